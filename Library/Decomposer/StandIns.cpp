@@ -1,0 +1,321 @@
+// STAND-IN FILE. Subsystems that are not built yet answer here with the least their callers
+// need; each block goes when its subsystem lands (docs/architecture.md lists which issue
+// removes which). Gates whose targets do not exist fail with -1.
+#include "Imager/HBS_HostContext.h"
+#include "Imager/HBS_Session.h"
+#include "Imager/MEM_Manager.h"
+#include "Imager/IMG_Imager.h"
+#include "Renderer/RND_Renderer.h"
+
+// ---- Renderer: removed when the Renderer lands.
+uint32_t RND_GetMemorySize(uint16_t, uint16_t)
+{
+    return 0x500000;
+}
+
+// ---- Heaps: removed when the memory heaps land. No heap can be made yet, so no job starts.
+HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
+{
+    return nullptr;
+}
+
+void HBS_DestroyContext(HB_HostContext*) {}
+
+MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
+{
+    return nullptr;
+}
+
+void MEM_DestroyManager(MEM_Manager*) {}
+
+// ---- HB session: removed when the session lands.
+int32_t HBS_StartJob(HB_Session*, uint16_t)
+{
+    return -1;
+}
+
+int32_t HBS_EndJob(HB_Session*)
+{
+    return -1;
+}
+
+int32_t HBS_StartPage(HB_Session*, HB_PageDescriptor*, const HB_SpoolBlock*, const HB_PageParameter*)
+{
+    return -1;
+}
+
+int32_t HBS_EndPage(HB_Session*, int64_t)
+{
+    return -1;
+}
+
+int32_t HBS_ShowPage(HB_Session*)
+{
+    return -1;
+}
+
+int32_t HBS_SetColorParameter(HB_Session*, const HB_ColorBlock*, const void*, const void*)
+{
+    return -1;
+}
+
+int32_t HBS_SetAxis(HB_Session*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t HBS_WriteBytes(HB_Session*, const HB_ByteRecord*)
+{
+    return -1;
+}
+
+int32_t HBS_KeepTrailer(HB_Session*, const HB_ByteRecord*)
+{
+    return -1;
+}
+
+// ---- Imager gates: removed when the Imager job and its call checks land.
+int32_t IMG_SetPatternResolution(IMG_Job*, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetRasterSmoothingMode(IMG_Job*, uint16_t, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetRectangleClip(IMG_Job*, uint16_t, const HB_IntPoint*, const HB_IntPoint*)
+{
+    return -1;
+}
+
+int32_t IMG_ClipPath(IMG_Job*, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetLineWidth(IMG_Job*, float)
+{
+    return -1;
+}
+
+int32_t IMG_SetLineCap(IMG_Job*, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetLineJoin(IMG_Job*, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetMiterLimit(IMG_Job*, float)
+{
+    return -1;
+}
+
+int32_t IMG_SetLineType(IMG_Job*, uint16_t, float, uint16_t, const float*)
+{
+    return -1;
+}
+
+int32_t IMG_AdjustStroke(IMG_Job*, int32_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetFillMode(IMG_Job*, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetDrawMode(IMG_Job*, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetRopMode(IMG_Job*, int32_t, int32_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetGraphicsMode(IMG_Job*, uint16_t, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_InitClip(IMG_Job*)
+{
+    return -1;
+}
+
+int32_t IMG_SetSolidColor(IMG_Job*, uint16_t, uint16_t, const uint8_t*)
+{
+    return -1;
+}
+
+int32_t IMG_SetHatchPattern(IMG_Job*, const HB_IntPoint*, uint16_t, uint16_t, uint16_t, int32_t, const uint8_t*, const uint8_t*, uint16_t, uint8_t)
+{
+    return -1;
+}
+
+int32_t IMG_SetMaskPattern(IMG_Job*, const HB_IntPoint*, uint16_t, uint16_t, uint16_t, int32_t, const uint8_t*, const uint8_t*, uint16_t, uint16_t, uint16_t, const uint8_t*)
+{
+    return -1;
+}
+
+int32_t IMG_SetRasterPattern(IMG_Job*, const HB_IntPoint*, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint32_t, const uint8_t*)
+{
+    return -1;
+}
+
+int32_t IMG_InitPath(IMG_Job*)
+{
+    return -1;
+}
+
+int32_t IMG_ClosePath(IMG_Job*)
+{
+    return -1;
+}
+
+int32_t IMG_MovePoint(IMG_Job*, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawPath(IMG_Job*, int32_t)
+{
+    return -1;
+}
+
+int32_t IMG_AddLinePath(IMG_Job*, uint16_t, const HB_FloatPoint*)
+{
+    return -1;
+}
+
+int32_t IMG_AddRectanglePath(IMG_Job*, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_AddEllipseArcPath(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_AddEllipseChordPath(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_AddEllipsePiePath(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_AddBezierPath(IMG_Job*, uint16_t, const HB_FloatPoint*)
+{
+    return -1;
+}
+
+int32_t IMG_AddRoundRectanglePath(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawLine(IMG_Job*, uint16_t, const HB_ShortPoint*)
+{
+    return -1;
+}
+
+int32_t IMG_DrawScanline(IMG_Job*, uint16_t, const HB_ShortPoint*, const uint16_t*)
+{
+    return -1;
+}
+
+int32_t IMG_DrawRectangle(IMG_Job*, float, float, float, float, uint16_t)
+{
+    return -1;
+}
+
+int32_t IMG_DrawImageMask(IMG_Job*, float, float, float, float, float, float, float, float, uint16_t, uint16_t, int32_t, uint32_t, const uint8_t*)
+{
+    return -1;
+}
+
+int32_t IMG_DrawImage(IMG_Job*, float, float, float, float, float, float, float, float, uint16_t, uint16_t, int32_t, int32_t, uint32_t, int32_t, uint16_t, uint16_t, uint16_t, uint32_t, const uint8_t*, uint16_t, uint16_t, uint16_t, uint32_t, const uint8_t*, const uint8_t*, const char*)
+{
+    return -1;
+}
+
+int32_t IMG_DrawFont(IMG_Job*, const HB_IntPoint*, const void*, int32_t)
+{
+    return -1;
+}
+
+int32_t IMG_DrawCircleArc(IMG_Job*, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawCirclePie(IMG_Job*, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawEllipseArc(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawEllipseChord(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawEllipsePie(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawBezier(IMG_Job*, uint16_t, float, float, const HB_FloatPoint*)
+{
+    return -1;
+}
+
+int32_t IMG_DrawRoundRectangle(IMG_Job*, float, float, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_SetLogFont(IMG_Job*, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*, int32_t, uint8_t, uint8_t*)
+{
+    return -1;
+}
+
+int32_t IMG_DrawCodeFont(IMG_Job*, float, float, uint8_t, uint16_t, const void*, uint16_t, const void*, uint8_t, uint16_t, uint16_t, uint16_t, const uint8_t*, uint16_t, float, float, float, float)
+{
+    return -1;
+}
+
+int32_t IMG_DrawDataFont(IMG_Job*, float, float, int32_t, const void*)
+{
+    return -1;
+}
+
+int32_t IMG_StartFontRegister(IMG_Job*, void*, void*, void*)
+{
+    return -1;
+}
+
+int32_t IMG_EndFontRegister(IMG_Job*, void*, void*, void*)
+{
+    return -1;
+}
+
+int32_t IMG_GetFontRegister(IMG_Job*, void**, int32_t*, int32_t)
+{
+    return -1;
+}

@@ -1,0 +1,80 @@
+// The shared library exports exactly the names of the ordinal table, with ordinals 1 to 62.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "Loader.h"
+
+namespace {
+
+std::map<int, std::string> ordinalTable()
+{
+    std::map<int, std::string> table;
+    std::ifstream in(ZEPH_EXPORTS_INC);
+    std::regex row(R"(^HB_EXPORT\((\d+), *(\w+)\))");
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+        if (std::regex_search(line, m, row))
+            table.emplace(std::stoi(m[1]), m[2]);
+    return table;
+}
+
+std::set<std::string> exportedFunctions()
+{
+    std::set<std::string> names;
+    std::string cmd = std::string("nm -D --defined-only ") + ZEPHDEC_PATH;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr)
+        return names;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) {
+        char kind = 0;
+        char name[400];
+        unsigned long long addr = 0;
+        if (std::sscanf(buf, "%llx %c %399s", &addr, &kind, name) == 3 && (kind == 'T' || kind == 'W'))
+            names.insert(std::string(name).substr(0, std::string(name).find('@')));
+    }
+    pclose(pipe);
+    return names;
+}
+
+}  // namespace
+
+TEST(HB_ExportsTest, OrdinalTableRunsFromOneToSixtyTwoWithUniqueNames)
+{
+    auto table = ordinalTable();
+    ASSERT_EQ(table.size(), 62u);
+    EXPECT_EQ(table.begin()->first, 1);
+    EXPECT_EQ(table.rbegin()->first, 62);
+    std::set<std::string> names;
+    for (auto& [ordinal, name] : table)
+        names.insert(name);
+    EXPECT_EQ(names.size(), 62u);
+    EXPECT_EQ(table[2], "HB_Initialize");
+    EXPECT_EQ(table[39], "HB_DrawImage");
+    EXPECT_EQ(table[62], "HB_ErrorFinalize");
+}
+
+TEST(HB_ExportsTest, SharedLibraryExportsExactlyTheTableNames)
+{
+    std::set<std::string> expected;
+    for (auto& [ordinal, name] : ordinalTable())
+        expected.insert(name);
+    EXPECT_EQ(exportedFunctions(), expected);
+}
+
+TEST(HB_ExportsTest, EveryTableNameBindsThroughThePlatformLoader)
+{
+    HMODULE module = LoadLibraryA(ZEPHDEC_PATH);
+    ASSERT_NE(module, nullptr);
+    for (auto& [ordinal, name] : ordinalTable())
+        EXPECT_NE(GetProcAddress(module, name.c_str()), nullptr) << name;
+    EXPECT_EQ(GetProcAddress(module, "MEM_Alloc"), nullptr);
+    FreeLibrary(module);
+}
