@@ -6,11 +6,29 @@
 #include "Imager/MEM_Manager.h"
 #include "Imager/IMG_Imager.h"
 #include "Renderer/RND_Renderer.h"
+#include "PageManager/PM_DLFallback.h"
+#include "PageManager/PM_DLGenerator.h"
+#include "PageManager/PM_Generator.h"
 
 // ---- Renderer: removed when the Renderer lands.
 uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
+}
+
+// ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
+// so every trigger fails its call.
+int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
+{
+    MEM_Log(g->memory, "PM : fallback not available \n");
+    return 1;
+}
+
+int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
+{
+    auto* g = static_cast<PM_DLGenerator*>(generator->record);
+    MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
+    return PM_DLGenerator_Fallback(g);
 }
 
 // ---- Heaps: removed when the memory heaps land. No heap can be made yet, so no job starts.
