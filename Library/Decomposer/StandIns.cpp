@@ -1,10 +1,9 @@
 // STAND-IN FILE. Subsystems that are not built yet answer here with the least their callers
 // need; each block goes when its subsystem lands (docs/architecture.md lists which issue
 // removes which). Gates whose targets do not exist fail with -1.
-#include "Imager/HBS_HostContext.h"
 #include "Imager/HBS_Session.h"
-#include "Imager/MEM_Manager.h"
 #include "Imager/IMG_Imager.h"
+#include "Imager/MEM_Manager.h"
 #include "Renderer/RND_Renderer.h"
 #include "PageManager/PM_DLFallback.h"
 #include "PageManager/PM_DLGenerator.h"
@@ -30,21 +29,6 @@ int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
     MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
     return PM_DLGenerator_Fallback(g);
 }
-
-// ---- Heaps: removed when the memory heaps land. No heap can be made yet, so no job starts.
-HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void HBS_DestroyContext(HB_HostContext*) {}
-
-MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void MEM_DestroyManager(MEM_Manager*) {}
 
 // ---- HB session: removed when the session lands.
 int32_t HBS_StartJob(HB_Session*, uint16_t)
