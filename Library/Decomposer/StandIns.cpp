@@ -366,21 +366,6 @@ int32_t IMG_DrawRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, 
     return 0;
 }
 
-// ---- Heaps: removed when the memory heaps land. No heap can be made yet, so no job starts.
-HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void HBS_DestroyContext(HB_HostContext*) {}
-
-MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void MEM_DestroyManager(MEM_Manager*) {}
-
 // ---- Imager gates: removed when the Imager job and its call checks land.
 int32_t IMG_SetPatternResolution(IMG_Job*, uint16_t)
 {

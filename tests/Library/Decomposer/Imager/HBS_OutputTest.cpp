@@ -156,6 +156,7 @@ TEST_F(JobOutputTest, AFailedInitializeLeavesNoLibraryFileOrDescriptorBehind)
             TearDown();
             SetUp();
         }
+        std::remove(outputPath_.c_str());
         // A stream formatter reserves its page files while the session is made.
         blocks_->format.formatterId = 0x6100;
         blocks_->format.encoderId = 0x2001;
@@ -178,7 +179,8 @@ TEST_F(JobOutputTest, StreamFormattersReservePlaceholdersUntilFinalize)
         int32_t encoderOption;
         size_t streams;
     };
-    for (Case c : {Case{0x2001, 0, 1}, Case{0x2002, 3, 3}, Case{0x2101, 5, 1}}) {
+    // No option: the encoder's own default (1), or 1 for an encoder that states none.
+    for (Case c : {Case{0x2001, 0, 1}, Case{0x2002, 3, 3}, Case{0x2101, 5, 5}, Case{0x2101, 0, 1}, Case{0x2000, 4, 1}}) {
         SCOPED_TRACE(c.encoderId);
         blocks_->format.formatterId = 0x6101;
         blocks_->format.encoderId = c.encoderId;
@@ -203,8 +205,9 @@ TEST_F(JobOutputTest, StreamFormattersReservePlaceholdersUntilFinalize)
     }
 }
 
-TEST_F(JobOutputTest, OtherFormattersGetNoStreamArrays)
+TEST_F(JobOutputTest, FirstGenerationFormattersGetNoStreamArrays)
 {
+    blocks_->format.formatterId = 8;
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
     StandInLog& log = StandIns_Log();
@@ -237,6 +240,7 @@ public:
     {
         JobOutputTest::SetUp();
         usePerPageOutput();
+        blocks_->format.formatterId = 8;
         handle_ = initialize();
         ASSERT_NE(handle_, nullptr);
         descriptors_ = openDescriptors();

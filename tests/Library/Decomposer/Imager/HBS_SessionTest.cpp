@@ -221,7 +221,7 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
         int32_t formatter;
         int32_t depth;
         uint16_t width, height, orientation;
-        uint16_t turnFlag, pageSide, binding;
+        uint16_t turnFlag, binding;  // a binding puts the page on side 2
         uint16_t maxWidth, maxHeight;
         // expected
         uint16_t imagerWidth, imagerHeight;

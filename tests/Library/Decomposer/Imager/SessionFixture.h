@@ -4,7 +4,6 @@
 #pragma once
 #include <dirent.h>
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "HB_Api.h"
 #include "HB_Handle.h"
 #include "StandIns.h"
+#include "support/ScratchDir.h"
 
 namespace hbtest {
 
@@ -87,18 +87,17 @@ struct ByteRecord {
     std::string storage;
 };
 
-// A private temporary directory (with its trailing separator) removed with the test.
+// A private directory (dir_, with its trailing separator) removed with the test.
 class TempDirTest : public ::testing::Test {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zephtestXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = std::string(pattern) + "/";
+        ASSERT_TRUE(scratch_.ok());
+        dir_ = scratch_.prefix();
         StandIns_Reset();
     }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
+    ScratchDir scratch_;
     std::string dir_;
 };
 
@@ -148,8 +147,8 @@ public:
         init.imageResolutionX = init.imageResolutionY = 600;
         init.maxPageWidth = 5120;
         init.maxPageHeight = 7100;
-        tmp_ = dir_ + "tmp/";
-        ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
+        ASSERT_TRUE(tmpDir_.ok());
+        tmp_ = tmpDir_.prefix();
         setPath(init.tempDirectory, tmp_);
         outputPath_ = dir_ + "job.prn";
         useSpoolLibrary(ZSPOOL_PATH);
@@ -211,6 +210,7 @@ public:
         HB_ResourceBlock resource{};
     };
     std::unique_ptr<Blocks> blocks_;
+    ScratchDir tmpDir_;
     std::string tmp_;
     std::string outputPath_;
     HB_Handle handle_ = nullptr;
