@@ -69,8 +69,9 @@ struct HB_Session {
     uint16_t maxPageHeight;
     int32_t pageFormatCode;
     int32_t pageInProgress;             // from a started Imager page to its end
-    uint8_t square21Params[HBS_SQUARE21_AREA];
+    uint8_t square21Params[HBS_SQUARE21_AREA];  // the Square21 parameters a plug-in copies in
 };
+static_assert(sizeof(HB_Session::square21Params) == 816);
 
 [[nodiscard]] HB_Session* HBS_CreateSession(HB_HostContext* context, const HB_InitBlock* init,
                                             const HB_SpoolBlock* spool, const HB_FormatBlock* format,
