@@ -551,3 +551,37 @@ TEST_F(PmGeneratorTest, TheGeneratorIsTheHeapsNeedMemoryHandlerWhileItLives)
     // Everything the generator took from the top has gone back.
     EXPECT_EQ(heap.listHeap()->topUnits, 0);
 }
+
+// Until the fallback exists, running out of blocks or of pattern memory fails the call; what
+// was written before stays readable.
+TEST(PmGeneratorShortageTest, EveryShortageFailsItsCallWhileThereIsNoFallback)
+{
+    PmTestHeap heap(256u << 10);
+    PM_Generator* generator = PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 300, 200, 0);
+    ASSERT_NE(generator, nullptr);
+    auto* g = static_cast<PM_DLGenerator*>(generator->record);
+    const int32_t kind = 2;
+    ASSERT_EQ(PM_Generator_StartPage(generator, 300, 200, 0, &kind), 0);
+
+    std::vector<uint8_t> pixels(size_t(300 * 200 * 4));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 31);
+    const PM_Pattern big{0, 0, 300, 200, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
+    EXPECT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &big, 12), 1);
+
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0x10203000, nullptr, 12), 0);
+    int32_t written = 0;
+    int32_t result = 0;
+    while (result == 0 && written < 100000) {
+        result = PM_DLGenerator_AddLineEdge(g, written % 200, 1.0f, 0.0f, 1);
+        written += result == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_GT(written, 454);  // more than one block was filled first
+    PmPageRecord* page = nullptr;
+    ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+    DlCanvas canvas;
+    EXPECT_EQ(DlReader_Paint(*page, canvas), "");
+    EXPECT_EQ(canvas.rowText(0), "1");
+    EXPECT_EQ(PM_DestroyGenerator(generator), 0);
+}

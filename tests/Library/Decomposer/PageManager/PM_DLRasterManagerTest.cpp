@@ -270,6 +270,7 @@ TEST_F(PmRasterTest, PatternsAreReusedByBrushIdAndCodeOrByEqualAnonymousPixels)
         {"anonymous, other pixels", {{pattern(-1, 1, pixels), 12, -1}, {pattern(-1, 1, other), 12, -1}}},
         {"anonymous with another between", {{pattern(-1, 1, pixels), 12, -1}, {pattern(-1, 1, other), 12, -1},
                                             {pattern(-1, 1, pixels), 12, -1}}},
+        {"negative id", {{pattern(-7, 1, pixels), 12, -1}, {pattern(-7, 1, other), 12, 0}}},
         {"an id does not disturb the anonymous slot", {{pattern(-1, 1, pixels), 12, -1}, {pattern(3, 1, other), 12, -1},
                                                        {pattern(-1, 1, pixels), 12, 0}}},
     };
