@@ -14,6 +14,20 @@ static const char kUnit[] = "Library/Decomposer/PageManager/PM_DLDrawing.cpp";
 
 // Primitives up to this many rows go out as spans; taller ones as one record.
 constexpr int32_t kSpanRows = 4;
+// Positions and sizes beyond this are refused before any arithmetic on them can overflow.
+constexpr int32_t kFarOff = 1 << 30;
+constexpr double kFarOffReal = 1e9;
+
+static bool Placeable(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    return x > -kFarOff && x < kFarOff && y > -kFarOff && y < kFarOff && width < kFarOff && height < kFarOff;
+}
+
+// Row count of y0..y1, held to the int32 range; the writers refuse rows off the page.
+static int32_t RowCount(int32_t y0, int32_t y1)
+{
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{y1} - y0 + 1, INT32_MAX));
+}
 
 static bool NonCopy(const PM_DLGenerator* g)
 {
@@ -50,7 +64,7 @@ static int32_t FillRows(PM_DLGenerator* g, int32_t y0, int32_t y1, int32_t first
 {
     if (last < first || y1 < y0)
         return 0;
-    const int32_t rows = y1 - y0 + 1;
+    const int32_t rows = RowCount(y0, y1);
     if (rows > kSpanRows)
         return PM_DLGenerator_AddRectangleRows(g, y0, first, last, rows);
     for (int32_t y = y0; y <= y1; ++y)
@@ -124,7 +138,7 @@ static int32_t FillTrapezoidRows(PM_DLGenerator* g, const PmTrapezoid* t, bool i
     }
     if (t->y1 < t->y0)
         return 0;
-    const int32_t rows = t->y1 - t->y0 + 1;
+    const int32_t rows = RowCount(t->y0, t->y1);
     if (rows > kSpanRows && !NonCopy(g)) {
         const auto x0 = static_cast<float>(t->x0);
         const auto x1 = static_cast<float>(t->x1);
@@ -168,7 +182,8 @@ static int32_t SpanBetween(PM_DLGenerator* g, int32_t row, double a, double b)
 
 int32_t PM_DLGenerator_DrawLine(PM_DLGenerator* g, const PmLine* line)
 {
-    if (line == nullptr) {
+    if (line == nullptr || !(std::fabs(line->x0) < kFarOffReal && std::fabs(line->y0) < kFarOffReal &&
+                             std::fabs(line->x1) < kFarOffReal && std::fabs(line->y1) < kFarOffReal)) {
         PM_ERROR(g->memory);
         return 1;
     }
@@ -325,7 +340,8 @@ static int32_t DrawEnlarged(PM_DLGenerator* g, const PmMask* m, bool value)
 int32_t PM_DLGenerator_DrawMask(PM_DLGenerator* g, const PmMask* mask)
 {
     if (mask == nullptr || mask->bits == nullptr || mask->sourceWidth < 0 || mask->sourceHeight < 0 ||
-        mask->destinationWidth < mask->sourceWidth || mask->destinationHeight < mask->sourceHeight) {
+        mask->destinationWidth < mask->sourceWidth || mask->destinationHeight < mask->sourceHeight ||
+        !Placeable(mask->x, mask->y, mask->destinationWidth, mask->destinationHeight)) {
         PM_ERROR(g->memory);
         return 1;
     }
@@ -341,7 +357,8 @@ int32_t PM_DLGenerator_DrawMask(PM_DLGenerator* g, const PmMask* mask)
 
 int32_t PM_DLGenerator_DrawBitmap(PM_DLGenerator* g, const PmBitmap* bitmap)
 {
-    if (bitmap == nullptr || bitmap->bits == nullptr || bitmap->width < 0 || bitmap->height < 0) {
+    if (bitmap == nullptr || bitmap->bits == nullptr || bitmap->width < 0 || bitmap->height < 0 ||
+        !Placeable(bitmap->x, bitmap->y, bitmap->width, bitmap->height)) {
         PM_ERROR(g->memory);
         return 1;
     }
@@ -354,7 +371,7 @@ int32_t PM_DLGenerator_DrawBitmap(PM_DLGenerator* g, const PmBitmap* bitmap)
 
 int32_t PM_DLGenerator_DrawRunBitmap(PM_DLGenerator* g, const PmRunBitmap* bitmap)
 {
-    if (bitmap == nullptr || bitmap->format != 1) {
+    if (bitmap == nullptr || bitmap->format != 1 || !Placeable(bitmap->x, bitmap->y, 0, 0)) {
         PM_ERROR(g->memory);
         return 1;
     }

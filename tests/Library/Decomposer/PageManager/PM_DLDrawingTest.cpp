@@ -508,3 +508,28 @@ TEST_F(PmDrawingTest, NullRequestsAreRefused)
     EXPECT_EQ(PM_Generator_StartImage(generator, nullptr), 1);
     EXPECT_EQ(heap.listHeap()->locked, 0);
 }
+
+// Unclipped or nonsensical geometry is refused, never wrapped into the page.
+TEST_F(PmDrawingTest, RequestsFarOffThePageAreRefused)
+{
+    const uint8_t bits[1] = {0xFF};
+    ASSERT_EQ(begin(0x102030), 0);
+    const PmRect allRows{INT32_MIN, INT32_MAX, 1.0, 5.0};
+    const PmTrapezoid allRowsTrapezoid{INT32_MIN, INT32_MAX, 1.0, 5.0, 0.0, 0.0};
+    const PmLine notANumber{std::nan(""), 0.5, 3.5, 3.5};
+    const PmLine huge{0.5, 0.5, 3.5, 1e300};
+    const PmMask farMask{INT32_MAX - 2, 0, 1, 1, 1, 1, 1, bits};
+    const PmBitmap farBitmap{0, INT32_MAX - 2, 1, 1, 1, bits};
+    const PmRect wideRect{0, 0, -1e30, 1e30};
+    EXPECT_EQ(PM_Generator_FillRectangle(generator, &allRows), 1);
+    EXPECT_EQ(PM_Generator_FillTrapezoid(generator, &allRowsTrapezoid), 1);
+    EXPECT_EQ(PM_Generator_DrawLine(generator, &notANumber), 1);
+    EXPECT_EQ(PM_Generator_DrawLine(generator, &huge), 1);
+    EXPECT_EQ(PM_Generator_DrawMask(generator, &farMask), 1);
+    EXPECT_EQ(PM_Generator_DrawBitmap(generator, &farBitmap), 1);
+    EXPECT_EQ(PM_Generator_FillRectangleInclusive(generator, &wideRect), 1);
+    ASSERT_EQ(end(), 0);
+    DlCanvas canvas = paint();
+    for (int32_t y = 0; y < kHeight; ++y)
+        ASSERT_EQ(canvas.rowText(y), "") << y;
+}
