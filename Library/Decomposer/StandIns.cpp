@@ -21,6 +21,34 @@ HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
 
 void HBS_DestroyContext(HB_HostContext*) {}
 
+// ---- Host pool and files: removed when the heaps land. Nothing can be allocated or opened.
+void* HBS_Alloc(HB_HostContext*, uint32_t)
+{
+    return nullptr;
+}
+
+void HBS_Free(HB_HostContext*, void*) {}
+
+int32_t HBS_Log(void*, const char*, ...)
+{
+    return 0;
+}
+
+FILE* HBS_CreateTempFile(HB_HostContext*)
+{
+    return nullptr;
+}
+
+int HBS_CloseFile(HB_HostContext*, FILE*)
+{
+    return -1;
+}
+
+int HBS_FileNo(HB_HostContext*, FILE*)
+{
+    return -1;
+}
+
 MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
 {
     return nullptr;

@@ -1,0 +1,112 @@
+#include "ES_Planes.h"
+
+#include <cstring>
+
+namespace {
+
+template <int32_t Size>
+void split(const uint8_t* in, uint8_t* const planes[4], int32_t offset, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, in += Size)
+        for (int k = 0; k < Size; ++k)
+            planes[k][offset + i] = in[k];
+}
+
+template <int32_t Size>
+void merge8(const uint8_t* const planes[4], uint8_t* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, out += Size)
+        for (int k = 0; k < Size; ++k)
+            out[k] = planes[k][i];
+}
+
+// One byte of each plane holds eight pixels; their plane bits follow each other in the output.
+void merge1(const uint8_t* const planes[4], uint8_t* out, int32_t bytes, int32_t components)
+{
+    for (int32_t b = 0; b < bytes; ++b) {
+        uint32_t packed = 0;
+        for (int bit = 7; bit >= 0; --bit)
+            for (int k = 0; k < components; ++k)
+                packed = (packed << 1) | ((planes[k][b] >> bit) & 1u);
+        for (int k = components - 1; k >= 0; --k) {
+            out[k] = uint8_t(packed);
+            packed >>= 8;
+        }
+        out += components;
+    }
+}
+
+}
+
+int32_t ES_LineNodeToPlanes(const EsLineNode* node, EsPlaneBuffer* buffer, int32_t pixelSize)
+{
+    if (pixelSize != 1 && pixelSize != 3 && pixelSize != 4)
+        return 1;
+    for (int32_t k = 0; k < pixelSize; ++k)
+        if (buffer->planes[k] == nullptr)
+            return 1;
+    for (int32_t r = 0; r < node->runCount; ++r) {
+        const EsRun& run = node->runs[r];
+        int32_t length = run.x1 - run.x0 + 1;
+        if (length <= 0)
+            continue;
+        if (run.attr & ES_RUN_IMAGE) {
+            const uint8_t* in = node->pixels + run.x0 * pixelSize;
+            if (pixelSize == 1)
+                std::memcpy(buffer->planes[0] + run.x0, in, size_t(length));
+            else if (pixelSize == 3)
+                split<3>(in, buffer->planes, run.x0, length);
+            else
+                split<4>(in, buffer->planes, run.x0, length);
+        } else {
+            for (int32_t k = 0; k < pixelSize; ++k)
+                std::memset(buffer->planes[k] + run.x0, run.colour[k], size_t(length));
+        }
+    }
+    return 0;
+}
+
+int32_t ES_SplitPlanes(const uint8_t* interleaved, uint8_t* const planes[4], int32_t count, int32_t components)
+{
+    switch (components) {
+    case 1:
+        if (count > 0)
+            std::memcpy(planes[0], interleaved, size_t(count));
+        return 0;
+    case 3:
+        split<3>(interleaved, planes, 0, count);
+        return 0;
+    case 4:
+        split<4>(interleaved, planes, 0, count);
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+int32_t ES_MergePlanes(const uint8_t* const planes[4], uint8_t* interleaved, int32_t bitsPerComponent, int32_t count,
+                       int32_t components)
+{
+    if (components != 1 && components != 3 && components != 4)
+        return 1;
+    if (count < 0)
+        return 1;
+    if (bitsPerComponent == 8) {
+        if (components == 1)
+            std::memcpy(interleaved, planes[0], size_t(count));
+        else if (components == 3)
+            merge8<3>(planes, interleaved, count);
+        else
+            merge8<4>(planes, interleaved, count);
+        return 0;
+    }
+    if (bitsPerComponent == 1) {
+        int32_t bytes = (count + 7) / 8;
+        if (components == 1)
+            std::memcpy(interleaved, planes[0], size_t(bytes));
+        else
+            merge1(planes, interleaved, bytes, components);
+        return 0;
+    }
+    return 1;
+}
