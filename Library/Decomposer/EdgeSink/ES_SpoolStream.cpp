@@ -158,6 +158,17 @@ int32_t spoolCommit(EsStream* s)
     return closeFile(s, p->previous);
 }
 
+// The inner reader, emptied and opened at the start of the previous file.
+EsStream* readPrevious(EsStream* s)
+{
+    EsSpoolStream* p = asSpool(s);
+    ES_StreamResetWindow(p->reader, ES_STREAM_READ);
+    int fd = HBS_FileNo(s->context, p->previous);
+    if (::lseek(fd, 0, SEEK_SET) != 0 || p->reader->Open(p->reader, nullptr, 0, ES_STREAM_READ, fd) != 0)
+        return nullptr;
+    return p->reader;
+}
+
 int32_t spoolDestroy(EsStream* s)
 {
     if (s->held)
@@ -230,11 +241,8 @@ EsStream* ES_StreamRewind(EsStream* s)
     }
     p->previous = p->current;
     p->current = nullptr;
-    int32_t previousFd = s->fd;
     s->fd = -1;
-    if (p->reader->Open(p->reader, nullptr, 0, ES_STREAM_READ, previousFd) != 0)
-        return nullptr;
-    return p->reader;
+    return readPrevious(s);
 }
 
 EsStream* ES_StreamReopen(EsStream* s)
@@ -248,13 +256,7 @@ EsStream* ES_StreamReopen(EsStream* s)
     p->current = newTempFile(s);
     if (p->current == nullptr || p->previous == nullptr)
         return nullptr;
-    ES_StreamResetWindow(p->reader, ES_STREAM_READ);
-    int previousFd = HBS_FileNo(s->context, p->previous);
-    if (::lseek(previousFd, 0, SEEK_SET) != 0)
-        return nullptr;
-    if (p->reader->Open(p->reader, nullptr, 0, ES_STREAM_READ, previousFd) != 0)
-        return nullptr;
-    return p->reader;
+    return readPrevious(s);
 }
 
 EsStream* ES_StreamReadBack(EsStream* s)
