@@ -73,7 +73,7 @@ int32_t copyFileToPrinter(EsStream* s)
     }
 }
 
-int32_t tempOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, int64_t target)
+int32_t tempOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target)
 {
     EsTempStream* t = asTemp(s);
     // A page that never reached Commit leaves its file; it goes now rather than with the stream.
@@ -130,7 +130,7 @@ int32_t tempDestroy(EsStream* s)
     return 0;
 }
 
-int32_t spoolOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, int64_t target)
+int32_t spoolOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target)
 {
     EsSpoolStream* p = asSpool(s);
     closeFile(s, p->current);
@@ -195,7 +195,7 @@ void ES_SetSpoolStreamOps(EsStream* s)
     ES_StreamSetReaderOps(asSpool(s)->reader);
 }
 
-EsStream* ES_CreateTempStream(int32_t bufferSize, EsWriteFunction write, HB_HostContext* context)
+EsStream* ES_CreateTempStream(int32_t bufferSize, HB_WriteFunction write, HB_HostContext* context)
 {
     EsStream* s = ES_StreamAllocate(sizeof(EsTempStream), ES_STREAM_TEMP_PRINTER, bufferSize, write, context);
     if (s == nullptr)
@@ -209,7 +209,7 @@ EsStream* ES_CreateTempStream(int32_t bufferSize, EsWriteFunction write, HB_Host
     return s;
 }
 
-EsStream* ES_CreateSpoolStream(int32_t bufferSize, EsWriteFunction write, HB_HostContext* context)
+EsStream* ES_CreateSpoolStream(int32_t bufferSize, HB_WriteFunction write, HB_HostContext* context)
 {
     EsStream* s = ES_StreamAllocate(sizeof(EsSpoolStream), ES_STREAM_SPOOL, bufferSize, write, context);
     if (s == nullptr)

@@ -87,7 +87,7 @@ void BM_MergeOneBitPlanes(benchmark::State& state)
 }
 BENCHMARK(BM_MergeOneBitPlanes);
 
-int32_t takeAll(int64_t, const void* bytes, int32_t length, int32_t* written)
+int32_t takeAll(uint64_t, const void* bytes, int32_t length, int32_t* written)
 {
     benchmark::DoNotOptimize(bytes);
     *written = length;

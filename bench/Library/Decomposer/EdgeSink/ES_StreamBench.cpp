@@ -26,7 +26,7 @@ struct Host {
     ~Host() { HBS_DestroyContext(context); }
 };
 
-int32_t takeAll(int64_t, const void* bytes, int32_t length, int32_t* written)
+int32_t takeAll(uint64_t, const void* bytes, int32_t length, int32_t* written)
 {
     benchmark::DoNotOptimize(bytes);
     *written = length;
