@@ -21,6 +21,13 @@ HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
 
 void HBS_DestroyContext(HB_HostContext*) {}
 
+void* HBS_Alloc(HB_HostContext*, uint32_t)
+{
+    return nullptr;
+}
+
+void HBS_Free(HB_HostContext*, void*) {}
+
 MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
 {
     return nullptr;
@@ -29,6 +36,11 @@ MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const 
 void MEM_DestroyManager(MEM_Manager*) {}
 
 // ---- HB session: removed when the session lands.
+const void* HBS_GetResourceBuffer(HB_Session*, int32_t, int32_t, int32_t)
+{
+    return nullptr;
+}
+
 int32_t HBS_StartJob(HB_Session*, uint16_t)
 {
     return -1;
