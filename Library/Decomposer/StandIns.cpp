@@ -1,9 +1,7 @@
 // STAND-IN FILE. Subsystems that are not built yet answer here with the least their callers
 // need; each block goes when its subsystem lands (docs/architecture.md lists which issue
 // removes which). Gates whose targets do not exist fail with -1.
-#include "Imager/HBS_HostContext.h"
 #include "Imager/HBS_Session.h"
-#include "Imager/MEM_Manager.h"
 #include "Imager/IMG_Imager.h"
 #include "Renderer/RND_Renderer.h"
 
@@ -12,28 +10,6 @@ uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
 }
-
-// ---- Heaps: removed when the memory heaps land. No heap can be made yet, so no job starts.
-HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void HBS_DestroyContext(HB_HostContext*) {}
-
-void* HBS_Alloc(HB_HostContext*, uint32_t)
-{
-    return nullptr;
-}
-
-void HBS_Free(HB_HostContext*, void*) {}
-
-MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void MEM_DestroyManager(MEM_Manager*) {}
 
 // ---- HB session: removed when the session lands.
 const void* HBS_GetResourceBuffer(HB_Session*, int32_t, int32_t, int32_t)
