@@ -200,6 +200,19 @@ protected:
         return c;
     }
 
+    void expectLikeReferee(const std::string& path, int32_t mode)
+    {
+        int32_t rc = 0;
+        CstIccProfile* record = load(path, &rc);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(record->mode, mode);
+        const Comparison c = compare(record, path);
+        EXPECT_LE(c.maxDifference, kMaxDifference);
+        EXPECT_LE(c.meanDifference, kMeanDifference);
+        EXPECT_LE(c.neutralMaxDifference, kNeutralMaxDifference);
+        EXPECT_LE(c.neutralMaxSpread, kNeutralSpread);
+    }
+
     ScratchDir dir;
     HostPool pool{4 << 20};
 };
@@ -217,16 +230,7 @@ TEST_F(CstIccRefereeTest, MonitorProfileConvertsInMatrixModeLikeTheReferee)
     ASSERT_EQ(tagType(bytes, "rTRC"), "curv");
     ASSERT_EQ(tagType(bytes, "rXYZ"), "XYZ ");
     ASSERT_EQ(tagType(bytes, "wtpt"), "XYZ ");
-
-    int32_t rc = 0;
-    CstIccProfile* record = load(path, &rc);
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(record->mode, CST_ICC_MODE_MATRIX);
-    const Comparison c = compare(record, path);
-    EXPECT_LE(c.maxDifference, kMaxDifference);
-    EXPECT_LE(c.meanDifference, kMeanDifference);
-    EXPECT_LE(c.neutralMaxDifference, kNeutralMaxDifference);
-    EXPECT_LE(c.neutralMaxSpread, kNeutralSpread);
+    expectLikeReferee(path, CST_ICC_MODE_MATRIX);
 }
 
 TEST_F(CstIccRefereeTest, ScannerLabProfileConvertsInGridModeLikeTheReferee)
@@ -240,16 +244,7 @@ TEST_F(CstIccRefereeTest, ScannerLabProfileConvertsInGridModeLikeTheReferee)
     ASSERT_GT(bytes.size(), 132u);
     ASSERT_EQ(bytes[8], 2) << "a version 2 profile";
     ASSERT_EQ(tagType(bytes, "A2B0"), "mft2");
-
-    int32_t rc = 0;
-    CstIccProfile* record = load(path, &rc);
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(record->mode, CST_ICC_MODE_GRID);
-    const Comparison c = compare(record, path);
-    EXPECT_LE(c.maxDifference, kMaxDifference);
-    EXPECT_LE(c.meanDifference, kMeanDifference);
-    EXPECT_LE(c.neutralMaxDifference, kNeutralMaxDifference);
-    EXPECT_LE(c.neutralMaxSpread, kNeutralSpread);
+    expectLikeReferee(path, CST_ICC_MODE_GRID);
 }
 
 TEST_F(CstIccRefereeTest, MonitorProfileWithLabConnectionIsRefused)
