@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "CST_Converter.h"
+#include "CST_ColorConverter.h"
 #include "CST_FixedTables.h"
 #include "Imager/HBS_HostContext.h"
 

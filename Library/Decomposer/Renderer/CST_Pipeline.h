@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "CST_Converter.h"
+#include "CST_ColorConverter.h"
 #include "CST_Span.h"
 
 // Class values other than 1 and 2 mean class 0. Both answer 0. The colour is converted in

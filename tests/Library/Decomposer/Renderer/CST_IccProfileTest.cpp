@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Renderer/CST_Converter.h"
+#include "Renderer/CST_ColorConverter.h"
 #include "Renderer/CST_IccProfile.h"
 #include "support/HostPool.h"
 #include "support/IccBytes.h"

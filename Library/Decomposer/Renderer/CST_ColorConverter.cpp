@@ -1,4 +1,4 @@
-#include "CST_Converter.h"
+#include "CST_ColorConverter.h"
 
 #include <cstring>
 #include <initializer_list>
