@@ -1,7 +1,7 @@
 // The colour tables of our resource library keep white inkless and full ink full.
 #include <gtest/gtest.h>
 
-#include "resource/RES_ColorTables.h"
+#include "RES_ColorTables.h"
 
 namespace {
 
