@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "RES_ColorTables.h"
 #include "Renderer/CST_Adjust.h"
 #include "Renderer/CST_HostTables.h"
 #include "Renderer/CST_IccProfile.h"
@@ -17,32 +18,12 @@ namespace {
 
 constexpr uint32_t kPixels = 4800;
 
-// A smooth grid: complement with part of the gray moved into black.
-std::vector<uint8_t> makeGrid()
-{
-    std::vector<uint8_t> table(CST_GRID_TABLE_SIZE, 0);
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 256; ++i)
-            table[CST_GRID_INPUT_CURVES + 256 * c + i] = static_cast<uint8_t>(i);
-    for (int g0 = 0; g0 < 17; ++g0)
-        for (int g1 = 0; g1 < 17; ++g1)
-            for (int g2 = 0; g2 < 17; ++g2) {
-                const int y = 255 - std::min(255, g0 * 16), m = 255 - std::min(255, g1 * 16),
-                          c = 255 - std::min(255, g2 * 16);
-                const int k = std::min({c, m, y}) / 2;
-                uint8_t* e = &table[CST_GRID_ENTRIES + 4 * (g0 * 289 + g1 * 17 + g2)];
-                e[3] = static_cast<uint8_t>(k);
-                e[2] = static_cast<uint8_t>(y - k);
-                e[1] = static_cast<uint8_t>(m - k);
-                e[0] = static_cast<uint8_t>(c - k);
-            }
-    return table;
-}
+// Grid table 0 of our resource library.
+constexpr auto kGrid = res::gridTable();
 
 struct Setup {
     std::unique_ptr<CstColorConverter> cv = std::make_unique<CstColorConverter>();
     std::unique_ptr<CstIccProfile> profile = std::make_unique<CstIccProfile>();
-    std::vector<uint8_t> grid = makeGrid();
     std::vector<uint8_t> src = std::vector<uint8_t>(3 * kPixels);
     std::vector<uint8_t> dst = std::vector<uint8_t>(4 * kPixels);
 
@@ -61,9 +42,9 @@ struct Setup {
             for (int i = 0; i < 256; ++i) {
                 cv->curves[t].grayCurve[i] = static_cast<uint8_t>(i);
                 for (int k = 0; k < 4; ++k)
-                    cv->curves[t].outputCurves[k][i] = static_cast<uint8_t>(255 - (255 - i) * 9 / 10);
+                    cv->curves[t].outputCurves[k][i] = res::dotGainCurve(16, i);
             }
-            cv->grid[t] = grid.data();
+            cv->grid[t] = kGrid.data();
         }
         profile->mode = iccMode;
         for (int c = 0; c < 3; ++c)
