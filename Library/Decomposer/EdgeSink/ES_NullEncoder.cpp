@@ -1,0 +1,178 @@
+#include "ES_NullEncoder.h"
+
+#include "ES_Message.h"
+#include "ES_PlaneStream.h"
+#include "Imager/HBS_HostContext.h"
+
+namespace {
+
+constexpr const char* modulePath = "Library\\Decomposer\\EdgeSink\\Codec\\src\\ES_NullEncoder";
+
+EsNullEncoder* asNull(EsEncoder* e)
+{
+    return reinterpret_cast<EsNullEncoder*>(e);
+}
+
+int32_t selectPlane(EsEncoder* e, int32_t select)
+{
+    EsNullEncoder* n = asNull(e);
+    const EsPlaneParams& set = select != 0 ? n->set1 : n->set2;
+    n->selected = select != 0 ? 1 : 0;
+    n->selectedPlaneBits = set.planeBits;
+    n->selectedAttributeCode = set.attributeCode;
+    n->selectedFormat = &set.format;
+    return 0;
+}
+
+int32_t reset(EsEncoder* e)
+{
+    EsNullEncoder* n = asNull(e);
+    n->selected = ES_NO_PLANE_SELECTED;
+    n->selectedFormat = nullptr;
+    return 0;
+}
+
+int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelFormat* format)
+{
+    EsNullEncoder* n = asNull(e);
+    if (n->selectedFormat == nullptr || format == nullptr || width < 0)
+        return -1;
+    if (ES_CheckNullFormat(e, format) == 0) {
+        ES_ReportFailure(n->context, modulePath, 248);
+        return -1;
+    }
+    int64_t bytes = n->inputFormat == ES_FORMAT_PLANAR ? int64_t(width) : int64_t(width) * format->components;
+    if (n->selectedPlaneBits == 1)
+        bytes = (bytes + 7) / 8;
+    // A row must come out of the pool's buffers, not past their end.
+    const EsLinePool* pool = n->pool;
+    int64_t room = n->inputFormat == ES_FORMAT_PLANAR ? pool->rowWidth - pool->leftMargin
+                                                      : int64_t(pool->rowWidth - pool->leftMargin) * pool->bytesPerPixel;
+    if (bytes > room) {
+        ES_ReportFailure(n->context, modulePath, 248);
+        return -1;
+    }
+    n->pageFormat = *format;
+    n->width = width;
+    n->height = height;
+    n->rowBytes = int32_t(bytes);
+    n->pageBytes = 0;
+    n->lines = 0;
+    return 0;
+}
+
+int32_t endPage(EsEncoder* e)
+{
+    EsNullEncoder* n = asNull(e);
+    if (n->output->Sync(n->output) != 0)
+        return -2;
+    if (n->second != nullptr && n->second->Sync(n->second) != 0)
+        return -3;
+    return n->pageBytes;
+}
+
+int32_t encodeLine(EsEncoder* e, EsLineNode* node)
+{
+    EsNullEncoder* n = asNull(e);
+    ++n->lines;
+    if (n->selectedFormat == nullptr || ES_ConvertLineNode(node, n->selectedFormat->components) != 0)
+        return -1;
+    if (n->output->Write(n->output, node->pixels, n->rowBytes) != n->rowBytes)
+        return -1;
+    ES_PutLineNode(n->pool, node);
+    n->pageBytes += n->rowBytes;
+    return n->rowBytes;
+}
+
+int32_t encodeBuffer(EsEncoder* e, EsPlaneBuffer* buffer)
+{
+    EsNullEncoder* n = asNull(e);
+    ++n->lines;
+    int32_t result = 0;
+    if (n->inputFormat == ES_FORMAT_INTERLEAVED) {
+        if (n->output->Write(n->output, buffer->planes[0], n->rowBytes) != n->rowBytes)
+            return -1;
+        result = n->rowBytes;
+    } else if (n->inputFormat == ES_FORMAT_PLANAR) {
+        int32_t components = n->selectedFormat != nullptr ? n->selectedFormat->components : 0;
+        // Every component needs its own plane stream and its own plane row.
+        if (components < 1 || components > 4 || ES_StreamPlaneCount(n->output) < components)
+            return -1;
+        for (int32_t i = 0; i < components; ++i) {
+            EsStream* plane = ES_StreamPlane(n->output, i);
+            if (buffer->planes[i] == nullptr || plane->Write(plane, buffer->planes[i], n->rowBytes) != n->rowBytes)
+                return -1;
+            result += n->rowBytes;
+        }
+    }
+    ES_PutPlaneBuffer(n->pool, buffer);
+    n->pageBytes += n->rowBytes;
+    return result;
+}
+
+int32_t destroy(EsEncoder* e)
+{
+    EsNullEncoder* n = asNull(e);
+    ES_ReleaseLinePool(n->pool);
+    HBS_Free(n->context, n);
+    return 0;
+}
+
+}
+
+EsEncoder* ES_CreateNullEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
+                                const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                                const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                                HB_HostContext* context)
+{
+    if (format1 == nullptr || format2 == nullptr || pool == nullptr || output == nullptr)
+        return nullptr;
+    auto* n = static_cast<EsNullEncoder*>(HBS_Alloc(context, sizeof(EsNullEncoder)));
+    if (n == nullptr)
+        return nullptr;
+    *n = EsNullEncoder{};
+    n->spec = ES_NULL_ENCODER_SPEC;
+    n->pool = ES_AddLinePoolRef(pool);
+    n->output = output;
+    n->second = second;
+    n->context = context;
+    n->option = option;
+    n->inputFormat = inputFormat;
+    n->set1 = EsPlaneParams{planeBits1, attributeCode1, *format1};
+    n->set2 = EsPlaneParams{planeBits2, attributeCode2, *format2};
+    n->selected = ES_NO_PLANE_SELECTED;
+    ES_SetNullEncoderOps(&n->ops);
+    return &n->ops;
+}
+
+void ES_SetNullEncoderOps(EsEncoder* e)
+{
+    e->SelectPlane = selectPlane;
+    e->Reset = reset;
+    e->StartPage = startPage;
+    e->EndPage = endPage;
+    e->GetLineNode = ES_StubGetLineNode;
+    e->Reserved = ES_StubReserved;
+    e->EncodeLine = encodeLine;
+    e->EncodeBuffer = encodeBuffer;
+    e->Destroy = destroy;
+}
+
+int32_t ES_CheckNullFormat(EsEncoder* e, const EsPixelFormat* format)
+{
+    EsNullEncoder* n = asNull(e);
+    const EsPixelFormat* want = n->selectedFormat;
+    int32_t line = 0;
+    if (want == nullptr)
+        return 0;
+    if (format->colourSpace != want->colourSpace)
+        line = 173;
+    else if (format->components != want->components)
+        line = 179;
+    else if (format->alphaPosition != want->alphaPosition || format->componentOrder != want->componentOrder)
+        line = 186;
+    if (line == 0)
+        return 1;
+    ES_ReportFailure(n->context, modulePath, line);
+    return 0;
+}

@@ -1,0 +1,53 @@
+// The Null encoder (first-generation encoder type 0): rows go to the output stream unencoded.
+#pragma once
+#include <cstdint>
+
+#include "ES_ComponentSpec.h"
+#include "ES_LinePool.h"
+#include "ES_Stage.h"
+#include "ES_Stream.h"
+
+// Its descriptor, as the component registries list it: takes every row format, keeps no nodes.
+inline constexpr EsComponentSpec ES_NULL_ENCODER_SPEC = {7, 0, 0, 0, 0, 0, 1, 1};
+
+// One of the two parameter sets of a chain: the first serves monochrome pages, the second colour.
+struct EsPlaneParams {
+    int32_t planeBits;     // bits per component, 8 or 1
+    int32_t attributeCode; // low byte: attribute bits or depth code; top byte: attribute position
+    EsPixelFormat format;
+};
+
+constexpr int32_t ES_NO_PLANE_SELECTED = -999;
+
+struct EsNullEncoder {
+    EsEncoder ops;
+    EsComponentSpec spec;
+    EsLinePool* pool;
+    EsStream* output;
+    EsStream* second;
+    HB_HostContext* context;
+    int32_t option;
+    int32_t inputFormat; // ES_FORMAT_RUNS, ES_FORMAT_INTERLEAVED or ES_FORMAT_PLANAR
+    EsPlaneParams set1;
+    EsPlaneParams set2;
+    int32_t selected; // 1, 0, or ES_NO_PLANE_SELECTED
+    int32_t selectedPlaneBits;
+    int32_t selectedAttributeCode;
+    const EsPixelFormat* selectedFormat;
+    EsPixelFormat pageFormat;
+    int32_t width;
+    int32_t height;
+    int32_t rowBytes;
+    int32_t pageBytes;
+    int32_t lines;
+};
+
+// Takes a pool reference of its own, which Destroy gives back.
+[[nodiscard]] EsEncoder* ES_CreateNullEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1,
+                                              int32_t attributeCode1, const EsPixelFormat* format1,
+                                              int32_t planeBits2, int32_t attributeCode2,
+                                              const EsPixelFormat* format2, EsLinePool* pool, EsStream* output,
+                                              EsStream* second, HB_HostContext* context);
+void ES_SetNullEncoderOps(EsEncoder* encoder);
+// 1 when format equals the selected set's format, else reports the first difference and 0.
+int32_t ES_CheckNullFormat(EsEncoder* encoder, const EsPixelFormat* format);
