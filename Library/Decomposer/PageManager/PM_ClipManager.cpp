@@ -442,7 +442,9 @@ int32_t PM_ClipManager_GetClipSpans(PM_ClipManager* clip, PmBox* box, int32_t* r
     *count = 0;
     const PmClipSet& current = clip->current;
     if (current.kind == PM_CLIP_RECT) {
-        if (box->x1 < current.x0 || box->x0 > current.x1 || box->y1 < current.y0 || box->y0 > current.y1) {
+        // An inverted box shows nothing either.
+        if (box->x1 < current.x0 || box->x0 > current.x1 || box->y1 < current.y0 || box->y0 > current.y1 ||
+            box->x1 < box->x0 || box->y1 < box->y0) {
             *result = 0;
             return 0;
         }

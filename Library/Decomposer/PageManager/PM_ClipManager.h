@@ -89,6 +89,8 @@ template <class Piece>
 int32_t PM_ClipManager_ForEachPiece(const PM_ClipManager* clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                     Piece&& piece)
 {
+    if (x1 < x0 || y1 < y0)
+        return 0;
     const PmClipSet& current = clip->current;
     if (current.kind == PM_CLIP_RECT) {
         x0 = x0 > current.x0 ? x0 : current.x0;
