@@ -2,43 +2,27 @@
 // under a free-form clip, and building a free-form clip of 7,000 rows.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
-#include <string>
 #include <vector>
 
-#include "Imager/MEM_Manager.h"
 #include "PageManager/PM_PageManager.h"
+#include "PmBenchHeap.h"
 
 namespace {
 
 constexpr int32_t kPageWidth = 4960;  // A4 at 600 dpi
 constexpr int32_t kPageHeight = 7016;
 
-// A page manager over a 256 MiB list heap.
+// A page manager over the bench heap.
 class Bench {
 public:
     Bench()
     {
-        char pattern[] = "/tmp/pmclipbenchXXXXXX";
-        directory_ = std::string(mkdtemp(pattern)) + "/";
-        list_ = std::aligned_alloc(64, kListBytes);
-        render_ = std::aligned_alloc(64, kRenderBytes);
-        memory_ = MEM_CreateManager(list_, render_, kListBytes, kRenderBytes, 2, directory_.c_str());
-        static char renderer;
-        manager_ = PM_Create(memory_, reinterpret_cast<RndRenderer*>(&renderer), nullptr, 600, 600,
-                             kPageWidth - 600, kPageHeight - 600, 33);
+        if (heap_.memory() != nullptr)
+            manager_ = PM_Create(heap_.memory(), PmBenchHeap::renderer(), nullptr, 600, 600, kPageWidth - 600,
+                                 kPageHeight - 600, 33);
     }
-    ~Bench()
-    {
-        PM_Destroy(manager_);
-        MEM_DestroyManager(memory_);
-        std::free(list_);
-        std::free(render_);
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
+    ~Bench() { PM_Destroy(manager_); }
     bool ready() const { return manager_ != nullptr; }
     PmPageManager* manager() const { return manager_; }
     // A new page, its clip a rectangle inset by 100 pixels, one object open.
@@ -59,13 +43,8 @@ public:
     }
 
 private:
-    static constexpr uint32_t kListBytes = 256u << 20;
-    static constexpr uint32_t kRenderBytes = 1u << 20;
-    void* list_ = nullptr;
-    void* render_ = nullptr;
-    MEM_Manager* memory_ = nullptr;
+    PmBenchHeap heap_;
     PmPageManager* manager_ = nullptr;
-    std::string directory_;
 };
 
 constexpr int32_t kPerPage = 20000;
