@@ -226,9 +226,11 @@ struct Input : FileStream {
     }
 };
 
-inline EsLinePool* makePool(Host& host, int32_t width, int32_t height, int32_t bytesPerPixel = 4)
+inline EsLinePool* makePool(Host& host, int32_t width, int32_t height, int32_t bytesPerPixel = 4, int32_t lines = 8)
 {
-    return ES_CreateLinePool(host.context, width, height, bytesPerPixel, &kPoolSpec);
+    EsComponentSpec spec = kPoolSpec;
+    spec.lines = lines;
+    return ES_CreateLinePool(host.context, width, height, bytesPerPixel, &spec);
 }
 
 // Encodes the page in one stream; empty when any step fails.
