@@ -114,12 +114,33 @@ inline OvraCode ES_OVRADifferenceCode(uint8_t byteDifference)
     return ovra_detail::byteDifferenceCodes[byteDifference];
 }
 
-// Length 1..OVRA_MAX_RUN.
-inline OvraCode ES_OVRARunLengthCode(int32_t length)
+namespace ovra_detail {
+
+constexpr OvraCode runLengthCode(int32_t length)
 {
     int32_t row = 0;
     while (row < 13 && length >= OVRA_RUN_ROWS[row + 1].base)
         ++row;
     const OvraRunRow& r = OVRA_RUN_ROWS[row];
     return {r.prefix.bits << r.extra | uint32_t(length - r.base), r.prefix.length + r.extra};
+}
+
+constexpr int32_t lastRowBase = OVRA_RUN_ROWS[13].base;
+
+// Every length below the last row's base, looked up rather than searched.
+constexpr std::array<OvraCode, lastRowBase> shortRunCodes = [] {
+    std::array<OvraCode, lastRowBase> table{};
+    for (int32_t length = 1; length < lastRowBase; ++length)
+        table[size_t(length)] = runLengthCode(length);
+    return table;
+}();
+
+}
+
+// Length 1..OVRA_MAX_RUN.
+inline OvraCode ES_OVRARunLengthCode(int32_t length)
+{
+    if (length < ovra_detail::lastRowBase)
+        return ovra_detail::shortRunCodes[size_t(length)];
+    return ovra_detail::runLengthCode(length);
 }
