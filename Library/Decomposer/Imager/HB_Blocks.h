@@ -149,6 +149,62 @@ static_assert(sizeof(EdgeSinkSpec) == 208);
 static_assert(offsetof(EdgeSinkSpec, encoderId) == 136 && offsetof(EdgeSinkSpec, planeA) == 144);
 static_assert(offsetof(EdgeSinkSpec, owner) == 192 && offsetof(EdgeSinkSpec, extra) == 200);
 
+// Records the session builds and hands on. The 52-byte page record goes to every
+// formatter's start of plane: the caller's page parameter with its own length in the first
+// word and one byte per object class behind it.
+struct EsPageAttributes {
+    int32_t size;              // 52
+    uint16_t turnFlag;
+    uint16_t attribute6;
+    float printableLeft;
+    float printableTop;
+    int32_t attribute16;
+    int32_t attribute20;
+    uint16_t attribute24;
+    uint16_t attribute26;
+    uint16_t attribute28;
+    uint16_t attribute30;
+    uint16_t attribute32;
+    uint16_t pageSide;
+    float printableWidthLess1;
+    float printableHeightLess1;
+    uint16_t attribute44;
+    uint8_t classValues[4];
+    uint8_t reserved[2];
+};
+static_assert(sizeof(EsPageAttributes) == 52);
+static_assert(offsetof(EsPageAttributes, pageSide) == 34 && offsetof(EsPageAttributes, attribute44) == 44);
+static_assert(offsetof(EsPageAttributes, classValues) == 46 && offsetof(EsPageAttributes, reserved) == 50);
+
+// Where a page's bytes go: the output handle and the Renderer's second descriptor (-1: none).
+struct HB_OutputLocation {
+    uint64_t handle;
+    int32_t secondDescriptor;
+};
+static_assert(sizeof(HB_OutputLocation) == 16 && offsetof(HB_OutputLocation, secondDescriptor) == 8);
+
+// Per set: the render format, plane words 3 to 6, then plane word 2.
+struct HB_RenderParameter {
+    int32_t words[9];
+};
+static_assert(sizeof(HB_RenderParameter) == 36);
+
+// The page-manager parameter of a page start; its first word is the page colour kind.
+struct HB_PmParameter {
+    int32_t words[4];
+};
+static_assert(sizeof(HB_PmParameter) == 16);
+
+// Plane parameters of the second-generation encoders: coder (also the default stream count),
+// distance, four class masks, skip flag.
+struct Es2PlaneParams {
+    int32_t coder;
+    int32_t distance;
+    int32_t classMasks[4];
+    int32_t skip;
+};
+static_assert(sizeof(Es2PlaneParams) == 28);
+
 // HB_SendJobHeader and HB_SendJobTrailer take this record.
 struct HB_ByteRecord {
     uint32_t totalLength;
