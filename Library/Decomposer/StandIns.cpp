@@ -12,11 +12,29 @@
 #include "Imager/MEM_Manager.h"
 #include "Renderer/CST_ColorConverter.h"
 #include "Renderer/RND_Renderer.h"
+#include "PageManager/PM_DLFallback.h"
+#include "PageManager/PM_DLGenerator.h"
+#include "PageManager/PM_Generator.h"
 
 // ---- Renderer: removed when the Renderer lands. It renders nothing.
 uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
+}
+
+// ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
+// so every trigger fails its call.
+int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
+{
+    MEM_Log(g->memory, "PM : fallback not available \n");
+    return 1;
+}
+
+int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
+{
+    auto* g = static_cast<PM_DLGenerator*>(generator->record);
+    MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
+    return PM_DLGenerator_Fallback(g);
 }
 
 struct RndRenderer {
@@ -61,51 +79,6 @@ int32_t RND_EndJob(RndRenderer*)
 int32_t RND_RenderPage(RndRenderer*, void*, PmPageRecord*, const HB_RenderParameter*, CstColorConverter*,
                        const HB_OutputLocation*)
 {
-    return 0;
-}
-
-// ---- Colour conversion: removed when the colour-conversion object lands. The object is the
-// prepared block itself, with the pool, the session and its own address in its pointer words.
-namespace {
-
-constexpr int kOwnContext = 3;
-constexpr int kOwnSession = 4;
-constexpr int kOwnSelf = 5;
-
-}  // namespace
-
-CstColorConverter* CST_Create(const HB_ColorBlock* block, HB_HostContext* memoryContext, HB_Session* session)
-{
-    if (block == nullptr || memoryContext == nullptr)
-        return nullptr;
-    auto* object = static_cast<HB_ColorBlock*>(HBS_Alloc(memoryContext, sizeof(HB_ColorBlock)));
-    if (object == nullptr)
-        return nullptr;
-    std::memcpy(object, block, sizeof *object);
-    object->ownPointers[kOwnContext] = reinterpret_cast<uintptr_t>(memoryContext);
-    object->ownPointers[kOwnSession] = reinterpret_cast<uintptr_t>(session);
-    object->ownPointers[kOwnSelf] = reinterpret_cast<uintptr_t>(object);
-    return reinterpret_cast<CstColorConverter*>(object);
-}
-
-int32_t CST_SetParameter(CstColorConverter* converter, const HB_ColorBlock* block)
-{
-    if (converter == nullptr || block == nullptr)
-        return -1;
-    auto* object = reinterpret_cast<HB_ColorBlock*>(converter);
-    uint64_t own[6];
-    std::memcpy(own, object->ownPointers, sizeof own);
-    std::memcpy(object, block, sizeof *object);
-    std::memcpy(object->ownPointers, own, sizeof own);
-    return -1;
-}
-
-int32_t CST_Destroy(CstColorConverter* converter)
-{
-    if (converter == nullptr)
-        return 0;
-    auto* object = reinterpret_cast<HB_ColorBlock*>(converter);
-    HBS_Free(reinterpret_cast<HB_HostContext*>(object->ownPointers[kOwnContext]), object);
     return 0;
 }
 

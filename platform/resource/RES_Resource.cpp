@@ -2,6 +2,8 @@
 // holds, and why, is listed in docs/architecture.md.
 #include "RES_Resource.h"
 
+#include "RES_ColorTables.h"
+
 #include <array>
 #include <cstddef>
 
@@ -20,23 +22,17 @@ struct NumberRow {
     int32_t number;
 };
 
-template <size_t N>
-constexpr std::array<uint8_t, N> ramps()
-{
-    std::array<uint8_t, N> bytes{};
-    for (size_t i = 0; i < N; ++i)
-        bytes[i] = static_cast<uint8_t>(i % 256);
-    return bytes;
-}
-
-// Colour curves (code 103): four output curves (table 4000) and gray curve 0 (table 4500),
-// all identities, so that colour conversion changes nothing until a model asks for more.
-constexpr auto kOutputCurves = ramps<1024>();
-constexpr auto kGrayCurve = ramps<256>();
+// Colour tables (codes 103 and 101), made from the formulas in RES_ColorTables.h.
+constexpr auto kOutputCurves = res::outputCurves();
+constexpr auto kGrayCurve0 = res::grayCurve(0);
+constexpr auto kGrayCurve1 = res::grayCurve(20);
+constexpr auto kGridTable0 = res::gridTable();
 
 constexpr BufferRow kBuffers[] = {
     {103, 4000, kOutputCurves.data(), kOutputCurves.size()},
-    {103, 4500, kGrayCurve.data(), kGrayCurve.size()},
+    {103, 4500, kGrayCurve0.data(), kGrayCurve0.size()},
+    {103, 4501, kGrayCurve1.data(), kGrayCurve1.size()},
+    {101, 0, kGridTable0.data(), kGridTable0.size()},
 };
 
 constexpr std::array<NumberRow, 0> kNumbers{};

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../Renderer/CST_ColorBlock.h"
+
 struct HB_InitBlock {
     uint32_t size;
     uint32_t listArenaSize;    // 0: 0x1800000
@@ -72,20 +74,11 @@ static_assert(offsetof(HB_FormatBlock, formatterId) == 88 && offsetof(HB_FormatB
 static_assert(offsetof(HB_FormatBlock, filterParams) == 160 && offsetof(HB_FormatBlock, encoderId) == 224);
 static_assert(offsetof(HB_FormatBlock, encoderOption) == 228 && offsetof(HB_FormatBlock, managerExtra) == 232);
 
-// The colour block belongs to the colour conversion; the session touches only these fields.
-struct HB_ColorBlock {
-    int32_t head;
-    uint32_t objectFlags[3];
-    uint8_t settings0[36];
-    uint16_t field52;
-    uint16_t colorKind;
-    uint8_t settings1[10240];
-    uint64_t ownPointers[6];   // the conversion object's own pointers live here
-    uint8_t settings2[4048];
-};
+// The colour block is the colour-conversion object's own layout; the session touches only
+// these fields.
 static_assert(sizeof(HB_ColorBlock) == 14392);
 static_assert(offsetof(HB_ColorBlock, objectFlags) == 4 && offsetof(HB_ColorBlock, field52) == 52);
-static_assert(offsetof(HB_ColorBlock, colorKind) == 54 && offsetof(HB_ColorBlock, ownPointers) == 10296);
+static_assert(offsetof(HB_ColorBlock, colorKind) == 54 && offsetof(HB_ColorBlock, grid) == 10296);
 
 struct HB_ResourceBlock {
     uint32_t size;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "Loader.h"
+#include "RES_ColorTables.h"
 #include "RES_Resource.h"
 
 namespace {
@@ -28,22 +30,34 @@ protected:
 
 }  // namespace
 
-TEST_F(ResourceLibraryTest, ColourCurvesAreIdentitiesForEveryChannel)
+TEST_F(ResourceLibraryTest, ColourTablesAreTheOnesTheirFormulasMake)
 {
-    auto* curves = static_cast<const uint8_t*>(getBuffer_(103, 4000, 0, nullptr));
-    ASSERT_NE(curves, nullptr);
-    for (int channel = 0; channel < 4; ++channel)
-        for (int i : {0, 1, 128, 255})
-            EXPECT_EQ(curves[channel * 256 + i], i) << "channel " << channel;
-    auto* gray = static_cast<const uint8_t*>(getBuffer_(103, 4500, 0, nullptr));
-    ASSERT_NE(gray, nullptr);
-    EXPECT_EQ(gray[0], 0);
-    EXPECT_EQ(gray[200], 200);
+    struct Table {
+        int32_t code, table;
+        const uint8_t* expected;
+        size_t size;
+    };
+    static constexpr auto kCurves = res::outputCurves();
+    static constexpr auto kGray0 = res::grayCurve(0);
+    static constexpr auto kGray1 = res::grayCurve(20);
+    static constexpr auto kGrid = res::gridTable();
+    const Table tables[] = {
+        {103, 4000, kCurves.data(), kCurves.size()},
+        {103, 4500, kGray0.data(), kGray0.size()},
+        {103, 4501, kGray1.data(), kGray1.size()},
+        {101, 0, kGrid.data(), kGrid.size()},
+    };
+    for (const Table& t : tables) {
+        auto* bytes = static_cast<const uint8_t*>(getBuffer_(t.code, t.table, 0, nullptr));
+        ASSERT_NE(bytes, nullptr) << t.code << "/" << t.table;
+        EXPECT_EQ(0, std::memcmp(bytes, t.expected, t.size)) << t.code << "/" << t.table;
+    }
 }
 
 TEST_F(ResourceLibraryTest, TablesAndNumbersThatAreNotThereAnswerNullAndZero)
 {
     EXPECT_EQ(getBuffer_(103, 4001, 0, nullptr), nullptr);
+    EXPECT_EQ(getBuffer_(101, 1, 0, nullptr), nullptr);
     EXPECT_EQ(getBuffer_(4000, 103, 0, nullptr), nullptr);
     EXPECT_EQ(getNumber_(100, 1), 0);
 }

@@ -74,7 +74,7 @@ TEST(HBS_ParseFormatBlockTest, SpecOneCarriesTheFormatBlockAndSpecTwoTheIntermed
     EXPECT_EQ(s1.owner, &owner);
     EXPECT_EQ(s1.extra, 77);
 
-    // Spec 2 as 52 words from offset 0 to 208, worked out by hand: formatter 0, option 0,
+    // The intermediate chain's record as 52 words from offset 0 to 208, worked out by hand: formatter 0, option 0,
     // 32 zero filter words, encoder 1, option 0, both plane sets {8, 255, 2, 4, 2, 1}.
     std::array<int32_t, 52> expected{};
     expected[34] = 1;
@@ -135,7 +135,7 @@ TEST(HBS_PrepareColorBlockTest, ColourSpaceCodesGiveColourKinds)
         color->objectFlags[1] = 0x2;
         color->objectFlags[2] = 0x5;
         color->colorKind = 99;
-        color->settings0[3] = 0x42;
+        color->source[0].whitePoint = 0x42;
         auto copy = std::make_unique<HB_ColorBlock>();
         EXPECT_EQ(HBS_PrepareColorBlock(&bare.session, color.get(), copy.get()), 0);
         EXPECT_EQ(copy->head, 0);
@@ -144,7 +144,7 @@ TEST(HBS_PrepareColorBlockTest, ColourSpaceCodesGiveColourKinds)
         EXPECT_EQ(copy->objectFlags[0], 0xFFFFFFFDu);
         EXPECT_EQ(copy->objectFlags[1], 0u);
         EXPECT_EQ(copy->objectFlags[2], 0x5u);
-        EXPECT_EQ(copy->settings0[3], 0x42);
+        EXPECT_EQ(copy->source[0].whitePoint, 0x42);
         EXPECT_EQ(bare.session.pageColorKind, c.pageColorKind);
     }
 }
@@ -195,16 +195,16 @@ TEST_F(SessionTest, ColourParameterReconfiguresTheObjectEvenOutsideAPage)
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
     HB_ColorBlock& object = converter();
-    uint64_t self = object.ownPointers[5];
-    ASSERT_EQ(self, reinterpret_cast<uintptr_t>(&object));
+    CstColorConverter* self = object.self;
+    ASSERT_EQ(static_cast<void*>(self), static_cast<void*>(&object));
     auto block = std::make_unique<HB_ColorBlock>();
-    block->settings0[0] = 0x11;
-    block->settings1[100] = 0x22;
-    block->ownPointers[5] = 0xDEAD;
+    block->source[0].whitePoint = 0x11;
+    block->adjustSettings[2].contrast = 0x22;
+    block->self = reinterpret_cast<CstColorConverter*>(uintptr_t{0xDEAD});
     EXPECT_EQ(HB_SetColorParameter(handle_, block.get(), nullptr, nullptr), -1);
-    EXPECT_EQ(object.settings0[0], 0x11);
-    EXPECT_EQ(object.settings1[100], 0x22);
-    EXPECT_EQ(object.ownPointers[5], self);
+    EXPECT_EQ(object.source[0].whitePoint, 0x11);
+    EXPECT_EQ(object.adjustSettings[2].contrast, 0x22);
+    EXPECT_EQ(object.self, self);
     EXPECT_EQ(object.colorKind, 3);  // colour mode 0, no page: set B, CMYK
 
     ASSERT_EQ(startPage(HB_PageDescriptor{0, 1, 1000, 800, 1, 1000, 800}), 0);
