@@ -70,7 +70,7 @@ inline constexpr OvraDifferenceRow OVRA_DIFFERENCE_ROWS[6] = {
     {{0b110, 3}, 16, 5}, {{0b1110, 4}, 48, 5}, {{0b1111, 4}, 80, 6},
 };
 
-namespace ovra_detail {
+namespace es_ovra_tables {
 
 constexpr OvraCode differenceCode(int32_t d)
 {
@@ -111,10 +111,10 @@ inline constexpr OvraCode OVRA_PLANE_TAG_CODES[4] = {{0b0, 1}, {0b10, 2}, {0b110
 
 inline OvraCode ES_OVRADifferenceCode(uint8_t byteDifference)
 {
-    return ovra_detail::byteDifferenceCodes[byteDifference];
+    return es_ovra_tables::byteDifferenceCodes[byteDifference];
 }
 
-namespace ovra_detail {
+namespace es_ovra_tables {
 
 constexpr OvraCode runLengthCode(int32_t length)
 {
@@ -140,7 +140,7 @@ constexpr std::array<OvraCode, lastRowBase> shortRunCodes = [] {
 // Length 1..OVRA_MAX_RUN.
 inline OvraCode ES_OVRARunLengthCode(int32_t length)
 {
-    if (length < ovra_detail::lastRowBase)
-        return ovra_detail::shortRunCodes[size_t(length)];
-    return ovra_detail::runLengthCode(length);
+    if (length < es_ovra_tables::lastRowBase)
+        return es_ovra_tables::shortRunCodes[size_t(length)];
+    return es_ovra_tables::runLengthCode(length);
 }

@@ -16,7 +16,7 @@
 #include "EdgeSink/ES_LinePool.h"
 #include "EdgeSink/ES_Stream.h"
 #include "Imager/HBS_HostContext.h"
-#include "support/HostPool.h"
+#include "../EsTestHost.h"
 
 namespace ovratest {
 
@@ -76,9 +76,12 @@ inline int32_t typeWord(int32_t depth, int32_t order = 0)
     return int32_t(uint32_t(order) << 24 | uint32_t(depth));
 }
 
+// How a failure of the codec reads in the log: "<module>, <line>\n" follows.
+inline const std::string kFailureAt = "EdgeSink : Fatal Error at Library\\Decomposer\\EdgeSink\\Codec\\OVRA\\src\\";
+
 // An HB pool large enough for a few pools of 4960-pixel lines.
-struct Host : HostPool {
-    explicit Host(uint32_t bytes = 8u << 20) : HostPool(bytes), context(HostPool::context()) {}
+struct Host : EsTestHost {
+    explicit Host(uint32_t bytes = 8u << 20) : EsTestHost(bytes), context(EsTestHost::context()) {}
     HB_HostContext* context;
 };
 
