@@ -74,7 +74,7 @@ TEST(HBS_ParseFormatBlockTest, SpecOneCarriesTheFormatBlockAndSpecTwoTheIntermed
     EXPECT_EQ(s1.owner, &owner);
     EXPECT_EQ(s1.extra, 77);
 
-    // Spec 2 as 52 words from offset 0 to 208, worked out by hand: formatter 0, option 0,
+    // The intermediate chain's record as 52 words from offset 0 to 208, worked out by hand: formatter 0, option 0,
     // 32 zero filter words, encoder 1, option 0, both plane sets {8, 255, 2, 4, 2, 1}.
     std::array<int32_t, 52> expected{};
     expected[34] = 1;
