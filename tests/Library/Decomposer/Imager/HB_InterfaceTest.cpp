@@ -127,6 +127,11 @@ protected:
         ASSERT_TRUE(dir.ok());
         std::memset(&init, 0, sizeof init);
         init.size = sizeof init;
+        // The Imager job needs resolutions; a small page keeps the PageManager within the
+        // smallest list heap.
+        init.outputResolutionX = init.outputResolutionY = 300;
+        init.inputResolutionX = init.inputResolutionY = 300;
+        init.imageResolutionX = init.imageResolutionY = 300;
         setDirectory(dir.prefix());
         std::memset(&spool, 0, sizeof spool);
         std::memset(&format, 0, sizeof format);
