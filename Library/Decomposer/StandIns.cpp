@@ -1,9 +1,7 @@
 // STAND-IN FILE. Subsystems that are not built yet answer here with the least their callers
 // need; each block goes when its subsystem lands (docs/architecture.md lists which issue
 // removes which). Gates whose targets do not exist fail with -1.
-#include "Imager/HBS_HostContext.h"
 #include "Imager/HBS_Session.h"
-#include "Imager/MEM_Manager.h"
 #include "Imager/IMG_Imager.h"
 #include "Renderer/RND_Renderer.h"
 
@@ -12,49 +10,6 @@ uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
 }
-
-// ---- Heaps: removed when the memory heaps land. No heap can be made yet, so no job starts.
-HB_HostContext* HBS_CreateContext(void**, uint32_t*, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void HBS_DestroyContext(HB_HostContext*) {}
-
-// ---- Host pool and files: removed when the heaps land. Nothing can be allocated or opened.
-void* HBS_Alloc(HB_HostContext*, uint32_t)
-{
-    return nullptr;
-}
-
-void HBS_Free(HB_HostContext*, void*) {}
-
-int32_t HBS_Log(void*, const char*, ...)
-{
-    return 0;
-}
-
-FILE* HBS_CreateTempFile(HB_HostContext*)
-{
-    return nullptr;
-}
-
-int HBS_CloseFile(HB_HostContext*, FILE*)
-{
-    return -1;
-}
-
-int HBS_FileNo(HB_HostContext*, FILE*)
-{
-    return -1;
-}
-
-MEM_Manager* MEM_CreateManager(void*, void*, uint32_t, uint32_t, int32_t, const char*)
-{
-    return nullptr;
-}
-
-void MEM_DestroyManager(MEM_Manager*) {}
 
 // ---- HB session: removed when the session lands.
 int32_t HBS_StartJob(HB_Session*, uint16_t)

@@ -9,20 +9,13 @@
 #include <string>
 
 #include "Loader.h"
+#include "support/ExportTable.h"
 
 namespace {
 
 std::map<int, std::string> ordinalTable()
 {
-    std::map<int, std::string> table;
-    std::ifstream in(ZEPH_EXPORTS_INC);
-    std::regex row(R"(^HB_EXPORT\((\d+), *(\w+)\))");
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, row))
-            table.emplace(std::stoi(m[1]), m[2]);
-    return table;
+    return exportOrdinalTable();
 }
 
 std::set<std::string> exportedFunctions()

@@ -1,0 +1,72 @@
+// Heaps over a fixed stretch of memory, counted in 16-byte units: the two-ended heap under the
+// memory manager (objects from the bottom, display-list blocks from the top) and the one-ended
+// HB pool under the host context. Both use the same block format and free lists.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// One header unit, then the data units. next is meaningful only while the block is free.
+struct MEM_Block {
+    MEM_Block* next;
+    int32_t size;  // in units, header included
+};
+static_assert(sizeof(MEM_Block) == 16);
+
+constexpr uint32_t MEM_UNIT_BYTES = 16;
+constexpr uint32_t MEM_MIN_HEAP_BYTES = 102400;
+constexpr int32_t MEM_GROWTH_UNITS = 1024;
+
+// Units a request of the given size occupies, header included.
+constexpr int32_t MEM_UnitsFor(uint32_t bytes)
+{
+    return static_cast<int32_t>((static_cast<uint64_t>(bytes) + 15) / MEM_UNIT_BYTES + 1);
+}
+
+// Kept at the start of the memory it manages. Units [0, bottomUnits) are the bottom part,
+// [totalUnits - topUnits, totalUnits) the top part, the rest the free middle.
+struct MEM_Heap {
+    MEM_Block* base;
+    MEM_Block bottomList;  // sentinel of the circular, address-ordered free list
+    MEM_Block topList;
+    MEM_Block* bottomRover;  // null until the part is first used
+    MEM_Block* topRover;
+    int32_t byteSize;
+    int32_t bottomUnits;
+    int32_t topUnits;
+    int32_t totalUnits;
+    int32_t locked;
+    int32_t lent;
+    int32_t topLimit;          // units, -1 for none
+    int32_t registrationMark;  // top units when the handler was registered, -1 before
+    void (*needMemory)(void* userData, int32_t value);
+    void* userData;
+};
+static_assert(sizeof(MEM_Heap) == 104);
+static_assert(offsetof(MEM_Heap, bottomList) == 8 && offsetof(MEM_Heap, topList) == 24);
+static_assert(offsetof(MEM_Heap, bottomRover) == 40 && offsetof(MEM_Heap, byteSize) == 56);
+static_assert(offsetof(MEM_Heap, registrationMark) == 84 && offsetof(MEM_Heap, needMemory) == 88);
+
+struct HB_Pool {
+    MEM_Block* base;
+    MEM_Block list;
+    MEM_Block* rover;
+    int32_t usedUnits;
+    int32_t totalUnits;
+};
+static_assert(sizeof(HB_Pool) == 40);
+static_assert(offsetof(HB_Pool, list) == 8 && offsetof(HB_Pool, rover) == 24 && offsetof(HB_Pool, usedUnits) == 32);
+
+// Null for a missing or misaligned address or fewer than MEM_MIN_HEAP_BYTES.
+[[nodiscard]] MEM_Heap* MEM_CreateHeap(void* address, uint32_t bytes);
+// Best fit from the bottom; when the bottom cannot grow, the need-memory handler may make room.
+[[nodiscard]] void* MEM_HeapAlloc(MEM_Heap* heap, uint32_t bytes);
+void MEM_HeapFree(MEM_Heap* heap, void* block);
+// First fit from the top, within the top limit.
+[[nodiscard]] void* MEM_HeapAllocTop(MEM_Heap* heap, uint32_t bytes);
+void MEM_HeapFreeTop(MEM_Heap* heap, void* block);
+// Folds a free block at the end of the bottom part back into the middle, then lends the middle.
+void MEM_HeapLend(MEM_Heap* heap, void** address, int32_t* size);
+
+[[nodiscard]] HB_Pool* MEM_CreatePool(void* address, uint32_t bytes);
+[[nodiscard]] void* MEM_PoolAlloc(HB_Pool* pool, uint32_t bytes);
+void MEM_PoolFree(HB_Pool* pool, void* block);

@@ -1,0 +1,68 @@
+// MEM_Alloc / MEM_Free churn: a ring of live objects, the oldest freed as each new one comes.
+// The ring length sets how long the bottom free list grows, which best fit walks in full.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include "MEM_Manager.h"
+
+namespace {
+
+constexpr uint32_t kArenaBytes = 8 * 1024 * 1024;
+
+struct Arenas {
+    std::vector<std::max_align_t> list = std::vector<std::max_align_t>(kArenaBytes / sizeof(std::max_align_t));
+    std::vector<std::max_align_t> render = std::vector<std::max_align_t>(kArenaBytes / sizeof(std::max_align_t));
+    MEM_Manager* manager = MEM_CreateManager(list.data(), render.data(), kArenaBytes, kArenaBytes, 2, "/tmp/");
+    ~Arenas() { MEM_DestroyManager(manager); }
+};
+
+void BM_AllocFreeChurn(benchmark::State& state)
+{
+    const size_t live = static_cast<size_t>(state.range(0));
+    Arenas arenas;
+    MEM_Manager* manager = arenas.manager;
+    if (manager == nullptr) {
+        state.SkipWithError("no manager");
+        return;
+    }
+    std::mt19937 rng(7);
+    std::vector<uint32_t> sizes(4096);
+    for (uint32_t& s : sizes)
+        s = 8 + rng() % 600;  // object-sized requests
+    std::vector<void*> ring(live, nullptr);
+    size_t next = 0, turn = 0;
+    for (auto _ : state) {
+        MEM_Free(manager, ring[next]);
+        ring[next] = MEM_Alloc(manager, sizes[turn++ % sizes.size()]);
+        benchmark::DoNotOptimize(ring[next]);
+        next = (next + 1) % live;
+    }
+    for (void* p : ring)
+        MEM_Free(manager, p);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AllocFreeChurn)->Arg(16)->Arg(256)->Arg(4096);
+
+void BM_TopAllocFreeChurn(benchmark::State& state)
+{
+    Arenas arenas;
+    MEM_Manager* manager = arenas.manager;
+    if (manager == nullptr) {
+        state.SkipWithError("no manager");
+        return;
+    }
+    std::vector<void*> blocks(64, nullptr);
+    for (auto _ : state) {
+        for (void*& b : blocks)
+            b = MEM_AllocTop(manager, 4080);  // display-list sized blocks
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            MEM_FreeTop(manager, *it);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(blocks.size()));
+}
+BENCHMARK(BM_TopAllocFreeChurn);
+
+}  // namespace
