@@ -1,0 +1,31 @@
+// A real host context for edge-sink tests, on an arena of its own with a private temporary
+// directory; and what the test program sees of the pool and the log through link-time wrappers.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Imager/HBS_HostContext.h"
+
+class EsTestHost {
+public:
+    explicit EsTestHost(uint32_t arenaBytes = 4u << 20);
+    ~EsTestHost();
+    EsTestHost(const EsTestHost&) = delete;
+    EsTestHost& operator=(const EsTestHost&) = delete;
+
+    HB_HostContext* context() const { return context_; }
+    const std::string& directory() const { return directory_; }
+    // Files left in the temporary directory.
+    int fileCount() const;
+
+private:
+    std::unique_ptr<uint64_t[]> arena_;
+    HB_HostContext* context_ = nullptr;
+    std::string directory_;
+};
+
+// Every HBS_Alloc call the edge-sink modules made so far, successful or not.
+uint64_t EsAllocCalls();
+// The text of the last message passed to HBS_Log, formatted.
+const std::string& EsLastLogText();
