@@ -15,3 +15,5 @@ int32_t HBS_SetColorParameter(HB_Session* session, const HB_ColorBlock* color, c
 int32_t HBS_SetAxis(HB_Session* session, float a, float b, float c, float d, float tx, float ty);
 int32_t HBS_WriteBytes(HB_Session* session, const HB_ByteRecord* header);
 int32_t HBS_KeepTrailer(HB_Session* session, const HB_ByteRecord* trailer);
+// A table of the resource library: RES_GetBuffer(code, number, kind, session), or null.
+const void* HBS_GetResourceBuffer(HB_Session* session, int32_t code, int32_t number, int32_t kind);
