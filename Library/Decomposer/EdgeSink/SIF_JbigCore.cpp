@@ -150,66 +150,84 @@ void putWord(SIF_JbigState* s, uint32_t v)
         s->byteOut(uint8_t(v >> shift), s->byteOutContext);
 }
 
-// Codes the pixels of one row with the three-line template: row y-2 gives x-1..x+1, row y-1
-// x-2..x+2, row y x-2 and x-1. Whole bytes are read into windows; the coder registers live
-// in locals for the row.
+// Codes one pixel: the QM coder's ENCODE with its renormalisation, registers in locals.
+struct Coder {
+    SIF_JbigState* s;
+    uint8_t* st;
+    uint32_t a;
+    uint32_t c;
+    int32_t ct;
+
+    inline __attribute__((always_inline)) void code(uint32_t cx, uint32_t pix)
+    {
+        const uint8_t state = st[cx];
+        const uint32_t qe = byteTables.qe[state];
+        a -= qe;
+        if (pix == uint32_t(state >> 7)) {
+            if (a >= 0x8000)
+                return;
+            if (a < qe) {
+                c += a;
+                a = qe;
+            }
+            st[cx] = byteTables.afterMps[state];
+        } else {
+            if (a >= qe) {
+                c += a;
+                a = qe;
+            }
+            st[cx] = byteTables.afterLps[state];
+        }
+        // Shift A back above 0x8000, a byte leaving C every 8 shifts.
+        int32_t shifts = __builtin_clz(a) - 16;
+        while (shifts >= ct) {
+            a <<= ct;
+            c <<= ct;
+            shifts -= ct;
+            byteOut(s, c >> 19);
+            c &= 0x7FFFF;
+            ct = 8;
+        }
+        a <<= shifts;
+        c <<= shifts;
+        ct -= shifts;
+    }
+};
+
+// Context of pixel 8j+k with the three-line template: row y-2 gives x-1..x+1, row y-1
+// x-2..x+2, row y x-2 and x-1. In the windows pixel 8j+k sits at bit 15-k (rows above) and
+// bit 7-k (this row).
+inline __attribute__((always_inline)) uint32_t context(uint32_t w2, uint32_t w1, uint32_t w0, uint32_t k)
+{
+    return ((w2 >> (14 - k)) & 0x7) << 7 | ((w1 >> (13 - k)) & 0x1F) << 2 | ((w0 >> (8 - k)) & 0x3);
+}
+
+// Codes the pixels of one row, a byte of each row at a time.
 void codeRow(SIF_JbigState* s)
 {
     const uint8_t* above2 = s->lines[0];
     const uint8_t* above1 = s->lines[1];
     const uint8_t* current = s->lines[2];
-    uint8_t* st = s->st;
-    uint32_t a = s->a;
-    uint32_t c = s->c;
-    int32_t ct = s->ct;
+    Coder coder{s, s->st, s->a, s->c, s->ct};
     const uint32_t xd = s->xd;
-    const uint32_t bytes = (xd + 7) / 8;
+    const uint32_t full = xd / 8;
 
-    for (uint32_t j = 0; j < bytes; ++j) {
-        // Pixel 8j+k sits at bit 15-k of the upper windows and bit 7-k of the current one.
+    for (uint32_t j = 0; j <= full; ++j) {
         const uint32_t w2 = uint32_t(above2[int32_t(j) - 1]) << 16 | uint32_t(above2[j]) << 8 | above2[j + 1];
         const uint32_t w1 = uint32_t(above1[int32_t(j) - 1]) << 16 | uint32_t(above1[j]) << 8 | above1[j + 1];
         const uint32_t w0 = uint32_t(current[int32_t(j) - 1]) << 8 | current[j];
-        const uint32_t pixels = xd - 8 * j < 8 ? xd - 8 * j : 8;
-        for (uint32_t k = 0; k < pixels; ++k) {
-            const uint32_t cx = ((w2 >> (14 - k)) & 0x7) << 7 | ((w1 >> (13 - k)) & 0x1F) << 2 | ((w0 >> (8 - k)) & 0x3);
-            const uint32_t pix = (w0 >> (7 - k)) & 1;
-            const uint8_t state = st[cx];
-            const uint32_t qe = byteTables.qe[state];
-            a -= qe;
-            if (pix == uint32_t(state >> 7)) {
-                if (a >= 0x8000)
-                    continue;
-                if (a < qe) {
-                    c += a;
-                    a = qe;
-                }
-                st[cx] = byteTables.afterMps[state];
-            } else {
-                if (a >= qe) {
-                    c += a;
-                    a = qe;
-                }
-                st[cx] = byteTables.afterLps[state];
-            }
-            // Renormalise: shift A back above 0x8000, a byte leaving C every 8 shifts.
-            int32_t shifts = __builtin_clz(a) - 16;
-            while (shifts >= ct) {
-                a <<= ct;
-                c <<= ct;
-                shifts -= ct;
-                byteOut(s, c >> 19);
-                c &= 0x7FFFF;
-                ct = 8;
-            }
-            a <<= shifts;
-            c <<= shifts;
-            ct -= shifts;
+        if (j < full) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < 8; ++k)
+                coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
+        } else {
+            for (uint32_t k = 0; k < xd % 8; ++k)
+                coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
         }
     }
-    s->a = a;
-    s->c = c;
-    s->ct = ct;
+    s->a = coder.a;
+    s->c = coder.c;
+    s->ct = coder.ct;
 }
 
 }
