@@ -1,14 +1,25 @@
 // STAND-IN FILE. Subsystems that are not built yet answer here with the least their callers
 // need; each block goes when its subsystem lands (docs/architecture.md lists which issue
 // removes which). Gates whose targets do not exist fail with -1.
+#include "StandIns.h"
+
+#include <cstring>
+#include <iterator>
+
 #include "EdgeSink/SIF_ES_FilterHalftone.h"
 #include "EdgeSink/SIF_ES_JBIGEncoder.h"
 #include "EdgeSink2/ES2_Registry.h"
-#include "Imager/HBS_Session.h"
+#include "EdgeSink2/ES_EdgeSink2Mgr.h"
+#include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Imager.h"
+#include "Imager/MEM_Manager.h"
+#include "Renderer/CST_ColorConverter.h"
 #include "Renderer/RND_Renderer.h"
+#include "PageManager/PM_DLFallback.h"
+#include "PageManager/PM_DLGenerator.h"
+#include "PageManager/PM_Generator.h"
 
-// ---- Renderer: removed when the Renderer lands.
+// ---- Renderer: removed when the Renderer lands. It renders nothing.
 uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
@@ -72,55 +83,321 @@ void ES2_SetChainFilterOps(EsEncoder* head, const EdgeSinkSpec* spec)
         SIF_SetJbigEncoderOps(stage);
 }
 
-// ---- HB session: removed when the session lands.
-const void* HBS_GetResourceBuffer(HB_Session*, int32_t, int32_t, int32_t)
+// ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
+// so every trigger fails its call.
+int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
 {
-    return nullptr;
+    MEM_Log(g->memory, "PM : fallback not available \n");
+    return 1;
 }
 
-int32_t HBS_StartJob(HB_Session*, uint16_t)
+int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
 {
-    return -1;
+    auto* g = static_cast<PM_DLGenerator*>(generator->record);
+    MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
+    return PM_DLGenerator_Fallback(g);
 }
 
-int32_t HBS_EndJob(HB_Session*)
+struct RndRenderer {
+    int32_t kind;
+    MEM_Manager* manager;
+};
+
+RndRenderer* RND_Create(MEM_Manager* manager, int32_t resolutionX, int32_t resolutionY, int32_t, int32_t,
+                        CstColorConverter* converter)
 {
-    return -1;
+    if (manager == nullptr || converter == nullptr || resolutionX <= 0 || resolutionY > 1200)
+        return nullptr;
+    MEM_SelectRenderHeap(manager);
+    auto* renderer = static_cast<RndRenderer*>(MEM_Alloc(manager, sizeof(RndRenderer)));
+    if (renderer != nullptr)
+        *renderer = RndRenderer{0, manager};
+    MEM_SelectListHeap(manager);
+    return renderer;
 }
 
-int32_t HBS_StartPage(HB_Session*, HB_PageDescriptor*, const HB_SpoolBlock*, const HB_PageParameter*)
+int32_t RND_Destroy(RndRenderer* renderer)
 {
-    return -1;
+    if (renderer == nullptr || renderer->kind != 0)
+        return 1;
+    MEM_Manager* manager = renderer->manager;
+    MEM_SelectRenderHeap(manager);
+    MEM_Free(manager, renderer);
+    MEM_SelectListHeap(manager);
+    return 0;
 }
 
-int32_t HBS_EndPage(HB_Session*, int64_t)
+int32_t RND_StartJob(RndRenderer*)
 {
-    return -1;
+    return 0;
 }
 
-int32_t HBS_ShowPage(HB_Session*)
+int32_t RND_EndJob(RndRenderer*)
 {
-    return -1;
+    return 0;
 }
 
-int32_t HBS_SetColorParameter(HB_Session*, const HB_ColorBlock*, const void*, const void*)
+int32_t RND_RenderPage(RndRenderer*, void*, PmPageRecord*, const HB_RenderParameter*, CstColorConverter*,
+                       const HB_OutputLocation*)
 {
-    return -1;
+    return 0;
 }
 
-int32_t HBS_SetAxis(HB_Session*, float, float, float, float, float, float)
+// ---- Recording doubles: kept by the Imager job and edge-sink stand-ins below.
+namespace {
+
+StandInLog g_log;
+
+void note(StandInCall call)
 {
-    return -1;
+    if (g_log.callCount < static_cast<int32_t>(std::size(g_log.calls)))
+        g_log.calls[g_log.callCount++] = call;
 }
 
-int32_t HBS_WriteBytes(HB_Session*, const HB_ByteRecord*)
+// Calls of a page fail outside one, as the Imager's checks make them.
+int32_t notePageCall(IMG_Job* job, StandInCall call)
 {
-    return -1;
+    note(call);
+    return job != nullptr && g_log.pageInProgress != 0 ? 0 : -1;
 }
 
-int32_t HBS_KeepTrailer(HB_Session*, const HB_ByteRecord*)
+}  // namespace
+
+StandInLog& StandIns_Log()
 {
-    return -1;
+    return g_log;
+}
+
+void StandIns_Reset()
+{
+    g_log = StandInLog{};
+}
+
+// ---- Edge-sink manager: removed when the EdgeSink2 manager lands. It builds no chain: the
+// record keeps the sizes and both specifications, and a placeholder stands for the Distributor.
+EdgeSink2Manager* ES2_CreateManager(int32_t maxPageWidth, int32_t maxPageHeight, int32_t bytesPerPixel,
+                                    int32_t resolutionX, int32_t resolutionY, const EdgeSinkSpec* spec1,
+                                    const EdgeSinkSpec* spec2, const Es2PlaneParams* planeParams,
+                                    HB_StreamArray* outputA, HB_StreamArray* inputA, HB_StreamArray* outputB,
+                                    HB_StreamArray* inputB, HB_StreamArray* further, HB_OutputSink* sink,
+                                    HB_HostContext* memoryContext, HB_Session* session)
+{
+    if (g_log.failCreateManager != 0 || spec1 == nullptr || spec2 == nullptr || sink == nullptr ||
+        memoryContext == nullptr)
+        return nullptr;
+    auto* manager = static_cast<EdgeSink2Manager*>(HBS_Alloc(memoryContext, sizeof(EdgeSink2Manager)));
+    auto* distributor = static_cast<EsDistributor*>(HBS_Alloc(memoryContext, 16));
+    if (manager == nullptr || distributor == nullptr) {
+        HBS_Free(memoryContext, distributor);
+        HBS_Free(memoryContext, manager);
+        return nullptr;
+    }
+    *manager = EdgeSink2Manager{};
+    manager->maxPageWidth = maxPageWidth;
+    manager->maxPageHeight = maxPageHeight;
+    manager->bytesPerPixel = bytesPerPixel;
+    manager->resolutionX = resolutionX;
+    manager->resolutionY = resolutionY;
+    manager->spec1 = *spec1;
+    manager->spec2 = *spec2;
+    manager->memoryContext = memoryContext;
+    manager->distributor = distributor;
+    g_log.planeParams = planeParams;
+    HB_StreamArray* arrays[4] = {outputA, inputA, outputB, inputB};
+    std::memcpy(g_log.streamArrays, arrays, sizeof arrays);
+    g_log.further = further;
+    g_log.sink = sink;
+    g_log.sinkWrite = sink->GetWriteFunction(sink);
+    g_log.owner = session;
+    return manager;
+}
+
+int32_t ES2_DestroyManager(EdgeSink2Manager* manager)
+{
+    if (manager != nullptr) {
+        HBS_Free(manager->memoryContext, manager->distributor);
+        HBS_Free(manager->memoryContext, manager);
+    }
+    return 0;
+}
+
+int32_t ES2_StartJob(EdgeSink2Manager*, const HB_OutputLocation* location, int32_t value1, int32_t value2)
+{
+    note(StandInCall::EdgeSinkStartJob);
+    if (location != nullptr)
+        g_log.jobLocation = *location;
+    g_log.startJobValues[0] = value1;
+    g_log.startJobValues[1] = value2;
+    return 0;
+}
+
+int32_t ES2_EndJob(EdgeSink2Manager*, int32_t value1, int32_t value2, int32_t value3)
+{
+    note(StandInCall::EdgeSinkEndJob);
+    g_log.endJobValues[0] = value1;
+    g_log.endJobValues[1] = value2;
+    g_log.endJobValues[2] = value3;
+    return g_log.edgeSinkEndJobResult;
+}
+
+int32_t ES2_StartPlane(EdgeSink2Manager*, int32_t planeFlag, const EsPageAttributes* page)
+{
+    note(StandInCall::EdgeSinkStartPlane);
+    g_log.planeFlag = planeFlag;
+    if (page != nullptr)
+        g_log.pageAttributes = *page;
+    return g_log.edgeSinkStartPlaneResult;
+}
+
+int32_t ES2_EndPlane(EdgeSink2Manager*, int64_t value)
+{
+    note(StandInCall::EdgeSinkEndPlane);
+    g_log.endPlaneValue = value;
+    return g_log.edgeSinkEndPlaneResult;
+}
+
+// ---- Imager job: removed when the Imager job lands. The job header and the memory manager
+// behind it are real; the job and page operations only record what they receive.
+IMG_Job* IMG_CreateJob(void* dlAddress1, uint32_t dlSize1, void* rbAddress, uint32_t rbSize,
+                       uint16_t outputResolutionX, uint16_t outputResolutionY, uint16_t inputResolutionX,
+                       uint16_t inputResolutionY, uint16_t imageResolutionX, uint16_t imageResolutionY,
+                       uint16_t maxPageWidth, uint16_t maxPageHeight, const char* tempDirectory, void* edgeSinkSet,
+                       CstColorConverter* cstParameter)
+{
+    note(StandInCall::CreateJob);
+    g_log.pageInProgress = 0;
+    g_log.edgeSinkSet = edgeSinkSet;
+    g_log.jobConverter = cstParameter;
+    if (dlAddress1 == nullptr || dlSize1 <= sizeof(IMG_Job) || rbAddress == nullptr || rbSize == 0 ||
+        inputResolutionX != inputResolutionY || imageResolutionX != imageResolutionY ||
+        imageResolutionX > outputResolutionX || imageResolutionY > outputResolutionY || edgeSinkSet == nullptr ||
+        cstParameter == nullptr)
+        return nullptr;
+    auto* job = static_cast<IMG_Job*>(dlAddress1);
+    std::memset(job, 0, sizeof *job);
+    auto* listStart = static_cast<uint8_t*>(dlAddress1) + sizeof(IMG_Job);
+    MEM_Manager* manager =
+        MEM_CreateManager(listStart, rbAddress, dlSize1 - sizeof(IMG_Job), rbSize, 2, tempDirectory);
+    if (manager == nullptr)
+        return nullptr;
+    job->listHeapStart = listStart;
+    job->context.memoryManager = manager;
+    job->context.edgeSinkSet = edgeSinkSet;
+    job->context.job = job;
+    job->outputResolutionX = outputResolutionX;
+    job->outputResolutionY = outputResolutionY;
+    job->inputResolutionX = inputResolutionX;
+    job->inputResolutionY = inputResolutionY;
+    job->imageResolutionX = imageResolutionX;
+    job->imageResolutionY = imageResolutionY;
+    job->maxPageWidth = maxPageWidth;
+    job->maxPageHeight = maxPageHeight;
+    return job;
+}
+
+int32_t IMG_StartJob(IMG_Job* job, uint16_t patternMode)
+{
+    note(StandInCall::StartJob);
+    g_log.patternMode = patternMode;
+    return job != nullptr && patternMode <= 2 ? 0 : -1;
+}
+
+int32_t IMG_EndJob(IMG_Job* job)
+{
+    note(StandInCall::EndJob);
+    return job != nullptr ? g_log.imagerEndJobResult : -1;
+}
+
+int32_t IMG_StartPage(IMG_Job* job, const HB_PageDescriptor* descriptor, const void* unused,
+                      const HB_PmParameter* pmParameter)
+{
+    note(StandInCall::StartPage);
+    if (job == nullptr || g_log.pageInProgress != 0 || pmParameter == nullptr || descriptor == nullptr)
+        return -1;
+    g_log.page = *descriptor;
+    g_log.pageUnused = unused;
+    g_log.pmParameter = *pmParameter;
+    if (g_log.imagerStartPageResult != 0)
+        return -1;
+    g_log.pageInProgress = 1;
+    ++job->pageCount;
+    return 0;
+}
+
+int32_t IMG_EndPage(IMG_Job* job)
+{
+    note(StandInCall::EndPage);
+    if (job == nullptr || g_log.pageInProgress == 0)
+        return -1;
+    g_log.pageInProgress = 0;
+    return 0;
+}
+
+int32_t IMG_ShowPage(IMG_Job* job, const HB_OutputLocation* location, const HB_RenderParameter* rndParameter)
+{
+    if (notePageCall(job, StandInCall::ShowPage) != 0 || location == nullptr || rndParameter == nullptr)
+        return -1;
+    g_log.showLocation = *location;
+    g_log.showParameter = *rndParameter;
+    return 0;
+}
+
+int32_t IMG_SetMatrix(IMG_Job* job, float a, float b, float c, float d, float tx, float ty)
+{
+    if (notePageCall(job, StandInCall::SetMatrix) != 0)
+        return -1;
+    float matrix[6] = {a, b, c, d, tx, ty};
+    std::memcpy(g_log.matrix, matrix, sizeof matrix);
+    return 0;
+}
+
+int32_t IMG_SetColorParameter(IMG_Job* job, CstColorConverter* colorParameter)
+{
+    if (notePageCall(job, StandInCall::SetColorParameter) != 0)
+        return -1;
+    g_log.colorParameter = colorParameter;
+    return 0;
+}
+
+int32_t IMG_SetDrawMode(IMG_Job* job, uint16_t drawMethod)
+{
+    if (notePageCall(job, StandInCall::SetDrawMode) != 0)
+        return -1;
+    g_log.drawMode = drawMethod;
+    return 0;
+}
+
+int32_t IMG_SetRopMode(IMG_Job* job, int32_t ropModeValue, int32_t ropCode)
+{
+    if (notePageCall(job, StandInCall::SetRopMode) != 0)
+        return -1;
+    g_log.ropKind = ropModeValue;
+    g_log.ropCode = ropCode;
+    return 0;
+}
+
+int32_t IMG_SetSolidColor(IMG_Job* job, uint16_t drawMethod, uint16_t colorSpace, const uint8_t* data)
+{
+    if (notePageCall(job, StandInCall::SetSolidColor) != 0 || data == nullptr)
+        return -1;
+    g_log.solidMethod = drawMethod;
+    g_log.solidSpace = colorSpace;
+    std::memcpy(g_log.solidColor, data, sizeof g_log.solidColor);
+    return 0;
+}
+
+int32_t IMG_InitClip(IMG_Job* job)
+{
+    return notePageCall(job, StandInCall::InitClip);
+}
+
+int32_t IMG_DrawRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, uint16_t flag)
+{
+    if (notePageCall(job, StandInCall::DrawRectangle) != 0)
+        return -1;
+    if (g_log.rectangleCount < static_cast<int32_t>(std::size(g_log.rectangles)))
+        g_log.rectangles[g_log.rectangleCount++] = StandInRectangle{x0, y0, x1, y1, flag};
+    return 0;
 }
 
 // ---- Imager gates: removed when the Imager job and its call checks land.
@@ -179,27 +456,7 @@ int32_t IMG_SetFillMode(IMG_Job*, uint16_t)
     return -1;
 }
 
-int32_t IMG_SetDrawMode(IMG_Job*, uint16_t)
-{
-    return -1;
-}
-
-int32_t IMG_SetRopMode(IMG_Job*, int32_t, int32_t)
-{
-    return -1;
-}
-
 int32_t IMG_SetGraphicsMode(IMG_Job*, uint16_t, uint16_t)
-{
-    return -1;
-}
-
-int32_t IMG_InitClip(IMG_Job*)
-{
-    return -1;
-}
-
-int32_t IMG_SetSolidColor(IMG_Job*, uint16_t, uint16_t, const uint8_t*)
 {
     return -1;
 }
@@ -280,11 +537,6 @@ int32_t IMG_DrawLine(IMG_Job*, uint16_t, const HB_ShortPoint*)
 }
 
 int32_t IMG_DrawScanline(IMG_Job*, uint16_t, const HB_ShortPoint*, const uint16_t*)
-{
-    return -1;
-}
-
-int32_t IMG_DrawRectangle(IMG_Job*, float, float, float, float, uint16_t)
 {
     return -1;
 }

@@ -13,7 +13,7 @@ EsPlaneStream* asPlanes(EsStream* s)
     return reinterpret_cast<EsPlaneStream*>(s);
 }
 
-int32_t planesOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, int64_t target)
+int32_t planesOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target)
 {
     EsPlaneStream* set = asPlanes(s);
     s->target = target;
@@ -122,7 +122,7 @@ void ES_SetPlaneStreamOps(EsStream* s)
         ES_SetTempStreamOps(set->planes[i]);
 }
 
-EsStream* ES_CreatePlaneStream(int32_t bufferSize, int32_t planeCount, EsWriteFunction write,
+EsStream* ES_CreatePlaneStream(int32_t bufferSize, int32_t planeCount, HB_WriteFunction write,
                                HB_HostContext* context)
 {
     if (planeCount < 1 || planeCount > maxPlanes || bufferSize < 0)

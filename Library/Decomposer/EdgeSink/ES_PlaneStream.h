@@ -8,7 +8,7 @@ struct EsPlaneStream {
     EsStream** planes;
 };
 
-EsStream* ES_CreatePlaneStream(int32_t bufferSize, int32_t planeCount, EsWriteFunction write,
+EsStream* ES_CreatePlaneStream(int32_t bufferSize, int32_t planeCount, HB_WriteFunction write,
                                HB_HostContext* context);
 void ES_SetPlaneStreamOps(EsStream* stream);
 // Stream i of a plane set; null for another kind or i out of range.

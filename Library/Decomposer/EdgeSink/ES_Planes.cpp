@@ -1,5 +1,6 @@
 #include "ES_Planes.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -20,19 +21,37 @@ void merge8(const uint8_t* const planes[4], uint8_t* out, int32_t count)
             out[k] = planes[k][i];
 }
 
+// Bit j of a plane byte (pixel j, most significant first) moved to where plane 0's bit of
+// pixel j lands in the packed output; planes 1 to 3 land one, two, three bits lower.
+template <int32_t Components>
+constexpr std::array<uint32_t, 256> spreadTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j)
+            if (b & (0x80u >> j))
+                table[b] |= 1u << (8 * Components - 1 - Components * j);
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> spread3 = spreadTable<3>();
+constexpr std::array<uint32_t, 256> spread4 = spreadTable<4>();
+
 // One byte of each plane holds eight pixels; their plane bits follow each other in the output.
 void merge1(const uint8_t* const planes[4], uint8_t* out, int32_t bytes, int32_t components)
 {
-    for (int32_t b = 0; b < bytes; ++b) {
-        uint32_t packed = 0;
-        for (int bit = 7; bit >= 0; --bit)
-            for (int k = 0; k < components; ++k)
-                packed = (packed << 1) | ((planes[k][b] >> bit) & 1u);
-        for (int k = components - 1; k >= 0; --k) {
-            out[k] = uint8_t(packed);
-            packed >>= 8;
+    if (components == 4) {
+        for (int32_t b = 0; b < bytes; ++b, out += 4) {
+            uint32_t packed = spread4[planes[0][b]] | spread4[planes[1][b]] >> 1 | spread4[planes[2][b]] >> 2 |
+                              spread4[planes[3][b]] >> 3;
+            out[0] = uint8_t(packed >> 24), out[1] = uint8_t(packed >> 16), out[2] = uint8_t(packed >> 8),
+            out[3] = uint8_t(packed);
         }
-        out += components;
+        return;
+    }
+    for (int32_t b = 0; b < bytes; ++b, out += 3) {
+        uint32_t packed = spread3[planes[0][b]] | spread3[planes[1][b]] >> 1 | spread3[planes[2][b]] >> 2;
+        out[0] = uint8_t(packed >> 16), out[1] = uint8_t(packed >> 8), out[2] = uint8_t(packed);
     }
 }
 

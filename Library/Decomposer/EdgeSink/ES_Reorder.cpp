@@ -9,7 +9,10 @@ constexpr int32_t rgbCodes[3][2][4] = {
 };
 constexpr int32_t cmykCodes[3][4] = {{0, 1, 2, 3}, {2, 1, 0, 3}, {3, 2, 1, 0}};
 
-// The table with every entry that does not name a byte of the source pixel made negative.
+// The table with every entry that does not name a byte of the source pixel pointed at a zero
+// byte kept after the pixel's bytes, so that each destination byte is one plain load.
+constexpr int32_t zeroSlot = 4;
+
 struct Picks {
     int32_t index[4];
 };
@@ -18,23 +21,23 @@ Picks sanitise(const int32_t table[4], int32_t sourceSize)
 {
     Picks p;
     for (int i = 0; i < 4; ++i)
-        p.index[i] = table[i] >= 0 && table[i] < sourceSize ? table[i] : -1;
+        p.index[i] = table[i] >= 0 && table[i] < sourceSize ? table[i] : zeroSlot;
     return p;
 }
 
 template <int32_t Size>
-inline void pick(uint8_t* out, const uint8_t* in, const Picks& p)
+inline void pick(uint8_t* out, const uint8_t in[5], const Picks& p)
 {
     for (int i = 0; i < Size; ++i)
-        out[i] = p.index[i] >= 0 ? in[p.index[i]] : 0;
+        out[i] = in[p.index[i]];
 }
 
 // Colour bytes of a run rearranged; bytes past size are 0.
 void reorderColour(EsRun& run, const Picks& p, int32_t size)
 {
-    uint8_t in[4] = {run.colour[0], run.colour[1], run.colour[2], run.colour[3]};
+    const uint8_t in[5] = {run.colour[0], run.colour[1], run.colour[2], run.colour[3], 0};
     for (int i = 0; i < 4; ++i)
-        run.colour[i] = i < size && p.index[i] >= 0 ? in[p.index[i]] : 0;
+        run.colour[i] = i < size ? in[p.index[i]] : 0;
 }
 
 void invertOneByte(EsLineNode* node)
@@ -64,7 +67,7 @@ void narrowTo3(EsLineNode* node, int32_t sourceSize, const Picks& p)
         uint8_t* out = node->pixels + run.x0 * 3;
         run.image = out;
         for (int32_t x = run.x0; x <= run.x1; ++x, in += sourceSize, out += 3) {
-            uint8_t px[4] = {in[0], in[1], in[2], sourceSize == 4 ? in[3] : uint8_t(0)};
+            const uint8_t px[5] = {in[0], in[1], in[2], sourceSize == 4 ? in[3] : uint8_t(0), 0};
             pick<3>(out, px, p);
         }
     }
@@ -80,7 +83,7 @@ void reorder4(EsLineNode* node, const Picks& p)
         }
         uint8_t* px = node->pixels + run.x0 * 4;
         for (int32_t x = run.x0; x <= run.x1; ++x, px += 4) {
-            uint8_t in[4] = {px[0], px[1], px[2], px[3]};
+            const uint8_t in[5] = {px[0], px[1], px[2], px[3], 0};
             pick<4>(px, in, p);
         }
     }
@@ -96,10 +99,18 @@ void widenTo4(EsLineNode* node, int32_t sourceSize, const Picks& p)
             reorderColour(run, p, 4);
             continue;
         }
-        for (int32_t x = run.x1; x >= run.x0; --x) {
-            const uint8_t* in = node->pixels + x * sourceSize;
-            uint8_t px[4] = {in[0], sourceSize > 1 ? in[1] : uint8_t(0), sourceSize > 2 ? in[2] : uint8_t(0), 0};
-            pick<4>(node->pixels + x * 4, px, p);
+        if (sourceSize == 3) {
+            for (int32_t x = run.x1; x >= run.x0; --x) {
+                const uint8_t* in = node->pixels + x * 3;
+                const uint8_t px[5] = {in[0], in[1], in[2], 0, 0};
+                pick<4>(node->pixels + x * 4, px, p);
+            }
+        } else {
+            for (int32_t x = run.x1; x >= run.x0; --x) {
+                const uint8_t* in = node->pixels + x * sourceSize;
+                const uint8_t px[5] = {in[0], sourceSize > 1 ? in[1] : uint8_t(0), 0, 0, 0};
+                pick<4>(node->pixels + x * 4, px, p);
+            }
         }
         run.image = node->pixels + run.x0 * 4;
     }

@@ -73,7 +73,7 @@ int32_t copyFileToPrinter(EsStream* s)
     }
 }
 
-int32_t tempOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, int64_t target)
+int32_t tempOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target)
 {
     EsTempStream* t = asTemp(s);
     // A page that never reached Commit leaves its file; it goes now rather than with the stream.
@@ -130,7 +130,7 @@ int32_t tempDestroy(EsStream* s)
     return 0;
 }
 
-int32_t spoolOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, int64_t target)
+int32_t spoolOpen(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target)
 {
     EsSpoolStream* p = asSpool(s);
     closeFile(s, p->current);
@@ -156,6 +156,17 @@ int32_t spoolCommit(EsStream* s)
     ES_StreamResetWindow(p->reader, ES_STREAM_READ);
     p->reader->fd = -1;
     return closeFile(s, p->previous);
+}
+
+// The inner reader, emptied and opened at the start of the previous file.
+EsStream* readPrevious(EsStream* s)
+{
+    EsSpoolStream* p = asSpool(s);
+    ES_StreamResetWindow(p->reader, ES_STREAM_READ);
+    int fd = HBS_FileNo(s->context, p->previous);
+    if (::lseek(fd, 0, SEEK_SET) != 0 || p->reader->Open(p->reader, nullptr, 0, ES_STREAM_READ, fd) != 0)
+        return nullptr;
+    return p->reader;
 }
 
 int32_t spoolDestroy(EsStream* s)
@@ -184,7 +195,7 @@ void ES_SetSpoolStreamOps(EsStream* s)
     ES_StreamSetReaderOps(asSpool(s)->reader);
 }
 
-EsStream* ES_CreateTempStream(int32_t bufferSize, EsWriteFunction write, HB_HostContext* context)
+EsStream* ES_CreateTempStream(int32_t bufferSize, HB_WriteFunction write, HB_HostContext* context)
 {
     EsStream* s = ES_StreamAllocate(sizeof(EsTempStream), ES_STREAM_TEMP_PRINTER, bufferSize, write, context);
     if (s == nullptr)
@@ -198,7 +209,7 @@ EsStream* ES_CreateTempStream(int32_t bufferSize, EsWriteFunction write, HB_Host
     return s;
 }
 
-EsStream* ES_CreateSpoolStream(int32_t bufferSize, EsWriteFunction write, HB_HostContext* context)
+EsStream* ES_CreateSpoolStream(int32_t bufferSize, HB_WriteFunction write, HB_HostContext* context)
 {
     EsStream* s = ES_StreamAllocate(sizeof(EsSpoolStream), ES_STREAM_SPOOL, bufferSize, write, context);
     if (s == nullptr)
@@ -230,11 +241,8 @@ EsStream* ES_StreamRewind(EsStream* s)
     }
     p->previous = p->current;
     p->current = nullptr;
-    int32_t previousFd = s->fd;
     s->fd = -1;
-    if (p->reader->Open(p->reader, nullptr, 0, ES_STREAM_READ, previousFd) != 0)
-        return nullptr;
-    return p->reader;
+    return readPrevious(s);
 }
 
 EsStream* ES_StreamReopen(EsStream* s)
@@ -248,13 +256,7 @@ EsStream* ES_StreamReopen(EsStream* s)
     p->current = newTempFile(s);
     if (p->current == nullptr || p->previous == nullptr)
         return nullptr;
-    ES_StreamResetWindow(p->reader, ES_STREAM_READ);
-    int previousFd = HBS_FileNo(s->context, p->previous);
-    if (::lseek(previousFd, 0, SEEK_SET) != 0)
-        return nullptr;
-    if (p->reader->Open(p->reader, nullptr, 0, ES_STREAM_READ, previousFd) != 0)
-        return nullptr;
-    return p->reader;
+    return readPrevious(s);
 }
 
 EsStream* ES_StreamReadBack(EsStream* s)

@@ -20,8 +20,8 @@ struct EsSpoolStream {
     EsStream* reader; // kind 4, on the previous file
 };
 
-EsStream* ES_CreateTempStream(int32_t bufferSize, EsWriteFunction write, HB_HostContext* context);
-EsStream* ES_CreateSpoolStream(int32_t bufferSize, EsWriteFunction write, HB_HostContext* context);
+EsStream* ES_CreateTempStream(int32_t bufferSize, HB_WriteFunction write, HB_HostContext* context);
+EsStream* ES_CreateSpoolStream(int32_t bufferSize, HB_WriteFunction write, HB_HostContext* context);
 void ES_SetTempStreamOps(EsStream* stream);
 void ES_SetSpoolStreamOps(EsStream* stream);
 

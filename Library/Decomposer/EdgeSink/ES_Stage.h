@@ -9,7 +9,7 @@
 #include "ES_LinePool.h"
 
 struct HB_HostContext;
-struct HB_OutputSink;
+struct HB_OutputLocation;
 struct HB_Session;
 struct EsPageAttributes;
 struct RndPageExtents;
@@ -43,8 +43,8 @@ struct EsSpoolDescriptors {
 };
 
 struct EsFormatter {
-    int32_t (*StartJob)(EsFormatter* self, HB_OutputSink* output, int64_t value1, int64_t value2);
-    int32_t (*EndJob)(EsFormatter* self, int64_t value1, int64_t value2, int64_t value3);
+    int32_t (*StartJob)(EsFormatter* self, const HB_OutputLocation* output, int32_t value1, int32_t value2);
+    int32_t (*EndJob)(EsFormatter* self, int32_t value1, int32_t value2, int32_t value3);
     int32_t (*StartPlane)(EsFormatter* self, int32_t colourFlag, const EsPageAttributes* page);
     int32_t (*EndPlane)(EsFormatter* self, int64_t value);
     int32_t (*StartPage)(EsFormatter* self, uint8_t* outputBuffer, int32_t outputLength, int32_t width,

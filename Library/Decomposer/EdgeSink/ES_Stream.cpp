@@ -71,7 +71,7 @@ int32_t deliver(EsStream* s, const uint8_t* bytes, int32_t length)
     return writeAll(s->fd, bytes, length);
 }
 
-int32_t openCommon(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, int64_t target)
+int32_t openCommon(EsStream* s, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target)
 {
     ES_StreamSetWindow(s, buffer, length, mode);
     s->target = target;
@@ -219,7 +219,7 @@ int32_t destroyPlain(EsStream* s)
 
 }
 
-void ES_StreamInit(EsStream* s, int32_t kind, uint8_t* own, int32_t ownCapacity, EsWriteFunction write,
+void ES_StreamInit(EsStream* s, int32_t kind, uint8_t* own, int32_t ownCapacity, HB_WriteFunction write,
                    HB_HostContext* context)
 {
     *s = EsStream{};
@@ -279,7 +279,7 @@ int32_t ES_StreamFlush(EsStream* s)
     return 0;
 }
 
-int32_t ES_WritePrinter(EsWriteFunction write, int64_t target, const void* bytes, int32_t length)
+int32_t ES_WritePrinter(HB_WriteFunction write, uint64_t target, const void* bytes, int32_t length)
 {
     if (write == nullptr || length < 0)
         return 0;
@@ -289,7 +289,7 @@ int32_t ES_WritePrinter(EsWriteFunction write, int64_t target, const void* bytes
     if (GetLastError() != ERROR_INVALID_HANDLE)
         return 0;
     DWORD written = 0;
-    if (!WritePrinter(reinterpret_cast<HANDLE>(static_cast<intptr_t>(target)), const_cast<void*>(bytes),
+    if (!WritePrinter(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(target)), const_cast<void*>(bytes),
                       DWORD(length), &written))
         return 0;
     return int32_t(written);
@@ -352,7 +352,7 @@ int32_t ES_SetStreamOps(EsStream* s, int32_t kind)
     }
 }
 
-EsStream* ES_StreamAllocate(size_t recordSize, int32_t kind, int32_t bufferSize, EsWriteFunction write,
+EsStream* ES_StreamAllocate(size_t recordSize, int32_t kind, int32_t bufferSize, HB_WriteFunction write,
                             HB_HostContext* context)
 {
     if (bufferSize < 0)
@@ -381,7 +381,7 @@ void ES_StreamFree(EsStream* s)
     HBS_Free(context, s);
 }
 
-EsStream* ES_CreateStream(int32_t kind, int32_t bufferSize, int32_t planeCount, EsWriteFunction write,
+EsStream* ES_CreateStream(int32_t kind, int32_t bufferSize, int32_t planeCount, HB_WriteFunction write,
                           HB_HostContext* context)
 {
     EsStream* s = nullptr;

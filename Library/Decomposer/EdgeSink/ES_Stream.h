@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ES_WriteFunction.h"
+#include "Imager/HB_OutputSink.h"
 
 struct HB_HostContext;
 
@@ -32,7 +32,7 @@ struct EsStreamBuffer {
 };
 
 struct EsStream {
-    int32_t (*Open)(EsStream* self, uint8_t* buffer, int32_t length, int32_t mode, int64_t target);
+    int32_t (*Open)(EsStream* self, uint8_t* buffer, int32_t length, int32_t mode, uint64_t target);
     int32_t (*Sync)(EsStream* self);
     int32_t (*Commit)(EsStream* self);
     int32_t (*Read)(EsStream* self, void* destination, int32_t length);
@@ -42,11 +42,11 @@ struct EsStream {
     int32_t (*Query)(EsStream* self, int32_t what); // 1 passed, 2 in the window, 3 position
     int32_t (*Ensure)(EsStream* self, int32_t count); // room, or bytes available; compare with count
     int32_t (*Destroy)(EsStream* self);
-    EsWriteFunction write;
+    HB_WriteFunction write;
     EsStreamBuffer buffer;
     int32_t fd;       // -1 when none
     int32_t position; // bytes passed to or taken from the file or printer
-    int64_t target;   // printer handle or file descriptor
+    uint64_t target; // printer handle or file descriptor
     HB_HostContext* context;
     int32_t kind;
     int32_t held; // part of another stream, which frees it; its own Destroy does nothing
@@ -59,11 +59,11 @@ struct EsBitReader {
 };
 
 [[nodiscard]] EsStream* ES_CreateStream(int32_t kind, int32_t bufferSize, int32_t planeCount,
-                                        EsWriteFunction write, HB_HostContext* context);
+                                        HB_WriteFunction write, HB_HostContext* context);
 // Refills the slots (and those of a held reader); -1 for a kind the record was not made as.
 int32_t ES_SetStreamOps(EsStream* stream, int32_t kind);
 // The host write function, falling back to WritePrinter when the host refuses the handle.
-int32_t ES_WritePrinter(EsWriteFunction write, int64_t target, const void* bytes, int32_t length);
+int32_t ES_WritePrinter(HB_WriteFunction write, uint64_t target, const void* bytes, int32_t length);
 
 // Gives back n bytes read ahead: the new file offset, or -1 when it does not match the position.
 int32_t ES_StreamSeekBack(EsStream* stream, int32_t n);
@@ -73,7 +73,7 @@ int32_t ES_StreamToStart(EsStream* stream);
 uint8_t ES_StreamNextByte(EsBitReader* reader);
 
 // Shared by the stream kinds.
-void ES_StreamInit(EsStream* stream, int32_t kind, uint8_t* own, int32_t ownCapacity, EsWriteFunction write,
+void ES_StreamInit(EsStream* stream, int32_t kind, uint8_t* own, int32_t ownCapacity, HB_WriteFunction write,
                    HB_HostContext* context);
 void ES_StreamSetWindow(EsStream* stream, uint8_t* offered, int32_t offeredLength, int32_t mode);
 void ES_StreamResetWindow(EsStream* stream, int32_t mode); // the own buffer, empty
@@ -82,10 +82,10 @@ int32_t ES_StreamFlush(EsStream* stream);
 void ES_StreamSetReaderOps(EsStream* stream);
 // Allocates a record of recordSize bytes (a kind's record begins with EsStream) and its own
 // buffer; null when either allocation fails. ES_StreamFree gives both back.
-EsStream* ES_StreamAllocate(size_t recordSize, int32_t kind, int32_t bufferSize, EsWriteFunction write,
+EsStream* ES_StreamAllocate(size_t recordSize, int32_t kind, int32_t bufferSize, HB_WriteFunction write,
                             HB_HostContext* context);
 void ES_StreamFree(EsStream* stream);
-using EsOpenSlot = int32_t (*)(EsStream*, uint8_t*, int32_t, int32_t, int64_t);
+using EsOpenSlot = int32_t (*)(EsStream*, uint8_t*, int32_t, int32_t, uint64_t);
 using EsStreamSlot = int32_t (*)(EsStream*);
 // Slots of the buffered writers (kinds 0 to 3): the four that differ by kind, and the rest.
 void ES_StreamSetWriterOps(EsStream* stream, EsOpenSlot open, EsStreamSlot sync, EsStreamSlot commit,

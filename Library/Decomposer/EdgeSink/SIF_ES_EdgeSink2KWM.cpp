@@ -166,7 +166,7 @@ uint8_t setEndFlag(SIF_KWMFormatter* k)
     return 0;
 }
 
-int32_t startJob(EsFormatter* f, HB_OutputSink*, int64_t, int64_t)
+int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
 {
     SIF_KWMFormatter* k = asKwm(f);
     k->pageCount = 0;
@@ -181,7 +181,7 @@ int32_t startJob(EsFormatter* f, HB_OutputSink*, int64_t, int64_t)
     return 0;
 }
 
-int32_t endJob(EsFormatter* f, int64_t, int64_t, int64_t)
+int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 {
     SIF_KWMFormatter* k = asKwm(f);
     if (k->pageCount == 0)

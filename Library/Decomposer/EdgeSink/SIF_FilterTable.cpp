@@ -23,10 +23,10 @@ constexpr TableRequest requests[] = {
 
 const void* SIF_GetFilterTable(int32_t number, HB_Session* session, int32_t id)
 {
-    if (session == nullptr)
+    if (session == nullptr || session->getBuffer == nullptr)
         return nullptr;
     for (const TableRequest& r : requests)
         if (r.id == id)
-            return HBS_GetResourceBuffer(session, r.code, r.base + number, r.kind);
+            return session->getBuffer(r.code, r.base + number, r.kind, session);
     return nullptr;
 }

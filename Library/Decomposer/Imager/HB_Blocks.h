@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../Renderer/CST_ColorBlock.h"
+
 struct HB_InitBlock {
     uint32_t size;
     uint32_t listArenaSize;    // 0: 0x1800000
@@ -72,20 +74,11 @@ static_assert(offsetof(HB_FormatBlock, formatterId) == 88 && offsetof(HB_FormatB
 static_assert(offsetof(HB_FormatBlock, filterParams) == 160 && offsetof(HB_FormatBlock, encoderId) == 224);
 static_assert(offsetof(HB_FormatBlock, encoderOption) == 228 && offsetof(HB_FormatBlock, managerExtra) == 232);
 
-// The colour block belongs to the colour conversion; the session touches only these fields.
-struct HB_ColorBlock {
-    int32_t head;
-    uint32_t objectFlags[3];
-    uint8_t settings0[36];
-    uint16_t field52;
-    uint16_t colorKind;
-    uint8_t settings1[10240];
-    uint64_t ownPointers[6];   // the conversion object's own pointers live here
-    uint8_t settings2[4048];
-};
+// The colour block is the colour-conversion object's own layout; the session touches only
+// these fields.
 static_assert(sizeof(HB_ColorBlock) == 14392);
 static_assert(offsetof(HB_ColorBlock, objectFlags) == 4 && offsetof(HB_ColorBlock, field52) == 52);
-static_assert(offsetof(HB_ColorBlock, colorKind) == 54 && offsetof(HB_ColorBlock, ownPointers) == 10296);
+static_assert(offsetof(HB_ColorBlock, colorKind) == 54 && offsetof(HB_ColorBlock, grid) == 10296);
 
 struct HB_ResourceBlock {
     uint32_t size;
@@ -148,6 +141,62 @@ struct EdgeSinkSpec {
 static_assert(sizeof(EdgeSinkSpec) == 208);
 static_assert(offsetof(EdgeSinkSpec, encoderId) == 136 && offsetof(EdgeSinkSpec, planeA) == 144);
 static_assert(offsetof(EdgeSinkSpec, owner) == 192 && offsetof(EdgeSinkSpec, extra) == 200);
+
+// Records the session builds and hands on. The 52-byte page record goes to every
+// formatter's start of plane: the caller's page parameter with its own length in the first
+// word and one byte per object class behind it.
+struct EsPageAttributes {
+    int32_t size;              // 52
+    uint16_t turnFlag;
+    uint16_t attribute6;
+    float printableLeft;
+    float printableTop;
+    int32_t attribute16;
+    int32_t attribute20;
+    uint16_t attribute24;
+    uint16_t attribute26;
+    uint16_t attribute28;
+    uint16_t attribute30;
+    uint16_t attribute32;
+    uint16_t pageSide;
+    float printableWidthLess1;
+    float printableHeightLess1;
+    uint16_t attribute44;
+    uint8_t classValues[4];
+    uint8_t reserved[2];
+};
+static_assert(sizeof(EsPageAttributes) == 52);
+static_assert(offsetof(EsPageAttributes, pageSide) == 34 && offsetof(EsPageAttributes, attribute44) == 44);
+static_assert(offsetof(EsPageAttributes, classValues) == 46 && offsetof(EsPageAttributes, reserved) == 50);
+
+// Where a page's bytes go: the output handle and the Renderer's second descriptor (-1: none).
+struct HB_OutputLocation {
+    uint64_t handle;
+    int32_t secondDescriptor;
+};
+static_assert(sizeof(HB_OutputLocation) == 16 && offsetof(HB_OutputLocation, secondDescriptor) == 8);
+
+// Per set: the render format, plane words 3 to 6, then plane word 2.
+struct HB_RenderParameter {
+    int32_t words[9];
+};
+static_assert(sizeof(HB_RenderParameter) == 36);
+
+// The page-manager parameter of a page start; its first word is the page colour kind.
+struct HB_PmParameter {
+    int32_t words[4];
+};
+static_assert(sizeof(HB_PmParameter) == 16);
+
+// Plane parameters of the second-generation encoders: coder (also the default stream count),
+// distance, four class masks, skip flag.
+struct Es2PlaneParams {
+    int32_t coder;
+    int32_t distance;
+    int32_t classMasks[4];
+    int32_t skip;
+};
+static_assert(sizeof(Es2PlaneParams) == 28);
 
 // HB_SendJobHeader and HB_SendJobTrailer take this record.
 struct HB_ByteRecord {

@@ -1,5 +1,6 @@
 // Thin gates: each checks the handle and hands its arguments, unchanged and in order, to the
 // session or the Imager job.
+#include "HBS_Output.h"
 #include "HBS_Session.h"
 #include "HB_Handle.h"
 #include "IMG_Imager.h"

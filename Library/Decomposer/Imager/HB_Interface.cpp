@@ -2,8 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "HBS_HostContext.h"
+#include "HBS_Session.h"
 #include "HB_Handle.h"
+#include "IMG_Imager.h"
 #include "IMG_Job.h"
 #include "MEM_Manager.h"
 #include "PageManager/PM_PageManager.h"
@@ -35,30 +38,15 @@ void releaseHandle(HB_HandleRecord* h)
     std::free(h);
 }
 
-// Until the Imager job exists the memory manager sits behind a reserved job header, so the
-// arena minimums hold already.
-IMG_Job* createInterimJob(HB_HandleRecord* h, const HB_InitBlock& init)
-{
-    auto* job = static_cast<IMG_Job*>(h->listArena);
-    std::memset(job, 0, sizeof *job);
-    auto* listStart = static_cast<uint8_t*>(h->listArena) + sizeof(IMG_Job);
-    MEM_Manager* manager = MEM_CreateManager(listStart, h->renderArena, init.listArenaSize - sizeof(IMG_Job),
-                                             init.renderArenaSize, 2, init.tempDirectory);
-    if (manager == nullptr)
-        return nullptr;
-    job->listHeapStart = listStart;
-    job->context.memoryManager = manager;
-    job->context.job = job;
-    return job;
-}
-
 int32_t finalize(HB_Handle h)
 {
     if (h == nullptr)
         return -1;
+    // The session closes the output and the host context's files. The Imager job ends with
+    // the arenas, but not before its memory manager has closed the files it still holds.
+    (void)HBS_DestroySession(h->session);
     if (h->job != nullptr)
         MEM_DestroyManager(h->job->context.memoryManager);
-    HBS_DestroyContext(static_cast<HB_HostContext*>(h->poolArena));
     releaseHandle(h);
     return 0;
 }
@@ -78,8 +66,8 @@ int32_t HB_GetMemSize(uint16_t resolutionX, uint16_t resolutionY, uint32_t* list
     return 0;
 }
 
-HB_Handle HB_Initialize(const HB_InitBlock* initBlock, const HB_SpoolBlock*, const HB_FormatBlock*,
-                        const HB_ColorBlock*, const void*, const HB_ResourceBlock*)
+HB_Handle HB_Initialize(const HB_InitBlock* initBlock, const HB_SpoolBlock* spool, const HB_FormatBlock* format,
+                        const HB_ColorBlock* color, const void*, const HB_ResourceBlock* resource)
 {
     if (initBlock == nullptr)
         return nullptr;
@@ -101,16 +89,31 @@ HB_Handle HB_Initialize(const HB_InitBlock* initBlock, const HB_SpoolBlock*, con
 
     void* poolAddress = h->poolArena;
     uint32_t poolSize = init.poolArenaSize;
-    if (HBS_CreateContext(&poolAddress, &poolSize, 1, init.tempDirectory) == nullptr) {
+    HB_HostContext* context = HBS_CreateContext(&poolAddress, &poolSize, 1, init.tempDirectory);
+    if (context == nullptr) {
         releaseHandle(h);
         return nullptr;
     }
-    h->job = createInterimJob(h, init);
+    h->session = HBS_CreateSession(context, &init, spool, format, color, resource);
+    if (h->session == nullptr) {
+        HBS_DestroyContext(context);
+        releaseHandle(h);
+        return nullptr;
+    }
+    void* edgeSinkSet = h->session->edgeSinkManager->distributor;
+    if (edgeSinkSet != nullptr)
+        h->job = IMG_CreateJob(h->listArena, init.listArenaSize, h->renderArena, init.renderArenaSize,
+                               init.outputResolutionX, init.outputResolutionY, init.inputResolutionX,
+                               init.inputResolutionY, init.imageResolutionX, init.imageResolutionY,
+                               init.maxPageWidth, init.maxPageHeight, init.tempDirectory, edgeSinkSet,
+                               h->session->colorConverter);
     if (h->job == nullptr) {
-        HBS_DestroyContext(static_cast<HB_HostContext*>(h->poolArena));
+        // No output file may stay open and no library loaded.
+        (void)HBS_DestroySession(h->session);
         releaseHandle(h);
         return nullptr;
     }
+    h->session->job = h->job;
     return h;
 }
 

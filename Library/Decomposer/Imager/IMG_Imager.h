@@ -6,6 +6,27 @@
 #include "HB_Api.h"
 #include "IMG_Job.h"
 
+struct CstColorConverter;
+
+// Job and page operations, which the HB session calls. IMG_CreateJob places the job at the
+// start of the display-list arena and returns it, or null.
+[[nodiscard]] IMG_Job* IMG_CreateJob(void* dlAddress1, uint32_t dlSize1, void* rbAddress, uint32_t rbSize,
+                                     uint16_t outputResolutionX, uint16_t outputResolutionY,
+                                     uint16_t inputResolutionX, uint16_t inputResolutionY,
+                                     uint16_t imageResolutionX, uint16_t imageResolutionY, uint16_t maxPageWidth,
+                                     uint16_t maxPageHeight, const char* tempDirectory, void* edgeSinkSet,
+                                     CstColorConverter* cstParameter);
+int32_t IMG_StartJob(IMG_Job* job, uint16_t patternMode);
+int32_t IMG_EndJob(IMG_Job* job);
+int32_t IMG_StartPage(IMG_Job* job, const HB_PageDescriptor* descriptor, const void* unused,
+                      const HB_PmParameter* pmParameter);
+int32_t IMG_EndPage(IMG_Job* job);
+int32_t IMG_ShowPage(IMG_Job* job, const HB_OutputLocation* location, const HB_RenderParameter* rndParameter);
+int32_t IMG_SetMatrix(IMG_Job* job, float a, float b, float c, float d, float tx, float ty);
+int32_t IMG_SetColorParameter(IMG_Job* job, CstColorConverter* colorParameter);
+
+// The gates of the HB drawing, attribute, clip, path and text calls.
+
 int32_t IMG_SetPatternResolution(IMG_Job* job, uint16_t resolution);
 int32_t IMG_SetRasterSmoothingMode(IMG_Job* job, uint16_t mode, uint16_t parameter);
 int32_t IMG_SetRectangleClip(IMG_Job* job, uint16_t clipMode, const HB_IntPoint* point1, const HB_IntPoint* point2);

@@ -12,17 +12,18 @@ struct Screen {
     std::vector<uint8_t> thresholds;
 };
 
+constexpr auto kClustered = res::clusteredScreen();
+constexpr auto kDispersed = res::dispersedScreen();
+
 Screen read(int32_t n)
 {
-    size_t size = 0;
-    const uint8_t* t = RES_ScreenTable(n, &size);
+    const uint8_t* t = n == 0 ? kClustered.data() : kDispersed.data();
+    const size_t size = n == 0 ? kClustered.size() : kDispersed.size();
     Screen s;
-    if (t == nullptr)
-        return s;
     s.width = t[0] | t[1] << 8;
     s.height = t[2] | t[3] << 8;
     s.shift = t[4] | t[5] << 8;
-    s.thresholds.assign(t + RES_SCREEN_HEADER_BYTES, t + size);
+    s.thresholds.assign(t + res::kScreenHeaderBytes, t + size);
     return s;
 }
 
@@ -40,9 +41,6 @@ TEST(ScreensTest, TablesHaveTheirHeadersAndWTimesHThresholds)
         EXPECT_EQ(s.shift, 0) << c.n;
         EXPECT_EQ(s.thresholds.size(), size_t(c.width * c.height)) << c.n;
     }
-    size_t size = 0;
-    EXPECT_EQ(RES_ScreenTable(2, &size), nullptr);
-    EXPECT_EQ(RES_ScreenTable(-1, &size), nullptr);
 }
 
 // No threshold is 0, so white (ink 0) never prints, and none is above 255, so full ink prints
@@ -50,7 +48,7 @@ TEST(ScreensTest, TablesHaveTheirHeadersAndWTimesHThresholds)
 // where threshold <= v, that is rank < ceil(v * N / 255), within one step of v * N / 255.
 TEST(ScreensTest, ThresholdsSpreadEvenlyOverOneTo255)
 {
-    for (int32_t n = 0; n < RES_SCREEN_COUNT; ++n) {
+    for (int32_t n = 0; n < 2; ++n) {
         const Screen s = read(n);
         const auto [low, high] = std::minmax_element(s.thresholds.begin(), s.thresholds.end());
         EXPECT_EQ(*low, 1) << n;
@@ -82,8 +80,8 @@ TEST(ScreensTest, BayerOrderIsTheRecursiveDispersedMatrix)
     const int32_t four[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
-            EXPECT_EQ(RES_Bayer(x, y, 4), four[y][x]) << x << ", " << y;
+            EXPECT_EQ(res::bayer(x, y, 4), four[y][x]) << x << ", " << y;
     const Screen s = read(1);
     EXPECT_EQ(s.thresholds[0], 1);
-    EXPECT_EQ(s.thresholds[1 * 16 + 1], 1 + RES_Bayer(1, 1, 16) * 255 / 256);
+    EXPECT_EQ(s.thresholds[1 * 16 + 1], 1 + res::bayer(1, 1, 16) * 255 / 256);
 }

@@ -16,9 +16,9 @@ constexpr int32_t a4Width = 4961;
 
 SifScreen screen32()
 {
-    size_t size = 0;
+    static constexpr auto table = res::clusteredScreen();
     SifScreen s;
-    SIF_ReadScreen(RES_ScreenTable(0, &size), &s);
+    SIF_ReadScreen(table.data(), &s);
     return s;
 }
 

@@ -18,9 +18,9 @@ constexpr uint32_t a4Height = 7016;
 const std::vector<uint8_t>& page(int64_t kind)
 {
     static const std::vector<uint8_t> halftoned = [] {
-        size_t size = 0;
-        const uint8_t* screen = RES_ScreenTable(0, &size) + RES_SCREEN_HEADER_BYTES;
-        return test_pages::bitmap(test_pages::Kind::Halftoned, a4Width, a4Height, screen, 32, 32);
+        static constexpr auto screen = res::clusteredScreen();
+        return test_pages::bitmap(test_pages::Kind::Halftoned, a4Width, a4Height,
+                                  screen.data() + res::kScreenHeaderBytes, 32, 32);
     }();
     static const std::vector<uint8_t> blank = test_pages::bitmap(test_pages::Kind::Blank, a4Width, a4Height);
     return kind == 0 ? halftoned : blank;

@@ -39,8 +39,9 @@ TEST(PlanesTest, OneBitPlanesMergeIntoPackedPixels)
         {{{0x40}, {0x40}, {0x40}, {0x40}}, 8, 4, {0x0F, 0x00, 0x00, 0x00}},
         // Three planes, pixel 0 planes 0 and 2 (101), pixel 7 plane 1 (010): 101 then 18 zeros then 010.
         {{{0x80}, {0x01}, {0x80}}, 8, 3, {0xA0, 0x00, 0x02}},
-        // Five pixels still take a whole byte per plane.
-        {{{0xF8}, {0x00}, {0x00}}, 5, 3, {0x92, 0x49, 0x00}},
+        // Five pixels still take a whole byte per plane: 100 five times, then 000 three times,
+        // is 10010010 01001000 00000000.
+        {{{0xF8}, {0x00}, {0x00}}, 5, 3, {0x92, 0x48, 0x00}},
         {{{0xA5, 0x5A}}, 16, 1, {0xA5, 0x5A}},
     };
     for (const Case& c : cases) {

@@ -38,6 +38,29 @@ protected:
         return fd;
     }
 
+    // A reader opened on a file holding content, at the given offset; cleaned up with the test.
+    EsStream* reader(const std::string& content, int32_t window, off_t offset = 0)
+    {
+        int fd = fileWith(content);
+        ::lseek(fd, offset, SEEK_SET);
+        EsStream* r = make(ES_STREAM_READER, window);
+        EXPECT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+        readers.push_back(r);
+        descriptors.push_back(fd);
+        return r;
+    }
+
+    void TearDown() override
+    {
+        for (EsStream* r : readers)
+            r->Destroy(r);
+        for (int fd : descriptors)
+            ::close(fd);
+    }
+
+    std::vector<EsStream*> readers;
+    std::vector<int> descriptors;
+
     static std::string readFile(int fd)
     {
         std::string content;
@@ -232,25 +255,18 @@ TEST_F(StreamTest, ReadBackReadsWhatWasWrittenFromTheStart)
 
 TEST_F(StreamTest, ReaderOpenedOnADescriptorStartsAtItsOffset)
 {
-    int fd = fileWith(EsPattern(100));
-    ::lseek(fd, 32, SEEK_SET);
-    EsStream* r = make(ES_STREAM_READER, 4096);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+    EsStream* r = reader(EsPattern(100), 4096, 32);
     EXPECT_EQ(r->Query(r, 1), 32);
     EXPECT_EQ(r->Query(r, 3), 32);
     char first;
     EXPECT_EQ(r->Read(r, &first, 1), 1);
     EXPECT_EQ(first, EsPattern(100)[32]);
-    r->Destroy(r);
-    ::close(fd);
 }
 
 TEST_F(StreamTest, ReadAcrossTheWindowTakesTheRestAfterARefill)
 {
     std::string content = EsPattern(5000);
-    int fd = fileWith(content);
-    EsStream* r = make(ES_STREAM_READER, 4096);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+    EsStream* r = reader(content, 4096);
     std::string got(4092, '\0');
     ASSERT_EQ(r->Read(r, got.data(), 4092), 4092);
     EXPECT_EQ(r->Query(r, 2), 4); // four unread in the window
@@ -262,55 +278,42 @@ TEST_F(StreamTest, ReadAcrossTheWindowTakesTheRestAfterARefill)
     EXPECT_EQ(r->Query(r, 3), 4102);
     // Giving back what was read ahead puts the file where the reader's user stands.
     EXPECT_EQ(ES_StreamSeekBack(r, 898), 4102);
-    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 4102);
+    EXPECT_EQ(::lseek(r->fd, 0, SEEK_CUR), 4102);
     EXPECT_EQ(r->Query(r, 2), 0);
     ASSERT_EQ(r->Read(r, ten, 10), 10);
     EXPECT_EQ(std::string(ten, 10), content.substr(4102, 10));
-    r->Destroy(r);
-    ::close(fd);
 }
 
 TEST_F(StreamTest, ReadLargerThanTheWindowBypassesIt)
 {
     std::string content = EsPattern(12000);
-    int fd = fileWith(content);
-    EsStream* r = make(ES_STREAM_READER, 4096);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+    EsStream* r = reader(content, 4096);
     std::string got(10000, '\0');
     ASSERT_EQ(r->Read(r, got.data(), 10000), 10000);
     EXPECT_EQ(got, content.substr(0, 10000));
     EXPECT_EQ(r->Query(r, 2), 0);
     EXPECT_EQ(r->Query(r, 1), 10000);
-    r->Destroy(r);
-    ::close(fd);
 }
 
 TEST_F(StreamTest, ReadPastTheEndDeliversWhatThereIs)
 {
     std::string content = EsPattern(30);
-    int fd = fileWith(content);
-    EsStream* r = make(ES_STREAM_READER, 4096);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+    EsStream* r = reader(content, 4096);
     char first[20];
     ASSERT_EQ(r->Read(r, first, 20), 20);
     char rest[100];
     ASSERT_EQ(r->Read(r, rest, 100), 10);
     EXPECT_EQ(std::string(rest, 10), content.substr(20));
     EXPECT_EQ(r->Read(r, rest, 100), 0);
-    r->Destroy(r);
-    ::close(fd);
 }
 
 TEST_F(StreamTest, EnsureAnswersTheBytesAvailableOrTheRoom)
 {
-    int fd = fileWith(EsPattern(300));
-    EsStream* r = make(ES_STREAM_READER, 256);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+    EsStream* r = reader(EsPattern(300), 256);
     EXPECT_EQ(r->Ensure(r, 10), 256);
     r->buffer.current += 250; // a codec consumed them in place
     EXPECT_EQ(r->Ensure(r, 10), 50);
     EXPECT_EQ(r->Ensure(r, 100), 50); // the end of the data: fewer than asked
-    r->Destroy(r);
 
     EsStream* w = make(ES_STREAM_PRINTER, 64);
     ASSERT_EQ(w->Open(w, nullptr, 0, ES_STREAM_WRITE, sink.target()), 0);
@@ -322,39 +325,30 @@ TEST_F(StreamTest, EnsureAnswersTheBytesAvailableOrTheRoom)
     EXPECT_EQ(sink.hostWrites.size(), 1u);
     EXPECT_EQ(w->Ensure(w, 65), 64);
     w->Destroy(w);
-    ::close(fd);
 }
 
 TEST_F(StreamTest, QueryCountsThePositionWithTheWindow)
 {
-    int fd = fileWith(EsPattern(200));
-    ::lseek(fd, 80, SEEK_SET);
-    EsStream* r = make(ES_STREAM_READER, 20);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
+    EsStream* r = reader(EsPattern(200), 20, 80);
     ASSERT_EQ(r->Ensure(r, 20), 20);
     EXPECT_EQ(r->Query(r, 1), 100);
     EXPECT_EQ(r->Query(r, 2), 20);
     EXPECT_EQ(r->Query(r, 3), 80);
     EXPECT_EQ(r->Query(r, 4), -1);
     EXPECT_EQ(r->Query(r, 0), -1);
-    r->Destroy(r);
 
     EsStream* w = make(ES_STREAM_FILE, 64);
-    ASSERT_EQ(w->Open(w, nullptr, 0, ES_STREAM_WRITE, fd), 0);
+    ASSERT_EQ(w->Open(w, nullptr, 0, ES_STREAM_WRITE, r->fd), 0);
     EXPECT_EQ(w->Query(w, 1), 100);
     ASSERT_EQ(w->Write(w, "0123456789abcdefghij", 20), 20);
     EXPECT_EQ(w->Query(w, 2), 20);
     EXPECT_EQ(w->Query(w, 3), 120);
     w->Destroy(w);
-    ::close(fd);
 }
 
 TEST_F(StreamTest, NextByteReadsTheDataThenCountsZeroBitsPastTheEnd)
 {
-    int fd = fileWith("\x11\x22\x33");
-    EsStream* r = make(ES_STREAM_READER, 2);
-    ASSERT_EQ(r->Open(r, nullptr, 0, ES_STREAM_READ, fd), 0);
-    EsBitReader bits{r, 0};
+    EsBitReader bits{reader("\x11\x22\x33", 2), 0};
     EXPECT_EQ(ES_StreamNextByte(&bits), 0x11);
     EXPECT_EQ(ES_StreamNextByte(&bits), 0x22);
     EXPECT_EQ(ES_StreamNextByte(&bits), 0x33);
@@ -362,8 +356,6 @@ TEST_F(StreamTest, NextByteReadsTheDataThenCountsZeroBitsPastTheEnd)
     EXPECT_EQ(ES_StreamNextByte(&bits), 0);
     EXPECT_EQ(ES_StreamNextByte(&bits), 0);
     EXPECT_EQ(bits.bitCount, 16);
-    r->Destroy(r);
-    ::close(fd);
 }
 
 // ---- File writer

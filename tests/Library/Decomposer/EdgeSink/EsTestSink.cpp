@@ -13,9 +13,9 @@ std::string EsTestSink::received() const
     return all;
 }
 
-int32_t EsTestSinkWrite(int64_t handle, const void* bytes, int32_t length, int32_t* written)
+int32_t EsTestSinkWrite(uint64_t handle, const void* bytes, int32_t length, int32_t* written)
 {
-    auto* sink = reinterpret_cast<EsTestSink*>(static_cast<intptr_t>(handle));
+    auto* sink = reinterpret_cast<EsTestSink*>(static_cast<uintptr_t>(handle));
     if (sink->hostRefuses) {
         *written = 0;
         SetLastError(sink->refusalError);

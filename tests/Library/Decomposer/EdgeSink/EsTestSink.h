@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EdgeSink/ES_WriteFunction.h"
+#include "Imager/HB_OutputSink.h"
 
 struct EsTestSink {
     std::vector<std::string> hostWrites;    // one entry per host write call
@@ -14,12 +14,12 @@ struct EsTestSink {
     uint32_t refusalError = 0;     // last error the refusing host leaves
     int32_t hostTakesAtMost = -1;  // a short write when not negative
 
-    int64_t target() { return int64_t(reinterpret_cast<intptr_t>(this)); }
+    uint64_t target() { return uint64_t(reinterpret_cast<uintptr_t>(this)); }
     std::string received() const; // everything taken, in order, host and spooler alike
 };
 
 // The host write function: records into the sink its handle names.
-int32_t EsTestSinkWrite(int64_t handle, const void* bytes, int32_t length, int32_t* written);
+int32_t EsTestSinkWrite(uint64_t handle, const void* bytes, int32_t length, int32_t* written);
 
 // While alive, WritePrinter records into the sink its handle names and takes everything.
 class EsSpoolerHook {

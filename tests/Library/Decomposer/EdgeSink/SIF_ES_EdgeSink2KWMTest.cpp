@@ -37,18 +37,20 @@ struct PageBlock {
     const EsPageAttributes* get() const { return reinterpret_cast<const EsPageAttributes*>(bytes); }
 };
 
+// The screens of our resource library, tables 3000 and 3001.
 std::vector<uint8_t> screenTable(int32_t n)
 {
-    size_t size = 0;
-    const uint8_t* t = RES_ScreenTable(n, &size);
-    return std::vector<uint8_t>(t, t + size);
+    static constexpr auto screen0 = res::clusteredScreen();
+    static constexpr auto screen1 = res::dispersedScreen();
+    return n == 0 ? std::vector<uint8_t>(screen0.begin(), screen0.end())
+                  : std::vector<uint8_t>(screen1.begin(), screen1.end());
 }
 
 // The rows the halftone must make of the photograph with screen n (shift 0).
 std::vector<uint8_t> halftonedPhoto(int32_t n, uint32_t width, uint32_t height)
 {
     const std::vector<uint8_t> table = screenTable(n);
-    return test_pages::bitmap(test_pages::Kind::Halftoned, width, height, table.data() + RES_SCREEN_HEADER_BYTES,
+    return test_pages::bitmap(test_pages::Kind::Halftoned, width, height, table.data() + res::kScreenHeaderBytes,
                               table[0], table[2]);
 }
 
@@ -349,5 +351,5 @@ TEST_F(KwmFormatterTest, TheFilterListIsTakenInTheFormattersOrder)
     for (int32_t i = 1; i < 16; ++i)
         EXPECT_EQ(kwm->spec.filterIds[i], 0) << i;
     ASSERT_EQ(formatter->StartPlane(formatter, 1, PageBlock{}.get()), 0);
-    EXPECT_EQ(resources.requests, 1);
+    EXPECT_EQ(resources.requests(), 1);
 }

@@ -254,7 +254,7 @@ TEST_F(HalftoneFilterTest, AHostWithoutTheScreenTableFailsTheSelection)
     filter = SIF_CreateHalftoneFilter(1, ES_FORMAT_RUNS, 1, &gray, 8, &cmyk, &next.ops, pool, host.context());
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->SelectPlane(filter, 1, resources.session()), -1);
-    EXPECT_EQ(resources.requests, 1);
+    EXPECT_EQ(resources.requests(), 1);
     EXPECT_EQ(filter->SelectPlane(filter, 1, nullptr), -1) << "no session, no table";
     resources.add(102, 3001, SifMakeScreen(8, 0, 0, {}));
     EXPECT_EQ(filter->SelectPlane(filter, 1, resources.session()), -1) << "a screen of no rows";

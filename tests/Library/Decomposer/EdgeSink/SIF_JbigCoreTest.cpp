@@ -59,9 +59,8 @@ std::vector<uint8_t> pscd(const std::vector<uint8_t>& entity)
 
 std::vector<uint8_t> halftonedPage(uint32_t width, uint32_t height)
 {
-    size_t size = 0;
-    const uint8_t* screen = RES_ScreenTable(0, &size) + RES_SCREEN_HEADER_BYTES;
-    return test_pages::bitmap(Kind::Halftoned, width, height, screen, 32, 32);
+    static constexpr auto screen = res::clusteredScreen();
+    return test_pages::bitmap(Kind::Halftoned, width, height, screen.data() + res::kScreenHeaderBytes, 32, 32);
 }
 
 }

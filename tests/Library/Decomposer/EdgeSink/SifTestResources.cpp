@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
-#include "Imager/HBS_Session.h"
-
-const void* SifTestResources::answer(int32_t code, int32_t number)
+SifTestResources::SifTestResources()
 {
-    ++requests;
-    auto found = tables_.find({code, number});
-    return found == tables_.end() ? nullptr : found->second.data();
+    session_.session.getBuffer = getBuffer;
+    session_.owner = this;
+}
+
+const void* SifTestResources::getBuffer(int32_t code, int32_t table, int32_t, void* session)
+{
+    SifTestResources* self = reinterpret_cast<Session*>(session)->owner;
+    ++self->requests_;
+    auto found = self->tables_.find({code, table});
+    return found == self->tables_.end() ? nullptr : found->second.data();
 }
 
 std::vector<uint8_t> SifMakeScreen(int32_t width, int32_t height, int32_t shift, const std::vector<uint8_t>& thresholds)
@@ -21,10 +26,4 @@ std::vector<uint8_t> SifMakeScreen(int32_t width, int32_t height, int32_t shift,
     }
     std::copy(thresholds.begin(), thresholds.end(), table.begin() + 12);
     return table;
-}
-
-extern "C" const void* __wrap__Z21HBS_GetResourceBufferP10HB_Sessioniii(HB_Session* session, int32_t code,
-                                                                         int32_t number, int32_t)
-{
-    return session == nullptr ? nullptr : reinterpret_cast<SifTestResources*>(session)->answer(code, number);
 }

@@ -1,23 +1,31 @@
-// The session the filters receive in tests: it answers the resource library's table requests
-// from its own tables (HBS_GetResourceBuffer is wrapped at link time, see tests/CMakeLists.txt).
+// The session the filters receive in tests: its resource entry point answers from the test's
+// own tables.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
-struct HB_Session;
+#include "Imager/HBS_Session.h"
 
 class SifTestResources {
 public:
+    SifTestResources();
     void add(int32_t code, int32_t number, std::vector<uint8_t> bytes) { tables_[{code, number}] = std::move(bytes); }
-    HB_Session* session() { return reinterpret_cast<HB_Session*>(this); }
-    const void* answer(int32_t code, int32_t number);
-
-    int32_t requests = 0;
+    HB_Session* session() { return &session_.session; }
+    int32_t requests() const { return requests_; }
 
 private:
+    // The entry point gets the session and finds its tables from it.
+    struct Session {
+        HB_Session session;
+        SifTestResources* owner;
+    };
+    Session session_{};
+    int32_t requests_ = 0;
     std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> tables_;
+
+    static const void* getBuffer(int32_t code, int32_t table, int32_t kind, void* session);
 };
 
 // A screen table: W, H, S, six unread bytes, then the thresholds row by row.

@@ -131,6 +131,7 @@ protected:
         std::memset(&spool, 0, sizeof spool);
         std::memset(&format, 0, sizeof format);
         std::memset(&resource, 0, sizeof resource);
+        std::memcpy(resource.libraryPath, ZRES_PATH, sizeof ZRES_PATH);  // a job needs a resource library
         color.resize(sizeof(HB_ColorBlock));
     }
     // Every refused or finished job leaves the directory as it found it.

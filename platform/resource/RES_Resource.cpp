@@ -1,0 +1,62 @@
+// Every table and number is one row below; a later table is one more row. What each row
+// holds, and why, is listed in docs/architecture.md.
+#include "RES_Resource.h"
+
+#include "RES_ColorTables.h"
+#include "RES_Screens.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+struct BufferRow {
+    int32_t code;
+    int32_t table;
+    const uint8_t* bytes;
+    size_t size;
+};
+
+struct NumberRow {
+    int32_t code;
+    int32_t id;
+    int32_t number;
+};
+
+// Colour tables (codes 103 and 101), made from the formulas in RES_ColorTables.h.
+constexpr auto kOutputCurves = res::outputCurves();
+constexpr auto kGrayCurve0 = res::grayCurve(0);
+constexpr auto kGrayCurve1 = res::grayCurve(20);
+constexpr auto kGridTable0 = res::gridTable();
+// Halftone screens (code 102, tables 3000 + screen number), from the formulas in RES_Screens.h.
+constexpr auto kScreen0 = res::clusteredScreen();
+constexpr auto kScreen1 = res::dispersedScreen();
+
+constexpr BufferRow kBuffers[] = {
+    {103, 4000, kOutputCurves.data(), kOutputCurves.size()},
+    {103, 4500, kGrayCurve0.data(), kGrayCurve0.size()},
+    {103, 4501, kGrayCurve1.data(), kGrayCurve1.size()},
+    {101, 0, kGridTable0.data(), kGridTable0.size()},
+    {102, 3000, kScreen0.data(), kScreen0.size()},
+    {102, 3001, kScreen1.data(), kScreen1.size()},
+};
+
+constexpr std::array<NumberRow, 0> kNumbers{};
+
+}  // namespace
+
+const void* RES_GetBuffer(int32_t code, int32_t table, int32_t, void*)
+{
+    for (const BufferRow& row : kBuffers)
+        if (row.code == code && row.table == table)
+            return row.bytes;
+    return nullptr;
+}
+
+int32_t RES_GetNumber(int32_t code, int32_t id)
+{
+    for (const NumberRow& row : kNumbers)
+        if (row.code == code && row.id == id)
+            return row.number;
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "SO_Spool.h"
+
+#include <cstdio>
+
+int32_t SO_WriteSpool(uint64_t handle, const void* bytes, int32_t length, int32_t* written)
+{
+    if (written != nullptr)
+        *written = 0;
+    const auto* path = reinterpret_cast<const char*>(static_cast<uintptr_t>(handle));
+    if (path == nullptr || length < 0 || (bytes == nullptr && length > 0))
+        return 0;
+    FILE* file = std::fopen(path, "ab");
+    if (file == nullptr)
+        return 0;
+    size_t count = std::fwrite(bytes, 1, static_cast<size_t>(length), file);
+    bool closed = std::fclose(file) == 0;
+    if (written != nullptr)
+        *written = static_cast<int32_t>(count);
+    return closed && count == static_cast<size_t>(length) ? 1 : 0;
+}

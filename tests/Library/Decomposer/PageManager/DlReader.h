@@ -1,0 +1,39 @@
+// A test-only reader of finished display lists: walks every row list of a page record and
+// paints each record into a canvas, the higher object number winning where objects overlap
+// (plain copy, solid colours; a raster source is painted as its pointer). It checks the
+// records as it goes and reports the first thing that is wrong. It reads without changing
+// the list, so a list can be read more than once.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PageManager/PM_DisplayList.h"
+
+struct DlCanvas {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> number;  // owning object number per pixel, 0 for none
+    std::vector<uint64_t> source;  // the owner's eight source bytes
+
+    uint32_t numberAt(int32_t x, int32_t y) const { return number[size_t(y) * size_t(width) + size_t(x)]; }
+    uint64_t sourceAt(int32_t x, int32_t y) const { return source[size_t(y) * size_t(width) + size_t(x)]; }
+    bool painted(int32_t x, int32_t y) const { return numberAt(x, y) != 0; }
+    // The pixels of one row that are painted, as "x0-x1 x2-x3 ..." (single pixels as "x").
+    std::string rowText(int32_t y) const;
+};
+
+// The eight source bytes of a solid object: three colour bytes and the code, then zeros.
+uint64_t DlColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t code);
+
+// Paints the page; returns an empty string, or the first fault found in the list.
+std::string DlReader_Paint(const PmPageRecord& page, DlCanvas& canvas);
+
+// The records heading one row's list, in list order.
+std::vector<const PmDlObject*> DlReader_Row(const PmPageRecord& page, int32_t row);
+// A record's payload: A bytes for a span list, the fixed size for the other kinds.
+std::vector<uint8_t> DlReader_Payload(const PmDlObject* object);
+uint32_t DlReader_Kind(const PmDlObject* object);
+
+// Checks a block chain: zero reserved words, back links and used bytes within the data area.
+std::string DlReader_CheckBlocks(const PmDlBlock* first, int* blockCount);
