@@ -32,37 +32,11 @@ constexpr KnownFilter filterOrder[] = {
 };
 constexpr int32_t knownFilters = int32_t(sizeof filterOrder / sizeof filterOrder[0]);
 
-// Fields of the page attribute block.
-constexpr int32_t fieldPaper = 4;
-constexpr int32_t fieldSize = 6;
-constexpr int32_t fieldCustom1 = 16;
-constexpr int32_t fieldCustom2 = 20;
-constexpr int32_t fieldCustomKind = 24;
-constexpr int32_t field92 = 26;
-constexpr int32_t field93 = 28;
-constexpr int32_t fieldSetStep = 34;
-constexpr int32_t fieldSetSize = 44;
 constexpr uint16_t customSize = 255;
 
 SIF_KWMFormatter* asKwm(EsFormatter* f)
 {
     return reinterpret_cast<SIF_KWMFormatter*>(f);
-}
-
-uint16_t field16(const SIF_KWMFormatter* k, int32_t offset)
-{
-    return uint16_t(k->page[offset] | k->page[offset + 1] << 8);
-}
-
-uint32_t field32(const SIF_KWMFormatter* k, int32_t offset)
-{
-    return uint32_t(field16(k, offset)) | uint32_t(field16(k, offset + 2)) << 16;
-}
-
-void setField16(SIF_KWMFormatter* k, int32_t offset, uint16_t value)
-{
-    k->page[offset] = uint8_t(value);
-    k->page[offset + 1] = uint8_t(value >> 8);
 }
 
 EsPixelFormat formatOf(const int32_t* set)
@@ -137,15 +111,16 @@ bool orderFilters(EdgeSinkSpec* spec, int32_t inputFormats[ES_CHAIN_FILTERS])
 int32_t writePageAttributes(SIF_KWMFormatter* k)
 {
     HB_OutputSink* sink = k->sink;
+    const EsPageAttributes& page = k->page;
     int32_t failed = SIF_WriteCommand(sink, SIF_CMD_PAGE_ATTRIBUTES);
-    failed += SIF_WriteByteItem(sink, 0x91, uint8_t(field16(k, fieldPaper)));
-    failed += SIF_WriteByteItem(sink, 0x92, uint8_t(field16(k, field92)));
-    failed += SIF_WriteByteItem(sink, 0x93, uint8_t(field16(k, field93)));
-    failed += SIF_WriteByteItem(sink, 0x94, uint8_t(field16(k, fieldSize)));
-    if (field16(k, fieldSize) == customSize) {
-        failed += SIF_WriteWordPairItem(sink, 0x95, SIF_TYPE_WORD_PAIR, uint16_t(field32(k, fieldCustom1)),
-                                        uint16_t(field32(k, fieldCustom2)));
-        failed += SIF_WriteByteItem(sink, 0x96, uint8_t(field16(k, fieldCustomKind)));
+    failed += SIF_WriteByteItem(sink, 0x91, uint8_t(page.turnFlag));
+    failed += SIF_WriteByteItem(sink, 0x92, uint8_t(page.attribute26));
+    failed += SIF_WriteByteItem(sink, 0x93, uint8_t(page.attribute28));
+    failed += SIF_WriteByteItem(sink, 0x94, uint8_t(page.attribute6));
+    if (page.attribute6 == customSize) {
+        failed += SIF_WriteWordPairItem(sink, 0x95, SIF_TYPE_WORD_PAIR, uint16_t(page.attribute16),
+                                        uint16_t(page.attribute20));
+        failed += SIF_WriteByteItem(sink, 0x96, uint8_t(page.attribute24));
     }
     failed += SIF_WriteByteItem(sink, 0x9C, jbigCompression);
     failed += SIF_WriteWordPairItem(sink, 0x97, SIF_TYPE_WORD_PAIR2, 0, 0);
@@ -153,11 +128,11 @@ int32_t writePageAttributes(SIF_KWMFormatter* k)
     return failed;
 }
 
-// The set-end flag of the page just ended: a page with the set-step field 1 at an even count
+// The set-end flag of the page just ended: a page whose side field is 1 at an even count
 // counts twice; reaching the set size ends the set.
 uint8_t setEndFlag(SIF_KWMFormatter* k)
 {
-    if (k->setCounter % 2 == 0 && field16(k, fieldSetStep) == 1)
+    if (k->setCounter % 2 == 0 && k->page.pageSide == 1)
         ++k->setCounter;
     if (k->setSize == k->setCounter) {
         k->setCounter = 0;
@@ -172,12 +147,17 @@ int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
     k->pageCount = 0;
     k->setCounter = 0;
     k->setSize = 0;
-    std::memset(k->page + fieldPaper, 0, size_t(fieldCustomKind - fieldPaper));
-    setField16(k, fieldSize, 2);
-    setField16(k, fieldCustomKind, 3);
-    setField16(k, field92, 0);
-    setField16(k, field93, 0);
-    setField16(k, fieldSetStep, 0);
+    EsPageAttributes& page = k->page;
+    page.turnFlag = 0;
+    page.attribute6 = 2;
+    page.printableLeft = 0;
+    page.printableTop = 0;
+    page.attribute16 = 0;
+    page.attribute20 = 0;
+    page.attribute24 = 3;
+    page.attribute26 = 0;
+    page.attribute28 = 0;
+    page.pageSide = 0;
     return 0;
 }
 
@@ -194,9 +174,8 @@ int32_t startPlane(EsFormatter* f, int32_t colourFlag, const EsPageAttributes* p
     SIF_KWMFormatter* k = asKwm(f);
     if (page == nullptr)
         return -1;
-    std::memcpy(k->page, page, sizeof k->page);
-    const uint16_t setSize = field16(k, fieldSetSize);
-    k->setSize = setSize % 2 == 1 ? setSize : 0;
+    k->page = *page;
+    k->setSize = page->attribute44 % 2 == 1 ? page->attribute44 : 0;
     return k->downstream->SelectPlane(k->downstream, colourFlag, static_cast<HB_Session*>(k->spec.owner));
 }
 

@@ -14,7 +14,6 @@ struct HB_OutputSink;
 struct HB_StreamArray;
 
 constexpr int32_t SIF_KWM_FORMATTER_ID = 0x6201;
-constexpr int32_t SIF_PAGE_ATTRIBUTE_BYTES = 52;
 
 struct SIF_KWMFormatter {
     EsFormatter ops;
@@ -31,7 +30,7 @@ struct SIF_KWMFormatter {
     int32_t height;
     int32_t rowsReceived;
     int32_t rowBytes;
-    uint8_t page[SIF_PAGE_ATTRIBUTE_BYTES]; // the session's page attribute block
+    EsPageAttributes page; // the session's, as the last StartPlane gave it
     uint8_t attribute81;
     int32_t setSize;
     int32_t setCounter;
