@@ -274,6 +274,15 @@ TEST_F(KwmFormatterTest, ARefusedListWriteFailsStartPage)
     EXPECT_EQ(formatter->StartPage(formatter, nullptr, 0, 40, 2, &gray, nullptr, nullptr, nullptr), -1);
 }
 
+TEST_F(KwmFormatterTest, ARefusedJobEndFailsEndJob)
+{
+    build();
+    ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
+    page(PageBlock{}, 16, 1);
+    sink.writesLeft = 0;
+    EXPECT_EQ(formatter->EndJob(formatter, 0, 0, 0), -1);
+}
+
 TEST_F(KwmFormatterTest, ARowTheChainRefusesAnswers2)
 {
     build();

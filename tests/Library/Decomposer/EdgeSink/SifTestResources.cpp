@@ -8,10 +8,11 @@ SifTestResources::SifTestResources()
     session_.owner = this;
 }
 
-const void* SifTestResources::getBuffer(int32_t code, int32_t table, int32_t, void* session)
+const void* SifTestResources::getBuffer(int32_t code, int32_t table, int32_t kind, void* session)
 {
     SifTestResources* self = reinterpret_cast<Session*>(session)->owner;
     ++self->requests_;
+    self->lastKind_ = kind;
     auto found = self->tables_.find({code, table});
     return found == self->tables_.end() ? nullptr : found->second.data();
 }

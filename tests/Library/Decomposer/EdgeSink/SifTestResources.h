@@ -14,6 +14,7 @@ public:
     void add(int32_t code, int32_t number, std::vector<uint8_t> bytes) { tables_[{code, number}] = std::move(bytes); }
     HB_Session* session() { return &session_.session; }
     int32_t requests() const { return requests_; }
+    int32_t lastKind() const { return lastKind_; }
 
 private:
     // The entry point gets the session and finds its tables from it.
@@ -23,6 +24,7 @@ private:
     };
     Session session_{};
     int32_t requests_ = 0;
+    int32_t lastKind_ = -1;
     std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> tables_;
 
     static const void* getBuffer(int32_t code, int32_t table, int32_t kind, void* session);
