@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libraries and runs the main job; what it produces goes under out/.
+# Builds the libraries, runs the sample job into out/sample.prn, then reads it back with the
+# stream inspector: the command list in out/sample.txt, the pages as out/sample-page-N.pbm.
 set -euo pipefail
 cd "$(dirname "$0")"
+# jbigkit decodes the pages for the inspector.
+if ! dpkg -s libjbig-dev >/dev/null 2>&1; then
+  echo "installing: libjbig-dev"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends libjbig-dev
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target sample_host zephdec
+cmake --build build -j "$(nproc)" --target sample_host stream_inspector zephdec
 mkdir -p out
 ./build/tools/sample_host/sample_host "$(pwd)/build/Library/Decomposer/libzephdec.so" out
+./build/tools/stream_inspector/stream_inspector out/sample.prn out

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EdgeSink/SIF_ES_EdgeSink2KWM.h"
+#include "Library/Decomposer/EdgeSink/EsTestHost.h"
+#include "Library/Decomposer/EdgeSink/SifTestResources.h"
+#include "Library/Decomposer/EdgeSink/SifTestStreams.h"
+#include "RES_Screens.h"
+#include "StreamInspector.h"
+#include "support/TestPages.h"
+
+namespace {
+
+const std::string header = "\x1B%-12345X@PJL JOB NAME=\"t\"\r\n@PJL ENTER LANGUAGE=KWM\r\n";
+const std::string trailer = "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X";
+
+SiJob inspect(const std::string& bytes)
+{
+    return SI_InspectJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// A KWM job written by the formatter itself: pages of the photograph halftoned with screen 0.
+class KwmJob {
+public:
+    KwmJob()
+    {
+        static constexpr auto screen = res::clusteredScreen();
+        resources.add(102, 3000, std::vector<uint8_t>(screen.begin(), screen.end()));
+        spec.formatterId = SIF_KWM_FORMATTER_ID;
+        spec.filterIds[0] = 0x3005;
+        spec.encoderId = 0x2101;
+        spec.encoderOption = 5;
+        const int32_t planeA[6] = {1, 0, 1, 1, 0, 0};
+        const int32_t planeB[6] = {8, 0, 4, 4, 1, 3};
+        std::copy(planeA, planeA + 6, spec.planeA);
+        std::copy(planeB, planeB + 6, spec.planeB);
+        spec.owner = resources.session();
+        spec.extra = 64;
+        const EsComponentSpec merged = {0, 0, 2, 1, 0, 0, 1, 1};
+        EsLinePool* pool = ES_CreateLinePool(host.context(), 1300, 2000, 4, &merged);
+        if (pool != nullptr)
+            formatter = SIF_CreateKWMFormatter(&spec, pool, 600, 600, streams.writers(), streams.readers(),
+                                               &sink.base, nullptr, nullptr, host.context());
+    }
+    ~KwmJob()
+    {
+        if (formatter != nullptr)
+            formatter->Destroy(formatter);
+    }
+
+    // The stream of a job of the given number of pages, or "" when the formatter refused.
+    std::string write(int32_t pages, int32_t width, int32_t height)
+    {
+        const EsPixelFormat gray = {1, 1, 0, 0};
+        EsPageAttributes block{};
+        block.size = 52;
+        const test_pages::Photo photo{uint32_t(width), uint32_t(height)};
+        if (formatter == nullptr || formatter->StartJob(formatter, nullptr, 0, 0) != 0)
+            return "";
+        for (int32_t p = 0; p < pages; ++p) {
+            if (formatter->StartPlane(formatter, 1, &block) != 0 ||
+                formatter->StartPage(formatter, nullptr, 0, width, height, &gray, nullptr, nullptr, nullptr) != 0)
+                return "";
+            for (int32_t y = 0; y < height; ++y) {
+                EsLineNode* node = formatter->GetLineNode(formatter);
+                if (node == nullptr)
+                    return "";
+                for (int32_t x = 0; x < width; ++x)
+                    node->pixels[x] = photo.ink(uint32_t(x), uint32_t(y));
+                node->runs[0] = EsRun{};
+                node->runs[0].attr = ES_RUN_IMAGE;
+                node->runs[0].x1 = int16_t(width - 1);
+                node->runs[0].image = node->pixels;
+                node->runCount = 1;
+                node->imageKind = ES_IMAGE_FULL;
+                if (formatter->WriteLine(formatter, node) != 0)
+                    return "";
+            }
+            if (formatter->EndPage(formatter) != 0 || formatter->EndPlane(formatter, 0) != 0)
+                return "";
+        }
+        if (formatter->EndJob(formatter, 0, 0, 0) != 0)
+            return "";
+        return sink.out;
+    }
+
+private:
+    EsTestHost host{16u << 20};
+    SifTestResources resources;
+    SifTestStreams streams;
+    SifTestSink sink;
+    EdgeSinkSpec spec{};
+    EsFormatter* formatter = nullptr;
+};
+
+}
+
+// The formatter's own stream between a PJL header and trailer: the inspector finds where each
+// part ends, and jbigkit turns every page back into the halftoned photograph.
+TEST(StreamInspectorTest, FindsTheStreamInsideTheJobAndDecodesEveryPage)
+{
+    const int32_t width = 333, height = 57;
+    KwmJob kwm;
+    const std::string stream = kwm.write(3, width, height);
+    ASSERT_FALSE(stream.empty());
+    const SiJob job = inspect(header + stream + trailer);
+    ASSERT_EQ(job.error, "");
+    EXPECT_EQ(job.headerLength, header.size());
+    EXPECT_EQ(job.streamLength, stream.size());
+    EXPECT_EQ(job.trailerLength, trailer.size());
+    ASSERT_EQ(job.pages.size(), 3u);
+
+    static constexpr auto screen = res::clusteredScreen();
+    const std::vector<uint8_t> expected = test_pages::bitmap(
+        test_pages::Kind::Halftoned, width, height, screen.data() + res::kScreenHeaderBytes, screen[0], screen[2]);
+    for (const SiPage& page : job.pages) {
+        const SiImage image = SI_DecodePage(page);
+        ASSERT_EQ(image.error, "");
+        EXPECT_EQ(image.width, uint32_t(width));
+        EXPECT_EQ(image.height, uint32_t(height));
+        EXPECT_EQ(image.bitmap, expected);
+    }
+}
+
+// Worked by hand: 'A' 81 A1 00 82 A2 03 00 83 A2 01 00; 'C' 91 A1 09 95 C2 (7000, 4961) 97 C3 (0, 0)
+// 'Q'; two data blocks of 2 and 1 bytes ('R' A4 B1 A1 n); 'S' 'D' C1 A1 01; 'B'. The header is
+// 20 bytes, the stream 48, the trailer 9 (the universal exit).
+TEST(StreamInspectorTest, ListsEachCommandWithItsItemsAndFoldsRunsOfDataBlocks)
+{
+    const std::string pjl = "\x1B%-12345X@PJL RESET\n";
+    const std::string stream = {'A', '\x81', '\xA1', '\x00', '\x82', '\xA2', '\x03', '\x00', '\x83', '\xA2',
+                                '\x01', '\x00', 'C', '\x91', '\xA1', '\x09', '\x95', '\xC2', '\x58', '\x1B',
+                                '\x61', '\x13', '\x97', '\xC3', '\x00', '\x00', '\x00', '\x00', 'Q', 'R',
+                                '\xA4', '\xB1', '\xA1', '\x02', '\x11', '\x22', 'R', '\xA4', '\xB1', '\xA1',
+                                '\x01', '\x33', 'S', 'D', '\xC1', '\xA1', '\x01', 'B'};
+    const SiJob job = inspect(pjl + stream + "\x1B%-12345X");
+    ASSERT_EQ(job.error, "");
+    EXPECT_EQ(job.headerLength, 20u);
+    EXPECT_EQ(job.streamLength, stream.size());
+    EXPECT_EQ(job.trailerLength, 9u);
+    EXPECT_EQ(job.listing, "job header: 20 bytes\n"
+                           "00000014  A 81=0 82=3 83=1\n"
+                           "00000020  C 91=9 95=(7000,4961) 97=(0,0)  (page 1)\n"
+                           "00000030  Q\n"
+                           "00000031  R x 2: 3 data bytes\n"
+                           "0000003E  S D C1=1  (page 1: 2 blocks, 3 bytes)\n"
+                           "00000043  B\n"
+                           "stream: 48 bytes, 1 pages\n"
+                           "trailer: 9 bytes\n");
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(job.pages[0].jbig, (std::vector<uint8_t>{0x11, 0x22, 0x33}));
+    EXPECT_EQ(job.pages[0].setEnd, 1);
+}
+
+// Broken streams are reported with the place they broke, never read past their end.
+TEST(StreamInspectorTest, ReportsABrokenStreamWhereItBreaks)
+{
+    struct Case {
+        std::string stream, error;
+    } cases[] = {
+        {std::string("A\x81\xA1\x00" "CQR\xA4\xB1\xA1\x05\x01\x02", 13), "short block at byte 6"},
+        {std::string("A\x81\xA1\x00" "CQR\xA4\xB1\xA2", 10), "short block count at byte 6"},
+        {std::string("A\x81\xA1\x00" "CQX", 7), "unknown command at byte 6"},
+        {std::string("A\x81\xA1\x00" "R\xA4\xB1\xA1\x00", 9), "bad job attribute at byte 0"}, // data before any page
+        {std::string("A\x81\xA1\x00" "CQSD\xC1", 9), "bad page end at byte 6"},
+        {std::string("A\x81\xA1\x00" "CQ", 6), "no job end"},
+    };
+    for (const Case& c : cases) {
+        const SiJob job = inspect(c.stream);
+        EXPECT_EQ(job.error, c.error) << job.listing;
+    }
+}
+
+// Without pages the formatter writes nothing, and the trailer's own PJL lines are not taken
+// for more header.
+TEST(StreamInspectorTest, AJobWithoutPagesIsHeaderAndTrailerAlone)
+{
+    const SiJob job = inspect(header + trailer);
+    EXPECT_EQ(job.error, "");
+    EXPECT_EQ(job.headerLength, header.size());
+    EXPECT_EQ(job.streamLength, 0u);
+    EXPECT_EQ(job.trailerLength, trailer.size());
+    EXPECT_TRUE(job.pages.empty());
+}
+
+TEST(StreamInspectorTest, APageWithoutJbigDataIsNotDecoded)
+{
+    SiPage empty;
+    EXPECT_EQ(SI_DecodePage(empty).error, "no data");
+    SiPage garbage;
+    garbage.jbig = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    EXPECT_NE(SI_DecodePage(garbage).error, "");
+}

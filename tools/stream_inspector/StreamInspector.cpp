@@ -1,0 +1,246 @@
+#include "StreamInspector.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <jbig.h>
+}
+
+namespace {
+
+const char kUel[] = "\x1B%-12345X";
+const size_t kUelLength = sizeof kUel - 1;
+
+bool startsWith(const uint8_t* at, size_t left, const char* text, size_t n)
+{
+    return left >= n && std::memcmp(at, text, n) == 0;
+}
+
+size_t headerLength(const uint8_t* bytes, size_t length)
+{
+    size_t pos = 0;
+    for (;;) {
+        if (startsWith(bytes + pos, length - pos, kUel, kUelLength)) {
+            pos += kUelLength;
+        } else if (startsWith(bytes + pos, length - pos, "@PJL", 4)) {
+            const bool enters = startsWith(bytes + pos, length - pos, "@PJL ENTER LANGUAGE", 19);
+            const void* end = std::memchr(bytes + pos, '\n', length - pos);
+            pos = end == nullptr ? length : size_t(static_cast<const uint8_t*>(end) - bytes) + 1;
+            if (enters)
+                return pos;
+        } else {
+            return pos;
+        }
+    }
+}
+
+int32_t valueBytes(uint8_t type)
+{
+    switch (type) {
+    case 0xA1:
+        return 1;
+    case 0xA2:
+        return 2;
+    case 0xA4:
+    case 0xC2:
+    case 0xC3:
+        return 4;
+    case 0xC4:
+        return 8;
+    default:
+        return -1;
+    }
+}
+
+uint32_t little(const uint8_t* p, int32_t n)
+{
+    uint32_t v = 0;
+    for (int32_t i = 0; i < n; ++i)
+        v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* bytes, size_t start, size_t length) : bytes_(bytes), pos_(start), length_(length) {}
+    bool has(size_t n) const { return pos_ + n <= length_; }
+    bool atEnd() const { return pos_ >= length_; }
+    uint8_t peek() const { return bytes_[pos_]; }
+    uint8_t byte() { return bytes_[pos_++]; }
+    const uint8_t* take(size_t n)
+    {
+        const uint8_t* at = bytes_ + pos_;
+        pos_ += n;
+        return at;
+    }
+    size_t pos() const { return pos_; }
+
+private:
+    const uint8_t* bytes_;
+    size_t pos_;
+    size_t length_;
+};
+
+// Items up to the byte stop, written as " 81=0 95=(7000,4961)"; false on a malformed item.
+bool readItems(Reader& r, uint8_t stop, std::vector<uint8_t>* keep, std::string& text)
+{
+    char buf[48];
+    while (!r.atEnd() && r.peek() != stop) {
+        if (!r.has(2))
+            return false;
+        const uint8_t attribute = r.byte();
+        const uint8_t type = r.byte();
+        const int32_t n = valueBytes(type);
+        if (attribute < 0x80 || n < 0 || !r.has(size_t(n)))
+            return false;
+        const uint8_t* value = r.take(size_t(n));
+        if (type == 0xC2 || type == 0xC3)
+            std::snprintf(buf, sizeof buf, " %02X=(%u,%u)", attribute, little(value, 2), little(value + 2, 2));
+        else if (type == 0xC4)
+            std::snprintf(buf, sizeof buf, " %02X=(%u,%u)", attribute, little(value, 4), little(value + 4, 4));
+        else
+            std::snprintf(buf, sizeof buf, " %02X=%u", attribute, little(value, n));
+        text += buf;
+        if (keep != nullptr) {
+            keep->push_back(attribute);
+            keep->push_back(type);
+            keep->insert(keep->end(), value, value + n);
+        }
+    }
+    return true;
+}
+
+void line(std::string& listing, size_t at, const std::string& text)
+{
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08zX  ", at);
+    listing += buf + text + "\n";
+}
+
+}
+
+SiJob SI_InspectJob(const uint8_t* bytes, size_t length)
+{
+    SiJob job;
+    job.headerLength = headerLength(bytes, length);
+    job.listing = "job header: " + std::to_string(job.headerLength) + " bytes\n";
+    Reader r(bytes, job.headerLength, length);
+    // A job without pages has no stream: the trailer follows the header.
+    bool ended = r.atEnd() || r.peek() != 'A';
+    size_t runStart = 0, runBlocks = 0, runBytes = 0;
+    auto closeRun = [&] {
+        if (runBlocks != 0)
+            line(job.listing, runStart, "R x " + std::to_string(runBlocks) + ": " + std::to_string(runBytes) +
+                                            " data bytes");
+        runBlocks = runBytes = 0;
+    };
+    auto fail = [&](const std::string& what, size_t at) {
+        closeRun();
+        job.error = what + " at byte " + std::to_string(at);
+        job.listing += "error: " + job.error + "\n";
+        return job;
+    };
+    while (!r.atEnd() && !ended) {
+        const size_t at = r.pos();
+        const uint8_t command = r.byte();
+        if (command != 'R')
+            closeRun();
+        std::string text(1, char(command));
+        switch (command) {
+        case 'A':
+            if (!readItems(r, 'C', nullptr, text))
+                return fail("bad job attribute", at);
+            line(job.listing, at, text);
+            break;
+        case 'C':
+            job.pages.emplace_back();
+            if (!readItems(r, 'Q', &job.pages.back().attributes, text) || r.atEnd())
+                return fail("bad page attribute", at);
+            line(job.listing, at, text + "  (page " + std::to_string(job.pages.size()) + ")");
+            break;
+        case 'Q':
+            line(job.listing, at, text);
+            break;
+        case 'R': {
+            if (job.pages.empty() || !r.has(3) || r.byte() != 0xA4 || r.byte() != 0xB1)
+                return fail("bad block header", at);
+            const int32_t n = valueBytes(r.byte());
+            if (n != 1 && n != 2 && n != 4)
+                return fail("bad block count", at);
+            if (!r.has(size_t(n)))
+                return fail("short block count", at);
+            const uint32_t count = little(r.take(size_t(n)), n);
+            if (!r.has(count))
+                return fail("short block", at);
+            const uint8_t* data = r.take(count);
+            SiPage& page = job.pages.back();
+            page.jbig.insert(page.jbig.end(), data, data + count);
+            ++page.blocks;
+            if (runBlocks++ == 0)
+                runStart = at;
+            runBytes += count;
+            break;
+        }
+        case 'S':
+            if (job.pages.empty() || !r.has(4) || r.byte() != 'D' || r.byte() != 0xC1 || r.byte() != 0xA1)
+                return fail("bad page end", at);
+            job.pages.back().setEnd = r.byte();
+            line(job.listing, at, "S D C1=" + std::to_string(job.pages.back().setEnd) + "  (page " +
+                                      std::to_string(job.pages.size()) + ": " +
+                                      std::to_string(job.pages.back().blocks) + " blocks, " +
+                                      std::to_string(job.pages.back().jbig.size()) + " bytes)");
+            break;
+        case 'B':
+            line(job.listing, at, text);
+            ended = true;
+            break;
+        default:
+            return fail("unknown command", at);
+        }
+    }
+    closeRun();
+    job.streamLength = r.pos() - job.headerLength;
+    if (!ended && job.streamLength != 0)
+        job.error = "no job end";
+    job.trailerLength = length - r.pos();
+    job.listing += "stream: " + std::to_string(job.streamLength) + " bytes, " + std::to_string(job.pages.size()) +
+                   " pages\ntrailer: " + std::to_string(job.trailerLength) + " bytes\n";
+    if (!job.error.empty())
+        job.listing += "error: " + job.error + "\n";
+    return job;
+}
+
+SiImage SI_DecodePage(const SiPage& page)
+{
+    SiImage image;
+    if (page.jbig.empty()) {
+        image.error = "no data";
+        return image;
+    }
+    jbg_dec_state state;
+    jbg_dec_init(&state);
+    std::vector<uint8_t> copy = page.jbig;
+    size_t used = 0;
+    const int result = jbg_dec_in(&state, copy.data(), copy.size(), &used);
+    if (result == JBG_EOK) {
+        image.width = uint32_t(jbg_dec_getwidth(&state));
+        image.height = uint32_t(jbg_dec_getheight(&state));
+        const unsigned char* bits = jbg_dec_getimage(&state, 0);
+        image.bitmap.assign(bits, bits + jbg_dec_getsize(&state));
+    } else {
+        image.error = jbg_strerror(result);
+    }
+    jbg_dec_free(&state);
+    return image;
+}
+
+bool SI_WritePbm(const std::string& path, const SiImage& image)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fprintf(f, "P4\n%u %u\n", image.width, image.height) > 0 &&
+              std::fwrite(image.bitmap.data(), 1, image.bitmap.size(), f) == image.bitmap.size();
+    return std::fclose(f) == 0 && ok;
+}

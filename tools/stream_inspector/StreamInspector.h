@@ -1,0 +1,38 @@
+// Takes a printer job apart: the PJL-style job header, the tagged page stream, the trailer.
+// Lists the stream's commands and hands each page's JBIG image to jbigkit for decoding.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SiPage {
+    std::vector<uint8_t> attributes; // the items between 'C' and 'Q', as they stand
+    std::vector<uint8_t> jbig;       // the page's data blocks, joined
+    uint32_t blocks = 0;
+    int32_t setEnd = -1;             // the page end's set flag; -1 when the page was not ended
+};
+
+struct SiJob {
+    std::string error;               // empty when the stream was read to its job end
+    size_t headerLength = 0;
+    size_t streamLength = 0;
+    size_t trailerLength = 0;
+    std::string listing;             // one line per command; runs of data blocks as one line
+    std::vector<SiPage> pages;
+};
+
+struct SiImage {
+    std::string error;               // empty when jbigkit read the whole image
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bitmap;     // (width + 7) / 8 bytes a row, 1 = black
+};
+
+// The header is the universal exit and the "@PJL" lines behind it, up to and including the
+// "@PJL ENTER LANGUAGE" line when there is one; the stream starts there and ends after its job
+// end 'B'; the rest is the trailer.
+SiJob SI_InspectJob(const uint8_t* bytes, size_t length);
+SiImage SI_DecodePage(const SiPage& page);
+// A raw PBM (P4): the bitmap's rows are already in its byte order.
+bool SI_WritePbm(const std::string& path, const SiImage& image);
