@@ -1,0 +1,86 @@
+// The sample job: the parameter blocks of an ordinary monochrome job as the graphics library
+// fills them, and a job of A4 600-dpi pages drawn with paths, rectangles and clips in the
+// graphics library's call order. It calls the decomposer only through the entry points it is
+// given, so the sample host can bind them from the shared library and tests can link them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "HB_Api.h"
+
+// The entry points the job calls, bound by name as the graphics library binds them.
+#define SJ_ENTRIES(X)                                                                                   \
+    X(GetMemSize) X(Initialize) X(Finalize) X(StartJob) X(EndJob) X(StartPage) X(EndPage) X(ShowPage)   \
+    X(SetColorParameter) X(SendJobHeader) X(SendJobTrailer) X(SetRasterSmoothingMode) X(InitClip)       \
+    X(SetRectangleClip) X(ClipPath) X(SetFillMode) X(SetDrawMode) X(SetRopMode) X(SetSolidColor)        \
+    X(InitPath) X(MovePoint) X(AddLinePath) X(ClosePath) X(AddRectanglePath) X(DrawPath) X(DrawRectangle)
+
+struct SjEntries {
+#define SJ_FIELD(name) decltype(&HB_##name) name = nullptr;
+    SJ_ENTRIES(SJ_FIELD)
+#undef SJ_FIELD
+};
+
+// The printer settings the blocks are made from, by their driver-data ids.
+struct SjSettings {
+    uint16_t colourMode = 1;        // DDM 270: 1 gives colour kind 4 and the 1-bit set
+    bool toneCurveA = false;        // DDM 1318
+    bool toneCurveB = false;        // DDM 1320
+    bool screenFlag = false;        // DDM 1346: 0 picks screen 3000 and gray curve 4500
+    uint32_t objectBits = 0;        // DDM 273
+    uint32_t jbigOption = 64;       // format block offset 232: no model-file pair matched
+    uint16_t inputResolution = 600; // DDM 20, 21
+};
+
+// The file the graphics library names as its debug file; the decomposer does not read it.
+struct SjDebugFileBlock {
+    uint32_t size;
+    char path[260];
+    uint32_t reserved;
+};
+static_assert(sizeof(SjDebugFileBlock) == 268 && offsetof(SjDebugFileBlock, reserved) == 264);
+
+struct SjPaths {
+    std::string job;             // the printer stream; the spool library appends to it
+    std::string tempPrefix;      // a fresh name whose file does not exist
+    std::string spoolLibrary;
+    std::string resourceLibrary;
+    std::string debugFile;
+};
+
+// The job header: the universal exit, the PJL job lines, then the line that hands the printer
+// over to the tagged stream. The trailer closes the job and exits again.
+inline const std::string SJ_HEADER = "\x1B%-12345X@PJL JOB NAME=\"sample\"\r\n"
+                                     "@PJL SET RESOLUTION=600\r\n"
+                                     "@PJL SET PAPER=A4\r\n"
+                                     "@PJL ENTER LANGUAGE=KWM\r\n";
+inline const std::string SJ_TRAILER = "\x1B%-12345X@PJL EOJ NAME=\"sample\"\r\n\x1B%-12345X";
+
+// Every call's result by name, so a report can say which calls the library refused.
+struct SjCalls {
+    std::map<std::string, int32_t> calls;
+    std::map<std::string, int32_t> failures;
+
+    int32_t operator()(const char* name, int32_t rc)
+    {
+        ++calls[name];
+        if (rc != 0)
+            ++failures[name];
+        return rc;
+    }
+    int32_t total() const;
+    // Calls that frame the job and its pages, as opposed to the drawing inside a page.
+    static bool isFrameCall(const std::string& name);
+};
+
+HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s);
+void SJ_MakeColourBlock(const SjSettings& s, HB_ColorBlock& c);
+// A4 portrait with 4 mm margins, one-sided, paper code 2, filled afresh before every page.
+void SJ_MakePageBlocks(const SjSettings& s, HB_PageDescriptor& d, HB_PageParameter& p);
+
+// Initialises, runs the job of the given number of pages and finalises. Lines for a report go
+// to log. False when a block could not be made or a call of the frame failed.
+bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, int32_t pages, SjCalls& calls,
+               std::string& log);
