@@ -111,14 +111,15 @@ const HB_ByteRecord* asRecord(const std::vector<uint8_t>& record)
     return reinterpret_cast<const HB_ByteRecord*>(record.data());
 }
 
+
 #define CALL(name, ...) calls(#name, hb.name(handle, __VA_ARGS__))
 #define CALL0(name) calls(#name, hb.name(handle))
 
-void fillPolygon(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::vector<HB_FloatPoint>& points)
+void fillPolygon(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const HB_FloatPoint* points, uint16_t count)
 {
     CALL0(InitPath);
     CALL(MovePoint, points[0].x, points[0].y);
-    CALL(AddLinePath, uint16_t(points.size() - 1), points.data() + 1);
+    CALL(AddLinePath, uint16_t(count - 1), points + 1);
     CALL0(ClosePath);
     CALL(DrawPath, 0);
 }
@@ -129,35 +130,53 @@ void setGray(const SjEntries& hb, HB_Handle handle, SjCalls& calls, uint8_t leve
     CALL(SetSolidColor, 1, 3, colour);
 }
 
-// One page: a grey band, a grid of small rectangles like lines of text, a star and a frame
-// drawn as paths, shapes cut by a rectangular clip and by a path clip.
-void drawPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, int32_t n)
+void star(const SjEntries& hb, HB_Handle handle, SjCalls& calls, float x, float y, float radius)
+{
+    static const float cx[5] = {0.0f, 0.951f, 0.588f, -0.588f, -0.951f};
+    static const float cy[5] = {-1.0f, -0.309f, 0.809f, 0.809f, -0.309f};
+    HB_FloatPoint points[5];
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t k = (i * 2) % 5;
+        points[i] = {x + radius * cx[k], y + radius * cy[k]};
+    }
+    fillPolygon(hb, handle, calls, points, 5);
+}
+
+// Lines of words as small black rectangles, glyph-sized when small is set.
+void textLines(const SjEntries& hb, HB_Handle handle, SjCalls& calls, float top, int32_t lines, bool small)
+{
+    const float step = small ? 40.0f : 60.0f, height = small ? 28.0f : 36.0f;
+    const int32_t words = small ? 120 : 12;
+    const float pitch = small ? 36.0f : 360.0f, length = small ? 26.0f : 300.0f;
+    setGray(hb, handle, calls, 0);
+    for (int32_t line = 0; line < lines; ++line)
+        for (int32_t word = 0; word < words; ++word) {
+            const float x = 300.0f + word * pitch + float((line * 7 + word * 13) % 5) * (small ? 1.0f : 10.0f);
+            const float y = top + line * step;
+            const float cut = float((line + word) % 4) * (small ? 3.0f : 30.0f);
+            CALL(DrawRectangle, x, y, x + length - cut, y + height, 1);
+        }
+}
+
+void startDrawing(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
 {
     CALL(SetDrawMode, 1);
     CALL(SetRopMode, 1, 13);
     CALL(SetFillMode, 2);
     CALL0(InitClip);
+}
 
+// A grey band, lines of text, a star and a frame drawn as paths, stripes cut by a rectangular
+// clip and a square cut by a triangle.
+void samplePage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, int32_t n)
+{
+    startDrawing(hb, handle, calls);
     setGray(hb, handle, calls, uint8_t(200 - 40 * (n % 3)));
     CALL(DrawRectangle, 300.0f, 300.0f, 4660.0f, 700.0f, 1);
-
-    setGray(hb, handle, calls, 0);
-    for (int32_t line = 0; line < 40; ++line)
-        for (int32_t word = 0; word < 12; ++word) {
-            const float x = 300.0f + word * 360.0f + float((line * 7 + word * 13) % 5) * 10.0f;
-            const float y = 900.0f + line * 60.0f;
-            CALL(DrawRectangle, x, y, x + 300.0f - float((line + word) % 4) * 30.0f, y + 36.0f, 1);
-        }
+    textLines(hb, handle, calls, 900.0f, 40, false);
 
     setGray(hb, handle, calls, 96);
-    std::vector<HB_FloatPoint> star;
-    for (int32_t i = 0; i < 5; ++i) {
-        const int32_t k = (i * 2) % 5;
-        static const float cx[5] = {0.0f, 0.951f, 0.588f, -0.588f, -0.951f};
-        static const float cy[5] = {-1.0f, -0.309f, 0.809f, 0.809f, -0.309f};
-        star.push_back({1300.0f + 700.0f * cx[k], 4500.0f + 700.0f * cy[k]});
-    }
-    fillPolygon(hb, handle, calls, star);
+    star(hb, handle, calls, 1300.0f, 4500.0f, 700.0f);
 
     // A frame: the outer rectangle and the inner one, even-odd.
     CALL(SetFillMode, 1);
@@ -167,17 +186,16 @@ void drawPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, int32_t n)
     CALL(DrawPath, 0);
     CALL(SetFillMode, 2);
 
-    // Diagonal stripes seen through a rectangle.
     const HB_IntPoint corner1 = {400, 5600}, corner2 = {2400, 6600};
     CALL(SetRectangleClip, 1, &corner1, &corner2);
     setGray(hb, handle, calls, 0);
     for (int32_t i = 0; i < 24; ++i) {
         const float x = 200.0f + i * 120.0f;
-        fillPolygon(hb, handle, calls, {{x, 5500.0f}, {x + 60.0f, 5500.0f}, {x + 1260.0f, 6700.0f}, {x + 1200.0f, 6700.0f}});
+        const HB_FloatPoint stripe[4] = {{x, 5500.0f}, {x + 60.0f, 5500.0f}, {x + 1260.0f, 6700.0f}, {x + 1200.0f, 6700.0f}};
+        fillPolygon(hb, handle, calls, stripe, 4);
     }
     CALL0(InitClip);
 
-    // A grey square seen through a triangle.
     CALL0(InitPath);
     CALL(MovePoint, 3600.0f, 5500.0f);
     const HB_FloatPoint triangle[2] = {{4600.0f, 6700.0f}, {2600.0f, 6700.0f}};
@@ -189,9 +207,38 @@ void drawPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, int32_t n)
     CALL0(InitClip);
 }
 
-#undef CALL
-#undef CALL0
+// About 18,000 glyph-sized rectangles in 150 lines.
+void textPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+{
+    startDrawing(hb, handle, calls);
+    textLines(hb, handle, calls, 300.0f, 150, true);
+}
 
+// Overlapping grey areas over the whole page: bands, 60 large stars, stripes under clips.
+void graphicsPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+{
+    startDrawing(hb, handle, calls);
+    for (int32_t band = 0; band < 12; ++band) {
+        setGray(hb, handle, calls, uint8_t(30 + band * 18));
+        CALL(DrawRectangle, 100.0f, 100.0f + band * 560.0f, 4860.0f, 660.0f + band * 560.0f, 1);
+    }
+    for (int32_t i = 0; i < 60; ++i) {
+        setGray(hb, handle, calls, uint8_t((i * 37) % 256));
+        star(hb, handle, calls, 400.0f + float((i * 733) % 4200), 400.0f + float((i * 1171) % 6200),
+             250.0f + float((i * 97) % 400));
+    }
+    for (int32_t c = 0; c < 6; ++c) {
+        const HB_IntPoint corner1 = {200 + c * 760, 300 + c * 1000}, corner2 = {1400 + c * 560, 1600 + c * 1000};
+        CALL(SetRectangleClip, 1, &corner1, &corner2);
+        setGray(hb, handle, calls, uint8_t(c * 40));
+        for (int32_t i = 0; i < 30; ++i) {
+            const float x = -600.0f + i * 180.0f, y = float(c * 1000);
+            const HB_FloatPoint stripe[4] = {{x, y}, {x + 80.0f, y}, {x + 1980.0f, y + 1900.0f}, {x + 1900.0f, y + 1900.0f}};
+            fillPolygon(hb, handle, calls, stripe, 4);
+        }
+        CALL0(InitClip);
+    }
+}
 
 #undef CALL
 #undef CALL0
@@ -217,15 +264,15 @@ bool SjCalls::isFrameCall(const std::string& name)
     return false;
 }
 
-bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, int32_t pages, SjCalls& calls,
-               std::string& log)
+HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, SjJob& job,
+                     SjCalls& calls, std::string& log)
 {
+    job = SjJob{};
+    job.settings = settings;
     const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
-    HB_SpoolBlock spool{};
-    spool.size = sizeof spool;
-    spool.outputHandle = reinterpret_cast<uintptr_t>(paths.job.c_str());
-    static HB_ColorBlock colour;
-    SJ_MakeColourBlock(settings, colour);
+    job.spool.size = sizeof job.spool;
+    job.spool.outputHandle = reinterpret_cast<uintptr_t>(paths.job.c_str());
+    SJ_MakeColourBlock(settings, job.colour);
     HB_InitBlock init{};
     init.size = sizeof init;
     init.outputResolutionX = init.outputResolutionY = 600;
@@ -238,41 +285,74 @@ bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& p
     debug.size = sizeof debug;
     HB_ResourceBlock resource{};
     resource.size = sizeof resource;
-    if (!setPath(init.tempDirectory, paths.tempPrefix) || !setPath(spool.spoolLibrary, paths.spoolLibrary) ||
+    if (!setPath(init.tempDirectory, paths.tempPrefix) || !setPath(job.spool.spoolLibrary, paths.spoolLibrary) ||
         !setPath(debug.path, paths.debugFile) || !setPath(resource.libraryPath, paths.resourceLibrary)) {
         log += "a path does not fit its block\n";
-        return false;
+        return nullptr;
     }
-
-    HB_Handle handle = hb.Initialize(&init, &spool, &format, &colour, &debug, &resource);
+    HB_Handle handle = hb.Initialize(&init, &job.spool, &format, &job.colour, &debug, &resource);
     if (calls("Initialize", handle == nullptr ? -1 : 0) != 0) {
         log += "HB_Initialize refused the job\n";
+        return nullptr;
+    }
+    const std::vector<uint8_t> header = byteRecord(SJ_HEADER);
+    if (calls("StartJob", hb.StartJob(handle, 0)) != 0 ||
+        calls("SetRasterSmoothingMode", hb.SetRasterSmoothingMode(handle, 0, 0)) != 0 ||
+        calls("SendJobHeader", hb.SendJobHeader(handle, asRecord(header))) != 0) {
+        log += "the job did not start\n";
+        calls("Finalize", hb.Finalize(handle));
+        return nullptr;
+    }
+    return handle;
+}
+
+bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
+                  std::string& log)
+{
+    HB_PageDescriptor descriptor;
+    HB_PageParameter parameter;
+    SJ_MakePageBlocks(job.settings, descriptor, parameter);
+    if (calls("StartPage", hb.StartPage(handle, &descriptor, &job.spool, &parameter)) != 0) {
+        log += "page " + std::to_string(n + 1) + " did not start\n";
         return false;
     }
-    auto frame = [&](const char* name, int32_t rc) { return calls(name, rc) == 0; };
-    const std::vector<uint8_t> header = byteRecord(SJ_HEADER);
-    const std::vector<uint8_t> trailer = byteRecord(SJ_TRAILER);
-    bool ok = frame("StartJob", hb.StartJob(handle, 0)) &&
-              frame("SetRasterSmoothingMode", hb.SetRasterSmoothingMode(handle, 0, 0)) &&
-              frame("SendJobHeader", hb.SendJobHeader(handle, asRecord(header)));
-    for (int32_t n = 0; ok && n < pages; ++n) {
-        HB_PageDescriptor descriptor;
-        HB_PageParameter parameter;
-        SJ_MakePageBlocks(settings, descriptor, parameter);
-        if (!frame("StartPage", hb.StartPage(handle, &descriptor, &spool, &parameter))) {
-            ok = false;
-            break;
-        }
-        ok = frame("SetColorParameter", hb.SetColorParameter(handle, &colour, nullptr, nullptr));
-        drawPage(hb, handle, calls, n);
-        ok = frame("ShowPage", hb.ShowPage(handle)) && ok;
-        ok = frame("EndPage", hb.EndPage(handle, 0)) && ok;
-        log += "page " + std::to_string(n + 1) + ": " + std::to_string(descriptor.width) + " x " +
-               std::to_string(descriptor.height) + " pixels, colour mode written back " +
-               std::to_string(descriptor.colorMode) + "\n";
+    bool ok = calls("SetColorParameter", hb.SetColorParameter(handle, &job.colour, nullptr, nullptr)) == 0;
+    switch (kind) {
+    case SjPageKind::Sample:
+        samplePage(hb, handle, calls, n);
+        break;
+    case SjPageKind::Text:
+        textPage(hb, handle, calls);
+        break;
+    case SjPageKind::Graphics:
+        graphicsPage(hb, handle, calls);
+        break;
     }
-    ok = frame("SendJobTrailer", hb.SendJobTrailer(handle, asRecord(trailer))) && ok;
-    ok = frame("EndJob", hb.EndJob(handle)) && ok;
-    ok = frame("Finalize", hb.Finalize(handle)) && ok;
+    ok = calls("ShowPage", hb.ShowPage(handle)) == 0 && ok;
+    ok = calls("EndPage", hb.EndPage(handle, 0)) == 0 && ok;
+    log += "page " + std::to_string(n + 1) + ": " + std::to_string(descriptor.width) + " x " +
+           std::to_string(descriptor.height) + " pixels, colour mode written back " +
+           std::to_string(descriptor.colorMode) + "\n";
     return ok;
+}
+
+bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+{
+    const std::vector<uint8_t> trailer = byteRecord(SJ_TRAILER);
+    bool ok = calls("SendJobTrailer", hb.SendJobTrailer(handle, asRecord(trailer))) == 0;
+    ok = calls("EndJob", hb.EndJob(handle)) == 0 && ok;
+    return calls("Finalize", hb.Finalize(handle)) == 0 && ok;
+}
+
+bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, int32_t pages, SjCalls& calls,
+               std::string& log)
+{
+    static SjJob job; // the colour block alone is 14 KiB
+    HB_Handle handle = SJ_OpenJob(hb, settings, paths, job, calls, log);
+    if (handle == nullptr)
+        return false;
+    bool ok = true;
+    for (int32_t n = 0; ok && n < pages; ++n)
+        ok = SJ_PrintPage(hb, handle, job, SjPageKind::Sample, n, calls, log);
+    return SJ_CloseJob(hb, handle, calls) && ok;
 }

@@ -80,6 +80,30 @@ void SJ_MakeColourBlock(const SjSettings& s, HB_ColorBlock& c);
 // A4 portrait with 4 mm margins, one-sided, paper code 2, filled afresh before every page.
 void SJ_MakePageBlocks(const SjSettings& s, HB_PageDescriptor& d, HB_PageParameter& p);
 
+// What stays alive from the job's start to its end: the spool and colour blocks go with every
+// page start.
+struct SjJob {
+    SjSettings settings;
+    HB_SpoolBlock spool{};
+    HB_ColorBlock colour{};
+};
+
+enum class SjPageKind {
+    Sample,   // a little of everything: text, paths, a frame, a rectangle clip, a path clip
+    Text,     // many glyph-sized rectangles
+    Graphics, // large overlapping grey areas and clipped stripes
+};
+
+// Initialize, StartJob, SetRasterSmoothingMode, SendJobHeader; null when one failed.
+HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, SjJob& job,
+                     SjCalls& calls, std::string& log);
+// StartPage with fresh blocks, SetColorParameter, the page's drawing, ShowPage, EndPage.
+// False when a call of the page's frame failed.
+bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
+                  std::string& log);
+// SendJobTrailer, EndJob, Finalize.
+bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls);
+
 // Initialises, runs the job of the given number of pages and finalises. Lines for a report go
 // to log. False when a block could not be made or a call of the frame failed.
 bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, int32_t pages, SjCalls& calls,

@@ -11,6 +11,9 @@
 
 namespace {
 
+IMG_DisplayListHook displayListHook = nullptr;
+void* displayListHookUser = nullptr;
+
 constexpr char kUnit[] = "..\\..\\..\\..\\Library\\Decomposer\\Imager\\src\\IMG_PageManagerInterface";
 
 using PMI = IMG_PageManagerInterface;
@@ -107,6 +110,8 @@ int32_t renderPage(PMI* pmi, const HB_RenderParameter* rndParameter, CstColorCon
     PmPageRecord* page = nullptr;
     if (PM_GetPageDisplayList(pm, &page) != 0)
         return -1;
+    if (displayListHook != nullptr)
+        displayListHook(page, displayListHookUser);
     return result(RND_RenderPage(pmi->context->renderer, pmi->context->edgeSinkSet, page, rndParameter,
                                  colorParameter, location));
 }
@@ -477,4 +482,10 @@ IMG_PageManagerInterface* IMG_PageManagerInterface_Create(IMG_JobContext* contex
                0,
                0};
     return pmi;
+}
+
+void IMG_SetDisplayListHook(IMG_DisplayListHook hook, void* user)
+{
+    displayListHook = hook;
+    displayListHookUser = user;
 }

@@ -197,3 +197,9 @@ static_assert(offsetof(IMG_PageManagerInterface, context) == 35 * sizeof(void*))
 // Null when either allocation fails (reported); the resolutions are not used.
 [[nodiscard]] IMG_PageManagerInterface* IMG_PageManagerInterface_Create(IMG_JobContext* context, int32_t resolutionX,
                                                                        int32_t resolutionY);
+
+// For tests: called with every finished display list just before the Renderer consumes it, so
+// a test can paint the list itself and compare. Null switches it off.
+struct PmPageRecord;
+using IMG_DisplayListHook = void (*)(const PmPageRecord* page, void* user);
+void IMG_SetDisplayListHook(IMG_DisplayListHook hook, void* user);

@@ -1,0 +1,87 @@
+// The whole road per page: the HB calls, the display list, the render, the halftone, JBIG and
+// the KWM stream, written through our spool library into a scratch file. Pages per second is
+// the items rate; rows per second the counter.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Imager/HB_Api.h"
+#include "SampleJob.h"
+
+namespace {
+
+SjEntries linkedEntries()
+{
+    SjEntries hb;
+#define SJ_LINK(name) hb.name = &HB_##name;
+    SJ_ENTRIES(SJ_LINK)
+#undef SJ_LINK
+    return hb;
+}
+
+void runPages(benchmark::State& state, SjPageKind kind)
+{
+    char dir[] = "/tmp/zeph-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    SjPaths paths;
+    paths.job = std::string(dir) + "/bench.prn";
+    paths.tempPrefix = std::string(dir) + "/t";
+    paths.spoolLibrary = ZSPOOL_PATH;
+    paths.resourceLibrary = ZRES_PATH;
+    paths.debugFile = std::string(dir) + "/QYDBG.tmp";
+    const SjEntries hb = linkedEntries();
+    static SjJob job;
+    SjCalls calls;
+    std::string log;
+    HB_Handle handle = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
+    if (handle == nullptr) {
+        state.SkipWithError(log.c_str());
+        return;
+    }
+    int32_t n = 0;
+    for (auto _ : state) {
+        if (!SJ_PrintPage(hb, handle, job, kind, n++, calls, log)) {
+            state.SkipWithError("a page failed");
+            break;
+        }
+        log.clear();
+        // The job file grows by a page each time; keep it from filling the disk.
+        if (truncate(paths.job.c_str(), 0) != 0) {
+            state.SkipWithError("cannot truncate the job file");
+            break;
+        }
+    }
+    SJ_CloseJob(hb, handle, calls);
+    for (const auto& [name, count] : calls.failures)
+        if (!SjCalls::isFrameCall(name))
+            state.SetLabel("HB_" + name + " refused " + std::to_string(count) + " times");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * 7016.0, benchmark::Counter::kIsRate);
+    std::remove(paths.job.c_str());
+    rmdir(dir);
+}
+
+void BM_RoadTextPage(benchmark::State& state)
+{
+    runPages(state, SjPageKind::Text);
+}
+BENCHMARK(BM_RoadTextPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RoadGraphicsPage(benchmark::State& state)
+{
+    runPages(state, SjPageKind::Graphics);
+}
+BENCHMARK(BM_RoadGraphicsPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RoadSamplePage(benchmark::State& state)
+{
+    runPages(state, SjPageKind::Sample);
+}
+BENCHMARK(BM_RoadSamplePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}
