@@ -8,18 +8,9 @@
 #include <string>
 
 #include "Imager/HB_Api.h"
-#include "SampleJob.h"
+#include "SampleJobLinked.h"
 
 namespace {
-
-SjEntries linkedEntries()
-{
-    SjEntries hb;
-#define SJ_LINK(name) hb.name = &HB_##name;
-    SJ_ENTRIES(SJ_LINK)
-#undef SJ_LINK
-    return hb;
-}
 
 void runPages(benchmark::State& state, SjPageKind kind)
 {
@@ -34,7 +25,7 @@ void runPages(benchmark::State& state, SjPageKind kind)
     paths.spoolLibrary = ZSPOOL_PATH;
     paths.resourceLibrary = ZRES_PATH;
     paths.debugFile = std::string(dir) + "/QYDBG.tmp";
-    const SjEntries hb = linkedEntries();
+    const SjEntries hb = SJ_LinkedEntries();
     static SjJob job;
     SjCalls calls;
     std::string log;
