@@ -37,7 +37,7 @@ public:
     EsStream* set = nullptr;
 
 private:
-    static int32_t deliver(int64_t handle, const void* bytes, int32_t length, int32_t* written)
+    static int32_t deliver(uint64_t handle, const void* bytes, int32_t length, int32_t* written)
     {
         auto* sink = reinterpret_cast<Bytes*>(static_cast<intptr_t>(handle));
         sink->insert(sink->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
