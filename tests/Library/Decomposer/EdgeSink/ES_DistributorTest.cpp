@@ -221,9 +221,21 @@ TEST_F(DistributorTest, AnEmptyPoolGivesNoLineAndSaysSo)
         taken.push_back(node);
     EXPECT_EQ(ES_GetDistributorLine(d), nullptr);
     EXPECT_EQ(EsLastLogText(), "EdgeSink : Fatal Error at " + distributorPath + ", 403\n");
+    EXPECT_EQ(ES_PutDistributorLine(d), -1); // nothing to hand on
     for (EsLineNode* node : taken)
         ES_PutLineNode(manager->linePool, node);
-    EXPECT_NE(ES_GetDistributorLine(d), nullptr);
+    int32_t free = manager->linePool->freeNodeCount;
+    EsLineNode* node = ES_GetDistributorLine(d);
+    ASSERT_NE(node, nullptr);
+    node->runs[0] = EsRun{ES_RUN_BACKGROUND, 0, kWidth - 1, {}};
+    node->runCount = 1;
+    EXPECT_EQ(ES_PutDistributorLine(d), 0);
+    // The same node is not handed on twice.
+    EXPECT_EQ(ES_PutDistributorLine(d), -1);
+    EXPECT_EQ(EsLastLogText(), "EdgeSink : Fatal Error at " + distributorPath + ", 429\n");
+    // The encoder keeps the node as its reference line and gave back the one before; a second
+    // hand-over would have put this node on the free list while the encoder still holds it.
+    EXPECT_EQ(manager->linePool->freeNodeCount, free);
 }
 
 TEST_F(DistributorTest, FramingFailuresAreReportedAndPassedOn)
