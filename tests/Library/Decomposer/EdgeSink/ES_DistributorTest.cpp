@@ -255,3 +255,38 @@ TEST_F(DistributorTest, FramingFailuresAreReportedAndPassedOn)
     EXPECT_EQ(EsLastLogText(), "EdgeSink : Fatal Error at " + distributorPath + ", 162\n");
     EXPECT_EQ(d->state, ES_DIST_ENDED);
 }
+
+// The chain is made once (and the codecs take their page buffers at page start); the rows of
+// a page, direct or re-read, take nothing from the pool.
+TEST_F(DistributorTest, RowsAllocateNothing)
+{
+    uint64_t atStart = EsAllocCalls();
+    build(0);
+    ASSERT_GT(EsAllocCalls(), atStart); // the counter sees the chain being built
+    Page page = PageMaker(21, true).make(kWidth, kHeight, Content::Mixed);
+    TempFile spool;
+    const EsSpoolDescriptors file = {spool.fd(), -1};
+    const EsSpoolDescriptors printer = {int64_t(sink.target()), -1};
+    ASSERT_EQ(ES2_StartPlane(manager, 1, nullptr), 0);
+    struct Pass {
+        int32_t pass;
+        EsSpoolDescriptors input, output;
+    };
+    for (const Pass& p : {Pass{ES_PASS_INTERMEDIATE, noSpool, file}, Pass{ES_PASS_DIRECT, file, printer}}) {
+        SCOPED_TRACE(p.pass);
+        ASSERT_EQ(ES_DistributorStartPage(d, p.pass, nullptr, 0, kWidth, kHeight, &esBgrx, &p.input, &p.output,
+                                          nullptr),
+                  0);
+        uint64_t before = EsAllocCalls();
+        for (int32_t y = 0; y < kHeight; ++y) {
+            EsLineNode* node = ES_GetDistributorLine(d);
+            ASSERT_NE(node, nullptr);
+            if (p.pass == ES_PASS_INTERMEDIATE)
+                fillNode(node, page, y, 4, Shape::AsMarked);
+            ASSERT_EQ(ES_PutDistributorLine(d), 0);
+        }
+        EXPECT_EQ(EsAllocCalls(), before);
+        ASSERT_EQ(ES_DistributorEndPage(d), 0);
+    }
+    EXPECT_FALSE(sink.received().empty());
+}

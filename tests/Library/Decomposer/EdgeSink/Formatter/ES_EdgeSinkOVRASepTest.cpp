@@ -120,6 +120,20 @@ TEST_F(OvraSepTest, APageTheEncoderCannotEndLeavesNoFilesAndSendsNothing)
                                           word(sink.received(), 28) + word(sink.received(), 32));
 }
 
+// The header goes straight to the printer ahead of the separations; when it is refused the
+// page fails and its separations are dropped rather than sent without it.
+TEST_F(OvraSepTest, ARefusedHeaderFailsThePageAndDropsItsSeparations)
+{
+    Page page = PageMaker(9, false).make(width, height, Content::Image);
+    sendRows(page, height);
+    sink.hostRefuses = true;
+    sink.refusalError = 5; // not an invalid handle: no spooler fallback
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
+    EXPECT_EQ(host.fileCount(), 0);
+    sink.hostRefuses = false;
+    EXPECT_TRUE(sink.received().empty());
+}
+
 TEST_F(OvraSepTest, SpecChecksNameTheFirstFieldThatIsWrong)
 {
     struct Case {
