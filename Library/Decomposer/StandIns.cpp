@@ -6,10 +6,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "EdgeSink/SIF_ES_FilterHalftone.h"
-#include "EdgeSink/SIF_ES_JBIGEncoder.h"
-#include "EdgeSink2/ES2_Registry.h"
-#include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "FNT_Engine.h"
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_CommandFilter.h"
@@ -61,64 +57,6 @@ void StandIns_Reset()
 uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
-}
-
-// ---- Second-generation registry: removed when the registries land. Knows the JBIG encoder
-// and the halftone filter only.
-EsEncoder* ES2_CreateEncoder(int32_t id, int32_t option, int32_t inputFormat, int32_t planeBits1,
-                             int32_t attributeCode1, const EsPixelFormat* format1, const Es2PlaneParams*,
-                             int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
-                             const Es2PlaneParams*, EsLinePool* pool, HB_StreamArray* output, void* second,
-                             const uint8_t* levels, const uint8_t* levels2, HB_HostContext* context)
-{
-    if (id != 0x2101)
-        return nullptr;
-    return SIF_CreateJbigEncoder(option, inputFormat, planeBits1, attributeCode1, format1, planeBits2, attributeCode2,
-                                 format2, pool, output, second, levels, levels2, context);
-}
-
-EsEncoder* ES2_CreateFilterChain(EsEncoder* downstream, const int32_t* ids, const int32_t* parameters,
-                                 const int32_t* inputFormats, int32_t planeBits1, int32_t, const EsPixelFormat* format1,
-                                 int32_t planeBits2, int32_t, const EsPixelFormat* format2, EsLinePool* pool,
-                                 HB_HostContext* context)
-{
-    if (downstream == nullptr)
-        return nullptr;
-    int32_t n = 0;
-    while (n < ES_CHAIN_FILTERS && ids[n] != 0)
-        ++n;
-    EsEncoder* head = downstream;
-    for (int32_t i = n - 1; i >= 0; --i) {
-        EsEncoder* filter = ids[i] != 0x3005 ? nullptr
-                                             : SIF_CreateHalftoneFilter(parameters[i], inputFormats[i], planeBits1,
-                                                                        format1, planeBits2, format2, head, pool,
-                                                                        context);
-        if (filter == nullptr) {
-            // Unhook downstream from the filters built so far, then let them go.
-            if (head != downstream) {
-                EsEncoder* last = head;
-                while (reinterpret_cast<EsFilterHead*>(last)->next != downstream)
-                    last = reinterpret_cast<EsFilterHead*>(last)->next;
-                reinterpret_cast<EsFilterHead*>(last)->next = nullptr;
-                head->Destroy(head);
-            }
-            return nullptr;
-        }
-        head = filter;
-    }
-    return head;
-}
-
-void ES2_SetChainFilterOps(EsEncoder* head, const EdgeSinkSpec* spec)
-{
-    EsEncoder* stage = head;
-    for (int32_t i = 0; i < ES_CHAIN_FILTERS && spec->filterIds[i] != 0; ++i) {
-        if (spec->filterIds[i] == 0x3005)
-            SIF_SetHalftoneOps(stage);
-        stage = reinterpret_cast<EsFilterHead*>(stage)->next;
-    }
-    if (spec->encoderId == 0x2101)
-        SIF_SetJbigEncoderOps(stage);
 }
 
 // ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
@@ -192,88 +130,50 @@ int32_t RND_RenderPage(RndRenderer*, void* edgeSinkSet, PmPageRecord* page, cons
     return g_log.renderPageResult;
 }
 
-// ---- Edge-sink manager: removed when the EdgeSink2 manager lands. It builds no chain: the
-// record keeps the sizes and both specifications, and a placeholder stands for the Distributor.
-EdgeSink2Manager* ES2_CreateManager(int32_t maxPageWidth, int32_t maxPageHeight, int32_t bytesPerPixel,
-                                    int32_t resolutionX, int32_t resolutionY, const EdgeSinkSpec* spec1,
-                                    const EdgeSinkSpec* spec2, const Es2PlaneParams* planeParams,
-                                    HB_StreamArray* outputA, HB_StreamArray* inputA, HB_StreamArray* outputB,
-                                    HB_StreamArray* inputB, HB_StreamArray* further, HB_OutputSink* sink,
-                                    HB_HostContext* memoryContext, HB_Session* session)
+// ---- Edge-sink components: each row of the registries that names one of these turns real when
+// its component lands. Factories answer null, slot fillers do nothing.
+EsEncoder* ES_StandInEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, int32_t,
+                             const EsPixelFormat*, EsLinePool*, EsStream*, EsStream*, HB_HostContext*)
 {
-    if (g_log.failCreateManager != 0 || spec1 == nullptr || spec2 == nullptr || sink == nullptr ||
-        memoryContext == nullptr)
+    return nullptr;
+}
+
+EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
+                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
+                            HB_HostContext* context)
+{
+    if (g_log.filterFactory == nullptr)
         return nullptr;
-    auto* manager = static_cast<EdgeSink2Manager*>(HBS_Alloc(memoryContext, sizeof(EdgeSink2Manager)));
-    auto* distributor = static_cast<EsDistributor*>(HBS_Alloc(memoryContext, 16));
-    if (manager == nullptr || distributor == nullptr) {
-        HBS_Free(memoryContext, distributor);
-        HBS_Free(memoryContext, manager);
-        return nullptr;
-    }
-    *manager = EdgeSink2Manager{};
-    manager->maxPageWidth = maxPageWidth;
-    manager->maxPageHeight = maxPageHeight;
-    manager->bytesPerPixel = bytesPerPixel;
-    manager->resolutionX = resolutionX;
-    manager->resolutionY = resolutionY;
-    manager->spec1 = *spec1;
-    manager->spec2 = *spec2;
-    manager->memoryContext = memoryContext;
-    manager->distributor = distributor;
-    g_log.planeParams = planeParams;
-    HB_StreamArray* arrays[4] = {outputA, inputA, outputB, inputB};
-    std::memcpy(g_log.streamArrays, arrays, sizeof arrays);
-    g_log.further = further;
-    g_log.sink = sink;
-    g_log.sinkWrite = sink->GetWriteFunction(sink);
-    g_log.owner = session;
-    return manager;
+    return g_log.filterFactory(parameter, inputFormat, planeBits1, format1, planeBits2, format2, downstream, pool,
+                               context);
 }
 
-int32_t ES2_DestroyManager(EdgeSink2Manager* manager)
+EsFormatter* ES_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, HB_WriteFunction, int32_t, int32_t,
+                                 HB_HostContext*)
 {
-    if (manager != nullptr) {
-        HBS_Free(manager->memoryContext, manager->distributor);
-        HBS_Free(manager->memoryContext, manager);
-    }
-    return 0;
+    return nullptr;
 }
 
-int32_t ES2_StartJob(EdgeSink2Manager*, const HB_OutputLocation* location, int32_t value1, int32_t value2)
+EsEncoder* ES2_StandInEncoder(int32_t, const EsComponentSpec*, int32_t, int32_t, int32_t, const EsPixelFormat*,
+                              const Es2PlaneParams*, int32_t, int32_t, const EsPixelFormat*, const Es2PlaneParams*,
+                              EsLinePool*, HB_StreamArray*, void*, const uint8_t*, const uint8_t*, HB_HostContext*)
 {
-    note(StandInCall::EdgeSinkStartJob);
-    if (location != nullptr)
-        g_log.jobLocation = *location;
-    g_log.startJobValues[0] = value1;
-    g_log.startJobValues[1] = value2;
-    return 0;
+    return nullptr;
 }
 
-int32_t ES2_EndJob(EdgeSink2Manager*, int32_t value1, int32_t value2, int32_t value3)
+EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, int32_t, const Es2PlaneParams*,
+                                  HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*,
+                                  HB_OutputSink*, const uint8_t*, const uint8_t*, HB_HostContext*, HB_Session*)
 {
-    note(StandInCall::EdgeSinkEndJob);
-    g_log.endJobValues[0] = value1;
-    g_log.endJobValues[1] = value2;
-    g_log.endJobValues[2] = value3;
-    return g_log.edgeSinkEndJobResult;
+    return nullptr;
 }
 
-int32_t ES2_StartPlane(EdgeSink2Manager*, int32_t planeFlag, const EsPageAttributes* page)
-{
-    note(StandInCall::EdgeSinkStartPlane);
-    g_log.planeFlag = planeFlag;
-    if (page != nullptr)
-        g_log.pageAttributes = *page;
-    return g_log.edgeSinkStartPlaneResult;
-}
+void ES_StandInStageOps(EsEncoder*) {}
 
-int32_t ES2_EndPlane(EdgeSink2Manager*, int64_t value)
-{
-    note(StandInCall::EdgeSinkEndPlane);
-    g_log.endPlaneValue = value;
-    return g_log.edgeSinkEndPlaneResult;
-}
+void ES_StandInFormatterOps(EsFormatter*) {}
+
+void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
+
 
 // ---- Imager gates the session uses: removed when the call checks land. They record what
 // they receive and fail outside a page, as the checks make them.

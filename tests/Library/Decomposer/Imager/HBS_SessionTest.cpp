@@ -175,6 +175,7 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
 {
     // Colour mode 1, set A gray: bilevel keeps kind 4, any other depth turns it into 5.
     for (int32_t depth : {1, 8}) {
+        EdgeSinkSpy_Get().buildPlainChain = depth != 1; // the KWM formatter takes a bilevel set A only
         blocks_->format.colorMode = 1;
         blocks_->format.planeA[0] = depth;
         blocks_->color.objectFlags[1] = 0x7;
@@ -185,8 +186,9 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
         EXPECT_EQ(converter().field52, 1);
         StandInLog& log = StandIns_Log();
         EXPECT_EQ(log.rendererConverter, session()->colorConverter);
-        EXPECT_EQ(handle_->job->context.edgeSinkSet, session()->edgeSinkManager->distributor);
-        EXPECT_EQ(log.owner, session());
+        ASSERT_NE(HBS_GetEdgeSinkSet(session()), nullptr);
+        EXPECT_EQ(handle_->job->context.edgeSinkSet, static_cast<void*>(HBS_GetEdgeSinkSet(session())));
+        EXPECT_EQ(EdgeSinkSpy_Get().owner, session());
         HB_Finalize(handle_);
         handle_ = nullptr;
     }
@@ -250,6 +252,9 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StandIns_Reset();
+        // Formatters 10 and 0x6200 are not built yet, and the KWM formatter takes a bilevel set A
+        // only: the chain is the OVRA one, the page rules the session's own.
+        EdgeSinkSpy_Get().buildPlainChain = true;
         blocks_->format.colorMode = 1;
         blocks_->format.formatterId = c.formatter;
         blocks_->format.planeA[0] = c.depth;
@@ -283,6 +288,7 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
 
 TEST_F(SessionTest, FormatterTenRefusesAnOrientationOutsideOneToFour)
 {
+    EdgeSinkSpy_Get().buildPlainChain = true;
     blocks_->format.formatterId = 10;
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
@@ -329,8 +335,8 @@ TEST_F(SessionTest, PageRecordIsTheParameterWithItsLengthAndPerClassBytes)
         uint8_t expected[52] = {};
         std::memcpy(expected, head, sizeof head);
         std::memcpy(expected + 46, c.classBytes, 4);
-        EXPECT_EQ(std::memcmp(&StandIns_Log().pageAttributes, expected, sizeof expected), 0);
-        EXPECT_EQ(StandIns_Log().planeFlag, c.planeFlag);
+        EXPECT_EQ(std::memcmp(&EdgeSinkSpy_Get().pageAttributes, expected, sizeof expected), 0);
+        EXPECT_EQ(EdgeSinkSpy_Get().planeFlag, c.planeFlag);
         EXPECT_EQ(session()->pageCount, 1);
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         HB_Finalize(handle_);
@@ -342,7 +348,7 @@ TEST_F(SessionTest, AnEdgeSinkRefusalAfterTheImagerStartedLeavesThePageInProgres
 {
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
-    StandIns_Log().edgeSinkStartPlaneResult = 7;
+    EdgeSinkSpy_Get().startPlaneResult = 7;
     EXPECT_EQ(startPage(HB_PageDescriptor{0, 2, 1000, 800, 1, 1000, 800}), 7);
     EXPECT_EQ(session()->pageCount, 0);
     EXPECT_NE(handle_->job->context.processor, nullptr);
