@@ -89,8 +89,8 @@ int main(int argc, char** argv)
         std::fclose(f);
         say(paths.job + ": " + std::to_string(size) + " bytes");
         if (size_t(size) == SJ_HEADER.size() + SJ_TRAILER.size())
-            say("no tagged stream between the header and the trailer: the edge-sink manager of this build "
-                "is still a stand-in");
+            say("no tagged stream between the header and the trailer: this build of the decomposer renders "
+                "no rows yet");
     }
     if (FILE* f = std::fopen((outDir + "/sample_host.txt").c_str(), "w")) {
         std::fputs(report.c_str(), f);
