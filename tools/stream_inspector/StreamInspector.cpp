@@ -35,24 +35,6 @@ size_t headerLength(const uint8_t* bytes, size_t length)
     }
 }
 
-int32_t valueBytes(uint8_t type)
-{
-    switch (type) {
-    case 0xA1:
-        return 1;
-    case 0xA2:
-        return 2;
-    case 0xA4:
-    case 0xC2:
-    case 0xC3:
-        return 4;
-    case 0xC4:
-        return 8;
-    default:
-        return -1;
-    }
-}
-
 uint32_t little(const uint8_t* p, int32_t n)
 {
     uint32_t v = 0;
@@ -91,7 +73,7 @@ bool readItems(Reader& r, uint8_t stop, std::vector<uint8_t>* keep, std::string&
             return false;
         const uint8_t attribute = r.byte();
         const uint8_t type = r.byte();
-        const int32_t n = valueBytes(type);
+        const int32_t n = SI_ValueBytes(type);
         if (attribute < 0x80 || n < 0 || !r.has(size_t(n)))
             return false;
         const uint8_t* value = r.take(size_t(n));
@@ -165,7 +147,7 @@ SiJob SI_InspectJob(const uint8_t* bytes, size_t length)
         case 'R': {
             if (job.pages.empty() || !r.has(3) || r.byte() != 0xA4 || r.byte() != 0xB1)
                 return fail("bad block header", at);
-            const int32_t n = valueBytes(r.byte());
+            const int32_t n = SI_ValueBytes(r.byte());
             if (n != 1 && n != 2 && n != 4)
                 return fail("bad block count", at);
             if (!r.has(size_t(n)))
@@ -243,4 +225,22 @@ bool SI_WritePbm(const std::string& path, const SiImage& image)
     bool ok = std::fprintf(f, "P4\n%u %u\n", image.width, image.height) > 0 &&
               std::fwrite(image.bitmap.data(), 1, image.bitmap.size(), f) == image.bitmap.size();
     return std::fclose(f) == 0 && ok;
+}
+
+int32_t SI_ValueBytes(uint8_t type)
+{
+    switch (type) {
+    case 0xA1:
+        return 1;
+    case 0xA2:
+        return 2;
+    case 0xA4:
+    case 0xC2:
+    case 0xC3:
+        return 4;
+    case 0xC4:
+        return 8;
+    default:
+        return -1;
+    }
 }

@@ -34,5 +34,7 @@ struct SiImage {
 // end 'B'; the rest is the trailer.
 SiJob SI_InspectJob(const uint8_t* bytes, size_t length);
 SiImage SI_DecodePage(const SiPage& page);
+// The bytes of an item value of the given type; -1 for a type the stream does not know.
+int32_t SI_ValueBytes(uint8_t type);
 // A raw PBM (P4): the bitmap's rows are already in its byte order.
 bool SI_WritePbm(const std::string& path, const SiImage& image);

@@ -1,5 +1,7 @@
 #include "SifTestTaggedStream.h"
 
+#include "StreamInspector.h"
+
 namespace {
 
 class Reader {
@@ -24,24 +26,6 @@ private:
     size_t pos_ = 0;
 };
 
-int32_t valueBytes(uint8_t type)
-{
-    switch (type) {
-    case 0xA1:
-        return 1;
-    case 0xA2:
-        return 2;
-    case 0xA4:
-    case 0xC2:
-    case 0xC3:
-        return 4;
-    case 0xC4:
-        return 8;
-    default:
-        return -1;
-    }
-}
-
 // Items up to (not including) the byte stop; false on a malformed item.
 bool readItems(Reader& r, uint8_t stop, std::vector<uint8_t>& into)
 {
@@ -50,7 +34,7 @@ bool readItems(Reader& r, uint8_t stop, std::vector<uint8_t>& into)
             return false;
         const uint8_t attribute = r.byte();
         const uint8_t type = r.byte();
-        const int32_t n = valueBytes(type);
+        const int32_t n = SI_ValueBytes(type);
         if (attribute < 0x80 || n < 0 || !r.has(size_t(n)))
             return false;
         into.push_back(attribute);
@@ -89,7 +73,7 @@ SifParsedJob SifParseTaggedStream(const std::string& stream)
         case 'R': {
             if (job.pages.empty() || !r.has(3) || r.byte() != 0xA4 || r.byte() != 0xB1)
                 return fail("bad block header");
-            const int32_t n = valueBytes(r.peek());
+            const int32_t n = SI_ValueBytes(r.peek());
             r.byte();
             if (n != 1 && n != 2 && n != 4)
                 return fail("bad block count");
