@@ -17,9 +17,9 @@
 #include "IMG_SolidBrush.h"
 #include "ImagerFixture.h"
 #include "ImgFillDoubles.h"
+#include "ImgHeapUnits.h"
 #include "ImgPmiSpy.h"
-#include "MEM_Heap.h"
-#include "MEM_Manager.h"
+#include "ImgStorageText.h"
 #include "Library/Decomposer/PageManager/DlReader.h"
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
 #include "PageManager/PM_Generator.h"
@@ -38,24 +38,6 @@ constexpr char kPageUnit[] = "..\\..\\..\\..\\Library\\Decomposer\\Imager\\src\\
 std::string failedText(const std::string& expression)
 {
     return expression + " failed\n file = " + kPageUnit + "\n";
-}
-
-// The device records of a path storage as text: "0 (10,20)" for a kind and its points.
-Strings recordsOf(IMG_PathStorage* storage)
-{
-    Strings records;
-    (void)IMG_PathStorage_Rewind(storage);
-    const IMG_Point* points = nullptr;
-    while (const IMG_PathRecord* r = IMG_PathStorage_Next(storage, &points)) {
-        std::string text = std::to_string(r->kind);
-        for (int i = 0; i < r->count; ++i) {
-            char p[48];
-            std::snprintf(p, sizeof p, " (%g,%g)", points[i].x, points[i].y);
-            text += p;
-        }
-        records.push_back(text);
-    }
-    return records;
 }
 
 // The rows of a canvas that have painted pixels, as "row: pixels".
@@ -124,18 +106,6 @@ public:
         return canvas;
     }
 };
-
-// The list heap's free units: its bottom free list and the untouched middle.
-int32_t freeUnits(MEM_Manager* memory)
-{
-    const MEM_Heap* heap = memory->listHeap;
-    int32_t units = heap->totalUnits - heap->bottomUnits - heap->topUnits;
-    if (heap->bottomRover != nullptr) {
-        for (const MEM_Block* b = heap->bottomList.next; b != &heap->bottomList; b = b->next)
-            units += b->size;
-    }
-    return units;
-}
 
 uint32_t colourAt(const DlCanvas& canvas, int32_t x, int32_t y)
 {
@@ -242,7 +212,7 @@ TEST_F(PageTest, StrokeAdjustPutsTransformedPointsOnTheQuarterLattice)
     ASSERT_EQ(HB_MovePoint(handle_, 10.6f, 3.0f), 0);
     const HB_FloatPoint next[1] = {{10.8f, 3.0f}};
     ASSERT_EQ(HB_AddLinePath(handle_, 1, next), 0);
-    EXPECT_EQ(recordsOf(page()->currentPath->storage), (Strings{"0 (10.25,3.25)", "1 (11.25,3.25)"}));
+    EXPECT_EQ(ImgStorageRecords(page()->currentPath->storage), (Strings{"0 (10.25,3.25)", "1 (11.25,3.25)"}));
     // The current point stays in user space.
     IMG_Point current{};
     ASSERT_EQ(IMG_Page_GetCurrentPoint(page(), &current), 0);
@@ -260,7 +230,7 @@ TEST_F(PageTest, AddRectanglePathRunsFromTheCurrentPointAndStaysOpen)
 {
     ASSERT_EQ(HB_MovePoint(handle_, 10, 20), 0);
     ASSERT_EQ(HB_AddRectanglePath(handle_, 30, 40), 0);
-    EXPECT_EQ(recordsOf(page()->currentPath->storage),
+    EXPECT_EQ(ImgStorageRecords(page()->currentPath->storage),
               (Strings{"0 (10,20)", "1 (10,20) (30,20) (30,40) (10,40)"}));
     IMG_Point current{};
     ASSERT_EQ(IMG_Page_GetCurrentPoint(page(), &current), 0);
@@ -569,7 +539,7 @@ TEST_F(PageTest, DrawingObjectsOfLaterShapesFailWithoutLeavingTheirArraysBehind)
     // Lines, scanlines and curves have no shape yet: their calls fail, and the arrays the
     // processor made for them go back to the heap, as does a dash array the page replaces.
     ASSERT_EQ(HB_MovePoint(handle_, 0, 0), 0);
-    const int32_t before = freeUnits(memory());
+    const int32_t before = ImgFreeUnits(memory());
     const HB_ShortPoint points[3] = {{1, 1}, {9, 9}, {4, 7}};
     const uint16_t lengths[3] = {2, 3, 4};
     const HB_FloatPoint controls[3] = {{1, 1}, {2, 2}, {3, 3}};
@@ -578,7 +548,7 @@ TEST_F(PageTest, DrawingObjectsOfLaterShapesFailWithoutLeavingTheirArraysBehind)
     EXPECT_EQ(HB_DrawBezier(handle_, 1, 0, 0, controls), -1);
     EXPECT_EQ(HB_AddBezierPath(handle_, 1, controls), -1);
     ASSERT_EQ(HB_SetLineType(handle_, 3, 0, 0, nullptr), 0);
-    EXPECT_LT(freeUnits(memory()), before);
+    EXPECT_LT(ImgFreeUnits(memory()), before);
     ASSERT_EQ(HB_SetLineType(handle_, 0, 0, 0, nullptr), 0);
-    EXPECT_EQ(freeUnits(memory()), before);
+    EXPECT_EQ(ImgFreeUnits(memory()), before);
 }
