@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "EdgeSink/SIF_ES_FilterHalftone.h"
+#include "EdgeSink/SIF_ES_JBIGEncoder.h"
+#include "EdgeSink2/ES2_Registry.h"
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "FNT_Engine.h"
 #include "Imager/HBS_HostContext.h"
@@ -51,6 +54,64 @@ void StandIns_Reset()
 uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
+}
+
+// ---- Second-generation registry: removed when the registries land. Knows the JBIG encoder
+// and the halftone filter only.
+EsEncoder* ES2_CreateEncoder(int32_t id, int32_t option, int32_t inputFormat, int32_t planeBits1,
+                             int32_t attributeCode1, const EsPixelFormat* format1, const Es2PlaneParams*,
+                             int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
+                             const Es2PlaneParams*, EsLinePool* pool, HB_StreamArray* output, void* second,
+                             const uint8_t* levels, const uint8_t* levels2, HB_HostContext* context)
+{
+    if (id != 0x2101)
+        return nullptr;
+    return SIF_CreateJbigEncoder(option, inputFormat, planeBits1, attributeCode1, format1, planeBits2, attributeCode2,
+                                 format2, pool, output, second, levels, levels2, context);
+}
+
+EsEncoder* ES2_CreateFilterChain(EsEncoder* downstream, const int32_t* ids, const int32_t* parameters,
+                                 const int32_t* inputFormats, int32_t planeBits1, int32_t, const EsPixelFormat* format1,
+                                 int32_t planeBits2, int32_t, const EsPixelFormat* format2, EsLinePool* pool,
+                                 HB_HostContext* context)
+{
+    if (downstream == nullptr)
+        return nullptr;
+    int32_t n = 0;
+    while (n < ES_CHAIN_FILTERS && ids[n] != 0)
+        ++n;
+    EsEncoder* head = downstream;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        EsEncoder* filter = ids[i] != 0x3005 ? nullptr
+                                             : SIF_CreateHalftoneFilter(parameters[i], inputFormats[i], planeBits1,
+                                                                        format1, planeBits2, format2, head, pool,
+                                                                        context);
+        if (filter == nullptr) {
+            // Unhook downstream from the filters built so far, then let them go.
+            if (head != downstream) {
+                EsEncoder* last = head;
+                while (reinterpret_cast<EsFilterHead*>(last)->next != downstream)
+                    last = reinterpret_cast<EsFilterHead*>(last)->next;
+                reinterpret_cast<EsFilterHead*>(last)->next = nullptr;
+                head->Destroy(head);
+            }
+            return nullptr;
+        }
+        head = filter;
+    }
+    return head;
+}
+
+void ES2_SetChainFilterOps(EsEncoder* head, const EdgeSinkSpec* spec)
+{
+    EsEncoder* stage = head;
+    for (int32_t i = 0; i < ES_CHAIN_FILTERS && spec->filterIds[i] != 0; ++i) {
+        if (spec->filterIds[i] == 0x3005)
+            SIF_SetHalftoneOps(stage);
+        stage = reinterpret_cast<EsFilterHead*>(stage)->next;
+    }
+    if (spec->encoderId == 0x2101)
+        SIF_SetJbigEncoderOps(stage);
 }
 
 // ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,

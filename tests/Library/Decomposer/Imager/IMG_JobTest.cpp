@@ -124,11 +124,15 @@ TEST_F(ImagerTest, AJobRefusedInsideInitializeLeavesNoFileOpenAndNoLibraryLoaded
     struct Case {
         const char* what;
         uint16_t inputX, inputY, imageX, imageY, outputX, outputY;
+        uint32_t listArena;
     };
     const Case cases[] = {
-        {"input resolutions 300 and 600", 300, 600, 600, 600, 600, 600},
-        {"image resolution above the output", 600, 600, 1200, 1200, 600, 600},
-        {"image resolution above the output's y", 600, 600, 600, 600, 600, 300},
+        {"input resolutions 300 and 600", 300, 600, 600, 600, 600, 600, 0x200000},
+        {"image resolution above the output", 600, 600, 1200, 1200, 600, 600, 0x200000},
+        {"image resolution above the output's y", 600, 600, 600, 600, 600, 300, 0x200000},
+        // Past the checks: the memory manager and the Renderer are made, the PageManager
+        // finds no room and what was made is taken down again.
+        {"no room for the PageManager", 600, 600, 600, 600, 600, 600, HB_MIN_LIST_ARENA},
     };
     HB_Finalize(handle_);
     handle_ = nullptr;
@@ -141,8 +145,14 @@ TEST_F(ImagerTest, AJobRefusedInsideInitializeLeavesNoFileOpenAndNoLibraryLoaded
         init.imageResolutionY = c.imageY;
         init.outputResolutionX = c.outputX;
         init.outputResolutionY = c.outputY;
+        init.listArenaSize = c.listArena;
         int descriptors = hbtest::openDescriptors();
+        Reports reports;
         EXPECT_EQ(initialize(), nullptr);
+        size_t checks = 0;
+        for (const std::string& text : reports.all())
+            checks += text.rfind("REQUIRE(", 0) == 0;
+        EXPECT_EQ(checks, c.listArena == HB_MIN_LIST_ARENA ? 0u : 1u);
         EXPECT_EQ(hbtest::openDescriptors(), descriptors);
         EXPECT_TRUE(hbtest::entriesOf(tmp_).empty());
         EXPECT_FALSE(hbtest::isLoaded(ZRES_PATH));

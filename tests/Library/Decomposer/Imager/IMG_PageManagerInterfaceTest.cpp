@@ -206,9 +206,40 @@ TEST_F(PageManagerInterfaceTest, APatternIsCopiedOnlyWhenItsIdChanges)
     EXPECT_EQ(p.pixels, bitsB);
 }
 
-TEST_F(PageManagerInterfaceTest, AClipTypeOutsideOneToFiveChangesNothing)
+TEST_F(PageManagerInterfaceTest, ClipTypesMapOntoTheCombineModes)
+{
+    // Types 1..5 are intersect, replace, difference, union and xor; the PageManager numbers
+    // union 2 and difference 3.
+    auto clipTo = [&](int32_t type, float x0, float x1) {
+        ASSERT_EQ(pmi()->startClip(pmi(), type, 0), 0);
+        IMG_FillRect rect{10, 19, x0, x1};
+        ASSERT_EQ(pmi()->fillRect(pmi(), &rect, 0, 0), 0);
+        ASSERT_EQ(pmi()->endClip(pmi()), 0);
+    };
+    clipTo(2, 100.0f, 200.0f);  // replace: 100-199
+    clipTo(4, 300.0f, 400.0f);  // union: and 300-399
+    clipTo(3, 150.0f, 350.0f);  // difference: less 150-349
+    ASSERT_EQ(pmi()->startDrawing(pmi(), IMG_DRAW_GRAPHICS), 0);
+    IMG_FillRect all{0, kHeight - 1, 0.0f, static_cast<float>(kWidth)};
+    ASSERT_EQ(pmi()->fillRect(pmi(), &all, 0, 0), 0);
+    ASSERT_EQ(pmi()->endDrawing(pmi()), 0);
+    DlCanvas canvas = paint();
+    EXPECT_EQ(canvas.rowText(9), "");
+    EXPECT_EQ(canvas.rowText(10), "100-149 350-399");
+    EXPECT_EQ(canvas.rowText(19), "100-149 350-399");
+    EXPECT_EQ(canvas.rowText(20), "");
+}
+
+TEST_F(PageManagerInterfaceTest, AnInclusiveClipMustEndBeforeAnotherStarts)
 {
     EXPECT_EQ(pmi()->startClip(pmi(), 0, 1), -1);
     EXPECT_EQ(pmi()->startClip(pmi(), 6, 1), -1);
+    EXPECT_EQ(pmi()->inclusive, 0);  // refused types change nothing
+    ASSERT_EQ(pmi()->startClip(pmi(), 1, 1), 0);
+    EXPECT_EQ(pmi()->inclusive, 1);
+    EXPECT_EQ(pmi()->startClip(pmi(), 2, 1), -1);
+    EXPECT_EQ(pmi()->endClip(pmi()), 0);
     EXPECT_EQ(pmi()->inclusive, 0);
+    EXPECT_EQ(pmi()->startClip(pmi(), 2, 1), 0);
+    EXPECT_EQ(pmi()->endClip(pmi()), 0);
 }
