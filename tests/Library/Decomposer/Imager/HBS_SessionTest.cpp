@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <cstring>
 
@@ -370,16 +369,19 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
         uint32_t colorMode;
         uint16_t orientation;
         float left, top, widthLess1, heightLess1;
-        const char* rows[4][2];  // row, its painted pixels
+        struct Rows {
+            int32_t first, last;
+            const char* pixels;
+        } rows[3];  // every row of the page falls in one of these
     };
     const Case cases[] = {
         {"all four bands", 1, 1, 10, 20, 899, 699,
-         {{"0", "0-1023"}, {"18", "0-1023"}, {"19", "0-8 910-1023"}, {"720", "0-1023"}}},
-        {"whole page printable", 1, 1, 0, 0, 1023, 799, {{"0", ""}, {"400", ""}, {"799", ""}, {"19", ""}}},
+         {{0, 18, "0-1023"}, {19, 719, "0-8 910-1023"}, {720, 799, "0-1023"}}},
+        {"whole page printable", 1, 1, 0, 0, 1023, 799, {{0, 799, ""}, {0, -1, ""}, {0, -1, ""}}},
         {"left edge at 0", 2, 1, 0, 20, 899, 699,
-         {{"0", "0-1023"}, {"19", "900-1023"}, {"719", "900-1023"}, {"799", "0-1023"}}},
+         {{0, 18, "0-1023"}, {19, 719, "900-1023"}, {720, 799, "0-1023"}}},
         {"quarter turn", 1, 2, 20, 10, 699, 899,
-         {{"0", "0-1023"}, {"18", "0-1023"}, {"719", "0-8 910-1023"}, {"799", "0-1023"}}},
+         {{0, 18, "0-1023"}, {19, 719, "0-8 910-1023"}, {720, 799, "0-1023"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,8 +418,11 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
         ASSERT_NE(log.renderPage, nullptr);
         DlCanvas canvas;
         ASSERT_EQ(DlReader_Paint(*log.renderPage, canvas), "");
-        for (const auto& [row, pixels] : c.rows)
-            EXPECT_EQ(canvas.rowText(std::atoi(row)), pixels) << "row " << row;
+        ASSERT_EQ(canvas.height, 800);
+        for (const Case::Rows& band : c.rows) {
+            for (int32_t y = band.first; y <= band.last; ++y)
+                ASSERT_EQ(canvas.rowText(y), band.pixels) << "row " << y;
+        }
         for (int32_t y = 0; y < canvas.height; ++y) {
             for (int32_t x = 0; x < canvas.width; ++x) {
                 if (canvas.painted(x, y)) {
