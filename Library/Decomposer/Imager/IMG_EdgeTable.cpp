@@ -52,17 +52,22 @@ void unlinkActive(IMG_Edge** active, IMG_Edge* e)
 }
 
 // Every active edge goes into the level's list in turn, each before the first edge that is
-// not smaller than it. The active edges come in edge order, so each search resumes where
-// the previous edge went in.
+// not smaller than it. While the active edges come in edge order, each search can resume
+// where the previous edge went in; an edge smaller than the one before it (two short edges
+// may have crossed unsplit) searches from the head again.
 IMG_Edge* mergeActive(IMG_EdgeLevel* level, IMG_Edge* active)
 {
     IMG_Edge** link = &level->first;
+    const IMG_Edge* before = nullptr;
     for (IMG_Edge* a = active; a != nullptr;) {
         IMG_Edge* following = a->next;
+        if (before != nullptr && edgeLess(a, before))
+            link = &level->first;
         while (*link != nullptr && edgeLess(*link, a))
             link = &(*link)->next;
         a->next = *link;
         *link = a;
+        before = a;
         a = following;
     }
     IMG_Edge* merged = level->first;
