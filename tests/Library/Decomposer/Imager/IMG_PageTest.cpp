@@ -16,6 +16,7 @@
 #include "IMG_PathStorage.h"
 #include "IMG_SolidBrush.h"
 #include "ImagerFixture.h"
+#include "ImgBandOracle.h"
 #include "ImgFillDoubles.h"
 #include "ImgHeapUnits.h"
 #include "ImgPmiSpy.h"
@@ -53,7 +54,7 @@ Strings paintedRows(const DlCanvas& canvas)
 }
 
 // One closed polygon filled straight into a generator of its own, as the geometry's own
-// tests fill it: the oracle of what the page should store.
+// tests fill it.
 DlCanvas oracle(std::initializer_list<IMG_Point> points, const IMG_Matrix& ctm, int32_t width, int32_t height)
 {
     DlCanvas canvas;
@@ -140,6 +141,11 @@ TEST_F(PageTest, ATrianglePathFilledThroughTheHostCallsPaintsAsTheFillOracle)
         EXPECT_EQ(page()->currentPath, nullptr);
 
         const DlCanvas got = paint();
+        // The band oracle, pixel by pixel where it is sure, over the device triangle.
+        std::vector<IMG_Point> device = {{100.3f, 50.2f}, {300.7f, 120.5f}, {150.2f, 260.9f}};
+        ASSERT_EQ(IMG_Matrix_TransformPoints(&c.ctm, 3, device.data(), device.data()), 0);
+        EXPECT_GT(imgoracle::check(got, device, IMG_FILL_EVEN_ODD, c.what), 40000);
+        // And row for row what the fill itself stores without the page, the chain and the clip.
         const DlCanvas want = oracle({{100.3f, 50.2f}, {300.7f, 120.5f}, {150.2f, 260.9f}}, c.ctm, got.width,
                                      got.height);
         const Strings rows = paintedRows(got);
