@@ -13,23 +13,12 @@ struct CstColorConverter;
 struct HB_Session;
 struct PmPageRecord;
 struct HB_StreamArray;
+struct IMG_Stroker;
 
 enum class StandInCall : uint8_t {
     RendererStartJob,
     RendererEndJob,
     RenderPage,
-    SetMatrix,
-    SetDrawMode,
-    SetRopMode,
-    SetSolidColor,
-    InitClip,
-    DrawRectangle,
-    SetColorParameter,
-};
-
-struct StandInRectangle {
-    float x0, y0, x1, y1;
-    uint16_t flag;
 };
 
 struct StandInLog {
@@ -44,17 +33,10 @@ struct StandInLog {
     HB_RenderParameter renderFormat;
     HB_OutputLocation renderLocation;
 
-    // Imager gates
-    float matrix[6];
-    uint16_t drawMode;
-    int32_t ropKind;
-    int32_t ropCode;
-    uint16_t solidMethod;
-    uint16_t solidSpace;
-    uint8_t solidColor[3];
-    StandInRectangle rectangles[8];
-    int32_t rectangleCount;
-    CstColorConverter* colorParameter;
+    // stroker
+    IMG_Stroker* stroker;  // what IMG_Stroker_Create hands out; null refuses
+    int32_t strokersCreated;
+    int32_t strokersDestroyed;
 
     // answers; 0 unless a test sets them
     int32_t renderPageResult;

@@ -64,7 +64,7 @@ const std::vector<NullCall>& nullCalls()
         NULL_CALL(HB_MovePoint, 0, 0),
         NULL_CALL(HB_DrawPath, 0),
         NULL_CALL(HB_AddLinePath, 0, nullptr),
-        NULL_CALL(HB_AddRectanglePath, 0, 0, 1, 1),
+        NULL_CALL(HB_AddRectanglePath, 1, 1),
         NULL_CALL(HB_AddEllipseArcPath, 0, 0, 1, 1, 0, 90),
         NULL_CALL(HB_AddEllipseChordPath, 0, 0, 1, 1, 0, 90),
         NULL_CALL(HB_AddEllipsePiePath, 0, 0, 1, 1, 0, 90),

@@ -1,0 +1,330 @@
+#include "IMG_EdgeTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "IMG_Matrix.h"
+#include "IMG_PageManagerInterface.h"
+#include "MEM_Manager.h"
+
+namespace {
+
+constexpr double kEpsilon = IMG_EPSILON;
+// Rows far beyond any page are held here so that the row arithmetic cannot overflow.
+constexpr double kRowLimit = 1 << 30;
+
+// Ascending x; x values closer than epsilon go by ascending slope.
+bool edgeLess(const IMG_Edge* a, const IMG_Edge* b)
+{
+    const double dx = a->x - b->x;
+    if (std::fabs(dx) < kEpsilon)
+        return a->slope < b->slope;
+    return dx < 0;
+}
+
+// The new edge goes before the first edge that is not smaller than it.
+void insertIntoLevel(IMG_EdgeLevel* level, IMG_Edge* e)
+{
+    if (level->first == nullptr || edgeLess(level->last, e)) {
+        e->next = nullptr;
+        if (level->first == nullptr)
+            level->first = e;
+        else
+            level->last->next = e;
+        level->last = e;
+        return;
+    }
+    IMG_Edge** link = &level->first;
+    while (*link != nullptr && edgeLess(*link, e))
+        link = &(*link)->next;
+    e->next = *link;
+    *link = e;
+}
+
+void unlinkActive(IMG_Edge** active, IMG_Edge* e)
+{
+    if (e->previous != nullptr)
+        e->previous->next = e->next;
+    else
+        *active = e->next;
+    if (e->next != nullptr)
+        e->next->previous = e->previous;
+}
+
+// Every active edge goes into the level's list in turn, each before the first edge that is
+// not smaller than it. While the active edges come in edge order, each search can resume
+// where the previous edge went in; an edge smaller than the one before it (two short edges
+// may have crossed unsplit) searches from the head again.
+IMG_Edge* mergeActive(IMG_EdgeLevel* level, IMG_Edge* active)
+{
+    IMG_Edge** link = &level->first;
+    const IMG_Edge* before = nullptr;
+    for (IMG_Edge* a = active; a != nullptr;) {
+        IMG_Edge* following = a->next;
+        if (before != nullptr && edgeLess(a, before))
+            link = &level->first;
+        while (*link != nullptr && edgeLess(*link, a))
+            link = &(*link)->next;
+        a->next = *link;
+        *link = a;
+        before = a;
+        a = following;
+    }
+    IMG_Edge* merged = level->first;
+    IMG_Edge* previous = nullptr;
+    for (IMG_Edge* e = merged; e != nullptr; e = e->next) {
+        e->previous = previous;
+        previous = e;
+    }
+    level->first = level->last = nullptr;
+    return merged;
+}
+
+// Exchanges out-of-order neighbours until none is left, each edge moving back until it is in
+// place (the same exchanges as restarting from the head after each one). The exchanges are
+// bounded in case the epsilon ties make the order circular.
+void sortActive(IMG_Edge** active, int64_t count)
+{
+    int64_t budget = count * count;
+    for (IMG_Edge* c = *active != nullptr ? (*active)->next : nullptr; c != nullptr;) {
+        IMG_Edge* following = c->next;
+        while (c->previous != nullptr && edgeLess(c, c->previous) && budget-- > 0) {
+            IMG_Edge* p = c->previous;
+            unlinkActive(active, c);
+            c->previous = p->previous;
+            c->next = p;
+            if (p->previous != nullptr)
+                p->previous->next = c;
+            else
+                *active = c;
+            p->previous = c;
+        }
+        c = following;
+    }
+}
+
+// One trapezoid from left to right over the rows of the band [top, bottom).
+int32_t emitTrapezoid(IMG_PageManagerInterface* pmi, const IMG_Edge* left, const IMG_Edge* right, double top,
+                      double bottom)
+{
+    const int32_t y1 = IMG_EdgeTable_RowOf(bottom) - 1;
+    int32_t y0 = IMG_EdgeTable_RowOf(top);
+    if (y1 < y0)
+        return 0;
+    // A band starting far above the page starts at the row limit, its edges moved down to it.
+    const double skipped = y0 - std::trunc(top + 0.5);
+    IMG_FillTrapezoid t{y0,
+                        y1,
+                        static_cast<float>(left->x + skipped * left->slope),
+                        static_cast<float>(right->x + skipped * right->slope),
+                        static_cast<float>(left->slope),
+                        static_cast<float>(right->slope)};
+    return pmi->fillTrapezoid(pmi, &t) < 0 ? -1 : 0;
+}
+
+int32_t emitBand(IMG_PageManagerInterface* pmi, const IMG_Edge* active, bool nonzero, double top, double bottom)
+{
+    for (const IMG_Edge* left = active; left != nullptr;) {
+        const IMG_Edge* right = left->next;
+        if (nonzero) {
+            int32_t winding = left->direction;
+            for (; right != nullptr; right = right->next) {
+                winding += right->direction;
+                if (winding == 0)
+                    break;
+            }
+        }
+        if (right == nullptr)
+            return 0;
+        if (emitTrapezoid(pmi, left, right, top, bottom) != 0)
+            return -1;
+        left = right->next;
+    }
+    return 0;
+}
+
+// Edges that end at the next level (or within epsilon below it, where a level merged with
+// their end) leave; the others move down to it.
+int64_t advanceActive(IMG_Edge** active, double next, MEM_Manager* memory)
+{
+    int64_t count = 0;
+    for (IMG_Edge* e = *active; e != nullptr;) {
+        IMG_Edge* following = e->next;
+        if (e->yBottom - next < kEpsilon) {
+            unlinkActive(active, e);
+            MEM_Free(memory, e);
+        } else {
+            e->x += (next - e->yTop) * e->slope;
+            e->yTop = next;
+            ++count;
+        }
+        e = following;
+    }
+    return count;
+}
+
+void freeEdges(IMG_Edge* e, MEM_Manager* memory)
+{
+    while (e != nullptr) {
+        IMG_Edge* following = e->next;
+        MEM_Free(memory, e);
+        e = following;
+    }
+}
+
+}  // namespace
+
+int32_t IMG_EdgeTable_RowOf(double y)
+{
+    const double row = std::trunc(y + 0.5);
+    return static_cast<int32_t>(std::clamp(row, -kRowLimit, kRowLimit));
+}
+
+void IMG_EdgeTable_Init(IMG_EdgeTable* table, MEM_Manager* memory)
+{
+    *table = IMG_EdgeTable{nullptr, nullptr, nullptr, nullptr, 1, memory};
+}
+
+int32_t IMG_EdgeTable_InsertLevel(IMG_EdgeTable* table, double y)
+{
+    // Find the last level at or above y, starting from the hint.
+    IMG_EdgeLevel* above = table->firstSearch != 0 ? table->first : table->hint;
+    table->firstSearch = 0;
+    if (above != nullptr && above->y <= y) {
+        while (above->next != nullptr && above->next->y <= y)
+            above = above->next;
+    } else {
+        while (above != nullptr && !(above->y <= y))
+            above = above->previous;
+    }
+    IMG_EdgeLevel* below = above != nullptr ? above->next : table->first;
+    IMG_EdgeLevel* found = nullptr;
+    if (above != nullptr && y - above->y < kEpsilon)
+        found = above;
+    else if (below != nullptr && below->y - y < kEpsilon)
+        found = below;
+    if (found != nullptr) {
+        table->current = table->hint = found;
+        return 0;
+    }
+    auto* level = static_cast<IMG_EdgeLevel*>(MEM_Alloc(table->memory, sizeof(IMG_EdgeLevel)));
+    if (level == nullptr)
+        return -1;
+    *level = IMG_EdgeLevel{y, nullptr, nullptr, below, above};
+    if (above != nullptr)
+        above->next = level;
+    else
+        table->first = level;
+    if (below != nullptr)
+        below->previous = level;
+    else
+        table->last = level;
+    table->current = table->hint = level;
+    return 1;
+}
+
+int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, double x1, double y1)
+{
+    if (y0 == y1)
+        return -1;
+    auto* e = static_cast<IMG_Edge*>(MEM_Alloc(table->memory, sizeof(IMG_Edge)));
+    if (e == nullptr)
+        return -1;
+    const double slope = (x1 - x0) / (y1 - y0);
+    if (y1 > y0)
+        *e = IMG_Edge{x0, y0, x1, y1, slope, 1, nullptr, nullptr};
+    else
+        *e = IMG_Edge{x1, y1, x0, y0, slope, -1, nullptr, nullptr};
+    // The bottom of an edge running down is the top of its neighbour, which inserts it; the
+    // bottom of an edge running up has no such neighbour.
+    if ((e->direction < 0 && IMG_EdgeTable_InsertLevel(table, e->yBottom) < 0) ||
+        IMG_EdgeTable_InsertLevel(table, e->yTop) < 0) {
+        MEM_Free(table->memory, e);
+        return -1;
+    }
+    insertIntoLevel(table->current, e);
+    return 0;
+}
+
+bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y)
+{
+    const double aLeft = std::min(a->x, a->xBottom), aRight = std::max(a->x, a->xBottom);
+    const double bLeft = std::min(b->x, b->xBottom), bRight = std::max(b->x, b->xBottom);
+    if (bLeft > aRight || bRight < aLeft || b->yBottom < a->yTop || b->yTop > a->yBottom)
+        return false;
+    const bool aSloped = std::fabs(a->slope) >= kEpsilon;
+    const bool bSloped = std::fabs(b->slope) >= kEpsilon;
+    double crossing;
+    if (aSloped && bSloped) {
+        const double mA = 1 / a->slope, mB = 1 / b->slope;
+        const double cA = a->yTop - a->x * mA, cB = b->yTop - b->x * mB;
+        if (std::fabs(mA - mB) < kEpsilon)
+            return false;
+        const double x = (cB - cA) / (mA - mB);
+        crossing = ((mA + mB) * x + cA + cB) / 2;
+    } else if (!bSloped) {
+        // Two vertical edges never cross; a slope of exactly 0 has no inverse.
+        if (a->slope == 0)
+            return false;
+        const double mA = 1 / a->slope;
+        crossing = b->x * mA + (a->yTop - a->x * mA);
+    } else {
+        const double mB = 1 / b->slope;
+        crossing = (b->yTop - b->x * mB) + a->x * mB;
+    }
+    if (!(crossing > a->yTop && crossing < a->yBottom && crossing > b->yTop && crossing < b->yBottom))
+        return false;
+    *y = crossing;
+    return true;
+}
+
+int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table)
+{
+    for (IMG_EdgeLevel* level = table->first; level != nullptr; level = level->next) {
+        for (IMG_Edge* e = level->first; e != nullptr; e = e->next) {
+            for (IMG_EdgeLevel* m = level; m != nullptr && m->y < e->yBottom; m = m->next) {
+                for (IMG_Edge* f = m == level ? e->next : m->first; f != nullptr; f = f->next) {
+                    double y;
+                    if (f->yBottom > level->y && f->yBottom - f->yTop > 1.0 && IMG_Edge_Crossing(e, f, &y) &&
+                        IMG_EdgeTable_InsertLevel(table, y) < 0)
+                        return -1;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi)
+{
+    const bool nonzero = fillRule == 1;
+    IMG_Edge* active = nullptr;
+    int64_t activeCount = 0;
+    for (IMG_EdgeLevel* level = table->first; level != nullptr && level->next != nullptr; level = level->next) {
+        if (level->first != nullptr) {
+            for (IMG_Edge* e = level->first; e != nullptr; e = e->next)
+                ++activeCount;
+            active = mergeActive(level, active);
+        } else {
+            sortActive(&active, activeCount);
+        }
+        if (emitBand(pmi, active, nonzero, level->y, level->next->y) != 0) {
+            freeEdges(active, table->memory);
+            return -1;
+        }
+        activeCount = advanceActive(&active, level->next->y, table->memory);
+    }
+    freeEdges(active, table->memory);
+    return 0;
+}
+
+void IMG_EdgeTable_Free(IMG_EdgeTable* table)
+{
+    for (IMG_EdgeLevel* level = table->first; level != nullptr;) {
+        IMG_EdgeLevel* following = level->next;
+        freeEdges(level->first, table->memory);
+        MEM_Free(table->memory, level);
+        level = following;
+    }
+    *table = IMG_EdgeTable{nullptr, nullptr, nullptr, nullptr, 1, table->memory};
+}
