@@ -124,10 +124,11 @@ void fillPolygon(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const HB
     CALL(DrawPath, 0);
 }
 
-void setGray(const SjEntries& hb, HB_Handle handle, SjCalls& calls, uint8_t level)
+// A gray colour (space 3) is an amount of black: 0 white, 255 black.
+void setInk(const SjEntries& hb, HB_Handle handle, SjCalls& calls, uint8_t ink)
 {
-    const uint8_t colour[3] = {level, level, level};
-    CALL(SetSolidColor, 1, 3, colour);
+    const uint8_t colour[3] = {ink, ink, ink};
+    CALL(SetSolidColor, 2, 3, colour); // the fill colour, gray
 }
 
 void star(const SjEntries& hb, HB_Handle handle, SjCalls& calls, float x, float y, float radius)
@@ -148,7 +149,7 @@ void textLines(const SjEntries& hb, HB_Handle handle, SjCalls& calls, float top,
     const float step = small ? 40.0f : 60.0f, height = small ? 28.0f : 36.0f;
     const int32_t words = small ? 120 : 12;
     const float pitch = small ? 36.0f : 360.0f, length = small ? 26.0f : 300.0f;
-    setGray(hb, handle, calls, 0);
+    setInk(hb, handle, calls, 255);
     for (int32_t line = 0; line < lines; ++line)
         for (int32_t word = 0; word < words; ++word) {
             const float x = 300.0f + word * pitch + float((line * 7 + word * 13) % 5) * (small ? 1.0f : 10.0f);
@@ -160,7 +161,7 @@ void textLines(const SjEntries& hb, HB_Handle handle, SjCalls& calls, float top,
 
 void startDrawing(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
 {
-    CALL(SetDrawMode, 1);
+    CALL(SetDrawMode, 2); // fill
     CALL(SetRopMode, 1, 13);
     CALL(SetFillMode, 2);
     CALL0(InitClip);
@@ -171,24 +172,26 @@ void startDrawing(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
 void samplePage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, int32_t n)
 {
     startDrawing(hb, handle, calls);
-    setGray(hb, handle, calls, uint8_t(200 - 40 * (n % 3)));
+    setInk(hb, handle, calls, uint8_t(55 + 40 * (n % 3)));
     CALL(DrawRectangle, 300.0f, 300.0f, 4660.0f, 700.0f, 1);
     textLines(hb, handle, calls, 900.0f, 40, false);
 
-    setGray(hb, handle, calls, 96);
+    setInk(hb, handle, calls, 159);
     star(hb, handle, calls, 1300.0f, 4500.0f, 700.0f);
 
     // A frame: the outer rectangle and the inner one, even-odd.
     CALL(SetFillMode, 1);
     CALL0(InitPath);
-    CALL(AddRectanglePath, 2600.0f, 3800.0f, 4600.0f, 5200.0f);
-    CALL(AddRectanglePath, 2800.0f, 4000.0f, 4400.0f, 5000.0f);
+    CALL(MovePoint, 2600.0f, 3800.0f);
+    CALL(AddRectanglePath, 4600.0f, 5200.0f);
+    CALL(MovePoint, 2800.0f, 4000.0f);
+    CALL(AddRectanglePath, 4400.0f, 5000.0f);
     CALL(DrawPath, 0);
     CALL(SetFillMode, 2);
 
     const HB_IntPoint corner1 = {400, 5600}, corner2 = {2400, 6600};
     CALL(SetRectangleClip, 1, &corner1, &corner2);
-    setGray(hb, handle, calls, 0);
+    setInk(hb, handle, calls, 255);
     for (int32_t i = 0; i < 24; ++i) {
         const float x = 200.0f + i * 120.0f;
         const HB_FloatPoint stripe[4] = {{x, 5500.0f}, {x + 60.0f, 5500.0f}, {x + 1260.0f, 6700.0f}, {x + 1200.0f, 6700.0f}};
@@ -202,7 +205,7 @@ void samplePage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, int32_t n
     CALL(AddLinePath, 2, triangle);
     CALL0(ClosePath);
     CALL(ClipPath, 2);
-    setGray(hb, handle, calls, 64);
+    setInk(hb, handle, calls, 191);
     CALL(DrawRectangle, 2600.0f, 5500.0f, 4600.0f, 6700.0f, 1);
     CALL0(InitClip);
 }
@@ -219,18 +222,18 @@ void graphicsPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
 {
     startDrawing(hb, handle, calls);
     for (int32_t band = 0; band < 12; ++band) {
-        setGray(hb, handle, calls, uint8_t(30 + band * 18));
+        setInk(hb, handle, calls, uint8_t(30 + band * 18));
         CALL(DrawRectangle, 100.0f, 100.0f + band * 560.0f, 4860.0f, 660.0f + band * 560.0f, 1);
     }
     for (int32_t i = 0; i < 60; ++i) {
-        setGray(hb, handle, calls, uint8_t((i * 37) % 256));
+        setInk(hb, handle, calls, uint8_t((i * 37) % 256));
         star(hb, handle, calls, 400.0f + float((i * 733) % 4200), 400.0f + float((i * 1171) % 6200),
              250.0f + float((i * 97) % 400));
     }
     for (int32_t c = 0; c < 6; ++c) {
         const HB_IntPoint corner1 = {200 + c * 760, 300 + c * 1000}, corner2 = {1400 + c * 560, 1600 + c * 1000};
         CALL(SetRectangleClip, 1, &corner1, &corner2);
-        setGray(hb, handle, calls, uint8_t(c * 40));
+        setInk(hb, handle, calls, uint8_t(55 + c * 40));
         for (int32_t i = 0; i < 30; ++i) {
             const float x = -600.0f + i * 180.0f, y = float(c * 1000);
             const HB_FloatPoint stripe[4] = {{x, y}, {x + 80.0f, y}, {x + 1980.0f, y + 1900.0f}, {x + 1900.0f, y + 1900.0f}};
