@@ -6,21 +6,15 @@
 #include <cstring>
 #include <iterator>
 
+#include "EdgeSink/ES_Distributor.h"
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Imager.h"
 #include "Imager/MEM_Manager.h"
 #include "Renderer/CST_ColorConverter.h"
-#include "Renderer/RND_Renderer.h"
 #include "PageManager/PM_DLFallback.h"
 #include "PageManager/PM_DLGenerator.h"
 #include "PageManager/PM_Generator.h"
-
-// ---- Renderer: removed when the Renderer lands. It renders nothing.
-uint32_t RND_GetMemorySize(uint16_t, uint16_t)
-{
-    return 0x500000;
-}
 
 // ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
 // so every trigger fails its call.
@@ -35,51 +29,6 @@ int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
     auto* g = static_cast<PM_DLGenerator*>(generator->record);
     MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
     return PM_DLGenerator_Fallback(g);
-}
-
-struct RndRenderer {
-    int32_t kind;
-    MEM_Manager* manager;
-};
-
-RndRenderer* RND_Create(MEM_Manager* manager, int32_t resolutionX, int32_t resolutionY, int32_t, int32_t,
-                        CstColorConverter* converter)
-{
-    if (manager == nullptr || converter == nullptr || resolutionX <= 0 || resolutionY > 1200)
-        return nullptr;
-    MEM_SelectRenderHeap(manager);
-    auto* renderer = static_cast<RndRenderer*>(MEM_Alloc(manager, sizeof(RndRenderer)));
-    if (renderer != nullptr)
-        *renderer = RndRenderer{0, manager};
-    MEM_SelectListHeap(manager);
-    return renderer;
-}
-
-int32_t RND_Destroy(RndRenderer* renderer)
-{
-    if (renderer == nullptr || renderer->kind != 0)
-        return 1;
-    MEM_Manager* manager = renderer->manager;
-    MEM_SelectRenderHeap(manager);
-    MEM_Free(manager, renderer);
-    MEM_SelectListHeap(manager);
-    return 0;
-}
-
-int32_t RND_StartJob(RndRenderer*)
-{
-    return 0;
-}
-
-int32_t RND_EndJob(RndRenderer*)
-{
-    return 0;
-}
-
-int32_t RND_RenderPage(RndRenderer*, void*, PmPageRecord*, const HB_RenderParameter*, CstColorConverter*,
-                       const HB_OutputLocation*)
-{
-    return 0;
 }
 
 // ---- Recording doubles: kept by the Imager job and edge-sink stand-ins below.
@@ -558,4 +507,80 @@ int32_t IMG_EndFontRegister(IMG_Job*, void*, void*, void*)
 int32_t IMG_GetFontRegister(IMG_Job*, void**, int32_t*, int32_t)
 {
     return -1;
+}
+
+// ---- Distributor: removed when the Distributor lands. It passes rows between the Renderer and
+// the formatter of the pass; it cannot re-read a spooled page, so such a page fails.
+EsDistributor* ES_CreateDistributor(const EdgeSinkSpec* first, EsFormatter* output, const EdgeSinkSpec* second,
+                                    EsFormatter* intermediate, EsStream* reader, EsEncoder* decoder, EsLinePool* pool,
+                                    HB_HostContext* context)
+{
+    if (first == nullptr || second == nullptr || context == nullptr)
+        return nullptr;
+    auto* d = static_cast<EsDistributor*>(HBS_Alloc(context, sizeof(EsDistributor)));
+    if (d == nullptr)
+        return nullptr;
+    *d = EsDistributor{};
+    d->first = *first;
+    d->second = *second;
+    d->context = context;
+    d->pool = pool;
+    d->output = output;
+    d->intermediate = intermediate;
+    d->reader = reader;
+    d->decoder = decoder;
+    d->current = output;
+    return d;
+}
+
+int32_t ES_DestroyDistributor(EsDistributor* d)
+{
+    if (d != nullptr)
+        HBS_Free(d->context, d);
+    return 0;
+}
+
+int32_t ES_DistributorStartPage(EsDistributor* d, int32_t pass, uint8_t* buffer, int32_t length, int32_t width,
+                                int32_t height, const EsPixelFormat* format, const EsSpoolDescriptors* input,
+                                const EsSpoolDescriptors* output, const RndPageExtents* extents)
+{
+    if (d == nullptr || (pass != ES_PASS_DIRECT && pass != ES_PASS_INTERMEDIATE))
+        return -1;
+    EsFormatter* formatter = pass == ES_PASS_DIRECT ? d->output : d->intermediate;
+    if (formatter == nullptr)
+        return -1;
+    if (pass == ES_PASS_INTERMEDIATE)
+        formatter->StartPlane(formatter, 0, nullptr);
+    d->state = pass == ES_PASS_DIRECT ? 2 : 3;
+    d->current = formatter;
+    d->node = nullptr;
+    d->reread = input != nullptr && input->first != -1 ? 1 : 0;
+    if (d->reread != 0)
+        return -1;
+    return formatter->StartPage(formatter, buffer, length, width, height, format, input, output, extents);
+}
+
+EsLineNode* ES_GetDistributorLine(EsDistributor* d)
+{
+    d->node = d->pool != nullptr ? ES_GetLineNode(d->pool) : nullptr;
+    return d->node;
+}
+
+int32_t ES_PutDistributorLine(EsDistributor* d)
+{
+    if (d->current == nullptr)
+        return -1;
+    return d->current->WriteLine(d->current, d->node);
+}
+
+int32_t ES_DistributorEndPage(EsDistributor* d)
+{
+    const int32_t state = d->state;
+    d->state = 1;
+    if (d->current == nullptr)
+        return -1;
+    const int32_t result = d->current->EndPage(d->current);
+    if (result != 0 || state != 3)
+        return result;
+    return d->intermediate->EndPlane(d->intermediate, 0);
 }
