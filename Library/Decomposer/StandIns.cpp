@@ -6,8 +6,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "EdgeSink/ES_Distributor.h"
-#include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Imager.h"
 #include "Imager/MEM_Manager.h"
@@ -61,88 +59,75 @@ void StandIns_Reset()
     g_log = StandInLog{};
 }
 
-// ---- Edge-sink manager: removed when the EdgeSink2 manager lands. It builds no chain: the
-// record keeps the sizes and both specifications, and a placeholder stands for the Distributor.
-EdgeSink2Manager* ES2_CreateManager(int32_t maxPageWidth, int32_t maxPageHeight, int32_t bytesPerPixel,
-                                    int32_t resolutionX, int32_t resolutionY, const EdgeSinkSpec* spec1,
-                                    const EdgeSinkSpec* spec2, const Es2PlaneParams* planeParams,
-                                    HB_StreamArray* outputA, HB_StreamArray* inputA, HB_StreamArray* outputB,
-                                    HB_StreamArray* inputB, HB_StreamArray* further, HB_OutputSink* sink,
-                                    HB_HostContext* memoryContext, HB_Session* session)
+// ---- Edge-sink components: each row of the registries that names one of these turns real when
+// its component lands. Factories answer null, slot fillers do nothing.
+EsEncoder* ES_StandInEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, int32_t,
+                             const EsPixelFormat*, EsLinePool*, EsStream*, EsStream*, HB_HostContext*)
 {
-    if (g_log.failCreateManager != 0 || spec1 == nullptr || spec2 == nullptr || sink == nullptr ||
-        memoryContext == nullptr)
+    return nullptr;
+}
+
+EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
+                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
+                            HB_HostContext* context)
+{
+    if (g_log.filterFactory == nullptr)
         return nullptr;
-    auto* manager = static_cast<EdgeSink2Manager*>(HBS_Alloc(memoryContext, sizeof(EdgeSink2Manager)));
-    auto* distributor = static_cast<EsDistributor*>(HBS_Alloc(memoryContext, 16));
-    if (manager == nullptr || distributor == nullptr) {
-        HBS_Free(memoryContext, distributor);
-        HBS_Free(memoryContext, manager);
-        return nullptr;
-    }
-    *manager = EdgeSink2Manager{};
-    manager->maxPageWidth = maxPageWidth;
-    manager->maxPageHeight = maxPageHeight;
-    manager->bytesPerPixel = bytesPerPixel;
-    manager->resolutionX = resolutionX;
-    manager->resolutionY = resolutionY;
-    manager->spec1 = *spec1;
-    manager->spec2 = *spec2;
-    manager->memoryContext = memoryContext;
-    manager->distributor = distributor;
-    g_log.planeParams = planeParams;
-    HB_StreamArray* arrays[4] = {outputA, inputA, outputB, inputB};
-    std::memcpy(g_log.streamArrays, arrays, sizeof arrays);
-    g_log.further = further;
-    g_log.sink = sink;
-    g_log.sinkWrite = sink->GetWriteFunction(sink);
-    g_log.owner = session;
-    return manager;
+    return g_log.filterFactory(parameter, inputFormat, planeBits1, format1, planeBits2, format2, downstream, pool,
+                               context);
 }
 
-int32_t ES2_DestroyManager(EdgeSink2Manager* manager)
+EsFormatter* ES_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, HB_WriteFunction, int32_t, int32_t,
+                                 HB_HostContext*)
 {
-    if (manager != nullptr) {
-        HBS_Free(manager->memoryContext, manager->distributor);
-        HBS_Free(manager->memoryContext, manager);
-    }
-    return 0;
+    return nullptr;
 }
 
-int32_t ES2_StartJob(EdgeSink2Manager*, const HB_OutputLocation* location, int32_t value1, int32_t value2)
+EsEncoder* ES2_StandInEncoder(int32_t, const EsComponentSpec*, int32_t, int32_t, int32_t, const EsPixelFormat*,
+                              const Es2PlaneParams*, int32_t, int32_t, const EsPixelFormat*, const Es2PlaneParams*,
+                              EsLinePool*, HB_StreamArray*, void*, const uint8_t*, const uint8_t*, HB_HostContext*)
 {
-    note(StandInCall::EdgeSinkStartJob);
-    if (location != nullptr)
-        g_log.jobLocation = *location;
-    g_log.startJobValues[0] = value1;
-    g_log.startJobValues[1] = value2;
-    return 0;
+    return nullptr;
 }
 
-int32_t ES2_EndJob(EdgeSink2Manager*, int32_t value1, int32_t value2, int32_t value3)
+EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, int32_t, const Es2PlaneParams*,
+                                  HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*,
+                                  HB_OutputSink*, const uint8_t*, const uint8_t*, HB_HostContext*, HB_Session*)
 {
-    note(StandInCall::EdgeSinkEndJob);
-    g_log.endJobValues[0] = value1;
-    g_log.endJobValues[1] = value2;
-    g_log.endJobValues[2] = value3;
-    return g_log.edgeSinkEndJobResult;
+    return nullptr;
 }
 
-int32_t ES2_StartPlane(EdgeSink2Manager*, int32_t planeFlag, const EsPageAttributes* page)
+void ES_StandInStageOps(EsEncoder*) {}
+
+void ES_StandInFormatterOps(EsFormatter*) {}
+
+void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
+
+EsFormatter* SIF_CreateKWMFormatterStandIn(const EdgeSinkSpec*, EsLinePool*, int32_t, int32_t, HB_StreamArray*,
+                                           HB_StreamArray*, HB_OutputSink*, const uint8_t*, const uint8_t*,
+                                           HB_HostContext*)
 {
-    note(StandInCall::EdgeSinkStartPlane);
-    g_log.planeFlag = planeFlag;
-    if (page != nullptr)
-        g_log.pageAttributes = *page;
-    return g_log.edgeSinkStartPlaneResult;
+    return nullptr;
 }
 
-int32_t ES2_EndPlane(EdgeSink2Manager*, int64_t value)
+EsEncoder* SIF_CreateHalftoneFilterStandIn(int32_t screenNumber, int32_t inputFormat, int32_t planeBits1,
+                                           const EsPixelFormat* format1, int32_t planeBits2,
+                                           const EsPixelFormat* format2, EsEncoder* next, EsLinePool* pool,
+                                           HB_HostContext* context)
 {
-    note(StandInCall::EdgeSinkEndPlane);
-    g_log.endPlaneValue = value;
-    return g_log.edgeSinkEndPlaneResult;
+    return ES_StandInFilter(screenNumber, inputFormat, planeBits1, format1, planeBits2, format2, next, pool, context);
 }
+
+void SIF_SetHalftoneOpsStandIn(EsEncoder*) {}
+
+EsEncoder* SIF_CreateJbigEncoderStandIn(int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, int32_t,
+                                        const EsPixelFormat*, EsLinePool*, HB_StreamArray*, void*, const uint8_t*,
+                                        const uint8_t*, HB_HostContext*)
+{
+    return nullptr;
+}
+
+void SIF_SetJbigEncoderOpsStandIn(EsEncoder*) {}
 
 // ---- Imager job: removed when the Imager job lands. The job header and the memory manager
 // behind it are real; the job and page operations only record what they receive.
@@ -507,80 +492,4 @@ int32_t IMG_EndFontRegister(IMG_Job*, void*, void*, void*)
 int32_t IMG_GetFontRegister(IMG_Job*, void**, int32_t*, int32_t)
 {
     return -1;
-}
-
-// ---- Distributor: removed when the Distributor lands. It passes rows between the Renderer and
-// the formatter of the pass; it cannot re-read a spooled page, so such a page fails.
-EsDistributor* ES_CreateDistributor(const EdgeSinkSpec* first, EsFormatter* output, const EdgeSinkSpec* second,
-                                    EsFormatter* intermediate, EsStream* reader, EsEncoder* decoder, EsLinePool* pool,
-                                    HB_HostContext* context)
-{
-    if (first == nullptr || second == nullptr || context == nullptr)
-        return nullptr;
-    auto* d = static_cast<EsDistributor*>(HBS_Alloc(context, sizeof(EsDistributor)));
-    if (d == nullptr)
-        return nullptr;
-    *d = EsDistributor{};
-    d->first = *first;
-    d->second = *second;
-    d->context = context;
-    d->pool = pool;
-    d->output = output;
-    d->intermediate = intermediate;
-    d->reader = reader;
-    d->decoder = decoder;
-    d->current = output;
-    return d;
-}
-
-int32_t ES_DestroyDistributor(EsDistributor* d)
-{
-    if (d != nullptr)
-        HBS_Free(d->context, d);
-    return 0;
-}
-
-int32_t ES_DistributorStartPage(EsDistributor* d, int32_t pass, uint8_t* buffer, int32_t length, int32_t width,
-                                int32_t height, const EsPixelFormat* format, const EsSpoolDescriptors* input,
-                                const EsSpoolDescriptors* output, const RndPageExtents* extents)
-{
-    if (d == nullptr || (pass != ES_PASS_DIRECT && pass != ES_PASS_INTERMEDIATE))
-        return -1;
-    EsFormatter* formatter = pass == ES_PASS_DIRECT ? d->output : d->intermediate;
-    if (formatter == nullptr)
-        return -1;
-    if (pass == ES_PASS_INTERMEDIATE)
-        formatter->StartPlane(formatter, 0, nullptr);
-    d->state = pass == ES_PASS_DIRECT ? 2 : 3;
-    d->current = formatter;
-    d->node = nullptr;
-    d->reread = input != nullptr && input->first != -1 ? 1 : 0;
-    if (d->reread != 0)
-        return -1;
-    return formatter->StartPage(formatter, buffer, length, width, height, format, input, output, extents);
-}
-
-EsLineNode* ES_GetDistributorLine(EsDistributor* d)
-{
-    d->node = d->pool != nullptr ? ES_GetLineNode(d->pool) : nullptr;
-    return d->node;
-}
-
-int32_t ES_PutDistributorLine(EsDistributor* d)
-{
-    if (d->current == nullptr)
-        return -1;
-    return d->current->WriteLine(d->current, d->node);
-}
-
-int32_t ES_DistributorEndPage(EsDistributor* d)
-{
-    const int32_t state = d->state;
-    d->state = 1;
-    if (d->current == nullptr)
-        return -1;
-    const int32_t result = d->current->EndPage(d->current);
-    if (result != 0 || state != 3)
-        return result;
-    return d->intermediate->EndPlane(d->intermediate, 0);
 }

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "EdgeSink/ES_Registry.h"
+#include "EdgeSink/SIF_Registry.h"
+#include "EdgeSink2/ES2_Registry.h"
 #include "Imager/HB_Blocks.h"
 #include "Imager/HB_OutputSink.h"
 
@@ -24,10 +27,6 @@ enum class StandInCall : uint8_t {
     InitClip,
     DrawRectangle,
     SetColorParameter,
-    EdgeSinkStartJob,
-    EdgeSinkEndJob,
-    EdgeSinkStartPlane,
-    EdgeSinkEndPlane,
 };
 
 struct StandInRectangle {
@@ -60,28 +59,60 @@ struct StandInLog {
     int32_t rectangleCount;
     CstColorConverter* colorParameter;
 
-    // edge-sink manager
-    const Es2PlaneParams* planeParams;
-    HB_StreamArray* streamArrays[4];
-    HB_StreamArray* further;
-    HB_OutputSink* sink;
-    HB_WriteFunction sinkWrite;
-    HB_Session* owner;
-    HB_OutputLocation jobLocation;
-    int32_t startJobValues[2];
-    int32_t endJobValues[3];
-    int32_t planeFlag;
-    EsPageAttributes pageAttributes;
-    int64_t endPlaneValue;
-
     // answers; 0 unless a test sets them
-    int32_t failCreateManager;
     int32_t imagerStartPageResult;
     int32_t imagerEndJobResult;
-    int32_t edgeSinkEndJobResult;
-    int32_t edgeSinkStartPlaneResult;
-    int32_t edgeSinkEndPlaneResult;
+    // what every filter not built yet answers; null unless a test sets one
+    EsFilterFactory filterFactory;
 };
 
 StandInLog& StandIns_Log();
 void StandIns_Reset();
+
+// Components not built yet: the registries' rows point here. Every factory answers null (the
+// filters what StandInLog::filterFactory answers) and every slot filler does nothing. A row
+// turns real by naming the component's own functions instead.
+EsEncoder* ES_StandInEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
+                             const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                             const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                             HB_HostContext* context);
+EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
+                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
+                            HB_HostContext* context);
+EsFormatter* ES_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t chainFlag,
+                                 HB_WriteFunction write, int32_t resolutionX, int32_t resolutionY,
+                                 HB_HostContext* context);
+EsEncoder* ES2_StandInEncoder(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
+                              int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
+                              const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                              const EsPixelFormat* format2, const Es2PlaneParams* params2, EsLinePool* pool,
+                              HB_StreamArray* output, void* second, const uint8_t* levelTable,
+                              const uint8_t* levelTable2, HB_HostContext* context);
+EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resolutionX,
+                                  int32_t resolutionY, const Es2PlaneParams* planeParams, HB_StreamArray* outputA,
+                                  HB_StreamArray* inputA, HB_StreamArray* outputB, HB_StreamArray* inputB,
+                                  HB_StreamArray* further, HB_OutputSink* sink, const uint8_t* levelTable,
+                                  const uint8_t* levelTable2, HB_HostContext* context, HB_Session* session);
+void ES_StandInStageOps(EsEncoder* stage);
+void ES_StandInFormatterOps(EsFormatter* formatter);
+// The Square21 encoder's target, which the OVRA and Zintar image formatters set.
+void ES_SetSQ21Target(EsEncoder* encoder, int32_t resolutionX, int32_t resolutionY);
+
+// The printer plug-ins being built elsewhere, each with the signature of the function its row
+// will name: SIF_CreateKWMFormatter, SIF_CreateHalftoneFilter / SIF_SetHalftoneOps,
+// SIF_CreateJbigEncoder / SIF_SetJbigEncoderOps.
+EsFormatter* SIF_CreateKWMFormatterStandIn(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resolutionX,
+                                           int32_t resolutionY, HB_StreamArray* writers, HB_StreamArray* readers,
+                                           HB_OutputSink* sink, const uint8_t* levels, const uint8_t* levels2,
+                                           HB_HostContext* context);
+EsEncoder* SIF_CreateHalftoneFilterStandIn(int32_t screenNumber, int32_t inputFormat, int32_t planeBits1,
+                                           const EsPixelFormat* format1, int32_t planeBits2,
+                                           const EsPixelFormat* format2, EsEncoder* next, EsLinePool* pool,
+                                           HB_HostContext* context);
+void SIF_SetHalftoneOpsStandIn(EsEncoder* filter);
+EsEncoder* SIF_CreateJbigEncoderStandIn(int32_t option, int32_t inputFormat, int32_t planeBits1,
+                                        int32_t attributeCode1, const EsPixelFormat* format1, int32_t planeBits2,
+                                        int32_t attributeCode2, const EsPixelFormat* format2, EsLinePool* pool,
+                                        HB_StreamArray* streams, void* second, const uint8_t* levels,
+                                        const uint8_t* levels2, HB_HostContext* context);
+void SIF_SetJbigEncoderOpsStandIn(EsEncoder* encoder);

@@ -167,7 +167,9 @@ public:
         pool_ = ES_CreateLinePool(host_, kWidth, kHeight, bytesPerPixel, &spec);
         formatter_.ops = EsFormatter{nullptr, nullptr, nullptr, nullptr, StartPage, Ok, nullptr, GiveBack, Ok};
         formatter_.pool = pool_;
-        const EdgeSinkSpec specs[2] = {};
+        // A printer formatter's id: the Distributor refills no slots of it at a page start.
+        EdgeSinkSpec specs[2] = {};
+        specs[0].formatterId = specs[1].formatterId = 0x6201;
         distributor_ = ES_CreateDistributor(&specs[0], &formatter_.ops, &specs[1], nullptr, nullptr, nullptr, pool_,
                                             host_);
         renderer_ = RND_Create(memory_, 600, 600, kWidth - 600, kHeight - 600, converter_);

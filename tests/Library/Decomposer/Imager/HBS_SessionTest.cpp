@@ -173,6 +173,7 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
 {
     // Colour mode 1, set A gray: bilevel keeps kind 4, any other depth turns it into 5.
     for (int32_t depth : {1, 8}) {
+        EdgeSinkSpy_Get().buildPlainChain = depth == 1; // no formatter of one-bit planes yet
         blocks_->format.colorMode = 1;
         blocks_->format.planeA[0] = depth;
         blocks_->color.objectFlags[1] = 0x7;
@@ -183,8 +184,9 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
         EXPECT_EQ(converter().field52, 1);
         StandInLog& log = StandIns_Log();
         EXPECT_EQ(log.jobConverter, session()->colorConverter);
-        EXPECT_EQ(log.edgeSinkSet, session()->edgeSinkManager->distributor);
-        EXPECT_EQ(log.owner, session());
+        ASSERT_NE(HBS_GetEdgeSinkSet(session()), nullptr);
+        EXPECT_EQ(log.edgeSinkSet, static_cast<void*>(HBS_GetEdgeSinkSet(session())));
+        EXPECT_EQ(EdgeSinkSpy_Get().owner, session());
         HB_Finalize(handle_);
         handle_ = nullptr;
     }
@@ -209,7 +211,7 @@ TEST_F(SessionTest, ColourParameterReconfiguresTheObjectEvenOutsideAPage)
 
     ASSERT_EQ(startPage(HB_PageDescriptor{0, 1, 1000, 800, 1, 1000, 800}), 0);
     EXPECT_EQ(HB_SetColorParameter(handle_, block.get(), nullptr, nullptr), 0);
-    EXPECT_EQ(object.colorKind, 4);  // the page chose set A: gray, bilevel
+    EXPECT_EQ(object.colorKind, 5);  // the page chose set A: gray of 8 bits, as luminance
     EXPECT_EQ(StandIns_Log().colorParameter, session()->colorConverter);
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
 }
@@ -248,6 +250,7 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StandIns_Reset();
+        EdgeSinkSpy_Get().buildPlainChain = true; // for the printer formatters' page rules
         blocks_->format.colorMode = 1;
         blocks_->format.formatterId = c.formatter;
         blocks_->format.planeA[0] = c.depth;
@@ -286,6 +289,7 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
 
 TEST_F(SessionTest, FormatterTenRefusesAnOrientationOutsideOneToFour)
 {
+    EdgeSinkSpy_Get().buildPlainChain = true;
     blocks_->format.formatterId = 10;
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
@@ -322,8 +326,11 @@ TEST_F(SessionTest, PageRecordIsTheParameterWithItsLengthAndPerClassBytes)
         {"bilevel set in force", 1, 2, {5, 5, 2, 5}, 1},
         {"other depth in force", 2, 2, {0, 0, 0, 0}, 0},
     };
+    // Set A bilevel, which no formatter the manager builds takes yet.
+    blocks_->format.planeA[0] = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        EdgeSinkSpy_Get().buildPlainChain = true;
         blocks_->format.colorMode = c.colorMode;
         handle_ = initialize();
         ASSERT_NE(handle_, nullptr);
@@ -332,8 +339,8 @@ TEST_F(SessionTest, PageRecordIsTheParameterWithItsLengthAndPerClassBytes)
         uint8_t expected[52] = {};
         std::memcpy(expected, head, sizeof head);
         std::memcpy(expected + 46, c.classBytes, 4);
-        EXPECT_EQ(std::memcmp(&StandIns_Log().pageAttributes, expected, sizeof expected), 0);
-        EXPECT_EQ(StandIns_Log().planeFlag, c.planeFlag);
+        EXPECT_EQ(std::memcmp(&EdgeSinkSpy_Get().pageAttributes, expected, sizeof expected), 0);
+        EXPECT_EQ(EdgeSinkSpy_Get().planeFlag, c.planeFlag);
         EXPECT_EQ(session()->pageCount, 1);
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         HB_Finalize(handle_);
@@ -345,7 +352,7 @@ TEST_F(SessionTest, AnEdgeSinkRefusalAfterTheImagerStartedLeavesThePageInProgres
 {
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
-    StandIns_Log().edgeSinkStartPlaneResult = 7;
+    EdgeSinkSpy_Get().startPlaneResult = 7;
     EXPECT_EQ(startPage(HB_PageDescriptor{0, 2, 1000, 800, 1, 1000, 800}), 7);
     EXPECT_EQ(session()->pageCount, 0);
     EXPECT_EQ(StandIns_Log().pageInProgress, 1);

@@ -19,6 +19,7 @@
 #include "HBS_HostContext.h"
 #include "HB_Api.h"
 #include "HB_Handle.h"
+#include "EdgeSinkSpy.h"
 #include "StandIns.h"
 #include "support/ScratchDir.h"
 
@@ -95,6 +96,7 @@ public:
         ASSERT_TRUE(scratch_.ok());
         dir_ = scratch_.prefix();
         StandIns_Reset();
+        EdgeSinkSpy_Reset();
     }
 
     ScratchDir scratch_;
@@ -129,7 +131,7 @@ public:
 };
 
 // The blocks of a job whose output goes through the spool library into dir_/job.prn, with
-// the KWM formatter, the JBIG encoder, set A bilevel gray and set B colour. Temporary files
+// the OVRA formatter and encoder, set A gray and set B colour, both of 8 bits. Temporary files
 // go to tmp_, a directory of their own.
 class JobTest : public TempDirTest {
 public:
@@ -140,7 +142,7 @@ public:
         HB_InitBlock& init = blocks_->init;
         init.size = sizeof init;
         init.listArenaSize = 0x200000;
-        init.poolArenaSize = 0x100000;
+        init.poolArenaSize = 0x400000; // the output chain's line nodes for 5120 pixels
         init.renderArenaSize = 0x100000;
         init.outputResolutionX = init.outputResolutionY = 600;
         init.inputResolutionX = init.inputResolutionY = 600;
@@ -157,13 +159,12 @@ public:
         format.colorMode = 0;
         format.renderA = HB_RenderFormat{{0, 1, 0, 0}};
         format.renderB = HB_RenderFormat{{4, 4, 1, 0}};
-        const int32_t planeA[6] = {1, 0, 0, 1, 0, 0};
+        const int32_t planeA[6] = {8, 0, 0, 1, 0, 0};
         const int32_t planeB[6] = {8, 8, 4, 4, 1, 0};
         std::memcpy(format.planeA, planeA, sizeof planeA);
         std::memcpy(format.planeB, planeB, sizeof planeB);
-        format.formatterId = 0x6201;
-        format.filterIds[0] = 0x3005;
-        format.encoderId = 0x2101;
+        format.formatterId = 0;
+        format.encoderId = 1;
         blocks_->resource.size = sizeof blocks_->resource;
         setPath(blocks_->resource.libraryPath, ZRES_PATH);
     }

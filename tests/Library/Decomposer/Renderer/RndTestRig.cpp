@@ -119,6 +119,8 @@ PmDlObject* DlBuilder::sourced(uint32_t number, int32_t row, int32_t rows, int32
 
 namespace {
 
+constexpr int32_t kCaptureFormatterId = 0x6201;
+
 RndCapture* Owner(EsFormatter* self)
 {
     return reinterpret_cast<RndCapture*>(self);
@@ -236,7 +238,9 @@ RndRig::RndRig(int32_t maxWidth, int32_t maxHeight, int32_t pixelSize) : block(s
     pool = ES_CreateLinePool(host.context(), maxWidth, maxHeight, pixelSize, &spec);
     output.pool = pool;
     intermediate.pool = pool;
-    const EdgeSinkSpec specs[2] = {};
+    // A printer formatter's id: the Distributor refills no slots of it at a page start.
+    EdgeSinkSpec specs[2] = {};
+    specs[0].formatterId = specs[1].formatterId = kCaptureFormatterId;
     distributor = ES_CreateDistributor(&specs[0], &output.ops, &specs[1], &intermediate.ops, nullptr, nullptr, pool,
                                        host.context());
     renderer = RND_Create(heap.memory(), 600, 600, maxWidth - 600, maxHeight - 600, converter);
