@@ -112,21 +112,39 @@ static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* conve
     CST_ConvertSpan(converter, &source, &destination, objectClass);
 }
 
+// The list's colour bits of every pixel; on RGB pages the fourth byte is no colour.
+static void MaskPixels(uint8_t* pixels, uint32_t count, uint32_t mask)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t value;
+        std::memcpy(&value, pixels + 4 * static_cast<size_t>(i), 4);
+        value &= mask;
+        std::memcpy(pixels + 4 * static_cast<size_t>(i), &value, 4);
+    }
+}
+
 int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const CstColorConverter* converter)
 {
-    if (converter == nullptr && r->identity != 0)
+    const uint32_t mask = r->dlColourMask;
+    if (converter == nullptr && r->identity != 0 && mask == 0xFFFFFFFF)
         return 0;
     const int32_t bytes = r->pixelSize;
     for (int32_t i = 0; i < node->runCount; ++i) {
         EsRun& run = node->runs[i];
         const int32_t objectClass = static_cast<int32_t>(run.attr & ES_RUN_CLASS_MASK);
         if ((run.attr & ES_RUN_IMAGE) == 0) {
+            uint32_t colour;
+            std::memcpy(&colour, run.colour, 4);
+            colour &= mask;
+            std::memcpy(run.colour, &colour, 4);
             RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes);
             continue;
         }
         uint8_t* src = run.image;
         uint8_t* dst = node->pixels + run.x0 * bytes;
         const auto count = static_cast<uint32_t>(run.x1 - run.x0 + 1);
+        if (mask != 0xFFFFFFFF)
+            MaskPixels(src, count, mask);
         run.image = dst;
         if (converter != nullptr) {
             ConvertPixels(r, converter, src, dst, count, objectClass);

@@ -13,6 +13,7 @@ struct CstColorConverter;
 // tile a row.
 int32_t RND_DLRenderer_OverlayRuns(RndDLRenderer* renderer, EsLineNode* node, const EsLineNode* fresh,
                                    EsLineNode* work, int32_t bytesPerPixel);
-// Puts every run of node from the list's colours into the output format: converted when a
-// converter is given, placed by the output positions. 0 or 1.
+// Puts every run of node from the list's colours into the output format: only the list's
+// colour bits are kept (on RGB pages the fourth byte is cleared), converted when a converter is
+// given, placed by the output positions. 0 or 1.
 int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* renderer, EsLineNode* node, const CstColorConverter* converter);

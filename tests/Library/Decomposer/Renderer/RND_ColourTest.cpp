@@ -149,3 +149,22 @@ TEST(RndColourTest, PatternColoursAreOrderedAndConvertedLikeSolidOnes)
     EXPECT_EQ(rig.output.at(1, 11).colour[0], 150);
     EXPECT_EQ(rig.output.at(1, 12).colour[0], 76);
 }
+
+TEST(RndColourTest, APageWhoseTablesCannotBeBuiltFailsBeforeItsFirstRow)
+{
+    RndRig rig(kWidth, kHeight, 1);
+    rig.converter->outputMode = 5;
+    // Grids wanted and no session to ask for them: the build fails.
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES;
+    DlBuilder list(kWidth, kHeight);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(rig.render(list.page(), EsPixelFormat{1, 1, 0, 0}), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("ERR:"), std::string::npos);
+    EXPECT_EQ(rig.output.startPages, 1);
+    EXPECT_EQ(rig.output.rows.size(), 0u);
+    EXPECT_EQ(rig.output.endPages, 0);
+    // The same page into the list's own layout converts nothing and needs no table.
+    DlBuilder again(kWidth, kHeight);
+    EXPECT_EQ(rig.render(again.page(), EsPixelFormat{2, 4, 2, 1}), 0);
+}

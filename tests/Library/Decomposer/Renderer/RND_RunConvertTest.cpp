@@ -20,6 +20,7 @@ protected:
         ASSERT_NE(rig.renderer, nullptr);
         r = rig.renderer->renderer;
         r->width = kWidth;
+        r->dlColourMask = 0xFFFFFFFF;  // four-ink pages: every byte is colour
         layout(4, 0, 1, 2, 3);
         for (uint32_t& flags : rig.converter->classFlags)
             flags = CST_NO_CURVES | CST_SIMPLE_INKS;
@@ -71,6 +72,12 @@ TEST_F(RndRunConvertTest, UnconvertedRunsArePlacedByThePositionsOrLeftAlone)
     EXPECT_EQ(row.bytes(0, 2, 4), (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
     const uint8_t solid[4] = {3, 2, 1, 4};
     EXPECT_EQ(std::memcmp(row.node.runs[1].colour, solid, 4), 0);
+    // On RGB pages the fourth byte is no colour: it leaves as 0, wherever it is placed.
+    r->dlColourMask = 0xFFFFFF;
+    layout(4, 0, 1, 2, 3);
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, nullptr), 0);
+    EXPECT_EQ(row.bytes(0, 2, 4), (std::vector<uint8_t>{3, 2, 1, 0, 7, 6, 5, 0}));
+    EXPECT_EQ(row.node.runs[1].colour[3], 0);
 }
 
 TEST_F(RndRunConvertTest, ConvertedPixelsArePlacedAfterConversionAndMayNarrow)
