@@ -48,22 +48,30 @@ static int32_t PrepareNewObjects(RndDLRenderer* r, PmDlObject* fresh, const CstC
     return 0;
 }
 
-// Both lists run newest first; on equal numbers the new object goes first.
+// Both lists run newest first; on equal numbers the new object goes first. List records are
+// only 4-byte aligned, so links are set through the records themselves.
 static PmDlObject* MergeByNumber(PmDlObject* active, PmDlObject* fresh)
 {
     PmDlObject* merged = nullptr;
-    PmDlObject** link = &merged;
+    PmDlObject* last = nullptr;
+    auto append = [&](PmDlObject* object) {
+        if (last != nullptr)
+            last->next = object;
+        else
+            merged = object;
+        last = object;
+    };
     while (active != nullptr && fresh != nullptr) {
-        if (RND_ObjectNumber(fresh) >= RND_ObjectNumber(active)) {
-            *link = fresh;
-            fresh = fresh->next;
-        } else {
-            *link = active;
-            active = active->next;
-        }
-        link = &(*link)->next;
+        PmDlObject*& from = RND_ObjectNumber(fresh) >= RND_ObjectNumber(active) ? fresh : active;
+        PmDlObject* taken = from;
+        from = taken->next;
+        append(taken);
     }
-    *link = active != nullptr ? active : fresh;
+    PmDlObject* rest = active != nullptr ? active : fresh;
+    if (last != nullptr)
+        last->next = rest;
+    else
+        merged = rest;
     return merged;
 }
 

@@ -75,8 +75,10 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
     const uint32_t solidMask = ropLoop ? r->dlColourMask : 0xFFFFFFFF;
     const int32_t width = r->width;
 
-    PmDlObject** link = &r->active;
-    while (PmDlObject* object = *link) {
+    // List records are only 4-byte aligned: links are followed through the records themselves.
+    PmDlObject* previous = nullptr;
+    for (PmDlObject *object = r->active, *next = nullptr; object != nullptr; object = next) {
+        next = object->next;
         const uint32_t objectClass = object->word & ES_RUN_CLASS_MASK;
         const PmPatternRaster* pattern = nullptr;
         uint64_t value = 0;
@@ -106,10 +108,12 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
             RND_ERROR(r->memory);
             return 1;
         }
-        if (finished)
-            *link = object->next;
+        if (!finished)
+            previous = object;
+        else if (previous != nullptr)
+            previous->next = next;
         else
-            link = &object->next;
+            r->active = next;
     }
     RND_SpanList_Insert(list, ColourValue(r->backgroundRuns[backgroundChoice].colour, 0xFFFFFFFF),
                         ES_RUN_BACKGROUND, 0, width - 1);

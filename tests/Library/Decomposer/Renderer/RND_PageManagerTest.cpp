@@ -180,3 +180,30 @@ TEST_F(RndPageManagerTest, RenderedRowsShowWhatTheReaderPaints)
         ASSERT_EQ(PM_Generator_EndPage(generator), 0);
     }
 }
+
+TEST_F(RndPageManagerTest, PureRedFromTheImagersColourWordIsRedOnAGrayPage)
+{
+    // The Imager hands solid colours as 0xRRGGBB00; luminance of red is (77 x 255) >> 8 = 76,
+    // where red taken for blue would give (28 x 255) >> 8 = 27.
+    rig.converter->outputMode = 5;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    const int32_t colourKind = 2;
+    ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 1, int32_t(0xFF000000u), nullptr, PM_ROP_COPY), 0);
+    const PmBox box{10, 12, 100, 199};
+    ASSERT_EQ(PM_Generator_FillBox(generator, &box), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    PmPageRecord* page = nullptr;
+    ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+    ASSERT_EQ(rig.render(*page, EsPixelFormat{1, 1, 0, 0}), 0);
+    for (int32_t y = 10; y <= 12; ++y) {
+        const EsRun& run = rig.output.at(y, 150);
+        EXPECT_EQ(run.x0, 100);
+        EXPECT_EQ(run.x1, 199);
+        EXPECT_EQ(run.attr, 1u);
+        EXPECT_EQ(run.colour[0], 76);
+    }
+    EXPECT_EQ(rig.output.at(11, 99).colour[0], 255);
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+}
