@@ -11,15 +11,13 @@
 
 struct CstColorConverter;
 struct HB_Session;
+struct PmPageRecord;
 struct HB_StreamArray;
 
 enum class StandInCall : uint8_t {
-    CreateJob,
-    StartJob,
-    EndJob,
-    StartPage,
-    EndPage,
-    ShowPage,
+    RendererStartJob,
+    RendererEndJob,
+    RenderPage,
     SetMatrix,
     SetDrawMode,
     SetRopMode,
@@ -38,16 +36,15 @@ struct StandInLog {
     StandInCall calls[128];
     int32_t callCount;
 
-    // Imager job
-    int32_t pageInProgress;
-    void* edgeSinkSet;
-    CstColorConverter* jobConverter;
-    uint16_t patternMode;
-    HB_PageDescriptor page;
-    const void* pageUnused;
-    HB_PmParameter pmParameter;
-    HB_OutputLocation showLocation;
-    HB_RenderParameter showParameter;
+    // Renderer, written by the tests' Renderer spy (Imager/RendererSpy.cpp)
+    CstColorConverter* rendererConverter;
+    void* renderEdgeSinkSet;
+    PmPageRecord* renderPage;
+    CstColorConverter* renderConverter;
+    HB_RenderParameter renderFormat;
+    HB_OutputLocation renderLocation;
+
+    // Imager gates
     float matrix[6];
     uint16_t drawMode;
     int32_t ropKind;
@@ -60,8 +57,8 @@ struct StandInLog {
     CstColorConverter* colorParameter;
 
     // answers; 0 unless a test sets them
-    int32_t imagerStartPageResult;
-    int32_t imagerEndJobResult;
+    int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place
+    int32_t fontStartPageResult;
     // what every filter not built yet answers; null unless a test sets one
     EsFilterFactory filterFactory;
 };

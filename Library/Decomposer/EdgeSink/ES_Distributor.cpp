@@ -147,7 +147,9 @@ EsLineNode* ES_GetDistributorLine(EsDistributor* d)
 {
     if (d == nullptr)
         return nullptr;
-    EsLineNode* node = d->reread ? d->decoder->GetLineNode(d->decoder) : ES_GetLineNode(d->pool);
+    EsLineNode* node = !d->reread             ? ES_GetLineNode(d->pool)
+                       : d->decoder != nullptr ? d->decoder->GetLineNode(d->decoder)
+                                               : nullptr;
     d->currentNode = node;
     if (node == nullptr)
         ES_ReportFailure(d->context, modulePath, 403);
@@ -158,7 +160,12 @@ int32_t ES_PutDistributorLine(EsDistributor* d)
 {
     if (d == nullptr || d->current == nullptr)
         return -1;
-    int32_t result = d->current->WriteLine(d->current, d->currentNode);
+    // A node goes down the chain once: handing it again would give it two owners.
+    EsLineNode* node = d->currentNode;
+    d->currentNode = nullptr;
+    if (node == nullptr)
+        return failed(d, 429, -1);
+    int32_t result = d->current->WriteLine(d->current, node);
     return result != 0 ? failed(d, 429, result) : 0;
 }
 
@@ -169,7 +176,7 @@ int32_t ES_DistributorEndPage(EsDistributor* d)
     int32_t previous = d->state;
     d->state = ES_DIST_BETWEEN;
     int32_t result = -1;
-    if (d->reread) {
+    if (d->reread && d->decoder != nullptr) {
         result = d->decoder->EndPage(d->decoder);
         if (result != 0)
             return failed(d, 337, result);

@@ -2,6 +2,12 @@
 #pragma once
 #include <cstdint>
 
+// A point or vector; arrays of points are stored x0, y0, x1, y1, ...
+struct IMG_Point {
+    float x, y;
+};
+static_assert(sizeof(IMG_Point) == 8);
+
 struct IMG_Matrix {
     float a, b, c, d, tx, ty;
 };

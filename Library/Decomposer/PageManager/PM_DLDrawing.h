@@ -7,7 +7,6 @@
 #include "PM_Requests.h"
 
 struct PM_DLGenerator;
-struct PmEnlargedImage;
 
 int32_t PM_DLGenerator_FillRectangleInclusive(PM_DLGenerator* g, const PmRect* rect);
 int32_t PM_DLGenerator_FillRectangle(PM_DLGenerator* g, const PmRect* rect);

@@ -10,7 +10,6 @@
 
 struct MEM_Manager;
 struct RndRenderer;
-struct PmEnlargedImage;  // the page-buffer mode's request
 
 constexpr int32_t PM_MODE_DISPLAY_LIST = 0;
 constexpr int32_t PM_MODE_PAGE_BUFFER = 1;

@@ -1,7 +1,11 @@
-// The PageManager front: one per job, it stores each page's drawing through its generator.
-// Operations return 0 for success and 1 for failure.
+// The PageManager front: one per job. Every drawing and clip call goes to the clip manager,
+// which clips the primitive (or adds it to the clip being built) and hands the visible pieces
+// to the generator. Operations return 0 for success and 1 for failure.
 #pragma once
 #include <cstdint>
+
+#include "PM_DisplayList.h"
+#include "PM_Requests.h"
 
 struct MEM_Manager;
 struct RndRenderer;
@@ -11,10 +15,11 @@ struct PM_ClipManager;
 struct PmPageManager {
     MEM_Manager* memory;
     PM_Generator* generator;
-    PM_ClipManager* clipManager;  // not built yet: null
+    PM_ClipManager* clipManager;
 };
 
-// Resolutions must lie in 1..1200; the page area is resolution + extent in each direction.
+// Resolutions must lie in 1..1200; the page area is resolution + extent in each direction and
+// may not exceed 32767 pixels, the reach of the clip's 16-bit coordinates.
 [[nodiscard]] PmPageManager* PM_Create(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet,
                                        int32_t resolutionX, int32_t resolutionY, int32_t extentX, int32_t extentY,
                                        int32_t clipSaveDepth);
@@ -25,3 +30,49 @@ uint32_t PM_GetMemorySize(uint16_t resolutionX, uint16_t resolutionY);
 
 int32_t PM_StartJob(PmPageManager* manager);
 int32_t PM_EndJob(PmPageManager* manager);
+
+// Pages: the whole page becomes the clip at the start; the clip state is dropped before the
+// display list is handed out.
+int32_t PM_StartPage(PmPageManager* manager, int32_t width, int32_t height, int32_t flag, const int32_t* colourKind);
+int32_t PM_GetPageDisplayList(PmPageManager* manager, PmPageRecord** page);
+int32_t PM_EndPage(PmPageManager* manager);
+
+// Clip. Combine modes: 0 intersect (and any value outside 1..4), 1 replace, 2 union,
+// 3 difference, 4 xor. Fills between StartClip and EndClip build the new clip.
+int32_t PM_InitClip(PmPageManager* manager);
+int32_t PM_StartClip(PmPageManager* manager, int32_t mode);
+int32_t PM_EndClip(PmPageManager* manager);
+int32_t PM_OffsetClip(PmPageManager* manager, int32_t dx, int32_t dy);
+int32_t PM_SaveClip(PmPageManager* manager);
+int32_t PM_RestoreClip(PmPageManager* manager);
+// Tests the box against the clip. Result 0: nothing visible. Result 1: the box (cut down) is
+// visible as a whole. Result 2: the visible spans, in an array the caller releases with MEM_Free.
+int32_t PM_GetClipSpans(PmPageManager* manager, PmBox* box, int32_t* result, PmClipSpan** spans, int32_t* count);
+
+// Objects.
+int32_t PM_StartDrawing(PmPageManager* manager, uint8_t drawClass, int32_t colour, const PM_Pattern* pattern,
+                        int32_t ropWord);
+int32_t PM_EndDrawing(PmPageManager* manager);
+
+// Primitives, each clipped against the current clip.
+int32_t PM_FillRectangleInclusive(PmPageManager* manager, const PmRect* rect);
+int32_t PM_FillRectangle(PmPageManager* manager, const PmRect* rect);
+int32_t PM_FillTrapezoidInclusive(PmPageManager* manager, const PmTrapezoid* trapezoid);
+int32_t PM_FillTrapezoid(PmPageManager* manager, const PmTrapezoid* trapezoid);
+int32_t PM_FillSpanInclusive(PmPageManager* manager, const PmSpan* span);
+int32_t PM_FillSpan(PmPageManager* manager, const PmSpan* span);
+// The column operations read the span as {x, y0, y1}.
+int32_t PM_FillColumnInclusive(PmPageManager* manager, const PmSpan* column);
+int32_t PM_FillColumn(PmPageManager* manager, const PmSpan* column);
+int32_t PM_DrawLine(PmPageManager* manager, const PmLine* line);
+int32_t PM_DrawMask(PmPageManager* manager, const PmMask* mask);
+int32_t PM_DrawBitmap(PmPageManager* manager, const PmBitmap* bitmap);
+int32_t PM_DrawRunBitmap(PmPageManager* manager, const PmRunBitmap* bitmap);
+
+// Images: the start stores the raster and says where the caller puts the pixels; the end
+// draws the visible part of the destination box.
+int32_t PM_StartImage(PmPageManager* manager, PmImage* image);
+int32_t PM_EndImage(PmPageManager* manager);
+// Page-buffer mode only: the display list refuses them.
+int32_t PM_StartEnlargedImage(PmPageManager* manager, PmEnlargedImage* image);
+int32_t PM_EndEnlargedImage(PmPageManager* manager);

@@ -112,6 +112,15 @@ struct PmImage {
 static_assert(sizeof(PmImage) == 56 && offsetof(PmImage, inFile) == 32 && offsetof(PmImage, buffer) == 40 &&
               offsetof(PmImage, spoolFile) == 48);
 
+// The page-buffer mode's enlarged-image request. The clip manager reads only the destination
+// box that leads it; the page-buffer generator defines what follows.
+struct PmEnlargedImage {
+    int32_t x;
+    int32_t y;
+    int32_t destinationWidth;
+    int32_t destinationHeight;
+};
+
 // The pixels x0..x1 of row y; the column operations carry {x, y0, y1} in the same layout.
 struct PmClipSpan {
     int16_t y;

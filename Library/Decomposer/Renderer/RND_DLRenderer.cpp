@@ -305,7 +305,6 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
         RND_ERROR(r->memory);
         return 1;
     }
-    SetBackgroundRuns(r);
     r->active = nullptr;
     if (ES_DistributorStartPage(distributor, r->fallback, static_cast<uint8_t*>(lent), lentSize, r->width, r->height,
                                 &r->format, &r->background, &r->output, &r->extents) != 0) {
@@ -317,6 +316,8 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
         RND_ERROR(r->memory);
         return 1;
     }
+    // The converted background needs the tables just built.
+    SetBackgroundRuns(r);
     const int32_t rows = r->variant == RND_VARIANT_COPY || r->variant == RND_VARIANT_COPY_CONVERT
                              ? RND_DLRenderer_RenderRows(r, page->rows, converts ? r->converter : nullptr)
                              : RND_DLRenderer_RenderRowsRop(r, page->rows, converts ? r->converter : nullptr);

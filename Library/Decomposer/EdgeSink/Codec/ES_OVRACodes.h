@@ -70,7 +70,7 @@ inline constexpr OvraDifferenceRow OVRA_DIFFERENCE_ROWS[6] = {
     {{0b110, 3}, 16, 5}, {{0b1110, 4}, 48, 5}, {{0b1111, 4}, 80, 6},
 };
 
-namespace ovra_detail {
+namespace es_ovra_tables {
 
 constexpr OvraCode differenceCode(int32_t d)
 {
@@ -111,15 +111,36 @@ inline constexpr OvraCode OVRA_PLANE_TAG_CODES[4] = {{0b0, 1}, {0b10, 2}, {0b110
 
 inline OvraCode ES_OVRADifferenceCode(uint8_t byteDifference)
 {
-    return ovra_detail::byteDifferenceCodes[byteDifference];
+    return es_ovra_tables::byteDifferenceCodes[byteDifference];
 }
 
-// Length 1..OVRA_MAX_RUN.
-inline OvraCode ES_OVRARunLengthCode(int32_t length)
+namespace es_ovra_tables {
+
+constexpr OvraCode runLengthCode(int32_t length)
 {
     int32_t row = 0;
     while (row < 13 && length >= OVRA_RUN_ROWS[row + 1].base)
         ++row;
     const OvraRunRow& r = OVRA_RUN_ROWS[row];
     return {r.prefix.bits << r.extra | uint32_t(length - r.base), r.prefix.length + r.extra};
+}
+
+constexpr int32_t lastRowBase = OVRA_RUN_ROWS[13].base;
+
+// Every length below the last row's base, looked up rather than searched.
+constexpr std::array<OvraCode, lastRowBase> shortRunCodes = [] {
+    std::array<OvraCode, lastRowBase> table{};
+    for (int32_t length = 1; length < lastRowBase; ++length)
+        table[size_t(length)] = runLengthCode(length);
+    return table;
+}();
+
+}
+
+// Length 1..OVRA_MAX_RUN.
+inline OvraCode ES_OVRARunLengthCode(int32_t length)
+{
+    if (length < es_ovra_tables::lastRowBase)
+        return es_ovra_tables::shortRunCodes[size_t(length)];
+    return es_ovra_tables::runLengthCode(length);
 }

@@ -119,17 +119,24 @@ bool sameColour(const EsRun& a, const EsRun& b)
 template <int S>
 int32_t runMatch(const EsRun* cur, int32_t ci, int32_t a, const EsRun* src, int32_t si, int32_t b, int32_t limit)
 {
+    ci = ES_OVRARunAt(cur, ci, a);
+    si = ES_OVRARunAt(src, si, b);
     int32_t i = 0;
-    while (i < limit) {
-        ci = ES_OVRARunAt(cur, ci, a + i);
-        si = ES_OVRARunAt(src, si, b + i);
+    for (;;) {
         const EsRun& rc = cur[ci];
         const EsRun& rs = src[si];
         if (((rc.attr ^ rs.attr) & ES_RUN_CLASS_MASK) != 0 || !sameColour<S>(rc, rs))
-            break;
-        i += std::min(rc.x1 - (a + i), rs.x1 - (b + i)) + 1;
+            return i;
+        // The pieces end where the first of the two runs ends; the other goes on.
+        int32_t curEnd = rc.x1 - a;
+        int32_t srcEnd = rs.x1 - b;
+        int32_t end = std::min(curEnd, srcEnd) + 1;
+        if (end >= limit)
+            return limit;
+        i = end;
+        ci += curEnd < end;
+        si += srcEnd < end;
     }
-    return std::min(i, limit);
 }
 
 template <int S>

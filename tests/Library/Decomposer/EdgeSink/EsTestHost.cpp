@@ -1,7 +1,7 @@
 #include "EsTestHost.h"
 
 #include "EdgeSink/ES_LinePool.h"
-#include "Imager/MEM_Heap.h"
+#include "support/HostPool.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -122,7 +122,7 @@ EsTestHost::~EsTestHost()
 
 int32_t EsTestHost::usedUnits() const
 {
-    return context_->pool->usedUnits;
+    return HostPoolUsedUnits(context_);
 }
 
 int EsTestHost::fileCount() const

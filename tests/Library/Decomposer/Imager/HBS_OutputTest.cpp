@@ -9,6 +9,7 @@
 #include "HBS_Output.h"
 #include "HBS_Session.h"
 #include "HB_StreamArray.h"
+#include "IMG_Job.h"
 #include "SessionFixture.h"
 
 using hbtest::ByteRecord;
@@ -97,9 +98,9 @@ TEST_F(JobOutputTest, TheTrailerFollowsTheEndOfBothEngines)
     StandInLog& log = StandIns_Log();
     const EdgeSinkSpy& spy = EdgeSinkSpy_Get();
     ASSERT_GE(log.callCount, 2);
-    // The edge sink's job ended just before the Imager's, which is the last call.
+    // The edge sink's job ended just before the Imager's, which ends the Renderer's job last.
     EXPECT_EQ(spy.endJobAtImagerCall, log.callCount - 1);
-    EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::EndJob);
+    EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::RendererEndJob);
     EXPECT_EQ(spy.endJobValues[0] | spy.endJobValues[1] | spy.endJobValues[2], 0);
     EXPECT_EQ(spy.jobLocation.handle, hbtest::pathHandle(outputPath_));
     EXPECT_EQ(spy.jobLocation.secondDescriptor, -1);
@@ -296,6 +297,8 @@ public:
     HB_PageDescriptor page_{};
     HB_SpoolBlock pageSpool_{};
     int descriptors_ = 0;
+    // While the Imager has a page, its display list keeps an image spool file open.
+    static constexpr int kListSpool = 1;
 };
 
 }  // namespace
@@ -306,7 +309,7 @@ TEST_F(PerPageOutputTest, EachPagesFileIsOpenedAtStartAndClosedAtEnd)
         std::string path = dir_ + "page" + std::to_string(n) + ".prn";
         ASSERT_EQ(startPage(path), 0);
         EXPECT_EQ(access(path.c_str(), F_OK), 0);
-        EXPECT_EQ(openDescriptors(), descriptors_ + 1);
+        EXPECT_EQ(openDescriptors(), descriptors_ + 1 + kListSpool);
         EXPECT_EQ(session()->location.handle, session()->spool.outputHandle);
         EXPECT_EQ(HB_EndPage(handle_, 5), 0);
         EXPECT_EQ(EdgeSinkSpy_Get().endPlaneValue, 5);
@@ -325,7 +328,7 @@ TEST_F(PerPageOutputTest, ASecondStartPageIsRefusedBeforeItTouchesThePageInProgr
     setPath(pageSpool_.outputFile, dir_ + "page2.prn");
     EXPECT_EQ(HB_StartPage(handle_, &second, &pageSpool_, &parameter_), -1);
     EXPECT_EQ(access((dir_ + "page2.prn").c_str(), F_OK), -1);
-    EXPECT_EQ(openDescriptors(), descriptors_ + 1);
+    EXPECT_EQ(openDescriptors(), descriptors_ + 1 + kListSpool);
     EXPECT_EQ(session()->location.handle, firstFile);
     EXPECT_EQ(session()->orientation, 1);
     EXPECT_EQ(session()->pageWidth, 1000);
@@ -335,10 +338,13 @@ TEST_F(PerPageOutputTest, ASecondStartPageIsRefusedBeforeItTouchesThePageInProgr
 
 TEST_F(PerPageOutputTest, APageThatFailsToStartOrEndLeavesNoFileOpen)
 {
-    StandIns_Log().imagerStartPageResult = -1;
+    StandIns_Log().fontStartPageResult = 1;  // the Imager's page fails to start
     EXPECT_EQ(startPage(dir_ + "page.prn"), -1);
+    EXPECT_EQ(openDescriptors(), descriptors_ + kListSpool);
+    StandIns_Log().fontStartPageResult = 0;
+    // The Imager holds such a page until it is ended.
+    EXPECT_EQ(HB_EndPage(handle_, 0), 0);
     EXPECT_EQ(openDescriptors(), descriptors_);
-    StandIns_Log().imagerStartPageResult = 0;
 
     ASSERT_EQ(startPage(dir_ + "page.prn"), 0);
     EdgeSinkSpy_Get().endPlaneResult = 3;
@@ -358,7 +364,7 @@ TEST_F(PerPageOutputTest, APageWithoutAFileOfItsOwnIsRefused)
     EXPECT_EQ(HB_StartPage(handle_, &page_, &pageSpool_, &parameter_), -1);  // a library, not a file
     EXPECT_FALSE(isLoaded(ZSPOOL_PATH));
     EXPECT_EQ(openDescriptors(), descriptors_);
-    EXPECT_EQ(StandIns_Log().pageInProgress, 0);
+    EXPECT_EQ(handle_->job->context.processor, nullptr);
 }
 
 TEST_F(JobOutputTest, PerPageStreamFilesAreRenamedNextToEachPagesPath)

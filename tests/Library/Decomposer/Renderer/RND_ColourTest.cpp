@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "Imager/HBS_Session.h"
+#include "RES_ColorTables.h"
+#include "Renderer/CST_HostTables.h"
+#include "Renderer/RND_DLRenderer.h"
 #include "Renderer/RND_RunConvert.h"
 #include "RndTestRig.h"
 
@@ -167,4 +171,31 @@ TEST(RndColourTest, APageWhoseTablesCannotBeBuiltFailsBeforeItsFirstRow)
     // The same page into the list's own layout converts nothing and needs no table.
     DlBuilder again(kWidth, kHeight);
     EXPECT_EQ(rig.render(again.page(), EsPixelFormat{2, 4, 2, 1}), 0);
+}
+
+TEST(RndColourTest, TheBackgroundIsConvertedWithTheTablesBuiltForItsPage)
+{
+    // A converter whose grids only the table build fetches from the host; no job start built
+    // them before this page.
+    static const auto grid = res::gridTable();
+    HB_Session session{};
+    session.getBuffer = [](int32_t code, int32_t, int32_t, void*) -> const void* {
+        return code == CST_RESOURCE_GRID ? grid.data() : nullptr;
+    };
+    RndRig rig(kWidth, kHeight);
+    HB_ColorBlock block{};
+    CstColorConverter* converter = CST_Create(&block, rig.host.context(), &session);
+    ASSERT_NE(converter, nullptr);
+    converter->outputMode = kFourInks;
+    for (uint32_t& flags : converter->classFlags)
+        flags = CST_NO_CURVES;
+    ASSERT_EQ(converter->grid[0], nullptr);
+    rig.renderer->renderer->converter = converter;
+    DlBuilder list(kWidth, kHeight);
+    list.rectangle(1, 1, 1, 10, 19, DlBuilder::Rgb(0xFF, 0, 0));
+    ASSERT_EQ(rig.render(list.page(), EsPixelFormat{4, 4, 1, 3}), 0);
+    // White has no ink; red is yellow and magenta (the grid's inks of blue 0, green 0, red 255).
+    EXPECT_EQ(Hex(rig.output.at(1, 5).colour, 4), "00000000");
+    EXPECT_EQ(Hex(rig.output.at(1, 15).colour, 4), "00ffff00");
+    CST_Destroy(converter);
 }

@@ -220,8 +220,6 @@ TEST(OvraDecoderTest, BadCodeEndsThePageWithoutLosingNodes)
         {"list position 6", {0x3F, 0x7F}, 4, 1, 0, 1},
         // +5, then the end marker where line 1 should be: 1010 0001 | 1111 1111
         {"end before the last line", {0xA1, 0xFF}, 1, 2, 0, 0},
-        // A literal on a grey page whose depth code asks for a flags tag.
-        {"grey with flags tag", {0xA1, 0x5F, 0xFF}, 10, 1, 255, 1},
     };
     Host host;
     for (const Case& c : cases) {
@@ -235,6 +233,26 @@ TEST(OvraDecoderTest, BadCodeEndsThePageWithoutLosingNodes)
         EXPECT_EQ(ES_AbandonOVRAPage(run.decoder), 0);
         EXPECT_EQ(run.pool->freeNodeCount, run.pool->nodeCount);
     }
+}
+
+TEST(OvraDecoderTest, GreyPagesWithAFlagsTagReportTheirLiterals)
+{
+    Host host;
+    DecoderRun run(host, {0xA1, 0x5F, 0xFF}, grey(), typeWord(255), 10, 1);
+    EXPECT_EQ(run.start(), 1);
+    EXPECT_EQ(EsLastLogText(), kFailureAt + "ES_OVRADecoder, 1268\n");
+}
+
+TEST(OvraDecoderTest, LinesAllocateNothing)
+{
+    Host host;
+    DecoderRun run(host, blankPage, grey(), typeWord(0), 100, 400);
+    ASSERT_EQ(run.start(), 0);
+    uint64_t before = EsAllocCalls();
+    for (int32_t y = 0; y < 400; ++y)
+        run.line();
+    EXPECT_EQ(run.decoder->EndPage(run.decoder), 0);
+    EXPECT_EQ(EsAllocCalls(), before);
 }
 
 TEST(OvraDecoderTest, AStreamThatEndsEarlyStillFillsThePageButHasNoEnd)

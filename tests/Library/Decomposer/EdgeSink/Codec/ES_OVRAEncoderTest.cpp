@@ -298,6 +298,27 @@ TEST_F(OvraEncoderCallTest, CreationAcceptsTheDepthCodesOfItsMode)
     }
 }
 
+TEST_F(OvraEncoderCallTest, LinesAllocateNothing)
+{
+    ASSERT_EQ(encoder->StartPage(encoder, 16, 3, &greyFormat), 0);
+    uint64_t before = EsAllocCalls();
+    for (uint8_t v : {3, 4, 4})
+        ASSERT_EQ(encoder->EncodeLine(encoder, line(16, v)), 0);
+    EXPECT_GT(encoder->EndPage(encoder), 0);
+    EXPECT_EQ(EsAllocCalls(), before);
+}
+
+TEST_F(OvraEncoderCallTest, NoNodeForTheBlankLineFailsThePageStart)
+{
+    std::vector<EsLineNode*> taken;
+    while (EsLineNode* node = ES_GetLineNode(pool))
+        taken.push_back(node);
+    EXPECT_EQ(encoder->StartPage(encoder, 16, 1, &greyFormat), -1);
+    EXPECT_EQ(EsLastLogText(), kFailureAt + "ES_OVRAEncoder, 273\n");
+    for (EsLineNode* node : taken)
+        ES_PutLineNode(pool, node);
+}
+
 TEST_F(OvraEncoderCallTest, PagesNeedASelectedSetAndEveryLine)
 {
     encoder->Reset(encoder);

@@ -18,7 +18,7 @@ public:
     {
         set = ES_CreatePlaneStream(window, planes, deliver, host.context);
         EXPECT_NE(set, nullptr);
-        EXPECT_EQ(set->Open(set, nullptr, 0, ES_STREAM_WRITE, int64_t(reinterpret_cast<intptr_t>(&sink_))), 0);
+        EXPECT_EQ(set->Open(set, nullptr, 0, ES_STREAM_WRITE, uint64_t(reinterpret_cast<uintptr_t>(&sink_))), 0);
     }
     ~PlaneCapture() { set->Destroy(set); }
 
@@ -39,7 +39,7 @@ public:
 private:
     static int32_t deliver(uint64_t handle, const void* bytes, int32_t length, int32_t* written)
     {
-        auto* sink = reinterpret_cast<Bytes*>(static_cast<intptr_t>(handle));
+        auto* sink = reinterpret_cast<Bytes*>(static_cast<uintptr_t>(handle));
         sink->insert(sink->end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + length);
         *written = length;
         return 1;

@@ -1,5 +1,6 @@
 // Encoding a page and decoding it again gives back every coded byte of every pixel, and as
 // much of each pixel's class as the depth code carries.
+#include "EdgeSink/ES_SpoolStream.h"
 #include "OvraPages.h"
 
 using namespace ovratest;
@@ -89,4 +90,64 @@ TEST(OvraRoundTripTest, EveryFormatDepthAndContentComesBack)
                         roundTrip(host, fc, depth, order, content, size, Shape::AsMarked);
         }
     }
+}
+
+TEST(OvraRoundTripTest, ASpooledPageIsReadAgainPassAfterPass)
+{
+    // As a coder that codes a page again does: write it into a spool file, read it back,
+    // give a pass up early, start the next pass from the file's start.
+    Host host;
+    EsPixelFormat format = rgbExtraLast(1);
+    int32_t type = typeWord(8);
+    PageMaker maker(11, false);
+    Page page = maker.make(300, 16, Content::Mixed);
+
+    EsStream* spool = ES_CreateStream(ES_STREAM_SPOOL, 256, 0, nullptr, host.context);
+    ASSERT_NE(spool, nullptr);
+    ASSERT_EQ(spool->Open(spool, nullptr, 0, ES_STREAM_WRITE, 0), 0);
+    EsLinePool* pool = makePool(host, page.width, page.height);
+    ES_AddLinePoolRef(pool);
+    EsEncoder* e = ES_CreateOVRAEncoder(0, 8, type, &format, 8, type, &format, pool, spool, nullptr, host.context);
+    e->SelectPlane(e, 1);
+    ASSERT_EQ(e->StartPage(e, page.width, page.height, &format), 0);
+    for (int32_t y = 0; y < page.height; ++y) {
+        EsLineNode* node = e->GetLineNode(e);
+        fillNode(node, page, y, 4, Shape::AsMarked);
+        ASSERT_EQ(e->EncodeLine(e, node), 0);
+    }
+    int32_t bytes = e->EndPage(e);
+    ASSERT_GT(bytes, 0);
+    e->Destroy(e);
+
+    EsStream* reader = ES_StreamRewind(spool);
+    ASSERT_NE(reader, nullptr);
+    ES_AddLinePoolRef(pool);
+    EsEncoder* d = ES_CreateOVRADecoder(8, type, &format, 8, type, &format, pool, reader, nullptr, host.context);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        d->SelectPlane(d, 1);
+        ASSERT_EQ(d->StartPage(d, page.width, page.height, &format), 0);
+        int32_t lines = pass == 0 ? 5 : page.height;
+        for (int32_t y = 0; y < lines; ++y) {
+            EsLineNode* node = d->GetLineNode(d);
+            ASSERT_NE(node, nullptr);
+            std::vector<Pixel> line = expandNode(node, page.width, 4);
+            for (int32_t x = 0; x < page.width; ++x)
+                ASSERT_EQ(std::memcmp(line[size_t(x)].value, page.at(x, y).value, 3), 0) << x << "," << y;
+            d->EncodeLine(d, node);
+        }
+        if (pass == 0) {
+            EXPECT_EQ(ES_AbandonOVRAPage(d), 0);
+            reader = ES_StreamReopen(spool);
+            ASSERT_NE(reader, nullptr);
+        } else {
+            EXPECT_EQ(d->EndPage(d), 0);
+            EXPECT_EQ(ES_OVRADecoderBytesUsed(d), bytes);
+        }
+        d->Reset(d);
+    }
+    d->Destroy(d);
+    EXPECT_EQ(pool->freeNodeCount, pool->nodeCount);
+    ES_ReleaseLinePool(pool);
+    spool->Destroy(spool);
 }

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "EdgeSink/ES_LinePool.h"
 #include "EdgeSink/ES_Stream.h"
 #include "Imager/HBS_HostContext.h"
+#include "../EsTestHost.h"
 
 namespace ovratest {
 
@@ -76,24 +76,13 @@ inline int32_t typeWord(int32_t depth, int32_t order = 0)
     return int32_t(uint32_t(order) << 24 | uint32_t(depth));
 }
 
-class Host {
-public:
-    // The arena is not cleared: the pool touches only what it hands out.
-    explicit Host(uint32_t bytes = 16u << 20)
-        : storage_(std::make_unique_for_overwrite<std::max_align_t[]>(bytes / sizeof(std::max_align_t) + 1))
-    {
-        void* arena = storage_.get();
-        uint32_t size = bytes;
-        context = HBS_CreateContext(&arena, &size, 1, ::testing::TempDir().c_str());
-    }
-    ~Host() { HBS_DestroyContext(context); }
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
+// How a failure of the codec reads in the log: "<module>, <line>\n" follows.
+inline const std::string kFailureAt = "EdgeSink : Fatal Error at Library\\Decomposer\\EdgeSink\\Codec\\OVRA\\src\\";
 
-    HB_HostContext* context = nullptr;
-
-private:
-    std::unique_ptr<std::max_align_t[]> storage_;
+// An HB pool large enough for a few pools of 4960-pixel lines.
+struct Host : EsTestHost {
+    explicit Host(uint32_t bytes = 8u << 20) : EsTestHost(bytes), context(EsTestHost::context()) {}
+    HB_HostContext* context;
 };
 
 // Lays line y of the page into node.
