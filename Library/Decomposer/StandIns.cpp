@@ -110,31 +110,6 @@ void ES_StandInFormatterOps(EsFormatter*) {}
 
 void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
 
-EsFormatter* SIF_CreateKWMFormatterStandIn(const EdgeSinkSpec*, EsLinePool*, int32_t, int32_t, HB_StreamArray*,
-                                           HB_StreamArray*, HB_OutputSink*, const uint8_t*, const uint8_t*,
-                                           HB_HostContext*)
-{
-    return nullptr;
-}
-
-EsEncoder* SIF_CreateHalftoneFilterStandIn(int32_t screenNumber, int32_t inputFormat, int32_t planeBits1,
-                                           const EsPixelFormat* format1, int32_t planeBits2,
-                                           const EsPixelFormat* format2, EsEncoder* next, EsLinePool* pool,
-                                           HB_HostContext* context)
-{
-    return ES_StandInFilter(screenNumber, inputFormat, planeBits1, format1, planeBits2, format2, next, pool, context);
-}
-
-void SIF_SetHalftoneOpsStandIn(EsEncoder*) {}
-
-EsEncoder* SIF_CreateJbigEncoderStandIn(int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, int32_t,
-                                        const EsPixelFormat*, EsLinePool*, HB_StreamArray*, void*, const uint8_t*,
-                                        const uint8_t*, HB_HostContext*)
-{
-    return nullptr;
-}
-
-void SIF_SetJbigEncoderOpsStandIn(EsEncoder*) {}
 
 // ---- Imager gates the session uses: removed when the call checks land. They record what
 // they receive and fail outside a page, as the checks make them.

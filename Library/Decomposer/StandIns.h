@@ -94,22 +94,3 @@ void ES_StandInStageOps(EsEncoder* stage);
 void ES_StandInFormatterOps(EsFormatter* formatter);
 // The Square21 encoder's target, which the OVRA and Zintar image formatters set.
 void ES_SetSQ21Target(EsEncoder* encoder, int32_t resolutionX, int32_t resolutionY);
-
-// The printer plug-ins being built elsewhere, each with the signature of the function its row
-// will name: SIF_CreateKWMFormatter, SIF_CreateHalftoneFilter / SIF_SetHalftoneOps,
-// SIF_CreateJbigEncoder / SIF_SetJbigEncoderOps.
-EsFormatter* SIF_CreateKWMFormatterStandIn(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resolutionX,
-                                           int32_t resolutionY, HB_StreamArray* writers, HB_StreamArray* readers,
-                                           HB_OutputSink* sink, const uint8_t* levels, const uint8_t* levels2,
-                                           HB_HostContext* context);
-EsEncoder* SIF_CreateHalftoneFilterStandIn(int32_t screenNumber, int32_t inputFormat, int32_t planeBits1,
-                                           const EsPixelFormat* format1, int32_t planeBits2,
-                                           const EsPixelFormat* format2, EsEncoder* next, EsLinePool* pool,
-                                           HB_HostContext* context);
-void SIF_SetHalftoneOpsStandIn(EsEncoder* filter);
-EsEncoder* SIF_CreateJbigEncoderStandIn(int32_t option, int32_t inputFormat, int32_t planeBits1,
-                                        int32_t attributeCode1, const EsPixelFormat* format1, int32_t planeBits2,
-                                        int32_t attributeCode2, const EsPixelFormat* format2, EsLinePool* pool,
-                                        HB_StreamArray* streams, void* second, const uint8_t* levels,
-                                        const uint8_t* levels2, HB_HostContext* context);
-void SIF_SetJbigEncoderOpsStandIn(EsEncoder* encoder);

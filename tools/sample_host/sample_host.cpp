@@ -113,20 +113,20 @@ int main(int argc, char** argv)
     spool.outputHandle = reinterpret_cast<uintptr_t>(jobPath.c_str());
     setPath(spool.spoolLibrary, ZSPOOL_DEFAULT_PATH);
 
-    // The OVRA page formatter with its encoder, until the KWM formatter with the halftone
-    // filter and the JBIG encoder that the graphics library asks for is in the chain: set A
-    // gray, set B colour, both of 8 bits.
+    // The KWM formatter with the halftone filter and the JBIG encoder, as the graphics
+    // library asks for them: set A bilevel gray, set B colour.
     HB_FormatBlock format{};
     format.size = sizeof format;
     format.colorMode = 0;
     format.renderA = HB_RenderFormat{{0, 1, 0, 0}};
     format.renderB = HB_RenderFormat{{4, 4, 1, 0}};
-    const int32_t planeA[6] = {8, 0, 0, 1, 0, 0};
+    const int32_t planeA[6] = {1, 0, 0, 1, 0, 0};
     const int32_t planeB[6] = {8, 8, 4, 4, 1, 0};
     std::memcpy(format.planeA, planeA, sizeof planeA);
     std::memcpy(format.planeB, planeB, sizeof planeB);
-    format.formatterId = 0;
-    format.encoderId = 1;
+    format.formatterId = 0x6201;
+    format.filterIds[0] = 0x3005;
+    format.encoderId = 0x2101;
     static HB_ColorBlock color{};
     HB_ResourceBlock resource{};
     resource.size = sizeof resource;

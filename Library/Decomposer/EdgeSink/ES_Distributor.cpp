@@ -222,7 +222,7 @@ int32_t ES_ReadSpoolHeader(EsEncoder* decoder, const EsSpoolDescriptors* input, 
     format.componentOrder = ES_ReadBigEndian32(fd);
     if (ES_ReadBigEndian32(fd) != spoolTrailer)
         return -2;
-    decoder->SelectPlane(decoder, 0);
+    decoder->SelectPlane(decoder, 0, nullptr); // the intermediate chain has no session
     int32_t result = reader->Open(reader, nullptr, 0, ES_STREAM_READ, uint64_t(fd));
     if (result != 0)
         return result;

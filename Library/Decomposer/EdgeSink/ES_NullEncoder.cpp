@@ -94,7 +94,7 @@ int32_t encodeBuffer(EsEncoder* e, EsPlaneBuffer* buffer)
 
 }
 
-int32_t ES_NullSelectPlane(EsEncoder* e, int32_t select)
+int32_t ES_NullSelectPlane(EsEncoder* e, int32_t select, HB_Session*)
 {
     EsNullEncoder* n = asNull(e);
     const EsPlaneParams& set = select != 0 ? n->set1 : n->set2;

@@ -56,7 +56,7 @@ EsNullEncoder* ES_NewNullRecord(int32_t option, int32_t inputFormat, int32_t pla
                                 const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
                                 const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
                                 HB_HostContext* context);
-int32_t ES_NullSelectPlane(EsEncoder* encoder, int32_t select);
+int32_t ES_NullSelectPlane(EsEncoder* encoder, int32_t select, HB_Session* session);
 int32_t ES_NullReset(EsEncoder* encoder);
 int32_t ES_DestroyNullRecord(EsEncoder* encoder);
 // 1 when format equals the selected set's format, else reports the first difference and 0.

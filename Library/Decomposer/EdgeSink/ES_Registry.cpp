@@ -7,6 +7,7 @@
 #include "Formatter/ES_EdgeSinkOVRA.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
 #include "Formatter/ES_EdgeSinkZintarImage.h"
+#include "SIF_ES_FilterHalftone.h"
 #include "StandIns.h"
 
 namespace {
@@ -68,7 +69,7 @@ const FilterRow filterRows[] = {
     {7, {7, 7, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {8, {7, 4, 0, 1, 0, 0, 1, 1}, nullptr, nullptr},
     {9, {7, 1, 3, 0, 0, 0, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // trapping
-    {0x1000, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilterStandIn, SIF_SetHalftoneOpsStandIn},
+    {0x1000, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilter, SIF_SetHalftoneOps},
 };
 
 const FormatterRow formatterRows[] = {

@@ -1,5 +1,8 @@
 #include "SIF_Registry.h"
 
+#include "SIF_ES_EdgeSink2KWM.h"
+#include "SIF_ES_FilterHalftone.h"
+#include "SIF_ES_JBIGEncoder.h"
 #include "StandIns.h"
 
 namespace {
@@ -30,8 +33,8 @@ EsFormatter* createKwm(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resol
                        HB_StreamArray*, HB_StreamArray*, HB_OutputSink* sink, const uint8_t* levelTable,
                        const uint8_t* levelTable2, HB_HostContext* context, HB_Session*)
 {
-    return SIF_CreateKWMFormatterStandIn(spec, pool, resolutionX, resolutionY, outputA, inputA, sink, levelTable,
-                                         levelTable2, context);
+    return SIF_CreateKWMFormatter(spec, pool, resolutionX, resolutionY, outputA, inputA, sink, levelTable, levelTable2,
+                                  context);
 }
 
 const FormatterRow formatterRows[] = {
@@ -46,11 +49,11 @@ const FilterRow filterRows[] = {
     {0x3002, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // edge enhancement
     {0x3003, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // tone reproduction curve
     {0x3004, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // digital filter
-    {0x3005, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilterStandIn, SIF_SetHalftoneOpsStandIn},
+    {0x3005, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilter, SIF_SetHalftoneOps},
 };
 
 const EncoderRow encoderRows[] = {
-    {0x2101, {2, 0, 0, 0, 0, 0, 1, 1}, SIF_CreateJbigEncoderStandIn, SIF_SetJbigEncoderOpsStandIn},
+    {0x2101, {2, 0, 0, 0, 0, 0, 1, 1}, SIF_CreateJbigEncoder, SIF_SetJbigEncoderOps},
     {0x1000, {2, 0, 0, 0, 0, 0, 1, 1}, nullptr, ES_StandInStageOps}, // Bostrel
 };
 

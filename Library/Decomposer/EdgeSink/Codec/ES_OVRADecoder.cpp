@@ -272,7 +272,7 @@ void dropReference(OvraV1Decoder* d)
 
 // ---- slots
 
-int32_t selectMode(EsEncoder* self, int32_t select)
+int32_t selectMode(EsEncoder* self, int32_t select, HB_Session*)
 {
     ES_OVRASelect(&asDecoder(self)->selection, select);
     return 0;

@@ -515,7 +515,7 @@ int32_t encodeNothing(EsEncoder* self, EsLineNode* node)
 
 // ---- slots
 
-int32_t selectPlane(EsEncoder* self, int32_t select)
+int32_t selectPlane(EsEncoder* self, int32_t select, HB_Session*)
 {
     ES_OVRASelect(&asEncoder(self)->selection, select);
     return 0;

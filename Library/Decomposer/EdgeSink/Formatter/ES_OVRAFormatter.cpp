@@ -27,7 +27,7 @@ int32_t startPlane(EsFormatter* f, int32_t colourFlag, const EsPageAttributes*)
     o->planeBits = set.planeBits;
     o->depthCode = set.attributeCode & 0xFF;
     o->planeFormat = set.format;
-    return o->encoder->SelectPlane(o->encoder, colourFlag);
+    return o->encoder->SelectPlane(o->encoder, colourFlag, static_cast<HB_Session*>(o->spec.owner));
 }
 
 int32_t endPlane(EsFormatter* f, int64_t)

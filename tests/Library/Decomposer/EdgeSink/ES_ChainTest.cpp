@@ -143,7 +143,7 @@ TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
                                               ES_AddLinePoolRef(pool), output, nullptr, host.context());
     ASSERT_NE(encoder, nullptr);
     int32_t withEncoder = host.usedUnits();
-    const int32_t ids[ES_CHAIN_FILTERS] = {0x3001, 0x3002, 0x3005};
+    const int32_t ids[ES_CHAIN_FILTERS] = {0x3001, 0x3002, 0x3004};
     const int32_t params[ES_CHAIN_FILTERS] = {};
     const int32_t formats[ES_CHAIN_FILTERS] = {1, 1, 1};
     failAt = 3;
@@ -153,7 +153,7 @@ TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(pool->refCount, 2);
     EXPECT_EQ(host.usedUnits(), withEncoder);
-    EXPECT_EQ(encoder->SelectPlane(encoder, 1), 0); // still whole
+    EXPECT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0); // still whole
 
     // First-generation ids are refused before anything is built.
     made = 0;

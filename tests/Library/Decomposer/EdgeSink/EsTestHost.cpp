@@ -14,6 +14,7 @@ uint64_t allocCalls = 0;
 uint64_t failingCall = 0; // allocCalls value of the call that fails; 0: none
 std::string lastLog;
 EsPoolReferences references{};
+std::vector<std::string> logTexts;
 }
 
 // The decomposer library reaches the pool and the log through these (see tests/CMakeLists.txt,
@@ -71,6 +72,7 @@ int32_t __wrap__Z7HBS_LogPvPKcz(void*, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     lastLog = text;
+    logTexts.push_back(lastLog);
     return 0;
 }
 }
@@ -93,6 +95,16 @@ void EsFailAllocationAt(uint64_t call)
 EsPoolReferences EsPoolReferenceCounts()
 {
     return references;
+}
+
+const std::vector<std::string>& EsLogTexts()
+{
+    return logTexts;
+}
+
+void EsClearLog()
+{
+    logTexts.clear();
 }
 
 EsTestHost::EsTestHost(uint32_t arenaBytes) : arena_(new uint64_t[arenaBytes / 8])

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Imager/HBS_HostContext.h"
 
@@ -43,3 +44,6 @@ struct EsPoolReferences {
     int64_t freed;
 };
 EsPoolReferences EsPoolReferenceCounts();
+// Every message passed to HBS_Log since the last EsClearLog, formatted.
+const std::vector<std::string>& EsLogTexts();
+void EsClearLog();

@@ -213,6 +213,7 @@ TEST_F(JobOutputTest, StreamFormattersReservePlaceholdersUntilFinalize)
 
 TEST_F(JobOutputTest, FirstGenerationFormattersGetNoStreamArrays)
 {
+    useOvraFormat();
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
     const EdgeSinkSpy& log = EdgeSinkSpy_Get();
@@ -235,7 +236,8 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
     };
     const Case cases[] = {
         {"all zero", 0, 0, 0, 0},
-        {"printer formatter without its plug-ins", 0x6201, 0x3005, 0x2101, 1},
+        {"Varnel formatter, not built yet", 0x6200, 0, 0x2001, 8},
+        {"KWM formatter of one-bit planes without its halftone filter", 0x6201, 0, 0x2101, 1},
         {"stream formatter without its plug-ins", 0x6100, 0, 0x2001, 8},
         {"OVRA formatter with one-bit planes", 0, 0, 1, 1},
         {"filter without a descriptor", 0, 10, 1, 8},
@@ -283,6 +285,7 @@ public:
     {
         JobOutputTest::SetUp();
         usePerPageOutput();
+        useOvraFormat(); // a first-generation formatter: the page's file is its output
         handle_ = initialize();
         ASSERT_NE(handle_, nullptr);
         descriptors_ = openDescriptors();

@@ -175,7 +175,7 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
 {
     // Colour mode 1, set A gray: bilevel keeps kind 4, any other depth turns it into 5.
     for (int32_t depth : {1, 8}) {
-        EdgeSinkSpy_Get().buildPlainChain = depth == 1; // no formatter of one-bit planes yet
+        EdgeSinkSpy_Get().buildPlainChain = depth != 1; // the KWM formatter takes a bilevel set A only
         blocks_->format.colorMode = 1;
         blocks_->format.planeA[0] = depth;
         blocks_->color.objectFlags[1] = 0x7;
@@ -213,7 +213,7 @@ TEST_F(SessionTest, ColourParameterReconfiguresTheObjectEvenOutsideAPage)
 
     ASSERT_EQ(startPage(HB_PageDescriptor{0, 1, 1000, 800, 1, 1000, 800}), 0);
     EXPECT_EQ(HB_SetColorParameter(handle_, block.get(), nullptr, nullptr), 0);
-    EXPECT_EQ(object.colorKind, 5);  // the page chose set A: gray of 8 bits, as luminance
+    EXPECT_EQ(object.colorKind, 4);  // the page chose set A: gray, bilevel
     EXPECT_EQ(StandIns_Log().colorParameter, session()->colorConverter);
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
 }
@@ -252,7 +252,9 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StandIns_Reset();
-        EdgeSinkSpy_Get().buildPlainChain = true; // for the printer formatters' page rules
+        // Formatters 10 and 0x6200 are not built yet, and the KWM formatter takes a bilevel set A
+        // only: the chain is the OVRA one, the page rules the session's own.
+        EdgeSinkSpy_Get().buildPlainChain = true;
         blocks_->format.colorMode = 1;
         blocks_->format.formatterId = c.formatter;
         blocks_->format.planeA[0] = c.depth;
@@ -323,11 +325,8 @@ TEST_F(SessionTest, PageRecordIsTheParameterWithItsLengthAndPerClassBytes)
         {"bilevel set in force", 1, 2, {5, 5, 2, 5}, 1},
         {"other depth in force", 2, 2, {0, 0, 0, 0}, 0},
     };
-    // Set A bilevel, which no formatter the manager builds takes yet.
-    blocks_->format.planeA[0] = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EdgeSinkSpy_Get().buildPlainChain = true;
         blocks_->format.colorMode = c.colorMode;
         handle_ = initialize();
         ASSERT_NE(handle_, nullptr);

@@ -131,8 +131,8 @@ public:
 };
 
 // The blocks of a job whose output goes through the spool library into dir_/job.prn, with
-// the OVRA formatter and encoder, set A gray and set B colour, both of 8 bits. Temporary files
-// go to tmp_, a directory of their own.
+// the KWM formatter, the halftone filter and the JBIG encoder, set A bilevel gray and set B
+// colour. Temporary files go to tmp_, a directory of their own.
 class JobTest : public TempDirTest {
 public:
     void SetUp() override
@@ -159,12 +159,13 @@ public:
         format.colorMode = 0;
         format.renderA = HB_RenderFormat{{0, 1, 0, 0}};
         format.renderB = HB_RenderFormat{{4, 4, 1, 0}};
-        const int32_t planeA[6] = {8, 0, 0, 1, 0, 0};
+        const int32_t planeA[6] = {1, 0, 0, 1, 0, 0};
         const int32_t planeB[6] = {8, 8, 4, 4, 1, 0};
         std::memcpy(format.planeA, planeA, sizeof planeA);
         std::memcpy(format.planeB, planeB, sizeof planeB);
-        format.formatterId = 0;
-        format.encoderId = 1;
+        format.formatterId = 0x6201;
+        format.filterIds[0] = 0x3005;
+        format.encoderId = 0x2101;
         blocks_->resource.size = sizeof blocks_->resource;
         setPath(blocks_->resource.libraryPath, ZRES_PATH);
     }
@@ -189,6 +190,15 @@ public:
         spool = HB_SpoolBlock{};
         spool.size = sizeof spool;
         setPath(spool.outputFile, path);
+    }
+    // The first-generation OVRA formatter and encoder, set A of 8 bits.
+    void useOvraFormat()
+    {
+        HB_FormatBlock& format = blocks_->format;
+        format.formatterId = 0;
+        format.filterIds[0] = 0;
+        format.encoderId = 1;
+        format.planeA[0] = 8;
     }
     void usePerPageOutput()
     {

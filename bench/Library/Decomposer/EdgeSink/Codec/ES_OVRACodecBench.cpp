@@ -135,7 +135,7 @@ void encodeRows(benchmark::State& state, Kind kind)
     EsStream* out = ES_CreateStream(ES_STREAM_FILE, 1 << 16, 0, nullptr, host.context);
     EsEncoder* e = ES_CreateOVRAEncoder(0, 8, kType, &kGrey, 8, kType, &kGrey, ES_AddLinePoolRef(host.pool), out,
                                         nullptr, host.context);
-    e->SelectPlane(e, 1);
+    e->SelectPlane(e, 1, nullptr);
     int32_t bytes = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(bytes = encode(host, e, out, fileno(file), page));
@@ -157,7 +157,7 @@ void decodeRows(benchmark::State& state, Kind kind)
     EsStream* out = ES_CreateStream(ES_STREAM_FILE, 1 << 16, 0, nullptr, host.context);
     EsEncoder* e = ES_CreateOVRAEncoder(0, 8, kType, &kGrey, 8, kType, &kGrey, ES_AddLinePoolRef(host.pool), out,
                                         nullptr, host.context);
-    e->SelectPlane(e, 1);
+    e->SelectPlane(e, 1, nullptr);
     int32_t bytes = encode(host, e, out, fd, page);
     e->Destroy(e);
     out->Destroy(out);
@@ -165,7 +165,7 @@ void decodeRows(benchmark::State& state, Kind kind)
     EsStream* in = ES_CreateStream(ES_STREAM_READER, 1 << 16, 0, nullptr, host.context);
     EsEncoder* d = ES_CreateOVRADecoder(8, kType, &kGrey, 8, kType, &kGrey, ES_AddLinePoolRef(host.pool), in, nullptr,
                                         host.context);
-    d->SelectPlane(d, 1);
+    d->SelectPlane(d, 1, nullptr);
     int32_t result = 0;
     for (auto _ : state) {
         ::lseek(fd, 0, SEEK_SET);

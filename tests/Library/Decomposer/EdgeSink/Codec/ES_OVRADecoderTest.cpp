@@ -23,7 +23,7 @@ public:
         ES_AddLinePoolRef(pool); // the test keeps one to look at the pool
         decoder = ES_CreateOVRADecoder(8, type, &format_, 8, type, &format_, pool, input_.stream, nullptr,
                                        host.context);
-        decoder->SelectPlane(decoder, 1);
+        decoder->SelectPlane(decoder, 1, nullptr);
     }
     ~DecoderRun()
     {
@@ -289,7 +289,7 @@ TEST(OvraDecoderTest, PageSizesBeyondThePoolAreRefused)
         EsLinePool* pool = makePool(host, 8, 1, 3);
         EsEncoder* d = ES_CreateOVRADecoder(8, 0, &c.format, 8, 0, &c.format, pool, in.stream, nullptr,
                                             host.context);
-        d->SelectPlane(d, 1);
+        d->SelectPlane(d, 1, nullptr);
         EXPECT_EQ(d->StartPage(d, c.width, c.height, &c.format), -1);
         EXPECT_EQ(pool->freeNodeCount, pool->nodeCount);
         d->Destroy(d);
@@ -317,7 +317,7 @@ TEST(OvraDecoderTest, PageFormatMustFitTheSelectedSet)
         EsEncoder* d = ES_CreateOVRADecoder(8, 0, &c.selected, 8, 0, &c.selected, pool, in.stream, nullptr,
                                             host.context);
         EXPECT_EQ(d->StartPage(d, 100, 400, &c.page), -1) << "no set selected";
-        d->SelectPlane(d, 0);
+        d->SelectPlane(d, 0, nullptr);
         EXPECT_EQ(d->StartPage(d, 100, 400, &c.page), c.result) << c.selected.colourSpace << " " << c.page.colourSpace;
         d->Destroy(d);
     }

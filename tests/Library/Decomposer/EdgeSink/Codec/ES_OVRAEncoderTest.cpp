@@ -253,7 +253,7 @@ protected:
         encoder = ES_CreateOVRAEncoder(mode, 8, type, &format, 8, type, &format, pool, out.stream, nullptr,
                                        host.context);
         ASSERT_NE(encoder, nullptr);
-        encoder->SelectPlane(encoder, 0);
+        encoder->SelectPlane(encoder, 0, nullptr);
     }
 
     // A node holding line y of a grey page of value v.
@@ -323,7 +323,7 @@ TEST_F(OvraEncoderCallTest, PagesNeedASelectedSetAndEveryLine)
 {
     encoder->Reset(encoder);
     EXPECT_EQ(encoder->StartPage(encoder, 16, 2, &greyFormat), -1);
-    encoder->SelectPlane(encoder, 1);
+    encoder->SelectPlane(encoder, 1, nullptr);
     ASSERT_EQ(encoder->StartPage(encoder, 16, 2, &greyFormat), 0);
     ASSERT_EQ(encoder->EncodeLine(encoder, line(16, 3)), 0);
     // One line missing: the page stays open and can still be completed.
@@ -387,7 +387,7 @@ TEST_F(OvraEncoderCallTest, AStreamThatRefusesRoomFailsTheLineAndKeepsThePoolWho
     ES_AddLinePoolRef(pool);
     encoder = ES_CreateOVRAEncoder(0, 8, typeWord(0), &f, 8, typeWord(0), &f, pool, small.stream, nullptr,
                                    host.context);
-    encoder->SelectPlane(encoder, 0);
+    encoder->SelectPlane(encoder, 0, nullptr);
     ASSERT_EQ(encoder->StartPage(encoder, 16, 2, &f), 0);
     EXPECT_EQ(encoder->EncodeLine(encoder, line(16, 3)), -1);
     EXPECT_EQ(freeNodes(), pool->nodeCount - 1);
@@ -416,7 +416,7 @@ TEST(OvraEncoderWindowTest, SmallWindowsTakeTheSameCodeAsLargeOnes)
         EsLinePool* pool = makePool(host, 8, page.height);
         EsEncoder* e = ES_CreateOVRAEncoder(0, 8, typeWord(8), &f, 8, typeWord(8), &f, pool, out.stream, nullptr,
                                             host.context);
-        e->SelectPlane(e, 1);
+        e->SelectPlane(e, 1, nullptr);
         ASSERT_EQ(e->StartPage(e, 8, page.height, &f), 0);
         for (int32_t y = 0; y < page.height; ++y) {
             EsLineNode* node = e->GetLineNode(e);
@@ -441,7 +441,7 @@ TEST(OvraEncoderCountTest, OneStreamCountsItsBytesInTheFirstEntry)
     EsLinePool* pool = makePool(host, 10, 1);
     EsPixelFormat f = grey();
     EsEncoder* e = ES_CreateOVRAEncoder(0, 8, 0, &f, 8, 0, &f, pool, out.stream, nullptr, host.context);
-    e->SelectPlane(e, 1);
+    e->SelectPlane(e, 1, nullptr);
     ASSERT_EQ(e->StartPage(e, 10, 1, &f), 0);
     EsLineNode* node = e->GetLineNode(e);
     fillNode(node, Page(10, 1, px({5}, 0)), 0, 1, Shape::ColourRuns);

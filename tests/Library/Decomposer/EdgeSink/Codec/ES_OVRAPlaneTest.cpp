@@ -61,7 +61,7 @@ std::vector<Bytes> encodePlanes(Host& host, const Page& page, const EsPixelForma
         ADD_FAILURE() << "no encoder";
         return {};
     }
-    bool ok = e->SelectPlane(e, 0) == 0 && e->StartPage(e, page.width, page.height, &format) == 0;
+    bool ok = e->SelectPlane(e, 0, nullptr) == 0 && e->StartPage(e, page.width, page.height, &format) == 0;
     for (int32_t y = 0; ok && y < page.height; ++y) {
         EsLineNode* node = e->GetLineNode(e);
         fillNode(node, page, y, pixelBytes(format), Shape::AsMarked);

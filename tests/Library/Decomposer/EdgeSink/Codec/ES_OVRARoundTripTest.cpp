@@ -108,7 +108,7 @@ TEST(OvraRoundTripTest, ASpooledPageIsReadAgainPassAfterPass)
     EsLinePool* pool = makePool(host, page.width, page.height);
     ES_AddLinePoolRef(pool);
     EsEncoder* e = ES_CreateOVRAEncoder(0, 8, type, &format, 8, type, &format, pool, spool, nullptr, host.context);
-    e->SelectPlane(e, 1);
+    e->SelectPlane(e, 1, nullptr);
     ASSERT_EQ(e->StartPage(e, page.width, page.height, &format), 0);
     for (int32_t y = 0; y < page.height; ++y) {
         EsLineNode* node = e->GetLineNode(e);
@@ -125,7 +125,7 @@ TEST(OvraRoundTripTest, ASpooledPageIsReadAgainPassAfterPass)
     EsEncoder* d = ES_CreateOVRADecoder(8, type, &format, 8, type, &format, pool, reader, nullptr, host.context);
     for (int32_t pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
-        d->SelectPlane(d, 1);
+        d->SelectPlane(d, 1, nullptr);
         ASSERT_EQ(d->StartPage(d, page.width, page.height, &format), 0);
         int32_t lines = pass == 0 ? 5 : page.height;
         for (int32_t y = 0; y < lines; ++y) {

@@ -235,7 +235,7 @@ inline std::vector<uint8_t> encodePage(Host& host, const Page& page, const EsPix
         ES_ReleaseLinePool(pool);
         return {};
     }
-    bool ok = e->SelectPlane(e, 1) == 0 && e->StartPage(e, page.width, page.height, &format) == 0;
+    bool ok = e->SelectPlane(e, 1, nullptr) == 0 && e->StartPage(e, page.width, page.height, &format) == 0;
     for (int32_t y = 0; ok && y < page.height; ++y) {
         EsLineNode* node = e->GetLineNode(e);
         ok = node != nullptr;
@@ -263,7 +263,7 @@ inline Page decodePage(Host& host, const std::vector<uint8_t>& code, const EsPix
     EsLinePool* pool = makePool(host, width, height);
     EsEncoder* d = ES_CreateOVRADecoder(8, type, &format, 8, type, &format, pool, in.stream, nullptr, host.context);
     Page page(width, height);
-    bool ok = d != nullptr && d->SelectPlane(d, 1) == 0 && d->StartPage(d, width, height, &format) == 0;
+    bool ok = d != nullptr && d->SelectPlane(d, 1, nullptr) == 0 && d->StartPage(d, width, height, &format) == 0;
     for (int32_t y = 0; ok && y < height; ++y) {
         EsLineNode* node = d->GetLineNode(d);
         ok = node != nullptr;

@@ -56,7 +56,7 @@ TEST_F(Null2EncoderTest, RowBytesFollowTheInputFormatAndThePlaneBits)
     for (Case c : {Case{ES_FORMAT_RUNS, 8, 300}, Case{ES_FORMAT_RUNS, 1, 38}, Case{ES_FORMAT_PLANAR, 1, 13}}) {
         SCOPED_TRACE(testing::Message() << c.inputFormat << "/" << c.planeBits);
         make(c.inputFormat, c.planeBits);
-        ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+        ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
         ASSERT_EQ(encoder->StartPage(encoder, 100, 4, &rgb), 0);
         EXPECT_EQ(reinterpret_cast<EsNullEncoder*>(encoder)->rowBytes, c.rowBytes);
         EXPECT_EQ(encoder->Destroy(encoder), 0);
@@ -70,7 +70,7 @@ TEST_F(Null2EncoderTest, APageStartsOnlyInTheSelectedSetsFormat)
     ES_FormatMessage(host.context(), "before");
     EXPECT_EQ(encoder->StartPage(encoder, 100, 4, &rgb), -1); // no set selected: no report
     EXPECT_EQ(EsLastLogText(), "EdgeSink : before");
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     struct Case {
         EsPixelFormat format;
         int32_t line;
@@ -81,7 +81,7 @@ TEST_F(Null2EncoderTest, APageStartsOnlyInTheSelectedSetsFormat)
         EXPECT_EQ(encoder->StartPage(encoder, 100, 4, &c.format), -1);
         EXPECT_EQ(EsLastLogText(), "EdgeSink : Fatal Error at " + null2Path + ", 250\n");
     }
-    ASSERT_EQ(encoder->SelectPlane(encoder, 0), 0); // the second set is B-G-R with an extra byte
+    ASSERT_EQ(encoder->SelectPlane(encoder, 0, nullptr), 0); // the second set is B-G-R with an extra byte
     EXPECT_EQ(encoder->StartPage(encoder, 100, 4, &esBgrx), 0);
     ASSERT_EQ(encoder->Reset(encoder), 0);
     EXPECT_EQ(encoder->StartPage(encoder, 100, 4, &esBgrx), -1);
@@ -90,7 +90,7 @@ TEST_F(Null2EncoderTest, APageStartsOnlyInTheSelectedSetsFormat)
 TEST_F(Null2EncoderTest, RowsAreExpandedAndRefused)
 {
     make(ES_FORMAT_RUNS, 8);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 4, &rgb), 0);
     EXPECT_EQ(encoder->GetLineNode(encoder), nullptr);
     EsLineNode* node = ES_GetLineNode(pool);
