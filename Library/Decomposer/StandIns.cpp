@@ -16,13 +16,12 @@
 #include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
 #include "Renderer/CST_ColorConverter.h"
-#include "Renderer/RND_Renderer.h"
 #include "PageManager/PM_DLFallback.h"
 #include "PageManager/PM_DLGenerator.h"
 #include "PageManager/PM_Generator.h"
 #include "PageManager/PM_PageManager.h"
 
-// ---- Recording doubles: kept by the Renderer, gate and edge-sink stand-ins.
+// ---- Recording doubles: kept by the gate and edge-sink stand-ins, and by the tests' Renderer spy.
 namespace {
 
 StandInLog g_log;
@@ -45,13 +44,6 @@ void StandIns_Reset()
     g_log = StandInLog{};
 }
 
-// ---- Renderer: removed when the Renderer lands. It renders nothing and records what a page
-// hands it.
-uint32_t RND_GetMemorySize(uint16_t, uint16_t)
-{
-    return 0x500000;
-}
-
 // ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
 // so every trigger fails its call.
 int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
@@ -65,62 +57,6 @@ int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
     auto* g = static_cast<PM_DLGenerator*>(generator->record);
     MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
     return PM_DLGenerator_Fallback(g);
-}
-
-struct RndRenderer {
-    int32_t kind;
-    MEM_Manager* manager;
-};
-
-RndRenderer* RND_Create(MEM_Manager* manager, int32_t resolutionX, int32_t resolutionY, int32_t, int32_t,
-                        CstColorConverter* converter)
-{
-    if (manager == nullptr || converter == nullptr || resolutionX <= 0 || resolutionY > 1200)
-        return nullptr;
-    MEM_SelectRenderHeap(manager);
-    auto* renderer = static_cast<RndRenderer*>(MEM_Alloc(manager, sizeof(RndRenderer)));
-    if (renderer != nullptr)
-        *renderer = RndRenderer{0, manager};
-    MEM_SelectListHeap(manager);
-    g_log.rendererConverter = converter;
-    return renderer;
-}
-
-int32_t RND_Destroy(RndRenderer* renderer)
-{
-    if (renderer == nullptr || renderer->kind != 0)
-        return 1;
-    MEM_Manager* manager = renderer->manager;
-    MEM_SelectRenderHeap(manager);
-    MEM_Free(manager, renderer);
-    MEM_SelectListHeap(manager);
-    return 0;
-}
-
-int32_t RND_StartJob(RndRenderer*)
-{
-    note(StandInCall::RendererStartJob);
-    return 0;
-}
-
-int32_t RND_EndJob(RndRenderer*)
-{
-    note(StandInCall::RendererEndJob);
-    return 0;
-}
-
-int32_t RND_RenderPage(RndRenderer*, void* edgeSinkSet, PmPageRecord* page, const HB_RenderParameter* format,
-                       CstColorConverter* converter, const HB_OutputLocation* location)
-{
-    note(StandInCall::RenderPage);
-    g_log.renderEdgeSinkSet = edgeSinkSet;
-    g_log.renderPage = page;
-    g_log.renderConverter = converter;
-    if (format != nullptr)
-        g_log.renderFormat = *format;
-    if (location != nullptr)
-        g_log.renderLocation = *location;
-    return g_log.renderPageResult;
 }
 
 // ---- Edge-sink components: each row of the registries that names one of these turns real when

@@ -25,7 +25,7 @@ struct StandInLog {
     StandInCall calls[128];
     int32_t callCount;
 
-    // Renderer
+    // Renderer, written by the tests' Renderer spy (Imager/RendererSpy.cpp)
     CstColorConverter* rendererConverter;
     void* renderEdgeSinkSet;
     PmPageRecord* renderPage;
@@ -39,7 +39,7 @@ struct StandInLog {
     int32_t strokersDestroyed;
 
     // answers; 0 unless a test sets them
-    int32_t renderPageResult;
+    int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place
     int32_t fontStartPageResult;
     // what every filter not built yet answers; null unless a test sets one
     EsFilterFactory filterFactory;

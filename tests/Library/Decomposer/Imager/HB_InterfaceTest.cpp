@@ -127,10 +127,11 @@ protected:
         ASSERT_TRUE(dir.ok());
         std::memset(&init, 0, sizeof init);
         init.size = sizeof init;
-        // The Imager job needs resolutions; no page extent keeps its PageManager small.
-        init.outputResolutionX = init.outputResolutionY = 300;
-        init.inputResolutionX = init.inputResolutionY = 300;
-        init.imageResolutionX = init.imageResolutionY = 300;
+        // The Imager job needs resolutions; low ones and small pages keep its PageManager small
+        // and let its Renderer (rows of resolution + width pixels) fit the smallest render arena.
+        init.outputResolutionX = init.outputResolutionY = 72;
+        init.inputResolutionX = init.inputResolutionY = 72;
+        init.imageResolutionX = init.imageResolutionY = 72;
         setDirectory(dir.prefix());
         std::memset(&spool, 0, sizeof spool);
         std::memset(&format, 0, sizeof format);

@@ -315,8 +315,10 @@ TEST_F(ImagerTest, ShowPageFinishesTheChainThenRendersTheDisplayList)
     ASSERT_EQ(startPage(), 0);
     ScriptFilter script;
     imgtest::installScript(script, processor());
-    const HB_OutputLocation location{77, -1};
-    const HB_RenderParameter format{{4, 4, 1, 0, 0, 0, 0, 0, 0}};
+    // The page goes to the job's output, in the rows of the session's chain: four-byte B-G-R
+    // pixels, the filler last.
+    const HB_OutputLocation location{hbtest::pathHandle(outputPath_), -1};
+    const HB_RenderParameter format{{2, 4, 2, 1, 0, 0, 0, 0, 0}};
     {
         Reports reports;
         EXPECT_EQ(IMG_ShowPage(job_, nullptr, &format), -1);
@@ -337,7 +339,7 @@ TEST_F(ImagerTest, ShowPageFinishesTheChainThenRendersTheDisplayList)
     EXPECT_EQ(log.renderPage->width, kWidth);
     EXPECT_EQ(log.renderPage->height, kHeight);
     EXPECT_EQ(log.renderEdgeSinkSet, job_->context.edgeSinkSet);
-    EXPECT_EQ(log.renderLocation.handle, 77u);
+    EXPECT_EQ(log.renderLocation.handle, hbtest::pathHandle(outputPath_));
     EXPECT_EQ(std::memcmp(&log.renderFormat, &format, sizeof format), 0);
 
     // A chain or Renderer failure fails the call; the page stays in progress.

@@ -143,7 +143,7 @@ public:
         init.size = sizeof init;
         init.listArenaSize = 0x200000;
         init.poolArenaSize = 0x400000; // the output chain's line nodes for 5120 pixels
-        init.renderArenaSize = 0x100000;
+        init.renderArenaSize = 0x500000; // what HB_GetMemSize asks for the Renderer
         init.outputResolutionX = init.outputResolutionY = 600;
         init.inputResolutionX = init.inputResolutionY = 600;
         init.imageResolutionX = init.imageResolutionY = 600;

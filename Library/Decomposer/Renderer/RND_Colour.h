@@ -1,0 +1,17 @@
+// Colour bytes on their way from the display list to a run: the list's byte order, the colour
+// conversion and the output's component positions.
+#pragma once
+#include <cstdint>
+
+struct CstColorConverter;
+
+// The list stores colours in reading order (red, green, blue and the code; four-ink colours
+// cyan, magenta, yellow, black from the top byte of the colour word down); the Renderer and the
+// colour conversion take them the other way round (blue first; black first). RGB colours keep
+// their code byte last.
+void RND_ListColourOrder(uint8_t* colour, int32_t colourKind);
+
+// Converts the colour for the object class (objectType -1: no conversion), then places its
+// first pixelSize bytes by the positions unless identity is set; other bytes end up 0.
+void RND_OutputColour(uint8_t* colour, const CstColorConverter* converter, int32_t objectType,
+                      const int32_t* positions, int32_t identity, int32_t pixelSize);

@@ -1,0 +1,158 @@
+// Stepping a display-list object by one row: the x ranges it covers on the row it has reached,
+// with its counters, edges and read position advanced in place. Span rows insert the ranges,
+// pixel rows paint them; both step objects the same way.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "PageManager/PM_DisplayList.h"
+
+inline uint8_t* RND_ObjectBody(PmDlObject* object)
+{
+    return reinterpret_cast<uint8_t*>(object) + sizeof(PmDlObject);
+}
+
+inline uint32_t RND_ObjectKind(const PmDlObject* object)
+{
+    return object->word & PM_OBJECT_KIND_MASK;
+}
+
+inline uint32_t RND_ObjectNumber(const PmDlObject* object)
+{
+    return object->word & PM_OBJECT_NUMBER_MASK;
+}
+
+// The integer part of a 16.16 edge, as the 16-bit value the list stores x in.
+inline int32_t RND_EdgeInt(int32_t fixed)
+{
+    return static_cast<uint16_t>(static_cast<uint32_t>(fixed >> 16));
+}
+
+// The pixel-centre rule of rounded edges: single precision first, then + 0.5 in double.
+inline int32_t RND_CentreInt(int32_t fixed)
+{
+    return static_cast<int32_t>(static_cast<double>(static_cast<float>(fixed / 65536.0)) + 0.5);
+}
+
+// One span-list code as read at a position.
+struct RndPathCode {
+    int32_t length;   // bytes of the code itself
+    int32_t width;    // pixels
+    int32_t newRow;   // 1 when the span starts a new row
+    int32_t change;   // x start against the previous span's
+};
+
+// 0, or 1 when the code at pos is not a span code or runs past size.
+int32_t RND_DecodePathCode(const uint8_t* data, int32_t pos, int32_t size, RndPathCode* code);
+
+// Moves pos past a code of the given length and its repeat count, or counts the repeat down in
+// place when the code applies again. 1 when the count is cut off.
+int32_t RND_ConsumePathCode(uint8_t* data, int32_t* pos, int32_t length, int32_t size);
+
+// Steps one span-list object by a row, calling paint(x0, x1) for each span; paint returns
+// false to stop. 0, or 1 on a broken list or a stopped paint.
+template <class Paint>
+int32_t RND_StepPath(PmDlObject* object, Paint&& paint, bool* finished)
+{
+    uint8_t* data = RND_ObjectBody(object);
+    const int32_t size = object->a;
+    int32_t pos = object->b;
+    if (size < 4 || pos > size)
+        return 1;
+    uint16_t span[2];
+    std::memcpy(span, data, sizeof span);
+    int32_t x0 = span[0];
+    int32_t x1 = span[1];
+    bool firstRow = false;
+    if (pos == 0) {
+        if (!paint(x0, x1))
+            return 1;
+        pos = 4;
+        firstRow = true;
+    } else if (pos < size && data[pos] == 0x80) {
+        if (pos + 1 >= size)
+            return 1;
+        if (data[pos + 1] != 0) {
+            --data[pos + 1];
+            *finished = false;
+            return 0;
+        }
+        pos += 2;
+    }
+    const int32_t rowsAllowed = firstRow ? 0 : 1;
+    int32_t rowsSeen = 0;
+    while (pos < size && data[pos] != 0x80) {
+        RndPathCode code;
+        if (RND_DecodePathCode(data, pos, size, &code) != 0)
+            return 1;
+        rowsSeen += code.newRow;
+        if (rowsSeen > rowsAllowed)
+            break;
+        x0 += code.change;
+        x1 = x0 + code.width - 1;
+        if (RND_ConsumePathCode(data, &pos, code.length, size) != 0 || !paint(x0, x1))
+            return 1;
+    }
+    span[0] = static_cast<uint16_t>(x0);
+    span[1] = static_cast<uint16_t>(x1);
+    std::memcpy(data, span, sizeof span);
+    object->b = static_cast<uint16_t>(pos);
+    *finished = pos >= size;
+    return 0;
+}
+
+// Steps any object by a row. Rounded and truncated two-edge objects paint nothing on a row
+// where their left end passes their right end.
+template <class Paint>
+int32_t RND_StepObject(PmDlObject* object, Paint&& paint, bool* finished)
+{
+    int32_t body[4];
+    uint8_t* bytes = RND_ObjectBody(object);
+    int32_t x0 = 0;
+    int32_t x1 = -1;
+    switch (RND_ObjectKind(object)) {
+    case PM_KIND_RECTANGLE: {
+        uint16_t xs[2];
+        std::memcpy(xs, bytes, sizeof xs);
+        x0 = xs[0];
+        x1 = xs[1];
+        if (x0 > x1)
+            return 1;
+        break;
+    }
+    case PM_KIND_EDGE: {
+        std::memcpy(body, bytes, 2 * sizeof(int32_t));
+        const int32_t before = RND_EdgeInt(body[0]);
+        body[0] += body[1];
+        const int32_t after = RND_EdgeInt(body[0]);
+        std::memcpy(bytes, body, sizeof(int32_t));
+        x0 = before < after ? before : after;
+        x1 = before < after ? after : before;
+        break;
+    }
+    case PM_KIND_TRAPEZOID_INCLUSIVE:
+    case PM_KIND_TRAPEZOID: {
+        std::memcpy(body, bytes, sizeof body);
+        if (RND_ObjectKind(object) == PM_KIND_TRAPEZOID) {
+            x0 = RND_CentreInt(body[0]);
+            x1 = RND_CentreInt(body[1]) - 1;
+        } else {
+            x0 = RND_EdgeInt(body[0]);
+            x1 = RND_EdgeInt(body[1]);
+        }
+        body[0] += body[2];
+        body[1] += body[3];
+        std::memcpy(bytes, body, 2 * sizeof(int32_t));
+        break;
+    }
+    case PM_KIND_SPAN_LIST:
+        return RND_StepPath(object, paint, finished);
+    default:
+        return 1;
+    }
+    object->a = static_cast<uint16_t>(object->a + 1);
+    *finished = object->a >= object->b;
+    if (x0 <= x1 && !paint(x0, x1))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,70 @@
+// The sources objects paint from: patterns, whose colours are put into the output format once
+// per page, and images, whose source rows are kept per band of 16 page rows in band caches.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "PageManager/PM_DisplayList.h"
+
+struct MEM_Manager;
+struct CstColorConverter;
+
+struct RndImageCache {
+    RndImageCache* next;
+    PmImageRaster* image;
+    uint8_t* rows;          // in band memory
+    uint8_t* palette;
+    int32_t firstRow;       // first source row held
+    double xScale;          // source size / destination size
+    double yScale;
+    int32_t previousRow;
+    int32_t previousX0;
+    int32_t previousX1;
+    int8_t repeatState;
+    int8_t objectType;      // -1: no conversion
+    int8_t identity;
+};
+
+struct RndDLRasterSupport {
+    MEM_Manager* memory;
+    CstColorConverter* converter;
+    int32_t maxWidth;
+    int32_t maxHeight;
+    int32_t width;
+    int32_t height;
+    uint8_t* band;          // maxWidth x 192 bytes, handed out anew at every band
+    int32_t bandSize;
+    uint8_t* lineBuffer;    // maxWidth x 144 bytes for rows read from the image file
+    int32_t lineSize;
+    RndImageCache* cachePool;  // maxWidth records
+    int32_t cacheCount;
+    uint8_t* palette;       // 256 entries of up to 4 bytes
+    int32_t paletteSize;
+    int32_t bandUsed;
+    int32_t cachesUsed;
+    int32_t bandHeight;     // 16
+    int32_t positions[4];
+    int32_t pixelSize;      // output bytes per pixel
+    int32_t colourKind;     // of the page's list colours
+    RndImageCache* active;
+    RndImageCache* freeCaches;
+    FILE* imageFile;
+};
+
+constexpr int32_t RND_BAND_ROWS = 16;
+constexpr uint8_t RND_PATTERN_PREPARED = 1;  // kept in the raster's reserved byte
+
+[[nodiscard]] RndDLRasterSupport* RND_DLRasterSupport_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight,
+                                                             CstColorConverter* converter);
+void RND_DLRasterSupport_Destroy(RndDLRasterSupport* support);
+int32_t RND_DLRasterSupport_StartPage(RndDLRasterSupport* support, int32_t width, int32_t height,
+                                      const int32_t* positions, int32_t pixelSize, int32_t colourKind,
+                                      FILE* imageFile);
+int32_t RND_DLRasterSupport_EndPage(RndDLRasterSupport* support);
+// At the first row of every band: band memory starts over and caches of images that ended
+// above the row are freed.
+int32_t RND_DLRasterSupport_StartRow(RndDLRasterSupport* support, int32_t row);
+// Once per pattern: its colours in the Renderer's order, converted for objectType (-1: not)
+// and placed by the positions unless identity is set.
+int32_t RND_DLRasterSupport_PreparePattern(RndDLRasterSupport* support, PmPatternRaster* pattern,
+                                           int32_t objectType, int32_t identity);

@@ -1,0 +1,71 @@
+// The display-list renderer: everything it needs to turn a page's display list into rows is
+// allocated once, sized by the maximal width, from the render heap.
+#pragma once
+#include <cstdint>
+
+#include "EdgeSink/ES_LineNode.h"
+#include "EdgeSink/ES_Stage.h"
+#include "RND_PageExtents.h"
+
+struct MEM_Manager;
+struct CstColorConverter;
+struct EsDistributor;
+struct PmPageRecord;
+struct PmDlObject;
+struct RndSpanList;
+struct RndDLRasterSupport;
+
+constexpr int32_t RND_KIND_DISPLAY_LIST = 0;
+
+// The variant of a page: which loop, and whether colours are converted.
+constexpr int32_t RND_VARIANT_COPY = 0;
+constexpr int32_t RND_VARIANT_COPY_CONVERT = 1;
+constexpr int32_t RND_VARIANT_ROP = 2;
+constexpr int32_t RND_VARIANT_ROP_CONVERT = 3;
+
+struct RndDLRenderer {
+    int32_t kind;                   // RND_KIND_DISPLAY_LIST
+    MEM_Manager* memory;
+    RndSpanList* spans;
+    RndDLRasterSupport* raster;
+    RndPageExtents extents;
+    EsDistributor* distributor;     // of the page being rendered
+    CstColorConverter* converter;
+    EsLineNode scratch[2];          // maxWidth runs and 32-bit pixels each
+    uint8_t* classMap;              // maxWidth bytes, two bits a pixel
+    PmDlObject** reversal;          // maxWidth pointers
+    uint32_t* workRows[3];          // maxWidth words each
+    int32_t maxWidth;
+    int32_t maxHeight;
+    int32_t width;
+    int32_t height;
+    int32_t positions[4];           // byte k of a converted colour goes to byte positions[k]
+    int32_t identity;               // 1 when no byte moves
+    uint32_t dlColourMask;          // colour bits of a list colour
+    uint32_t outColourMask;
+    int32_t fallback;               // 1 while rendering into the page's fallback files
+    EsSpoolDescriptors background;
+    EsSpoolDescriptors output;
+    EsPixelFormat format;           // of the rows handed on
+    EsPixelFormat dlFormat;         // of the list's own colours
+    EsRun backgroundRuns[2];        // unconverted, converted
+    int32_t repeatDetection;
+    int32_t fallbackTaken;
+    EsSpoolDescriptors callerOutput;
+    int32_t variant;
+    int32_t colourKind;
+    int32_t pixelSize;              // output bytes per pixel
+    PmDlObject* active;             // objects still running, newest first
+};
+
+// Kind other than RND_KIND_DISPLAY_LIST gives null. Allocates from the current heap.
+[[nodiscard]] RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t resolutionX, int32_t resolutionY,
+                                                   int32_t maxWidth, int32_t maxHeight, CstColorConverter* converter,
+                                                   int32_t kind);
+int32_t RND_DLRenderer_Destroy(RndDLRenderer* renderer);
+int32_t RND_DLRenderer_StartJob(RndDLRenderer* renderer);
+int32_t RND_DLRenderer_EndJob(RndDLRenderer* renderer);
+// format and outputs are null in a fallback render. 0 or 1.
+int32_t RND_DLRenderer_RenderPage(RndDLRenderer* renderer, EsDistributor* distributor, void* lent, int32_t lentSize,
+                                  PmPageRecord* page, const EsPixelFormat* format,
+                                  const EsSpoolDescriptors* outputs);

@@ -1,0 +1,135 @@
+#include "RND_RowLoop.h"
+
+#include <cstring>
+
+#include "EdgeSink/ES_Distributor.h"
+#include "RND_Colour.h"
+#include "RND_DLObject.h"
+#include "RND_DLRasterSupport.h"
+#include "RND_DLRenderer.h"
+#include "RND_Report.h"
+#include "RND_RunConvert.h"
+#include "RND_SpanRow.h"
+
+static const char kUnit[] = "Library/Decomposer/Renderer/RND_RowLoop.cpp";
+
+// Readies the objects that start on a row: solid colours into the Renderer's byte order (and,
+// in the copy loop, into the output format), pattern sources prepared once.
+static int32_t PrepareNewObjects(RndDLRenderer* r, PmDlObject* fresh, const CstColorConverter* converter,
+                                 bool ropLoop)
+{
+    for (PmDlObject* object = fresh; object != nullptr; object = object->next) {
+        const int32_t objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
+        if ((object->word & PM_OBJECT_RASTER) == 0) {
+            uint8_t* colour = object->source;
+            RND_ListColourOrder(colour, r->colourKind);
+            if (ropLoop)
+                continue;
+            uint32_t value;
+            std::memcpy(&value, colour, sizeof value);
+            value &= r->dlColourMask;
+            std::memcpy(colour, &value, sizeof value);
+            RND_OutputColour(colour, converter, objectClass, r->positions, r->identity, r->pixelSize);
+            continue;
+        }
+        PmRaster* raster;
+        std::memcpy(&raster, object->source, sizeof raster);
+        if (raster == nullptr || raster->rasterKind != PM_RASTER_PATTERN) {
+            // Images are painted once their rows can be loaded and scaled.
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        const int32_t objectType = ropLoop || converter == nullptr ? -1 : objectClass;
+        const int32_t identity = ropLoop ? 1 : r->identity;
+        if (RND_DLRasterSupport_PreparePattern(r->raster, reinterpret_cast<PmPatternRaster*>(raster), objectType,
+                                               identity) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Both lists run newest first; on equal numbers the new object goes first. List records are
+// only 4-byte aligned, so links are set through the records themselves.
+static PmDlObject* MergeByNumber(PmDlObject* active, PmDlObject* fresh)
+{
+    PmDlObject* merged = nullptr;
+    PmDlObject* last = nullptr;
+    auto append = [&](PmDlObject* object) {
+        if (last != nullptr)
+            last->next = object;
+        else
+            merged = object;
+        last = object;
+    };
+    while (active != nullptr && fresh != nullptr) {
+        PmDlObject*& from = RND_ObjectNumber(fresh) >= RND_ObjectNumber(active) ? fresh : active;
+        PmDlObject* taken = from;
+        from = taken->next;
+        append(taken);
+    }
+    PmDlObject* rest = active != nullptr ? active : fresh;
+    if (last != nullptr)
+        last->next = rest;
+    else
+        merged = rest;
+    return merged;
+}
+
+static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const CstColorConverter* converter,
+                            bool ropLoop)
+{
+    EsDistributor* distributor = r->distributor;
+    const int32_t background = ropLoop ? 0 : 1;
+    for (int32_t y = 0; y < r->height; ++y) {
+        EsLineNode* node = ES_GetDistributorLine(distributor);
+        if (node == nullptr || node->runCount < 0 || node->runCount > r->maxWidth) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        const bool hasBackground = node->runCount > 0;
+        if (!hasBackground) {
+            node->imageKind = ES_IMAGE_NONE;
+            node->runCount = 1;
+            node->runs[0] = r->backgroundRuns[0];
+        }
+        if (rows->rowFlags[y] != 0) {
+            // Rows of raster operations and complex patterns are painted pixel by pixel, which
+            // this Renderer cannot do yet.
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        PmDlObject* fresh = rows->rowHeads[y];
+        if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 || PrepareNewObjects(r, fresh, converter, ropLoop) != 0)
+            return 1;
+        r->active = MergeByNumber(r->active, fresh);
+        if (!hasBackground) {
+            if (RND_DLRenderer_RenderRow(r, y, node, background) != 0)
+                return 1;
+        } else {
+            EsLineNode* rendered = &r->scratch[0];
+            if (RND_DLRenderer_RenderRow(r, y, rendered, background) != 0)
+                return 1;
+            if (!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0)
+                return 1;
+            if (RND_DLRenderer_OverlayRuns(r, node, rendered, &r->scratch[1], ropLoop ? 4 : r->pixelSize) != 0)
+                return 1;
+        }
+        if (ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0)
+            return 1;
+        if (ES_PutDistributorLine(distributor) != 0) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t RND_DLRenderer_RenderRows(RndDLRenderer* r, const PmRowTables* rows, const CstColorConverter* converter)
+{
+    return RenderRowsOf(r, rows, converter, false);
+}
+
+int32_t RND_DLRenderer_RenderRowsRop(RndDLRenderer* r, const PmRowTables* rows, const CstColorConverter* converter)
+{
+    return RenderRowsOf(r, rows, converter, true);
+}

@@ -1,0 +1,159 @@
+#include "RND_RunConvert.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "CST_Pipeline.h"
+#include "RND_Colour.h"
+#include "RND_DLRenderer.h"
+#include "RND_Report.h"
+
+static const char kUnit[] = "Library/Decomposer/Renderer/RND_RunConvert.cpp";
+
+static bool SameSolid(const EsRun& a, const EsRun& b)
+{
+    return ((a.attr | b.attr) & ES_RUN_IMAGE) == 0 && a.attr == b.attr && std::memcmp(a.colour, b.colour, 4) == 0;
+}
+
+// The runs of the overlay in x order: fresh runs, and background pieces where fresh has a gap.
+// False when they would not fit a row.
+static bool CollectOverlay(const RndDLRenderer* r, const EsLineNode* node, const EsLineNode* fresh, EsRun* out,
+                           int32_t* count, size_t pixel)
+{
+    int32_t below = 0;
+    for (int32_t i = 0; i < fresh->runCount; ++i) {
+        const EsRun& run = fresh->runs[i];
+        if ((run.attr & ES_RUN_CLASS_MASK) == ES_RUN_BACKGROUND) {
+            while (below < node->runCount && node->runs[below].x1 < run.x0)
+                ++below;
+            for (int32_t k = below; k < node->runCount && node->runs[k].x0 <= run.x1; ++k) {
+                if (*count == r->maxWidth)
+                    return false;
+                EsRun piece = node->runs[k];
+                piece.x0 = std::max(piece.x0, run.x0);
+                piece.x1 = std::min(piece.x1, run.x1);
+                out[(*count)++] = piece;
+            }
+        } else {
+            if (*count == r->maxWidth)
+                return false;
+            out[(*count)++] = run;
+            if ((run.attr & ES_RUN_IMAGE) != 0)
+                std::memcpy(node->pixels + run.x0 * pixel, fresh->pixels + run.x0 * pixel,
+                            static_cast<size_t>(run.x1 - run.x0 + 1) * pixel);
+        }
+        if (run.x1 >= r->width - 1)
+            break;
+    }
+    return true;
+}
+
+int32_t RND_DLRenderer_OverlayRuns(RndDLRenderer* r, EsLineNode* node, const EsLineNode* fresh, EsLineNode* work,
+                                   int32_t bytesPerPixel)
+{
+    const size_t pixel = static_cast<size_t>(bytesPerPixel);
+    int32_t count = 0;
+    if (!CollectOverlay(r, node, fresh, work->runs, &count, pixel)) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    int32_t runs = 0;
+    int32_t image = ES_IMAGE_NONE;
+    for (int32_t i = 0; i < count; ++i) {
+        EsRun run = work->runs[i];
+        if ((run.attr & ES_RUN_IMAGE) != 0) {
+            run.image = node->pixels + run.x0 * pixel;
+            image = ES_IMAGE_MIXED;
+        }
+        if (runs > 0 && SameSolid(node->runs[runs - 1], run) && node->runs[runs - 1].x1 + 1 == run.x0)
+            node->runs[runs - 1].x1 = run.x1;
+        else
+            node->runs[runs++] = run;
+    }
+    node->runCount = runs;
+    node->imageKind = image;
+    return 0;
+}
+
+// Moves byte k of every 4-byte pixel to byte positions[k]; src and dst may be the same.
+static void PlacePixels(const RndDLRenderer* r, const uint8_t* src, uint8_t* dst, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* s = src + 4 * static_cast<size_t>(i);
+        const uint8_t old[4] = {s[0], s[1], s[2], s[3]};
+        uint8_t* d = dst + 4 * static_cast<size_t>(i);
+        for (int32_t k = 0; k < 4; ++k)
+            d[r->positions[k]] = old[k];
+    }
+}
+
+// Pixels of a run in the list's 32-bit layout, into the output format at dst.
+static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* converter, uint8_t* src, uint8_t* dst,
+                          uint32_t count, int32_t objectClass)
+{
+    const int32_t bytes = r->pixelSize;
+    uint8_t* in[4] = {src, src + 1, src + 2, src + 3};
+    if (bytes == 4) {
+        // Converted in the list's order first, then each pixel's bytes are placed.
+        uint8_t* out[4] = {dst, dst + 1, dst + 2, dst + 3};
+        const CstSpan source{4, 4, count, in};
+        const CstSpan destination{4, 4, count, out};
+        CST_ConvertSpan(converter, &source, &destination, objectClass);
+        if (r->identity == 0)
+            PlacePixels(r, dst, dst, count);
+        return;
+    }
+    // Narrower pixels trail their source, so converting in place from the left is safe.
+    uint8_t* out[4];
+    for (int32_t k = 0; k < 4; ++k)
+        out[k] = dst + (r->identity != 0 || k >= bytes ? std::min(k, bytes - 1) : r->positions[k]);
+    const CstSpan source{4, 4, count, in};
+    const CstSpan destination{static_cast<int16_t>(bytes), static_cast<int16_t>(bytes), count, out};
+    CST_ConvertSpan(converter, &source, &destination, objectClass);
+}
+
+// The list's colour bits of every pixel; on RGB pages the fourth byte is no colour.
+static void MaskPixels(uint8_t* pixels, uint32_t count, uint32_t mask)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t value;
+        std::memcpy(&value, pixels + 4 * static_cast<size_t>(i), 4);
+        value &= mask;
+        std::memcpy(pixels + 4 * static_cast<size_t>(i), &value, 4);
+    }
+}
+
+int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const CstColorConverter* converter)
+{
+    const uint32_t mask = r->dlColourMask;
+    if (converter == nullptr && r->identity != 0 && mask == 0xFFFFFFFF)
+        return 0;
+    const int32_t bytes = r->pixelSize;
+    for (int32_t i = 0; i < node->runCount; ++i) {
+        EsRun& run = node->runs[i];
+        const int32_t objectClass = static_cast<int32_t>(run.attr & ES_RUN_CLASS_MASK);
+        if ((run.attr & ES_RUN_IMAGE) == 0) {
+            uint32_t colour;
+            std::memcpy(&colour, run.colour, 4);
+            colour &= mask;
+            std::memcpy(run.colour, &colour, 4);
+            RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes);
+            continue;
+        }
+        uint8_t* src = run.image;
+        uint8_t* dst = node->pixels + run.x0 * bytes;
+        const auto count = static_cast<uint32_t>(run.x1 - run.x0 + 1);
+        if (mask != 0xFFFFFFFF)
+            MaskPixels(src, count, mask);
+        run.image = dst;
+        if (converter != nullptr) {
+            ConvertPixels(r, converter, src, dst, count, objectClass);
+        } else if (bytes != 4) {
+            // Unconverted list pixels have four bytes to place.
+            RND_ERROR(r->memory);
+        } else {
+            PlacePixels(r, src, dst, count);
+        }
+    }
+    return 0;
+}

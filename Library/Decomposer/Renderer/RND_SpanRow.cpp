@@ -1,0 +1,129 @@
+#include "RND_SpanRow.h"
+
+#include <cstring>
+
+#include "RND_DLObject.h"
+#include "RND_DLRenderer.h"
+#include "RND_Report.h"
+#include "RND_SpanList.h"
+
+static const char kUnit[] = "Library/Decomposer/Renderer/RND_SpanRow.cpp";
+
+static uint64_t ColourValue(const uint8_t* colour, uint32_t mask)
+{
+    uint32_t value;
+    std::memcpy(&value, colour, sizeof value);
+    return value & mask;
+}
+
+static PmRaster* SourceOf(const PmDlObject* object)
+{
+    PmRaster* raster;
+    std::memcpy(&raster, object->source, sizeof raster);
+    return raster;
+}
+
+static int32_t Wrap(int32_t value, int32_t size)
+{
+    const int32_t m = value % size;
+    return m < 0 ? m + size : m;
+}
+
+int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* r, const PmPatternRaster* pattern, int32_t row, int32_t x0,
+                                    int32_t x1, uint32_t objectClass)
+{
+    const int32_t w = pattern->head.width;
+    const int32_t h = pattern->head.height;
+    if (w == 0 || h == 0 || pattern->pixels == nullptr) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    const uint8_t kind = pattern->head.pixelKind;
+    if (kind != 0 && kind != 1) {
+        // 32-bit patterns reach only pixel rows; here they paint nothing.
+        RND_ERROR(r->memory);
+        return 0;
+    }
+    const uint64_t set = ColourValue(pattern->foreground, 0xFFFFFFFF);
+    const uint64_t unset = ColourValue(pattern->background, 0xFFFFFFFF);
+    const uint8_t* line = pattern->pixels + static_cast<size_t>(Wrap(row - pattern->head.y, h)) * static_cast<size_t>(w);
+    int32_t phase = Wrap(x0 - pattern->head.x, w);
+    int32_t x = x0;
+    while (x <= x1) {
+        const bool isSet = line[phase] == 0xFF;
+        const int32_t start = x;
+        do {
+            ++x;
+            if (++phase == w)
+                phase = 0;
+        } while (x <= x1 && (line[phase] == 0xFF) == isSet);
+        if (isSet)
+            RND_SpanList_Insert(r->spans, set, objectClass, start, x - 1);
+        else if (kind == 1)
+            RND_SpanList_Insert(r->spans, unset, objectClass, start, x - 1);
+    }
+    return 0;
+}
+
+int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node, int32_t backgroundChoice)
+{
+    RndSpanList* list = r->spans;
+    RND_SpanList_Begin(list, node->runs);
+    node->imageKind = ES_IMAGE_NONE;
+    // The raster-operation loop inserts list colours, whose code byte is no colour.
+    const bool ropLoop = r->variant == RND_VARIANT_ROP || r->variant == RND_VARIANT_ROP_CONVERT;
+    const uint32_t solidMask = ropLoop ? r->dlColourMask : 0xFFFFFFFF;
+    const int32_t width = r->width;
+
+    // List records are only 4-byte aligned: links are followed through the records themselves.
+    PmDlObject* previous = nullptr;
+    for (PmDlObject *object = r->active, *next = nullptr; object != nullptr; object = next) {
+        next = object->next;
+        const uint32_t objectClass = object->word & ES_RUN_CLASS_MASK;
+        const PmPatternRaster* pattern = nullptr;
+        uint64_t value = 0;
+        uint32_t attr = objectClass;
+        if ((object->word & PM_OBJECT_RASTER) != 0) {
+            node->imageKind = ES_IMAGE_MIXED;
+            PmRaster* raster = SourceOf(object);
+            if (raster->rasterKind == PM_RASTER_PATTERN) {
+                pattern = reinterpret_cast<const PmPatternRaster*>(raster);
+            } else {
+                value = reinterpret_cast<uintptr_t>(raster);
+                attr |= ES_RUN_IMAGE;
+            }
+        } else {
+            value = ColourValue(object->source, solidMask);
+        }
+        auto paint = [&](int32_t x0, int32_t x1) {
+            if (x0 < 0 || x1 < x0 || x1 >= width)
+                return false;
+            if (pattern != nullptr)
+                return RND_DLRenderer_PatternSpans(r, pattern, row, x0, x1, objectClass) == 0;
+            RND_SpanList_Insert(list, value, attr, x0, x1);
+            return true;
+        };
+        bool finished = false;
+        if (RND_StepObject(object, paint, &finished) != 0) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        if (!finished)
+            previous = object;
+        else if (previous != nullptr)
+            previous->next = next;
+        else
+            r->active = next;
+    }
+    RND_SpanList_Insert(list, ColourValue(r->backgroundRuns[backgroundChoice].colour, 0xFFFFFFFF),
+                        ES_RUN_BACKGROUND, 0, width - 1);
+    node->runCount = RND_SpanList_Finish(list);
+    if (node->imageKind != ES_IMAGE_NONE)
+        for (int32_t i = 0; i < node->runCount; ++i)
+            if ((node->runs[i].attr & ES_RUN_IMAGE) != 0) {
+                // Image pixels are fetched once images can be prepared; no row leaves without them.
+                RND_ERROR(r->memory);
+                return 1;
+            }
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Span-mode rows: every active object inserts the x ranges it covers on the row, front-most
+// first, the background fills the gaps, and the runs go straight into the line node.
+#pragma once
+#include <cstdint>
+
+#include "EdgeSink/ES_LineNode.h"
+#include "PageManager/PM_DisplayList.h"
+
+struct RndDLRenderer;
+
+// Renders the row of the renderer's active list into node; backgroundChoice 1 takes the
+// converted background run, 0 the list's own. Finished objects leave the active list. 0 or 1.
+int32_t RND_DLRenderer_RenderRow(RndDLRenderer* renderer, int32_t row, EsLineNode* node, int32_t backgroundChoice);
+// Inserts the solid stretches of a two-colour or transparent pattern over [x0, x1] of row.
+int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* renderer, const PmPatternRaster* pattern, int32_t row,
+                                    int32_t x0, int32_t x1, uint32_t objectClass);

@@ -1,0 +1,269 @@
+// Rows per second of whole A4 pages at 600 dpi rendered in span mode through the Distributor
+// into a formatter that only gives each node back: about 50 runs a row from rectangles, from
+// edges and trapezoids, and from span lists with repeat counts; plus rows converted to gray.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EdgeSink/ES_ComponentSpec.h"
+#include "EdgeSink/ES_Distributor.h"
+#include "EdgeSink/ES_LinePool.h"
+#include "Imager/HBS_HostContext.h"
+#include "Imager/MEM_Manager.h"
+#include "PageManager/PM_DisplayList.h"
+#include "Renderer/CST_ColorConverter.h"
+#include "Renderer/RND_Renderer.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4961;
+constexpr int32_t kHeight = 7016;
+constexpr int32_t kObjects = 25;  // 25 objects and the gaps between them: 51 runs a row
+
+struct NullFormatter {
+    EsFormatter ops;
+    EsLinePool* pool;
+    int64_t runs;
+};
+
+int32_t Ok(EsFormatter*)
+{
+    return 0;
+}
+
+int32_t GiveBack(EsFormatter* self, EsLineNode* node)
+{
+    auto* formatter = reinterpret_cast<NullFormatter*>(self);
+    formatter->runs += node->runCount;
+    ES_PutLineNode(formatter->pool, node);
+    return 0;
+}
+
+int32_t StartPage(EsFormatter*, uint8_t*, int32_t, int32_t, int32_t, const EsPixelFormat*, const EsSpoolDescriptors*,
+                  const EsSpoolDescriptors*, const RndPageExtents*)
+{
+    return 0;
+}
+
+// A display list whose objects all live in one buffer, so that a copy of the buffer taken
+// before rendering puts the consumed list back as it was.
+class Page {
+public:
+    Page() : buffer_(1u << 16), flags_(kHeight, 0), heads_(kHeight, nullptr)
+    {
+        rows_ = PmRowTables{flags_.data(), heads_.data(), nullptr};
+        page_.width = kWidth;
+        page_.height = kHeight;
+        page_.rows = &rows_;
+    }
+    void add(uint32_t kind, uint16_t a, uint16_t b, const void* payload, size_t bytes, uint32_t colour)
+    {
+        auto* object = reinterpret_cast<PmDlObject*>(buffer_.data() + used_);
+        used_ += (sizeof(PmDlObject) + bytes + 3) / 4;
+        std::memset(object, 0, sizeof *object);
+        std::memcpy(object->source, &colour, 4);
+        object->word = (++number_ << 8) | kind;
+        object->a = a;
+        object->b = b;
+        std::memcpy(object + 1, payload, bytes);
+        object->next = heads_[0];
+        heads_[0] = object;
+    }
+    void keep()
+    {
+        pristine_ = buffer_;
+        pristineHeads_ = heads_;
+    }
+    void restore()
+    {
+        std::memcpy(buffer_.data(), pristine_.data(), used_ * 4);
+        heads_ = pristineHeads_;
+    }
+    PmPageRecord* record() { return &page_; }
+
+private:
+    std::vector<uint32_t> buffer_;
+    std::vector<uint32_t> pristine_;
+    size_t used_ = 0;
+    uint32_t number_ = 0;
+    std::vector<uint8_t> flags_;
+    std::vector<PmDlObject*> heads_;
+    std::vector<PmDlObject*> pristineHeads_;
+    PmRowTables rows_{};
+    PmPageRecord page_{};
+};
+
+uint32_t Colour(int i)
+{
+    const uint8_t bytes[4] = {uint8_t(40 * i), uint8_t(255 - 9 * i), uint8_t(7 * i), 12};
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+void Rectangles(Page& page)
+{
+    for (int i = 0; i < kObjects; ++i) {
+        const uint16_t xs[2] = {uint16_t(20 + 196 * i), uint16_t(20 + 196 * i + 99)};
+        page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, Colour(i));
+    }
+}
+
+void Edges(Page& page)
+{
+    // Trapezoids widen by 1/128 pixel a side per row, edges drift 1/64 pixel a row; none meets
+    // its neighbour or leaves the page.
+    for (int i = 0; i < kObjects; ++i) {
+        if (i % 2 == 0) {
+            const int32_t x = (60 + 196 * i) << 16;
+            const int32_t body[4] = {x, x + (80 << 16), -(1 << 9), 1 << 9};
+            page.add(PM_KIND_TRAPEZOID, 0, kHeight, body, sizeof body, Colour(i));
+        } else {
+            const int32_t body[2] = {(40 + 196 * i) << 16, 1 << 10};
+            page.add(PM_KIND_EDGE, 0, kHeight, body, sizeof body, Colour(i));
+        }
+    }
+}
+
+void Paths(Page& page)
+{
+    for (int i = 0; i < kObjects; ++i) {
+        // Width 60 on every row, one code (medium, next row, x + 0) counted 255 times, over and
+        // over down the page.
+        std::vector<uint8_t> data(4);
+        const uint16_t xs[2] = {uint16_t(20 + 196 * i), uint16_t(20 + 196 * i + 59)};
+        std::memcpy(data.data(), xs, 4);
+        for (int32_t rows = kHeight - 1; rows > 0; rows -= 255) {
+            const int32_t n = rows < 255 ? rows : 255;
+            data.insert(data.end(), {0x80 + 60, 0x80 + 64, 0x00, uint8_t(n)});
+        }
+        page.add(PM_KIND_SPAN_LIST, uint16_t(data.size()), 0, data.data(), data.size(), Colour(i));
+    }
+}
+
+class Rig {
+public:
+    Rig(int32_t bytesPerPixel)
+    {
+        directory_ = std::string(mkdtemp(pattern_)) + "/";
+        list_ = std::aligned_alloc(64, kListBytes);
+        render_ = std::aligned_alloc(64, kRenderBytes);
+        hostArena_ = std::aligned_alloc(64, kHostBytes);
+        memory_ = MEM_CreateManager(list_, render_, kListBytes, kRenderBytes, 2, directory_.c_str());
+        void* address = hostArena_;
+        uint32_t size = kHostBytes;
+        host_ = HBS_CreateContext(&address, &size, 1, directory_.c_str());
+        block_ = std::make_unique<HB_ColorBlock>();
+        converter_ = CST_Create(block_.get(), host_, nullptr);
+        converter_->outputMode = 5;
+        for (uint32_t& flags : converter_->classFlags)
+            flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+        EsComponentSpec spec = ES_NEUTRAL_SPEC;
+        spec.lines = 2;
+        pool_ = ES_CreateLinePool(host_, kWidth, kHeight, bytesPerPixel, &spec);
+        formatter_.ops = EsFormatter{nullptr, nullptr, nullptr, nullptr, StartPage, Ok, nullptr, GiveBack, Ok};
+        formatter_.pool = pool_;
+        // A printer formatter's id: the Distributor refills no slots of it at a page start.
+        EdgeSinkSpec specs[2] = {};
+        specs[0].formatterId = specs[1].formatterId = 0x6201;
+        distributor_ = ES_CreateDistributor(&specs[0], &formatter_.ops, &specs[1], nullptr, nullptr, nullptr, pool_,
+                                            host_);
+        renderer_ = RND_Create(memory_, 600, 600, kWidth - 600, kHeight - 600, converter_);
+    }
+    ~Rig()
+    {
+        RND_Destroy(renderer_);
+        ES_DestroyDistributor(distributor_);
+        ES_ReleaseLinePool(pool_);
+        CST_Destroy(converter_);
+        HBS_DestroyContext(host_);
+        MEM_DestroyManager(memory_);
+        std::free(hostArena_);
+        std::free(list_);
+        std::free(render_);
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    int64_t runs() const { return formatter_.runs; }
+    bool ready() const { return renderer_ != nullptr && distributor_ != nullptr; }
+    int32_t render(PmPageRecord* page, const HB_RenderParameter& format)
+    {
+        const HB_OutputLocation location{0, -1};
+        return RND_RenderPage(renderer_, distributor_, page, &format, converter_, &location);
+    }
+
+private:
+    static constexpr uint32_t kListBytes = 16u << 20;
+    static constexpr uint32_t kRenderBytes = 0x500000;
+    static constexpr uint32_t kHostBytes = 8u << 20;
+    char pattern_[32] = "/tmp/rndbenchXXXXXX";
+    std::string directory_;
+    void* list_ = nullptr;
+    void* render_ = nullptr;
+    void* hostArena_ = nullptr;
+    MEM_Manager* memory_ = nullptr;
+    HB_HostContext* host_ = nullptr;
+    std::unique_ptr<HB_ColorBlock> block_;
+    CstColorConverter* converter_ = nullptr;
+    EsLinePool* pool_ = nullptr;
+    NullFormatter formatter_{};
+    EsDistributor* distributor_ = nullptr;
+    RndRenderer* renderer_ = nullptr;
+};
+
+void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParameter format)
+{
+    Rig rig(format.words[1]);
+    Page page;
+    build(page);
+    page.keep();
+    if (!rig.ready()) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.restore();
+        state.ResumeTiming();
+        if (rig.render(page.record(), format) != 0) {
+            state.SkipWithError("render failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kHeight);
+    state.counters["runs_per_row"] = double(rig.runs()) / double(state.iterations() * kHeight);
+}
+
+constexpr HB_RenderParameter kListLayout{{2, 4, 2, 1}};
+constexpr HB_RenderParameter kGray{{1, 1, 0, 0}};
+
+void BM_RenderRectangleRows(benchmark::State& state)
+{
+    RenderPages(state, Rectangles, kListLayout);
+}
+
+void BM_RenderEdgeRows(benchmark::State& state)
+{
+    RenderPages(state, Edges, kListLayout);
+}
+
+void BM_RenderSpanListRows(benchmark::State& state)
+{
+    RenderPages(state, Paths, kListLayout);
+}
+
+void BM_RenderRectangleRowsToGray(benchmark::State& state)
+{
+    RenderPages(state, Rectangles, kGray);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RenderRectangleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderEdgeRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);

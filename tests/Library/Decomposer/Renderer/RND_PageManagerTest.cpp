@@ -1,0 +1,209 @@
+// Display lists written by the real PageManager: the test reader paints each one before the
+// Renderer consumes it, and every pixel of the rendered rows must show what the reader painted:
+// the owner's colour (blue first, filler 0) and class, or white background of class 3.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "Library/Decomposer/PageManager/DlReader.h"
+#include "PageManager/PM_Generator.h"
+#include "RndTestRig.h"
+
+namespace {
+
+constexpr int32_t kWidth = 600;
+constexpr int32_t kHeight = 400;
+
+struct Pixel {
+    uint8_t colour[4];
+    uint32_t cls;
+};
+
+class RndPageManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        generator = PM_CreateGenerator(rig.memory(), rig.renderer, rig.distributor, kWidth, kHeight, 0);
+        ASSERT_NE(generator, nullptr);
+    }
+    void TearDown() override
+    {
+        if (generator != nullptr) {
+            EXPECT_EQ(PM_DestroyGenerator(generator), 0);
+        }
+    }
+
+    double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); }
+    int32_t whole(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); }
+
+    void drawSomething()
+    {
+        const int32_t y0 = whole(0, kHeight - 31);
+        const int32_t rows = whole(1, 30);
+        switch (whole(0, 5)) {
+        case 0: {
+            const double x0 = real(0, kWidth - 2);
+            const PmRect rect{y0, y0 + rows - 1, x0, real(x0, kWidth - 1)};
+            EXPECT_EQ(whole(0, 1) ? PM_Generator_FillRectangle(generator, &rect)
+                                  : PM_Generator_FillRectangleInclusive(generator, &rect),
+                      0);
+            break;
+        }
+        case 1: {
+            const double l0 = real(0, kWidth - 2), r0 = real(l0, kWidth - 1);
+            const double l1 = real(0, kWidth - 2), r1 = real(l1, kWidth - 1);
+            const double span = rows > 1 ? rows - 1 : 1;
+            const PmTrapezoid t{y0, y0 + rows - 1, l0, r0, (l1 - l0) / span, (r1 - r0) / span};
+            EXPECT_EQ(whole(0, 1) ? PM_Generator_FillTrapezoid(generator, &t)
+                                  : PM_Generator_FillTrapezoidInclusive(generator, &t),
+                      0);
+            break;
+        }
+        case 2: {
+            const PmLine line{real(1, kWidth - 2), real(0.5, kHeight - 1.5), real(1, kWidth - 2),
+                              real(0.5, kHeight - 1.5)};
+            EXPECT_EQ(PM_Generator_DrawLine(generator, &line), 0);
+            break;
+        }
+        case 3: {
+            // Evenly stepped equal spans: span-list codes with repeats and row skips.
+            const int32_t count = whole(2, 20), rowStep = whole(0, 3), xStep = whole(-3, 3), w = whole(1, 9);
+            int32_t y = whole(0, kHeight - 1 - count * rowStep);
+            int32_t x = whole(70, kWidth - 80);
+            for (int32_t i = 0; i < count; ++i, y += rowStep, x += xStep) {
+                const PmClipSpan s{int16_t(y), int16_t(x), int16_t(x + w - 1)};
+                EXPECT_EQ(PM_Generator_FillClipSpan(generator, &s), 0);
+            }
+            break;
+        }
+        case 4: {
+            // Spans in random rows, through the pending lists.
+            for (int32_t i = whole(1, 12); i > 0; --i) {
+                const int16_t x0 = int16_t(whole(0, kWidth - 1));
+                const PmClipSpan s{int16_t(y0 + whole(0, 29)), x0, int16_t(whole(x0, std::min(kWidth - 1, x0 + 60)))};
+                EXPECT_EQ(PM_Generator_FillClipSpan(generator, &s), 0);
+            }
+            break;
+        }
+        default: {
+            const int32_t x0 = whole(0, kWidth - 1);
+            const PmBox box{y0, y0 + rows - 1, x0, whole(x0, kWidth - 1)};
+            EXPECT_EQ(PM_Generator_FillBox(generator, &box), 0);
+            break;
+        }
+        }
+    }
+
+    // What the reader's canvas says a pixel must become.
+    Pixel expected(const DlCanvas& canvas, int32_t x, int32_t y) const
+    {
+        if (!canvas.painted(x, y))
+            return Pixel{{0xFF, 0xFF, 0xFF, 0x00}, 3};
+        const uint32_t number = canvas.numberAt(x, y);
+        const uint64_t source = canvas.sourceAt(x, y);
+        const auto raster = patterns.find(source);
+        uint8_t rgb[4];
+        if (raster != patterns.end()) {
+            const PmPatternRaster& p = *reinterpret_cast<const PmPatternRaster*>(uintptr_t(source));
+            const int32_t px = ((x - p.head.x) % p.head.width + p.head.width) % p.head.width;
+            const int32_t py = ((y - p.head.y) % p.head.height + p.head.height) % p.head.height;
+            const bool set = p.pixels[py * p.head.width + px] == 0xFF;
+            std::memcpy(rgb, set ? raster->second.foreground : raster->second.background, 4);
+        } else {
+            std::memcpy(rgb, &source, 4);
+        }
+        return Pixel{{rgb[2], rgb[1], rgb[0], 0x00}, classes.at(number)};
+    }
+
+    RndRig rig{kWidth, kHeight};
+    PM_Generator* generator = nullptr;
+    std::mt19937 random{1};
+    std::map<uint32_t, uint32_t> classes;            // object number -> draw class
+    std::map<uint64_t, PmPatternRaster> patterns;    // pattern rasters as stored, before rendering
+};
+
+}  // namespace
+
+TEST_F(RndPageManagerTest, RenderedRowsShowWhatTheReaderPaints)
+{
+    const uint32_t colours[4] = {0x112233, 0x445566, 0x778899, 0xFF0000};
+    uint8_t tile[12] = {0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0, 0xFF};
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        random.seed(seed);
+        classes.clear();
+        patterns.clear();
+        const int32_t colourKind = 2;  // three colour bytes and the code
+        ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+        for (int32_t n = 1; n <= 100; ++n) {
+            const auto cls = uint8_t(whole(0, 2));
+            PM_Pattern brush{whole(0, 3), whole(0, 2), 4, 3, PM_PATTERN_TWO_COLOUR,
+                             colours[whole(0, 3)] << 8, colours[whole(0, 3)] << 8, tile, whole(-1, 3)};
+            const bool patterned = whole(0, 4) == 0;
+            ASSERT_EQ(PM_Generator_SetAttribute(generator, cls, int32_t(colours[whole(0, 3)] << 8),
+                                                patterned ? &brush : nullptr, PM_ROP_COPY),
+                      0);
+            classes[uint32_t(n) << 8] = cls;
+            drawSomething();
+            ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+        }
+        PmPageRecord* page = nullptr;
+        ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+        DlCanvas canvas;
+        ASSERT_EQ(DlReader_Paint(*page, canvas), "");
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (const PmDlObject* o = page->rows->rowHeads[y]; o != nullptr; o = o->next)
+                if ((o->word & PM_OBJECT_RASTER) != 0) {
+                    uint64_t source;
+                    std::memcpy(&source, o->source, sizeof source);
+                    patterns[source] = *reinterpret_cast<const PmPatternRaster*>(uintptr_t(source));
+                }
+        ASSERT_EQ(rig.render(*page, EsPixelFormat{2, 4, 2, 1}), 0);
+        ASSERT_EQ(rig.output.rows.size(), size_t(kHeight));
+        int mismatches = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(rig.output.rows[size_t(y)].check, 0) << "row " << y;
+            for (const EsRun& run : rig.output.rows[size_t(y)].runs)
+                for (int32_t x = run.x0; x <= run.x1; ++x) {
+                    const Pixel want = expected(canvas, x, y);
+                    if ((std::memcmp(run.colour, want.colour, 4) != 0 || (run.attr & 3) != want.cls) &&
+                        ++mismatches <= 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " class " << (run.attr & 3) << " wanted "
+                                      << want.cls;
+                }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(patterns.size(), 0u);
+        ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+    }
+}
+
+TEST_F(RndPageManagerTest, PureRedFromTheImagersColourWordIsRedOnAGrayPage)
+{
+    // The Imager hands solid colours as 0xRRGGBB00; luminance of red is (77 x 255) >> 8 = 76,
+    // where red taken for blue would give (28 x 255) >> 8 = 27.
+    rig.converter->outputMode = 5;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    const int32_t colourKind = 2;
+    ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 1, int32_t(0xFF000000u), nullptr, PM_ROP_COPY), 0);
+    const PmBox box{10, 12, 100, 199};
+    ASSERT_EQ(PM_Generator_FillBox(generator, &box), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    PmPageRecord* page = nullptr;
+    ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+    ASSERT_EQ(rig.render(*page, EsPixelFormat{1, 1, 0, 0}), 0);
+    for (int32_t y = 10; y <= 12; ++y) {
+        const EsRun& run = rig.output.at(y, 150);
+        EXPECT_EQ(run.x0, 100);
+        EXPECT_EQ(run.x1, 199);
+        EXPECT_EQ(run.attr, 1u);
+        EXPECT_EQ(run.colour[0], 76);
+    }
+    EXPECT_EQ(rig.output.at(11, 99).colour[0], 255);
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+}

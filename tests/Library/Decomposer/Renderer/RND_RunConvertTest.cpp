@@ -1,0 +1,160 @@
+// Rows that arrive with runs of their own (a background re-read from the page's spool files):
+// their runs are put into the output format, and the freshly rendered row is laid over them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Library/Decomposer/EdgeSink/EsTestRow.h"
+#include "Renderer/RND_DLRenderer.h"
+#include "Renderer/RND_RunConvert.h"
+#include "RndTestRig.h"
+
+namespace {
+
+constexpr int32_t kWidth = 40;
+
+class RndRunConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(rig.renderer, nullptr);
+        r = rig.renderer->renderer;
+        r->width = kWidth;
+        r->dlColourMask = 0xFFFFFFFF;  // four-ink pages: every byte is colour
+        layout(4, 0, 1, 2, 3);
+        for (uint32_t& flags : rig.converter->classFlags)
+            flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    }
+    void layout(int32_t bytes, int32_t p0, int32_t p1, int32_t p2, int32_t p3)
+    {
+        r->pixelSize = bytes;
+        const int32_t p[4] = {p0, p1, p2, p3};
+        std::memcpy(r->positions, p, sizeof p);
+        r->identity = p0 == 0 && p1 == 1 && p2 == 2 && p3 == 3 ? 1 : 0;
+    }
+
+    RndRig rig{kWidth, 4};
+    RndDLRenderer* r = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RndRunConvertTest, AnImagePixelIsTakenBlueFirstIntoGray)
+{
+    layout(1, 0, 1, 2, 3);
+    rig.converter->outputMode = 5;
+    // Pixels in the list's own layout, blue first: red, then blue. The row's solid run is red
+    // too, in the same byte order.
+    EsTestRow row(kWidth, 4);
+    row.image(0, 1, {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00}, 1);
+    row.colour(2, kWidth - 1, {0x00, 0x00, 0xFF, 0x00}, 0);
+    row.node.imageKind = ES_IMAGE_MIXED;
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, rig.converter), 0);
+    // (77 x 255) >> 8 = 76 for red and (28 x 255) >> 8 = 27 for blue, one byte a pixel.
+    EXPECT_EQ(row.node.runs[0].image, row.node.pixels);
+    EXPECT_EQ(row.node.pixels[0], 76);
+    EXPECT_EQ(row.node.pixels[1], 27);
+    EXPECT_EQ(row.node.runs[1].colour[0], 76);
+}
+
+TEST_F(RndRunConvertTest, UnconvertedRunsArePlacedByThePositionsOrLeftAlone)
+{
+    EsTestRow row(kWidth, 4);
+    row.image(0, 1, {1, 2, 3, 4, 5, 6, 7, 8}, 2);
+    row.colour(2, kWidth - 1, {1, 2, 3, 4}, 0);
+    const std::vector<uint8_t> before = row.bytes(0, 2, 4);
+    // The identity without a converter touches nothing.
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, nullptr), 0);
+    EXPECT_EQ(row.bytes(0, 2, 4), before);
+    // R-G-B with the filler last: positions 2, 1, 0, 3.
+    layout(4, 2, 1, 0, 3);
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, nullptr), 0);
+    EXPECT_EQ(row.bytes(0, 2, 4), (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+    const uint8_t solid[4] = {3, 2, 1, 4};
+    EXPECT_EQ(std::memcmp(row.node.runs[1].colour, solid, 4), 0);
+    // On RGB pages the fourth byte is no colour: it leaves as 0, wherever it is placed.
+    r->dlColourMask = 0xFFFFFF;
+    layout(4, 0, 1, 2, 3);
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, nullptr), 0);
+    EXPECT_EQ(row.bytes(0, 2, 4), (std::vector<uint8_t>{3, 2, 1, 0, 7, 6, 5, 0}));
+    EXPECT_EQ(row.node.runs[1].colour[3], 0);
+}
+
+TEST_F(RndRunConvertTest, ConvertedPixelsArePlacedAfterConversionAndMayNarrow)
+{
+    rig.converter->outputMode = 0;
+    EsTestRow wide(kWidth, 4);
+    wide.image(0, 1, {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00}, 0);
+    wide.colour(2, kWidth - 1, {0xFF, 0xFF, 0xFF, 0x00}, 3);
+    // Filler first, R-G-B: positions 3, 2, 1, 0.
+    layout(4, 3, 2, 1, 0);
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &wide.node, rig.converter), 0);
+    EXPECT_EQ(wide.bytes(0, 2, 4), (std::vector<uint8_t>{0x00, 0x30, 0x20, 0x10, 0x00, 0x60, 0x50, 0x40}));
+
+    // Three bytes R-G-B: positions 2, 1, 0; the pixels close up to three bytes each, in place.
+    EsTestRow narrow(kWidth, 4);
+    narrow.image(4, 6, {0x10, 0x20, 0x30, 0x00, 0x40, 0x50, 0x60, 0x00, 0x70, 0x80, 0x90, 0x00}, 0);
+    narrow.colour(0, 3, {0xFF, 0xFF, 0xFF, 0x00}, 3);
+    std::swap(narrow.node.runs[0], narrow.node.runs[1]);
+    layout(3, 2, 1, 0, 3);
+    ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &narrow.node, rig.converter), 0);
+    EXPECT_EQ(narrow.node.runs[1].image, narrow.node.pixels + 12);
+    EXPECT_EQ(std::vector<uint8_t>(narrow.node.pixels + 12, narrow.node.pixels + 21),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70}));
+}
+
+TEST_F(RndRunConvertTest, UnconvertedPixelsIntoAnotherSizeAreReportedAndLeft)
+{
+    layout(3, 2, 1, 0, 3);
+    EsTestRow row(kWidth, 4);
+    row.image(4, 5, {1, 2, 3, 4, 5, 6, 7, 8}, 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, nullptr), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("ERR:"), std::string::npos);
+    EXPECT_EQ(row.node.runs[0].image, row.node.pixels + 12);
+    EXPECT_EQ(row.bytes(4, 2, 4), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST_F(RndRunConvertTest, AFreshRowKeepsTheBackgroundWhereItHasOnlyGaps)
+{
+    // Background: 0-9 solid class 1, 10-19 image class 2, 20-39 solid class 0.
+    EsTestRow node(kWidth, 4);
+    node.colour(0, 9, {1, 1, 1, 0}, 1);
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 10; ++i)
+        pixels.insert(pixels.end(), {uint8_t(i), 0, 0, 0});
+    EsRun& image = node.image(10, 19, {}, 2);
+    std::memcpy(image.image, pixels.data(), pixels.size());
+    node.colour(20, 39, {2, 2, 2, 0}, 0);
+    node.node.imageKind = ES_IMAGE_MIXED;
+    // Fresh: gap 0-4, solid 5-14, gap 15-21, solid 22-29 in the background's own colour and
+    // class, gap 30-39.
+    EsTestRow fresh(kWidth, 4);
+    fresh.colour(0, 4, {9, 9, 9, 9}, 3);
+    fresh.colour(5, 14, {7, 7, 7, 0}, 0);
+    fresh.colour(15, 21, {9, 9, 9, 9}, 3);
+    fresh.colour(22, 29, {2, 2, 2, 0}, 0);
+    fresh.colour(30, 39, {9, 9, 9, 9}, 3);
+    EsTestRow work(kWidth, 4);
+    ASSERT_EQ(RND_DLRenderer_OverlayRuns(r, &node.node, &fresh.node, &work.node, 4), 0);
+    ASSERT_EQ(node.node.runCount, 4);
+    const EsRun* runs = node.node.runs;
+    EXPECT_EQ(runs[0].x0, 0);
+    EXPECT_EQ(runs[0].x1, 4);
+    EXPECT_EQ(runs[0].attr, 1u);
+    EXPECT_EQ(runs[1].x0, 5);
+    EXPECT_EQ(runs[1].x1, 14);
+    EXPECT_EQ(runs[1].colour[0], 7);
+    EXPECT_EQ(runs[2].x0, 15);
+    EXPECT_EQ(runs[2].x1, 19);
+    EXPECT_EQ(runs[2].attr, ES_RUN_IMAGE | 2);
+    EXPECT_EQ(runs[2].image, node.node.pixels + 15 * 4);
+    EXPECT_EQ(runs[2].image[0], 5);
+    // The background's 20-21, the fresh 22-29 and the background's 30-39 are one colour.
+    EXPECT_EQ(runs[3].x0, 20);
+    EXPECT_EQ(runs[3].x1, 39);
+    EXPECT_EQ(runs[3].colour[0], 2);
+    EXPECT_EQ(node.node.imageKind, ES_IMAGE_MIXED);
+    EsPixelFormat format{2, 4, 2, 1};
+    EXPECT_EQ(ES_CheckLineNode(&node.node, &format, kWidth), 0);
+}

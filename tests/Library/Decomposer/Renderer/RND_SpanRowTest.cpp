@@ -1,0 +1,310 @@
+// Pages of hand-built display lists rendered in span mode on an A4 page at 600 dpi through the
+// Distributor into a capturing formatter. Colours in the expected texts are the run's four
+// bytes in the B-G-R-filler layout of format {2, 4, 2, 1}, which leaves the Renderer's own byte
+// order untouched: a list colour red, green, blue reads back as blue, green, red, 00.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Imager/MEM_Heap.h"
+#include "Imager/MEM_Manager.h"
+#include "Renderer/RND_DLRasterSupport.h"
+#include "Renderer/RND_DLRenderer.h"
+#include "RndTestRig.h"
+
+namespace {
+
+constexpr int32_t kWidth = 4961;
+constexpr int32_t kHeight = 7016;
+constexpr EsPixelFormat kIdentity{2, 4, 2, 1};
+const uint32_t kRed = DlBuilder::Rgb(0xFF, 0, 0);
+const uint32_t kGreen = DlBuilder::Rgb(0, 0xFF, 0);
+const uint32_t kBlue = DlBuilder::Rgb(0, 0, 0xFF);
+
+int32_t Fixed(double value)
+{
+    return static_cast<int32_t>(value * 65536.0);
+}
+
+class RndSpanPageTest : public ::testing::Test {
+protected:
+    // Renders and checks what every row must be; returns the Renderer's answer.
+    int32_t render(EsPixelFormat format = kIdentity)
+    {
+        const int32_t result = rig.render(list.page(), format);
+        for (size_t y = 0; y < rig.output.rows.size(); ++y) {
+            EXPECT_EQ(rig.output.rows[y].check, 0) << "row " << y;
+            if (rig.output.rows[y].check != 0)
+                break;
+        }
+        const MEM_Manager* memory = rig.memory();
+        EXPECT_EQ(memory->currentHeap, memory->listHeap);
+        EXPECT_EQ(memory->listHeap->lent, 0);
+        return result;
+    }
+    std::string row(int32_t y) const { return rig.output.text(y); }
+    static std::string Background(int32_t x0, int32_t x1)
+    {
+        return std::to_string(x0) + "-" + std::to_string(x1) + ":3:ffffff00";
+    }
+
+    RndRig rig;
+    DlBuilder list{kWidth, kHeight};
+};
+
+}  // namespace
+
+TEST_F(RndSpanPageTest, AnEmptyPageIsOneWhiteBackgroundRunPerRow)
+{
+    list.page().nonCopy = 0;
+    list.page().backgroundNonCopy = 1;
+    list.page().complexPattern = 1;
+    list.page().backgroundComplexPattern = 1;
+    ASSERT_EQ(render(), 0);
+    ASSERT_EQ(rig.output.rows.size(), size_t(kHeight));
+    for (int32_t y = 0; y < kHeight; y += 701) {
+        EXPECT_EQ(row(y), Background(0, kWidth - 1)) << y;
+        EXPECT_EQ(rig.output.rows[size_t(y)].imageKind, ES_IMAGE_NONE);
+    }
+    EXPECT_EQ(row(kHeight - 1), Background(0, kWidth - 1));
+    EXPECT_EQ(rig.output.startPages, 1);
+    EXPECT_EQ(rig.output.endPages, 1);
+    EXPECT_EQ(rig.intermediate.startPages, 0);
+    EXPECT_EQ(rig.output.width, kWidth);
+    EXPECT_EQ(rig.output.height, kHeight);
+    EXPECT_EQ(rig.output.format.colourSpace, 2);
+    EXPECT_EQ(rig.output.format.componentOrder, 1);
+    // No background files; the caller's output location goes through as it came.
+    EXPECT_EQ(rig.output.input.first, -1);
+    EXPECT_EQ(rig.output.input.second, -1);
+    EXPECT_EQ(rig.output.output.first, 0x1234);
+    EXPECT_EQ(rig.output.output.second, 7);
+    // The list heap's free middle is offered to the chain.
+    EXPECT_NE(rig.output.lent, nullptr);
+    EXPECT_GT(rig.output.lentSize, 0);
+
+    const RndPageExtents& e = rig.output.extents;
+    EXPECT_EQ(e.reserved, 0);
+    EXPECT_EQ(e.ropCount, 1);
+    EXPECT_EQ(e.patternCount, 2);
+    EXPECT_EQ(e.fallbackTaken, 0);
+    for (int32_t c = 0; c < RND_EXTENT_CLASSES; ++c) {
+        const bool page = c == 3;
+        EXPECT_EQ(e.minX[c], page ? 0 : -1) << c;
+        EXPECT_EQ(e.minY[c], page ? 0 : -1) << c;
+        EXPECT_EQ(e.maxX[c], page ? kWidth - 1 : -1) << c;
+        EXPECT_EQ(e.maxY[c], page ? kHeight - 1 : -1) << c;
+    }
+    EXPECT_TRUE(RndLogged("RND : type 0, w 4961, h 7016, colorspace 2, bytes 4, order 1 \n"));
+}
+
+TEST_F(RndSpanPageTest, ARectangleRepeatsOnItsRowsAndIsThenUnlinked)
+{
+    PmDlObject* rectangle = list.rectangle(1, 100, 3, 10, 20, kRed);
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(row(99), Background(0, 4960));
+    for (int32_t y = 100; y <= 102; ++y)
+        EXPECT_EQ(row(y), "0-9:3:ffffff00 10-20:0:0000ff00 21-4960:3:ffffff00") << y;
+    EXPECT_EQ(row(103), Background(0, 4960));
+    // Stepped on its three rows and never again.
+    EXPECT_EQ(rectangle->a, 3);
+    EXPECT_EQ(rig.renderer->renderer->active, nullptr);
+}
+
+TEST_F(RndSpanPageTest, EdgesPaintTheirRowsByTheListsRules)
+{
+    // One row each; the expected spans are worked from the 16.16 values by hand.
+    list.edge(1, 10, 1, Fixed(10.5), Fixed(2.7), kRed);          // 10.5 -> 13.2: 10..13
+    list.edge(2, 11, 1, Fixed(13.2), -Fixed(2.7), kRed);         // 13.2 -> 10.5: 10..13
+    list.edge(3, 12, 2, Fixed(40.0), Fixed(0.25), kRed);         // 40..40, then 40.25 -> 40.5: 40..40
+    list.trapezoid(PM_KIND_TRAPEZOID, 4, 20, 1, Fixed(20.0), Fixed(20.3), 0, 0, kRed);   // 20 .. 19: nothing
+    list.trapezoid(PM_KIND_TRAPEZOID, 5, 21, 1, Fixed(20.0), Fixed(25.7), 0, 0, kRed);   // 20 .. 25
+    list.trapezoid(PM_KIND_TRAPEZOID, 6, 22, 1, Fixed(20.4), Fixed(25.4), 0, 0, kRed);   // 20 .. 24
+    list.trapezoid(PM_KIND_TRAPEZOID_INCLUSIVE, 7, 30, 1, Fixed(30.9), Fixed(30.1), 0, 0, kRed);  // 30 .. 30
+    list.trapezoid(PM_KIND_TRAPEZOID_INCLUSIVE, 8, 31, 1, Fixed(31.0), Fixed(30.5), 0, 0, kRed);  // 31 .. 30: nothing
+    // Two rows stepping both edges: 50..60, then 52..57.
+    list.trapezoid(PM_KIND_TRAPEZOID_INCLUSIVE, 9, 40, 2, Fixed(50.5), Fixed(60.5), Fixed(2.0), Fixed(-3.0), kRed);
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(row(10), "0-9:3:ffffff00 10-13:0:0000ff00 14-4960:3:ffffff00");
+    EXPECT_EQ(row(11), "0-9:3:ffffff00 10-13:0:0000ff00 14-4960:3:ffffff00");
+    EXPECT_EQ(row(12), "0-39:3:ffffff00 40-40:0:0000ff00 41-4960:3:ffffff00");
+    EXPECT_EQ(row(13), "0-39:3:ffffff00 40-40:0:0000ff00 41-4960:3:ffffff00");
+    EXPECT_EQ(row(20), Background(0, 4960));
+    EXPECT_EQ(row(21), "0-19:3:ffffff00 20-25:0:0000ff00 26-4960:3:ffffff00");
+    EXPECT_EQ(row(22), "0-19:3:ffffff00 20-24:0:0000ff00 25-4960:3:ffffff00");
+    EXPECT_EQ(row(30), "0-29:3:ffffff00 30-30:0:0000ff00 31-4960:3:ffffff00");
+    EXPECT_EQ(row(31), Background(0, 4960));
+    EXPECT_EQ(row(40), "0-49:3:ffffff00 50-60:0:0000ff00 61-4960:3:ffffff00");
+    EXPECT_EQ(row(41), "0-51:3:ffffff00 52-57:0:0000ff00 58-4960:3:ffffff00");
+}
+
+TEST_F(RndSpanPageTest, SpanListCodesRepeatSkipRowsAndReachFar)
+{
+    // First span 100..104 on row 50, then (worked by hand from the code table):
+    //   85 C2 03     medium, width 5, next row, x + 2, three times: rows 51..53 at 102, 104, 106
+    //   80 02        two rows without spans: 54, 55
+    //   38           short, width 3, next row, x - 4: row 56 at 102..104
+    //   82 45        medium, width 2, same row, x + 5: row 56 also 107..108
+    //   C1 2C C0 64  long, width 300, next row, x + 100, and
+    //   00 09        nine times: rows 57..65 at 207, 307, ... 1007
+    const std::vector<uint8_t> codes = {0x85, 0xC2, 0x03, 0x80, 0x02, 0x38, 0x82, 0x45,
+                                        0xC1, 0x2C, 0xC0, 0x64, 0x00, 0x09};
+    list.path(1, 50, 100, 104, codes, kBlue);
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(row(49), Background(0, 4960));
+    EXPECT_EQ(row(50), "0-99:3:ffffff00 100-104:0:ff000000 105-4960:3:ffffff00");
+    EXPECT_EQ(row(51), "0-101:3:ffffff00 102-106:0:ff000000 107-4960:3:ffffff00");
+    EXPECT_EQ(row(52), "0-103:3:ffffff00 104-108:0:ff000000 109-4960:3:ffffff00");
+    EXPECT_EQ(row(53), "0-105:3:ffffff00 106-110:0:ff000000 111-4960:3:ffffff00");
+    EXPECT_EQ(row(54), Background(0, 4960));
+    EXPECT_EQ(row(55), Background(0, 4960));
+    EXPECT_EQ(row(56),
+              "0-101:3:ffffff00 102-104:0:ff000000 105-106:3:ffffff00 107-108:0:ff000000 109-4960:3:ffffff00");
+    for (int32_t k = 0; k < 9; ++k) {
+        const int32_t x0 = 207 + 100 * k;
+        EXPECT_EQ(row(57 + k), Background(0, x0 - 1) + " " + std::to_string(x0) + "-" + std::to_string(x0 + 299) +
+                                   ":0:ff000000 " + Background(x0 + 300, 4960))
+            << 57 + k;
+    }
+    EXPECT_EQ(row(66), Background(0, 4960));
+    EXPECT_EQ(rig.renderer->renderer->active, nullptr);
+}
+
+TEST_F(RndSpanPageTest, TheHigherObjectNumberOwnsAnOverlap)
+{
+    list.rectangle(5, 10, 1, 100, 200, kRed);
+    list.rectangle(9, 10, 1, 150, 250, kGreen);   // drawn later: in front
+    list.rectangle(7, 10, 1, 120, 300, kBlue, 2);
+    // On row 11 the blue object starts on an earlier row and stays in front of a newer start.
+    list.rectangle(20, 11, 1, 0, 10, kGreen);
+    list.rectangle(21, 11, 1, 5, 15, kRed);
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(row(10), "0-99:3:ffffff00 100-119:0:0000ff00 120-149:2:ff000000 150-250:0:00ff0000 "
+                       "251-300:2:ff000000 301-4960:3:ffffff00");
+    EXPECT_EQ(row(11), "0-4:0:00ff0000 5-15:0:0000ff00 16-4960:3:ffffff00");
+}
+
+TEST_F(RndSpanPageTest, NeighbouringRunsOfOneClassAndColourMergeAcrossObjects)
+{
+    list.rectangle(1, 3, 1, 10, 19, kRed);
+    list.rectangle(2, 3, 1, 20, 29, kRed);
+    list.rectangle(3, 3, 1, 30, 39, kRed, 1);  // same colour, other class
+    list.rectangle(4, 3, 1, 40, 49, DlBuilder::Rgb(0xFF, 0, 0, 6));  // same colour, other code
+    ASSERT_EQ(render(), 0);
+    EXPECT_EQ(row(3), "0-9:3:ffffff00 10-29:0:0000ff00 30-39:1:0000ff00 40-49:0:0000ff00 50-4960:3:ffffff00");
+}
+
+namespace {
+
+// A 4 x 2 tile at phase (1, 0): row 0 FF 00 00 FF, row 1 00 FF FF 00.
+struct Tile {
+    uint8_t pixels[8] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0xFF, 0};
+    PmPatternRaster raster{};
+
+    explicit Tile(uint8_t kind)
+    {
+        raster.head = PmRaster{PM_RASTER_PATTERN, kind, 0, 12, 1, 0, 4, 2};
+        const uint8_t red[4] = {0xFF, 0, 0, 0};
+        const uint8_t green[4] = {0, 0xFF, 0, 0};
+        std::memcpy(raster.foreground, red, 4);
+        std::memcpy(raster.background, green, 4);
+        raster.pixels = pixels;
+    }
+};
+
+}  // namespace
+
+TEST_F(RndSpanPageTest, ATransparentPatternLeavesWhatIsBehindBetweenItsSetPixels)
+{
+    Tile tile(0);
+    list.sourced(2, 10, 2, 8, 15, &tile.raster);
+    list.rectangle(1, 11, 1, 0, 30, kBlue, 1);  // older, behind the pattern
+    ASSERT_EQ(render(), 0);
+    // Row 10 reads tile row 0 from phase (8 - 1) mod 4 = 3: set, set, -, -, set, set, -, -.
+    EXPECT_EQ(row(10), "0-7:3:ffffff00 8-9:0:0000ff00 10-11:3:ffffff00 12-13:0:0000ff00 14-4960:3:ffffff00");
+    // Row 11 reads tile row 1: -, -, set, set, -, -, set, set.
+    EXPECT_EQ(row(11), "0-9:1:ff000000 10-11:0:0000ff00 12-13:1:ff000000 14-15:0:0000ff00 16-30:1:ff000000 "
+                       "31-4960:3:ffffff00");
+    EXPECT_EQ(rig.output.rows[10].imageKind, ES_IMAGE_MIXED);
+    EXPECT_EQ(rig.output.rows[12].imageKind, ES_IMAGE_NONE);
+}
+
+TEST_F(RndSpanPageTest, ATwoColourPatternCoversItsSpanAndIsPreparedOnceForAllItsObjects)
+{
+    Tile tile(1);
+    list.sourced(1, 10, 1, 8, 15, &tile.raster, 2);
+    list.sourced(2, 20, 1, 8, 15, &tile.raster, 2);
+    ASSERT_EQ(render(), 0);
+    const std::string expected =
+        "0-7:3:ffffff00 8-9:2:0000ff00 10-11:2:00ff0000 12-13:2:0000ff00 14-15:2:00ff0000 16-4960:3:ffffff00";
+    EXPECT_EQ(row(10), expected);
+    EXPECT_EQ(row(20), expected);
+    EXPECT_EQ(tile.raster.head.reserved, RND_PATTERN_PREPARED);
+}
+
+namespace {
+
+struct FailureCase {
+    const char* name;
+    void (*build)(DlBuilder& list, std::vector<uint8_t>& keep);
+    int32_t rowsDelivered;  // -1: the sink page is never started
+    int32_t failWriteAt;
+    int32_t keepFrom;
+};
+
+const FailureCase kFailures[] = {
+    {"a pixel-mode row", [](DlBuilder& l, std::vector<uint8_t>&) { l.rows().rowFlags[5] = 0x10; }, 5, -1, -1},
+    {"an image source",
+     [](DlBuilder& l, std::vector<uint8_t>& keep) {
+         keep.resize(sizeof(PmImageRaster));
+         auto* image = reinterpret_cast<PmImageRaster*>(keep.data());
+         image->head.rasterKind = PM_RASTER_IMAGE;
+         l.sourced(1, 5, 1, 0, 10, image);
+     },
+     5, -1, -1},
+    {"a 32-bit pattern",
+     [](DlBuilder& l, std::vector<uint8_t>& keep) {
+         keep.resize(sizeof(PmPatternRaster) + 4);
+         auto* pattern = reinterpret_cast<PmPatternRaster*>(keep.data());
+         pattern->head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 0, 0, 1, 1};
+         pattern->pixels = keep.data() + sizeof(PmPatternRaster);
+         l.sourced(1, 5, 1, 0, 10, pattern);
+     },
+     5, -1, -1},
+    {"an unknown kind",
+     [](DlBuilder& l, std::vector<uint8_t>&) { l.rectangle(1, 5, 1, 0, 10, kRed)->word |= 0x50; }, 5, -1, -1},
+    {"a span past the page", [](DlBuilder& l, std::vector<uint8_t>&) { l.rectangle(1, 5, 1, 4000, 4961, kRed); }, 5,
+     -1, -1},
+    {"a span list cut inside a code",
+     [](DlBuilder& l, std::vector<uint8_t>&) { l.path(1, 5, 0, 10, {0x85}, kRed); }, 5, -1, -1},
+    {"a refused row", [](DlBuilder&, std::vector<uint8_t>&) {}, 4, 3, -1},
+    {"no node for a row", [](DlBuilder&, std::vector<uint8_t>&) {}, 5, -1, 3},
+    {"page colour kind 1", [](DlBuilder& l, std::vector<uint8_t>&) { l.page().colourKind = 1; }, -1, -1, -1},
+    {"a four-ink page into RGB", [](DlBuilder& l, std::vector<uint8_t>&) { l.page().colourKind = 2; }, -1, -1, -1},
+    {"a wider page than the renderer",
+     [](DlBuilder& l, std::vector<uint8_t>&) { l.page().width = kWidth + 1; }, -1, -1, -1},
+};
+
+}  // namespace
+
+TEST_F(RndSpanPageTest, AFailingStepStopsThePageAndSaysWhere)
+{
+    for (const FailureCase& c : kFailures) {
+        SCOPED_TRACE(c.name);
+        RndRig fresh;
+        DlBuilder failing(kWidth, kHeight);
+        std::vector<uint8_t> keep;
+        c.build(failing, keep);
+        fresh.output.failWriteAt = c.failWriteAt;
+        fresh.output.keepFrom = c.keepFrom;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(fresh.render(failing.page(), kIdentity), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("ERR:Library/Decomposer/Renderer/", 0), 0u) << out;
+        EXPECT_EQ(fresh.output.startPages, c.rowsDelivered < 0 ? 0 : 1);
+        EXPECT_EQ(fresh.output.rows.size(), size_t(std::max(c.rowsDelivered, 0)));
+        EXPECT_EQ(fresh.output.endPages, 0);
+        EXPECT_EQ(fresh.memory()->currentHeap, fresh.memory()->listHeap);
+        EXPECT_EQ(fresh.memory()->listHeap->lent, 0);
+    }
+}
