@@ -256,17 +256,6 @@ int32_t SjCalls::total() const
     return n;
 }
 
-bool SjCalls::isFrameCall(const std::string& name)
-{
-    static const char* const frame[] = {"Initialize", "StartJob", "SetRasterSmoothingMode", "SendJobHeader",
-                                        "StartPage", "SetColorParameter", "ShowPage", "EndPage",
-                                        "SendJobTrailer", "EndJob", "Finalize"};
-    for (const char* f : frame)
-        if (name == f)
-            return true;
-    return false;
-}
-
 HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, SjJob& job,
                      SjCalls& calls, std::string& log)
 {

@@ -71,8 +71,6 @@ struct SjCalls {
         return rc;
     }
     int32_t total() const;
-    // Calls that frame the job and its pages, as opposed to the drawing inside a page.
-    static bool isFrameCall(const std::string& name);
 };
 
 HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s);

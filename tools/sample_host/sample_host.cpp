@@ -81,20 +81,18 @@ int main(int argc, char** argv)
     std::fputs(log.c_str(), stdout);
     say(std::to_string(calls.total()) + " HB calls");
     for (const auto& [name, count] : calls.failures)
-        say("HB_" + name + " failed " + std::to_string(count) + " times" +
-            (SjCalls::isFrameCall(name) ? "" : ": drawing is not in this build of the decomposer yet"));
+        say("HB_" + name + " failed " + std::to_string(count) + " times");
     if (FILE* f = std::fopen(paths.job.c_str(), "rb")) {
         std::fseek(f, 0, SEEK_END);
         const long size = std::ftell(f);
         std::fclose(f);
         say(paths.job + ": " + std::to_string(size) + " bytes");
         if (size_t(size) == SJ_HEADER.size() + SJ_TRAILER.size())
-            say("no tagged stream between the header and the trailer: this build of the decomposer renders "
-                "no rows yet");
+            say("no tagged stream between the header and the trailer");
     }
     if (FILE* f = std::fopen((outDir + "/sample_host.txt").c_str(), "w")) {
         std::fputs(report.c_str(), f);
         std::fclose(f);
     }
-    return ok ? 0 : 1;
+    return ok && calls.failures.empty() ? 0 : 1;
 }

@@ -47,10 +47,11 @@ void runPages(benchmark::State& state, SjPageKind kind)
             break;
         }
     }
-    SJ_CloseJob(hb, handle, calls);
-    for (const auto& [name, count] : calls.failures)
-        if (!SjCalls::isFrameCall(name))
-            state.SetLabel("HB_" + name + " refused " + std::to_string(count) + " times");
+    const bool closed = SJ_CloseJob(hb, handle, calls);
+    if (!calls.failures.empty())
+        state.SkipWithError(("HB_" + calls.failures.begin()->first + " failed").c_str());
+    else if (!closed)
+        state.SkipWithError("the job did not close");
     state.SetItemsProcessed(state.iterations());
     state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * 7016.0, benchmark::Counter::kIsRate);
     std::remove(paths.job.c_str());

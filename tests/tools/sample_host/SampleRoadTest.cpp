@@ -1,0 +1,142 @@
+// The main road end to end: the sample job through the HB interface, in-process, comes out as
+// a printer stream whose pages equal an oracle painted from each page's own display list.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Imager/HB_Api.h"
+#include "Imager/IMG_PageManagerInterface.h"
+#include "Library/Decomposer/PageManager/DlReader.h"
+#include "Loader.h"
+#include "RES_Resource.h"
+#include "SampleJobLinked.h"
+#include "StreamInspector.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+// Screen 3000 and gray curve 4500, read from our resource library as the job reads them.
+struct Tables {
+    HMODULE module = nullptr;
+    const uint8_t* screen = nullptr;
+    const uint8_t* grayCurve = nullptr;
+
+    Tables()
+    {
+        module = LoadLibraryA(ZRES_PATH);
+        if (module == nullptr)
+            return;
+        auto get = reinterpret_cast<decltype(&RES_GetBuffer)>(GetProcAddress(module, "RES_GetBuffer"));
+        if (get == nullptr)
+            return;
+        screen = static_cast<const uint8_t*>(get(102, 3000, 0, nullptr));
+        grayCurve = static_cast<const uint8_t*>(get(103, 4500, 0, nullptr));
+    }
+    ~Tables()
+    {
+        if (module != nullptr)
+            FreeLibrary(module);
+    }
+};
+
+uint16_t word(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+// The page as the printer must receive it, from the display list alone: every pixel's colour
+// to luminance L = (28 B + 151 G + 77 R) >> 8, ink = gray curve at 255 - L, then the screen
+// (W x H thresholds, each screen row shifted S further), 1 where ink >= threshold. Pixels no
+// object covers are paper: ink 0.
+struct Oracle {
+    const Tables* tables = nullptr;
+    std::vector<SiImage> pages;
+    std::vector<std::string> faults;
+
+    static void paint(const PmPageRecord* page, void* user)
+    {
+        auto* self = static_cast<Oracle*>(user);
+        DlCanvas canvas;
+        const std::string fault = DlReader_Paint(*page, canvas);
+        if (!fault.empty())
+            self->faults.push_back(fault);
+        self->pages.push_back(self->halftone(canvas));
+    }
+
+    SiImage halftone(const DlCanvas& canvas) const
+    {
+        const uint8_t* screen = tables->screen;
+        const int32_t w = word(screen), h = word(screen + 2), s = word(screen + 4);
+        const uint8_t* thresholds = screen + 12;
+        // Rows are sent in whole 32-pixel words; what lies right of the page is paper.
+        SiImage image;
+        image.width = (uint32_t(canvas.width) + 31) & ~31u;
+        image.height = uint32_t(canvas.height);
+        const size_t rowBytes = (size_t(image.width) + 7) / 8;
+        image.bitmap.assign(rowBytes * size_t(canvas.height), 0);
+        for (int32_t y = 0; y < canvas.height; ++y) {
+            const int32_t r = y % h;
+            for (int32_t x = 0; x < int32_t(image.width); ++x) {
+                uint8_t ink = 0;
+                if (x < canvas.width && canvas.painted(x, y)) {
+                    const uint64_t source = canvas.sourceAt(x, y);
+                    const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
+                    const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
+                    ink = tables->grayCurve[255 - luminance];
+                }
+                if (ink >= thresholds[r * w + (r * s + x) % w])
+                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        return image;
+    }
+};
+
+}
+
+TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    Tables tables;
+    ASSERT_NE(tables.screen, nullptr);
+    ASSERT_NE(tables.grayCurve, nullptr);
+    Oracle oracle;
+    oracle.tables = &tables;
+
+    SjPaths paths;
+    paths.job = dir.path("sample.prn");
+    paths.tempPrefix = dir.path("t");
+    paths.spoolLibrary = ZSPOOL_PATH;
+    paths.resourceLibrary = ZRES_PATH;
+    paths.debugFile = dir.path("QYDBG.tmp");
+    SjCalls calls;
+    std::string log;
+    const int32_t pages = 2;
+    IMG_SetDisplayListHook(&Oracle::paint, &oracle);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), SjSettings{}, paths, pages, calls, log);
+    IMG_SetDisplayListHook(nullptr, nullptr);
+    ASSERT_TRUE(ran) << log;
+    EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
+    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
+
+    std::ifstream in(paths.job, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    ASSERT_EQ(job.error, "");
+    EXPECT_EQ(job.headerLength, SJ_HEADER.size());
+    EXPECT_EQ(job.trailerLength, SJ_TRAILER.size());
+    ASSERT_EQ(job.pages.size(), size_t(pages));
+    ASSERT_EQ(oracle.pages.size(), size_t(pages));
+    for (int32_t n = 0; n < pages; ++n) {
+        const SiImage decoded = SI_DecodePage(job.pages[size_t(n)]);
+        ASSERT_EQ(decoded.error, "") << "page " << n + 1;
+        EXPECT_EQ(decoded.width, 4992u);
+        EXPECT_EQ(decoded.width, oracle.pages[size_t(n)].width);
+        EXPECT_EQ(decoded.height, oracle.pages[size_t(n)].height);
+        EXPECT_TRUE(decoded.bitmap == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
+    }
+}
