@@ -1,62 +1,18 @@
 // Throughput of the display-list span writer and of the 1-bit mask scan into it.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <random>
-#include <string>
 #include <vector>
 
-#include "Imager/MEM_Manager.h"
 #include "PageManager/PM_DLGenerator.h"
 #include "PageManager/PM_Generator.h"
+#include "support/PmBenchPage.h"
 
 namespace {
 
-constexpr int32_t kPageWidth = 4960;  // A4 at 600 dpi
-constexpr int32_t kPageHeight = 7016;
-
-// A generator over a 256 MiB list heap with one page started per use.
-class Bench {
-public:
-    Bench()
-    {
-        char pattern[] = "/tmp/pmbenchXXXXXX";
-        directory_ = std::string(mkdtemp(pattern)) + "/";
-        list_ = std::aligned_alloc(64, kListBytes);
-        render_ = std::aligned_alloc(64, kRenderBytes);
-        memory_ = MEM_CreateManager(list_, render_, kListBytes, kRenderBytes, 2, directory_.c_str());
-        static char renderer;
-        generator_ = PM_CreateGenerator(memory_, reinterpret_cast<RndRenderer*>(&renderer), nullptr, kPageWidth,
-                                        kPageHeight, 0);
-    }
-    ~Bench()
-    {
-        PM_DestroyGenerator(generator_);
-        MEM_DestroyManager(memory_);
-        std::free(list_);
-        std::free(render_);
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    bool ready() const { return generator_ != nullptr; }
-    PM_Generator* generator() const { return generator_; }
-    PM_DLGenerator* record() const { return static_cast<PM_DLGenerator*>(generator_->record); }
-    void startPage()
-    {
-        const int32_t kind = 2;
-        PM_Generator_StartPage(generator_, kPageWidth, kPageHeight, 0, &kind);
-    }
-
-private:
-    static constexpr uint32_t kListBytes = 256u << 20;
-    static constexpr uint32_t kRenderBytes = 1u << 20;
-    void* list_ = nullptr;
-    void* render_ = nullptr;
-    MEM_Manager* memory_ = nullptr;
-    PM_Generator* generator_ = nullptr;
-    std::string directory_;
-};
+constexpr int32_t kPageWidth = PmBenchPage::kWidth;
+constexpr int32_t kPageHeight = PmBenchPage::kHeight;
+using Bench = PmBenchPage;
 
 struct Span {
     int32_t row;
