@@ -6,20 +6,119 @@
 #include <cstring>
 #include <iterator>
 
+#include "EdgeSink/SIF_ES_FilterHalftone.h"
+#include "EdgeSink/SIF_ES_JBIGEncoder.h"
+#include "EdgeSink2/ES2_Registry.h"
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
+#include "FNT_Engine.h"
 #include "Imager/HBS_HostContext.h"
+#include "Imager/IMG_CommandFilter.h"
+#include "Imager/IMG_CommandFilterTerminator.h"
 #include "Imager/IMG_Imager.h"
+#include "Imager/IMG_Page.h"
+#include "Imager/IMG_PageManagerInterface.h"
+#include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
 #include "Renderer/CST_ColorConverter.h"
 #include "Renderer/RND_Renderer.h"
 #include "PageManager/PM_DLFallback.h"
 #include "PageManager/PM_DLGenerator.h"
 #include "PageManager/PM_Generator.h"
+#include "PageManager/PM_PageManager.h"
 
-// ---- Renderer: removed when the Renderer lands. It renders nothing.
+// ---- Recording doubles: kept by the Renderer, gate and edge-sink stand-ins.
+namespace {
+
+StandInLog g_log;
+
+void note(StandInCall call)
+{
+    if (g_log.callCount < static_cast<int32_t>(std::size(g_log.calls)))
+        g_log.calls[g_log.callCount++] = call;
+}
+
+// Calls of a page fail outside one, as the Imager's checks make them.
+int32_t notePageCall(IMG_Job* job, StandInCall call)
+{
+    note(call);
+    return job != nullptr && job->context.processor != nullptr ? 0 : -1;
+}
+
+}  // namespace
+
+StandInLog& StandIns_Log()
+{
+    return g_log;
+}
+
+void StandIns_Reset()
+{
+    g_log = StandInLog{};
+}
+
+// ---- Renderer: removed when the Renderer lands. It renders nothing and records what a page
+// hands it.
 uint32_t RND_GetMemorySize(uint16_t, uint16_t)
 {
     return 0x500000;
+}
+
+// ---- Second-generation registry: removed when the registries land. Knows the JBIG encoder
+// and the halftone filter only.
+EsEncoder* ES2_CreateEncoder(int32_t id, int32_t option, int32_t inputFormat, int32_t planeBits1,
+                             int32_t attributeCode1, const EsPixelFormat* format1, const Es2PlaneParams*,
+                             int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
+                             const Es2PlaneParams*, EsLinePool* pool, HB_StreamArray* output, void* second,
+                             const uint8_t* levels, const uint8_t* levels2, HB_HostContext* context)
+{
+    if (id != 0x2101)
+        return nullptr;
+    return SIF_CreateJbigEncoder(option, inputFormat, planeBits1, attributeCode1, format1, planeBits2, attributeCode2,
+                                 format2, pool, output, second, levels, levels2, context);
+}
+
+EsEncoder* ES2_CreateFilterChain(EsEncoder* downstream, const int32_t* ids, const int32_t* parameters,
+                                 const int32_t* inputFormats, int32_t planeBits1, int32_t, const EsPixelFormat* format1,
+                                 int32_t planeBits2, int32_t, const EsPixelFormat* format2, EsLinePool* pool,
+                                 HB_HostContext* context)
+{
+    if (downstream == nullptr)
+        return nullptr;
+    int32_t n = 0;
+    while (n < ES_CHAIN_FILTERS && ids[n] != 0)
+        ++n;
+    EsEncoder* head = downstream;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        EsEncoder* filter = ids[i] != 0x3005 ? nullptr
+                                             : SIF_CreateHalftoneFilter(parameters[i], inputFormats[i], planeBits1,
+                                                                        format1, planeBits2, format2, head, pool,
+                                                                        context);
+        if (filter == nullptr) {
+            // Unhook downstream from the filters built so far, then let them go.
+            if (head != downstream) {
+                EsEncoder* last = head;
+                while (reinterpret_cast<EsFilterHead*>(last)->next != downstream)
+                    last = reinterpret_cast<EsFilterHead*>(last)->next;
+                reinterpret_cast<EsFilterHead*>(last)->next = nullptr;
+                head->Destroy(head);
+            }
+            return nullptr;
+        }
+        head = filter;
+    }
+    return head;
+}
+
+void ES2_SetChainFilterOps(EsEncoder* head, const EdgeSinkSpec* spec)
+{
+    EsEncoder* stage = head;
+    for (int32_t i = 0; i < ES_CHAIN_FILTERS && spec->filterIds[i] != 0; ++i) {
+        if (spec->filterIds[i] == 0x3005)
+            SIF_SetHalftoneOps(stage);
+        stage = reinterpret_cast<EsFilterHead*>(stage)->next;
+    }
+    if (spec->encoderId == 0x2101)
+        SIF_SetJbigEncoderOps(stage);
 }
 
 // ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
@@ -52,6 +151,7 @@ RndRenderer* RND_Create(MEM_Manager* manager, int32_t resolutionX, int32_t resol
     if (renderer != nullptr)
         *renderer = RndRenderer{0, manager};
     MEM_SelectListHeap(manager);
+    g_log.rendererConverter = converter;
     return renderer;
 }
 
@@ -68,48 +168,28 @@ int32_t RND_Destroy(RndRenderer* renderer)
 
 int32_t RND_StartJob(RndRenderer*)
 {
+    note(StandInCall::RendererStartJob);
     return 0;
 }
 
 int32_t RND_EndJob(RndRenderer*)
 {
+    note(StandInCall::RendererEndJob);
     return 0;
 }
 
-int32_t RND_RenderPage(RndRenderer*, void*, PmPageRecord*, const HB_RenderParameter*, CstColorConverter*,
-                       const HB_OutputLocation*)
+int32_t RND_RenderPage(RndRenderer*, void* edgeSinkSet, PmPageRecord* page, const HB_RenderParameter* format,
+                       CstColorConverter* converter, const HB_OutputLocation* location)
 {
-    return 0;
-}
-
-// ---- Recording doubles: kept by the Imager job and edge-sink stand-ins below.
-namespace {
-
-StandInLog g_log;
-
-void note(StandInCall call)
-{
-    if (g_log.callCount < static_cast<int32_t>(std::size(g_log.calls)))
-        g_log.calls[g_log.callCount++] = call;
-}
-
-// Calls of a page fail outside one, as the Imager's checks make them.
-int32_t notePageCall(IMG_Job* job, StandInCall call)
-{
-    note(call);
-    return job != nullptr && g_log.pageInProgress != 0 ? 0 : -1;
-}
-
-}  // namespace
-
-StandInLog& StandIns_Log()
-{
-    return g_log;
-}
-
-void StandIns_Reset()
-{
-    g_log = StandInLog{};
+    note(StandInCall::RenderPage);
+    g_log.renderEdgeSinkSet = edgeSinkSet;
+    g_log.renderPage = page;
+    g_log.renderConverter = converter;
+    if (format != nullptr)
+        g_log.renderFormat = *format;
+    if (location != nullptr)
+        g_log.renderLocation = *location;
+    return g_log.renderPageResult;
 }
 
 // ---- Edge-sink manager: removed when the EdgeSink2 manager lands. It builds no chain: the
@@ -195,92 +275,8 @@ int32_t ES2_EndPlane(EdgeSink2Manager*, int64_t value)
     return g_log.edgeSinkEndPlaneResult;
 }
 
-// ---- Imager job: removed when the Imager job lands. The job header and the memory manager
-// behind it are real; the job and page operations only record what they receive.
-IMG_Job* IMG_CreateJob(void* dlAddress1, uint32_t dlSize1, void* rbAddress, uint32_t rbSize,
-                       uint16_t outputResolutionX, uint16_t outputResolutionY, uint16_t inputResolutionX,
-                       uint16_t inputResolutionY, uint16_t imageResolutionX, uint16_t imageResolutionY,
-                       uint16_t maxPageWidth, uint16_t maxPageHeight, const char* tempDirectory, void* edgeSinkSet,
-                       CstColorConverter* cstParameter)
-{
-    note(StandInCall::CreateJob);
-    g_log.pageInProgress = 0;
-    g_log.edgeSinkSet = edgeSinkSet;
-    g_log.jobConverter = cstParameter;
-    if (dlAddress1 == nullptr || dlSize1 <= sizeof(IMG_Job) || rbAddress == nullptr || rbSize == 0 ||
-        inputResolutionX != inputResolutionY || imageResolutionX != imageResolutionY ||
-        imageResolutionX > outputResolutionX || imageResolutionY > outputResolutionY || edgeSinkSet == nullptr ||
-        cstParameter == nullptr)
-        return nullptr;
-    auto* job = static_cast<IMG_Job*>(dlAddress1);
-    std::memset(job, 0, sizeof *job);
-    auto* listStart = static_cast<uint8_t*>(dlAddress1) + sizeof(IMG_Job);
-    MEM_Manager* manager =
-        MEM_CreateManager(listStart, rbAddress, dlSize1 - sizeof(IMG_Job), rbSize, 2, tempDirectory);
-    if (manager == nullptr)
-        return nullptr;
-    job->listHeapStart = listStart;
-    job->context.memoryManager = manager;
-    job->context.edgeSinkSet = edgeSinkSet;
-    job->context.job = job;
-    job->outputResolutionX = outputResolutionX;
-    job->outputResolutionY = outputResolutionY;
-    job->inputResolutionX = inputResolutionX;
-    job->inputResolutionY = inputResolutionY;
-    job->imageResolutionX = imageResolutionX;
-    job->imageResolutionY = imageResolutionY;
-    job->maxPageWidth = maxPageWidth;
-    job->maxPageHeight = maxPageHeight;
-    return job;
-}
-
-int32_t IMG_StartJob(IMG_Job* job, uint16_t patternMode)
-{
-    note(StandInCall::StartJob);
-    g_log.patternMode = patternMode;
-    return job != nullptr && patternMode <= 2 ? 0 : -1;
-}
-
-int32_t IMG_EndJob(IMG_Job* job)
-{
-    note(StandInCall::EndJob);
-    return job != nullptr ? g_log.imagerEndJobResult : -1;
-}
-
-int32_t IMG_StartPage(IMG_Job* job, const HB_PageDescriptor* descriptor, const void* unused,
-                      const HB_PmParameter* pmParameter)
-{
-    note(StandInCall::StartPage);
-    if (job == nullptr || g_log.pageInProgress != 0 || pmParameter == nullptr || descriptor == nullptr)
-        return -1;
-    g_log.page = *descriptor;
-    g_log.pageUnused = unused;
-    g_log.pmParameter = *pmParameter;
-    if (g_log.imagerStartPageResult != 0)
-        return -1;
-    g_log.pageInProgress = 1;
-    ++job->pageCount;
-    return 0;
-}
-
-int32_t IMG_EndPage(IMG_Job* job)
-{
-    note(StandInCall::EndPage);
-    if (job == nullptr || g_log.pageInProgress == 0)
-        return -1;
-    g_log.pageInProgress = 0;
-    return 0;
-}
-
-int32_t IMG_ShowPage(IMG_Job* job, const HB_OutputLocation* location, const HB_RenderParameter* rndParameter)
-{
-    if (notePageCall(job, StandInCall::ShowPage) != 0 || location == nullptr || rndParameter == nullptr)
-        return -1;
-    g_log.showLocation = *location;
-    g_log.showParameter = *rndParameter;
-    return 0;
-}
-
+// ---- Imager gates the session uses: removed when the call checks land. They record what
+// they receive and fail outside a page, as the checks make them.
 int32_t IMG_SetMatrix(IMG_Job* job, float a, float b, float c, float d, float tx, float ty)
 {
     if (notePageCall(job, StandInCall::SetMatrix) != 0)
@@ -339,17 +335,7 @@ int32_t IMG_DrawRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, 
     return 0;
 }
 
-// ---- Imager gates: removed when the Imager job and its call checks land.
-int32_t IMG_SetPatternResolution(IMG_Job*, uint16_t)
-{
-    return -1;
-}
-
-int32_t IMG_SetRasterSmoothingMode(IMG_Job*, uint16_t, uint16_t)
-{
-    return -1;
-}
-
+// ---- Imager gates: removed when the call checks land.
 int32_t IMG_SetRectangleClip(IMG_Job*, uint16_t, const HB_IntPoint*, const HB_IntPoint*)
 {
     return -1;
@@ -558,4 +544,203 @@ int32_t IMG_EndFontRegister(IMG_Job*, void*, void*, void*)
 int32_t IMG_GetFontRegister(IMG_Job*, void**, int32_t*, int32_t)
 {
     return -1;
+}
+
+// ---- Page and terminator: removed when the page lands. The page keeps its size and answers
+// the page checks; the terminator reaches the page for those checks and the page-manager
+// interface for the clip saves, and refuses everything else (the processor answers -1 for a
+// slot a filter leaves empty).
+struct IMG_Page {
+    IMG_JobContext* context;
+    IMG_Job* job;
+    uint16_t width;
+    uint16_t height;
+    int32_t colourFlag;
+    CstColorConverter* colorParameter;
+};
+
+IMG_Page* IMG_Page_New(IMG_JobContext* context, IMG_Job* job, uint16_t width, uint16_t height, int32_t colourFlag)
+{
+    if (context == nullptr || width == 0 || height == 0 || (colourFlag != 0 && colourFlag != 1))
+        return nullptr;
+    auto* page = static_cast<IMG_Page*>(MEM_Alloc(context->memoryManager, sizeof(IMG_Page)));
+    if (page == nullptr) {
+        IMG_ReportError(context, IMG_NO_OBJECT_FORMAT, "IMG_Page", "IMG_Page", __LINE__);
+        return nullptr;
+    }
+    *page = IMG_Page{context, job, width, height, colourFlag, nullptr};
+    return page;
+}
+
+int32_t IMG_Page_Destroy(IMG_Page* page)
+{
+    if (page == nullptr || page->context == nullptr)
+        return -1;
+    MEM_Free(page->context->memoryManager, page);
+    return 0;
+}
+
+int32_t IMG_Page_ShowPage(IMG_Page* page)
+{
+    return page != nullptr && page->context != nullptr && page->job != nullptr ? 0 : -1;
+}
+
+int32_t IMG_Page_EndPage(IMG_Page* page)
+{
+    return IMG_Page_ShowPage(page);
+}
+
+CstColorConverter* IMG_Page_GetColorParameter(const IMG_Page* page)
+{
+    return page != nullptr ? page->colorParameter : nullptr;
+}
+
+namespace {
+
+struct Terminator {
+    IMG_CommandFilter head;
+    IMG_Page* page;
+};
+
+IMG_Page* pageOf(IMG_CommandFilter* f)
+{
+    return f != nullptr ? reinterpret_cast<Terminator*>(f)->page : nullptr;
+}
+
+int32_t terminatorDestroy(IMG_CommandFilter* f)
+{
+    (void)IMG_CommandFilter_DestroyNext(f);
+    MEM_Free(f->context->memoryManager, f);
+    return 0;
+}
+
+int32_t terminatorFlush(IMG_CommandFilter*)
+{
+    return 0;
+}
+
+int32_t terminatorShowPage(IMG_CommandFilter* f, const HB_OutputLocation*, const HB_RenderParameter*)
+{
+    return IMG_Page_ShowPage(pageOf(f));
+}
+
+int32_t terminatorEndPage(IMG_CommandFilter* f)
+{
+    return IMG_Page_EndPage(pageOf(f));
+}
+
+int32_t terminatorSaveClip(IMG_CommandFilter* f)
+{
+    IMG_PageManagerInterface* pmi = f->context->pmInterface;
+    return pmi != nullptr ? pmi->saveClip(pmi) : -1;
+}
+
+int32_t terminatorRestoreClip(IMG_CommandFilter* f)
+{
+    IMG_PageManagerInterface* pmi = f->context->pmInterface;
+    return pmi != nullptr ? pmi->restoreClip(pmi) : -1;
+}
+
+}  // namespace
+
+IMG_CommandFilter* IMG_CommandFilterTerminator_New(IMG_JobContext* context, IMG_Page* page, int32_t pageIndex)
+{
+    if (context == nullptr || page == nullptr)
+        return nullptr;
+    auto* t = static_cast<Terminator*>(MEM_Alloc(context->memoryManager, sizeof(Terminator)));
+    if (t == nullptr) {
+        IMG_ReportError(context, IMG_NO_OBJECT_FORMAT, "IMG_CommandFilterTerminator", "IMG_CommandFilterTerminator",
+                        __LINE__);
+        return nullptr;
+    }
+    if (IMG_CommandFilter_Init(&t->head, context, pageIndex, nullptr) != 0) {
+        MEM_Free(context->memoryManager, t);
+        return nullptr;
+    }
+    t->head.Destroy = terminatorDestroy;
+    t->head.Flush = terminatorFlush;
+    t->head.ShowPage = terminatorShowPage;
+    t->head.EndPage = terminatorEndPage;
+    t->head.SaveClip = terminatorSaveClip;
+    t->head.RestoreClip = terminatorRestoreClip;
+    t->page = page;
+    return &t->head;
+}
+
+// ---- Font engine: removed when the font engine lands. The handle exists and brackets the
+// PageManager's objects; there is no font register and nothing can be drawn yet.
+struct FntEngine {
+    MEM_Manager* pool;
+    PmPageManager* pageManager;
+};
+
+FntEngine* FNT_Create(MEM_Manager* pool, PmPageManager* pageManager, int32_t, int32_t)
+{
+    if (pool == nullptr)
+        return nullptr;
+    auto* engine = static_cast<FntEngine*>(MEM_Alloc(pool, sizeof(FntEngine)));
+    if (engine != nullptr)
+        *engine = FntEngine{pool, pageManager};
+    return engine;
+}
+
+void FNT_Destroy(FntEngine* engine)
+{
+    if (engine != nullptr)
+        MEM_Free(engine->pool, engine);
+}
+
+int32_t FNT_StartPage(FntEngine* engine, const FntPageStart* page)
+{
+    if (engine == nullptr || page == nullptr)
+        return 1;
+    return g_log.fontStartPageResult;
+}
+
+int32_t FNT_EndPage(FntEngine*)
+{
+    return 0;
+}
+
+int32_t FNT_StartDrawing(FntEngine* engine, const PmDrawAttribute* attribute)
+{
+    if (engine == nullptr || attribute == nullptr)
+        return 1;
+    return PM_StartDrawing(engine->pageManager, attribute->drawClass, attribute->colour, attribute->pattern,
+                           PM_ROP_COPY) != 0;
+}
+
+int32_t FNT_EndDrawing(FntEngine* engine)
+{
+    return engine == nullptr || PM_EndDrawing(engine->pageManager) != 0;
+}
+
+int32_t FNT_SetLogFont(FntEngine*, FntFontRecord*, const double*)
+{
+    return 1;
+}
+
+int32_t FNT_DrawText(FntEngine*, double*, FntTextRecord*, int32_t, const double*)
+{
+    return 1;
+}
+
+int32_t FNT_DrawGlyphData(FntEngine*, const double*, FntGlyphRecord*, const double*)
+{
+    return 1;
+}
+
+int32_t FNT_StartFontRegister(FntEngine*)
+{
+    return 1;
+}
+
+int32_t FNT_EndFontRegister(FntEngine*)
+{
+    return 1;
+}
+
+int32_t FNT_GetFontRegister(FntEngine*, void**, int32_t*)
+{
+    return 1;
 }

@@ -8,15 +8,13 @@
 
 struct CstColorConverter;
 struct HB_Session;
+struct PmPageRecord;
 struct HB_StreamArray;
 
 enum class StandInCall : uint8_t {
-    CreateJob,
-    StartJob,
-    EndJob,
-    StartPage,
-    EndPage,
-    ShowPage,
+    RendererStartJob,
+    RendererEndJob,
+    RenderPage,
     SetMatrix,
     SetDrawMode,
     SetRopMode,
@@ -39,16 +37,15 @@ struct StandInLog {
     StandInCall calls[128];
     int32_t callCount;
 
-    // Imager job
-    int32_t pageInProgress;
-    void* edgeSinkSet;
-    CstColorConverter* jobConverter;
-    uint16_t patternMode;
-    HB_PageDescriptor page;
-    const void* pageUnused;
-    HB_PmParameter pmParameter;
-    HB_OutputLocation showLocation;
-    HB_RenderParameter showParameter;
+    // Renderer
+    CstColorConverter* rendererConverter;
+    void* renderEdgeSinkSet;
+    PmPageRecord* renderPage;
+    CstColorConverter* renderConverter;
+    HB_RenderParameter renderFormat;
+    HB_OutputLocation renderLocation;
+
+    // Imager gates
     float matrix[6];
     uint16_t drawMode;
     int32_t ropKind;
@@ -76,8 +73,8 @@ struct StandInLog {
 
     // answers; 0 unless a test sets them
     int32_t failCreateManager;
-    int32_t imagerStartPageResult;
-    int32_t imagerEndJobResult;
+    int32_t renderPageResult;
+    int32_t fontStartPageResult;
     int32_t edgeSinkEndJobResult;
     int32_t edgeSinkStartPlaneResult;
     int32_t edgeSinkEndPlaneResult;

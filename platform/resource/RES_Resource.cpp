@@ -3,6 +3,7 @@
 #include "RES_Resource.h"
 
 #include "RES_ColorTables.h"
+#include "RES_Screens.h"
 
 #include <array>
 #include <cstddef>
@@ -27,12 +28,17 @@ constexpr auto kOutputCurves = res::outputCurves();
 constexpr auto kGrayCurve0 = res::grayCurve(0);
 constexpr auto kGrayCurve1 = res::grayCurve(20);
 constexpr auto kGridTable0 = res::gridTable();
+// Halftone screens (code 102, tables 3000 + screen number), from the formulas in RES_Screens.h.
+constexpr auto kScreen0 = res::clusteredScreen();
+constexpr auto kScreen1 = res::dispersedScreen();
 
 constexpr BufferRow kBuffers[] = {
     {103, 4000, kOutputCurves.data(), kOutputCurves.size()},
     {103, 4500, kGrayCurve0.data(), kGrayCurve0.size()},
     {103, 4501, kGrayCurve1.data(), kGrayCurve1.size()},
     {101, 0, kGridTable0.data(), kGridTable0.size()},
+    {102, 3000, kScreen0.data(), kScreen0.size()},
+    {102, 3001, kScreen1.data(), kScreen1.size()},
 };
 
 constexpr std::array<NumberRow, 0> kNumbers{};

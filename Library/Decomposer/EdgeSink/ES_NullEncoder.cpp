@@ -13,7 +13,7 @@ EsNullEncoder* asNull(EsEncoder* e)
     return reinterpret_cast<EsNullEncoder*>(e);
 }
 
-int32_t selectPlane(EsEncoder* e, int32_t select)
+int32_t selectPlane(EsEncoder* e, int32_t select, HB_Session*)
 {
     EsNullEncoder* n = asNull(e);
     const EsPlaneParams& set = select != 0 ? n->set1 : n->set2;

@@ -29,10 +29,10 @@ EsLineNode* ES_StubGetLineNode(EsEncoder*)
     return nullptr;
 }
 
-int32_t ES_ForwardSelectPlane(EsEncoder* self, int32_t select)
+int32_t ES_ForwardSelectPlane(EsEncoder* self, int32_t select, HB_Session* session)
 {
     EsEncoder* next = nextOf(self);
-    return next->SelectPlane(next, select);
+    return next->SelectPlane(next, select, session);
 }
 
 int32_t ES_ForwardReset(EsEncoder* self)

@@ -10,12 +10,14 @@
 
 struct HB_HostContext;
 struct HB_OutputLocation;
+struct HB_Session;
 struct EsPageAttributes;
 struct RndPageExtents;
 
 // Encoders and filters alike.
 struct EsEncoder {
-    int32_t (*SelectPlane)(EsEncoder* self, int32_t select); // nonzero: first parameter set
+    // select nonzero: first parameter set. The session carries the host's resource tables.
+    int32_t (*SelectPlane)(EsEncoder* self, int32_t select, HB_Session* session);
     int32_t (*Reset)(EsEncoder* self);
     int32_t (*StartPage)(EsEncoder* self, int32_t width, int32_t height, const EsPixelFormat* format);
     int32_t (*EndPage)(EsEncoder* self);  // bytes of the page, or negative
@@ -69,7 +71,7 @@ int32_t ES_StubReserved(EsEncoder* self);                            // 0
 EsLineNode* ES_StubGetLineNode(EsEncoder* self);                     // none
 
 // Filters: call the same slot of the next stage with the same arguments.
-int32_t ES_ForwardSelectPlane(EsEncoder* self, int32_t select);
+int32_t ES_ForwardSelectPlane(EsEncoder* self, int32_t select, HB_Session* session);
 int32_t ES_ForwardReset(EsEncoder* self);
 int32_t ES_ForwardStartPage(EsEncoder* self, int32_t width, int32_t height, const EsPixelFormat* format);
 int32_t ES_ForwardEndPage(EsEncoder* self);

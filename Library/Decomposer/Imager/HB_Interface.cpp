@@ -42,11 +42,11 @@ int32_t finalize(HB_Handle h)
 {
     if (h == nullptr)
         return -1;
-    // The session closes the output and the host context's files. The Imager job ends with
-    // the arenas, but not before its memory manager has closed the files it still holds.
-    (void)HBS_DestroySession(h->session);
+    // The reverse of creation: the Imager job first (its memory manager closes the files it
+    // still holds), then the session, which closes the output and the host context's files.
     if (h->job != nullptr)
-        MEM_DestroyManager(h->job->context.memoryManager);
+        (void)IMG_DestroyJob(h->job);
+    (void)HBS_DestroySession(h->session);
     releaseHandle(h);
     return 0;
 }

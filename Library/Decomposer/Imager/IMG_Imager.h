@@ -16,6 +16,9 @@ struct CstColorConverter;
                                      uint16_t imageResolutionX, uint16_t imageResolutionY, uint16_t maxPageWidth,
                                      uint16_t maxPageHeight, const char* tempDirectory, void* edgeSinkSet,
                                      CstColorConverter* cstParameter);
+// Takes the job apart in the reverse order of creation; the memory manager closes the files it
+// still holds.
+int32_t IMG_DestroyJob(IMG_Job* job);
 int32_t IMG_StartJob(IMG_Job* job, uint16_t patternMode);
 int32_t IMG_EndJob(IMG_Job* job);
 int32_t IMG_StartPage(IMG_Job* job, const HB_PageDescriptor* descriptor, const void* unused,
@@ -24,11 +27,16 @@ int32_t IMG_EndPage(IMG_Job* job);
 int32_t IMG_ShowPage(IMG_Job* job, const HB_OutputLocation* location, const HB_RenderParameter* rndParameter);
 int32_t IMG_SetMatrix(IMG_Job* job, float a, float b, float c, float d, float tx, float ty);
 int32_t IMG_SetColorParameter(IMG_Job* job, CstColorConverter* colorParameter);
+// Job-wide settings; the smoothing modes only between pages.
+int32_t IMG_SetPatternResolution(IMG_Job* job, uint16_t resolution);
+int32_t IMG_SetRasterSmoothingMode(IMG_Job* job, uint16_t mode, uint16_t parameter);
+int32_t IMG_SetMaskSmoothingMode(IMG_Job* job, uint16_t mode, uint16_t parameter);
+// Nested clip saves, at most IMG_MAX_SAVE_LEVEL deep; only the clip is saved.
+int32_t IMG_SaveClip(IMG_Job* job);
+int32_t IMG_RestoreClip(IMG_Job* job);
 
 // The gates of the HB drawing, attribute, clip, path and text calls.
 
-int32_t IMG_SetPatternResolution(IMG_Job* job, uint16_t resolution);
-int32_t IMG_SetRasterSmoothingMode(IMG_Job* job, uint16_t mode, uint16_t parameter);
 int32_t IMG_SetRectangleClip(IMG_Job* job, uint16_t clipMode, const HB_IntPoint* point1, const HB_IntPoint* point2);
 int32_t IMG_ClipPath(IMG_Job* job, uint16_t clipMode);
 int32_t IMG_SetLineWidth(IMG_Job* job, float width);

@@ -17,7 +17,6 @@ struct IMG_LogFont;
 struct IMG_CodeText;
 struct IMG_DataGlyph;
 struct CstColorConverter;
-struct PmEnlargedImage;
 
 // Requests the geometry hands over. Rows are inclusive; x values are edges in pixels.
 struct IMG_FillSpan {

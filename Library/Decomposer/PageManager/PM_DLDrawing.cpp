@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Imager/MEM_Manager.h"
+#include "PM_BitRuns.h"
 #include "PM_DLFallback.h"
 #include "PM_DLGenerator.h"
 #include "PM_DLRasterManager.h"
@@ -231,56 +232,6 @@ int32_t PM_DLGenerator_DrawLine(PM_DLGenerator* g, const PmLine* line)
 
 // ---- Masks and bitmaps
 
-static uint64_t LoadBigEndian(const uint8_t* bytes, int32_t count)
-{
-    uint64_t word = 0;
-    if (count >= 8) {
-        std::memcpy(&word, bytes, 8);
-        return __builtin_bswap64(word);
-    }
-    for (int32_t i = 0; i < count; ++i)
-        word |= uint64_t{bytes[i]} << (56 - 8 * i);
-    return word;
-}
-
-// Calls emit(first, last) for every run of bits equal to `value` in a row of `width` bits,
-// most significant bit first, 64 bits at a time; stops at the first emit that fails.
-template <class Emit>
-static int32_t ScanRuns(const uint8_t* bits, int32_t width, bool value, Emit&& emit)
-{
-    const int32_t rowBytes = (width + 7) / 8;
-    int32_t runStart = -1;
-    for (int32_t base = 0; base < width; base += 64) {
-        uint64_t word = LoadBigEndian(bits + base / 8, std::min(8, rowBytes - base / 8));
-        if (!value)
-            word = ~word;
-        const int32_t n = std::min(64, width - base);
-        if (n < 64)
-            word &= ~uint64_t{0} << (64 - n);
-        int32_t i = 0;
-        while (i < n) {
-            if (runStart < 0) {
-                const uint64_t rest = word << i;
-                if (rest == 0)
-                    break;
-                i += __builtin_clzll(rest);
-                runStart = base + i;
-            }
-            const uint64_t inverted = ~(word << i);
-            const int32_t ones = inverted == 0 ? 64 - i : std::min(__builtin_clzll(inverted), 64 - i);
-            i += ones;
-            if (i < n) {
-                if (emit(runStart, base + i - 1) != 0)
-                    return 1;
-                runStart = -1;
-            }
-        }
-    }
-    if (runStart >= 0)
-        return emit(runStart, width - 1);
-    return 0;
-}
-
 // Rows of an unscaled 1-bit image: every run of the drawn value becomes a span.
 static int32_t DrawSameSize(PM_DLGenerator* g, int32_t x, int32_t y, int32_t width, int32_t height,
                             const uint8_t* bits, bool value)
@@ -289,7 +240,7 @@ static int32_t DrawSameSize(PM_DLGenerator* g, int32_t x, int32_t y, int32_t wid
     for (int32_t row = 0; row < height; ++row) {
         const int32_t pageRow = y + row;
         auto emit = [&](int32_t first, int32_t last) { return PM_DLGenerator_PutSpan(g, pageRow, x + first, x + last); };
-        if (ScanRuns(bits + static_cast<size_t>(row) * rowBytes, width, value, emit) != 0)
+        if (PM_ScanRuns(bits + static_cast<size_t>(row) * rowBytes, width, value, emit) != 0)
             return 1;
     }
     return 0;

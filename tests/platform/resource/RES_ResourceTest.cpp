@@ -7,6 +7,7 @@
 #include "Loader.h"
 #include "RES_ColorTables.h"
 #include "RES_Resource.h"
+#include "RES_Screens.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ResourceLibraryTest, ColourTablesAreTheOnesTheirFormulasMake)
+TEST_F(ResourceLibraryTest, TablesAreTheOnesTheirFormulasMake)
 {
     struct Table {
         int32_t code, table;
@@ -41,11 +42,15 @@ TEST_F(ResourceLibraryTest, ColourTablesAreTheOnesTheirFormulasMake)
     static constexpr auto kGray0 = res::grayCurve(0);
     static constexpr auto kGray1 = res::grayCurve(20);
     static constexpr auto kGrid = res::gridTable();
+    static constexpr auto kScreen0 = res::clusteredScreen();
+    static constexpr auto kScreen1 = res::dispersedScreen();
     const Table tables[] = {
         {103, 4000, kCurves.data(), kCurves.size()},
         {103, 4500, kGray0.data(), kGray0.size()},
         {103, 4501, kGray1.data(), kGray1.size()},
         {101, 0, kGrid.data(), kGrid.size()},
+        {102, 3000, kScreen0.data(), kScreen0.size()},
+        {102, 3001, kScreen1.data(), kScreen1.size()},
     };
     for (const Table& t : tables) {
         auto* bytes = static_cast<const uint8_t*>(getBuffer_(t.code, t.table, 0, nullptr));
@@ -58,6 +63,7 @@ TEST_F(ResourceLibraryTest, TablesAndNumbersThatAreNotThereAnswerNullAndZero)
 {
     EXPECT_EQ(getBuffer_(103, 4001, 0, nullptr), nullptr);
     EXPECT_EQ(getBuffer_(101, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(getBuffer_(102, 3002, 0, nullptr), nullptr);
     EXPECT_EQ(getBuffer_(4000, 103, 0, nullptr), nullptr);
     EXPECT_EQ(getNumber_(100, 1), 0);
 }

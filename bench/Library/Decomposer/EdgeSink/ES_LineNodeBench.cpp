@@ -108,7 +108,7 @@ void BM_NullEncoderRow(benchmark::State& state)
     EsEncoder* e = pool != nullptr && out != nullptr
                        ? ES_CreateNullEncoder(0, ES_FORMAT_RUNS, 8, 0, &rgb, 8, 0, &rgb, pool, out, nullptr, context)
                        : nullptr;
-    if (e == nullptr || out->Open(out, nullptr, 0, ES_STREAM_WRITE, 0) != 0 || e->SelectPlane(e, 1) != 0 ||
+    if (e == nullptr || out->Open(out, nullptr, 0, ES_STREAM_WRITE, 0) != 0 || e->SelectPlane(e, 1, nullptr) != 0 ||
         e->StartPage(e, kWidth, 1, &rgb) != 0) {
         state.SkipWithError("no chain");
         HBS_DestroyContext(context);

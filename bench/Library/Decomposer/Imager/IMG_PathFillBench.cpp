@@ -1,43 +1,93 @@
-// Filling polygons: into a display list through the generator, and the fill alone against
-// slots that only count the trapezoids.
+// Filling polygons into a display list through the page-manager interface, as the page does,
+// and the fill alone against slots that only count the trapezoids.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "FNT_Engine.h"
 #include "Imager/IMG_GraphicsContext.h"
 #include "Imager/IMG_Job.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_PathFill.h"
 #include "Imager/IMG_PathStorage.h"
-#include "PageManager/PM_Generator.h"
-#include "support/PmBenchPage.h"
+#include "PageManager/PM_PageManager.h"
+#include "../PageManager/PmBenchHeap.h"
 
 namespace {
 
-// The interface's fill slots over the generator, as the page manager hands them on for a
-// polygon that lies wholly inside the page; without a generator they only count.
-struct GeneratorSlots {
-    IMG_PageManagerInterface pmi{};
-    PM_Generator* generator = nullptr;
-    int64_t trapezoids = 0;
+constexpr int32_t kPageWidth = 4960;  // A4 at 600 dpi
+constexpr int32_t kPageHeight = 7016;
+
+int32_t countRect(IMG_PageManagerInterface*, IMG_FillRect*, uint8_t, uint8_t)
+{
+    return 0;
+}
+
+int64_t countedTrapezoids = 0;
+
+int32_t countTrapezoid(IMG_PageManagerInterface*, IMG_FillTrapezoid*)
+{
+    ++countedTrapezoids;
+    return 0;
+}
+
+// The job's drawing side: a PageManager, the font engine and the interface over them.
+class Page {
+public:
+    Page()
+    {
+        context_.memoryManager = heap_.memory();
+        if (context_.memoryManager != nullptr)
+            context_.pageManager = PM_Create(context_.memoryManager, PmBenchHeap::renderer(), nullptr, 600, 600,
+                                             kPageWidth, kPageHeight, 33);
+        if (context_.pageManager != nullptr)
+            context_.fontEngine = FNT_Create(context_.memoryManager, context_.pageManager, 600, 600);
+        if (context_.fontEngine != nullptr)
+            context_.pmInterface = IMG_PageManagerInterface_Create(&context_, 600, 600);
+        if (context_.pmInterface != nullptr)
+            storage_ = IMG_PathStorage_Create(&context_);
+        IMG_GraphicsContext_Init(&gc_);
+    }
+    ~Page()
+    {
+        IMG_PathStorage_Destroy(storage_);
+        if (context_.pmInterface != nullptr)
+            context_.pmInterface->destroy(context_.pmInterface);
+        FNT_Destroy(context_.fontEngine);
+        PM_Destroy(context_.pageManager);
+    }
+    bool store(const std::vector<IMG_Point>& points)
+    {
+        return storage_ != nullptr &&
+               IMG_PathStorage_StartSubpath(storage_, points.data(), static_cast<int32_t>(points.size())) == 0 &&
+               IMG_PathStorage_CloseSubpath(storage_) == 0;
+    }
+    // One page with the path as its one graphics object.
+    bool fillIntoPage()
+    {
+        IMG_PageManagerInterface* pmi = context_.pmInterface;
+        const HB_PmParameter parameter{{2, 0, 0, 0}};
+        return pmi->startPage(pmi, kPageWidth, kPageHeight, 0, &parameter, 0) == 0 &&
+               pmi->startDrawing(pmi, IMG_DRAW_GRAPHICS) == 0 &&
+               IMG_Path_FillStorage(0, storage_, &context_, pmi, &gc_) == 0 && pmi->endDrawing(pmi) == 0 &&
+               pmi->endPage(pmi) == 0;
+    }
+    bool fillAlone()
+    {
+        IMG_PageManagerInterface counter{};
+        counter.fillRect = countRect;
+        counter.fillTrapezoid = countTrapezoid;
+        return IMG_Path_FillStorage(0, storage_, &context_, &counter, &gc_) == 0;
+    }
+
+private:
+    PmBenchHeap heap_;
+    IMG_JobContext context_{};
+    IMG_PathStorage* storage_ = nullptr;
+    IMG_GraphicsContext gc_{};
 };
-
-int32_t fillRect(IMG_PageManagerInterface* pmi, IMG_FillRect* rect, uint8_t, uint8_t)
-{
-    auto* slots = reinterpret_cast<GeneratorSlots*>(pmi);
-    const PmRect r{rect->y0, rect->y1, rect->x0, rect->x1};
-    return slots->generator == nullptr || PM_Generator_FillRectangle(slots->generator, &r) == 0 ? 0 : -1;
-}
-
-int32_t fillTrapezoid(IMG_PageManagerInterface* pmi, IMG_FillTrapezoid* t)
-{
-    auto* slots = reinterpret_cast<GeneratorSlots*>(pmi);
-    ++slots->trapezoids;
-    const PmTrapezoid p{t->y0, t->y1, t->x0, t->x1, t->dx0, t->dx1};
-    return slots->generator == nullptr || PM_Generator_FillTrapezoid(slots->generator, &p) == 0 ? 0 : -1;
-}
 
 std::vector<IMG_Point> regularPolygon(int32_t n)
 {
@@ -45,8 +95,8 @@ std::vector<IMG_Point> regularPolygon(int32_t n)
     const double radius = 2000;
     for (int32_t i = 0; i < n; ++i) {
         const double a = 2 * 3.14159265358979323846 * i / n;
-        points.push_back({static_cast<float>(PmBenchPage::kWidth / 2 + radius * std::cos(a)),
-                          static_cast<float>(PmBenchPage::kHeight / 2 + radius * std::sin(a))});
+        points.push_back({static_cast<float>(kPageWidth / 2 + radius * std::cos(a)),
+                          static_cast<float>(kPageHeight / 2 + radius * std::sin(a))});
     }
     return points;
 }
@@ -62,60 +112,41 @@ std::vector<IMG_Point> randomPath(int32_t n)
     return points;
 }
 
-// Fills the closed path once per iteration, onto a fresh page or into the counting slots.
 void fillPath(benchmark::State& state, const std::vector<IMG_Point>& points, bool intoPage)
 {
-    PmBenchPage page;
-    IMG_JobContext context{};
-    context.memoryManager = page.memory();
-    IMG_PathStorage* storage = page.ready() ? IMG_PathStorage_Create(&context) : nullptr;
-    if (storage == nullptr || IMG_PathStorage_StartSubpath(storage, points.data(), int32_t(points.size())) != 0 ||
-        IMG_PathStorage_CloseSubpath(storage) != 0) {
+    Page page;
+    if (!page.store(points)) {
         state.SkipWithError("no path");
         return;
     }
-    IMG_GraphicsContext gc;
-    IMG_GraphicsContext_Init(&gc);
-    GeneratorSlots slots;
-    slots.pmi.fillRect = fillRect;
-    slots.pmi.fillTrapezoid = fillTrapezoid;
-    slots.generator = intoPage ? page.generator() : nullptr;
+    countedTrapezoids = 0;
     for (auto _ : state) {
-        PmPageRecord* record = nullptr;
-        const bool filled =
-            intoPage ? page.startPage() == 0 &&
-                           PM_Generator_SetAttribute(page.generator(), 0, 0, nullptr, PM_ROP_COPY) == 0 &&
-                           IMG_Path_FillStorage(0, storage, &context, &slots.pmi, &gc) == 0 &&
-                           PM_Generator_EndDrawing(page.generator()) == 0 &&
-                           PM_Generator_GetDisplayList(page.generator(), &record) == 0 &&
-                           PM_Generator_EndPage(page.generator()) == 0
-                     : IMG_Path_FillStorage(0, storage, &context, &slots.pmi, &gc) == 0;
-        if (!filled) {
+        if (!(intoPage ? page.fillIntoPage() : page.fillAlone())) {
             state.SkipWithError("fill failed");
             break;
         }
     }
-    state.counters["trapezoids"] =
-        benchmark::Counter(static_cast<double>(slots.trapezoids), benchmark::Counter::kAvgIterations);
-    IMG_PathStorage_Destroy(storage);
+    if (!intoPage)
+        state.counters["trapezoids"] =
+            benchmark::Counter(static_cast<double>(countedTrapezoids), benchmark::Counter::kAvgIterations);
 }
 
 void BM_RegularPolygonIntoDisplayList(benchmark::State& state)
 {
-    fillPath(state, regularPolygon(int32_t(state.range(0))), true);
+    fillPath(state, regularPolygon(static_cast<int32_t>(state.range(0))), true);
 }
 BENCHMARK(BM_RegularPolygonIntoDisplayList)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_RegularPolygonFillAlone(benchmark::State& state)
 {
-    fillPath(state, regularPolygon(int32_t(state.range(0))), false);
+    fillPath(state, regularPolygon(static_cast<int32_t>(state.range(0))), false);
 }
 BENCHMARK(BM_RegularPolygonFillAlone)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // No target: a self-crossing path costs what its crossings cost.
 void BM_RandomSelfCrossingPathIntoDisplayList(benchmark::State& state)
 {
-    fillPath(state, randomPath(int32_t(state.range(0))), true);
+    fillPath(state, randomPath(static_cast<int32_t>(state.range(0))), true);
 }
 BENCHMARK(BM_RandomSelfCrossingPathIntoDisplayList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,7 @@ std::string rgbRow(uint8_t shade)
 TEST_F(NullEncoderTest, RowsLeaveUnencodedAndThePageEndsWithItsByteCount)
 {
     build(ES_FORMAT_RUNS, 8, rgb);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 3, &rgb), 0);
     for (uint8_t shade : {10, 20, 30})
         EXPECT_EQ(encoder->EncodeLine(encoder, rowOfColour(shade)), 300);
@@ -93,7 +93,7 @@ TEST_F(NullEncoderTest, BilevelRowsAreCountedInBytesOfEightPixels)
 {
     const EsPixelFormat gray = {1, 1, 0, 0};
     build(ES_FORMAT_INTERLEAVED, 1, gray);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 1, &gray), 0);
     EsPlaneBuffer* buffer = ES_GetPlaneBuffer(pool, 0);
     ASSERT_NE(buffer, nullptr);
@@ -106,7 +106,7 @@ TEST_F(NullEncoderTest, PlanarRowsGoToTheirPlaneStreams)
 {
     const EsPixelFormat cmyk = {4, 4, 0, 0};
     build(ES_FORMAT_PLANAR, 8, cmyk, ES_STREAM_PLANES, 4);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 1, &cmyk), 0);
     EsPlaneBuffer* buffer = ES_GetPlaneBuffer(pool, 1);
     ASSERT_NE(buffer, nullptr);
@@ -124,7 +124,7 @@ TEST_F(NullEncoderTest, PlanarRowsWithoutAPlaneSetAreRefused)
 {
     const EsPixelFormat cmyk = {4, 4, 0, 0};
     build(ES_FORMAT_PLANAR, 8, cmyk);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 1, &cmyk), 0);
     EsPlaneBuffer* buffer = ES_GetPlaneBuffer(pool, 1);
     EXPECT_EQ(encoder->EncodeBuffer(encoder, buffer), -1);
@@ -139,7 +139,7 @@ TEST_F(NullEncoderTest, PageStartNeedsASelectedSetWithTheSameFormat)
         EsPixelFormat format;
         int line;
     } cases[] = {{{3, 3, 0, 0}, 173}, {{2, 4, 0, 0}, 179}, {{2, 3, 2, 0}, 186}, {{2, 3, 0, 1}, 186}};
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     for (const Case& c : cases) {
         EXPECT_EQ(ES_CheckNullFormat(encoder, &c.format), 0);
         EXPECT_EQ(EsLastLogText(), "EdgeSink : Fatal Error at " + modulePath + ", " + std::to_string(c.line) + "\n");
@@ -148,7 +148,7 @@ TEST_F(NullEncoderTest, PageStartNeedsASelectedSetWithTheSameFormat)
     }
     EXPECT_EQ(ES_CheckNullFormat(encoder, &rgb), 1);
     // The second set is the colour one.
-    ASSERT_EQ(encoder->SelectPlane(encoder, 0), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 0, nullptr), 0);
     EXPECT_EQ(encoder->StartPage(encoder, 100, 1, &rgb), -1);
     EXPECT_EQ(encoder->StartPage(encoder, 100, 1, &bgrx), 0);
     ASSERT_EQ(encoder->Reset(encoder), 0);
@@ -158,14 +158,14 @@ TEST_F(NullEncoderTest, PageStartNeedsASelectedSetWithTheSameFormat)
 TEST_F(NullEncoderTest, RowsWiderThanThePoolAreRefused)
 {
     build(ES_FORMAT_RUNS, 8, rgb);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     EXPECT_EQ(encoder->StartPage(encoder, 200, 1, &rgb), -1);
 }
 
 TEST_F(NullEncoderTest, ShortWriteFailsTheRowAndKeepsTheNode)
 {
     build(ES_FORMAT_RUNS, 8, rgb);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 1, &rgb), 0);
     sink.hostTakesAtMost = 10;
     output->Write(output, std::string(4000, 'x').data(), 4000); // the row will not fit the window
@@ -199,7 +199,7 @@ TEST_F(NullEncoderTest, NoRowAllocates)
     build(ES_FORMAT_RUNS, 8, rgb, ES_STREAM_TEMP_PRINTER);
     ASSERT_GT(EsAllocCalls(), atStart); // the counter sees the chain being built
 
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1), 0);
+    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
     ASSERT_EQ(encoder->StartPage(encoder, 100, 200, &rgb), 0);
     uint64_t beforeRows = EsAllocCalls();
     for (int y = 0; y < 200; ++y) {

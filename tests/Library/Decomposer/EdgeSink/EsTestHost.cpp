@@ -9,6 +9,7 @@
 namespace {
 uint64_t allocCalls = 0;
 std::string lastLog;
+std::vector<std::string> logTexts;
 }
 
 // The decomposer library reaches the pool and the log through these (see tests/CMakeLists.txt,
@@ -30,6 +31,7 @@ int32_t __wrap__Z7HBS_LogPvPKcz(void*, const char* format, ...)
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     lastLog = text;
+    logTexts.push_back(lastLog);
     return 0;
 }
 }
@@ -42,6 +44,16 @@ uint64_t EsAllocCalls()
 const std::string& EsLastLogText()
 {
     return lastLog;
+}
+
+const std::vector<std::string>& EsLogTexts()
+{
+    return logTexts;
+}
+
+void EsClearLog()
+{
+    logTexts.clear();
 }
 
 EsTestHost::EsTestHost(uint32_t arenaBytes) : arena_(new uint64_t[arenaBytes / 8])

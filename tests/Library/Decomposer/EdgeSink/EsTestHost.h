@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Imager/HBS_HostContext.h"
 
@@ -29,3 +30,6 @@ private:
 uint64_t EsAllocCalls();
 // The text of the last message passed to HBS_Log, formatted.
 const std::string& EsLastLogText();
+// Every message passed to HBS_Log since the last EsClearLog, formatted.
+const std::vector<std::string>& EsLogTexts();
+void EsClearLog();

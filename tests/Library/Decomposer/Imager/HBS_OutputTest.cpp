@@ -9,6 +9,7 @@
 #include "HBS_Output.h"
 #include "HBS_Session.h"
 #include "HB_StreamArray.h"
+#include "IMG_Job.h"
 #include "SessionFixture.h"
 
 using hbtest::ByteRecord;
@@ -98,7 +99,7 @@ TEST_F(JobOutputTest, TheTrailerFollowsTheEndOfBothEngines)
     ASSERT_GE(log.callCount, 3);
     const StandInCall* last = log.calls + log.callCount - 2;
     EXPECT_EQ(last[0], StandInCall::EdgeSinkEndJob);
-    EXPECT_EQ(last[1], StandInCall::EndJob);
+    EXPECT_EQ(last[1], StandInCall::RendererEndJob);  // the Imager ends the Renderer's job last
     EXPECT_EQ(log.endJobValues[0] | log.endJobValues[1] | log.endJobValues[2], 0);
     EXPECT_EQ(log.jobLocation.handle, hbtest::pathHandle(outputPath_));
     EXPECT_EQ(log.jobLocation.secondDescriptor, -1);
@@ -255,6 +256,8 @@ public:
     HB_PageDescriptor page_{};
     HB_SpoolBlock pageSpool_{};
     int descriptors_ = 0;
+    // While the Imager has a page, its display list keeps an image spool file open.
+    static constexpr int kListSpool = 1;
 };
 
 }  // namespace
@@ -265,7 +268,7 @@ TEST_F(PerPageOutputTest, EachPagesFileIsOpenedAtStartAndClosedAtEnd)
         std::string path = dir_ + "page" + std::to_string(n) + ".prn";
         ASSERT_EQ(startPage(path), 0);
         EXPECT_EQ(access(path.c_str(), F_OK), 0);
-        EXPECT_EQ(openDescriptors(), descriptors_ + 1);
+        EXPECT_EQ(openDescriptors(), descriptors_ + 1 + kListSpool);
         EXPECT_EQ(session()->location.handle, session()->spool.outputHandle);
         EXPECT_EQ(HB_EndPage(handle_, 5), 0);
         EXPECT_EQ(StandIns_Log().endPlaneValue, 5);
@@ -284,7 +287,7 @@ TEST_F(PerPageOutputTest, ASecondStartPageIsRefusedBeforeItTouchesThePageInProgr
     setPath(pageSpool_.outputFile, dir_ + "page2.prn");
     EXPECT_EQ(HB_StartPage(handle_, &second, &pageSpool_, &parameter_), -1);
     EXPECT_EQ(access((dir_ + "page2.prn").c_str(), F_OK), -1);
-    EXPECT_EQ(openDescriptors(), descriptors_ + 1);
+    EXPECT_EQ(openDescriptors(), descriptors_ + 1 + kListSpool);
     EXPECT_EQ(session()->location.handle, firstFile);
     EXPECT_EQ(session()->orientation, 1);
     EXPECT_EQ(session()->pageWidth, 1000);
@@ -294,10 +297,13 @@ TEST_F(PerPageOutputTest, ASecondStartPageIsRefusedBeforeItTouchesThePageInProgr
 
 TEST_F(PerPageOutputTest, APageThatFailsToStartOrEndLeavesNoFileOpen)
 {
-    StandIns_Log().imagerStartPageResult = -1;
+    StandIns_Log().fontStartPageResult = 1;  // the Imager's page fails to start
     EXPECT_EQ(startPage(dir_ + "page.prn"), -1);
+    EXPECT_EQ(openDescriptors(), descriptors_ + kListSpool);
+    StandIns_Log().fontStartPageResult = 0;
+    // The Imager holds such a page until it is ended.
+    EXPECT_EQ(HB_EndPage(handle_, 0), 0);
     EXPECT_EQ(openDescriptors(), descriptors_);
-    StandIns_Log().imagerStartPageResult = 0;
 
     ASSERT_EQ(startPage(dir_ + "page.prn"), 0);
     StandIns_Log().edgeSinkEndPlaneResult = 3;
@@ -317,7 +323,7 @@ TEST_F(PerPageOutputTest, APageWithoutAFileOfItsOwnIsRefused)
     EXPECT_EQ(HB_StartPage(handle_, &page_, &pageSpool_, &parameter_), -1);  // a library, not a file
     EXPECT_FALSE(isLoaded(ZSPOOL_PATH));
     EXPECT_EQ(openDescriptors(), descriptors_);
-    EXPECT_EQ(StandIns_Log().pageInProgress, 0);
+    EXPECT_EQ(handle_->job->context.processor, nullptr);
 }
 
 TEST_F(JobOutputTest, PerPageStreamFilesAreRenamedNextToEachPagesPath)

@@ -8,6 +8,8 @@
 
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "HBS_Session.h"
+#include "IMG_Job.h"
+#include "IMG_PageManagerInterface.h"
 #include "SessionFixture.h"
 
 using hbtest::ByteRecord;
@@ -182,8 +184,8 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
         EXPECT_EQ(converter().objectFlags[1], 0x5u);
         EXPECT_EQ(converter().field52, 1);
         StandInLog& log = StandIns_Log();
-        EXPECT_EQ(log.jobConverter, session()->colorConverter);
-        EXPECT_EQ(log.edgeSinkSet, session()->edgeSinkManager->distributor);
+        EXPECT_EQ(log.rendererConverter, session()->colorConverter);
+        EXPECT_EQ(handle_->job->context.edgeSinkSet, session()->edgeSinkManager->distributor);
         EXPECT_EQ(log.owner, session());
         HB_Finalize(handle_);
         handle_ = nullptr;
@@ -261,14 +263,11 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
         ASSERT_EQ(startPage(HB_PageDescriptor{-5, 3, c.width, c.height, c.orientation, float(c.width),
                                               float(c.height)}),
                   0);
-        const HB_PageDescriptor& imager = StandIns_Log().page;
-        EXPECT_EQ(imager.imagerValue, -5);
-        EXPECT_EQ(imager.colorMode, 2);
+        // The Imager's page as its page-manager interface keeps it.
+        const IMG_PageManagerInterface& imager = *handle_->job->context.pmInterface;
         EXPECT_EQ(imager.orientation, c.orientation);
-        EXPECT_EQ(imager.width, c.imagerWidth);
-        EXPECT_EQ(imager.height, c.imagerHeight);
-        EXPECT_EQ(imager.extentX, c.imagerExtentX);
-        EXPECT_EQ(imager.extentY, c.imagerExtentY);
+        EXPECT_EQ(imager.pageWidth, c.imagerWidth);
+        EXPECT_EQ(imager.pageHeight, c.imagerHeight);
         EXPECT_EQ(session()->orientation, c.orientationAfter);
         EXPECT_EQ(session()->pageWidth, c.imagerWidth);
         EXPECT_EQ(session()->pageHeight, c.imagerHeight);
@@ -276,8 +275,6 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
         EXPECT_EQ(session()->extentX, quarter ? c.imagerExtentY : c.imagerExtentX);
         EXPECT_EQ(session()->extentY, quarter ? c.imagerExtentX : c.imagerExtentY);
         EXPECT_EQ(page_.colorMode, 2);
-        const int32_t pmParameter[4] = {3, 4, 2, 1};
-        EXPECT_EQ(std::memcmp(StandIns_Log().pmParameter.words, pmParameter, sizeof pmParameter), 0);
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         HB_Finalize(handle_);
         handle_ = nullptr;
@@ -290,7 +287,7 @@ TEST_F(SessionTest, FormatterTenRefusesAnOrientationOutsideOneToFour)
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
     EXPECT_EQ(startPage(HB_PageDescriptor{0, 2, 1000, 800, 5, 1000, 800}), -1);
-    EXPECT_EQ(StandIns_Log().pageInProgress, 0);
+    EXPECT_EQ(handle_->job->context.processor, nullptr);
     blocks_->format.formatterId = 0x6201;
     HB_Finalize(handle_);
     handle_ = nullptr;
@@ -348,7 +345,7 @@ TEST_F(SessionTest, AnEdgeSinkRefusalAfterTheImagerStartedLeavesThePageInProgres
     StandIns_Log().edgeSinkStartPlaneResult = 7;
     EXPECT_EQ(startPage(HB_PageDescriptor{0, 2, 1000, 800, 1, 1000, 800}), 7);
     EXPECT_EQ(session()->pageCount, 0);
-    EXPECT_EQ(StandIns_Log().pageInProgress, 1);
+    EXPECT_NE(handle_->job->context.processor, nullptr);
     EXPECT_EQ(startPage(HB_PageDescriptor{0, 2, 1000, 800, 1, 1000, 800}), -1);
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
 }
@@ -396,7 +393,7 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
                                         StandInCall::SetSolidColor, StandInCall::InitClip};
         ASSERT_EQ(log.callCount, first + 5 + c.rectangles + 1);
         EXPECT_EQ(std::memcmp(log.calls + first, prologue, sizeof prologue), 0);
-        EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::ShowPage);
+        EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::RenderPage);
         const float identity[6] = {1, 0, 0, 1, 0, 0};
         EXPECT_EQ(std::memcmp(log.matrix, identity, sizeof identity), 0);
         EXPECT_EQ(log.drawMode, 2);
@@ -417,9 +414,9 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
         }
         // Set A's plane word 2 is 0 (no second descriptor), set B's is not.
         const HB_RenderParameter& set = session()->rndParameter[c.colorMode == 1 ? 0 : 1];
-        EXPECT_EQ(std::memcmp(&log.showParameter, &set, sizeof set), 0);
-        EXPECT_EQ(log.showLocation.handle, hbtest::pathHandle(outputPath_));
-        EXPECT_EQ(log.showLocation.secondDescriptor,
+        EXPECT_EQ(std::memcmp(&log.renderFormat, &set, sizeof set), 0);
+        EXPECT_EQ(log.renderLocation.handle, hbtest::pathHandle(outputPath_));
+        EXPECT_EQ(log.renderLocation.secondDescriptor,
                   c.colorMode == 1 ? -1 : static_cast<int32_t>(hbtest::pathHandle(outputPath_)));
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         HB_Finalize(handle_);

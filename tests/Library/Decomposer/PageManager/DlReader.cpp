@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-std::string DlCanvas::rowText(int32_t y) const
+std::string DlRowText(int32_t width, const std::function<bool(int32_t)>& set)
 {
     std::string text;
     for (int32_t x = 0; x < width; ++x) {
-        if (!painted(x, y))
+        if (!set(x))
             continue;
         int32_t end = x;
-        while (end + 1 < width && painted(end + 1, y))
+        while (end + 1 < width && set(end + 1))
             ++end;
         if (!text.empty())
             text += ' ';
@@ -19,6 +19,11 @@ std::string DlCanvas::rowText(int32_t y) const
         x = end;
     }
     return text;
+}
+
+std::string DlCanvas::rowText(int32_t y) const
+{
+    return DlRowText(width, [&](int32_t x) { return painted(x, y); });
 }
 
 uint64_t DlColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t code)

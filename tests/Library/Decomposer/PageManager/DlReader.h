@@ -5,10 +5,14 @@
 // the list, so a list can be read more than once.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "PageManager/PM_DisplayList.h"
+
+// The set pixels among 0..width - 1 as "x0-x1 x2-x3 ..." (single pixels as "x").
+std::string DlRowText(int32_t width, const std::function<bool(int32_t)>& set);
 
 struct DlCanvas {
     int32_t width = 0;

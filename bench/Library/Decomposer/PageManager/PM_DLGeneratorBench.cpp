@@ -6,13 +6,36 @@
 
 #include "PageManager/PM_DLGenerator.h"
 #include "PageManager/PM_Generator.h"
-#include "support/PmBenchPage.h"
+#include "PmBenchHeap.h"
 
 namespace {
 
-constexpr int32_t kPageWidth = PmBenchPage::kWidth;
-constexpr int32_t kPageHeight = PmBenchPage::kHeight;
-using Bench = PmBenchPage;
+constexpr int32_t kPageWidth = 4960;  // A4 at 600 dpi
+constexpr int32_t kPageHeight = 7016;
+
+// A generator over the bench heap with one page started per use.
+class Bench {
+public:
+    Bench()
+    {
+        if (heap_.memory() != nullptr)
+            generator_ =
+                PM_CreateGenerator(heap_.memory(), PmBenchHeap::renderer(), nullptr, kPageWidth, kPageHeight, 0);
+    }
+    ~Bench() { PM_DestroyGenerator(generator_); }
+    bool ready() const { return generator_ != nullptr; }
+    PM_Generator* generator() const { return generator_; }
+    PM_DLGenerator* record() const { return static_cast<PM_DLGenerator*>(generator_->record); }
+    void startPage()
+    {
+        const int32_t kind = 2;
+        PM_Generator_StartPage(generator_, kPageWidth, kPageHeight, 0, &kind);
+    }
+
+private:
+    PmBenchHeap heap_;
+    PM_Generator* generator_ = nullptr;
+};
 
 struct Span {
     int32_t row;

@@ -1,0 +1,112 @@
+// Reads the code words of a first-generation OVRA stream from a reader stream's window. Past
+// the end of the data it reads 0-bits and counts them, so a short stream decodes to something
+// and the shortage stays out of the bytes a page used.
+#pragma once
+#include <cstdint>
+
+#include "EdgeSink/ES_Stream.h"
+#include "ES_OVRACodes.h"
+
+struct OvraV1CodeReader {
+    uint64_t window; // unread bits at the top
+    int32_t count;   // bits in the window
+    int32_t missing; // 0-bits supplied after the stream ran dry
+    int32_t dry;     // the stream had no more bytes; it is not asked again until Reset
+    EsStream* input;
+    EsStream* second;
+    int32_t map;      // symbol map in force
+    uint8_t codes[3]; // symbols of the one-, two- and three-bit codes of that map
+};
+
+void ES_OVRAReaderInit(OvraV1CodeReader* reader, EsStream* input, EsStream* second);
+// Empty window, nothing missing, map 0.
+void ES_OVRAReaderReset(OvraV1CodeReader* reader);
+void ES_OVRAReaderToggle(OvraV1CodeReader* reader);
+// Whole bytes of the stream still unread in the window.
+int32_t ES_OVRAReaderBufferedBytes(const OvraV1CodeReader* reader);
+// Drops the rest of the current byte.
+void ES_OVRAReaderAlign(OvraV1CodeReader* reader);
+
+void ES_OVRAReaderFill(OvraV1CodeReader* reader);
+
+// The longest code word is 20 bits; the window is topped up below 32.
+inline void ES_OVRAReaderNeed(OvraV1CodeReader* r)
+{
+    if (r->count < 32)
+        ES_OVRAReaderFill(r);
+}
+
+inline uint32_t ES_OVRAReaderTake(OvraV1CodeReader* r, int32_t n)
+{
+    uint32_t bits = uint32_t(r->window >> (64 - n));
+    r->window <<= n;
+    r->count -= n;
+    return bits;
+}
+
+inline int32_t ES_OVRAReadSymbol(OvraV1CodeReader* r)
+{
+    ES_OVRAReaderNeed(r);
+    uint32_t top = uint32_t(r->window >> 61);
+    if (top < 4) {
+        ES_OVRAReaderTake(r, 1);
+        return r->codes[0];
+    }
+    if (top < 6) {
+        ES_OVRAReaderTake(r, 2);
+        return r->codes[1];
+    }
+    if (top == 6) {
+        ES_OVRAReaderTake(r, 3);
+        return r->codes[2];
+    }
+    // 111 then two bits: runs 3, 4, 5 and the escape.
+    return OVRA_RUN1 + 2 + int32_t(ES_OVRAReaderTake(r, 5) & 3);
+}
+
+inline int32_t ES_OVRAReadRunLength(OvraV1CodeReader* r)
+{
+    ES_OVRAReaderNeed(r);
+    uint32_t top = uint32_t(r->window >> 61);
+    int32_t row;
+    if (top < 2) {
+        ES_OVRAReaderTake(r, 2);
+        return 1;
+    }
+    if (top < 7) {
+        ES_OVRAReaderTake(r, 3);
+        row = int32_t(top) - 1;
+    } else {
+        row = 6 + int32_t(ES_OVRAReaderTake(r, 6) & 7);
+    }
+    const OvraRunRow& rr = OVRA_RUN_ROWS[row];
+    return rr.base + int32_t(rr.extra > 0 ? ES_OVRAReaderTake(r, rr.extra) : 0);
+}
+
+// The difference as a byte to add, modulo 256.
+inline uint8_t ES_OVRAReadDifference(OvraV1CodeReader* r)
+{
+    ES_OVRAReaderNeed(r);
+    uint32_t top = ES_OVRAReaderTake(r, 3);
+    if (top == 0)
+        return 0;
+    if (top == 1)
+        return 1;
+    if (top == 2)
+        return 0xFF;
+    int32_t row = int32_t(top) - 3; // 011, 100, 101, 110
+    if (top == 7)
+        row = 4 + int32_t(ES_OVRAReaderTake(r, 1)); // 1110, 1111
+    const OvraDifferenceRow& d = OVRA_DIFFERENCE_ROWS[row];
+    uint32_t negative = ES_OVRAReaderTake(r, 1);
+    int32_t magnitude = d.base + int32_t(ES_OVRAReaderTake(r, d.extra));
+    return uint8_t(negative ? -magnitude : magnitude);
+}
+
+inline int32_t ES_OVRAReadMarker(OvraV1CodeReader* r)
+{
+    ES_OVRAReaderNeed(r);
+    if (ES_OVRAReaderTake(r, 1) == 0)
+        return OVRA_MARKER_TOGGLE;
+    return ES_OVRAReaderTake(r, 2) == 3 ? OVRA_MARKER_END : OVRA_MARKER_INVALID;
+}

@@ -1,0 +1,182 @@
+#include "SIF_HalftoneFill.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t maxPeriodBits = 128;
+
+// Stride > 0 is fixed at compile time, 0 repeats one value, -1 takes the run-time stride.
+template <int32_t Stride>
+void threshold(SifBitWriter* w, const uint8_t* p, int32_t runtimeStride, int32_t count)
+{
+    const int32_t step = Stride >= 0 ? Stride : runtimeStride;
+    const int32_t width = w->width;
+    const uint8_t* const screenRow = w->row;
+    uint32_t acc = w->pending;
+    int32_t bits = w->pendingCount;
+    int32_t column = w->column;
+    uint8_t* out = w->out;
+    while (count > 0) {
+        // Up to the screen row's end no column wraps.
+        const int32_t segment = std::min(count, width - column);
+        const uint8_t* t = screenRow + column;
+        int32_t i = 0;
+        for (; bits != 0 && i < segment; ++i) {
+            acc |= uint32_t(p[i * step] >= t[i]) << (7 - bits);
+            if (++bits == 8) {
+                *out++ = uint8_t(acc);
+                acc = 0;
+                bits = 0;
+            }
+        }
+        for (; i + 8 <= segment; i += 8) {
+            uint32_t byte = 0;
+            for (int32_t k = 0; k < 8; ++k)
+                byte |= uint32_t(p[(i + k) * step] >= t[i + k]) << (7 - k);
+            *out++ = uint8_t(byte);
+        }
+        for (; i < segment; ++i)
+            acc |= uint32_t(p[i * step] >= t[i]) << (7 - bits++);
+        p += segment * step;
+        count -= segment;
+        column += segment;
+        if (column == width)
+            column = 0;
+    }
+    w->pending = acc;
+    w->pendingCount = bits;
+    w->column = column;
+    w->out = out;
+}
+
+// The screen period for value v from column start on, most significant bit first.
+void buildPeriod(const SifBitWriter* w, uint8_t value, int32_t start, uint8_t* period)
+{
+    const int32_t width = w->width;
+    std::memset(period, 0, size_t(width / 8));
+    int32_t column = start;
+    for (int32_t k = 0; k < width; ++k) {
+        period[k / 8] |= uint8_t(uint32_t(value >= w->row[column]) << (7 - k % 8));
+        if (++column == width)
+            column = 0;
+    }
+}
+
+bool periodFits(const SifBitWriter* w, int32_t count)
+{
+    return count >= w->width && w->width % 8 == 0 && w->width <= maxPeriodBits;
+}
+
+// After the period buffer is built: completes the pending byte from the period's last byte,
+// then lays whole periods, whole bytes and the leftover bits.
+void layPeriod(SifBitWriter* w, const uint8_t* period, int32_t missing, int32_t count)
+{
+    const int32_t periodBytes = w->width / 8;
+    uint8_t* out = w->out;
+    if (missing > 0) {
+        *out++ = uint8_t(w->pending | (period[periodBytes - 1] & (0xFFu >> w->pendingCount)));
+        count -= missing;
+    }
+    int32_t column = (w->column + missing) % w->width;
+    for (int32_t k = count / w->width; k > 0; --k) {
+        std::memcpy(out, period, size_t(periodBytes));
+        out += periodBytes;
+    }
+    count %= w->width;
+    const int32_t bytes = count / 8;
+    std::memcpy(out, period, size_t(bytes));
+    out += bytes;
+    count -= 8 * bytes;
+    w->pending = count > 0 ? period[bytes] & (0xFF00u >> count) & 0xFF : 0;
+    w->pendingCount = count;
+    w->column = (column + 8 * bytes + count) % w->width;
+    w->out = out;
+}
+
+}
+
+int32_t SIF_ReadScreen(const void* table, SifScreen* screen)
+{
+    if (table == nullptr)
+        return -1;
+    SIF_ScreenHeader header;
+    std::memcpy(&header, table, sizeof header);
+    if (header.width == 0 || header.height == 0)
+        return -1;
+    screen->width = header.width;
+    screen->height = header.height;
+    screen->shift = header.shift;
+    screen->thresholds = static_cast<const uint8_t*>(table) + sizeof header;
+    return 0;
+}
+
+void SIF_Halftone_StartRow(SifBitWriter* w, const SifScreen* screen, int32_t y, uint8_t* out)
+{
+    const int32_t r = y % screen->height;
+    w->out = out;
+    w->pending = 0;
+    w->pendingCount = 0;
+    w->row = screen->thresholds + int64_t(r) * screen->width;
+    w->width = screen->width;
+    w->column = int32_t(int64_t(r) * screen->shift % screen->width);
+}
+
+void SIF_Halftone_Pixels(SifBitWriter* w, const uint8_t* pixels, int32_t stride, int32_t count)
+{
+    if (stride == 1)
+        threshold<1>(w, pixels, 1, count);
+    else if (stride == 4)
+        threshold<4>(w, pixels, 4, count);
+    else
+        threshold<-1>(w, pixels, stride, count);
+}
+
+void SIF_Halftone_Solid(SifBitWriter* w, uint8_t value, int32_t count)
+{
+    threshold<0>(w, &value, 0, count);
+}
+
+void SIF_Halftone_FillRun(SifBitWriter* w, uint8_t value, int32_t count)
+{
+    if (!periodFits(w, count)) {
+        SIF_Halftone_Solid(w, value, count);
+        return;
+    }
+    const int32_t missing = (8 - w->pendingCount) % 8;
+    uint8_t period[maxPeriodBits / 8];
+    buildPeriod(w, value, (w->column + missing) % w->width, period);
+    layPeriod(w, period, missing, count);
+}
+
+void SIF_Halftone_FillRun32(SifBitWriter* w, uint8_t value, int32_t count)
+{
+    if (w->width != 32 || count < 32) {
+        SIF_Halftone_Solid(w, value, count);
+        return;
+    }
+    const int32_t missing = (8 - w->pendingCount) % 8;
+    const int32_t start = (w->column + missing) % 32;
+    // Bit 31 - k of the word is column start + k; rotating the comparison word of the whole
+    // screen row puts the start column on top.
+    uint32_t row = 0;
+    for (int32_t k = 0; k < 32; ++k)
+        row |= uint32_t(value >= w->row[k]) << (31 - k);
+    const uint32_t word = start == 0 ? row : (row << start | row >> (32 - start));
+    const uint8_t period[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+    layPeriod(w, period, missing, count);
+}
+
+void SIF_Halftone_Finish(SifBitWriter* w)
+{
+    if (w->pendingCount > 0)
+        *w->out++ = uint8_t(w->pending);
+    w->pending = 0;
+    w->pendingCount = 0;
+}
+
+SifFillRoutine SIF_Halftone_ChooseFill(const SifScreen* screen)
+{
+    return screen->width == 32 ? SIF_Halftone_FillRun32 : SIF_Halftone_FillRun;
+}

@@ -1,0 +1,396 @@
+#include "SIF_JbigCore.h"
+
+#include <cstring>
+
+namespace {
+
+// The probability estimation of the QM coder: Qe, next state after a less and after a more
+// probable symbol, and whether a less probable symbol swaps the sense of the context.
+struct QeRow {
+    uint16_t qe;
+    uint8_t nlps;
+    uint8_t nmps;
+    uint8_t swap;
+};
+
+constexpr QeRow qeTable[113] = {
+    {0x5A1D, 1, 1, 1},     {0x2586, 14, 2, 0},    {0x1114, 16, 3, 0},    {0x080B, 18, 4, 0},
+    {0x03D8, 20, 5, 0},    {0x01DA, 23, 6, 0},    {0x00E5, 25, 7, 0},    {0x006F, 28, 8, 0},
+    {0x0036, 30, 9, 0},    {0x001A, 33, 10, 0},   {0x000D, 35, 11, 0},   {0x0006, 9, 12, 0},
+    {0x0003, 10, 13, 0},   {0x0001, 12, 13, 0},   {0x5A7F, 15, 15, 1},   {0x3F25, 36, 16, 0},
+    {0x2CF2, 38, 17, 0},   {0x207C, 39, 18, 0},   {0x17B9, 40, 19, 0},   {0x1182, 42, 20, 0},
+    {0x0CEF, 43, 21, 0},   {0x09A1, 45, 22, 0},   {0x072F, 46, 23, 0},   {0x055C, 48, 24, 0},
+    {0x0406, 49, 25, 0},   {0x0303, 51, 26, 0},   {0x0240, 52, 27, 0},   {0x01B1, 54, 28, 0},
+    {0x0144, 56, 29, 0},   {0x00F5, 57, 30, 0},   {0x00B7, 59, 31, 0},   {0x008A, 60, 32, 0},
+    {0x0068, 62, 33, 0},   {0x004E, 63, 34, 0},   {0x003B, 32, 35, 0},   {0x002C, 33, 9, 0},
+    {0x5AE1, 37, 37, 1},   {0x484C, 64, 38, 0},   {0x3A0D, 65, 39, 0},   {0x2EF1, 67, 40, 0},
+    {0x261F, 68, 41, 0},   {0x1F33, 69, 42, 0},   {0x19A8, 70, 43, 0},   {0x1518, 72, 44, 0},
+    {0x1177, 73, 45, 0},   {0x0E74, 74, 46, 0},   {0x0BFB, 75, 47, 0},   {0x09F8, 77, 48, 0},
+    {0x0861, 78, 49, 0},   {0x0706, 79, 50, 0},   {0x05CD, 48, 51, 0},   {0x04DE, 50, 52, 0},
+    {0x040F, 50, 53, 0},   {0x0363, 51, 54, 0},   {0x02D4, 52, 55, 0},   {0x025C, 53, 56, 0},
+    {0x01F8, 54, 57, 0},   {0x01A4, 55, 58, 0},   {0x0160, 56, 59, 0},   {0x0125, 57, 60, 0},
+    {0x00F6, 58, 61, 0},   {0x00CB, 59, 62, 0},   {0x00AB, 61, 63, 0},   {0x008F, 61, 32, 0},
+    {0x5B12, 65, 65, 1},   {0x4D04, 80, 66, 0},   {0x412C, 81, 67, 0},   {0x37D8, 82, 68, 0},
+    {0x2FE8, 83, 69, 0},   {0x293C, 84, 70, 0},   {0x2379, 86, 71, 0},   {0x1EDF, 87, 72, 0},
+    {0x1AA9, 87, 73, 0},   {0x174E, 72, 74, 0},   {0x1424, 72, 75, 0},   {0x119C, 74, 76, 0},
+    {0x0F6B, 74, 77, 0},   {0x0D51, 75, 78, 0},   {0x0BB6, 77, 79, 0},   {0x0A40, 77, 48, 0},
+    {0x5832, 80, 81, 1},   {0x4D1C, 88, 82, 0},   {0x438E, 89, 83, 0},   {0x3BDD, 90, 84, 0},
+    {0x34EE, 91, 85, 0},   {0x2EAE, 92, 86, 0},   {0x299A, 93, 87, 0},   {0x2516, 86, 71, 0},
+    {0x5570, 88, 89, 1},   {0x4CA9, 95, 90, 0},   {0x44D9, 96, 91, 0},   {0x3E22, 97, 92, 0},
+    {0x3824, 99, 93, 0},   {0x32B4, 99, 94, 0},   {0x2E17, 93, 86, 0},   {0x56A8, 95, 96, 1},
+    {0x4F46, 101, 97, 0},  {0x47E5, 102, 98, 0},  {0x41CF, 103, 99, 0},  {0x3C3D, 104, 100, 0},
+    {0x375E, 99, 93, 0},   {0x5231, 105, 102, 0}, {0x4C0F, 106, 103, 0}, {0x4639, 107, 104, 0},
+    {0x415E, 103, 99, 0},  {0x5627, 105, 106, 1}, {0x50E7, 108, 107, 0}, {0x4B85, 109, 103, 0},
+    {0x5597, 110, 109, 0}, {0x504F, 111, 107, 0}, {0x5A10, 110, 111, 1}, {0x5522, 112, 109, 0},
+    {0x59EB, 112, 111, 1},
+};
+
+// The same rows indexed by a whole context byte (sense in bit 7), so that the coding loop
+// looks up Qe and both successors without masking.
+struct ByteTables {
+    uint16_t qe[256];
+    uint8_t afterMps[256];
+    uint8_t afterLps[256];
+};
+
+constexpr ByteTables makeByteTables()
+{
+    ByteTables t{};
+    for (int s = 0; s < 256; ++s) {
+        int index = s & 0x7F;
+        if (index >= 113)
+            continue;
+        const QeRow& row = qeTable[index];
+        int sense = s & 0x80;
+        t.qe[s] = row.qe;
+        t.afterMps[s] = uint8_t(sense | row.nmps);
+        t.afterLps[s] = uint8_t((row.swap != 0 ? sense ^ 0x80 : sense) | row.nlps);
+    }
+    return t;
+}
+
+constexpr ByteTables byteTables = makeByteTables();
+
+constexpr uint8_t markerEsc = 0xFF;
+constexpr uint8_t markerStuff = 0x00;
+constexpr uint8_t markerSdnorm = 0x02;
+
+bool inside(uint32_t state, uint32_t mask)
+{
+    return (state & ~mask) == 0;
+}
+
+int32_t fail(SIF_JbigState* s, int32_t error)
+{
+    if (s->error == SIF_JBIG_OK)
+        s->error = error;
+    return s->error;
+}
+
+// 0 when an operation allowed in the states of mask may run now; else the error it answers.
+int32_t admit(SIF_JbigState* s, uint32_t mask)
+{
+    if (s->error != SIF_JBIG_OK)
+        return s->error;
+    return inside(s->state, mask) ? SIF_JBIG_OK : fail(s, SIF_JBIG_ERR_STATE);
+}
+
+void dropByte(uint8_t, void*) {}
+
+// One byte of coded data. Zero bytes wait until something else follows, since a stripe's
+// trailing zeros are implied; the 0x00 that follows every 0xFF is stuffing and goes at once.
+void sendByte(SIF_JbigState* s, uint8_t byte)
+{
+    if (byte == 0) {
+        ++s->zeros;
+        return;
+    }
+    for (; s->zeros != 0; --s->zeros)
+        s->byteOut(0, s->byteOutContext);
+    s->byteOut(byte, s->byteOutContext);
+    if (byte == markerEsc)
+        s->byteOut(markerStuff, s->byteOutContext);
+}
+
+// Takes the byte above the 19 low bits of C; a byte of 0xFF, or one that a carry may still
+// reach, is held back until the next byte settles it.
+void byteOut(SIF_JbigState* s, uint32_t temp)
+{
+    if (temp > 0xFF) {
+        if (s->held >= 0)
+            sendByte(s, uint8_t(s->held + 1));
+        for (; s->sc != 0; --s->sc)
+            sendByte(s, 0x00);
+        s->held = int32_t(temp & 0xFF);
+    } else if (temp == 0xFF) {
+        ++s->sc;
+    } else {
+        if (s->held >= 0)
+            sendByte(s, uint8_t(s->held));
+        for (; s->sc != 0; --s->sc)
+            sendByte(s, 0xFF);
+        s->held = int32_t(temp);
+    }
+}
+
+void startStripe(SIF_JbigState* s)
+{
+    s->a = 0x10000;
+    s->c = 0;
+    s->ct = 11;
+    s->held = -1;
+    s->sc = 0;
+    s->zeros = 0;
+    std::memset(s->st, 0, sizeof s->st);
+}
+
+void putWord(SIF_JbigState* s, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s->byteOut(uint8_t(v >> shift), s->byteOutContext);
+}
+
+// Codes one pixel: the QM coder's ENCODE with its renormalisation, registers in locals.
+struct Coder {
+    SIF_JbigState* s;
+    uint8_t* st;
+    uint32_t a;
+    uint32_t c;
+    int32_t ct;
+
+    inline __attribute__((always_inline)) void code(uint32_t cx, uint32_t pix)
+    {
+        const uint8_t state = st[cx];
+        const uint32_t qe = byteTables.qe[state];
+        a -= qe;
+        if (pix == uint32_t(state >> 7)) {
+            if (a >= 0x8000)
+                return;
+            if (a < qe) {
+                c += a;
+                a = qe;
+            }
+            st[cx] = byteTables.afterMps[state];
+        } else {
+            if (a >= qe) {
+                c += a;
+                a = qe;
+            }
+            st[cx] = byteTables.afterLps[state];
+        }
+        // Shift A back above 0x8000, a byte leaving C every 8 shifts.
+        int32_t shifts = __builtin_clz(a) - 16;
+        while (shifts >= ct) {
+            a <<= ct;
+            c <<= ct;
+            shifts -= ct;
+            byteOut(s, c >> 19);
+            c &= 0x7FFFF;
+            ct = 8;
+        }
+        a <<= shifts;
+        c <<= shifts;
+        ct -= shifts;
+    }
+};
+
+// Context of pixel 8j+k with the three-line template: row y-2 gives x-1..x+1, row y-1
+// x-2..x+2, row y x-2 and x-1. In the windows pixel 8j+k sits at bit 15-k (rows above) and
+// bit 7-k (this row).
+inline __attribute__((always_inline)) uint32_t context(uint32_t w2, uint32_t w1, uint32_t w0, uint32_t k)
+{
+    return ((w2 >> (14 - k)) & 0x7) << 7 | ((w1 >> (13 - k)) & 0x1F) << 2 | ((w0 >> (8 - k)) & 0x3);
+}
+
+// Codes the pixels of one row, a byte of each row at a time.
+void codeRow(SIF_JbigState* s)
+{
+    const uint8_t* above2 = s->lines[0];
+    const uint8_t* above1 = s->lines[1];
+    const uint8_t* current = s->lines[2];
+    Coder coder{s, s->st, s->a, s->c, s->ct};
+    const uint32_t xd = s->xd;
+    const uint32_t full = xd / 8;
+
+    for (uint32_t j = 0; j <= full; ++j) {
+        const uint32_t w2 = uint32_t(above2[int32_t(j) - 1]) << 16 | uint32_t(above2[j]) << 8 | above2[j + 1];
+        const uint32_t w1 = uint32_t(above1[int32_t(j) - 1]) << 16 | uint32_t(above1[j]) << 8 | above1[j + 1];
+        const uint32_t w0 = uint32_t(current[int32_t(j) - 1]) << 8 | current[j];
+        if (j < full) {
+#pragma GCC unroll 8
+            for (uint32_t k = 0; k < 8; ++k)
+                coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
+        } else {
+            for (uint32_t k = 0; k < xd % 8; ++k)
+                coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
+        }
+    }
+    s->a = coder.a;
+    s->c = coder.c;
+    s->ct = coder.ct;
+}
+
+}
+
+int32_t SIF_JbigInit(SIF_JbigState* s, int32_t mode, int32_t version, int32_t unit, int32_t size)
+{
+    if (version != 1 || unit != 4 || size != int32_t(sizeof(SIF_JbigState))) {
+        s->error = SIF_JBIG_ERR_INTERFACE;
+        return s->error;
+    }
+    std::memset(s, 0, sizeof *s);
+    if (mode == 3) {
+        s->error = SIF_JBIG_ERR_MODE;
+        return s->error;
+    }
+    s->mode = mode;
+    s->p = 1;
+    s->xd = 1;
+    s->yd = 1;
+    s->l0 = 128;
+    for (int i = 0; i < 3; ++i)
+        s->lines[i] = s->rowStore[i] + SIF_JBIG_GUARD;
+    s->held = -1;
+    s->byteOut = dropByte;
+    s->state = SIF_JBIG_CREATED;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigSetSize(SIF_JbigState* s, uint32_t xd, uint32_t yd)
+{
+    if (const int32_t refused = admit(s, 0xC001))
+        return refused;
+    s->xd = xd;
+    s->yd = yd;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigSetStripeRows(SIF_JbigState* s, uint32_t l0)
+{
+    if (const int32_t refused = admit(s, 0xC001))
+        return refused;
+    s->l0 = l0;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigSetOutput(SIF_JbigState* s, SifJbigByteOut out, void* context)
+{
+    if (const int32_t refused = admit(s, SIF_JBIG_CREATED))
+        return refused;
+    s->byteOut = out != nullptr ? out : dropByte;
+    s->byteOutContext = context;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigWriteHeader(SIF_JbigState* s)
+{
+    if (const int32_t refused = admit(s, SIF_JBIG_CREATED))
+        return refused;
+    if (s->dl != 0)
+        return fail(s, SIF_JBIG_ERR_DL);
+    if (s->d != 0)
+        return fail(s, SIF_JBIG_ERR_D);
+    if (s->p != 1)
+        return fail(s, SIF_JBIG_ERR_P);
+    if (s->xd == 0 || s->xd > SIF_JBIG_MAX_WIDTH)
+        return fail(s, SIF_JBIG_ERR_XD);
+    if (s->yd == 0)
+        return fail(s, SIF_JBIG_ERR_YD);
+    if (s->l0 == 0)
+        return fail(s, SIF_JBIG_ERR_L0);
+    if (s->mx >= 128)
+        return fail(s, SIF_JBIG_ERR_MX);
+    if (s->my != 0)
+        return fail(s, SIF_JBIG_ERR_MY);
+    const uint8_t lead[4] = {s->dl, s->d, s->p, 0};
+    for (uint8_t b : lead)
+        s->byteOut(b, s->byteOutContext);
+    putWord(s, s->xd);
+    putWord(s, s->yd);
+    putWord(s, s->l0);
+    const uint8_t tail[4] = {s->mx, s->my, s->order, s->options};
+    for (uint8_t b : tail)
+        s->byteOut(b, s->byteOutContext);
+    s->state = SIF_JBIG_HEADER_WRITTEN;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigStart(SIF_JbigState* s)
+{
+    if (const int32_t refused = admit(s, 0xC003))
+        return refused;
+    s->row = 0;
+    s->stripeRow = 0;
+    s->state = SIF_JBIG_READY;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
+{
+    if (const int32_t refused = admit(s, 0x801C))
+        return refused;
+    if (s->row >= s->yd)
+        return SIF_JBIG_OK;
+    if (s->row == 0)
+        s->state = SIF_JBIG_READY;
+    if (s->row % s->l0 == 0) {
+        startStripe(s);
+        s->stripeRow = 0;
+        s->state = SIF_JBIG_IN_STRIPE;
+    }
+
+    // The oldest row's buffer takes the new row.
+    uint8_t* fresh = s->lines[0];
+    s->lines[0] = s->lines[1];
+    s->lines[1] = s->lines[2];
+    s->lines[2] = fresh;
+    const uint32_t bytes = (s->xd + 7) / 8;
+    std::memcpy(fresh, row, bytes);
+    if (s->xd % 8 != 0)
+        fresh[bytes - 1] &= uint8_t(0xFF << (8 - s->xd % 8));
+
+    codeRow(s);
+
+    if ((s->row + 1) % s->l0 == 0 || s->row + 1 == s->yd) {
+        SIF_JbigEndStripe(s);
+        s->state = SIF_JBIG_STRIPE_ENDED;
+    }
+    ++s->row;
+    ++s->stripeRow;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigEnd(SIF_JbigState* s)
+{
+    if (const int32_t refused = admit(s, 0x801C))
+        return refused;
+    s->state = SIF_JBIG_FINISHED;
+    return SIF_JBIG_OK;
+}
+
+void SIF_JbigEndStripe(SIF_JbigState* s)
+{
+    // Choose C in the final interval with the most trailing zero bits.
+    uint32_t c = s->c;
+    const uint32_t temp = (s->a - 1 + c) & 0xFFFF0000u;
+    c = temp < c ? temp + 0x8000 : temp;
+    c <<= s->ct;
+    if (c > 0x7FFFFFF) {
+        if (s->held >= 0)
+            sendByte(s, uint8_t(s->held + 1));
+        for (; s->sc != 0; --s->sc)
+            sendByte(s, 0x00);
+    } else {
+        if (s->held >= 0)
+            sendByte(s, uint8_t(s->held));
+        for (; s->sc != 0; --s->sc)
+            sendByte(s, 0xFF);
+    }
+    sendByte(s, uint8_t(c >> 19));
+    sendByte(s, uint8_t(c >> 11));
+    s->zeros = 0;
+    s->held = -1;
+    s->c = 0;
+    s->byteOut(markerEsc, s->byteOutContext);
+    s->byteOut(markerSdnorm, s->byteOutContext);
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "EdgeSink/SIF_JbigCore.h"
+#include "RES_Screens.h"
+#include "support/JbigReferee.h"
+#include "support/TestPages.h"
+
+namespace {
+
+using test_pages::Kind;
+
+void collect(uint8_t byte, void* context)
+{
+    static_cast<std::vector<uint8_t>*>(context)->push_back(byte);
+}
+
+class JbigCoreTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SIF_JbigState> state = std::make_unique<SIF_JbigState>();
+    std::vector<uint8_t> out;
+
+    int32_t begin(uint32_t width, uint32_t height)
+    {
+        SIF_JbigState* s = state.get();
+        int32_t e = SIF_JbigInit(s, 0, 1, 4, sizeof *s);
+        if (e == 0)
+            e = SIF_JbigSetSize(s, width, height);
+        if (e == 0)
+            e = SIF_JbigSetStripeRows(s, height);
+        if (e == 0)
+            e = SIF_JbigSetOutput(s, collect, &out);
+        if (e == 0)
+            e = SIF_JbigWriteHeader(s);
+        if (e == 0)
+            e = SIF_JbigStart(s);
+        return e;
+    }
+
+    std::vector<uint8_t> encode(const std::vector<uint8_t>& bits, uint32_t width, uint32_t height)
+    {
+        out.clear();
+        EXPECT_EQ(begin(width, height), 0);
+        const uint32_t rowBytes = (width + 7) / 8;
+        for (uint32_t y = 0; y < height; ++y)
+            EXPECT_EQ(SIF_JbigEncodeRow(state.get(), bits.data() + size_t(y) * rowBytes), 0);
+        EXPECT_EQ(SIF_JbigEnd(state.get()), 0);
+        return out;
+    }
+};
+
+// The protected coded data: what lies between the 20-byte header and the final marker.
+std::vector<uint8_t> pscd(const std::vector<uint8_t>& entity)
+{
+    return std::vector<uint8_t>(entity.begin() + SIF_JBIG_HEADER_BYTES, entity.end() - 2);
+}
+
+std::vector<uint8_t> halftonedPage(uint32_t width, uint32_t height)
+{
+    static constexpr auto screen = res::clusteredScreen();
+    return test_pages::bitmap(Kind::Halftoned, width, height, screen.data() + res::kScreenHeaderBytes, 32, 32);
+}
+
+}
+
+// DL 0, D 0, P 1, a fill byte, XD, YD and L0 big-endian, MX, MY, order, options: worked out
+// for 4961 = 0x1361 and 7016 = 0x1B68.
+TEST_F(JbigCoreTest, HeaderOfAnA4PageAt600DpiIsTheSingleStripeSequentialHeader)
+{
+    ASSERT_EQ(begin(4961, 7016), 0);
+    const std::vector<uint8_t> header = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x13, 0x61, 0x00, 0x00,
+                                         0x1B, 0x68, 0x00, 0x00, 0x1B, 0x68, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(out, header);
+}
+
+// jbigkit under the same options (sequential, order 0, no options, one stripe, MX 0) produces
+// the same bytes, since the standard fixes the coder and its flush; its decoder gives back the
+// exact bitmap.
+TEST_F(JbigCoreTest, PagesCodeToTheBytesOfTheRefereeAndDecodeToTheirBitmap)
+{
+    struct Case {
+        Kind kind;
+        uint32_t width, height;
+    } cases[] = {
+        {Kind::Blank, 1000, 300},        {Kind::Blank, 1, 1},
+        {Kind::Checkerboard, 333, 100},  {Kind::Checkerboard, 8, 9},
+        {Kind::Random, 1001, 120},       {Kind::Random, 7, 50},
+        {Kind::Halftoned, 1203, 400},    {Kind::Halftoned, 4096, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " " << c.width << " x " << c.height);
+        const std::vector<uint8_t> bits = c.kind == Kind::Halftoned ? halftonedPage(c.width, c.height)
+                                                                    : test_pages::bitmap(c.kind, c.width, c.height);
+        const std::vector<uint8_t> ours = encode(bits, c.width, c.height);
+        EXPECT_EQ(ours, jbig_referee::encode(bits.data(), c.width, c.height));
+        const jbig_referee::Decoded decoded = jbig_referee::decode(ours);
+        ASSERT_EQ(decoded.result, JBG_EOK);
+        EXPECT_EQ(decoded.width, c.width);
+        EXPECT_EQ(decoded.height, c.height);
+        EXPECT_EQ(decoded.bitmap, bits);
+    }
+}
+
+TEST_F(JbigCoreTest, AFullHalftonedA4PageMatchesTheReferee)
+{
+    const std::vector<uint8_t> bits = halftonedPage(4961, 7016);
+    const std::vector<uint8_t> ours = encode(bits, 4961, 7016);
+    EXPECT_EQ(ours, jbig_referee::encode(bits.data(), 4961, 7016));
+    EXPECT_EQ(jbig_referee::decode(ours).bitmap, bits);
+}
+
+// Inside the coded data a 0xFF is always followed by the stuffing 0x00; only the marker
+// 0xFF 0x02 ends the stripe. Random pages make plenty of 0xFF bytes.
+TEST_F(JbigCoreTest, EveryFfInTheCodedDataIsStuffedAndTheStripeEndsWithSdnorm)
+{
+    const std::vector<uint8_t> bits = test_pages::bitmap(Kind::Random, 2000, 200);
+    const std::vector<uint8_t> entity = encode(bits, 2000, 200);
+    ASSERT_GE(entity.size(), size_t(SIF_JBIG_HEADER_BYTES + 2));
+    EXPECT_EQ(entity[entity.size() - 2], 0xFF);
+    EXPECT_EQ(entity.back(), 0x02);
+    const std::vector<uint8_t> data = pscd(entity);
+    int32_t ffCount = 0;
+    for (size_t i = 0; i < data.size(); ++i)
+        if (data[i] == 0xFF) {
+            ++ffCount;
+            ASSERT_LT(i + 1, data.size()) << "0xFF unstuffed at the end";
+            EXPECT_EQ(data[i + 1], 0x00) << "at " << i;
+        }
+    EXPECT_GT(ffCount, 0);
+}
+
+// A blank page codes to a short stripe whose trailing zero bytes were left out.
+TEST_F(JbigCoreTest, ABlankPageCodesShortWithoutTrailingZeros)
+{
+    const std::vector<uint8_t> entity = encode(test_pages::bitmap(Kind::Blank, 4961, 700), 4961, 700);
+    const std::vector<uint8_t> data = pscd(entity);
+    EXPECT_LT(data.size(), 40u);
+    ASSERT_FALSE(data.empty());
+    EXPECT_NE(data.back(), 0x00);
+}
+
+// The flush may end the coded data with held 0xFF bytes; their stuffing 0x00 is part of the
+// data and must not be dropped with the trailing zeros, or the last 0xFF would run into the
+// marker. Registers set by hand: held byte 0x12, one 0xFF held, C = 0 so the final bytes are 0.
+TEST_F(JbigCoreTest, TheStuffingAfterAFinalFfSurvivesTheDroppedZeros)
+{
+    ASSERT_EQ(begin(8, 1), 0);
+    out.clear();
+    SIF_JbigState* s = state.get();
+    s->a = 0x8000;
+    s->c = 0;
+    s->ct = 8;
+    s->held = 0x12;
+    s->sc = 1;
+    s->zeros = 0;
+    SIF_JbigEndStripe(s);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0x12, 0xFF, 0x00, 0xFF, 0x02}));
+}
+
+TEST_F(JbigCoreTest, RowsBeyondTheHeightAreIgnored)
+{
+    const std::vector<uint8_t> bits = test_pages::bitmap(Kind::Random, 64, 10);
+    const std::vector<uint8_t> plain = encode(bits, 64, 10);
+    out.clear();
+    ASSERT_EQ(begin(64, 10), 0);
+    for (uint32_t y = 0; y < 10; ++y)
+        ASSERT_EQ(SIF_JbigEncodeRow(state.get(), bits.data() + y * 8), 0);
+    const uint8_t extra[8] = {0xFF, 0x0F, 0xF0, 0xAA, 0x55, 0x01, 0x80, 0xFF};
+    EXPECT_EQ(SIF_JbigEncodeRow(state.get(), extra), 0);
+    EXPECT_EQ(SIF_JbigEnd(state.get()), 0);
+    EXPECT_EQ(out, plain);
+}
+
+// Bits past the width in the last byte of a row do not reach the coder.
+TEST_F(JbigCoreTest, BitsBeyondTheWidthAreCleared)
+{
+    std::vector<uint8_t> clean = test_pages::bitmap(Kind::Random, 13, 20);
+    std::vector<uint8_t> dirty = clean;
+    for (size_t y = 0; y < 20; ++y)
+        dirty[y * 2 + 1] |= 0x07;
+    EXPECT_EQ(encode(dirty, 13, 20), encode(clean, 13, 20));
+}
+
+TEST_F(JbigCoreTest, HeaderFieldsOutOfRangeFailWithTheirErrors)
+{
+    struct Case {
+        uint32_t width, height, stripeRows;
+        int32_t error;
+    } cases[] = {
+        {32768, 5, 5, SIF_JBIG_OK},
+        {32769, 5, 5, SIF_JBIG_ERR_XD},
+        {0, 5, 5, SIF_JBIG_ERR_XD},
+        {100, 0, 5, SIF_JBIG_ERR_YD},
+        {100, 5, 0, SIF_JBIG_ERR_L0},
+    };
+    for (const Case& c : cases) {
+        SIF_JbigState* s = state.get();
+        ASSERT_EQ(SIF_JbigInit(s, 0, 1, 4, sizeof *s), 0);
+        ASSERT_EQ(SIF_JbigSetSize(s, c.width, c.height), 0);
+        ASSERT_EQ(SIF_JbigSetStripeRows(s, c.stripeRows), 0);
+        EXPECT_EQ(SIF_JbigWriteHeader(s), c.error) << c.width << " x " << c.height << " / " << c.stripeRows;
+        if (c.error != 0) {
+            const uint8_t row[1] = {0};
+            EXPECT_EQ(SIF_JbigEncodeRow(s, row), c.error) << "the first error sticks";
+        }
+    }
+}
+
+TEST_F(JbigCoreTest, CallsOutOfOrderOrAForeignInterfaceAreRefused)
+{
+    SIF_JbigState* s = state.get();
+    EXPECT_EQ(SIF_JbigInit(s, 0, 2, 4, sizeof *s), SIF_JBIG_ERR_INTERFACE);
+    EXPECT_EQ(SIF_JbigInit(s, 0, 1, 4, sizeof *s - 1), SIF_JBIG_ERR_INTERFACE);
+    EXPECT_EQ(SIF_JbigInit(s, 3, 1, 4, sizeof *s), SIF_JBIG_ERR_MODE);
+
+    const uint8_t row[1] = {0};
+    ASSERT_EQ(SIF_JbigInit(s, 0, 1, 4, sizeof *s), 0);
+    EXPECT_EQ(SIF_JbigEncodeRow(s, row), SIF_JBIG_ERR_STATE) << "no row before the start";
+
+    ASSERT_EQ(begin(8, 2), 0);
+    EXPECT_EQ(SIF_JbigSetSize(s, 16, 2), SIF_JBIG_ERR_STATE) << "no new size after the header";
+
+    ASSERT_EQ(begin(8, 1), 0);
+    ASSERT_EQ(SIF_JbigEncodeRow(s, row), 0);
+    ASSERT_EQ(SIF_JbigEnd(s), 0);
+    EXPECT_EQ(SIF_JbigEnd(s), SIF_JBIG_ERR_STATE) << "ended once";
+}

@@ -1,0 +1,34 @@
+// The session the filters receive in tests: its resource entry point answers from the test's
+// own tables.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Imager/HBS_Session.h"
+
+class SifTestResources {
+public:
+    SifTestResources();
+    void add(int32_t code, int32_t number, std::vector<uint8_t> bytes) { tables_[{code, number}] = std::move(bytes); }
+    HB_Session* session() { return &session_.session; }
+    int32_t requests() const { return requests_; }
+    int32_t lastKind() const { return lastKind_; }
+
+private:
+    // The entry point gets the session and finds its tables from it.
+    struct Session {
+        HB_Session session;
+        SifTestResources* owner;
+    };
+    Session session_{};
+    int32_t requests_ = 0;
+    int32_t lastKind_ = -1;
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> tables_;
+
+    static const void* getBuffer(int32_t code, int32_t table, int32_t kind, void* session);
+};
+
+// A screen table: W, H, S, six unread bytes, then the thresholds row by row.
+std::vector<uint8_t> SifMakeScreen(int32_t width, int32_t height, int32_t shift, const std::vector<uint8_t>& thresholds);
