@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "EdgeSink/ES_Registry.h"
+#include "EdgeSink/SIF_Registry.h"
+#include "EdgeSink2/ES2_Registry.h"
 #include "Imager/HB_Blocks.h"
 #include "Imager/HB_OutputSink.h"
 
@@ -10,27 +13,12 @@ struct CstColorConverter;
 struct HB_Session;
 struct PmPageRecord;
 struct HB_StreamArray;
+struct IMG_Stroker;
 
 enum class StandInCall : uint8_t {
     RendererStartJob,
     RendererEndJob,
     RenderPage,
-    SetMatrix,
-    SetDrawMode,
-    SetRopMode,
-    SetSolidColor,
-    InitClip,
-    DrawRectangle,
-    SetColorParameter,
-    EdgeSinkStartJob,
-    EdgeSinkEndJob,
-    EdgeSinkStartPlane,
-    EdgeSinkEndPlane,
-};
-
-struct StandInRectangle {
-    float x0, y0, x1, y1;
-    uint16_t flag;
 };
 
 struct StandInLog {
@@ -45,40 +33,46 @@ struct StandInLog {
     HB_RenderParameter renderFormat;
     HB_OutputLocation renderLocation;
 
-    // Imager gates
-    float matrix[6];
-    uint16_t drawMode;
-    int32_t ropKind;
-    int32_t ropCode;
-    uint16_t solidMethod;
-    uint16_t solidSpace;
-    uint8_t solidColor[3];
-    StandInRectangle rectangles[8];
-    int32_t rectangleCount;
-    CstColorConverter* colorParameter;
-
-    // edge-sink manager
-    const Es2PlaneParams* planeParams;
-    HB_StreamArray* streamArrays[4];
-    HB_StreamArray* further;
-    HB_OutputSink* sink;
-    HB_WriteFunction sinkWrite;
-    HB_Session* owner;
-    HB_OutputLocation jobLocation;
-    int32_t startJobValues[2];
-    int32_t endJobValues[3];
-    int32_t planeFlag;
-    EsPageAttributes pageAttributes;
-    int64_t endPlaneValue;
+    // stroker
+    IMG_Stroker* stroker;  // what IMG_Stroker_Create hands out; null refuses
+    int32_t strokersCreated;
+    int32_t strokersDestroyed;
 
     // answers; 0 unless a test sets them
-    int32_t failCreateManager;
     int32_t renderPageResult;
     int32_t fontStartPageResult;
-    int32_t edgeSinkEndJobResult;
-    int32_t edgeSinkStartPlaneResult;
-    int32_t edgeSinkEndPlaneResult;
+    // what every filter not built yet answers; null unless a test sets one
+    EsFilterFactory filterFactory;
 };
 
 StandInLog& StandIns_Log();
 void StandIns_Reset();
+
+// Components not built yet: the registries' rows point here. Every factory answers null (the
+// filters what StandInLog::filterFactory answers) and every slot filler does nothing. A row
+// turns real by naming the component's own functions instead.
+EsEncoder* ES_StandInEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
+                             const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                             const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                             HB_HostContext* context);
+EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
+                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
+                            HB_HostContext* context);
+EsFormatter* ES_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t chainFlag,
+                                 HB_WriteFunction write, int32_t resolutionX, int32_t resolutionY,
+                                 HB_HostContext* context);
+EsEncoder* ES2_StandInEncoder(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
+                              int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
+                              const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                              const EsPixelFormat* format2, const Es2PlaneParams* params2, EsLinePool* pool,
+                              HB_StreamArray* output, void* second, const uint8_t* levelTable,
+                              const uint8_t* levelTable2, HB_HostContext* context);
+EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resolutionX,
+                                  int32_t resolutionY, const Es2PlaneParams* planeParams, HB_StreamArray* outputA,
+                                  HB_StreamArray* inputA, HB_StreamArray* outputB, HB_StreamArray* inputB,
+                                  HB_StreamArray* further, HB_OutputSink* sink, const uint8_t* levelTable,
+                                  const uint8_t* levelTable2, HB_HostContext* context, HB_Session* session);
+void ES_StandInStageOps(EsEncoder* stage);
+void ES_StandInFormatterOps(EsFormatter* formatter);
+// The Square21 encoder's target, which the OVRA and Zintar image formatters set.
+void ES_SetSQ21Target(EsEncoder* encoder, int32_t resolutionX, int32_t resolutionY);

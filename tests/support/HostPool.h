@@ -8,6 +8,18 @@
 #include "MEM_Heap.h"
 #include "support/ScratchDir.h"
 
+// Units of a host context's pool handed out and not given back: the carved part less the
+// free list.
+inline int32_t HostPoolUsedUnits(const HB_HostContext* context)
+{
+    const HB_Pool* pool = context->pool;
+    int32_t units = pool->usedUnits;
+    if (pool->rover != nullptr)
+        for (const MEM_Block* b = pool->list.next; b != &pool->list; b = b->next)
+            units -= b->size;
+    return units;
+}
+
 class HostPool {
 public:
     explicit HostPool(uint32_t bytes = 1 << 20) : arena_(bytes / sizeof(std::max_align_t))
@@ -21,16 +33,7 @@ public:
     HostPool& operator=(const HostPool&) = delete;
 
     HB_HostContext* context() const { return context_; }
-    // Units handed out and not given back: the carved part less the free list.
-    int32_t usedUnits() const
-    {
-        const HB_Pool* pool = context_->pool;
-        int32_t units = pool->usedUnits;
-        if (pool->rover != nullptr)
-            for (const MEM_Block* b = pool->list.next; b != &pool->list; b = b->next)
-                units -= b->size;
-        return units;
-    }
+    int32_t usedUnits() const { return HostPoolUsedUnits(context_); }
 
 private:
     ScratchDir dir_;

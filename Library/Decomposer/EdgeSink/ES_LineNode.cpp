@@ -3,6 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+int32_t ES_PixelFormatDifference(const EsPixelFormat* format, const EsPixelFormat* wanted)
+{
+    if (format == nullptr || wanted == nullptr)
+        return -1;
+    if (format->colourSpace != wanted->colourSpace)
+        return ES_FORMAT_OTHER_SPACE;
+    if (format->components != wanted->components)
+        return ES_FORMAT_OTHER_COMPONENTS;
+    if (format->alphaPosition != wanted->alphaPosition || format->componentOrder != wanted->componentOrder)
+        return ES_FORMAT_OTHER_ORDER;
+    return ES_FORMAT_SAME;
+}
+
 int32_t ES_FormatPixelSize(const EsPixelFormat* format)
 {
     switch (format->colourSpace) {

@@ -52,6 +52,13 @@ struct EsPixelFormat {
 };
 static_assert(sizeof(EsPixelFormat) == 16);
 
+// How two formats differ, first difference first; -1 when either is missing.
+constexpr int32_t ES_FORMAT_SAME = 0;
+constexpr int32_t ES_FORMAT_OTHER_SPACE = 1;
+constexpr int32_t ES_FORMAT_OTHER_COMPONENTS = 2;
+constexpr int32_t ES_FORMAT_OTHER_ORDER = 3; // alpha position or component order
+int32_t ES_PixelFormatDifference(const EsPixelFormat* format, const EsPixelFormat* wanted);
+
 // Bytes per pixel of the rows of a format: 1 for the one-byte spaces, components for RGB,
 // 4 for CMYK; -1 for an unknown space.
 int32_t ES_FormatPixelSize(const EsPixelFormat* format);

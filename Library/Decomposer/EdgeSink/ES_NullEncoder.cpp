@@ -13,25 +13,6 @@ EsNullEncoder* asNull(EsEncoder* e)
     return reinterpret_cast<EsNullEncoder*>(e);
 }
 
-int32_t selectPlane(EsEncoder* e, int32_t select, HB_Session*)
-{
-    EsNullEncoder* n = asNull(e);
-    const EsPlaneParams& set = select != 0 ? n->set1 : n->set2;
-    n->selected = select != 0 ? 1 : 0;
-    n->selectedPlaneBits = set.planeBits;
-    n->selectedAttributeCode = set.attributeCode;
-    n->selectedFormat = &set.format;
-    return 0;
-}
-
-int32_t reset(EsEncoder* e)
-{
-    EsNullEncoder* n = asNull(e);
-    n->selected = ES_NO_PLANE_SELECTED;
-    n->selectedFormat = nullptr;
-    return 0;
-}
-
 int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelFormat* format)
 {
     EsNullEncoder* n = asNull(e);
@@ -110,29 +91,41 @@ int32_t encodeBuffer(EsEncoder* e, EsPlaneBuffer* buffer)
     return result;
 }
 
-int32_t destroy(EsEncoder* e)
+
+}
+
+int32_t ES_NullSelectPlane(EsEncoder* e, int32_t select, HB_Session*)
 {
     EsNullEncoder* n = asNull(e);
-    ES_ReleaseLinePool(n->pool);
-    HBS_Free(n->context, n);
+    const EsPlaneParams& set = select != 0 ? n->set1 : n->set2;
+    n->selected = select != 0 ? 1 : 0;
+    n->selectedPlaneBits = set.planeBits;
+    n->selectedAttributeCode = set.attributeCode;
+    n->selectedFormat = &set.format;
     return 0;
 }
 
+int32_t ES_NullReset(EsEncoder* e)
+{
+    EsNullEncoder* n = asNull(e);
+    n->selected = ES_NO_PLANE_SELECTED;
+    n->selectedFormat = nullptr;
+    return 0;
 }
 
-EsEncoder* ES_CreateNullEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
+EsNullEncoder* ES_NewNullRecord(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
                                 const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
                                 const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
                                 HB_HostContext* context)
 {
-    if (format1 == nullptr || format2 == nullptr || pool == nullptr || output == nullptr)
+    if (format1 == nullptr || format2 == nullptr || pool == nullptr)
         return nullptr;
     auto* n = static_cast<EsNullEncoder*>(HBS_Alloc(context, sizeof(EsNullEncoder)));
     if (n == nullptr)
         return nullptr;
     *n = EsNullEncoder{};
     n->spec = ES_NULL_ENCODER_SPEC;
-    n->pool = ES_AddLinePoolRef(pool);
+    n->pool = pool;
     n->output = output;
     n->second = second;
     n->context = context;
@@ -141,38 +134,53 @@ EsEncoder* ES_CreateNullEncoder(int32_t option, int32_t inputFormat, int32_t pla
     n->set1 = EsPlaneParams{planeBits1, attributeCode1, *format1};
     n->set2 = EsPlaneParams{planeBits2, attributeCode2, *format2};
     n->selected = ES_NO_PLANE_SELECTED;
+    return n;
+}
+
+int32_t ES_DestroyNullRecord(EsEncoder* e)
+{
+    EsNullEncoder* n = asNull(e);
+    ES_ReleaseLinePool(n->pool);
+    HBS_Free(n->context, n);
+    return 0;
+}
+
+EsEncoder* ES_CreateNullEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
+                                const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                                const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                                HB_HostContext* context)
+{
+    if (output == nullptr)
+        return nullptr;
+    EsNullEncoder* n = ES_NewNullRecord(option, inputFormat, planeBits1, attributeCode1, format1, planeBits2,
+                                        attributeCode2, format2, pool, output, second, context);
+    if (n == nullptr)
+        return nullptr;
     ES_SetNullEncoderOps(&n->ops);
     return &n->ops;
 }
 
 void ES_SetNullEncoderOps(EsEncoder* e)
 {
-    e->SelectPlane = selectPlane;
-    e->Reset = reset;
+    e->SelectPlane = ES_NullSelectPlane;
+    e->Reset = ES_NullReset;
     e->StartPage = startPage;
     e->EndPage = endPage;
     e->GetLineNode = ES_StubGetLineNode;
     e->Reserved = ES_StubReserved;
     e->EncodeLine = encodeLine;
     e->EncodeBuffer = encodeBuffer;
-    e->Destroy = destroy;
+    e->Destroy = ES_DestroyNullRecord;
 }
 
 int32_t ES_CheckNullFormat(EsEncoder* e, const EsPixelFormat* format)
 {
+    static constexpr int32_t lines[] = {0, 173, 179, 186};
     EsNullEncoder* n = asNull(e);
-    const EsPixelFormat* want = n->selectedFormat;
-    int32_t line = 0;
-    if (want == nullptr)
-        return 0;
-    if (format->colourSpace != want->colourSpace)
-        line = 173;
-    else if (format->components != want->components)
-        line = 179;
-    else if (format->alphaPosition != want->alphaPosition || format->componentOrder != want->componentOrder)
-        line = 186;
-    if (line == 0)
+    int32_t difference = ES_PixelFormatDifference(format, n->selectedFormat);
+    if (difference == ES_FORMAT_SAME)
         return 1;
-    ES_ReportFailure(n->context, modulePath, line);
+    if (difference > 0)
+        ES_ReportFailure(n->context, modulePath, lines[difference]);
     return 0;
 }

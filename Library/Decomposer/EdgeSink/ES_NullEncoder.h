@@ -42,12 +42,22 @@ struct EsNullEncoder {
     int32_t lines;
 };
 
-// Takes a pool reference of its own, which Destroy gives back.
+// Takes no pool reference: Destroy gives back the one its creator handed it, as every encoder does.
 [[nodiscard]] EsEncoder* ES_CreateNullEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1,
                                               int32_t attributeCode1, const EsPixelFormat* format1,
                                               int32_t planeBits2, int32_t attributeCode2,
                                               const EsPixelFormat* format2, EsLinePool* pool, EsStream* output,
                                               EsStream* second, HB_HostContext* context);
 void ES_SetNullEncoderOps(EsEncoder* encoder);
+
+// Shared with the Null2 encoder, whose record this is too: the record with both sets and no
+// set selected (no slots), the selection slots, and Destroy.
+EsNullEncoder* ES_NewNullRecord(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
+                                const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                                const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                                HB_HostContext* context);
+int32_t ES_NullSelectPlane(EsEncoder* encoder, int32_t select, HB_Session* session);
+int32_t ES_NullReset(EsEncoder* encoder);
+int32_t ES_DestroyNullRecord(EsEncoder* encoder);
 // 1 when format equals the selected set's format, else reports the first difference and 0.
 int32_t ES_CheckNullFormat(EsEncoder* encoder, const EsPixelFormat* format);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ES_PlaneStream.h"
 #include "Imager/HBS_HostContext.h"
 
 namespace {
@@ -276,4 +277,39 @@ EsStream* ES_StreamReadBack(EsStream* s)
     if (ES_StreamToStart(&reader) != 0)
         return nullptr;
     return &reader;
+}
+
+int32_t ES_StreamDiscard(EsStream* s)
+{
+    if (s == nullptr)
+        return -1;
+    int32_t result = 0;
+    switch (s->kind) {
+    case ES_STREAM_TEMP_PRINTER:
+        asTemp(s)->inBuffer = 0;
+        result = closeFile(s, asTemp(s)->tempFile);
+        break;
+    case ES_STREAM_SPOOL: {
+        EsSpoolStream* p = asSpool(s);
+        ES_StreamResetWindow(p->reader, ES_STREAM_READ);
+        p->reader->fd = -1;
+        result = closeFile(s, p->current);
+        if (int32_t previous = closeFile(s, p->previous); result == 0)
+            result = previous;
+        break;
+    }
+    case ES_STREAM_PLANES:
+        for (int32_t i = 0; i < ES_StreamPlaneCount(s); ++i)
+            if (int32_t plane = ES_StreamDiscard(ES_StreamPlane(s, i)); result == 0)
+                result = plane;
+        return result;
+    default:
+        break;
+    }
+    ES_StreamResetWindow(s, ES_STREAM_WRITE);
+    if (s->kind == ES_STREAM_TEMP_PRINTER || s->kind == ES_STREAM_SPOOL) {
+        s->fd = -1;
+        s->position = 0;
+    }
+    return result;
 }

@@ -32,3 +32,6 @@ EsStream* ES_StreamRewind(EsStream* stream);
 EsStream* ES_StreamReopen(EsStream* stream);
 // Kind 1: a reader at the start of what was written; null when the flush fails.
 EsStream* ES_StreamReadBack(EsStream* stream);
+// Drops the page in progress of a writer of any kind: pending bytes go, temporary files are
+// closed and deleted unsent (every plane of a set). 0, or the first failure to close a file.
+int32_t ES_StreamDiscard(EsStream* stream);

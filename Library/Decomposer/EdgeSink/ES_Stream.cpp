@@ -44,23 +44,6 @@ int32_t writeAll(int fd, const uint8_t* bytes, int32_t length)
     return done;
 }
 
-// Bytes read, fewer at the end of the file; -1 on a read error.
-int32_t readAll(int fd, uint8_t* destination, int32_t length)
-{
-    int32_t done = 0;
-    while (done < length) {
-        ssize_t n = ::read(fd, destination + done, size_t(length - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += int32_t(n);
-    }
-    return done;
-}
-
 // Hands bytes to where this kind sends them; the number taken.
 int32_t deliver(EsStream* s, const uint8_t* bytes, int32_t length)
 {
@@ -160,7 +143,7 @@ int32_t readerRead(EsStream* s, void* destination, int32_t length)
     b.current = b.end;
     int32_t rest = length - available;
     if (windowCapacity(s) <= rest) {
-        int32_t got = readAll(s->fd, out + available, rest);
+        int32_t got = ES_ReadFile(s->fd, out + available, rest);
         if (got < 0)
             return -1;
         s->position += got;
@@ -259,7 +242,7 @@ int32_t ES_StreamRefill(EsStream* s)
     std::memmove(b.start, b.current, size_t(kept));
     b.current = b.start;
     b.end = b.start + kept;
-    int32_t got = readAll(s->fd, b.end, windowCapacity(s) - kept);
+    int32_t got = ES_ReadFile(s->fd, b.end, windowCapacity(s) - kept);
     if (got < 0)
         return -1;
     b.end += got;
@@ -277,6 +260,22 @@ int32_t ES_StreamFlush(EsStream* s)
     s->position += count;
     s->buffer.current = s->buffer.start;
     return 0;
+}
+
+int32_t ES_ReadFile(int fd, uint8_t* destination, int32_t length)
+{
+    int32_t done = 0;
+    while (done < length) {
+        ssize_t n = ::read(fd, destination + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += int32_t(n);
+    }
+    return done;
 }
 
 int32_t ES_WritePrinter(HB_WriteFunction write, uint64_t target, const void* bytes, int32_t length)

@@ -65,6 +65,8 @@ int32_t ES_SetStreamOps(EsStream* stream, int32_t kind);
 // The host write function, falling back to WritePrinter when the host refuses the handle.
 int32_t ES_WritePrinter(HB_WriteFunction write, uint64_t target, const void* bytes, int32_t length);
 
+// Reads length bytes from fd, fewer only at the end of the file; -1 on a read error.
+int32_t ES_ReadFile(int fd, uint8_t* destination, int32_t length);
 // Gives back n bytes read ahead: the new file offset, or -1 when it does not match the position.
 int32_t ES_StreamSeekBack(EsStream* stream, int32_t n);
 // The file offset after seeking to the start; the window is emptied.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "EdgeSink/ES_ComponentSpec.h"
 #include "Imager/HB_Blocks.h"
 
 struct HB_HostContext;
@@ -40,6 +41,13 @@ struct EdgeSink2Manager {
                                                   HB_StreamArray* further, HB_OutputSink* sink,
                                                   HB_HostContext* memoryContext, HB_Session* session);
 int32_t ES2_DestroyManager(EdgeSink2Manager* manager);
+// The edge-sink set the Imager job and the Renderer receive.
+EsDistributor* ES2_GetDistributor(const EdgeSink2Manager* manager);
+
+// The descriptor the chain's line-node pool is made from: the first spec's encoder and filters,
+// what the intermediate chain of the second needs, and two lines for the re-read of a spooled
+// page. 1, or 0 when an id of the first spec has no descriptor.
+int32_t ES2_MergeManagerSpecs(EsComponentSpec* result, const EdgeSinkSpec* spec1, const EdgeSinkSpec* spec2);
 int32_t ES2_StartJob(EdgeSink2Manager* manager, const HB_OutputLocation* location, int32_t value1, int32_t value2);
 int32_t ES2_EndJob(EdgeSink2Manager* manager, int32_t value1, int32_t value2, int32_t value3);
 int32_t ES2_StartPlane(EdgeSink2Manager* manager, int32_t planeFlag, const EsPageAttributes* page);

@@ -353,6 +353,11 @@ int32_t HBS_DestroySession(HB_Session* session)
     return 0;
 }
 
+EsDistributor* HBS_GetEdgeSinkSet(const HB_Session* session)
+{
+    return session != nullptr ? ES2_GetDistributor(session->edgeSinkManager) : nullptr;
+}
+
 int32_t HBS_StartJob(HB_Session* session, uint16_t patternMode)
 {
     if (session == nullptr)

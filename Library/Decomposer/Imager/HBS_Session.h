@@ -12,6 +12,7 @@ struct HB_HostContext;
 struct HB_StreamArray;
 struct IMG_Job;
 struct EdgeSink2Manager;
+struct EsDistributor;
 struct CstColorConverter;
 struct HB_Session;
 
@@ -77,6 +78,8 @@ static_assert(sizeof(HB_Session::square21Params) == 816);
                                             const HB_SpoolBlock* spool, const HB_FormatBlock* format,
                                             const HB_ColorBlock* color, const HB_ResourceBlock* resource);
 int32_t HBS_DestroySession(HB_Session* session);
+// The edge-sink set the Imager job and the Renderer receive: the manager's Distributor.
+EsDistributor* HBS_GetEdgeSinkSet(const HB_Session* session);
 
 int32_t HBS_ParseFormatBlock(HB_Session* session, const HB_FormatBlock* format, void* owner, EdgeSinkSpec* spec1,
                              EdgeSinkSpec* spec2);

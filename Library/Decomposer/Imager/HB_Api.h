@@ -70,7 +70,7 @@ HB_API int32_t HB_ClosePath(HB_Handle h);
 HB_API int32_t HB_MovePoint(HB_Handle h, float x, float y);
 HB_API int32_t HB_DrawPath(HB_Handle h, int32_t unused);
 HB_API int32_t HB_AddLinePath(HB_Handle h, uint16_t count, const HB_FloatPoint* points);
-HB_API int32_t HB_AddRectanglePath(HB_Handle h, float x0, float y0, float x1, float y1);
+HB_API int32_t HB_AddRectanglePath(HB_Handle h, float x, float y);
 HB_API int32_t HB_AddEllipseArcPath(HB_Handle h, float x, float y, float rx, float ry, float sangle, float eangle);
 HB_API int32_t HB_AddEllipseChordPath(HB_Handle h, float x, float y, float rx, float ry, float sangle, float eangle);
 HB_API int32_t HB_AddEllipsePiePath(HB_Handle h, float x, float y, float rx, float ry, float sangle, float eangle);

@@ -236,11 +236,11 @@ int32_t HB_AddLinePath(HB_Handle h, uint16_t count, const HB_FloatPoint* points)
     return IMG_AddLinePath(h->job, count, points);
 }
 
-int32_t HB_AddRectanglePath(HB_Handle h, float x0, float y0, float x1, float y1)
+int32_t HB_AddRectanglePath(HB_Handle h, float x, float y)
 {
     if (h == nullptr)
         return -1;
-    return IMG_AddRectanglePath(h->job, x0, y0, x1, y1);
+    return IMG_AddRectanglePath(h->job, x, y);
 }
 
 int32_t HB_AddEllipseArcPath(HB_Handle h, float x, float y, float rx, float ry, float sangle, float eangle)

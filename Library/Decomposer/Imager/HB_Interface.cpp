@@ -100,7 +100,7 @@ HB_Handle HB_Initialize(const HB_InitBlock* initBlock, const HB_SpoolBlock* spoo
         releaseHandle(h);
         return nullptr;
     }
-    void* edgeSinkSet = h->session->edgeSinkManager->distributor;
+    EsDistributor* edgeSinkSet = HBS_GetEdgeSinkSet(h->session);
     if (edgeSinkSet != nullptr)
         h->job = IMG_CreateJob(h->listArena, init.listArenaSize, h->renderArena, init.renderArenaSize,
                                init.outputResolutionX, init.outputResolutionY, init.inputResolutionX,

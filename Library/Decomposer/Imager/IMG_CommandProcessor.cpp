@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "IMG_CommandFilterTerminator.h"
+#include "IMG_Terminator.h"
 #include "IMG_ImageRecords.h"
 #include "IMG_Job.h"
 #include "IMG_Page.h"

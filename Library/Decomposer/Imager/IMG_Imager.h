@@ -39,6 +39,10 @@ int32_t IMG_RestoreClip(IMG_Job* job);
 
 int32_t IMG_SetRectangleClip(IMG_Job* job, uint16_t clipMode, const HB_IntPoint* point1, const HB_IntPoint* point2);
 int32_t IMG_ClipPath(IMG_Job* job, uint16_t clipMode);
+// Rectangles as num floats, four a rectangle (x0, y0, x1, y1); no HB call reaches it.
+int32_t IMG_SetClipRegion(IMG_Job* job, uint16_t clipMode, uint16_t num, const float* data);
+// Moves the clip by a user-space vector; no HB call reaches it.
+int32_t IMG_OffsetClip(IMG_Job* job, float dx, float dy);
 int32_t IMG_SetLineWidth(IMG_Job* job, float width);
 int32_t IMG_SetLineCap(IMG_Job* job, uint16_t cap);
 int32_t IMG_SetLineJoin(IMG_Job* job, uint16_t join);
@@ -59,7 +63,8 @@ int32_t IMG_ClosePath(IMG_Job* job);
 int32_t IMG_MovePoint(IMG_Job* job, float x, float y);
 int32_t IMG_DrawPath(IMG_Job* job, int32_t unused);
 int32_t IMG_AddLinePath(IMG_Job* job, uint16_t count, const HB_FloatPoint* points);
-int32_t IMG_AddRectanglePath(IMG_Job* job, float x0, float y0, float x1, float y1);
+// The far corner; the current point is the other.
+int32_t IMG_AddRectanglePath(IMG_Job* job, float x, float y);
 int32_t IMG_AddEllipseArcPath(IMG_Job* job, float x, float y, float rx, float ry, float sangle, float eangle);
 int32_t IMG_AddEllipseChordPath(IMG_Job* job, float x, float y, float rx, float ry, float sangle, float eangle);
 int32_t IMG_AddEllipsePiePath(IMG_Job* job, float x, float y, float rx, float ry, float sangle, float eangle);
@@ -68,6 +73,9 @@ int32_t IMG_AddRoundRectanglePath(IMG_Job* job, float x0, float y0, float x1, fl
 int32_t IMG_DrawLine(IMG_Job* job, uint16_t count, const HB_ShortPoint* points);
 int32_t IMG_DrawScanline(IMG_Job* job, uint16_t count, const HB_ShortPoint* points, const uint16_t* lengths);
 int32_t IMG_DrawRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, uint16_t flag);
+// Blocks of rows of rectangles; no HB call reaches it.
+int32_t IMG_DrawRectangleSet(IMG_Job* job, uint16_t nrect, uint16_t blocks, float startY, uint16_t* lines,
+                             uint16_t* columns, float* height, float* x, float* width);
 int32_t IMG_DrawImageMask(IMG_Job* job, float x, float y, float a, float b, float c, float d, float tx, float ty, uint16_t width, uint16_t height, int32_t polarity, uint32_t dataSize, const uint8_t* maskData);
 int32_t IMG_DrawImage(IMG_Job* job, float x, float y, float a, float b, float c, float d, float tx, float ty, uint16_t width, uint16_t height, int32_t mask, int32_t polarity, uint32_t maskSize, int32_t image, uint16_t colorSpace, uint16_t colorDepth, uint16_t paletteEntries, uint32_t paletteByteSize, const uint8_t* paletteData, uint16_t order, uint16_t imageDataDepth, uint16_t compressionMethod, uint32_t imageSize, const uint8_t* maskData, const uint8_t* imageData, const char* dataFileName);
 int32_t IMG_DrawFont(IMG_Job* job, const HB_IntPoint* position, const void* text, int32_t value);

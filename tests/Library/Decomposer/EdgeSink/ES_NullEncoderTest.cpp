@@ -31,7 +31,9 @@ protected:
         output = ES_CreateStream(streamKind, 4096, planes, EsTestSinkWrite, host.context());
         ASSERT_NE(output, nullptr);
         ASSERT_EQ(output->Open(output, nullptr, 0, ES_STREAM_WRITE, sink.target()), 0);
-        encoder = ES_CreateNullEncoder(0, inputFormat, planeBits, 0, &format, 8, 255, &bgrx, pool, output, nullptr,
+        // The encoder is handed a reference of its own, as a chain's creator hands it one.
+        encoder = ES_CreateNullEncoder(0, inputFormat, planeBits, 0, &format, 8, 255, &bgrx, ES_AddLinePoolRef(pool),
+                                       output, nullptr,
                                        host.context());
         ASSERT_NE(encoder, nullptr);
     }
@@ -40,11 +42,12 @@ protected:
     {
         if (encoder != nullptr) {
             EXPECT_EQ(encoder->Destroy(encoder), 0);
+            EXPECT_EQ(pool->refCount, 1); // the encoder gave back the reference it was handed
         }
         if (output != nullptr)
             output->Destroy(output);
         if (pool != nullptr) {
-            EXPECT_EQ(ES_ReleaseLinePool(pool), 0); // the encoder gave its own reference back
+            EXPECT_EQ(ES_ReleaseLinePool(pool), 0);
         }
     }
 
@@ -179,7 +182,8 @@ TEST_F(NullEncoderTest, FailedSyncOfEitherStreamFailsThePageEnd)
     build(ES_FORMAT_RUNS, 8, rgb);
     EsStream* second = ES_CreateStream(ES_STREAM_PRINTER, 64, 0, EsTestSinkWrite, host.context());
     ASSERT_NE(second, nullptr);
-    EsEncoder* both = ES_CreateNullEncoder(0, ES_FORMAT_RUNS, 8, 0, &rgb, 8, 0, &rgb, pool, output, second,
+    EsEncoder* both = ES_CreateNullEncoder(0, ES_FORMAT_RUNS, 8, 0, &rgb, 8, 0, &rgb, ES_AddLinePoolRef(pool),
+                                           output, second,
                                            host.context());
     ASSERT_NE(both, nullptr);
     auto failing = [](EsStream*) { return int32_t(-1); };

@@ -480,3 +480,39 @@ TEST_F(StreamTest, TempFileOfAPageThatNeverCommittedGoesAtTheNextOpen)
     s->Destroy(s);
     EXPECT_EQ(host.fileCount(), 0);
 }
+
+TEST_F(StreamTest, DiscardDropsThePageAndItsTemporaryFilesUnsent)
+{
+    struct Case {
+        int32_t kind;
+        int32_t planes;
+        int32_t files; // temporary files the page held
+    };
+    for (Case c : {Case{ES_STREAM_TEMP_PRINTER, 0, 1}, Case{ES_STREAM_SPOOL, 0, 2}, Case{ES_STREAM_PLANES, 3, 3},
+                   Case{ES_STREAM_PRINTER, 0, 0}}) {
+        SCOPED_TRACE(c.kind);
+        EsStream* s = make(c.kind, 64, c.planes);
+        ASSERT_EQ(s->Open(s, nullptr, 0, ES_STREAM_WRITE, sink.target()), 0);
+        std::string page = EsPattern(600); // 200 bytes per plane go past the window, into the files
+        ASSERT_EQ(s->Write(s, page.data(), 20), 20);
+        if (c.kind == ES_STREAM_SPOOL) {
+            ASSERT_NE(ES_StreamRewind(s), nullptr); // a pass read back, a new one written
+            ASSERT_NE(ES_StreamReopen(s), nullptr);
+        }
+        if (c.kind != ES_STREAM_PRINTER) {
+            ASSERT_EQ(s->Write(s, page.data(), 200), 200);
+        }
+        EXPECT_EQ(host.fileCount(), c.files);
+        EXPECT_EQ(ES_StreamDiscard(s), 0);
+        EXPECT_EQ(host.fileCount(), 0);
+        EXPECT_EQ(s->Query(s, 2), 0); // nothing pending
+        EXPECT_TRUE(sink.received().empty());
+        // The stream serves the next page as before.
+        ASSERT_EQ(s->Open(s, nullptr, 0, ES_STREAM_WRITE, sink.target()), 0);
+        ASSERT_EQ(s->Write(s, "nextnextnext", 4), 4);
+        ASSERT_EQ(s->Commit(s), 0);
+        EXPECT_EQ(sink.received().size(), c.kind == ES_STREAM_PLANES ? 12u : 4u);
+        sink.hostWrites.clear();
+        s->Destroy(s);
+    }
+}

@@ -1,5 +1,8 @@
 #include "EsTestHost.h"
 
+#include "EdgeSink/ES_LinePool.h"
+#include "support/HostPool.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +11,9 @@
 
 namespace {
 uint64_t allocCalls = 0;
+uint64_t failingCall = 0; // allocCalls value of the call that fails; 0: none
 std::string lastLog;
+EsPoolReferences references{};
 std::vector<std::string> logTexts;
 }
 
@@ -19,8 +24,44 @@ void* __real__Z9HBS_AllocP14HB_HostContextj(HB_HostContext* context, uint32_t by
 
 void* __wrap__Z9HBS_AllocP14HB_HostContextj(HB_HostContext* context, uint32_t bytes)
 {
-    ++allocCalls;
+    if (++allocCalls == failingCall)
+        return nullptr;
     return __real__Z9HBS_AllocP14HB_HostContextj(context, bytes);
+}
+
+EsLinePool* __real__Z17ES_CreateLinePoolP14HB_HostContextiiiPK15EsComponentSpec(HB_HostContext*, int32_t, int32_t,
+                                                                                 int32_t, const EsComponentSpec*);
+EsLinePool* __real__Z17ES_AddLinePoolRefP10EsLinePool(EsLinePool* pool);
+int32_t __real__Z18ES_ReleaseLinePoolP10EsLinePool(EsLinePool* pool);
+
+EsLinePool* __wrap__Z17ES_CreateLinePoolP14HB_HostContextiiiPK15EsComponentSpec(HB_HostContext* context,
+                                                                                 int32_t width, int32_t height,
+                                                                                 int32_t bytesPerPixel,
+                                                                                 const EsComponentSpec* merged)
+{
+    EsLinePool* pool =
+        __real__Z17ES_CreateLinePoolP14HB_HostContextiiiPK15EsComponentSpec(context, width, height, bytesPerPixel, merged);
+    if (pool != nullptr)
+        ++references.created;
+    return pool;
+}
+
+EsLinePool* __wrap__Z17ES_AddLinePoolRefP10EsLinePool(EsLinePool* pool)
+{
+    if (pool != nullptr)
+        ++references.taken;
+    return __real__Z17ES_AddLinePoolRefP10EsLinePool(pool);
+}
+
+int32_t __wrap__Z18ES_ReleaseLinePoolP10EsLinePool(EsLinePool* pool)
+{
+    if (pool == nullptr)
+        return 0;
+    ++references.released;
+    int32_t left = __real__Z18ES_ReleaseLinePoolP10EsLinePool(pool);
+    if (left == 0)
+        ++references.freed;
+    return left;
 }
 
 int32_t __wrap__Z7HBS_LogPvPKcz(void*, const char* format, ...)
@@ -44,6 +85,16 @@ uint64_t EsAllocCalls()
 const std::string& EsLastLogText()
 {
     return lastLog;
+}
+
+void EsFailAllocationAt(uint64_t call)
+{
+    failingCall = call == 0 ? 0 : allocCalls + call;
+}
+
+EsPoolReferences EsPoolReferenceCounts()
+{
+    return references;
 }
 
 const std::vector<std::string>& EsLogTexts()
@@ -79,6 +130,11 @@ EsTestHost::~EsTestHost()
         closedir(dir);
     }
     rmdir(directory_.c_str());
+}
+
+int32_t EsTestHost::usedUnits() const
+{
+    return HostPoolUsedUnits(context_);
 }
 
 int EsTestHost::fileCount() const

@@ -96,14 +96,16 @@ TEST_F(JobOutputTest, TheTrailerFollowsTheEndOfBothEngines)
 {
     runJob("H", "T");
     StandInLog& log = StandIns_Log();
-    ASSERT_GE(log.callCount, 3);
-    const StandInCall* last = log.calls + log.callCount - 2;
-    EXPECT_EQ(last[0], StandInCall::EdgeSinkEndJob);
-    EXPECT_EQ(last[1], StandInCall::RendererEndJob);  // the Imager ends the Renderer's job last
-    EXPECT_EQ(log.endJobValues[0] | log.endJobValues[1] | log.endJobValues[2], 0);
-    EXPECT_EQ(log.jobLocation.handle, hbtest::pathHandle(outputPath_));
-    EXPECT_EQ(log.jobLocation.secondDescriptor, -1);
-    EXPECT_EQ(log.startJobValues[0] | log.startJobValues[1], 0);
+    const EdgeSinkSpy& spy = EdgeSinkSpy_Get();
+    ASSERT_GE(log.callCount, 2);
+    // The edge sink's job ended just before the Imager's, which ends the Renderer's job last.
+    EXPECT_EQ(spy.endJobAtImagerCall, log.callCount - 1);
+    EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::RendererEndJob);
+    EXPECT_EQ(spy.endJobValues[0] | spy.endJobValues[1] | spy.endJobValues[2], 0);
+    EXPECT_EQ(spy.jobLocation.handle, hbtest::pathHandle(outputPath_));
+    EXPECT_EQ(spy.jobLocation.secondDescriptor, -1);
+    EXPECT_EQ(spy.startJobValues[0] | spy.startJobValues[1], 0);
+    EXPECT_EQ(hbtest::contents(outputPath_), "HT");
 }
 
 TEST_F(JobOutputTest, RefusedOrShortSpoolWritesFailTheCallThatCausedThem)
@@ -143,7 +145,7 @@ TEST_F(JobOutputTest, AFailedInitializeLeavesNoLibraryFileOrDescriptorBehind)
          false},
         {"output file that cannot be opened", [](JobOutputTest& t) { t.useOutputFile(t.dir_ + "no/such/job.prn"); },
          false},
-        {"edge-sink manager refused", [](JobOutputTest&) { StandIns_Log().failCreateManager = 1; }, false},
+        {"edge-sink manager refused", [](JobOutputTest&) { EdgeSinkSpy_Get().refuseManager = true; }, false},
         {"Imager job refused with the output file open",
          [](JobOutputTest& t) {
              t.useOutputFile(t.outputPath_);
@@ -158,10 +160,12 @@ TEST_F(JobOutputTest, AFailedInitializeLeavesNoLibraryFileOrDescriptorBehind)
             SetUp();
         }
         std::remove(outputPath_.c_str());
-        // A stream formatter reserves its page files while the session is made.
+        // A stream formatter reserves its page files while the session is made; the manager
+        // builds a chain it can until that formatter is there.
         blocks_->format.formatterId = 0x6100;
         blocks_->format.encoderId = 0x2001;
         blocks_->format.encoderOption = 2;
+        EdgeSinkSpy_Get().buildPlainChain = true;
         c.prepare(*this);
         int descriptors = openDescriptors();
         EXPECT_EQ(initialize(), nullptr);
@@ -183,6 +187,7 @@ TEST_F(JobOutputTest, StreamFormattersReservePlaceholdersUntilFinalize)
     // No option: the encoder's own default (1), or 1 for an encoder that states none.
     for (Case c : {Case{0x2001, 0, 1}, Case{0x2002, 3, 3}, Case{0x2101, 5, 5}, Case{0x2101, 0, 1}, Case{0x2000, 4, 1}}) {
         SCOPED_TRACE(c.encoderId);
+        EdgeSinkSpy_Get().buildPlainChain = true;
         blocks_->format.formatterId = 0x6101;
         blocks_->format.encoderId = c.encoderId;
         blocks_->format.encoderOption = c.encoderOption;
@@ -192,7 +197,7 @@ TEST_F(JobOutputTest, StreamFormattersReservePlaceholdersUntilFinalize)
         EXPECT_EQ(entriesOf(tmp_).size(), 2 * c.streams);
         for (const std::string& name : entriesOf(tmp_))
             EXPECT_EQ(name.rfind("tmpsif_", 0), 0u) << name;
-        StandInLog& log = StandIns_Log();
+        const EdgeSinkSpy& log = EdgeSinkSpy_Get();
         for (int a = 0; a < 4; ++a) {
             ASSERT_EQ(log.streamArrays[a], session()->streamArrays[a]);
             ASSERT_NE(log.streamArrays[a], nullptr);
@@ -208,16 +213,55 @@ TEST_F(JobOutputTest, StreamFormattersReservePlaceholdersUntilFinalize)
 
 TEST_F(JobOutputTest, FirstGenerationFormattersGetNoStreamArrays)
 {
-    blocks_->format.formatterId = 8;
+    useOvraFormat();
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
-    StandInLog& log = StandIns_Log();
+    const EdgeSinkSpy& log = EdgeSinkSpy_Get();
     for (HB_StreamArray* array : log.streamArrays)
         EXPECT_EQ(array, nullptr);
     EXPECT_EQ(log.sink, session()->sink);
     EXPECT_NE(log.sinkWrite, nullptr);
     EXPECT_NE(log.sinkWrite, &HBS_WriteFd);  // the spool library's writer
     EXPECT_TRUE(entriesOf(tmp_).empty());
+}
+
+TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        int32_t formatter;
+        int32_t filter;
+        int32_t encoder;
+        int32_t planeBits;
+    };
+    const Case cases[] = {
+        {"all zero", 0, 0, 0, 0},
+        {"Varnel formatter, not built yet", 0x6200, 0, 0x2001, 8},
+        {"KWM formatter of one-bit planes without its halftone filter", 0x6201, 0, 0x2101, 1},
+        {"stream formatter without its plug-ins", 0x6100, 0, 0x2001, 8},
+        {"OVRA formatter with one-bit planes", 0, 0, 1, 1},
+        {"filter without a descriptor", 0, 10, 1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HB_FormatBlock& format = blocks_->format;
+        if (c.formatter == 0 && c.encoder == 0) {
+            format = HB_FormatBlock{};
+        } else {
+            format.formatterId = c.formatter;
+            format.filterIds[0] = c.filter;
+            format.encoderId = c.encoder;
+            format.planeA[0] = c.planeBits;
+        }
+        int descriptors = openDescriptors();
+        EXPECT_EQ(initialize(), nullptr);
+        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_TRUE(entriesOf(tmp_).empty());
+        EXPECT_FALSE(isLoaded(ZSPOOL_PATH));
+        EXPECT_FALSE(isLoaded(ZRES_PATH));
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(JobOutputTest, EncoderInfoServesOnlyTheSecondGenerationEncoders)
@@ -241,7 +285,7 @@ public:
     {
         JobOutputTest::SetUp();
         usePerPageOutput();
-        blocks_->format.formatterId = 8;
+        useOvraFormat(); // a first-generation formatter: the page's file is its output
         handle_ = initialize();
         ASSERT_NE(handle_, nullptr);
         descriptors_ = openDescriptors();
@@ -271,7 +315,7 @@ TEST_F(PerPageOutputTest, EachPagesFileIsOpenedAtStartAndClosedAtEnd)
         EXPECT_EQ(openDescriptors(), descriptors_ + 1 + kListSpool);
         EXPECT_EQ(session()->location.handle, session()->spool.outputHandle);
         EXPECT_EQ(HB_EndPage(handle_, 5), 0);
-        EXPECT_EQ(StandIns_Log().endPlaneValue, 5);
+        EXPECT_EQ(EdgeSinkSpy_Get().endPlaneValue, 5);
         EXPECT_EQ(openDescriptors(), descriptors_);
         EXPECT_EQ(session()->location.handle, ~uint64_t{0});
     }
@@ -306,7 +350,7 @@ TEST_F(PerPageOutputTest, APageThatFailsToStartOrEndLeavesNoFileOpen)
     EXPECT_EQ(openDescriptors(), descriptors_);
 
     ASSERT_EQ(startPage(dir_ + "page.prn"), 0);
-    StandIns_Log().edgeSinkEndPlaneResult = 3;
+    EdgeSinkSpy_Get().endPlaneResult = 3;
     EXPECT_EQ(HB_EndPage(handle_, 0), 3);
     EXPECT_EQ(openDescriptors(), descriptors_);
 
@@ -331,6 +375,7 @@ TEST_F(JobOutputTest, PerPageStreamFilesAreRenamedNextToEachPagesPath)
     usePerPageOutput();
     blocks_->format.formatterId = 0x6100;
     blocks_->format.encoderId = 0x2001;
+    EdgeSinkSpy_Get().buildPlainChain = true;
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
     HB_OutputSink* sink = session()->sink;

@@ -9,7 +9,10 @@
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "HBS_Session.h"
 #include "IMG_Job.h"
+#include "IMG_CommandProcessor.h"
+#include "IMG_Page.h"
 #include "IMG_PageManagerInterface.h"
+#include "Library/Decomposer/PageManager/DlReader.h"
 #include "SessionFixture.h"
 
 using hbtest::ByteRecord;
@@ -175,6 +178,7 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
 {
     // Colour mode 1, set A gray: bilevel keeps kind 4, any other depth turns it into 5.
     for (int32_t depth : {1, 8}) {
+        EdgeSinkSpy_Get().buildPlainChain = depth != 1; // the KWM formatter takes a bilevel set A only
         blocks_->format.colorMode = 1;
         blocks_->format.planeA[0] = depth;
         blocks_->color.objectFlags[1] = 0x7;
@@ -185,8 +189,9 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
         EXPECT_EQ(converter().field52, 1);
         StandInLog& log = StandIns_Log();
         EXPECT_EQ(log.rendererConverter, session()->colorConverter);
-        EXPECT_EQ(handle_->job->context.edgeSinkSet, session()->edgeSinkManager->distributor);
-        EXPECT_EQ(log.owner, session());
+        ASSERT_NE(HBS_GetEdgeSinkSet(session()), nullptr);
+        EXPECT_EQ(handle_->job->context.edgeSinkSet, static_cast<void*>(HBS_GetEdgeSinkSet(session())));
+        EXPECT_EQ(EdgeSinkSpy_Get().owner, session());
         HB_Finalize(handle_);
         handle_ = nullptr;
     }
@@ -212,7 +217,8 @@ TEST_F(SessionTest, ColourParameterReconfiguresTheObjectEvenOutsideAPage)
     ASSERT_EQ(startPage(HB_PageDescriptor{0, 1, 1000, 800, 1, 1000, 800}), 0);
     EXPECT_EQ(HB_SetColorParameter(handle_, block.get(), nullptr, nullptr), 0);
     EXPECT_EQ(object.colorKind, 4);  // the page chose set A: gray, bilevel
-    EXPECT_EQ(StandIns_Log().colorParameter, session()->colorConverter);
+    // The Imager's page keeps the session's colour object for its rendering.
+    EXPECT_EQ(IMG_Page_GetColorParameter(handle_->job->context.processor->page), session()->colorConverter);
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
 }
 
@@ -250,6 +256,9 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StandIns_Reset();
+        // Formatters 10 and 0x6200 are not built yet, and the KWM formatter takes a bilevel set A
+        // only: the chain is the OVRA one, the page rules the session's own.
+        EdgeSinkSpy_Get().buildPlainChain = true;
         blocks_->format.colorMode = 1;
         blocks_->format.formatterId = c.formatter;
         blocks_->format.planeA[0] = c.depth;
@@ -283,6 +292,7 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
 
 TEST_F(SessionTest, FormatterTenRefusesAnOrientationOutsideOneToFour)
 {
+    EdgeSinkSpy_Get().buildPlainChain = true;
     blocks_->format.formatterId = 10;
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
@@ -329,8 +339,8 @@ TEST_F(SessionTest, PageRecordIsTheParameterWithItsLengthAndPerClassBytes)
         uint8_t expected[52] = {};
         std::memcpy(expected, head, sizeof head);
         std::memcpy(expected + 46, c.classBytes, 4);
-        EXPECT_EQ(std::memcmp(&StandIns_Log().pageAttributes, expected, sizeof expected), 0);
-        EXPECT_EQ(StandIns_Log().planeFlag, c.planeFlag);
+        EXPECT_EQ(std::memcmp(&EdgeSinkSpy_Get().pageAttributes, expected, sizeof expected), 0);
+        EXPECT_EQ(EdgeSinkSpy_Get().planeFlag, c.planeFlag);
         EXPECT_EQ(session()->pageCount, 1);
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         HB_Finalize(handle_);
@@ -342,7 +352,7 @@ TEST_F(SessionTest, AnEdgeSinkRefusalAfterTheImagerStartedLeavesThePageInProgres
 {
     handle_ = initialize();
     ASSERT_NE(handle_, nullptr);
-    StandIns_Log().edgeSinkStartPlaneResult = 7;
+    EdgeSinkSpy_Get().startPlaneResult = 7;
     EXPECT_EQ(startPage(HB_PageDescriptor{0, 2, 1000, 800, 1, 1000, 800}), 7);
     EXPECT_EQ(session()->pageCount, 0);
     EXPECT_NE(handle_->job->context.processor, nullptr);
@@ -352,24 +362,32 @@ TEST_F(SessionTest, AnEdgeSinkRefusalAfterTheImagerStartedLeavesThePageInProgres
 
 TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
 {
+    // The bands are exclusive rectangles (flag 0): the device edges of the second corner come
+    // one pixel in, and the pixel-centre rule takes columns C(x0)..C(x1 - 1) - 1 and rows
+    // T(y0 + 0.5)..T(y1 - 1 + 0.5) - 1. On the Imager's 1024 x 800 page with the printable
+    // rectangle left 10, top 20, right 910, bottom 720: top band (0, 0, 1024.5, 20) is rows
+    // 0-18 over columns 0-1023; left band (0, 0, 10, 800.5) columns 0-8 over rows 0-799; right
+    // band (910, 0, 1024.5, 800.5) columns 910-1023; bottom band (0, 720, 1024.5, 800.5) rows
+    // 720-799. A quarter turn exchanges the printable rectangle with the page, so it paints
+    // the same bands.
     struct Case {
         const char* what;
         uint32_t colorMode;
         uint16_t orientation;
         float left, top, widthLess1, heightLess1;
-        int rectangles;
-        StandInRectangle bands[4];
+        struct Rows {
+            int32_t first, last;
+            const char* pixels;
+        } rows[3];  // every row of the page falls in one of these
     };
-    // The Imager's page is 1024 x 800 (800 x 1024 in the caller's frame under a quarter turn,
-    // where the printable area is exchanged with the page too).
     const Case cases[] = {
-        {"all four bands", 1, 1, 10, 20, 899, 699, 4,
-         {{0, 0, 1024.5f, 20, 0}, {0, 0, 10, 800.5f, 0}, {910, 0, 1024.5f, 800.5f, 0}, {0, 720, 1024.5f, 800.5f, 0}}},
-        {"whole page printable", 1, 1, 0, 0, 1023, 799, 0, {}},
-        {"left edge at 0", 2, 1, 0, 20, 899, 699, 3,
-         {{0, 0, 1024.5f, 20, 0}, {900, 0, 1024.5f, 800.5f, 0}, {0, 720, 1024.5f, 800.5f, 0}}},
-        {"quarter turn", 1, 2, 20, 10, 699, 899, 4,
-         {{0, 0, 1024.5f, 20, 0}, {0, 0, 10, 800.5f, 0}, {910, 0, 1024.5f, 800.5f, 0}, {0, 720, 1024.5f, 800.5f, 0}}},
+        {"all four bands", 1, 1, 10, 20, 899, 699,
+         {{0, 18, "0-1023"}, {19, 719, "0-8 910-1023"}, {720, 799, "0-1023"}}},
+        {"whole page printable", 1, 1, 0, 0, 1023, 799, {{0, 799, ""}, {0, -1, ""}, {0, -1, ""}}},
+        {"left edge at 0", 2, 1, 0, 20, 899, 699,
+         {{0, 18, "0-1023"}, {19, 719, "900-1023"}, {720, 799, "0-1023"}}},
+        {"quarter turn", 1, 2, 20, 10, 699, 899,
+         {{0, 18, "0-1023"}, {19, 719, "0-8 910-1023"}, {720, 799, "0-1023"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,29 +406,35 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
         StandInLog& log = StandIns_Log();
         int first = log.callCount;
         EXPECT_EQ(HB_ShowPage(handle_), 0);
+        ASSERT_EQ(log.callCount, first + 1);
+        EXPECT_EQ(log.calls[first], StandInCall::RenderPage);
 
-        const StandInCall prologue[] = {StandInCall::SetMatrix, StandInCall::SetDrawMode, StandInCall::SetRopMode,
-                                        StandInCall::SetSolidColor, StandInCall::InitClip};
-        ASSERT_EQ(log.callCount, first + 5 + c.rectangles + 1);
-        EXPECT_EQ(std::memcmp(log.calls + first, prologue, sizeof prologue), 0);
-        EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::RenderPage);
-        const float identity[6] = {1, 0, 0, 1, 0, 0};
-        EXPECT_EQ(std::memcmp(log.matrix, identity, sizeof identity), 0);
-        EXPECT_EQ(log.drawMode, 2);
-        EXPECT_EQ(log.ropKind, 1);
-        EXPECT_EQ(log.ropCode, 13);
-        EXPECT_EQ(log.solidMethod, 2);
-        EXPECT_EQ(log.solidSpace, 4);
-        EXPECT_EQ(std::memcmp(log.solidColor, "\xFF\xFF\xFF", 3), 0);
-        ASSERT_EQ(log.rectangleCount, c.rectangles);
-        for (int i = 0; i < c.rectangles; ++i) {
-            const StandInRectangle& got = log.rectangles[i];
-            const StandInRectangle& want = c.bands[i];
-            EXPECT_EQ(got.x0, want.x0) << i;
-            EXPECT_EQ(got.y0, want.y0) << i;
-            EXPECT_EQ(got.x1, want.x1) << i;
-            EXPECT_EQ(got.y1, want.y1) << i;
-            EXPECT_EQ(got.flag, 0) << i;
+        // The page was left in the state the margins were painted in: identity, fill mode,
+        // two-operand copy, a white fill brush and no stroke brush.
+        const IMG_Page& page = *handle_->job->context.processor->page;
+        const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
+        EXPECT_EQ(std::memcmp(&page.graphicsContext.ctm, &identity, sizeof identity), 0);
+        EXPECT_EQ(page.graphicsContext.drawMode, 0);
+        EXPECT_EQ(page.graphicsContext.ropKind, 0);
+        EXPECT_EQ(page.graphicsContext.ropValue, 13);
+        EXPECT_NE(page.currentFillBrush, nullptr);
+        EXPECT_EQ(page.currentStrokeBrush, nullptr);
+
+        // What the Renderer was handed, as the display list paints it.
+        ASSERT_NE(log.renderPage, nullptr);
+        DlCanvas canvas;
+        ASSERT_EQ(DlReader_Paint(*log.renderPage, canvas), "");
+        ASSERT_EQ(canvas.height, 800);
+        for (const Case::Rows& band : c.rows) {
+            for (int32_t y = band.first; y <= band.last; ++y)
+                ASSERT_EQ(canvas.rowText(y), band.pixels) << "row " << y;
+        }
+        for (int32_t y = 0; y < canvas.height; ++y) {
+            for (int32_t x = 0; x < canvas.width; ++x) {
+                if (canvas.painted(x, y)) {
+                    ASSERT_EQ(canvas.sourceAt(x, y) & 0xFFFFFF, 0xFFFFFFu) << x << "," << y;
+                }
+            }
         }
         // Set A's plane word 2 is 0 (no second descriptor), set B's is not.
         const HB_RenderParameter& set = session()->rndParameter[c.colorMode == 1 ? 0 : 1];
@@ -460,8 +484,10 @@ TEST_F(SessionTest, AxisScalesByResolutionBeforeTurningWithThePage)
                                               uint16_t(quarter ? 4800 : 6600), c.orientation, 4800, 6600}),
                   0);
         EXPECT_EQ(HB_SetAxis(handle_, c.m[0], c.m[1], c.m[2], c.m[3], c.m[4], c.m[5]), 0);
+        const IMG_Matrix& ctm = handle_->job->context.processor->page->graphicsContext.ctm;
+        const float got[6] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.tx, ctm.ty};
         for (int i = 0; i < 6; ++i)
-            EXPECT_FLOAT_EQ(StandIns_Log().matrix[i], c.expected[i]) << i;
+            EXPECT_FLOAT_EQ(got[i], c.expected[i]) << i;
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         HB_Finalize(handle_);
         handle_ = nullptr;

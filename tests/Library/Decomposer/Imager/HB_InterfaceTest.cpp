@@ -64,7 +64,7 @@ const std::vector<NullCall>& nullCalls()
         NULL_CALL(HB_MovePoint, 0, 0),
         NULL_CALL(HB_DrawPath, 0),
         NULL_CALL(HB_AddLinePath, 0, nullptr),
-        NULL_CALL(HB_AddRectanglePath, 0, 0, 1, 1),
+        NULL_CALL(HB_AddRectanglePath, 1, 1),
         NULL_CALL(HB_AddEllipseArcPath, 0, 0, 1, 1, 0, 90),
         NULL_CALL(HB_AddEllipseChordPath, 0, 0, 1, 1, 0, 90),
         NULL_CALL(HB_AddEllipsePiePath, 0, 0, 1, 1, 0, 90),
@@ -134,6 +134,12 @@ protected:
         setDirectory(dir.prefix());
         std::memset(&spool, 0, sizeof spool);
         std::memset(&format, 0, sizeof format);
+        // A job needs an output chain: small pages through the OVRA formatter and encoder.
+        init.maxPageWidth = init.maxPageHeight = 64;
+        format.encoderId = 1;
+        const int32_t plane[6] = {8, 0, 2, 4, 2, 1};
+        std::memcpy(format.planeA, plane, sizeof plane);
+        std::memcpy(format.planeB, plane, sizeof plane);
         std::memset(&resource, 0, sizeof resource);
         std::memcpy(resource.libraryPath, ZRES_PATH, sizeof ZRES_PATH);  // a job needs a resource library
         color.resize(sizeof(HB_ColorBlock));

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "PageManager/PM_Generator.h"
+
 namespace {
 
 std::string number(double v)
@@ -38,10 +40,33 @@ int32_t recordTrapezoid(IMG_PageManagerInterface* pmi, IMG_FillTrapezoid* t)
     return mayAnswer(r) ? r->answer : -1;
 }
 
+PM_Generator* generatorOf(IMG_PageManagerInterface* pmi)
+{
+    return reinterpret_cast<FillToGenerator*>(pmi)->generator;
+}
+
+int32_t generatorRect(IMG_PageManagerInterface* pmi, IMG_FillRect* rect, uint8_t, uint8_t)
+{
+    const PmRect r{rect->y0, rect->y1, rect->x0, rect->x1};
+    return PM_Generator_FillRectangle(generatorOf(pmi), &r) == 0 ? 0 : -1;
+}
+
+int32_t generatorTrapezoid(IMG_PageManagerInterface* pmi, IMG_FillTrapezoid* t)
+{
+    const PmTrapezoid p{t->y0, t->y1, t->x0, t->x1, t->dx0, t->dx1};
+    return PM_Generator_FillTrapezoid(generatorOf(pmi), &p) == 0 ? 0 : -1;
+}
+
 }  // namespace
 
 FillRecorder::FillRecorder()
 {
     pmi.fillRect = recordRect;
     pmi.fillTrapezoid = recordTrapezoid;
+}
+
+FillToGenerator::FillToGenerator(PM_Generator* target) : generator(target)
+{
+    pmi.fillRect = generatorRect;
+    pmi.fillTrapezoid = generatorTrapezoid;
 }

@@ -1,5 +1,6 @@
-// A double of the page-manager interface's fill slots for the geometry tests: it writes down
-// every rectangle and trapezoid it is handed.
+// Doubles of the page-manager interface's fill slots for the geometry tests: one writes down
+// every rectangle and trapezoid it is handed, the other draws them into a display list
+// through the generator so that the test reader can paint the page.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "IMG_PageManagerInterface.h"
+
+struct PM_Generator;
 
 // Each request as text: "rect y0..y1 x x0..x1 +x+y" (the offset flags that were asked for)
 // or "trap y0..y1 x x0..x1 dx dx0,dx1".
@@ -21,3 +24,15 @@ struct FillRecorder {
     FillRecorder& operator=(const FillRecorder&) = delete;
 };
 static_assert(std::is_standard_layout_v<FillRecorder>);
+
+// Passes every request on to the generator's pixel-centre operations unmoved; the requests
+// must lie on the page.
+struct FillToGenerator {
+    IMG_PageManagerInterface pmi{};
+    PM_Generator* generator = nullptr;
+
+    explicit FillToGenerator(PM_Generator* target);
+    FillToGenerator(const FillToGenerator&) = delete;
+    FillToGenerator& operator=(const FillToGenerator&) = delete;
+};
+static_assert(std::is_standard_layout_v<FillToGenerator>);

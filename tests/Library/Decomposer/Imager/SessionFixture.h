@@ -19,6 +19,7 @@
 #include "HBS_HostContext.h"
 #include "HB_Api.h"
 #include "HB_Handle.h"
+#include "EdgeSinkSpy.h"
 #include "StandIns.h"
 #include "support/ScratchDir.h"
 
@@ -95,6 +96,7 @@ public:
         ASSERT_TRUE(scratch_.ok());
         dir_ = scratch_.prefix();
         StandIns_Reset();
+        EdgeSinkSpy_Reset();
     }
 
     ScratchDir scratch_;
@@ -129,8 +131,8 @@ public:
 };
 
 // The blocks of a job whose output goes through the spool library into dir_/job.prn, with
-// the KWM formatter, the JBIG encoder, set A bilevel gray and set B colour. Temporary files
-// go to tmp_, a directory of their own.
+// the KWM formatter, the halftone filter and the JBIG encoder, set A bilevel gray and set B
+// colour. Temporary files go to tmp_, a directory of their own.
 class JobTest : public TempDirTest {
 public:
     void SetUp() override
@@ -140,7 +142,7 @@ public:
         HB_InitBlock& init = blocks_->init;
         init.size = sizeof init;
         init.listArenaSize = 0x200000;
-        init.poolArenaSize = 0x100000;
+        init.poolArenaSize = 0x400000; // the output chain's line nodes for 5120 pixels
         init.renderArenaSize = 0x100000;
         init.outputResolutionX = init.outputResolutionY = 600;
         init.inputResolutionX = init.inputResolutionY = 600;
@@ -188,6 +190,15 @@ public:
         spool = HB_SpoolBlock{};
         spool.size = sizeof spool;
         setPath(spool.outputFile, path);
+    }
+    // The first-generation OVRA formatter and encoder, set A of 8 bits.
+    void useOvraFormat()
+    {
+        HB_FormatBlock& format = blocks_->format;
+        format.formatterId = 0;
+        format.filterIds[0] = 0;
+        format.encoderId = 1;
+        format.planeA[0] = 8;
     }
     void usePerPageOutput()
     {

@@ -1,0 +1,53 @@
+// The stroker, as the path and the rectangle shape drive it: a stroker draws the pieces of a
+// line (segments, joins, caps) under one strategy chosen from the raster operation and the
+// ctm, and a walker reads a path storage and says where the pieces go. Under a non-copy
+// raster operation the pieces are collected in the stroker's private path, which the caller
+// fills once with the nonzero rule.
+#pragma once
+#include <cstdint>
+
+#include "IMG_Matrix.h"
+
+struct IMG_JobContext;
+struct IMG_PageManagerInterface;
+struct IMG_GraphicsContext;
+struct IMG_Path;
+struct IMG_PathStorage;
+struct IMG_Shape;
+struct IMG_TagFilter;
+struct IMG_StrokeWalker;
+
+// Points are device points; every operation returns 0 or the first failure of what it calls.
+struct IMG_Stroker {
+    IMG_JobContext* context;
+    IMG_PageManagerInterface* pmi;
+    IMG_GraphicsContext* gc;
+    IMG_Path* path;            // the collected outline under a non-copy raster operation, else null
+    float deviceWidth;
+    IMG_InverseMatrix inverse; // of the ctm; the identity when it has none
+    IMG_Shape* widePen;
+    IMG_Shape* polygonPen;
+    IMG_Shape* roundPen;
+    IMG_TagFilter* tagFilter;
+    // the join at v between the segments a -> v and v -> b
+    int32_t (*join)(IMG_Stroker* stroker, IMG_Point a, IMG_Point v, IMG_Point b);
+    // the cap at the end point p of a line that arrives from q
+    int32_t (*cap)(IMG_Stroker* stroker, IMG_Point q, IMG_Point p);
+    int32_t (*segment)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1);
+    int32_t (*convertLength)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1, float* length);
+};
+
+[[nodiscard]] IMG_Stroker* IMG_Stroker_Create(IMG_JobContext* context, IMG_PageManagerInterface* pmi,
+                                              IMG_TagFilter* tagFilter, IMG_GraphicsContext* gc);
+int32_t IMG_Stroker_Destroy(IMG_Stroker* stroker);
+
+// Line styles 0 and 1 take the solid walker, the others the dashed one; null when an argument
+// is missing or memory is short.
+[[nodiscard]] IMG_StrokeWalker* IMG_StrokeWalker_CreateSolid(IMG_JobContext* context, IMG_PageManagerInterface* pmi,
+                                                             IMG_GraphicsContext* gc, IMG_Path* path,
+                                                             IMG_Stroker* stroker);
+[[nodiscard]] IMG_StrokeWalker* IMG_StrokeWalker_CreateDashed(IMG_JobContext* context, IMG_PageManagerInterface* pmi,
+                                                              IMG_GraphicsContext* gc, IMG_Path* path,
+                                                              IMG_Stroker* stroker);
+int32_t IMG_StrokeWalker_Walk(IMG_StrokeWalker* walker, IMG_PathStorage* storage);
+int32_t IMG_StrokeWalker_Destroy(IMG_StrokeWalker* walker);
