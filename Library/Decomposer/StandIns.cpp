@@ -4,7 +4,6 @@
 #include "StandIns.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "FNT_Engine.h"
 #include "Imager/HBS_HostContext.h"
@@ -25,12 +24,6 @@
 namespace {
 
 StandInLog g_log;
-
-void note(StandInCall call)
-{
-    if (g_log.callCount < static_cast<int32_t>(std::size(g_log.calls)))
-        g_log.calls[g_log.callCount++] = call;
-}
 
 }  // namespace
 

@@ -32,6 +32,9 @@ struct StandInLog {
     CstColorConverter* renderConverter;
     HB_RenderParameter renderFormat;
     HB_OutputLocation renderLocation;
+    // called with the page before the Renderer consumes its display list
+    void (*beforeRender)(PmPageRecord* page, void* user);
+    void* beforeRenderUser;
 
     // stroker
     IMG_Stroker* stroker;  // what IMG_Stroker_Create hands out; null refuses

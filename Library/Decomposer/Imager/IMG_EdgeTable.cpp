@@ -7,11 +7,36 @@
 #include "IMG_PageManagerInterface.h"
 #include "MEM_Manager.h"
 
+// Records are handed out in order and never given back one by one: the edges that leave the
+// active list simply stay in their block until the table is freed.
+struct IMG_EdgeBlock {
+    static constexpr int32_t kRecords = 63;
+    static constexpr size_t kRecordBytes = 64;
+    IMG_EdgeBlock* next;
+    int32_t used;
+    alignas(8) unsigned char records[kRecords * kRecordBytes];
+};
+static_assert(sizeof(IMG_Edge) <= IMG_EdgeBlock::kRecordBytes && sizeof(IMG_EdgeLevel) <= IMG_EdgeBlock::kRecordBytes);
+
 namespace {
 
 constexpr double kEpsilon = IMG_EPSILON;
 // Rows far beyond any page are held here so that the row arithmetic cannot overflow.
 constexpr double kRowLimit = 1 << 30;
+
+void* takeRecord(IMG_EdgeTable* table)
+{
+    IMG_EdgeBlock* block = table->blocks;
+    if (block == nullptr || block->used == IMG_EdgeBlock::kRecords) {
+        block = static_cast<IMG_EdgeBlock*>(MEM_Alloc(table->memory, sizeof(IMG_EdgeBlock)));
+        if (block == nullptr)
+            return nullptr;
+        block->next = table->blocks;
+        block->used = 0;
+        table->blocks = block;
+    }
+    return block->records + IMG_EdgeBlock::kRecordBytes * static_cast<size_t>(block->used++);
+}
 
 // Ascending x; x values closer than epsilon go by ascending slope.
 bool edgeLess(const IMG_Edge* a, const IMG_Edge* b)
@@ -145,14 +170,13 @@ int32_t emitBand(IMG_PageManagerInterface* pmi, const IMG_Edge* active, bool non
 
 // Edges that end at the next level (or within epsilon below it, where a level merged with
 // their end) leave; the others move down to it.
-int64_t advanceActive(IMG_Edge** active, double next, MEM_Manager* memory)
+int64_t advanceActive(IMG_Edge** active, double next)
 {
     int64_t count = 0;
     for (IMG_Edge* e = *active; e != nullptr;) {
         IMG_Edge* following = e->next;
         if (e->yBottom - next < kEpsilon) {
             unlinkActive(active, e);
-            MEM_Free(memory, e);
         } else {
             e->x += (next - e->yTop) * e->slope;
             e->yTop = next;
@@ -161,15 +185,6 @@ int64_t advanceActive(IMG_Edge** active, double next, MEM_Manager* memory)
         e = following;
     }
     return count;
-}
-
-void freeEdges(IMG_Edge* e, MEM_Manager* memory)
-{
-    while (e != nullptr) {
-        IMG_Edge* following = e->next;
-        MEM_Free(memory, e);
-        e = following;
-    }
 }
 
 }  // namespace
@@ -182,35 +197,39 @@ int32_t IMG_EdgeTable_RowOf(double y)
 
 void IMG_EdgeTable_Init(IMG_EdgeTable* table, MEM_Manager* memory)
 {
-    *table = IMG_EdgeTable{nullptr, nullptr, nullptr, nullptr, 1, memory};
+    *table = IMG_EdgeTable{};
+    table->laneDraw = 0x9E3779B9u;
+    table->memory = memory;
 }
 
 int32_t IMG_EdgeTable_InsertLevel(IMG_EdgeTable* table, double y)
 {
-    // Find the last level at or above y, starting from the hint.
-    IMG_EdgeLevel* above = table->firstSearch != 0 ? table->first : table->hint;
-    table->firstSearch = 0;
-    if (above != nullptr && above->y <= y) {
-        while (above->next != nullptr && above->next->y <= y)
-            above = above->next;
-    } else {
-        while (above != nullptr && !(above->y <= y))
-            above = above->previous;
+    // The last level at or above y in each lane, then in the list itself (null: none).
+    IMG_EdgeLevel* before[IMG_LEVEL_LANES];
+    IMG_EdgeLevel* above = nullptr;
+    for (int32_t lane = IMG_LEVEL_LANES - 1; lane >= 0; --lane) {
+        for (IMG_EdgeLevel* n = above != nullptr ? above->express[lane] : table->lanes[lane]; n != nullptr && n->y <= y;
+             n = n->express[lane])
+            above = n;
+        before[lane] = above;
     }
+    for (IMG_EdgeLevel* n = above != nullptr ? above->next : table->first; n != nullptr && n->y <= y; n = n->next)
+        above = n;
     IMG_EdgeLevel* below = above != nullptr ? above->next : table->first;
+
     IMG_EdgeLevel* found = nullptr;
     if (above != nullptr && y - above->y < kEpsilon)
         found = above;
     else if (below != nullptr && below->y - y < kEpsilon)
         found = below;
     if (found != nullptr) {
-        table->current = table->hint = found;
+        table->current = found;
         return 0;
     }
-    auto* level = static_cast<IMG_EdgeLevel*>(MEM_Alloc(table->memory, sizeof(IMG_EdgeLevel)));
+    auto* level = static_cast<IMG_EdgeLevel*>(takeRecord(table));
     if (level == nullptr)
         return -1;
-    *level = IMG_EdgeLevel{y, nullptr, nullptr, below, above};
+    *level = IMG_EdgeLevel{y, nullptr, nullptr, below, above, {}};
     if (above != nullptr)
         above->next = level;
     else
@@ -219,7 +238,19 @@ int32_t IMG_EdgeTable_InsertLevel(IMG_EdgeTable* table, double y)
         below->previous = level;
     else
         table->last = level;
-    table->current = table->hint = level;
+
+    // Each lane takes the level with a chance of one in sixteen of the lane below.
+    uint32_t draw = table->laneDraw;
+    draw ^= draw << 13;
+    draw ^= draw >> 17;
+    draw ^= draw << 5;
+    table->laneDraw = draw;
+    for (int32_t lane = 0; lane < IMG_LEVEL_LANES && (draw & 15) == 0; ++lane, draw >>= 4) {
+        IMG_EdgeLevel*& link = before[lane] != nullptr ? before[lane]->express[lane] : table->lanes[lane];
+        level->express[lane] = link;
+        link = level;
+    }
+    table->current = level;
     return 1;
 }
 
@@ -227,7 +258,7 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
 {
     if (y0 == y1)
         return -1;
-    auto* e = static_cast<IMG_Edge*>(MEM_Alloc(table->memory, sizeof(IMG_Edge)));
+    auto* e = static_cast<IMG_Edge*>(takeRecord(table));
     if (e == nullptr)
         return -1;
     const double slope = (x1 - x0) / (y1 - y0);
@@ -238,10 +269,8 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
     // The bottom of an edge running down is the top of its neighbour, which inserts it; the
     // bottom of an edge running up has no such neighbour.
     if ((e->direction < 0 && IMG_EdgeTable_InsertLevel(table, e->yBottom) < 0) ||
-        IMG_EdgeTable_InsertLevel(table, e->yTop) < 0) {
-        MEM_Free(table->memory, e);
+        IMG_EdgeTable_InsertLevel(table, e->yTop) < 0)
         return -1;
-    }
     insertIntoLevel(table->current, e);
     return 0;
 }
@@ -280,19 +309,39 @@ bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y)
 
 int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table)
 {
+    // Only the levels that start edges matter here, and the crossing levels inserted on the
+    // way start none: the walks go over an array of the others.
+    size_t count = 0;
+    for (const IMG_EdgeLevel* level = table->first; level != nullptr; level = level->next)
+        count += level->first != nullptr ? 1 : 0;
+    if (count == 0)
+        return 0;
+    auto** starts = static_cast<IMG_EdgeLevel**>(MEM_Alloc(table->memory, static_cast<uint32_t>(count * sizeof(void*))));
+    if (starts == nullptr)
+        return -1;
+    count = 0;
     for (IMG_EdgeLevel* level = table->first; level != nullptr; level = level->next) {
-        for (IMG_Edge* e = level->first; e != nullptr; e = e->next) {
-            for (IMG_EdgeLevel* m = level; m != nullptr && m->y < e->yBottom; m = m->next) {
-                for (IMG_Edge* f = m == level ? e->next : m->first; f != nullptr; f = f->next) {
+        if (level->first != nullptr)
+            starts[count++] = level;
+    }
+    int32_t result = 0;
+    for (size_t i = 0; i < count && result == 0; ++i) {
+        const IMG_EdgeLevel* level = starts[i];
+        for (IMG_Edge* e = level->first; e != nullptr && result == 0; e = e->next) {
+            for (size_t j = i; j < count && starts[j]->y < e->yBottom && result == 0; ++j) {
+                for (IMG_Edge* f = j == i ? e->next : starts[j]->first; f != nullptr; f = f->next) {
                     double y;
                     if (f->yBottom > level->y && f->yBottom - f->yTop > 1.0 && IMG_Edge_Crossing(e, f, &y) &&
-                        IMG_EdgeTable_InsertLevel(table, y) < 0)
-                        return -1;
+                        IMG_EdgeTable_InsertLevel(table, y) < 0) {
+                        result = -1;
+                        break;
+                    }
                 }
             }
         }
     }
-    return 0;
+    MEM_Free(table->memory, starts);
+    return result;
 }
 
 int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi)
@@ -308,23 +357,19 @@ int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManag
         } else {
             sortActive(&active, activeCount);
         }
-        if (emitBand(pmi, active, nonzero, level->y, level->next->y) != 0) {
-            freeEdges(active, table->memory);
+        if (emitBand(pmi, active, nonzero, level->y, level->next->y) != 0)
             return -1;
-        }
-        activeCount = advanceActive(&active, level->next->y, table->memory);
+        activeCount = advanceActive(&active, level->next->y);
     }
-    freeEdges(active, table->memory);
     return 0;
 }
 
 void IMG_EdgeTable_Free(IMG_EdgeTable* table)
 {
-    for (IMG_EdgeLevel* level = table->first; level != nullptr;) {
-        IMG_EdgeLevel* following = level->next;
-        freeEdges(level->first, table->memory);
-        MEM_Free(table->memory, level);
-        level = following;
+    for (IMG_EdgeBlock* block = table->blocks; block != nullptr;) {
+        IMG_EdgeBlock* following = block->next;
+        MEM_Free(table->memory, block);
+        block = following;
     }
-    *table = IMG_EdgeTable{nullptr, nullptr, nullptr, nullptr, 1, table->memory};
+    IMG_EdgeTable_Init(table, table->memory);
 }

@@ -2,8 +2,9 @@
 // levels (distinct y values, no two closer than IMG_EPSILON) where they start. The table is
 // split into bands at every level and at the crossings of its edges, and each band goes to
 // the page-manager interface as trapezoids paired by the even-odd or the nonzero rule.
-// Every edge and level comes from the memory manager's bottom; IMG_EdgeTable_Free returns
-// them all, also after a failure.
+// Edges and levels are carved from blocks of the memory manager's bottom, 63 records to a
+// block, so that a fill of many edges costs the heap a few calls; IMG_EdgeTable_Free returns
+// every block, also after a failure.
 #pragma once
 #include <cstdint>
 
@@ -21,21 +22,30 @@ struct IMG_Edge {
     IMG_Edge* previous;  // kept while the edge is in the active list
 };
 
+// Levels are found through up to three express lanes above the list, each holding about one
+// level in sixteen of the lane below, so that the crossings of a tangled path, which land
+// anywhere in the list, are placed in logarithmic time.
+constexpr int32_t IMG_LEVEL_LANES = 3;
+
 struct IMG_EdgeLevel {
     double y;
     IMG_Edge* first;  // edges starting here, in edge order
     IMG_Edge* last;
     IMG_EdgeLevel* next;      // greater y
     IMG_EdgeLevel* previous;
+    IMG_EdgeLevel* express[IMG_LEVEL_LANES];  // the next level further on in each lane
 };
+
+struct IMG_EdgeBlock;
 
 struct IMG_EdgeTable {
     IMG_EdgeLevel* first;
     IMG_EdgeLevel* last;
     IMG_EdgeLevel* current;  // found or made by the last insertion
-    IMG_EdgeLevel* hint;     // where the next search starts
-    int32_t firstSearch;
+    IMG_EdgeLevel* lanes[IMG_LEVEL_LANES];  // the first level of each express lane
+    uint32_t laneDraw;       // pseudo-random state that picks a new level's lanes
     MEM_Manager* memory;
+    IMG_EdgeBlock* blocks;   // newest first
 };
 
 // The row whose pixel centres start at y: trunc(y + 0.5), held within +-2^30.

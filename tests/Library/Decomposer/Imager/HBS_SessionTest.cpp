@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <cstring>
+#include <string>
 
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "HBS_Session.h"
@@ -404,6 +405,18 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
                                               c.orientation, 1024, 800}),
                   0);
         StandInLog& log = StandIns_Log();
+        // Painted as the Renderer is handed it, before rendering consumes the list.
+        DlCanvas canvas;
+        std::string painted = "not rendered";
+        struct Paint {
+            DlCanvas* canvas;
+            std::string* result;
+        } paint{&canvas, &painted};
+        log.beforeRender = [](PmPageRecord* page, void* user) {
+            auto* p = static_cast<Paint*>(user);
+            *p->result = DlReader_Paint(*page, *p->canvas);
+        };
+        log.beforeRenderUser = &paint;
         int first = log.callCount;
         EXPECT_EQ(HB_ShowPage(handle_), 0);
         ASSERT_EQ(log.callCount, first + 1);
@@ -422,8 +435,7 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
 
         // What the Renderer was handed, as the display list paints it.
         ASSERT_NE(log.renderPage, nullptr);
-        DlCanvas canvas;
-        ASSERT_EQ(DlReader_Paint(*log.renderPage, canvas), "");
+        ASSERT_EQ(painted, "");
         ASSERT_EQ(canvas.height, 800);
         for (const Case::Rows& band : c.rows) {
             for (int32_t y = band.first; y <= band.last; ++y)

@@ -15,17 +15,6 @@ public:
         ImagerTest::SetUp();
         ASSERT_EQ(startPage(), 0);
     }
-    // Paints the page's display list as it stands.
-    DlCanvas paint()
-    {
-        PmPageRecord* page = nullptr;
-        DlCanvas canvas;
-        EXPECT_EQ(PM_GetPageDisplayList(job_->context.pageManager, &page), 0);
-        if (page != nullptr) {
-            EXPECT_EQ(DlReader_Paint(*page, canvas), "");
-        }
-        return canvas;
-    }
     // Draws one trapezoid as a graphics object on a new page and paints it.
     DlCanvas trapezoidPage(IMG_FillTrapezoid t)
     {

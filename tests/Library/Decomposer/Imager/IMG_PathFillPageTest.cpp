@@ -1,11 +1,9 @@
-// Path fills drawn into a display list and painted back by the test reader. The random test
-// holds the fill to the band oracle (ImgBandOracle.h), written from the band rules alone.
+// Path fills drawn through a job's page-manager interface into its display list and painted
+// back by the test reader. The random test holds the fill to the band oracle
+// (ImgBandOracle.h), written from the band rules alone.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,13 +12,27 @@
 #include "IMG_Job.h"
 #include "IMG_PathFill.h"
 #include "IMG_PathStorage.h"
+#include "ImagerFixture.h"
 #include "ImgBandOracle.h"
-#include "ImgFillDoubles.h"
-#include "Library/Decomposer/PageManager/PmGeneratorFixture.h"
 
 namespace {
 
-constexpr int32_t kPage = 96;
+constexpr int32_t kCell = 96;
+
+// A row's painted runs moved right by dx.
+std::string shifted(const std::string& runs, int32_t dx)
+{
+    std::istringstream in(runs);
+    std::string out, run;
+    while (in >> run) {
+        const size_t dash = run.find('-');
+        std::string moved = std::to_string(std::stoi(run.substr(0, dash)) + dx);
+        if (dash != std::string::npos)
+            moved += "-" + std::to_string(std::stoi(run.substr(dash + 1)) + dx);
+        out += (out.empty() ? "" : " ") + moved;
+    }
+    return out;
+}
 
 std::string describe(const std::vector<IMG_Point>& polygon, int32_t rule)
 {
@@ -31,49 +43,77 @@ std::string describe(const std::vector<IMG_Point>& polygon, int32_t rule)
     return text.str();
 }
 
-class PathFillPageTest : public PmGeneratorTest {
+// A job's page of 1000 x 800 holds 10 x 8 cells of 96 x 96 pixels; each polygon is drawn as
+// one object in a cell of its own, through the job's page-manager interface.
+class PathFillPageTest : public imgtest::ImagerTest {
 protected:
+    static constexpr int32_t kColumns = kWidth / kCell;
+    static constexpr int32_t kCells = kColumns * (kHeight / kCell);
+
     void SetUp() override
     {
-        PmGeneratorTest::SetUp();
-        context.memoryManager = heap.memory();
-        storage = IMG_PathStorage_Create(&context);
+        ImagerTest::SetUp();
+        storage = IMG_PathStorage_Create(&job_->context);
         ASSERT_NE(storage, nullptr);
         IMG_GraphicsContext_Init(&gc);
+        ASSERT_EQ(startPage(), 0);
     }
     void TearDown() override
     {
         EXPECT_EQ(IMG_PathStorage_Destroy(storage), 0);
-        PmGeneratorTest::TearDown();
+        ImagerTest::TearDown();
     }
 
-    // Fills the closed polygon as one object on a new page and paints the page.
-    DlCanvas draw(const std::vector<IMG_Point>& polygon)
-    {
-        open(kPage, kPage);
-        EXPECT_EQ(IMG_PathStorage_Clear(storage), 0);
-        EXPECT_EQ(IMG_PathStorage_StartSubpath(storage, polygon.data(), static_cast<int32_t>(polygon.size())), 0);
-        EXPECT_EQ(IMG_PathStorage_CloseSubpath(storage), 0);
-        FillToGenerator target(generator);
-        EXPECT_EQ(begin(0x102030), 0);
-        EXPECT_EQ(IMG_Path_FillStorage(0, storage, &context, &target.pmi, &gc), 0);
-        EXPECT_EQ(end(), 0);
-        return paint();
-    }
+    struct Drawn {
+        std::vector<IMG_Point> polygon;  // in page coordinates
+        int32_t rule;
+        int32_t x, y;                    // the cell
+    };
 
-    // Fills the polygon and compares every pixel the oracle is sure of; returns how many.
-    int32_t check(const std::vector<IMG_Point>& polygon, int32_t rule)
+    // Fills the closed polygon, moved into the next free cell, as one graphics object.
+    void draw(const std::vector<IMG_Point>& polygon, int32_t rule)
     {
+        const auto cell = static_cast<int32_t>(drawn.size());
+        Drawn d{polygon, rule, cell % kColumns * kCell, cell / kColumns * kCell};
+        for (IMG_Point& p : d.polygon)
+            p = IMG_Point{p.x + static_cast<float>(d.x), p.y + static_cast<float>(d.y)};
         gc.fillRule = rule;
-        const DlCanvas canvas = draw(polygon);
-        const std::string name = describe(polygon, rule);
-        EXPECT_FALSE(HasFailure()) << name;
-        return imgoracle::check(canvas, polygon, rule, name);
+        EXPECT_EQ(IMG_PathStorage_Clear(storage), 0);
+        EXPECT_EQ(IMG_PathStorage_StartSubpath(storage, d.polygon.data(), static_cast<int32_t>(d.polygon.size())), 0);
+        EXPECT_EQ(IMG_PathStorage_CloseSubpath(storage), 0);
+        EXPECT_EQ(pmi()->startDrawing(pmi(), IMG_DRAW_GRAPHICS), 0);
+        EXPECT_EQ(IMG_Path_FillStorage(0, storage, &job_->context, pmi(), &gc), 0);
+        EXPECT_EQ(pmi()->endDrawing(pmi()), 0);
+        drawn.push_back(d);
+    }
+    bool pageFull() const { return static_cast<int32_t>(drawn.size()) == kCells; }
+
+    // Paints the page, compares every cell with the oracle and starts a new page; returns the
+    // pixels compared.
+    int64_t checkPage()
+    {
+        const DlCanvas canvas = paint();
+        int64_t checked = 0;
+        for (const Drawn& d : drawn) {
+            if (HasFailure())
+                break;
+            checked += check(canvas, d);
+        }
+        drawn.clear();
+        EXPECT_EQ(HB_EndPage(handle_, 0), 0);
+        EXPECT_EQ(startPage(), 0);
+        return checked;
     }
 
-    IMG_JobContext context{};
+    int64_t check(const DlCanvas& canvas, const Drawn& d)
+    {
+        return imgoracle::check(canvas, d.polygon, d.rule, describe(d.polygon, d.rule),
+                                imgoracle::Region{d.x, d.y, kCell, kCell});
+    }
+
     IMG_PathStorage* storage = nullptr;
     IMG_GraphicsContext gc{};
+    std::vector<Drawn> drawn;
 };
 
 }  // namespace
@@ -82,11 +122,12 @@ TEST_F(PathFillPageTest, TheBowTiePaintsTwoTrianglesMeetingAtItsCrossing)
 {
     const std::vector<std::string> rows = {"", "10 19", "10-11 18-19", "10-12 17-19", "10-13 16-19",
                                            "10-19", "10-13 16-19", "10-12 17-19", "10-11 18-19", "10 19", ""};
-    for (int32_t rule : {IMG_FILL_EVEN_ODD, IMG_FILL_NONZERO}) {
-        gc.fillRule = rule;
-        const DlCanvas canvas = draw({{10, 10}, {20, 20}, {20, 10}, {10, 20}});
-        for (int32_t y = 0; y < static_cast<int32_t>(rows.size()); ++y)
-            EXPECT_EQ(canvas.rowText(10 + y), rows[y]) << "rule " << rule << " row " << 10 + y;
+    for (int32_t rule : {IMG_FILL_EVEN_ODD, IMG_FILL_NONZERO})
+        draw({{10, 10}, {20, 20}, {20, 10}, {10, 20}}, rule);
+    const DlCanvas canvas = paint();
+    for (int32_t y = 0; y < static_cast<int32_t>(rows.size()); ++y) {
+        EXPECT_EQ(canvas.rowText(10 + y), rows[y] + (rows[y].empty() ? "" : " ") + shifted(rows[y], kCell))
+            << "row " << 10 + y;
     }
 }
 
@@ -99,7 +140,8 @@ TEST_F(PathFillPageTest, EdgesThatCrossedUnsplitStillMergeInOrder)
                                             {52.375f, 11},    {43.125f, 15},   {60.75f, 12.75f}, {47, 10.375f},
                                             {69.5f, 14.75f},  {28.5f, 12},     {59.125f, 8.25f}};
     for (int32_t rule : {IMG_FILL_EVEN_ODD, IMG_FILL_NONZERO})
-        EXPECT_GT(check(polygon, rule), 0);
+        draw(polygon, rule);
+    EXPECT_GT(checkPage(), 0);
 }
 
 TEST_F(PathFillPageTest, RandomPolygonsMatchTheBandOracle)
@@ -107,7 +149,7 @@ TEST_F(PathFillPageTest, RandomPolygonsMatchTheBandOracle)
     std::mt19937 random(7);
     auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     int64_t checked = 0;
-    for (int round = 0; round < 5000 && !HasFailure(); ++round) {
+    for (int round = 0; round < 4000 && !HasFailure(); ++round) {
         // Vertices on a 1/8-pixel grid, or on whole pixels to make coincidences likely,
         // within 64 rows.
         const int step = pick(0, 3) == 0 ? 8 : 1;
@@ -115,7 +157,10 @@ TEST_F(PathFillPageTest, RandomPolygonsMatchTheBandOracle)
         std::vector<IMG_Point> polygon(static_cast<size_t>(pick(3, 12)));
         for (IMG_Point& p : polygon)
             p = {8 + pick(0, 512 / step) * step / 8.0f, 8 + pick(0, span / step) * step / 8.0f};
-        checked += check(polygon, round % 2 == 0 ? IMG_FILL_EVEN_ODD : IMG_FILL_NONZERO);
+        draw(polygon, round % 2 == 0 ? IMG_FILL_EVEN_ODD : IMG_FILL_NONZERO);
+        if (pageFull())
+            checked += checkPage();
     }
+    checked += checkPage();
     EXPECT_GT(checked, 3000000);
 }

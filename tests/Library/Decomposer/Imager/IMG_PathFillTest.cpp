@@ -11,25 +11,13 @@
 #include "IMG_PathFill.h"
 #include "IMG_PathStorage.h"
 #include "ImgFillDoubles.h"
+#include "ImgHeapUnits.h"
 #include "ImgPathFixture.h"
-#include "MEM_Heap.h"
 #include "MEM_Manager.h"
 
 namespace {
 
 using Requests = std::vector<std::string>;
-
-// The list heap's free units: its bottom free list and the untouched middle.
-int32_t allocatable(MEM_Manager* memory)
-{
-    const MEM_Heap* heap = memory->listHeap;
-    int32_t units = heap->totalUnits - heap->bottomUnits - heap->topUnits;
-    if (heap->bottomRover != nullptr) {
-        for (const MEM_Block* b = heap->bottomList.next; b != &heap->bottomList; b = b->next)
-            units += b->size;
-    }
-    return units;
-}
 
 class PathFillTest : public ImgPathFixture {
 protected:
@@ -286,16 +274,16 @@ TEST_F(PathFillTest, FailuresStopTheFillAndFreeEveryEdge)
     subpath({{10, 0}, {20, 0}, {30, 10}, {30, 20}, {20, 30}, {10, 30}, {0, 20}, {0, 10}});
     const Requests all = filled();
     ASSERT_EQ(all.size(), 3u);
-    const int32_t free = allocatable(heap.memory());
+    const int32_t free = ImgFreeUnits(heap.memory());
     EXPECT_EQ(filled(), all);
-    EXPECT_EQ(allocatable(heap.memory()), free);
+    EXPECT_EQ(ImgFreeUnits(heap.memory()), free);
 
     // A trapezoid refused: the bands before it stay sent.
     recorder.requests.clear();
     recorder.succeed = 1;
     EXPECT_EQ(fill(), -1);
     EXPECT_EQ(recorder.requests, Requests(all.begin(), all.begin() + 2));
-    EXPECT_EQ(allocatable(heap.memory()), free);
+    EXPECT_EQ(ImgFreeUnits(heap.memory()), free);
     // Only a negative answer is a refusal.
     recorder.succeed = -1;
     recorder.answer = 1;
@@ -331,7 +319,7 @@ TEST_F(PathFillTest, FailuresStopTheFillAndFreeEveryEdge)
         EXPECT_EQ(fill(), -1);
         EXPECT_TRUE(recorder.requests.empty());
     }
-    EXPECT_EQ(allocatable(heap.memory()), free);
+    EXPECT_EQ(ImgFreeUnits(heap.memory()), free);
 }
 
 TEST_F(PathFillTest, MissingPartsAndPointsThatAreNoNumbersAreRefused)

@@ -14,7 +14,9 @@
 #include "IMG_Job.h"
 #include "IMG_PageManagerInterface.h"
 #include "IMG_Report.h"
+#include "Library/Decomposer/PageManager/DlReader.h"
 #include "MEM_Manager.h"
+#include "PageManager/PM_PageManager.h"
 #include "SessionFixture.h"
 
 namespace imgtest {
@@ -207,6 +209,17 @@ public:
     }
     IMG_CommandProcessor* processor() const { return job_->context.processor; }
     IMG_PageManagerInterface* pmi() const { return job_->context.pmInterface; }
+    // Paints the page's display list as it stands.
+    DlCanvas paint()
+    {
+        PmPageRecord* page = nullptr;
+        DlCanvas canvas;
+        EXPECT_EQ(PM_GetPageDisplayList(job_->context.pageManager, &page), 0);
+        if (page != nullptr) {
+            EXPECT_EQ(DlReader_Paint(*page, canvas), "");
+        }
+        return canvas;
+    }
     MEM_Manager* memory() const { return job_->context.memoryManager; }
 
     IMG_Job* job_ = nullptr;

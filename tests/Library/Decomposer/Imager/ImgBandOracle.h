@@ -129,11 +129,19 @@ struct Oracle {
     }
 };
 
-// Compares every pixel of the painted polygon that the oracle is sure of; the first pixel that
-// differs, or a painted row in no band, fails the test. Returns how many pixels were compared.
+// The part of the canvas a polygon was drawn in; a width of 0 stands for the whole canvas.
+struct Region {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Compares every pixel of the painted polygon within the region that the oracle is sure of;
+// the first pixel that differs, or a painted row in no band, fails the test. Returns how many
+// pixels were compared.
 inline int32_t check(const DlCanvas& canvas, const std::vector<IMG_Point>& polygon, int32_t rule,
-                     const std::string& name)
+                     const std::string& name, Region region = {})
 {
+    if (region.width == 0)
+        region = Region{0, 0, canvas.width, canvas.height};
     const Oracle oracle(polygon);
     std::vector<bool> banded(static_cast<size_t>(canvas.height), false);
     int32_t checked = 0;
@@ -145,7 +153,7 @@ inline int32_t check(const DlCanvas& canvas, const std::vector<IMG_Point>& polyg
         for (int32_t row = y0; row <= y1; ++row) {
             banded[static_cast<size_t>(row)] = true;
             const double y = top + (row - y0);
-            for (int32_t x = 0; x < canvas.width; ++x) {
+            for (int32_t x = region.x; x < region.x + region.width; ++x) {
                 const int inside = oracle.at(x + 0.5, y, row - y0, rule == IMG_FILL_NONZERO);
                 if (inside < 0)
                     continue;
@@ -159,10 +167,12 @@ inline int32_t check(const DlCanvas& canvas, const std::vector<IMG_Point>& polyg
             }
         }
     }
-    for (int32_t row = 0; row < canvas.height; ++row) {
-        if (!banded[static_cast<size_t>(row)] && !canvas.rowText(row).empty()) {
-            ADD_FAILURE() << name << "\nrow " << row << " lies in no band but has " << canvas.rowText(row);
-            break;
+    for (int32_t row = region.y; row < region.y + region.height; ++row) {
+        for (int32_t x = region.x; x < region.x + region.width && !banded[static_cast<size_t>(row)]; ++x) {
+            if (canvas.painted(x, row)) {
+                ADD_FAILURE() << name << "\nrow " << row << " lies in no band but has " << canvas.rowText(row);
+                return checked;
+            }
         }
     }
     return checked;

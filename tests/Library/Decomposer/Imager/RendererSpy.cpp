@@ -60,6 +60,8 @@ int32_t __wrap__Z14RND_RenderPageP11RndRendererPvP12PmPageRecordPK18HB_RenderPar
         log.renderFormat = *format;
     if (location != nullptr)
         log.renderLocation = *location;
+    if (log.beforeRender != nullptr)
+        log.beforeRender(page, log.beforeRenderUser);
     if (log.renderPageResult != 0)
         return log.renderPageResult;
     return __real__Z14RND_RenderPageP11RndRendererPvP12PmPageRecordPK18HB_RenderParameterP17CstColorConverterPK17HB_OutputLocation(

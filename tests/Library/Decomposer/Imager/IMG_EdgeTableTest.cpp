@@ -1,0 +1,111 @@
+// The edge table's levels and the crossing of two edges.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "IMG_EdgeTable.h"
+#include "Library/Decomposer/PageManager/PmTestHeap.h"
+
+namespace {
+
+constexpr double kEpsilon = 0x1p-23;
+
+class EdgeTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(heap.memory(), nullptr);
+        IMG_EdgeTable_Init(&table, heap.memory());
+    }
+    void TearDown() override { IMG_EdgeTable_Free(&table); }
+
+    PmTestHeap heap{4u << 20};
+    IMG_EdgeTable table{};
+};
+
+IMG_Edge edge(double x0, double y0, double x1, double y1)
+{
+    return IMG_Edge{x0, y0, x1, y1, (x1 - x0) / (y1 - y0), 1, nullptr, nullptr};
+}
+
+}  // namespace
+
+TEST_F(EdgeTableTest, LevelsWithinTheToleranceAreOne)
+{
+    EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, 5), 1);
+    EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, 5 + 0.9 * kEpsilon), 0);
+    EXPECT_EQ(table.current->y, 5);
+    EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, 5 - 0.9 * kEpsilon), 0);
+    EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, 5 + kEpsilon), 1);
+    EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, -3), 1);
+    EXPECT_EQ(table.first->y, -3);
+    EXPECT_EQ(table.last->y, 5 + kEpsilon);
+    EXPECT_EQ(table.first->next->next->previous->y, 5);
+}
+
+TEST_F(EdgeTableTest, LevelsInsertedInAnyOrderStayInOrderOnEveryLane)
+{
+    // Against the rule applied one value at a time: a value joins the first level found
+    // within the tolerance, else it becomes a level.
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> pick(0, 400000);
+    std::set<double> expected;
+    for (int i = 0; i < 20000; ++i) {
+        // Values on a grid of 0.6 epsilon, so that neighbours often fall within the tolerance.
+        const double y = pick(random) * 0.6 * kEpsilon;
+        auto above = expected.lower_bound(y);
+        const bool near = (above != expected.end() && *above - y < kEpsilon) ||
+                          (above != expected.begin() && y - *std::prev(above) < kEpsilon);
+        if (!near)
+            expected.insert(y);
+        ASSERT_EQ(IMG_EdgeTable_InsertLevel(&table, y), near ? 0 : 1) << i;
+    }
+    std::vector<double> list;
+    for (const IMG_EdgeLevel* level = table.first; level != nullptr; level = level->next)
+        list.push_back(level->y);
+    EXPECT_EQ(list, std::vector<double>(expected.begin(), expected.end()));
+    for (int lane = 0; lane < IMG_LEVEL_LANES; ++lane) {
+        size_t count = 0;
+        for (const IMG_EdgeLevel* level = table.lanes[lane]; level != nullptr; level = level->express[lane], ++count) {
+            EXPECT_TRUE(expected.count(level->y) == 1);
+            if (level->express[lane] != nullptr) {
+                ASSERT_LT(level->y, level->express[lane]->y);
+            }
+        }
+        // About one in sixteen of the lane below.
+        EXPECT_GT(count, 0u) << lane;
+        EXPECT_LT(count, list.size() >> (3 * lane + 2)) << lane;
+    }
+}
+
+TEST(IMG_EdgeTest, CrossingsLieStrictlyInsideBothEdges)
+{
+    struct Case {
+        const char* name;
+        IMG_Edge a, b;
+        bool crosses;
+        double y;
+    };
+    const Case cases[] = {
+        {"diagonals", edge(0, 0, 10, 10), edge(10, 0, 0, 10), true, 5},
+        {"second vertical", edge(0, 0, 10, 20), edge(4, 2, 4, 30), true, 8},
+        {"first vertical", edge(4, 2, 4, 30), edge(0, 0, 10, 20), true, 8},
+        {"both vertical", edge(4, 0, 4, 10), edge(4, 2, 4, 30), false, 0},
+        {"parallel", edge(0, 0, 10, 10), edge(1, 0, 11, 10), false, 0},
+        {"meeting at an end", edge(0, 0, 10, 10), edge(10, 10, 20, 0), false, 0},
+        {"apart in x", edge(0, 0, 1, 10), edge(2, 0, 3, 10), false, 0},
+        {"apart in y", edge(0, 0, 10, 10), edge(10, 11, 0, 20), false, 0},
+        {"lines cross beyond the second", edge(0, 0, 10, 10), edge(10, 0, 6, 4), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double y = -1;
+        EXPECT_EQ(IMG_Edge_Crossing(&c.a, &c.b, &y), c.crosses);
+        if (c.crosses) {
+            EXPECT_DOUBLE_EQ(y, c.y);
+        }
+    }
+}
