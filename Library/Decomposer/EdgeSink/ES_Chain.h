@@ -21,7 +21,7 @@ struct HB_HostContext;
                                         int32_t attributeCode1, const EsPixelFormat* format1, int32_t planeBits2,
                                         int32_t attributeCode2, const EsPixelFormat* format2, EsLinePool* pool,
                                         EsStream* output, EsStream* second, HB_HostContext* context);
-// Fills the slots of every filter of the spec's list, then of the encoder.
+// Fills the slots of every filter of the EdgeSinkSpec's list, then of the encoder.
 void ES_SetFilterChainOps(EsEncoder* head, const EdgeSinkSpec* spec);
 // 1 when every stage has a descriptor, each filter's outputs meet the next stage's inputs and
 // the first stage takes line nodes and nothing else; else 0.

@@ -47,7 +47,7 @@ const EsComponentSpec* ES_GetEncoderSpec(int32_t type);
 const EsComponentSpec* ES_GetEncoderSpec2(int32_t type);
 // 0 -> 1; 1, 2 -> 2; 4 and other types below 0x1000 -> -1; 0x1000 and above -> 1.
 int32_t ES_GetEncoderPlaneCount(int32_t type);
-// lines of the spec's encoder descriptor; 0 without one.
+// lines of the EdgeSinkSpec's encoder descriptor; 0 without one.
 int32_t ES_GetEncoderLines(const EdgeSinkSpec* spec);
 [[nodiscard]] EsEncoder* ES_CreateEncoder(int32_t type, int32_t option, int32_t inputFormat, int32_t planeBits1,
                                           int32_t attributeCode1, const EsPixelFormat* format1, int32_t planeBits2,

@@ -52,7 +52,7 @@ bool attributeCodeOk(int32_t code)
     return low == 0 || low == 8 || low == 255;
 }
 
-// The first rule the spec breaks, as its report line; 0 when it keeps them all.
+// The first rule the EdgeSinkSpec breaks, as its report line; 0 when it keeps them all.
 int32_t brokenRule(const EdgeSinkSpec* spec)
 {
     const int32_t space1 = spec->planeA[2];
@@ -74,7 +74,7 @@ int32_t brokenRule(const EdgeSinkSpec* spec)
     return 0;
 }
 
-// Rewrites the filter list of spec in the formatter's order (unknown ids dropped, a repeated
+// Rewrites the filter list of EdgeSinkSpec in the formatter's order (unknown ids dropped, a repeated
 // id keeps its later parameter) with the row format each filter receives. False when the
 // screen filter's presence does not match the plane depths.
 bool orderFilters(EdgeSinkSpec* spec, int32_t inputFormats[ES_CHAIN_FILTERS])

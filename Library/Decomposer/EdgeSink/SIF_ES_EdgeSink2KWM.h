@@ -36,7 +36,7 @@ struct SIF_KWMFormatter {
     int32_t setCounter;
 };
 
-// Null when the spec breaks a rule (reported), the chain cannot be built or memory runs out.
+// Null when the EdgeSinkSpec breaks a rule (reported), the chain cannot be built or memory runs out.
 [[nodiscard]] EsFormatter* SIF_CreateKWMFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resolutionX,
                                                   int32_t resolutionY, HB_StreamArray* writers,
                                                   HB_StreamArray* readers, HB_OutputSink* sink,

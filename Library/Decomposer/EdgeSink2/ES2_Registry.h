@@ -69,7 +69,7 @@ void ES2_SetEncoderOpsV1(EsEncoder* encoder, const EdgeSinkSpec* spec);
                                                   HB_HostContext* context);
 const EsComponentSpec* ES2_GetFilterSpec(int32_t id);
 const EsComponentSpec* ES2_GetFilterSpecAny(int32_t id);
-// Fills the slots of every printer filter of the spec's list, then of the encoder.
+// Fills the slots of every printer filter of the EdgeSinkSpec's list, then of the encoder.
 void ES2_SetChainFilterOps(EsEncoder* head, const EdgeSinkSpec* spec);
 // Encoder ids from 0x2000 on: 0; others as the first-generation check.
 int32_t ES2_CheckFilterChain(const int32_t filterIds[ES_CHAIN_FILTERS], int32_t encoderId);

@@ -44,9 +44,9 @@ int32_t ES2_DestroyManager(EdgeSink2Manager* manager);
 // The edge-sink set the Imager job and the Renderer receive.
 EsDistributor* ES2_GetDistributor(const EdgeSink2Manager* manager);
 
-// The descriptor the chain's line-node pool is made from: the first spec's encoder and filters,
+// The descriptor the chain's line-node pool is made from: the first EdgeSinkSpec's encoder and filters,
 // what the intermediate chain of the second needs, and two lines for the re-read of a spooled
-// page. 1, or 0 when an id of the first spec has no descriptor.
+// page. 1, or 0 when an id of the first EdgeSinkSpec has no descriptor.
 int32_t ES2_MergeManagerSpecs(EsComponentSpec* result, const EdgeSinkSpec* spec1, const EdgeSinkSpec* spec2);
 int32_t ES2_StartJob(EdgeSink2Manager* manager, const HB_OutputLocation* location, int32_t value1, int32_t value2);
 int32_t ES2_EndJob(EdgeSink2Manager* manager, int32_t value1, int32_t value2, int32_t value3);

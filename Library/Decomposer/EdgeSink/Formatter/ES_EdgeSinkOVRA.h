@@ -13,7 +13,7 @@
                                                   HB_HostContext* context);
 // Its own slots, then its encoder's and its stream's.
 void ES_SetOVRAFormatterOps(EsFormatter* formatter);
-// 1 when the formatter can serve the spec; otherwise logs the first failed check and 0.
+// 1 when the formatter can serve the EdgeSinkSpec; otherwise logs the first failed check and 0.
 int32_t ES_CheckOVRAFormatterSpec(const EdgeSinkSpec* spec, HB_HostContext* context);
 // The page header of the form the selected set's depth code asks for, written with the stream's buffered Write (direct 0) or WriteDirect
 // (direct 1): 0 when it was taken or there is none, -1 otherwise.

@@ -11,7 +11,7 @@ constexpr int32_t ES_OVRASEP_PAGE_HEADER = 36;
                                                      HB_WriteFunction write, int32_t resolutionX,
                                                      int32_t resolutionY, HB_HostContext* context);
 void ES_SetOVRASepFormatterOps(EsFormatter* formatter);
-// 1 when the spec names the OVRA encoder and a CMYK second set of 8 bits with depth code 0 or 2;
+// 1 when the EdgeSinkSpec names the OVRA encoder and a CMYK second set of 8 bits with depth code 0 or 2;
 // otherwise logs the failed check and 0.
 int32_t ES_CheckOVRASepFormatterSpec(const EdgeSinkSpec* spec, HB_HostContext* context);
 // The page header of the page just ended.

@@ -1,5 +1,5 @@
 // The Zintar image formatter (formatter id 0x2000): Square21 code with no framing of its own.
-// It always creates a Square21 encoder, whatever the spec names.
+// It always creates a Square21 encoder, whatever the EdgeSinkSpec names.
 #pragma once
 #include <cstdint>
 

@@ -35,12 +35,12 @@ struct EsOvraFormatter {
 // planes x lines of the encoder type's descriptor x the pool's padded row; -1 when it does not
 // fit a stream buffer.
 int32_t ES_OvraStreamBufferSize(int32_t encoderType, const EsLinePool* pool);
-// The record with the spec, sizes and stream (of kind, buffer bufferSize) in place; null and
+// The record with the EdgeSinkSpec, sizes and stream (of kind, buffer bufferSize) in place; null and
 // nothing left when an allocation fails.
 EsOvraFormatter* ES_CreateOvraFormatterRecord(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t streamKind,
                                               int32_t bufferSize, HB_WriteFunction write, int32_t resolutionX,
                                               int32_t resolutionY, HB_HostContext* context);
-// Creates the formatter's encoder (row input, both parameter sets of its spec, its stream) and
+// Creates the formatter's encoder (row input, both parameter sets of its EdgeSinkSpec, its stream) and
 // slot fillers; false, with the stream and record given back, when it cannot.
 bool ES_AttachOvraEncoder(EsOvraFormatter* formatter, int32_t encoderType, int32_t option);
 // Gives back the stream and the record of a formatter that got no further.

@@ -1,5 +1,5 @@
-// Edge-sink specifications and a whole output chain for tests: the OVRA formatter's spec, the
-// session's fixed intermediate spec, and an EdgeSink2 manager whose printer output lands in an
+// Edge-sink specifications and a whole output chain for tests: the OVRA formatter's EdgeSinkSpec, the
+// session's fixed intermediate EdgeSinkSpec, and an EdgeSink2 manager whose printer output lands in an
 // EsTestSink.
 #pragma once
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ inline EdgeSinkSpec esOvraSpec(int32_t depthCode, const EsPixelFormat& format = 
     return spec;
 }
 
-// The session's second spec: the intermediate chain.
+// The session's second EdgeSinkSpec: the intermediate chain.
 inline EdgeSinkSpec esIntermediateSpec()
 {
     return esOvraSpec(255);

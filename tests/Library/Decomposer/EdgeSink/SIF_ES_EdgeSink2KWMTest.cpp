@@ -334,7 +334,7 @@ TEST_F(KwmFormatterTest, ASpecWithoutTheHalftoneIsAnIllegalScreen)
     EXPECT_EQ(EsLogTexts(), (std::vector<std::string>{modulePath + "160\n", "EdgeSink : Illegal screen filter!!\n"}));
 }
 
-// The tone-curve filter is not built yet: a spec naming it fails chain creation and leaves
+// The tone-curve filter is not built yet: a EdgeSinkSpec naming it fails chain creation and leaves
 // nothing behind (checked in TearDown: pool reference and HB pool use as before).
 TEST_F(KwmFormatterTest, AFilterThatCannotBeBuiltFailsCreationCleanly)
 {

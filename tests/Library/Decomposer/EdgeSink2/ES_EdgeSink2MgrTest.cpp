@@ -40,7 +40,7 @@ TEST_F(EdgeSink2ManagerTest, BuildsTheOutputAndIntermediateChainsOverOnePool)
     // One reference each for the output chain, the intermediate chain and the decoder.
     const EsLinePool* pool = manager->linePool;
     EXPECT_EQ(pool->refCount, 3);
-    // Lines: 1 (encoder) kept against 1 (second spec's encoder), + 1 (its second descriptor),
+    // Lines: 1 (encoder) kept against 1 (second EdgeSinkSpec's encoder), + 1 (its second descriptor),
     // + 1 (the OVRA formatter's own encoder), + 2 for re-reading.
     EXPECT_EQ(pool->nodeCount, 5);
     EXPECT_EQ(pool->leftMargin, 32);
@@ -64,7 +64,7 @@ TEST_F(EdgeSink2ManagerTest, PoolDescriptorFollowsBothSpecifications)
     };
     const Case cases[] = {
         // TRC (lines 1) and halftone (1 plane buffer) before JBIG (nothing); max with the
-        // second spec's encoder (1), + its second descriptor (1), + 2.
+        // second EdgeSinkSpec's encoder (1), + its second descriptor (1), + 2.
         {"KWM, TRC, halftone, JBIG", 0x6201, {0x3003, 0x3005}, 0x2101, {0, 0, 4, 1, 32, 3, 1, 1}},
         {"Null2 alone still gets the OVRA margins", 0x6100, {0, 0}, 0x2000, {0, 0, 4, 0, 32, 3, 1, 1}},
         // The OVRA formatter adds its own encoder's line.

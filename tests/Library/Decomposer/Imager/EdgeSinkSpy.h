@@ -30,7 +30,7 @@ struct EdgeSinkSpy {
 
     // answers
     bool refuseManager;     // ES2_CreateManager answers null without building anything
-    // Formats whose components are not built yet: the manager builds its chain from this spec
+    // Formats whose components are not built yet: the manager builds its chain from this EdgeSinkSpec
     // instead of the session's (formatter 0, encoder 1), so the session's own handling of such
     // a format can still be run.
     bool buildPlainChain;
@@ -40,6 +40,6 @@ struct EdgeSinkSpy {
 
 EdgeSinkSpy& EdgeSinkSpy_Get();
 void EdgeSinkSpy_Reset();
-// A first spec the manager can build: the OVRA formatter and encoder, both sets 8 bits, depth
+// A first EdgeSinkSpec the manager can build: the OVRA formatter and encoder, both sets 8 bits, depth
 // code 0, four-byte B-G-R pixels.
 EdgeSinkSpec EdgeSinkSpy_PlainSpec();

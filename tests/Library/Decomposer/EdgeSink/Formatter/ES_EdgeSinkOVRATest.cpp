@@ -85,7 +85,7 @@ TEST_F(OvraFormatterTest, FormattersOfSquare21CodeCannotBeMadeYet)
     spec.encoderId = 2;
     EXPECT_EQ(ES_CreateOVRAFormatter(&spec, pool, 1, EsTestSinkWrite, 600, 600, host.context()), nullptr);
     EXPECT_EQ(ES_CreateZintarImageFormatter(&spec, pool, 1, EsTestSinkWrite, 600, 600, host.context()), nullptr);
-    spec.encoderId = 1; // the Zintar image formatter makes a Square21 encoder whatever the spec says
+    spec.encoderId = 1; // the Zintar image formatter makes a Square21 encoder whatever the EdgeSinkSpec says
     EXPECT_EQ(ES_CreateZintarImageFormatter(&spec, pool, 1, EsTestSinkWrite, 600, 600, host.context()), nullptr);
     EXPECT_EQ(pool->refCount, 1);
     EXPECT_EQ(host.usedUnits(), before);
