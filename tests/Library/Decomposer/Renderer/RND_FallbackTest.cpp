@@ -81,7 +81,7 @@ TEST(RndFallbackTest, APageWithOutputFilesGoesToTheIntermediatePassInTheListsLay
 
 namespace {
 
-// The intermediate chain as the edge-sink manager builds it for the second specification: the
+// The intermediate chain as the edge-sink manager builds it for its second record: the
 // first-generation OVRA formatter and encoder spooling a page, the reader stream and the OVRA
 // decoder that re-read it; rows of the direct pass go to a capturing formatter.
 class SpoolRig {
