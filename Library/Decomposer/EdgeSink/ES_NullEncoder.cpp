@@ -173,14 +173,19 @@ void ES_SetNullEncoderOps(EsEncoder* e)
     e->Destroy = ES_DestroyNullRecord;
 }
 
-int32_t ES_CheckNullFormat(EsEncoder* e, const EsPixelFormat* format)
+int32_t ES_CheckNullRecordFormat(const EsNullEncoder* n, const EsPixelFormat* format, const char* module,
+                                 const int32_t (&lines)[4])
 {
-    static constexpr int32_t lines[] = {0, 173, 179, 186};
-    EsNullEncoder* n = asNull(e);
     int32_t difference = ES_PixelFormatDifference(format, n->selectedFormat);
     if (difference == ES_FORMAT_SAME)
         return 1;
     if (difference > 0)
-        ES_ReportFailure(n->context, modulePath, lines[difference]);
+        ES_ReportFailure(n->context, module, lines[difference]);
     return 0;
+}
+
+int32_t ES_CheckNullFormat(EsEncoder* e, const EsPixelFormat* format)
+{
+    static constexpr int32_t lines[] = {0, 173, 179, 186};
+    return ES_CheckNullRecordFormat(asNull(e), format, modulePath, lines);
 }

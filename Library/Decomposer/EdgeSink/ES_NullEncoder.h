@@ -61,3 +61,7 @@ int32_t ES_NullReset(EsEncoder* encoder);
 int32_t ES_DestroyNullRecord(EsEncoder* encoder);
 // 1 when format equals the selected set's format, else reports the first difference and 0.
 int32_t ES_CheckNullFormat(EsEncoder* encoder, const EsPixelFormat* format);
+// The format check both null encoders share: 1 when format equals the selected set's, else 0
+// after reporting the first differing word at its line of the caller's module.
+int32_t ES_CheckNullRecordFormat(const EsNullEncoder* n, const EsPixelFormat* format, const char* module,
+                                 const int32_t (&lines)[4]);

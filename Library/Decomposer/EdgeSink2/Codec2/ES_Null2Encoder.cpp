@@ -81,11 +81,5 @@ void ES2_SetNull2EncoderOps(EsEncoder* e)
 int32_t ES2_CheckNull2Format(EsEncoder* e, const EsPixelFormat* format)
 {
     static constexpr int32_t lines[] = {0, 175, 181, 188};
-    EsNullEncoder* n = asNull2(e);
-    int32_t difference = ES_PixelFormatDifference(format, n->selectedFormat);
-    if (difference == ES_FORMAT_SAME)
-        return 1;
-    if (difference > 0)
-        ES_ReportFailure(n->context, modulePath, lines[difference]);
-    return 0;
+    return ES_CheckNullRecordFormat(asNull2(e), format, modulePath, lines);
 }
