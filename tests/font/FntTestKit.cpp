@@ -1,0 +1,203 @@
+#include "FntTestKit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "MEM_Manager.h"
+
+namespace {
+constexpr uint32_t kListBytes = 16u << 20;
+constexpr uint32_t kRenderBytes = 256u << 10;
+} // namespace
+
+FntTestPool::FntTestPool()
+{
+    listArena_ = std::aligned_alloc(64, kListBytes);
+    renderArena_ = std::aligned_alloc(64, kRenderBytes);
+    if (listArena_ != nullptr && renderArena_ != nullptr)
+        memory_ = MEM_CreateManager(listArena_, renderArena_, kListBytes, kRenderBytes, 2, "/tmp/");
+}
+
+FntTestPool::~FntTestPool()
+{
+    MEM_DestroyManager(memory_);
+    std::free(listArena_);
+    std::free(renderArena_);
+}
+
+void OutlineBuilder::code(uint8_t c)
+{
+    nibbles_.push_back(c);
+}
+
+OutlineBuilder& OutlineBuilder::move(float x, float y)
+{
+    code(FNT_SEG_MOVE);
+    points_.insert(points_.end(), {x, y});
+    return *this;
+}
+
+OutlineBuilder& OutlineBuilder::line(float x, float y)
+{
+    code(FNT_SEG_LINE);
+    points_.insert(points_.end(), {x, y});
+    return *this;
+}
+
+OutlineBuilder& OutlineBuilder::quad(float cx, float cy, float x, float y)
+{
+    code(FNT_SEG_QUADRATIC);
+    points_.insert(points_.end(), {cx, cy, x, y});
+    return *this;
+}
+
+OutlineBuilder& OutlineBuilder::cubic(float c1x, float c1y, float c2x, float c2y, float x, float y)
+{
+    code(FNT_SEG_CUBIC);
+    points_.insert(points_.end(), {c1x, c1y, c2x, c2y, x, y});
+    return *this;
+}
+
+OutlineBuilder& OutlineBuilder::close()
+{
+    code(FNT_SEG_CLOSE);
+    return *this;
+}
+
+OutlineBuilder& OutlineBuilder::end()
+{
+    code(FNT_SEG_END);
+    return *this;
+}
+
+OutlineBuilder& OutlineBuilder::rect(float x0, float y0, float x1, float y1, bool reversed)
+{
+    move(x0, y0);
+    if (reversed)
+        line(x0, y1).line(x1, y1).line(x1, y0);
+    else
+        line(x1, y0).line(x1, y1).line(x0, y1);
+    return close();
+}
+
+FntOutlinePath OutlineBuilder::path()
+{
+    packed_.assign((nibbles_.size() + 1) / 2, 0);
+    for (size_t i = 0; i < nibbles_.size(); ++i)
+        packed_[i / 2] |= static_cast<uint8_t>((i & 1) == 0 ? nibbles_[i] << 4 : nibbles_[i]);
+    FntOutlinePath p{};
+    p.codeCount = static_cast<uint16_t>(nibbles_.size());
+    p.pointCount = static_cast<uint16_t>(points_.size() / 2);
+    p.codes = packed_.data();
+    p.points = points_.data();
+    return p;
+}
+
+uint8_t GlyphImage::at(int x, int y) const
+{
+    const int c = x - originX;
+    const int r = y - originY;
+    if (c < 0 || r < 0 || c >= cols || r >= rows)
+        return 0;
+    return pixels[static_cast<size_t>(r) * cols + c];
+}
+
+int GlyphImage::inked() const
+{
+    int n = 0;
+    for (uint8_t p : pixels)
+        n += p != 0 ? 1 : 0;
+    return n;
+}
+
+std::string GlyphImage::picture() const
+{
+    std::string s = "origin " + std::to_string(originX) + "," + std::to_string(originY) + "\n";
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            s += pixels[static_cast<size_t>(r) * cols + c] != 0 ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+int16_t headerWord(const uint8_t* record, int offset)
+{
+    int16_t v;
+    std::memcpy(&v, record + offset, sizeof(v));
+    return v;
+}
+
+double headerBox(const uint8_t* record, int index)
+{
+    double v;
+    std::memcpy(&v, record + FNT_OUTPUT_BOX_OFFSET + 8 * index, sizeof(v));
+    return v;
+}
+
+GlyphImage decodeOutput(const FntRasterResult& result)
+{
+    GlyphImage image;
+    const uint8_t* out = result.output;
+    if (out == nullptr)
+        return image;
+    image.originX = static_cast<int>(std::floor(result.box[0]));
+    image.originY = static_cast<int>(std::floor(result.box[1]));
+    image.rows = headerWord(out, 96);
+    image.cols = headerWord(out, 98);
+    image.pixels.assign(static_cast<size_t>(image.rows) * image.cols, 0);
+    const bool bitmap = (result.mode & FNT_FLAG_FORM_MASK) == FNT_FLAG_BITMAP;
+    if (bitmap) {
+        const int rowBytes = headerWord(out, 100);
+        const int bpp = out[103];
+        const uint8_t* data = out + FNT_OUTPUT_BITMAP_DATA;
+        for (int r = 0; r < image.rows; ++r)
+            for (int c = 0; c < image.cols; ++c) {
+                uint8_t v = bpp == 1 ? ((data[r * rowBytes + c / 8] >> (7 - c % 8)) & 1) * 255
+                                     : data[r * rowBytes + c];
+                image.pixels[static_cast<size_t>(r) * image.cols + c] = v;
+            }
+        return image;
+    }
+    const int bpp = headerWord(out, 100);
+    const int tableRows = headerWord(out, 102);
+    const uint8_t* counts = out + FNT_OUTPUT_SPAN_COUNTS;
+    const uint8_t* spans = counts + 2 * tableRows;
+    for (int r = 0; r < tableRows; ++r) {
+        uint16_t n;
+        std::memcpy(&n, counts + 2 * r, 2);
+        for (int k = 0; k < n; ++k) {
+            int16_t level = 255;
+            int16_t x0;
+            int16_t x1;
+            if (bpp == 1) {
+                std::memcpy(&x0, spans, 2);
+                std::memcpy(&x1, spans + 2, 2);
+                spans += 4;
+            } else {
+                std::memcpy(&level, spans, 2);
+                std::memcpy(&x0, spans + 2, 2);
+                std::memcpy(&x1, spans + 4, 2);
+                spans += 6;
+            }
+            for (int x = x0; x <= x1; ++x)
+                if (r < image.rows && x >= 0 && x < image.cols)
+                    image.pixels[static_cast<size_t>(r) * image.cols + x] = static_cast<uint8_t>(level);
+        }
+    }
+    return image;
+}
+
+GlyphImage rasterize(FntOutlineDriver* driver, OutlineBuilder& outline, int32_t mode, int32_t* status,
+                     int16_t emboldening, float pointSize, int32_t width, bool widthGiven)
+{
+    FntRasterResult result{};
+    FntOutlinePath path = outline.path();
+    int32_t s = FNT_OutlineDriver_Run(driver, &result, mode, &path, emboldening, pointSize, width, widthGiven);
+    if (status != nullptr)
+        *status = s;
+    GlyphImage image = decodeOutput(result);
+    FNT_OutlineDriver_Release(driver, &result);
+    return image;
+}

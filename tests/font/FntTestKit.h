@@ -1,0 +1,66 @@
+// Helpers for the glyph rasteriser tests: a job pool, outlines built by segment, and the
+// output record read back into a pixel grid.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FNT_OutlineDriver.h"
+
+struct MEM_Manager;
+
+class FntTestPool {
+public:
+    FntTestPool();
+    ~FntTestPool();
+    FntTestPool(const FntTestPool&) = delete;
+    FntTestPool& operator=(const FntTestPool&) = delete;
+    MEM_Manager* memory() const { return memory_; }
+
+private:
+    void* listArena_ = nullptr;
+    void* renderArena_ = nullptr;
+    MEM_Manager* memory_ = nullptr;
+};
+
+// Segments in device pixels, packed as the outline driver reads them.
+class OutlineBuilder {
+public:
+    OutlineBuilder& move(float x, float y);
+    OutlineBuilder& line(float x, float y);
+    OutlineBuilder& quad(float cx, float cy, float x, float y);
+    OutlineBuilder& cubic(float c1x, float c1y, float c2x, float c2y, float x, float y);
+    OutlineBuilder& close();
+    OutlineBuilder& end();
+    // A closed rectangle, clockwise on the page (y down) unless reversed.
+    OutlineBuilder& rect(float x0, float y0, float x1, float y1, bool reversed = false);
+    FntOutlinePath path();
+
+private:
+    void code(uint8_t c);
+    std::vector<uint8_t> nibbles_;
+    std::vector<uint8_t> packed_;
+    std::vector<float> points_;
+};
+
+// A glyph image in absolute pixel positions: pixel (x, y) covers [x, x + 1) x [y, y + 1).
+struct GlyphImage {
+    int originX = 0;
+    int originY = 0;
+    int cols = 0;
+    int rows = 0;
+    std::vector<uint8_t> pixels; // row-major, 0 or the level
+
+    uint8_t at(int x, int y) const;
+    int inked() const;
+    std::string picture() const; // '#' and '.', one line per row, for failure messages
+};
+
+int16_t headerWord(const uint8_t* record, int offset);
+double headerBox(const uint8_t* record, int index);
+// Reads a span-form or bitmap-form output (1-bit or grey); the origin is the box's floor.
+GlyphImage decodeOutput(const FntRasterResult& result);
+
+// Runs one outline through a driver and decodes it; status receives the driver's result.
+GlyphImage rasterize(FntOutlineDriver* driver, OutlineBuilder& outline, int32_t mode, int32_t* status = nullptr,
+                     int16_t emboldening = 0, float pointSize = 12.0f, int32_t width = 0, bool widthGiven = false);
