@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FNT_OutlineDriver.h"
+#include "support/GlyphOutline.h"
 
 struct MEM_Manager;
 
@@ -21,26 +22,6 @@ private:
     void* listArena_ = nullptr;
     void* renderArena_ = nullptr;
     MEM_Manager* memory_ = nullptr;
-};
-
-// Segments in device pixels, packed as the outline driver reads them.
-class OutlineBuilder {
-public:
-    OutlineBuilder& move(float x, float y);
-    OutlineBuilder& line(float x, float y);
-    OutlineBuilder& quad(float cx, float cy, float x, float y);
-    OutlineBuilder& cubic(float c1x, float c1y, float c2x, float c2y, float x, float y);
-    OutlineBuilder& close();
-    OutlineBuilder& end();
-    // A closed rectangle, clockwise on the page (y down) unless reversed.
-    OutlineBuilder& rect(float x0, float y0, float x1, float y1, bool reversed = false);
-    FntOutlinePath path();
-
-private:
-    void code(uint8_t c);
-    std::vector<uint8_t> nibbles_;
-    std::vector<uint8_t> packed_;
-    std::vector<float> points_;
 };
 
 // A glyph image in absolute pixel positions: pixel (x, y) covers [x, x + 1) x [y, y + 1).
