@@ -183,15 +183,9 @@ int32_t emptyGlyph(FntRasterJob* job, FntRasterResult* result, bool bitmap)
     return FNT_RASTER_OK;
 }
 
-int32_t renderSpans(FntRasterJob* job, FntRasterResult* result)
+// Writes the span form: per-row counts, then 1-bit spans or grey runs.
+int32_t fillSpanForm(FntRasterJob* job, FntScan& scan)
 {
-    releaseOutput(job);
-    if (job->points->count == 0)
-        return emptyGlyph(job, result, false);
-    int32_t status = scanGlyph(job, result);
-    if (status != FNT_RASTER_OK)
-        return status;
-    FntScan& scan = job->rasterizer->rasterizer->scan;
     const FntGrid& g = scan.grid;
     const bool grey = g.factor > 1;
     if (grey && FNT_ScanBuildGreyRuns(&scan) != 0)
@@ -202,8 +196,6 @@ int32_t renderSpans(FntRasterJob* job, FntRasterResult* result)
     if (allocOutput(job, spanBytes + 2 * static_cast<int64_t>(rows) + 110) != 0)
         return FNT_RASTER_NO_MEMORY;
     uint8_t* out = job->output;
-    put16(out + 96, g.rowsOut);
-    put16(out + 98, g.cols);
     put16(out + 100, g.bitsPerPixel);
     put16(out + 102, rows);
     put16(out + 104, total);
@@ -211,38 +203,54 @@ int32_t renderSpans(FntRasterJob* job, FntRasterResult* result)
                 2 * static_cast<size_t>(rows));
     std::memcpy(out + FNT_OUTPUT_SPAN_COUNTS + 2 * rows, grey ? scan.grey.runs : scan.spans.spans,
                 static_cast<size_t>(spanBytes));
-    handOver(job, result, g.cols, g.rowsOut);
     return FNT_RASTER_OK;
 }
 
-int32_t renderBitmap(FntRasterJob* job, FntRasterResult* result)
+// Writes the bitmap form: the rows from offset 104.
+int32_t fillBitmapForm(FntRasterJob* job, FntScan& scan)
 {
-    releaseOutput(job);
-    if (job->points->count == 0)
-        return emptyGlyph(job, result, true);
-    int32_t status = scanGlyph(job, result);
-    if (status != FNT_RASTER_OK)
-        return status;
-    FntScan& scan = job->rasterizer->rasterizer->scan;
     const FntGrid& g = scan.grid;
     if (allocOutput(job, static_cast<int64_t>(g.bitmapBytes) + 111) != 0)
         return FNT_RASTER_NO_MEMORY;
     uint8_t* out = job->output;
-    put16(out + 96, g.rowsOut);
-    put16(out + 98, g.cols);
     put16(out + 100, g.rowBytes);
     out[102] = 1;
     out[103] = static_cast<uint8_t>(g.bitsPerPixel);
-    if (g.factor > 1) {
-        if (FNT_ScanRenderGreyBitmap(&scan, out + FNT_OUTPUT_BITMAP_DATA) != 0) {
-            releaseOutput(job);
-            return FNT_RASTER_NO_MEMORY;
-        }
-    } else {
+    if (g.factor == 1) {
         FNT_ScanRenderBitmap(&scan, out + FNT_OUTPUT_BITMAP_DATA);
+    } else if (FNT_ScanRenderGreyBitmap(&scan, out + FNT_OUTPUT_BITMAP_DATA) != 0) {
+        releaseOutput(job);
+        return FNT_RASTER_NO_MEMORY;
     }
-    handOver(job, result, g.cols, g.rowsOut);
     return FNT_RASTER_OK;
+}
+
+int32_t renderGlyph(FntRasterJob* job, FntRasterResult* result, bool bitmap)
+{
+    releaseOutput(job);
+    if (job->points->count == 0)
+        return emptyGlyph(job, result, bitmap);
+    int32_t status = scanGlyph(job, result);
+    if (status != FNT_RASTER_OK)
+        return status;
+    FntScan& scan = job->rasterizer->rasterizer->scan;
+    status = bitmap ? fillBitmapForm(job, scan) : fillSpanForm(job, scan);
+    if (status != FNT_RASTER_OK)
+        return status;
+    put16(job->output + 96, scan.grid.rowsOut);
+    put16(job->output + 98, scan.grid.cols);
+    handOver(job, result, scan.grid.cols, scan.grid.rowsOut);
+    return FNT_RASTER_OK;
+}
+
+int32_t renderSpans(FntRasterJob* job, FntRasterResult* result)
+{
+    return renderGlyph(job, result, false);
+}
+
+int32_t renderBitmap(FntRasterJob* job, FntRasterResult* result)
+{
+    return renderGlyph(job, result, true);
 }
 
 void destroyRasterizerParts(FntRasterizer* rz)
@@ -313,28 +321,21 @@ int32_t FNT_Rasterizer_Configure(FntRasterizer* rz, int32_t flags, const FntPenR
     const bool sized = p.xSize != 0 || p.ySize != 0;
     const bool hairSized = p.hairlineX != 0 || p.hairlineY != 0;
     const int32_t group = flags & FNT_FLAG_PEN_MASK;
-    auto fits = [](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x <= INT16_MAX && y <= INT16_MAX; };
-    if ((sized || hairSized) && group == FNT_FLAG_HAIRLINE) {
-        if (!fits(p.hairlineX, p.hairlineY))
+    // The pen stages fill with nonzero; a negative pen would thin the glyph, a stage not built.
+    auto usePen = [&](FntPathStage* stage, int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x > INT16_MAX || y > INT16_MAX)
             return 1;
-        g.penX = static_cast<int16_t>(p.hairlineX);
-        g.penY = static_cast<int16_t>(p.hairlineY);
-        rz->stage = rz->hairlineStage;
+        g.penX = static_cast<int16_t>(x);
+        g.penY = static_cast<int16_t>(y);
+        rz->stage = stage;
         rz->generator = rz->nonzero;
-        FNT_PenStageSetUp(rz->stage, p.hairlineX, p.hairlineY);
+        FNT_PenStageSetUp(stage, x, y);
         return 0;
-    }
-    if (sized && group == FNT_FLAG_EMBOLDEN) {
-        // A negative pen would thin the glyph; that stage is not built.
-        if (!fits(p.xSize, p.ySize))
-            return 1;
-        g.penX = static_cast<int16_t>(p.xSize);
-        g.penY = static_cast<int16_t>(p.ySize);
-        rz->stage = rz->emboldenStage;
-        rz->generator = rz->nonzero;
-        FNT_PenStageSetUp(rz->stage, p.xSize, p.ySize);
-        return 0;
-    }
+    };
+    if ((sized || hairSized) && group == FNT_FLAG_HAIRLINE)
+        return usePen(rz->hairlineStage, p.hairlineX, p.hairlineY);
+    if (sized && group == FNT_FLAG_EMBOLDEN)
+        return usePen(rz->emboldenStage, p.xSize, p.ySize);
     const bool evenOdd = (flags & FNT_FLAG_RULE_MASK) == FNT_FLAG_EVEN_ODD;
     rz->generator = evenOdd ? (dropout ? rz->evenOddDropout : rz->evenOdd)
                             : (dropout ? rz->nonzeroDropout : rz->nonzero);

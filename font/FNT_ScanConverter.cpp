@@ -83,16 +83,21 @@ FntVec mid(FntVec a, FntVec b)
     return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5};
 }
 
+// A flattened curve's last piece: to its midpoint and on to its end.
+int32_t twoEdges(FntScan* scan, FntVec s, FntVec m, FntVec e, int16_t weight, bool markers)
+{
+    if (FNT_ScanInsertEdge(scan, s, m, weight, markers) != 0)
+        return 1;
+    return FNT_ScanInsertEdge(scan, m, e, weight, markers);
+}
+
 int32_t flattenQuadratic(FntScan* scan, FntVec s, FntVec c, FntVec e, int16_t weight, bool markers, int depth)
 {
     FntVec sc = mid(s, c);
     FntVec ce = mid(c, e);
     FntVec m = mid(sc, ce);
-    if (depth >= kMaxHalvings || closeEnough(c, m)) {
-        if (FNT_ScanInsertEdge(scan, s, m, weight, markers) != 0)
-            return 1;
-        return FNT_ScanInsertEdge(scan, m, e, weight, markers);
-    }
+    if (depth >= kMaxHalvings || closeEnough(c, m))
+        return twoEdges(scan, s, m, e, weight, markers);
     if (flattenQuadratic(scan, s, sc, m, weight, markers, depth + 1) != 0)
         return 1;
     return flattenQuadratic(scan, m, ce, e, weight, markers, depth + 1);
@@ -107,11 +112,8 @@ int32_t flattenCubic(FntScan* scan, FntVec s, FntVec c1, FntVec c2, FntVec e, in
     FntVec ab = mid(a, b);
     FntVec bc = mid(b, c);
     FntVec m = mid(ab, bc);
-    if (depth >= kMaxHalvings || closeEnough(b, m)) {
-        if (FNT_ScanInsertEdge(scan, s, m, weight, markers) != 0)
-            return 1;
-        return FNT_ScanInsertEdge(scan, m, e, weight, markers);
-    }
+    if (depth >= kMaxHalvings || closeEnough(b, m))
+        return twoEdges(scan, s, m, e, weight, markers);
     if (flattenCubic(scan, s, a, ab, m, weight, markers, depth + 1) != 0)
         return 1;
     return flattenCubic(scan, m, bc, c, e, weight, markers, depth + 1);
@@ -124,53 +126,50 @@ int32_t fillOpen(FntPathStage* stage)
     return 0;
 }
 
-int32_t fillMove(FntPathStage* stage, FntVec p)
+// The current point moves; the contour's start stays.
+void advance(FntPathStage* stage, FntVec p)
 {
     stage->current = p;
-    stage->start = p;
     stage->row = static_cast<int16_t>(clampToInt(p.y + 0.5, INT16_MIN, INT16_MAX));
     stage->column = static_cast<int16_t>(clampToInt(p.x + 0.5, INT16_MIN, INT16_MAX));
+}
+
+bool withMarkers(const FntPathStage* stage)
+{
+    return stage->kind == FNT_STAGE_DROPOUT;
+}
+
+int32_t fillMove(FntPathStage* stage, FntVec p)
+{
+    advance(stage, p);
+    stage->start = p;
     return 0;
 }
 
 int32_t fillLine(FntPathStage* stage, FntVec p)
 {
-    int32_t r = FNT_ScanInsertEdge(stage->scan, stage->current, p, stage->weight, stage->kind == FNT_STAGE_DROPOUT);
-    fillMove(stage, p);
-    return r;
-}
-
-int32_t fillLineTo(FntPathStage* stage, FntVec p)
-{
-    FntVec start = stage->start;
-    int32_t r = fillLine(stage, p);
-    stage->start = start;
+    int32_t r = FNT_ScanInsertEdge(stage->scan, stage->current, p, stage->weight, withMarkers(stage));
+    advance(stage, p);
     return r;
 }
 
 int32_t fillQuadratic(FntPathStage* stage, FntVec c, FntVec e)
 {
-    int32_t r = FNT_ScanInsertQuadratic(stage->scan, stage->current, c, e, stage->weight,
-                                        stage->kind == FNT_STAGE_DROPOUT);
-    FntVec start = stage->start;
-    fillMove(stage, e);
-    stage->start = start;
+    int32_t r = FNT_ScanInsertQuadratic(stage->scan, stage->current, c, e, stage->weight, withMarkers(stage));
+    advance(stage, e);
     return r;
 }
 
 int32_t fillCubic(FntPathStage* stage, FntVec c1, FntVec c2, FntVec e)
 {
-    int32_t r = FNT_ScanInsertCubic(stage->scan, stage->current, c1, c2, e, stage->weight,
-                                    stage->kind == FNT_STAGE_DROPOUT);
-    FntVec start = stage->start;
-    fillMove(stage, e);
-    stage->start = start;
+    int32_t r = FNT_ScanInsertCubic(stage->scan, stage->current, c1, c2, e, stage->weight, withMarkers(stage));
+    advance(stage, e);
     return r;
 }
 
 int32_t fillClose(FntPathStage* stage)
 {
-    return fillLineTo(stage, stage->start);
+    return fillLine(stage, stage->start);
 }
 
 // One generator walk over a sorted, merged row.
@@ -380,9 +379,9 @@ FntPathStage* FNT_FillStageCreate(FntRasterAlloc* alloc, FntScan* scan, int16_t 
         return nullptr;
     std::memset(stage, 0, sizeof(*stage));
     stage->open = fillOpen;
-    stage->line = fillLineTo;
+    stage->line = fillLine;
     stage->move = fillMove;
-    stage->lineAgain = fillLineTo;
+    stage->lineAgain = fillLine;
     stage->quadratic = fillQuadratic;
     stage->cubic = fillCubic;
     stage->close = fillClose;

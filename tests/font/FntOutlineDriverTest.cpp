@@ -12,15 +12,8 @@
 
 namespace {
 
-class OutlineDriverTest : public ::testing::Test {
+class OutlineDriverTest : public FntDriverTest {
 protected:
-    void SetUp() override
-    {
-        driver_ = FNT_OutlineDriver_Create(pool_.memory(), 600, 600);
-        ASSERT_NE(driver_, nullptr);
-    }
-    void TearDown() override { FNT_OutlineDriver_Destroy(driver_); }
-
     // Inked columns of one row.
     static int rowWidth(const GlyphImage& image, int y)
     {
@@ -29,9 +22,6 @@ protected:
             n += image.at(x, y) != 0 ? 1 : 0;
         return n;
     }
-
-    FntTestPool pool_;
-    FntOutlineDriver* driver_ = nullptr;
 };
 
 TEST(EmboldenStrengthTest, StrengthFollowsCodeAndPointSize)
@@ -289,20 +279,9 @@ TEST_F(OutlineDriverTest, ContourStartsAtTheFirstOnCurvePointOfItsEnds)
     OutlineBuilder* equivalents[] = {&midpointStart, &lastStart};
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(cases[k].name);
-        FntPointList* list = FNT_PointListCreate(driver_->alloc, 3);
         FntRasterResult result{};
-        result.box[0] = 10;
-        result.box[1] = 10;
-        result.box[2] = 30;
-        result.box[3] = 30;
-        for (const FntPointEntry& p : cases[k].points)
-            FNT_PointListAppend(list, &p);
-        FntRasterJob* job = FNT_RasterJobCreate(driver_->alloc, FNT_JOB_SPANS, 600, 600);
-        ASSERT_EQ(FNT_RasterJobConfigure(job, FNT_MODE_GLYPH_SPANS, driver_->rasterizer, nullptr), 0);
-        ASSERT_EQ(FNT_RasterJobRun(job, &result, list), 0);
+        ASSERT_EQ(runPointList(driver_, cases[k].points, FNT_MODE_GLYPH_SPANS, 0, result), 0);
         GlyphImage read = decodeOutput(result);
-        FNT_RasterJobDestroy(job);
-        FNT_PointListDestroy(list);
         FNT_OutlineDriver_Release(driver_, &result);
         GlyphImage expected = rasterize(driver_, *equivalents[k], FNT_MODE_GLYPH_SPANS);
         ASSERT_GT(expected.inked(), 20);

@@ -13,44 +13,16 @@ constexpr int32_t kGlyphMode = FNT_MODE_GLYPH_SPANS;
 // The same with the 1 x 1 hairline pen.
 constexpr int32_t kHairlineMode = 0x3196;
 
-class PenStageTest : public ::testing::Test {
+class PenStageTest : public FntDriverTest {
 protected:
-    void SetUp() override
-    {
-        driver_ = FNT_OutlineDriver_Create(pool_.memory(), 600, 600);
-        ASSERT_NE(driver_, nullptr);
-    }
-    void TearDown() override { FNT_OutlineDriver_Destroy(driver_); }
-
-    // Runs a point list straight through a rasteriser job (1-bit spans).
     GlyphImage runPoints(const std::vector<FntPointEntry>& points, int32_t flags, int32_t embolden)
     {
-        FntPointList* list = FNT_PointListCreate(driver_->alloc, 4);
         FntRasterResult result{};
-        result.mode = flags;
-        bool first = true;
-        for (const FntPointEntry& p : points) {
-            FNT_PointListAppend(list, &p);
-            result.box[0] = first ? p.x : std::min<double>(result.box[0], p.x);
-            result.box[1] = first ? p.y : std::min<double>(result.box[1], p.y);
-            result.box[2] = first ? p.x : std::max<double>(result.box[2], p.x);
-            result.box[3] = first ? p.y : std::max<double>(result.box[3], p.y);
-            first = false;
-        }
-        FntRasterJob* job = FNT_RasterJobCreate(driver_->alloc, FNT_JOB_SPANS, 600, 600);
-        const FntPenRecord pen{};
-        EXPECT_EQ(FNT_RasterJobConfigure(job, flags, driver_->rasterizer, &pen), 0);
-        FNT_RasterJobSetEmbolden(job, embolden);
-        EXPECT_EQ(FNT_RasterJobRun(job, &result, list), 0);
-        FNT_RasterJobDestroy(job);
-        FNT_PointListDestroy(list);
+        EXPECT_EQ(runPointList(driver_, points, flags, embolden, result), 0);
         GlyphImage image = decodeOutput(result);
         FNT_OutlineDriver_Release(driver_, &result);
         return image;
     }
-
-    FntTestPool pool_;
-    FntOutlineDriver* driver_ = nullptr;
 };
 
 TEST_F(PenStageTest, EmboldenedSquareGrowsByThePenOnEverySideAndStaysFilled)

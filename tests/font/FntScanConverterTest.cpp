@@ -16,19 +16,7 @@ constexpr int32_t kEvenOdd = 0x3165;
 constexpr int32_t kNonzeroDropout = 0x3156;
 constexpr int32_t kEvenOddDropout = 0x3166;
 
-class ScanConverterTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        driver_ = FNT_OutlineDriver_Create(pool_.memory(), 600, 600);
-        ASSERT_NE(driver_, nullptr);
-    }
-    void TearDown() override { FNT_OutlineDriver_Destroy(driver_); }
-    FntScan& scan() { return driver_->rasterizer->rasterizer->scan; }
-
-    FntTestPool pool_;
-    FntOutlineDriver* driver_ = nullptr;
-};
+class ScanConverterTest : public FntDriverTest {};
 
 TEST_F(ScanConverterTest, HoleDrawnInSameDirectionFillsOnlyUnderNonzero)
 {

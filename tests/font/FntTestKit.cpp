@@ -1,5 +1,6 @@
 #include "FntTestKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,4 +133,39 @@ GlyphImage rasterize(FntOutlineDriver* driver, OutlineBuilder& outline, int32_t 
     GlyphImage image = decodeOutput(result);
     FNT_OutlineDriver_Release(driver, &result);
     return image;
+}
+
+int32_t runPointList(FntOutlineDriver* driver, const std::vector<FntPointEntry>& points, int32_t flags,
+                     int32_t embolden, FntRasterResult& result, int32_t kind)
+{
+    FntPointList* list = FNT_PointListCreate(driver->alloc, 1);
+    result.mode = flags;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const FntPointEntry& p = points[k];
+        FNT_PointListAppend(list, &p);
+        result.box[0] = k == 0 ? p.x : std::min<double>(result.box[0], p.x);
+        result.box[1] = k == 0 ? p.y : std::min<double>(result.box[1], p.y);
+        result.box[2] = k == 0 ? p.x : std::max<double>(result.box[2], p.x);
+        result.box[3] = k == 0 ? p.y : std::max<double>(result.box[3], p.y);
+    }
+    FntRasterJob* job = FNT_RasterJobCreate(driver->alloc, kind, driver->resolutionX, driver->resolutionY);
+    int32_t status = FNT_RasterJobConfigure(job, flags, driver->rasterizer, nullptr);
+    if (status == 0) {
+        FNT_RasterJobSetEmbolden(job, embolden);
+        status = FNT_RasterJobRun(job, &result, list);
+    }
+    FNT_RasterJobDestroy(job);
+    FNT_PointListDestroy(list);
+    return status;
+}
+
+void FntDriverTest::SetUp()
+{
+    driver_ = FNT_OutlineDriver_Create(pool_.memory(), 600, 600);
+    ASSERT_NE(driver_, nullptr);
+}
+
+void FntDriverTest::TearDown()
+{
+    FNT_OutlineDriver_Destroy(driver_);
 }

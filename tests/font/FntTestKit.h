@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "FNT_OutlineDriver.h"
 #include "support/GlyphOutline.h"
 
@@ -45,3 +47,19 @@ GlyphImage decodeOutput(const FntRasterResult& result);
 // Runs one outline through a driver and decodes it; status receives the driver's result.
 GlyphImage rasterize(FntOutlineDriver* driver, OutlineBuilder& outline, int32_t mode, int32_t* status = nullptr,
                      int16_t emboldening = 0, float pointSize = 12.0f, int32_t width = 0, bool widthGiven = false);
+
+// Runs points straight through a rasteriser job of the given kind over the points' box, with
+// the embolden amount; the caller releases the result through the driver.
+int32_t runPointList(FntOutlineDriver* driver, const std::vector<FntPointEntry>& points, int32_t flags,
+                     int32_t embolden, FntRasterResult& result, int32_t kind = FNT_JOB_SPANS);
+
+// A pool and a 600-dpi outline driver for each test.
+class FntDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    FntScan& scan() { return driver_->rasterizer->rasterizer->scan; }
+
+    FntTestPool pool_;
+    FntOutlineDriver* driver_ = nullptr;
+};
