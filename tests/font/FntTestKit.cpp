@@ -8,7 +8,7 @@
 #include "MEM_Manager.h"
 
 namespace {
-constexpr uint32_t kListBytes = 16u << 20;
+constexpr uint32_t kListBytes = 4u << 20;
 constexpr uint32_t kRenderBytes = 256u << 10;
 } // namespace
 
