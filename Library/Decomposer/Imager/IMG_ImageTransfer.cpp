@@ -26,9 +26,17 @@ bool whole(float v)
     return std::fabs(v - std::trunc(v)) < IMG_EPSILON;
 }
 
+// Truncation toward zero; values beyond any 16-bit raster are held at +-2^30, so that a
+// tiny matrix term gives a sample far outside the source instead of an overflow.
+int32_t truncate(float v)
+{
+    constexpr float kFar = 0x1p30f;
+    return static_cast<int32_t>(v > kFar ? kFar : v < -kFar ? -kFar : v);
+}
+
 int32_t truncProduct(int32_t n, float step)
 {
-    return static_cast<int32_t>(static_cast<float>(n) * step);
+    return truncate(static_cast<float>(n) * step);
 }
 
 MEM_Manager* memoryOf(const IMG_ImageTransfer* t)
@@ -684,10 +692,14 @@ int32_t IMG_ImageTransfer_Map(const IMG_ImageTransfer* t, IMG_TransferMapping* m
     m->signXY = signOf(m->sxy), m->signYY = signOf(m->syy);
     const float lastW = static_cast<float>(t->destinationWidth - 1);
     const float lastH = static_cast<float>(t->destinationHeight - 1);
-    const int32_t reachX = static_cast<int32_t>(lastH * m->sxy + lastW * m->sxx);
-    const int32_t reachY = static_cast<int32_t>(lastH * m->syy + lastW * m->syx);
-    int16_t remainingWidth = static_cast<int16_t>(t->sourceWidth - std::abs(reachX));
-    int16_t remainingHeight = static_cast<int16_t>(t->sourceHeight - std::abs(reachY));
+    const int32_t reachX = truncate(lastH * m->sxy + lastW * m->sxx);
+    const int32_t reachY = truncate(lastH * m->syy + lastW * m->syx);
+    // A reach beyond the source leaves a negative remainder, which the kernels refuse.
+    auto remainder = [](int32_t extent, int32_t reach) {
+        return static_cast<int16_t>(std::max(extent - std::abs(reach), int32_t{INT16_MIN}));
+    };
+    int16_t remainingWidth = remainder(t->sourceWidth, reachX);
+    int16_t remainingHeight = remainder(t->sourceHeight, reachY);
     if (swapped)
         std::swap(remainingWidth, remainingHeight);
     m->remainingWidth = remainingWidth;
@@ -830,7 +842,7 @@ int32_t IMG_ImageTransfer_FromFile(const IMG_ImageTransfer* t)
 
 int32_t IMG_Point_PixelExtent(const IMG_Point* first, const IMG_Point* second, uint16_t* width, uint16_t* height)
 {
-    auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
+    auto round = [](float v) { return truncate(v < 0 ? v - 0.5f : v + 0.5f); };
     *width = static_cast<uint16_t>(round(second->x) - round(first->x));
     *height = static_cast<uint16_t>(round(second->y) - round(first->y));
     return 0;

@@ -1,5 +1,6 @@
 #include "IMG_PatternBrush.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -105,7 +106,8 @@ int32_t realizeCell(const IMG_BrushContext& context, const IMG_Matrix* matrix, c
 // The device origin as the page manager takes it: the nearest pixel, its low 16 bits.
 uint32_t descriptorCoordinate(float v)
 {
-    return static_cast<uint16_t>(static_cast<int32_t>(std::floor(v + 0.5f)));
+    const double nearest = std::floor(static_cast<double>(v) + 0.5);
+    return static_cast<uint16_t>(static_cast<int64_t>(std::clamp(nearest, -0x1p40, 0x1p40)));
 }
 
 void freeOwned(IMG_Brush* brush, const uint8_t* raster, uint8_t owned)

@@ -364,6 +364,13 @@ TEST(ImageTransferTest, ARecordThatReachesPastItsSourceOrDestinationRowsIsRefuse
         t.destinationRowBytes = c.destinationRowBytes;
         EXPECT_EQ(IMG_ImageTransfer_Execute(&t), -1) << c.what;
     }
+    // A tiny term steps far outside the source, also when averaging.
+    const IMG_Matrix tiny{1e-6f, 0, 0, 1, 0, 0};
+    for (uint32_t averaging : {IMG_AVERAGE_NONE, IMG_AVERAGE_BOX}) {
+        IMG_ImageTransfer t = byteTransfer(tiny, source, 3, 2, out, 3, 2);
+        t.averagingMode = averaging;
+        EXPECT_EQ(IMG_ImageTransfer_Execute(&t), -1) << averaging;
+    }
 }
 
 TEST(ImageTransferTest, BitAndNibbleSourcesBecomeBytesBitsAndIndexes)
