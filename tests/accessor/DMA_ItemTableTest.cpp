@@ -287,3 +287,36 @@ TEST(DdmItemTableTest, ItemsShareBytesOnlyWhereMeantTo)
     EXPECT_EQ(at(0, 824), (std::vector<WORD>{357, 362, 364}));
     EXPECT_EQ(at(0, 382), (std::vector<WORD>{297, 298}));
 }
+
+TEST(DdmItemTableTest, ItemGroupsAndTheUngroupedIdsCoverTheTable)
+{
+    // The item groups of the settings model (defaults, option lists, checks) name every row
+    // outside the printer-wide items 0x1401-0x1457, except the ids no group holds.
+    const std::vector<WORD> grouped = joined({
+        idRun(257, 288), idRun(291, 303),
+        idRun(305, 308), {311}, idRun(320, 328), idRun(330, 336), idRun(338, 346), idRun(348, 351),
+        idRun(352, 361), idRun(373, 377), idRun(379, 399),
+        idRun(400, 414), idRun(435, 441), idRun(443, 447),
+        idRun(448, 471),
+        idRun(1281, 1294), idRun(1296, 1376),
+        idRun(1793, 1868), idRun(1882, 1887),
+        idRun(4097, 4160), idRun(4353, 4368),
+        idRun(4609, 4640),
+        idRun(8201, 8207), idRun(6145, 6159), idRun(6220, 6234), idRun(6160, 6174), idRun(6235, 6249),
+        idRun(6175, 6189), idRun(6250, 6264), idRun(6295, 6324), idRun(6401, 6420), idRun(5889, 5948),
+        idRun(8208, 8214),
+        idRun(1, 19), idRun(22, 25),
+    });
+    const std::vector<WORD> ungrouped = joined({
+        {20, 21, 304}, idRun(309, 310), idRun(312, 319), {329}, idRun(362, 372), {442, 1295},
+        idRun(5633, 5654), idRun(6190, 6219), idRun(6265, 6294),
+    });
+    EXPECT_EQ(grouped.size(), 769u - 77u);
+    std::multiset<WORD> expected(grouped.begin(), grouped.end());
+    expected.insert(ungrouped.begin(), ungrouped.end());
+    std::multiset<WORD> actual;
+    for (const Row& row : allRows())
+        if (!(row.item.id >= 0x1401 && row.item.id <= 0x1457))
+            actual.insert(row.item.id);
+    EXPECT_EQ(actual, expected);
+}
