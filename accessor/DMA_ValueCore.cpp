@@ -83,11 +83,12 @@ DWORD textBytesWithin(const BYTE* text, DWORD capacity)
 }
 
 // Bytes of a caller's text with terminator, scanning at most capacity / 2 + 1 characters; a
-// longer text reports more than the capacity.
-DWORD callerTextBytes(const WCHAR* text, DWORD capacity)
+// longer text reports more than the capacity. The text may sit at an odd address (another
+// item's field).
+DWORD callerTextBytes(const BYTE* text, DWORD capacity)
 {
     DWORD i = 0;
-    while (i <= capacity / 2 && text[i] != 0)
+    while (i <= capacity / 2 && loadChar(text + 2 * i) != 0)
         ++i;
     return 2 * i + 2;
 }
@@ -277,14 +278,14 @@ WORD dma_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG siz
     const BYTE* source = nullptr;
     DWORD length = 0;
     if (type == DDM_TYPE_STRING) {
-        const WCHAR* text;
+        const BYTE* text;
         std::memcpy(&text, value, sizeof text);
         if (text == nullptr)
             return DMA_FAILED;
         length = callerTextBytes(text, item.capacity);
         if (size < 0 || DWORD(size) > item.capacity || length > item.capacity || length > DWORD(size))
             return DMA_TOO_LONG;
-        source = reinterpret_cast<const BYTE*>(text);
+        source = text;
     } else if (type == DDM_TYPE_LOGFONT) {
         const BYTE* font;
         std::memcpy(&font, value, sizeof font);

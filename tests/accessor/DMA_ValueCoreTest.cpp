@@ -399,3 +399,15 @@ TEST_F(ValueCoreTest, SizesMustMatchTheGivenType)
     EXPECT_EQ(dma_SetValue(6, dm(), pd(), DDM_TYPE_DWORD, 4, &v), DMA_OK);
     EXPECT_EQ(dwordAt(72), 7u);
 }
+
+TEST_F(ValueCoreTest, TextsCopyFromOneItemsFieldToAnother)
+{
+    // Item 329 sits at the odd offset 693; its text is handed on as a pointer into the buffer.
+    ASSERT_EQ(setText(329, u"odd place", 49), DMA_OK);
+    Read r = get(329);
+    ASSERT_EQ(r.status, DMA_OK);
+    const BYTE* text = dm() + r.value;
+    EXPECT_EQ(dma_SetValue(259, dm(), pd(), DDM_TYPE_STRING, LONG(r.size), &text), DMA_OK);
+    EXPECT_EQ(std::memcmp(dm() + 224, dm() + 693, 20), 0);
+    EXPECT_EQ(get(259).size, 20u);
+}
