@@ -88,7 +88,7 @@ static void PlacePixels(const RndDLRenderer* r, const uint8_t* src, uint8_t* dst
 }
 
 // Pixels of a run in the list's 32-bit layout, into the output format at dst.
-static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* converter, uint8_t* src, uint8_t* dst,
+static int32_t ConvertPixels(const RndDLRenderer* r, const CstColorConverter* converter, uint8_t* src, uint8_t* dst,
                           uint32_t count, int32_t objectClass)
 {
     const int32_t bytes = r->pixelSize;
@@ -98,10 +98,11 @@ static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* conve
         uint8_t* out[4] = {dst, dst + 1, dst + 2, dst + 3};
         const CstSpan source{4, 4, count, in};
         const CstSpan destination{4, 4, count, out};
-        CST_ConvertSpan(converter, &source, &destination, objectClass);
+        if (CST_ConvertSpan(converter, &source, &destination, objectClass) != 0)
+            return -1;
         if (r->identity == 0)
             PlacePixels(r, dst, dst, count);
-        return;
+        return 0;
     }
     // Narrower pixels trail their source, so converting in place from the left is safe.
     uint8_t* out[4];
@@ -109,7 +110,7 @@ static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* conve
         out[k] = dst + (r->identity != 0 || k >= bytes ? std::min(k, bytes - 1) : r->positions[k]);
     const CstSpan source{4, 4, count, in};
     const CstSpan destination{static_cast<int16_t>(bytes), static_cast<int16_t>(bytes), count, out};
-    CST_ConvertSpan(converter, &source, &destination, objectClass);
+    return CST_ConvertSpan(converter, &source, &destination, objectClass);
 }
 
 // The list's colour bits of every pixel; on RGB pages the fourth byte is no colour.
@@ -137,7 +138,10 @@ int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const Cst
             std::memcpy(&colour, run.colour, 4);
             colour &= mask;
             std::memcpy(run.colour, &colour, 4);
-            RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes);
+            if (RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes) != 0) {
+                RND_ERROR(r->memory);
+                return 1;
+            }
             continue;
         }
         uint8_t* src = run.image;
@@ -147,7 +151,10 @@ int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const Cst
             MaskPixels(src, count, mask);
         run.image = dst;
         if (converter != nullptr) {
-            ConvertPixels(r, converter, src, dst, count, objectClass);
+            if (ConvertPixels(r, converter, src, dst, count, objectClass) != 0) {
+                RND_ERROR(r->memory);
+                return 1;
+            }
         } else if (bytes != 4) {
             // Unconverted list pixels have four bytes to place.
             RND_ERROR(r->memory);

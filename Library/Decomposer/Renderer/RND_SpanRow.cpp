@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "RND_DLObject.h"
+#include "RND_DLRasterSupport.h"
 #include "RND_DLRenderer.h"
+#include "RND_Painters.h"
 #include "RND_Report.h"
 #include "RND_SpanList.h"
 
@@ -65,6 +67,39 @@ int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* r, const PmPatternRaster* pat
     return 0;
 }
 
+// Puts the pixels of every image run of a finished span row into the node's pixel row at the
+// run's x, marking runs whose pixels repeat the row above.
+static int32_t FetchImageRuns(RndDLRenderer* r, int32_t row, EsLineNode* node, bool ropLoop)
+{
+    RndPainter fetch = RND_PaintImage32;
+    int32_t bytes = 4;
+    if (!ropLoop) {
+        const EsPixelFormat& f = r->format;
+        bytes = f.components;
+        if (bytes == 1)
+            fetch = RND_PaintImage8;
+        else if (bytes != 4 || (f.colourSpace != 2 && f.colourSpace != 3 && f.colourSpace != 4)) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+    }
+    r->repeatDetection = r->fallback != 0 ? 0 : 1;
+    for (int32_t i = 0; i < node->runCount; ++i) {
+        EsRun& run = node->runs[i];
+        if ((run.attr & ES_RUN_IMAGE) == 0)
+            continue;
+        auto* image = reinterpret_cast<PmImageRaster*>(run.image);
+        if (fetch(r, reinterpret_cast<uintptr_t>(image), row, run.x0, run.x1, node->pixels, -1) != 0)
+            return 1;
+        if (image->head.reserved != 0) {
+            run.attr |= ES_RUN_SAME_AS_ABOVE;
+            image->head.reserved = 0;
+        }
+        run.image = node->pixels + static_cast<size_t>(run.x0) * static_cast<size_t>(bytes);
+    }
+    return 0;
+}
+
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node, int32_t backgroundChoice)
 {
     RndSpanList* list = r->spans;
@@ -119,11 +154,6 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
                         ES_RUN_BACKGROUND, 0, width - 1);
     node->runCount = RND_SpanList_Finish(list);
     if (node->imageKind != ES_IMAGE_NONE)
-        for (int32_t i = 0; i < node->runCount; ++i)
-            if ((node->runs[i].attr & ES_RUN_IMAGE) != 0) {
-                // Image pixels are fetched once images can be prepared; no row leaves without them.
-                RND_ERROR(r->memory);
-                return 1;
-            }
+        return FetchImageRuns(r, row, node, ropLoop);
     return 0;
 }
