@@ -1,0 +1,159 @@
+// Pixel-mode rows through the whole Renderer: hand-built lists whose rows carry the non-copy or
+// pattern flag are painted pixel by pixel, and their runs follow the class map. Colours are
+// worked by hand: the list stores red, green, blue and the code; rows leave blue first.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RndTestRig.h"
+
+namespace {
+
+constexpr int32_t kWidth = 40;
+constexpr int32_t kHeight = 4;
+constexpr EsPixelFormat kListLayout{2, 4, 2, 1};
+
+std::string Repeat(char c, int n)
+{
+    return std::string(size_t(n), c);
+}
+
+struct RopCase {
+    const char* name;
+    uint8_t code;
+    uint8_t red, green, blue;  // the operation's colour
+    int32_t times;             // painted once, or twice by two objects
+    int32_t fallbackTaken;
+    const char* over;          // pixel 25 (was red, class 1)
+    const char* outside;       // pixel 32 (was white background, class 3)
+    std::string classes;
+};
+
+// Object 1 paints red x 0..29 in class 1; object 2 (and 3) paint x 20..34 in class 2.
+const RopCase kRops[] = {
+    {"copy", 12, 0, 0, 0xFF, 1, 0, "ff000000", "ff000000", Repeat('1', 20) + Repeat('2', 15) + Repeat('3', 5)},
+    {"XOR toggles the class of what changed", 6, 0, 0, 0xFF, 1, 0, "ff00ff00", "00ffff00",
+     Repeat('1', 20) + Repeat('3', 10) + Repeat('1', 5) + Repeat('3', 5)},
+    {"XOR twice restores pixels and classes", 6, 0, 0, 0xFF, 2, 0, "0000ff00", "ffffff00",
+     Repeat('1', 30) + Repeat('3', 10)},
+    {"AND marks class 0 where the result is the source", 8, 0xFF, 0xFF, 0, 1, 0, "0000ff00", "00ffff00",
+     Repeat('1', 30) + Repeat('0', 5) + Repeat('3', 5)},
+    {"leaving D changes no class", 10, 0x12, 0x34, 0x56, 1, 0, "0000ff00", "ffffff00",
+     Repeat('1', 30) + Repeat('3', 10)},
+    {"setting every bit marks only what changed", 15, 0, 0, 0, 1, 0, "ffffff00", "ffffff00",
+     Repeat('1', 20) + Repeat('2', 10) + Repeat('3', 10)},
+    {"a code of 16 or more leaves D", 16, 0, 0, 0xFF, 1, 0, "0000ff00", "ffffff00", Repeat('1', 30) + Repeat('3', 10)},
+    {"after a fallback XOR sets the class of what changed", 6, 0, 0, 0xFF, 1, 1, "ff00ff00", "00ffff00",
+     Repeat('1', 20) + Repeat('2', 15) + Repeat('3', 5)},
+};
+
+}  // namespace
+
+TEST(RndPixelRowTest, RasterOperationsFollowTheClassRules)
+{
+    for (const RopCase& c : kRops) {
+        SCOPED_TRACE(c.name);
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = 1;
+        list.page().partialRender = c.fallbackTaken;
+        list.rows().rowFlags[1] = PM_FLAG_NON_COPY;
+        list.rectangle(1, 1, 1, 0, 29, DlBuilder::Rgb(0xFF, 0, 0), 1);
+        for (int32_t i = 0; i < c.times; ++i)
+            list.rectangle(uint32_t(2 + i), 1, 1, 20, 34, DlBuilder::Rgb(c.red, c.green, c.blue, c.code), 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows.size(), size_t(kHeight));
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.rows[1].imageKind, ES_IMAGE_FULL);
+        EXPECT_EQ(rig.output.pixel(1, 25), c.over);
+        EXPECT_EQ(rig.output.pixel(1, 32), c.outside);
+        EXPECT_EQ(rig.output.classes(1), c.classes);
+        EXPECT_EQ(rig.output.pixel(1, 5), "0000ff00");
+        // Rows around keep their span runs.
+        EXPECT_EQ(rig.output.text(0), "0-39:3:ffffff00");
+    }
+}
+
+TEST(RndPixelRowTest, APixelRowWithoutObjectsFollowsItsBackground)
+{
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[2] = PM_FLAG_NON_COPY;
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    ASSERT_EQ(rig.output.rows[2].check, 0);
+    ASSERT_EQ(rig.output.rows[2].runs.size(), 1u);
+    EXPECT_EQ(rig.output.rows[2].runs[0].attr, 0x83u);
+    EXPECT_EQ(rig.output.pixels(2, 0, 1), "ffffff00 ffffff00");
+}
+
+TEST(RndPixelRowTest, APatternMarksItsWholeSpanWithItsClass)
+{
+    // A transparent pattern set on tile columns 0 and 3 of 4, origin 0: on x 10..17 (columns
+    // 2, 3, 0, 1, 2, 3, 0, 1) it paints x 11, 12, 15 and 16 and leaves the rest white, yet the
+    // whole span turns class 2.
+    for (const bool rop : {false, true}) {
+        SCOPED_TRACE(rop ? "raster-operation loop" : "copy loop");
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = rop ? 1 : 0;
+        list.page().complexPattern = 1;
+        list.rows().rowFlags[1] = PM_FLAG_COMPLEX_PATTERN;
+        std::vector<uint8_t> mask = {0xFF, 0, 0, 0xFF};
+        PmPatternRaster pattern{};
+        pattern.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 12, 0, 0, 4, 1};
+        const uint8_t green[4] = {0, 0xFF, 0, 0};
+        std::memcpy(pattern.foreground, green, 4);
+        pattern.pixels = mask.data();
+        list.sourced(1, 1, 1, 10, 17, &pattern, 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.pixels(1, 10, 17),
+                  "ffffff00 00ff0000 00ff0000 ffffff00 ffffff00 00ff0000 00ff0000 ffffff00");
+        EXPECT_EQ(rig.output.classes(1), Repeat('3', 10) + Repeat('2', 8) + Repeat('3', 22));
+    }
+}
+
+TEST(RndPixelRowTest, ARasterOperationThroughATransparentPatternLeavesItsUnsetPixels)
+{
+    // XOR with blue through the mask of tile columns 0 and 3, over red of class 1: only the set
+    // pixels change (and toggle to class 1 ^ 2 = 3); the unset ones keep red and class 1.
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+    list.rectangle(1, 1, 1, 0, 29, DlBuilder::Rgb(0xFF, 0, 0), 1);
+    std::vector<uint8_t> mask = {0xFF, 0, 0, 0xFF};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 6, 0, 0, 4, 1};
+    const uint8_t blue[4] = {0, 0, 0xFF, 0};  // as the list stores it: red, green, blue
+    std::memcpy(pattern.foreground, blue, 4);
+    pattern.pixels = mask.data();
+    list.sourced(2, 1, 1, 12, 15, &pattern, 2);
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    ASSERT_EQ(rig.output.rows[1].check, 0);
+    EXPECT_EQ(rig.output.pixels(1, 12, 15), "ff00ff00 0000ff00 0000ff00 ff00ff00");
+    EXPECT_EQ(rig.output.classes(1).substr(10, 8), "11311311");
+}
+
+TEST(RndPixelRowTest, PixelRowsPaintOldestFirstAndSpanRowsNewestFirst)
+{
+    // Two overlapping copies: the newer one owns the overlap in both modes, across mode changes
+    // of an object that lasts several rows.
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[1] = PM_FLAG_NON_COPY;
+    list.rows().rowFlags[3] = PM_FLAG_NON_COPY;
+    list.rectangle(1, 0, 4, 0, 19, DlBuilder::Rgb(0xFF, 0, 0), 1);
+    list.rectangle(2, 1, 3, 10, 29, DlBuilder::Rgb(0, 0xFF, 0), 2);
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    for (int32_t y = 1; y < kHeight; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rig.output.pixel(y, 15), "00ff0000");
+        EXPECT_EQ(rig.output.classes(y), Repeat('1', 10) + Repeat('2', 20) + Repeat('3', 10));
+    }
+    EXPECT_EQ(rig.output.classes(0), Repeat('1', 20) + Repeat('3', 20));
+}
