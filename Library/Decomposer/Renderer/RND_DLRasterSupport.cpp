@@ -322,9 +322,11 @@ int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* s, PmImageRaster* imag
     }
     const int32_t xStep = RND_ScaleStep(srcW, dstW);
     const int32_t yStep = RND_ScaleStep(srcH, dstH);
-    const int32_t firstColumn = x < 0 ? RND_ScaledIndex(-x - 1, xStep) : 0;
+    // The first kept column is the one the page's column 0 shows (the column before it would
+    // shift the image by a pixel and make it wider than its destination).
+    const int32_t firstColumn = x < 0 ? RND_ScaledIndex(-x, xStep) : 0;
     const int32_t lastColumn = x + dstW > s->width ? RND_ScaledIndex(s->width - x - 1, xStep) : srcW - 1;
-    const int32_t firstRow = y < 0 ? RND_ScaledIndex(-y - 1, yStep) : 0;
+    const int32_t firstRow = y < 0 ? RND_ScaledIndex(-y, yStep) : 0;
     const int32_t lastRow = y + dstH > s->height ? RND_ScaledIndex(s->height - y - 1, yStep) : srcH - 1;
     const int32_t left = std::max(x, 0);
     const int32_t top = std::max(y, 0);

@@ -93,10 +93,10 @@ int32_t FetchImage(RndDLRenderer* r, PmImageRaster* image, int32_t row, int32_t 
         return 0;
     }
     // A 16.16 accumulator starting half a step in: after d columns it has passed
-    // (step / 2 + d x step) >> 16 source pixels, one at most per column.
+    // (step / 2 + d x step) >> 16 source pixels.
     const int64_t step = static_cast<int32_t>(cache->xScale * 65536.0);
     const int64_t start = step / 2 + offset * step;
-    if (step <= 0 || step > 0x10000 || ((start + (count - 1) * step) >> 16) >= width) {
+    if (step <= 0 || ((start + (count - 1) * step) >> 16) >= width) {
         RND_ERROR(r->memory);
         return 1;
     }
