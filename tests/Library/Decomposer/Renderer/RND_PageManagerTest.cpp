@@ -207,3 +207,50 @@ TEST_F(RndPageManagerTest, PureRedFromTheImagersColourWordIsRedOnAGrayPage)
     EXPECT_EQ(rig.output.at(11, 99).colour[0], 255);
     ASSERT_EQ(PM_Generator_EndPage(generator), 0);
 }
+
+TEST_F(RndPageManagerTest, ARasterBrushASolidBrushAndAnImageOfOneColourPrintTheSameGray)
+{
+    // Red 0xC0, green 0x20, blue 0x40: luminance (28 x 0x40 + 151 x 0x20 + 77 x 0xC0) >> 8 = 0x53;
+    // red and blue swapped anywhere would give (28 x 0xC0 + 151 x 0x20 + 77 x 0x40) >> 8 = 0x3b.
+    rig.converter->outputMode = 5;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    const int32_t colourKind = 2;
+    ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+    // The solid brush: the Imager's colour word 0xRRGGBB00.
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, int32_t(0xC0204000u), nullptr, PM_ROP_COPY), 0);
+    const PmBox solid{10, 12, 100, 199};
+    ASSERT_EQ(PM_Generator_FillBox(generator, &solid), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    // The raster brush: 4 x 2 pixels of four bytes, blue first as image rows come.
+    std::vector<uint8_t> tile;
+    for (int i = 0; i < 8; ++i)
+        tile.insert(tile.end(), {0x40, 0x20, 0xC0, 0x00});
+    PM_Pattern brush{0, 0, 4, 2, PM_PATTERN_RGB32, 0, 0, tile.data(), -1};
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &brush, PM_ROP_COPY), 0);
+    const PmBox brushed{20, 22, 100, 199};
+    ASSERT_EQ(PM_Generator_FillBox(generator, &brushed), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    // The image: 100 x 3 three-byte pixels, blue first.
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, nullptr, PM_ROP_COPY), 0);
+    PmImage image{100, 30, 100, 3, 100, 3, PM_IMAGE_RGB24, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(PM_Generator_StartImage(generator, &image), 0);
+    ASSERT_EQ(image.inFile, 0);
+    for (int i = 0; i < 300; ++i) {
+        image.buffer[3 * i] = 0x40;
+        image.buffer[3 * i + 1] = 0x20;
+        image.buffer[3 * i + 2] = 0xC0;
+    }
+    const PmClipSpan spans[3] = {{30, 100, 199}, {31, 100, 199}, {32, 100, 199}};
+    ASSERT_EQ(PM_Generator_EndImage(generator, spans, 3), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    PmPageRecord* page = nullptr;
+    ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+    ASSERT_EQ(rig.render(*page, EsPixelFormat{1, 1, 0, 0}), 0);
+    for (int32_t y : {10, 20, 30}) {
+        ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+        EXPECT_EQ(rig.output.pixel(y, 150), "53") << "row " << y;
+        EXPECT_EQ(rig.output.pixel(y, 99), "ff") << "row " << y;
+    }
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Renderer/RND_DLRasterSupport.h"
 #include "RndTestRig.h"
 
 namespace {
@@ -156,4 +157,89 @@ TEST(RndPixelRowTest, PixelRowsPaintOldestFirstAndSpanRowsNewestFirst)
         EXPECT_EQ(rig.output.classes(y), Repeat('1', 10) + Repeat('2', 20) + Repeat('3', 10));
     }
     EXPECT_EQ(rig.output.classes(0), Repeat('1', 20) + Repeat('3', 20));
+}
+
+TEST(RndPixelRowTest, AFourBytePatternSharedByObjectsIsConvertedOnce)
+{
+    // Tile pixels blue first, as image rows come: red, green, blue. Into gray they are
+    // (77 x 255) >> 8 = 0x4c, (151 x 255) >> 8 = 0x96 and (28 x 255) >> 8 = 0x1b; a second
+    // conversion of the converted bytes would give something else on the second object's row.
+    RndRig rig(kWidth, kHeight, 1);
+    rig.converter->outputMode = 5;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    DlBuilder list(kWidth, kHeight);
+    list.page().complexPattern = 1;
+    std::vector<uint8_t> tile = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 1, 0, 3, 1};
+    pattern.pixels = tile.data();
+    for (int32_t y : {1, 2}) {
+        list.rows().rowFlags[y] = PM_FLAG_COMPLEX_PATTERN;
+        list.sourced(uint32_t(y), y, 1, 3, 8, &pattern, 1);
+    }
+    ASSERT_EQ(rig.render(list.page(), EsPixelFormat{1, 1, 0, 0}), 0);
+    // Origin 1: x 3 is tile column (3 - 1) mod 3 = 2.
+    for (int32_t y : {1, 2}) {
+        ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+        EXPECT_EQ(rig.output.pixels(y, 2, 9), "ff 1b 4c 96 1b 4c 96 ff") << "row " << y;
+        EXPECT_EQ(rig.output.classes(y), Repeat('3', 3) + Repeat('1', 6) + Repeat('3', 31));
+    }
+    EXPECT_EQ(pattern.head.reserved, RND_PATTERN_PREPARED);
+}
+
+namespace {
+
+struct TernaryCase {
+    uint8_t code;
+    const char* pixel;  // over a green background of class 1: D 00ff0000, S 11223300, P 0f0f0f00
+};
+
+const TernaryCase kTernaries[] = {
+    {0xFF, "ffffff00"},  // every bit, the fourth byte masked off
+    {0x00, "00000000"},
+    {0xAA, "00ff0000"},  // D
+    {0xCC, "11223300"},  // S
+    {0xF0, "0f0f0f00"},  // P
+    {0x5A, "0ff00f00"},  // D xor P
+    {0xB8, "0e2f0c00"},  // D where S is set, else P: (D & S) | (P & ~S)
+};
+
+}  // namespace
+
+TEST(RndPixelRowTest, AnImageWithAPatternCombinesThreeOperands)
+{
+    for (const TernaryCase& c : kTernaries) {
+        SCOPED_TRACE(int(c.code));
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = 1;
+        list.rows().rowFlags[1] = PM_FLAG_NON_COPY;
+        list.rectangle(1, 1, 1, 0, 39, DlBuilder::Rgb(0, 0xFF, 0), 1);
+        // One image pixel (blue 0x11, green 0x22, red 0x33) stretched over x 10..13.
+        std::vector<uint8_t> pixel = {0x11, 0x22, 0x33};
+        PmImageRaster image{};
+        image.head = PmRaster{PM_RASTER_IMAGE, 0, 0, c.code, 10, 1, 4, 1};
+        image.sourceWidth = 1;
+        image.sourceHeight = 1;
+        image.pixels = pixel.data();
+        image.fileOffset = -1;
+        // An opaque pattern of one colour, stored red, green, blue: 0f 0f 0f.
+        std::vector<uint8_t> mask = {0xFF};
+        PmPatternRaster pattern{};
+        pattern.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
+        const uint8_t grey[4] = {0x0F, 0x0F, 0x0F, 0};
+        std::memcpy(pattern.foreground, grey, 4);
+        std::memcpy(pattern.background, grey, 4);
+        pattern.pixels = mask.data();
+        image.pattern = &pattern;
+        list.sourced(2, 1, 1, 10, 13, &image, 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.pixel(1, 10), c.pixel);
+        EXPECT_EQ(rig.output.pixel(1, 13), c.pixel);
+        EXPECT_EQ(rig.output.pixel(1, 14), "00ff0000");
+        const bool changed = std::string(c.pixel) != "00ff0000";
+        EXPECT_EQ(rig.output.classes(1).substr(10, 4), changed ? "2222" : "1111");
+    }
 }
