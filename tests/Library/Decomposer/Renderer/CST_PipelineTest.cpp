@@ -320,3 +320,34 @@ TEST_F(CstSpanTest, SimpleRuleLeavesADestinationOfThreeBytesAPixelAlone)
     for (uint8_t b : dst)
         ASSERT_EQ(b, 0x3C);
 }
+
+TEST(CstMissingGridTest, AConversionThatNeedsAMissingGridLeavesThePixelsAndFails)
+{
+    // Four inks through the grid, tables never built: no grid for any class.
+    auto cv = std::make_unique<CstColorConverter>();
+    cv->outputMode = 3;
+    for (uint32_t& flags : cv->classFlags)
+        flags = CST_NO_CURVES;
+    for (int32_t objectClass : {0, 1, 2}) {
+        SCOPED_TRACE(objectClass);
+        uint8_t colour[4] = {0x10, 0x80, 0xF0, 0x33};
+        EXPECT_EQ(CST_ConvertPixel(cv.get(), colour, objectClass), -1);
+        EXPECT_EQ(std::vector<uint8_t>(colour, colour + 4), (std::vector<uint8_t>{0x10, 0x80, 0xF0, 0x33}));
+        std::vector<uint8_t> src = {1, 2, 3, 4, 5, 6};
+        std::vector<uint8_t> dst(8, 0xA5);
+        uint8_t* in[3] = {&src[0], &src[1], &src[2]};
+        uint8_t* out[4] = {&dst[0], &dst[1], &dst[2], &dst[3]};
+        const CstSpan s{3, 3, 2, in};
+        const CstSpan d{4, 4, 2, out};
+        EXPECT_EQ(CST_ConvertSpan(cv.get(), &s, &d, objectClass), -1);
+        EXPECT_EQ(dst, std::vector<uint8_t>(8, 0xA5));
+    }
+    // A neutral colour takes the black-only path and needs no grid; the simple rule needs none.
+    cv->classFlags[0] = CST_NO_CURVES | CST_NEUTRAL_TO_BLACK;
+    uint8_t gray[4] = {0x40, 0x40, 0x40, 0};
+    EXPECT_EQ(CST_ConvertPixel(cv.get(), gray, 0), 0);
+    cv->classFlags[1] = CST_NO_CURVES | CST_SIMPLE_INKS;
+    uint8_t red[4] = {0, 0, 0xFF, 0};
+    EXPECT_EQ(CST_ConvertPixel(cv.get(), red, 1), 0);
+    EXPECT_EQ(std::vector<uint8_t>(red, red + 4), (std::vector<uint8_t>{0, 0xFF, 0xFF, 0}));  // k y m c
+}
