@@ -24,3 +24,5 @@ void RND_ListColourOrder(uint8_t* colour, int32_t colourKind);
 [[nodiscard]] int32_t RND_ConvertPixels(const CstColorConverter* converter, int32_t objectType,
                                         const int32_t* positions, int32_t identity, const uint8_t* src,
                                         int32_t srcBytes, uint8_t* dst, int32_t dstBytes, uint32_t count);
+// Moves byte k of every 4-byte pixel to byte positions[k], in place.
+void RND_PlacePixels(const int32_t* positions, uint8_t* pixels, uint32_t count);

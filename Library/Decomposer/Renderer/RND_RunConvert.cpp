@@ -78,13 +78,9 @@ int32_t RND_DLRenderer_OverlayRuns(RndDLRenderer* r, EsLineNode* node, const EsL
 // Moves byte k of every 4-byte pixel to byte positions[k]; src and dst may be the same.
 static void PlacePixels(const RndDLRenderer* r, const uint8_t* src, uint8_t* dst, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* s = src + 4 * static_cast<size_t>(i);
-        const uint8_t old[4] = {s[0], s[1], s[2], s[3]};
-        uint8_t* d = dst + 4 * static_cast<size_t>(i);
-        for (int32_t k = 0; k < 4; ++k)
-            d[r->positions[k]] = old[k];
-    }
+    if (src != dst)
+        std::memmove(dst, src, 4 * static_cast<size_t>(count));
+    RND_PlacePixels(r->positions, dst, count);
 }
 
 // Pixels of a run in the list's 32-bit layout, into the output format at dst.
