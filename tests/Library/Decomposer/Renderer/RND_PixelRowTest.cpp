@@ -243,3 +243,43 @@ TEST(RndPixelRowTest, AnImageWithAPatternCombinesThreeOperands)
         EXPECT_EQ(rig.output.classes(1).substr(10, 4), changed ? "2222" : "1111");
     }
 }
+
+TEST(RndPixelRowTest, AndThroughATransparentPatternMarksWhatChanged)
+{
+    // A transparent pattern leaves its unset pixels out of the operation, so there is no source
+    // row to compare the AND result with: its class rule is the general one, what changed
+    // takes the object's class. Red AND yellow stays red (no change, class 1 kept); white AND
+    // yellow becomes yellow (changed, class 2).
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+    list.rectangle(1, 1, 1, 0, 29, DlBuilder::Rgb(0xFF, 0, 0), 1);
+    std::vector<uint8_t> mask = {0xFF, 0};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 8, 0, 0, 2, 1};
+    const uint8_t yellow[4] = {0xFF, 0xFF, 0, 0};
+    std::memcpy(pattern.foreground, yellow, 4);
+    pattern.pixels = mask.data();
+    list.sourced(2, 1, 1, 26, 33, &pattern, 2);
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    ASSERT_EQ(rig.output.rows[1].check, 0);
+    EXPECT_EQ(rig.output.pixels(1, 26, 33),
+              "0000ff00 0000ff00 0000ff00 0000ff00 00ffff00 ffffff00 00ffff00 ffffff00");
+    EXPECT_EQ(rig.output.classes(1).substr(26, 8), "11112323");
+}
+
+TEST(RndPixelRowTest, AFourBytePatternOnASpanRowIsReportedAndPaintsNothing)
+{
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    std::vector<uint8_t> tile = {1, 2, 3, 0};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 0, 0, 1, 1};
+    pattern.pixels = tile.data();
+    list.sourced(1, 1, 1, 5, 9, &pattern, 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERR:Library/Decomposer/Renderer/RND_SpanRow.cpp", 0), 0u);
+    EXPECT_EQ(rig.output.text(1), "0-39:3:ffffff00");
+}
