@@ -78,39 +78,28 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     }
     r->repeatDetection = 0;
     const int32_t width = r->width;
-    PmDlObject* previous = nullptr;
-    for (PmDlObject *object = r->active, *next = nullptr; object != nullptr; object = next) {
-        next = object->next;
+    auto paintFor = [&](PmDlObject* object) {
         const auto objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
         uint64_t source;
         std::memcpy(&source, object->source, sizeof source);
         RndPainter painter = r->solidPainter;
         if ((object->word & PM_OBJECT_RASTER) != 0) {
             const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(source));
-            if (raster == nullptr) {
-                RND_ERROR(r->memory);
-                return 1;
-            }
-            painter = raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter : r->imagePainter;
+            painter = raster == nullptr                          ? nullptr
+                      : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter
+                                                                : r->imagePainter;
         } else {
             source &= 0xFFFFFFFF;
         }
-        auto paint = [&](int32_t x0, int32_t x1) {
-            if (x0 < 0 || x1 < x0 || x1 >= width)
+        return [=](int32_t x0, int32_t x1) {
+            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
             return painter(r, source, row, x0, x1, node->pixels, objectClass) == 0;
         };
-        bool finished = false;
-        if (RND_StepObject(object, paint, &finished) != 0) {
-            RND_ERROR(r->memory);
-            return 1;
-        }
-        if (!finished)
-            previous = object;
-        else if (previous != nullptr)
-            previous->next = next;
-        else
-            r->active = next;
+    };
+    if (RND_StepList(&r->active, paintFor) != 0) {
+        RND_ERROR(r->memory);
+        return 1;
     }
     node->imageKind = ES_IMAGE_FULL;
     node->runCount = RND_ClassMap_Runs(reinterpret_cast<uint32_t*>(r->classMap), width, node->runs, node->pixels,

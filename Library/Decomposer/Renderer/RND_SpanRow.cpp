@@ -110,10 +110,7 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
     const uint32_t solidMask = ropLoop ? r->dlColourMask : 0xFFFFFFFF;
     const int32_t width = r->width;
 
-    // List records are only 4-byte aligned: links are followed through the records themselves.
-    PmDlObject* previous = nullptr;
-    for (PmDlObject *object = r->active, *next = nullptr; object != nullptr; object = next) {
-        next = object->next;
+    auto paintFor = [&](PmDlObject* object) {
         const uint32_t objectClass = object->word & ES_RUN_CLASS_MASK;
         const PmPatternRaster* pattern = nullptr;
         uint64_t value = 0;
@@ -130,7 +127,7 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
         } else {
             value = ColourValue(object->source, solidMask);
         }
-        auto paint = [&](int32_t x0, int32_t x1) {
+        return [=](int32_t x0, int32_t x1) {
             if (x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
             if (pattern != nullptr)
@@ -138,17 +135,10 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
             RND_SpanList_Insert(list, value, attr, x0, x1);
             return true;
         };
-        bool finished = false;
-        if (RND_StepObject(object, paint, &finished) != 0) {
-            RND_ERROR(r->memory);
-            return 1;
-        }
-        if (!finished)
-            previous = object;
-        else if (previous != nullptr)
-            previous->next = next;
-        else
-            r->active = next;
+    };
+    if (RND_StepList(&r->active, paintFor) != 0) {
+        RND_ERROR(r->memory);
+        return 1;
     }
     RND_SpanList_Insert(list, ColourValue(r->backgroundRuns[backgroundChoice].colour, 0xFFFFFFFF),
                         ES_RUN_BACKGROUND, 0, width - 1);
