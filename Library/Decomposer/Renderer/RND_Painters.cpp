@@ -122,7 +122,8 @@ struct Tile {
     int32_t width;
 };
 
-Tile TileOf(const PmPatternRaster* p, int32_t row, int32_t x0)
+// pixelBytes: of a four-byte pattern's tile as prepared, 4 or (converted to one byte) 1.
+Tile TileOf(const PmPatternRaster* p, int32_t row, int32_t x0, size_t pixelBytes = 4)
 {
     const int32_t w = p->head.width;
     const int32_t h = p->head.height;
@@ -130,7 +131,7 @@ Tile TileOf(const PmPatternRaster* p, int32_t row, int32_t x0)
     const int32_t oy = p->head.y;
     const int32_t xPhase = x0 < ox ? w - ox + x0 : (x0 - ox) % w;
     const int32_t yPhase = row < oy ? h - oy + row : (row - oy) % h;
-    const size_t pixel = p->head.pixelKind == 2 ? 4 : 1;
+    const size_t pixel = p->head.pixelKind == 2 ? pixelBytes : 1;
     return Tile{p->pixels + static_cast<size_t>(yPhase) * static_cast<size_t>(w) * pixel, xPhase, w};
 }
 
@@ -145,7 +146,7 @@ bool UsablePattern(const PmPatternRaster* p)
 template <class Pixel>
 void FetchPattern(const PmPatternRaster* p, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels)
 {
-    Tile t = TileOf(p, row, x0);
+    Tile t = TileOf(p, row, x0, sizeof(Pixel));
     Pixel* out = reinterpret_cast<Pixel*>(pixels);
     const uint8_t kind = p->head.pixelKind;
     if (kind == 2) {

@@ -170,9 +170,11 @@ TEST(RndPixelRowTest, AFourBytePatternSharedByObjectsIsConvertedOnce)
         flags = CST_NO_CURVES | CST_SIMPLE_INKS;
     DlBuilder list(kWidth, kHeight);
     list.page().complexPattern = 1;
-    std::vector<uint8_t> tile = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    // Two tile rows: red, green, blue, then white, black, white.
+    std::vector<uint8_t> tile = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0,
+                                 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
     PmPatternRaster pattern{};
-    pattern.head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 1, 0, 3, 1};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 1, 0, 3, 2};
     pattern.pixels = tile.data();
     for (int32_t y : {1, 2}) {
         list.rows().rowFlags[y] = PM_FLAG_COMPLEX_PATTERN;
@@ -180,9 +182,11 @@ TEST(RndPixelRowTest, AFourBytePatternSharedByObjectsIsConvertedOnce)
     }
     ASSERT_EQ(rig.render(list.page(), EsPixelFormat{1, 1, 0, 0}), 0);
     // Origin 1: x 3 is tile column (3 - 1) mod 3 = 2.
+    // Row 1 takes tile row 1, row 2 tile row 0.
+    const char* want[3] = {"", "ff ff ff 00 ff ff 00 ff", "ff 1b 4c 96 1b 4c 96 ff"};
     for (int32_t y : {1, 2}) {
         ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
-        EXPECT_EQ(rig.output.pixels(y, 2, 9), "ff 1b 4c 96 1b 4c 96 ff") << "row " << y;
+        EXPECT_EQ(rig.output.pixels(y, 2, 9), want[y]) << "row " << y;
         EXPECT_EQ(rig.output.classes(y), Repeat('3', 3) + Repeat('1', 6) + Repeat('3', 31));
     }
     EXPECT_EQ(pattern.head.reserved, RND_PATTERN_PREPARED);
