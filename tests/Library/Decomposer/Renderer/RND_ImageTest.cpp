@@ -343,3 +343,39 @@ TEST(RndImageTest, ClippingKeepsTheVisiblePixelsFromTheirScaledStart)
         }
     }
 }
+
+TEST(RndImageTest, ImagesTheBandCannotHoldOrReadFailThePage)
+{
+    // A renderer 64 wide has 64 x 192 = 12288 bytes of band memory: two images of 16 rows of
+    // 100 four-byte pixels (6400 bytes each) do not fit one band.
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int32_t images;
+        bool inFile;
+    };
+    const Case cases[] = {
+        {"two images over the band memory", 0, 2, false},
+        {"an unknown image kind", 5, 1, false},
+        {"rows in a spool file the page does not have", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RndRig rig(64, 32);
+        DlBuilder list(64, 32);
+        std::vector<std::unique_ptr<TestImage>> images;
+        for (int32_t i = 0; i < c.images; ++i) {
+            images.push_back(std::make_unique<TestImage>(c.kind, 0, 0, 100, 16, 100, 16, Ramp(100 * 16 * 3, 1)));
+            if (c.inFile) {
+                images.back()->raster.pixels = nullptr;
+                images.back()->raster.fileOffset = 0;
+            }
+            list.sourced(uint32_t(i + 1), 2, 4, 0, 63, &images.back()->raster);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(rig.render(list.page(), kListLayout), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERR:Library/Decomposer/Renderer/", 0), 0u);
+        EXPECT_EQ(rig.output.rows.size(), 2u);
+        EXPECT_EQ(rig.output.endPages, 0);
+    }
+}
