@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IMG_Job.h"
+#include "IMG_Report.h"
 #include "Library/Decomposer/Imager/ImgCallRecorder.h"
 #include "Library/Decomposer/Imager/ImgHeapUnits.h"
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
@@ -40,8 +41,20 @@ protected:
         context.memoryManager = heap.memory();
         sink.attach(&context);
         freeAtStart = ImgFreeUnits(heap.memory());
+        reports().clear();
+        IMG_SetReportHook([](const char* text) { reports().emplace_back(text); });
     }
-    void TearDown() override { EXPECT_EQ(ImgFreeUnits(heap.memory()), freeAtStart) << "blocks left behind"; }
+    void TearDown() override
+    {
+        IMG_SetReportHook(nullptr);
+        EXPECT_EQ(ImgFreeUnits(heap.memory()), freeAtStart) << "blocks left behind";
+    }
+    // What was reported during the test.
+    static Lines& reports()
+    {
+        static Lines texts;
+        return texts;
+    }
 
     // A block of the job's memory holding the given values, as the filter hands them on.
     template <typename T>
