@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "IMG_Matrix.h"
+
 struct IMG_JobContext;
 struct IMG_CommandFilter;
 
@@ -101,6 +103,24 @@ int32_t IMG_Command_Assign(IMG_Command** slot, IMG_Command* command);
 inline bool IMG_Command_SameFloat(float a, float b)
 {
     return a == b;
+}
+
+inline bool IMG_Command_SamePoint(IMG_Point a, IMG_Point b)
+{
+    return IMG_Command_SameFloat(a.x, b.x) && IMG_Command_SameFloat(a.y, b.y);
+}
+
+// A replay needs a valid command and a filter to go to.
+inline bool IMG_Command_CanReplay(const IMG_Command* command, const IMG_CommandFilter* next)
+{
+    return IMG_Command_IsValid(command) && next != nullptr;
+}
+
+// The record of a command's kind.
+template <typename Kind>
+Kind* IMG_Command_As(IMG_Command* command)
+{
+    return reinterpret_cast<Kind*>(command);
 }
 
 // Buffers of a command. Size 0 or no source gives null.

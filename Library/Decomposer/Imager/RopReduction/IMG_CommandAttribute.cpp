@@ -6,22 +6,6 @@
 
 namespace {
 
-template <typename Kind>
-Kind* kindOf(IMG_Command* command)
-{
-    return reinterpret_cast<Kind*>(command);
-}
-
-bool replayable(const IMG_Command* command, const IMG_CommandFilter* next)
-{
-    return IMG_Command_IsValid(command) && next != nullptr;
-}
-
-bool samePoint(float ax, float ay, float bx, float by)
-{
-    return IMG_Command_SameFloat(ax, bx) && IMG_Command_SameFloat(ay, by);
-}
-
 // ---- Single values
 
 int32_t compareInt(const IMG_Command* c, const IMG_Command* o, bool* equal)
@@ -38,42 +22,42 @@ int32_t compareFloat(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t intValue(IMG_Command* c)
 {
-    return kindOf<IMG_Command_IntAttribute>(c)->value;
+    return IMG_Command_As<IMG_Command_IntAttribute>(c)->value;
 }
 
 float floatValue(IMG_Command* c)
 {
-    return kindOf<IMG_Command_FloatAttribute>(c)->value;
+    return IMG_Command_As<IMG_Command_FloatAttribute>(c)->value;
 }
 
 int32_t replayFillRule(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetFillRule(next, intValue(c)) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetFillRule(next, intValue(c)) : -1;
 }
 
 int32_t replayDrawMode(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetDrawMode(next, intValue(c)) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetDrawMode(next, intValue(c)) : -1;
 }
 
 int32_t replayCapStyle(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetCapStyle(next, intValue(c)) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetCapStyle(next, intValue(c)) : -1;
 }
 
 int32_t replayJoinStyle(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetJoinStyle(next, intValue(c)) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetJoinStyle(next, intValue(c)) : -1;
 }
 
 int32_t replayMiterLimit(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetMiterLimit(next, floatValue(c)) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetMiterLimit(next, floatValue(c)) : -1;
 }
 
 int32_t replayStrokeWidth(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetStrokeWidth(next, floatValue(c)) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetStrokeWidth(next, floatValue(c)) : -1;
 }
 
 IMG_Command* intCommand(IMG_JobContext* context, const char* typeName, uint16_t code, IMG_CommandReplayFn replay,
@@ -118,9 +102,9 @@ int32_t compareLineStyle(const IMG_Command* c, const IMG_Command* o, bool* equal
 
 int32_t replayLineStyle(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_SetLineStyle>(c);
+    auto* k = IMG_Command_As<IMG_Command_SetLineStyle>(c);
     if (plainStyle(k->style))
         return next->SetLineStyle(next, k->style, 0.0f, 0, nullptr);
     if (k->count == 0 || k->dashes == nullptr)
@@ -133,7 +117,7 @@ int32_t replayLineStyle(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOve
 
 int32_t destroyLineStyle(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_SetLineStyle>(c)->dashes);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_SetLineStyle>(c)->dashes);
     return IMG_Command_DestroyPlain(c);
 }
 
@@ -152,7 +136,7 @@ int32_t compareMatrix(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayMatrix(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->SetMatrix(next, &kindOf<IMG_Command_SetMatrix>(c)->matrix) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->SetMatrix(next, &IMG_Command_As<IMG_Command_SetMatrix>(c)->matrix) : -1;
 }
 
 // ---- Brushes
@@ -167,9 +151,9 @@ int32_t compareSolid(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replaySolid(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_SetSolidColor>(c);
+    auto* k = IMG_Command_As<IMG_Command_SetSolidColor>(c);
     return next->SetSolidColor(next, k->target, k->colorKind, k->color);
 }
 
@@ -178,7 +162,7 @@ int32_t compareHatch(const IMG_Command* c, const IMG_Command* o, bool* equal)
     return IMG_Command_CompareAs<IMG_Command_SetHatchPattern>(c, o, equal, [](const auto& a, const auto& b) {
         const IMG_HatchPattern& p = a.pattern;
         const IMG_HatchPattern& q = b.pattern;
-        return a.target == b.target && samePoint(p.startX, p.startY, q.startX, q.startY) &&
+        return a.target == b.target && IMG_Command_SamePoint({p.startX, p.startY}, {q.startX, q.startY}) &&
                IMG_Command_SameColor(p.foregroundMode, p.foregroundColor, q.foregroundMode, q.foregroundColor) &&
                IMG_Command_SameColor(p.backgroundMode, p.backgroundColor, q.backgroundMode, q.backgroundColor) &&
                p.opaque == q.opaque && p.inverted == q.inverted && p.hatchIndex == q.hatchIndex;
@@ -187,9 +171,9 @@ int32_t compareHatch(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayHatch(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_SetHatchPattern>(c);
+    auto* k = IMG_Command_As<IMG_Command_SetHatchPattern>(c);
     IMG_HatchPattern pattern = k->pattern;
     pattern.patternId = 0;
     return next->SetHatchPattern(next, k->target, &pattern);
@@ -205,7 +189,7 @@ int32_t compareMask(const IMG_Command* c, const IMG_Command* o, bool* equal)
     return IMG_Command_CompareAs<IMG_Command_SetMaskPattern>(c, o, equal, [](const auto& a, const auto& b) {
         const IMG_MaskPattern& p = a.pattern;
         const IMG_MaskPattern& q = b.pattern;
-        return a.target == b.target && samePoint(p.startX, p.startY, q.startX, q.startY) && p.width == q.width &&
+        return a.target == b.target && IMG_Command_SamePoint({p.startX, p.startY}, {q.startX, q.startY}) && p.width == q.width &&
                p.height == q.height && p.byteCount == q.byteCount &&
                IMG_Command_SameColor(p.foregroundMode, p.foregroundColor, q.foregroundMode, q.foregroundColor) &&
                IMG_Command_SameColor(p.backgroundMode, p.backgroundColor, q.backgroundMode, q.backgroundColor) &&
@@ -216,9 +200,9 @@ int32_t compareMask(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayMask(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_SetMaskPattern>(c);
+    auto* k = IMG_Command_As<IMG_Command_SetMaskPattern>(c);
     uint8_t* data = nullptr;
     if (IMG_Command_TakeBuffer(c, &k->data, &data, maskBytes(k->pattern), handOver) != 0)
         return -1;
@@ -230,7 +214,7 @@ int32_t replayMask(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 
 int32_t destroyMask(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_SetMaskPattern>(c)->data);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_SetMaskPattern>(c)->data);
     return IMG_Command_DestroyPlain(c);
 }
 
@@ -239,7 +223,7 @@ int32_t compareRaster(const IMG_Command* c, const IMG_Command* o, bool* equal)
     return IMG_Command_CompareAs<IMG_Command_SetRasterPattern>(c, o, equal, [](const auto& a, const auto& b) {
         const IMG_RasterPattern& p = a.pattern;
         const IMG_RasterPattern& q = b.pattern;
-        return a.target == b.target && samePoint(p.startX, p.startY, q.startX, q.startY) && p.width == q.width &&
+        return a.target == b.target && IMG_Command_SamePoint({p.startX, p.startY}, {q.startX, q.startY}) && p.width == q.width &&
                p.height == q.height && p.size == q.size && p.colorSpaceMode == q.colorSpaceMode &&
                p.interleaved == q.interleaved && p.depth == q.depth && IMG_Command_SameBytes(a.data, b.data, p.size);
     });
@@ -248,9 +232,9 @@ int32_t compareRaster(const IMG_Command* c, const IMG_Command* o, bool* equal)
 // The command keeps its data: the filter always gets a copy.
 int32_t replayRaster(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_SetRasterPattern>(c);
+    auto* k = IMG_Command_As<IMG_Command_SetRasterPattern>(c);
     uint8_t* copy = nullptr;
     if (IMG_Command_CopyBuffer(c, &copy, k->data, k->pattern.size) != 0)
         return -1;
@@ -262,7 +246,7 @@ int32_t replayRaster(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 
 int32_t destroyRaster(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_SetRasterPattern>(c)->data);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_SetRasterPattern>(c)->data);
     return IMG_Command_DestroyPlain(c);
 }
 

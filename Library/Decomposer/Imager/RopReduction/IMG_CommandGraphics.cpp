@@ -4,22 +4,6 @@
 
 namespace {
 
-template <typename Kind>
-Kind* kindOf(IMG_Command* command)
-{
-    return reinterpret_cast<Kind*>(command);
-}
-
-bool samePoint(IMG_Point a, IMG_Point b)
-{
-    return IMG_Command_SameFloat(a.x, b.x) && IMG_Command_SameFloat(a.y, b.y);
-}
-
-bool replayable(const IMG_Command* command, const IMG_CommandFilter* next)
-{
-    return IMG_Command_IsValid(command) && next != nullptr;
-}
-
 uint32_t pointBytes(uint32_t count)
 {
     return count * static_cast<uint32_t>(sizeof(IMG_Point));
@@ -36,9 +20,9 @@ int32_t compareLine(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayLine(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* line = kindOf<IMG_Command_DrawLine>(c);
+    auto* line = IMG_Command_As<IMG_Command_DrawLine>(c);
     IMG_Point* points = nullptr;
     if (IMG_Command_TakeBuffer(c, &line->points, &points, pointBytes(line->count), handOver) != 0)
         return -1;
@@ -47,7 +31,7 @@ int32_t replayLine(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 
 int32_t destroyLine(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_DrawLine>(c)->points);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_DrawLine>(c)->points);
     return IMG_Command_DestroyPlain(c);
 }
 
@@ -63,9 +47,9 @@ int32_t compareScanline(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayScanline(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* scan = kindOf<IMG_Command_DrawScanline>(c);
+    auto* scan = IMG_Command_As<IMG_Command_DrawScanline>(c);
     IMG_Point* points = nullptr;
     uint16_t* lengths = nullptr;
     if (IMG_Command_TakeBuffer(c, &scan->points, &points, pointBytes(scan->count), handOver) != 0)
@@ -79,7 +63,7 @@ int32_t replayScanline(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver
 
 int32_t destroyScanline(IMG_Command* c)
 {
-    auto* scan = kindOf<IMG_Command_DrawScanline>(c);
+    auto* scan = IMG_Command_As<IMG_Command_DrawScanline>(c);
     IMG_Command_FreeBuffer(c, &scan->points);
     IMG_Command_FreeBuffer(c, &scan->lengths);
     return IMG_Command_DestroyPlain(c);
@@ -90,15 +74,15 @@ int32_t destroyScanline(IMG_Command* c)
 int32_t compareRectangle(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     return IMG_Command_CompareAs<IMG_Command_DrawRectangle>(c, o, equal, [](const auto& a, const auto& b) {
-        return samePoint(a.first, b.first) && samePoint(a.second, b.second) && a.flag == b.flag;
+        return IMG_Command_SamePoint(a.first, b.first) && IMG_Command_SamePoint(a.second, b.second) && a.flag == b.flag;
     });
 }
 
 int32_t replayRectangle(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* r = kindOf<IMG_Command_DrawRectangle>(c);
+    auto* r = IMG_Command_As<IMG_Command_DrawRectangle>(c);
     return next->DrawRectangle(next, r->first, r->second, r->flag);
 }
 
@@ -150,9 +134,9 @@ int32_t compareRectangleSet(const IMG_Command* c, const IMG_Command* o, bool* eq
 
 int32_t replayRectangleSet(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* s = kindOf<IMG_Command_DrawRectangleSet>(c);
+    auto* s = IMG_Command_As<IMG_Command_DrawRectangleSet>(c);
     void* held[kSetArrayCount];
     void* taken[kSetArrayCount] = {};
     loadArrays(*s, held);
@@ -172,7 +156,7 @@ int32_t replayRectangleSet(IMG_Command* c, IMG_CommandFilter* next, uint8_t hand
 
 int32_t destroyRectangleSet(IMG_Command* c)
 {
-    auto* s = kindOf<IMG_Command_DrawRectangleSet>(c);
+    auto* s = IMG_Command_As<IMG_Command_DrawRectangleSet>(c);
     void* held[kSetArrayCount];
     loadArrays(*s, held);
     for (void*& array : held)
@@ -191,7 +175,7 @@ uint8_t shapeClass(uint8_t drawn)
 int32_t compareCircle(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     return IMG_Command_CompareAs<IMG_Command_Circle>(c, o, equal, [](const auto& a, const auto& b) {
-        return samePoint(a.centre, b.centre) && IMG_Command_SameFloat(a.radius, b.radius) &&
+        return IMG_Command_SamePoint(a.centre, b.centre) && IMG_Command_SameFloat(a.radius, b.radius) &&
                IMG_Command_SameFloat(a.startAngle, b.startAngle) && IMG_Command_SameFloat(a.endAngle, b.endAngle) &&
                a.arcKind == b.arcKind && a.drawn == b.drawn;
     });
@@ -199,9 +183,9 @@ int32_t compareCircle(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayCircle(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_Circle>(c);
+    auto* k = IMG_Command_As<IMG_Command_Circle>(c);
     if (k->drawn != 0)
         return next->DrawCircle(next, k->centre, k->radius, k->startAngle, k->endAngle, k->arcKind);
     return next->AddCirclePath(next, k->centre, k->radius, k->startAngle, k->endAngle, k->arcKind);
@@ -210,7 +194,7 @@ int32_t replayCircle(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 int32_t compareEllipse(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     return IMG_Command_CompareAs<IMG_Command_Ellipse>(c, o, equal, [](const auto& a, const auto& b) {
-        return samePoint(a.centre, b.centre) && IMG_Command_SameFloat(a.rx, b.rx) &&
+        return IMG_Command_SamePoint(a.centre, b.centre) && IMG_Command_SameFloat(a.rx, b.rx) &&
                IMG_Command_SameFloat(a.ry, b.ry) && IMG_Command_SameFloat(a.startAngle, b.startAngle) &&
                IMG_Command_SameFloat(a.endAngle, b.endAngle) && a.arcKind == b.arcKind && a.drawn == b.drawn;
     });
@@ -218,9 +202,9 @@ int32_t compareEllipse(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayEllipse(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_Ellipse>(c);
+    auto* k = IMG_Command_As<IMG_Command_Ellipse>(c);
     if (k->drawn != 0)
         return next->DrawEllipse(next, k->centre, k->rx, k->ry, k->startAngle, k->endAngle, k->arcKind);
     return next->AddEllipsePath(next, k->centre, k->rx, k->ry, k->startAngle, k->endAngle, k->arcKind);
@@ -229,16 +213,16 @@ int32_t replayEllipse(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 int32_t compareRoundRectangle(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     return IMG_Command_CompareAs<IMG_Command_RoundRectangle>(c, o, equal, [](const auto& a, const auto& b) {
-        return samePoint(a.first, b.first) && samePoint(a.second, b.second) && IMG_Command_SameFloat(a.rx, b.rx) &&
+        return IMG_Command_SamePoint(a.first, b.first) && IMG_Command_SamePoint(a.second, b.second) && IMG_Command_SameFloat(a.rx, b.rx) &&
                IMG_Command_SameFloat(a.ry, b.ry);
     });
 }
 
 int32_t replayRoundRectangle(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_RoundRectangle>(c);
+    auto* k = IMG_Command_As<IMG_Command_RoundRectangle>(c);
     if (k->drawn != 0)
         return next->DrawRoundRectangle(next, k->first, k->second, k->rx, k->ry);
     return next->AddRoundRectanglePath(next, k->first, k->second, k->rx, k->ry);
@@ -255,16 +239,16 @@ uint32_t bezierBytes(uint16_t segments)
 int32_t compareBezier(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     return IMG_Command_CompareAs<IMG_Command_Bezier>(c, o, equal, [](const auto& a, const auto& b) {
-        return samePoint(a.start, b.start) && a.segments == b.segments &&
+        return IMG_Command_SamePoint(a.start, b.start) && a.segments == b.segments &&
                IMG_Command_SameBytes(a.points, b.points, bezierBytes(a.segments));
     });
 }
 
 int32_t replayBezier(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_Bezier>(c);
+    auto* k = IMG_Command_As<IMG_Command_Bezier>(c);
     IMG_Point* points = nullptr;
     if (IMG_Command_TakeBuffer(c, &k->points, &points, bezierBytes(k->segments), handOver) != 0)
         return -1;
@@ -275,7 +259,7 @@ int32_t replayBezier(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 
 int32_t destroyBezier(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_Bezier>(c)->points);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_Bezier>(c)->points);
     return IMG_Command_DestroyPlain(c);
 }
 

@@ -6,17 +6,6 @@
 
 namespace {
 
-template <typename Kind>
-Kind* kindOf(IMG_Command* command)
-{
-    return reinterpret_cast<Kind*>(command);
-}
-
-bool replayable(const IMG_Command* command, const IMG_CommandFilter* next)
-{
-    return IMG_Command_IsValid(command) && next != nullptr;
-}
-
 bool sameFloats(const float* a, const float* b, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -60,9 +49,9 @@ int32_t compareImage(const IMG_Command* c, const IMG_Command* o, bool* equal)
 
 int32_t replayImage(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_DrawImage>(c);
+    auto* k = IMG_Command_As<IMG_Command_DrawImage>(c);
     uint8_t* mask = nullptr;
     uint8_t* palette = nullptr;
     uint8_t* image = nullptr;
@@ -84,7 +73,7 @@ int32_t replayImage(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 
 int32_t destroyImage(IMG_Command* c)
 {
-    auto* k = kindOf<IMG_Command_DrawImage>(c);
+    auto* k = IMG_Command_As<IMG_Command_DrawImage>(c);
     IMG_Command_FreeBuffer(c, &k->mask);
     IMG_Command_FreeBuffer(c, &k->palette);
     IMG_Command_FreeBuffer(c, &k->image);
@@ -109,9 +98,9 @@ int32_t compareImageMask(const IMG_Command* c, const IMG_Command* o, bool* equal
 
 int32_t replayImageMask(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_DrawImageMask>(c);
+    auto* k = IMG_Command_As<IMG_Command_DrawImageMask>(c);
     uint8_t* data = nullptr;
     if (IMG_Command_TakeBuffer(c, &k->data, &data, bytes(k->record.dataSize), handOver) != 0)
         return -1;
@@ -121,7 +110,7 @@ int32_t replayImageMask(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOve
 
 int32_t destroyImageMask(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_DrawImageMask>(c)->data);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_DrawImageMask>(c)->data);
     return IMG_Command_DestroyPlain(c);
 }
 

@@ -4,57 +4,41 @@
 
 namespace {
 
-template <typename Kind>
-Kind* kindOf(IMG_Command* command)
-{
-    return reinterpret_cast<Kind*>(command);
-}
-
-bool samePoint(IMG_Point a, IMG_Point b)
-{
-    return IMG_Command_SameFloat(a.x, b.x) && IMG_Command_SameFloat(a.y, b.y);
-}
-
-bool replayable(const IMG_Command* command, const IMG_CommandFilter* next)
-{
-    return IMG_Command_IsValid(command) && next != nullptr;
-}
-
 int32_t replayInitPath(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->InitPath(next) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->InitPath(next) : -1;
 }
 
 int32_t replayClosePath(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->ClosePath(next) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->ClosePath(next) : -1;
 }
 
 int32_t replayDrawPath(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->DrawPath(next) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->DrawPath(next) : -1;
 }
 
 int32_t replayInitClip(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->InitClip(next) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->InitClip(next) : -1;
 }
 
 int32_t comparePoint(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     // MovePoint and AddRectanglePath share the layout; the header keeps the two kinds apart.
     return IMG_Command_CompareAs<IMG_Command_MovePoint>(
-        c, o, equal, [](const auto& a, const auto& b) { return samePoint(a.point, b.point); });
+        c, o, equal, [](const auto& a, const auto& b) { return IMG_Command_SamePoint(a.point, b.point); });
 }
 
 int32_t replayMovePoint(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->MovePoint(next, kindOf<IMG_Command_MovePoint>(c)->point) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->MovePoint(next, IMG_Command_As<IMG_Command_MovePoint>(c)->point) : -1;
 }
 
 int32_t replayAddRectanglePath(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->AddRectanglePath(next, kindOf<IMG_Command_AddRectanglePath>(c)->point) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->AddRectanglePath(next, IMG_Command_As<IMG_Command_AddRectanglePath>(c)->point) : -1;
 }
 
 int32_t compareLinePath(const IMG_Command* c, const IMG_Command* o, bool* equal)
@@ -67,9 +51,9 @@ int32_t compareLinePath(const IMG_Command* c, const IMG_Command* o, bool* equal)
 // The slot only reads the points; a handed-over command lets them go afterwards.
 int32_t replayLinePath(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_AddLinePath>(c);
+    auto* k = IMG_Command_As<IMG_Command_AddLinePath>(c);
     const int32_t result = next->AddLinePath(next, k->points, k->count);
     if (handOver != 0 && c->references == 1)
         IMG_Command_FreeBuffer(c, &k->points);
@@ -78,27 +62,27 @@ int32_t replayLinePath(IMG_Command* c, IMG_CommandFilter* next, uint8_t handOver
 
 int32_t destroyLinePath(IMG_Command* c)
 {
-    IMG_Command_FreeBuffer(c, &kindOf<IMG_Command_AddLinePath>(c)->points);
+    IMG_Command_FreeBuffer(c, &IMG_Command_As<IMG_Command_AddLinePath>(c)->points);
     return IMG_Command_DestroyPlain(c);
 }
 
 int32_t replayClipPath(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    return replayable(c, next) ? next->ClipPath(next, kindOf<IMG_Command_ClipPath>(c)->mode) : -1;
+    return IMG_Command_CanReplay(c, next) ? next->ClipPath(next, IMG_Command_As<IMG_Command_ClipPath>(c)->mode) : -1;
 }
 
 int32_t compareRectangleClip(const IMG_Command* c, const IMG_Command* o, bool* equal)
 {
     return IMG_Command_CompareAs<IMG_Command_SetRectangleClip>(c, o, equal, [](const auto& a, const auto& b) {
-        return a.mode == b.mode && samePoint(a.first, b.first) && samePoint(a.second, b.second);
+        return a.mode == b.mode && IMG_Command_SamePoint(a.first, b.first) && IMG_Command_SamePoint(a.second, b.second);
     });
 }
 
 int32_t replayRectangleClip(IMG_Command* c, IMG_CommandFilter* next, uint8_t)
 {
-    if (!replayable(c, next))
+    if (!IMG_Command_CanReplay(c, next))
         return -1;
-    auto* k = kindOf<IMG_Command_SetRectangleClip>(c);
+    auto* k = IMG_Command_As<IMG_Command_SetRectangleClip>(c);
     return next->SetRectangleClip(next, k->mode, k->first, k->second);
 }
 
