@@ -307,10 +307,11 @@ TEST_F(CommandTest, EqualityFollowsEachKindsRule)
         change(r, data);
         return image(r, nullptr, nullptr, data);
     };
-    auto imageMask = [&](auto change) {
+    auto imageMask = [&](auto change, uint8_t lastBits = kBits[3]) {
         IMG_ImageMaskRecord r = maskRecord();
         change(r);
-        return IMG_Command_DrawImageMask_Create(&context, &r, kBits, 0);
+        const uint8_t bits[4] = {kBits[0], kBits[1], kBits[2], lastBits};
+        return IMG_Command_DrawImageMask_Create(&context, &r, bits, 0);
     };
     auto solid = [&](int32_t target, int32_t kind, uint8_t first) {
         const uint8_t colour[3] = {first, 0, 0};
@@ -382,6 +383,8 @@ TEST_F(CommandTest, EqualityFollowsEachKindsRule)
          true},
         {"image mask smoothing", imageMask([](IMG_ImageMaskRecord&) {}),
          imageMask([](IMG_ImageMaskRecord& r) { r.maskSmoothEnlarge = 1; }), false},
+        // Masks that draw other bits are not the same drawing.
+        {"image mask bits", imageMask([](IMG_ImageMaskRecord&) {}), imageMask([](IMG_ImageMaskRecord&) {}, 0), false},
         {"different kinds of the same size", IMG_Command_SetCapStyle_Create(&context, 1),
          IMG_Command_SetJoinStyle_Create(&context, 1), false},
     };
