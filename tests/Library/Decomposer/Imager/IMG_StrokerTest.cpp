@@ -227,3 +227,44 @@ TEST_F(StrokerTest, AStrokerIsNotMadeWhenMemoryIsShort)
     EXPECT_EQ(IMG_Stroker_Create(nullptr, &recorder.pmi, tagFilter, &gc), nullptr);
     EXPECT_EQ(IMG_Stroker_Create(&context, &recorder.pmi, tagFilter, nullptr), nullptr);
 }
+
+TEST_F(StrokerTest, AnEndedSinglePointWithRoundCapsIsADiscAndWithoutItsEndNothing)
+{
+    gc.capStyle = 1;
+    gc.lineWidth = 10;
+    IMG_Stroker* s = make();
+    IMG_Path* path = IMG_Path_New(&context, &gc);
+    ASSERT_NE(path, nullptr);
+    const IMG_Point point{40, 40};
+    for (bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "ended" : "left open");
+        ASSERT_EQ(IMG_PathStorage_Clear(path->storage), 0);
+        ASSERT_EQ(IMG_PathStorage_MovePoint(path->storage, &point), 0);
+        if (ended) {
+            ASSERT_EQ(IMG_PathStorage_EndSubpath(path->storage), 0);
+        }
+        IMG_StrokeWalker* walker = IMG_StrokeWalker_CreateSolid(&context, &recorder.pmi, &gc, path, s);
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(IMG_StrokeWalker_Walk(walker, path->storage), 0);
+        EXPECT_EQ(IMG_StrokeWalker_Destroy(walker), 0);
+        const Strings bands = taken();
+        if (!ended) {
+            EXPECT_TRUE(bands.empty());
+            continue;
+        }
+        // Two caps facing +x: the same disc of radius 5 twice, its bands centred on x 40.
+        ASSERT_GT(bands.size(), 4u);
+        EXPECT_EQ(bands.size() % 2, 0u);
+        for (const std::string& band : bands) {
+            int y0 = 0, y1 = 0;
+            float x0 = 0, x1 = 0;
+            if (std::sscanf(band.c_str(), "trap %d..%d x %f..%f", &y0, &y1, &x0, &x1) != 4) {
+                ASSERT_EQ(std::sscanf(band.c_str(), "span %d x %f..%f", &y0, &x0, &x1), 3) << band;
+            }
+            EXPECT_NEAR(x0 + x1, 80, 1e-3) << band;
+            EXPECT_GE(y0, 35);
+            EXPECT_LE(std::max(y0, y1), 44);
+        }
+    }
+    EXPECT_EQ(IMG_Path_Delete(path), 0);
+}
