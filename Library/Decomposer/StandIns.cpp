@@ -145,23 +145,6 @@ IMG_BitmapShape* IMG_FontShape_New(IMG_JobContext*, IMG_Point, const void*)
     return nullptr;
 }
 
-// ---- Pattern brushes: removed when the hatch, mask and raster brushes land. No pattern can
-// be realised yet, so selecting one fails its call.
-IMG_Brush* IMG_HatchBrush_New(const IMG_JobContext*, const IMG_HatchPattern*)
-{
-    return nullptr;
-}
-
-IMG_Brush* IMG_MaskBrush_New(const IMG_JobContext*, const IMG_MaskPattern*, const uint8_t*)
-{
-    return nullptr;
-}
-
-IMG_Brush* IMG_RasterBrush_New(const IMG_JobContext*, const IMG_RasterPattern*, const uint8_t*)
-{
-    return nullptr;
-}
-
 // ---- Font engine: removed when the font engine lands. The handle exists and brackets the
 // PageManager's objects; there is no font register and nothing can be drawn yet.
 struct FntEngine {
