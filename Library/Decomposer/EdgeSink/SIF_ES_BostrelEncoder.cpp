@@ -13,39 +13,8 @@ SIF_BostrelEncoder* asBostrel(EsEncoder* e)
 
 int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelFormat* format)
 {
-    SIF_BostrelEncoder* b = asBostrel(e);
-    if (b->selectedFormat == nullptr || format == nullptr || width < 0)
-        return -1;
     static constexpr int32_t lines[] = {0, 177, 183, 190};
-    if (ES_CheckNullRecordFormat(b, format, modulePath, lines) == 0) {
-        ES_ReportFailure(b->context, modulePath, 252);
-        return -1;
-    }
-    const bool bits = b->selectedPlaneBits == 1;
-    int64_t bytes = b->inputFormat == ES_FORMAT_PLANAR ? int64_t(width) : int64_t(width) * format->components;
-    if (bits)
-        bytes = (bytes + 7) / 8;
-    // Rows are read out of the pool's buffers, never past their end.
-    const EsLinePool* pool = b->pool;
-    if (bytes > int64_t(pool->rowWidth - pool->leftMargin) * pool->bytesPerPixel)
-        return -1;
-    b->pageFormat = *format;
-    b->width = width;
-    b->height = height;
-    b->rowBytes = int32_t(bytes);
-    b->pageBytes = 0;
-    b->lines = 0;
-    return 0;
-}
-
-int32_t endPage(EsEncoder* e)
-{
-    SIF_BostrelEncoder* b = asBostrel(e);
-    if (b->output->Sync(b->output) != 0)
-        return -2;
-    if (b->second != nullptr && b->second->Sync(b->second) != 0)
-        return -3;
-    return b->pageBytes;
+    return ES_StartNullPage(asBostrel(e), width, height, format, modulePath, lines, 252);
 }
 
 // A row that cannot be written still goes back to the pool: the page must not run out of nodes.
@@ -99,7 +68,7 @@ void SIF_SetBostrelEncoderOps(EsEncoder* e)
     e->SelectPlane = ES_NullSelectPlane;
     e->Reset = ES_NullReset;
     e->StartPage = startPage;
-    e->EndPage = endPage;
+    e->EndPage = ES_EndNullPage;
     e->GetLineNode = ES_StubGetLineNode;
     e->Reserved = ES_StubReserved;
     e->EncodeLine = encodeLine;

@@ -77,17 +77,14 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t startPlane(EsFormatter* f, int32_t colourFlag, const EsPageAttributes* page)
 {
     SIF_KWMFormatter* k = asKwm(f);
-    if (page == nullptr)
-        return -1;
-    k->page = *page;
-    k->setSize = page->attribute44 % 2 == 1 ? page->attribute44 : 0;
-    return k->downstream->SelectPlane(k->downstream, colourFlag, static_cast<HB_Session*>(k->spec.owner));
+    if (page != nullptr)
+        k->setSize = page->attribute44 % 2 == 1 ? page->attribute44 : 0;
+    return SIF_StartPlane(f, nullptr, &k->page, k->spec, colourFlag, page);
 }
 
 int32_t endPlane(EsFormatter* f, int64_t)
 {
-    SIF_KWMFormatter* k = asKwm(f);
-    return k->downstream->Reset(k->downstream);
+    return SIF_EndPlane(f, nullptr);
 }
 
 int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t height, const EsPixelFormat* format,
@@ -161,19 +158,9 @@ int32_t endPage(EsFormatter* f)
     return sink->CountPage(sink);
 }
 
-EsLineNode* getLineNode(EsFormatter* f)
-{
-    SIF_KWMFormatter* k = asKwm(f);
-    return k->downstream->GetLineNode(k->downstream);
-}
-
 int32_t writeLine(EsFormatter* f, EsLineNode* node)
 {
-    SIF_KWMFormatter* k = asKwm(f);
-    if (k->downstream->EncodeLine(k->downstream, node) < 0)
-        return 2;
-    ++k->rowsReceived;
-    return 0;
+    return SIF_EncodeRow(f, node, &asKwm(f)->rowsReceived);
 }
 
 int32_t destroy(EsFormatter* f)
@@ -192,7 +179,7 @@ void setKwmOps(EsFormatter* f)
     f->EndPlane = endPlane;
     f->StartPage = startPage;
     f->EndPage = endPage;
-    f->GetLineNode = getLineNode;
+    f->GetLineNode = SIF_ForwardGetLineNode;
     f->WriteLine = writeLine;
     f->Destroy = destroy;
 }

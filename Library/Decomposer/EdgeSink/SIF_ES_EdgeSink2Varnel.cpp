@@ -36,7 +36,7 @@ SIF_VarnelFormatter* asVarnel(EsFormatter* f)
 
 bool colourPlane(const SIF_VarnelFormatter* v)
 {
-    return v->planeSelect == 0;
+    return v->plane.select == 0;
 }
 
 void putLittle32(uint8_t* out, uint32_t value)
@@ -105,22 +105,12 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t startPlane(EsFormatter* f, int32_t select, const EsPageAttributes* page)
 {
     SIF_VarnelFormatter* v = asVarnel(f);
-    if (page == nullptr)
-        return -1;
-    v->planeSelect = select;
-    const int32_t* set = select != 0 ? v->spec.planeA : v->spec.planeB;
-    v->selectedPlaneBits = set[0];
-    v->selectedFormat = reinterpret_cast<const EsPixelFormat*>(set + 2);
-    v->page = *page;
-    return v->downstream->SelectPlane(v->downstream, select, static_cast<HB_Session*>(v->spec.owner));
+    return SIF_StartPlane(f, &v->plane, &v->page, v->spec, select, page);
 }
 
 int32_t endPlane(EsFormatter* f, int64_t)
 {
-    SIF_VarnelFormatter* v = asVarnel(f);
-    v->selectedPlaneBits = ES_NO_PLANE_SELECTED;
-    v->selectedFormat = nullptr;
-    return v->downstream->Reset(v->downstream);
+    return SIF_EndPlane(f, &asVarnel(f)->plane);
 }
 
 int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t height, const EsPixelFormat* format,
@@ -128,7 +118,7 @@ int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t heig
 {
     SIF_VarnelFormatter* v = asVarnel(f);
     const int32_t limit = sizeLimit(v);
-    if (v->selectedFormat == nullptr) {
+    if (v->plane.format == nullptr) {
         ES_ReportFailure(v->context, modulePath, 445);
         return -1;
     }
@@ -139,7 +129,7 @@ int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t heig
     v->width = width;
     v->height = height;
     v->rowsReceived = 0;
-    v->pageSetFormat = *v->selectedFormat;
+    v->pageSetFormat = *v->plane.format;
     v->streams = v->spec.encoderOption == 5 ? 5 : 1;
     const int32_t started = v->downstream->StartPage(v->downstream, width, height, format);
     if (started != 0)
@@ -235,19 +225,9 @@ int32_t endPage(EsFormatter* f)
     return sink->CountPage(sink) == 0 ? 0 : -1;
 }
 
-EsLineNode* getLineNode(EsFormatter* f)
-{
-    SIF_VarnelFormatter* v = asVarnel(f);
-    return v->downstream->GetLineNode(v->downstream);
-}
-
 int32_t writeLine(EsFormatter* f, EsLineNode* node)
 {
-    SIF_VarnelFormatter* v = asVarnel(f);
-    if (v->downstream->EncodeLine(v->downstream, node) < 0)
-        return 2;
-    ++v->rowsReceived;
-    return 0;
+    return SIF_EncodeRow(f, node, &asVarnel(f)->rowsReceived);
 }
 
 int32_t destroy(EsFormatter* f)
@@ -267,7 +247,7 @@ void setVarnelOps(EsFormatter* f)
     f->EndPlane = endPlane;
     f->StartPage = startPage;
     f->EndPage = endPage;
-    f->GetLineNode = getLineNode;
+    f->GetLineNode = SIF_ForwardGetLineNode;
     f->WriteLine = writeLine;
     f->Destroy = destroy;
 }
@@ -342,8 +322,8 @@ EsFormatter* SIF_CreateVarnelFormatter(const EdgeSinkSpec* spec, EsLinePool* poo
         return nullptr;
     }
     v->downstream = head;
-    v->selectedPlaneBits = ES_NO_PLANE_SELECTED;
-    v->selectedFormat = nullptr;
+    v->plane.planeBits = ES_NO_PLANE_SELECTED;
+    v->plane.format = nullptr;
     SIF_VarnelFormatterOps(&v->ops);
     return &v->ops;
 }

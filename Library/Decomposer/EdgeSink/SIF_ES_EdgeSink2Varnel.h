@@ -9,6 +9,7 @@
 #include "ES_LinePool.h"
 #include "ES_Stage.h"
 #include "Imager/HB_Blocks.h"
+#include "SIF_FormatterSpec.h"
 #include "SIF_VarnelRecompressor.h"
 
 struct HB_HostContext;
@@ -31,9 +32,7 @@ struct SIF_VarnelFormatter {
     EsLinePool* pool;
     EdgeSinkSpec spec; // its filter list in the formatter's order
     Es2PlaneParams planeParams[2];
-    int32_t planeSelect;
-    int32_t selectedPlaneBits; // ES_NO_PLANE_SELECTED when none
-    const EsPixelFormat* selectedFormat;
+    SifPlaneChoice plane;
     EsPixelFormat format;
     int32_t width;
     int32_t height;

@@ -86,16 +86,12 @@ int32_t rowsEndJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t rowsStartPlane(EsFormatter* f, int32_t select, const EsPageAttributes* page)
 {
     SIF_VarnelFormatter1* v = asRows(f);
-    if (page == nullptr)
-        return -1;
-    v->page = *page;
-    return v->downstream->SelectPlane(v->downstream, select, static_cast<HB_Session*>(v->spec.owner));
+    return SIF_StartPlane(f, nullptr, &v->page, v->spec, select, page);
 }
 
 int32_t rowsEndPlane(EsFormatter* f, int64_t)
 {
-    SIF_VarnelFormatter1* v = asRows(f);
-    return v->downstream->Reset(v->downstream);
+    return SIF_EndPlane(f, nullptr);
 }
 
 int32_t rowsStartPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width, int32_t height,
@@ -174,12 +170,6 @@ int32_t rowsEndPage(EsFormatter* f)
     return v->stream->Commit(v->stream);
 }
 
-EsLineNode* rowsGetLineNode(EsFormatter* f)
-{
-    SIF_VarnelFormatter1* v = asRows(f);
-    return v->downstream->GetLineNode(v->downstream);
-}
-
 template <typename Formatter>
 int32_t destroyFormatter(EsFormatter* f)
 {
@@ -207,11 +197,11 @@ SifPageCodes pageCodes(const SIF_VarnelFormatter2* v)
     codes.height = uint32_t(v->height);
     const int32_t encoder = v->spec.encoderId;
     codes.compression = encoder == 1 || encoder == 2 ? 1 : encoder == 4 ? 2 : 0;
-    const bool mono = v->planeSelect != 0;
+    const bool mono = v->plane.select != 0;
     const bool bits = (mono ? v->spec.planeA[0] : v->spec.planeB[0]) == 1;
     codes.formatCode = mono ? (bits ? 1 : 0x11) : (bits ? 3 : 0x16);
     codes.bitsPerPixel = bits ? 1 : mono ? 8 : 32;
-    codes.planeFlag = v->selectedPlaneBits == 1 ? 2 : 0;
+    codes.planeFlag = v->plane.planeBits == 1 ? 2 : 0;
     codes.streams = uint8_t(v->planes);
     return codes;
 }
@@ -240,22 +230,12 @@ int32_t pagesEndJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t pagesStartPlane(EsFormatter* f, int32_t select, const EsPageAttributes* page)
 {
     SIF_VarnelFormatter2* v = asPages(f);
-    if (page == nullptr)
-        return -1;
-    v->planeSelect = select;
-    const int32_t* set = select != 0 ? v->spec.planeA : v->spec.planeB;
-    v->selectedPlaneBits = set[0];
-    v->selectedFormat = reinterpret_cast<const EsPixelFormat*>(set + 2);
-    v->page = *page;
-    return v->downstream->SelectPlane(v->downstream, select, static_cast<HB_Session*>(v->spec.owner));
+    return SIF_StartPlane(f, &v->plane, &v->page, v->spec, select, page);
 }
 
 int32_t pagesEndPlane(EsFormatter* f, int64_t)
 {
-    SIF_VarnelFormatter2* v = asPages(f);
-    v->selectedPlaneBits = ES_NO_PLANE_SELECTED;
-    v->selectedFormat = nullptr;
-    return v->downstream->Reset(v->downstream);
+    return SIF_EndPlane(f, &asPages(f)->plane);
 }
 
 int32_t pagesStartPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width, int32_t height,
@@ -263,7 +243,7 @@ int32_t pagesStartPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t 
                        const RndPageExtents*)
 {
     SIF_VarnelFormatter2* v = asPages(f);
-    if (v->selectedFormat == nullptr) {
+    if (v->plane.format == nullptr) {
         ES_ReportFailure(v->context, modulePath, 333);
         return -1;
     }
@@ -274,7 +254,7 @@ int32_t pagesStartPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t 
     v->width = width;
     v->height = height;
     v->rowsReceived = 0;
-    v->pageSetFormat = *v->selectedFormat;
+    v->pageSetFormat = *v->plane.format;
     if (planeBits1(v) != 1) {
         v->planes = 1;
     } else {
@@ -301,11 +281,7 @@ int32_t pagesStartPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t 
 
 int32_t pagesWriteLine(EsFormatter* f, EsLineNode* node)
 {
-    SIF_VarnelFormatter2* v = asPages(f);
-    if (v->downstream->EncodeLine(v->downstream, node) < 0)
-        return 2;
-    ++v->rowsReceived;
-    return 0;
+    return SIF_EncodeRow(f, node, &asPages(f)->rowsReceived);
 }
 
 int32_t pagesEndPage(EsFormatter* f)
@@ -319,7 +295,7 @@ int32_t pagesEndPage(EsFormatter* f)
         return 1;
     // One-bit planes would go plane by plane from a set of plane streams; no chain that makes
     // them can be built (the screen filter has no factory).
-    if (v->selectedPlaneBits == 1)
+    if (v->plane.planeBits == 1)
         return -1;
     const int32_t header = codedHeader(v) ? codedHeaderBytes : 0;
     const int64_t count = int64_t(v->stream->Query(v->stream, 1)) + header;
@@ -337,11 +313,6 @@ int32_t pagesEndPage(EsFormatter* f)
     return SIF_WriteCommand(out, SIF_CMD_PAGE_END_1) + SIF_WriteCommand(out, SIF_CMD_PAGE_END_2) == 0 ? 0 : -1;
 }
 
-EsLineNode* pagesGetLineNode(EsFormatter* f)
-{
-    SIF_VarnelFormatter2* v = asPages(f);
-    return v->downstream->GetLineNode(v->downstream);
-}
 
 }
 
@@ -431,8 +402,8 @@ EsFormatter* SIF_CreateVarnelFormatter2(const EdgeSinkSpec* spec, EsLinePool* po
     }
     v->context = context;
     v->pool = pool;
-    v->selectedPlaneBits = ES_NO_PLANE_SELECTED;
-    v->selectedFormat = nullptr;
+    v->plane.planeBits = ES_NO_PLANE_SELECTED;
+    v->plane.format = nullptr;
     SIF_SetVarnelFormatter2Ops(&v->ops);
     return &v->ops;
 }
@@ -445,7 +416,7 @@ void SIF_SetVarnelFormatter1Ops(EsFormatter* f)
     f->EndPlane = rowsEndPlane;
     f->StartPage = rowsStartPage;
     f->EndPage = rowsEndPage;
-    f->GetLineNode = rowsGetLineNode;
+    f->GetLineNode = SIF_ForwardGetLineNode;
     f->WriteLine = rowsWriteLine;
     f->Destroy = destroyFormatter<SIF_VarnelFormatter1>;
     SIF_VarnelFormatter1* v = asRows(f);
@@ -461,7 +432,7 @@ void SIF_SetVarnelFormatter2Ops(EsFormatter* f)
     f->EndPlane = pagesEndPlane;
     f->StartPage = pagesStartPage;
     f->EndPage = pagesEndPage;
-    f->GetLineNode = pagesGetLineNode;
+    f->GetLineNode = SIF_ForwardGetLineNode;
     f->WriteLine = pagesWriteLine;
     f->Destroy = destroyFormatter<SIF_VarnelFormatter2>;
     SIF_VarnelFormatter2* v = asPages(f);

@@ -8,6 +8,7 @@
 #include "ES_Stage.h"
 #include "ES_Stream.h"
 #include "Imager/HB_Blocks.h"
+#include "SIF_FormatterSpec.h"
 
 struct HB_HostContext;
 
@@ -39,9 +40,7 @@ struct SIF_VarnelFormatter2 {
     EsStream* stream;
     EsLinePool* pool;
     EdgeSinkSpec spec; // its filter list as 9, 7, 8
-    int32_t planeSelect;
-    int32_t selectedPlaneBits; // ES_NO_PLANE_SELECTED when none
-    const EsPixelFormat* selectedFormat;
+    SifPlaneChoice plane;
     EsPixelFormat format;
     int32_t width;
     int32_t height;

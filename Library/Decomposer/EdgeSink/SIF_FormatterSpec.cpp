@@ -1,5 +1,7 @@
 #include "SIF_FormatterSpec.h"
 
+#include "ES_NullEncoder.h"
+
 namespace {
 
 bool attributeCodeOk(int32_t code)
@@ -67,4 +69,45 @@ bool SIF_OrderFilters(EdgeSinkSpec* spec, std::span<const SifKnownFilter> known,
     }
     const bool oneBitPlane = spec->planeA[0] == 1 || spec->planeB[0] == 1;
     return screenListed == oneBitPlane;
+}
+
+int32_t SIF_StartPlane(EsFormatter* f, SifPlaneChoice* choice, EsPageAttributes* pageCopy, const EdgeSinkSpec& spec,
+                       int32_t select, const EsPageAttributes* page)
+{
+    if (page == nullptr)
+        return -1;
+    if (choice != nullptr) {
+        const int32_t* set = select != 0 ? spec.planeA : spec.planeB;
+        choice->select = select;
+        choice->planeBits = set[0];
+        choice->format = reinterpret_cast<const EsPixelFormat*>(set + 2);
+    }
+    *pageCopy = *page;
+    EsEncoder* downstream = reinterpret_cast<EsFormatterHead*>(f)->downstream;
+    return downstream->SelectPlane(downstream, select, static_cast<HB_Session*>(spec.owner));
+}
+
+int32_t SIF_EndPlane(EsFormatter* f, SifPlaneChoice* choice)
+{
+    if (choice != nullptr) {
+        choice->planeBits = ES_NO_PLANE_SELECTED;
+        choice->format = nullptr;
+    }
+    EsEncoder* downstream = reinterpret_cast<EsFormatterHead*>(f)->downstream;
+    return downstream->Reset(downstream);
+}
+
+EsLineNode* SIF_ForwardGetLineNode(EsFormatter* f)
+{
+    EsEncoder* downstream = reinterpret_cast<EsFormatterHead*>(f)->downstream;
+    return downstream->GetLineNode(downstream);
+}
+
+int32_t SIF_EncodeRow(EsFormatter* f, EsLineNode* node, int32_t* rows)
+{
+    EsEncoder* downstream = reinterpret_cast<EsFormatterHead*>(f)->downstream;
+    if (downstream->EncodeLine(downstream, node) < 0)
+        return 2;
+    ++*rows;
+    return 0;
 }

@@ -1,10 +1,11 @@
 // What the tagged-stream formatters check and rewrite in their EdgeSinkSpec before they build a
-// chain: the plane-set rules and their fixed order of filters.
+// chain (the plane-set rules and their fixed order of filters), and the slots they share.
 #pragma once
 #include <cstdint>
 #include <span>
 
 #include "ES_ComponentSpec.h"
+#include "ES_Stage.h"
 #include "Imager/HB_Blocks.h"
 
 // A filter a formatter chains and the row format it hands on (0: the one it received).
@@ -35,3 +36,20 @@ int32_t SIF_BrokenSpecRule(const EdgeSinkSpec* spec, bool encoderAccepted, int32
 // presence does not match the plane depths (it belongs exactly where a set is one bit deep).
 bool SIF_OrderFilters(EdgeSinkSpec* spec, std::span<const SifKnownFilter> known, int32_t screenId,
                       int32_t inputFormats[ES_CHAIN_FILTERS]);
+
+// The parameter set a formatter serves while a plane lasts.
+struct SifPlaneChoice {
+    int32_t select;              // non-zero: the first set
+    int32_t planeBits;           // ES_NO_PLANE_SELECTED when none
+    const EsPixelFormat* format; // into the formatter's spec; null when none
+};
+
+// A plane's start in a formatter over a chain (its record begins with EsFormatterHead): keeps
+// the page block and the chosen set (choice may be null) and selects the set down the chain.
+int32_t SIF_StartPlane(EsFormatter* formatter, SifPlaneChoice* choice, EsPageAttributes* pageCopy,
+                       const EdgeSinkSpec& spec, int32_t select, const EsPageAttributes* page);
+// Clears the choice (may be null) and resets the chain.
+int32_t SIF_EndPlane(EsFormatter* formatter, SifPlaneChoice* choice);
+EsLineNode* SIF_ForwardGetLineNode(EsFormatter* formatter);
+// The chain encodes the row: 2 when it fails, else the row is counted and 0.
+int32_t SIF_EncodeRow(EsFormatter* formatter, EsLineNode* node, int32_t* rows);

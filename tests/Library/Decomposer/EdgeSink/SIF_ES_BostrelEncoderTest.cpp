@@ -46,8 +46,9 @@ protected:
         }
         if (output != nullptr)
             output->Destroy(output);
-        if (pool != nullptr)
+        if (pool != nullptr) {
             EXPECT_EQ(ES_ReleaseLinePool(pool), 0);
+        }
     }
 
     // A row of one colour run over the whole width.

@@ -120,10 +120,11 @@ protected:
 
     void TearDown() override
     {
-        if (formatter != nullptr)
+        if (formatter != nullptr) {
             EXPECT_EQ(formatter->Destroy(formatter), 0);
-        else
+        } else {
             EXPECT_EQ(ES_ReleaseLinePool(pool), 0);
+        }
         StandIns_Log().filterFactory = nullptr;
         EXPECT_EQ(SifPoolUnitsInUse(host.context()), unitsBefore);
     }
