@@ -5,7 +5,6 @@
 #include "RES_ColorTables.h"
 #include "RES_Screens.h"
 
-#include <array>
 #include <cstddef>
 
 namespace {
@@ -41,7 +40,14 @@ constexpr BufferRow kBuffers[] = {
     {102, 3001, kScreen1.data(), kScreen1.size()},
 };
 
-constexpr std::array<NumberRow, 0> kNumbers{};
+// Page size limits in mebibytes (code 100), by the limit number a format block names: a page
+// coded at or over its limit is coded again, lossier, to fit.
+constexpr NumberRow kNumbers[] = {
+    {100, 1, 8},
+    {100, 2, 16},
+    {100, 3, 32},
+    {100, 4, 64},
+};
 
 }  // namespace
 

@@ -38,6 +38,14 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
     f.encoderId = 0x2101;
     f.encoderOption = 5;
     f.managerExtra = int32_t(s.jbigOption);
+    if (s.rowStream) {
+        f.formatterId = 8;
+        f.filterIds[0] = 0x1000;
+        f.filterIds[1] = 0;
+        f.filterParams[1] = 0;
+        f.encoderId = 0x1000;
+        f.encoderOption = 0;
+    }
     return f;
 }
 

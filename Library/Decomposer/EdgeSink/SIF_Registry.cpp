@@ -1,6 +1,8 @@
 #include "SIF_Registry.h"
 
+#include "SIF_ES_BostrelEncoder.h"
 #include "SIF_ES_EdgeSink2KWM.h"
+#include "SIF_ES_EdgeSink2Varnel.h"
 #include "SIF_ES_FilterHalftone.h"
 #include "SIF_ES_JBIGEncoder.h"
 #include "StandIns.h"
@@ -38,7 +40,7 @@ EsFormatter* createKwm(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resol
 }
 
 const FormatterRow formatterRows[] = {
-    {SIF_VARNEL_FORMATTER, ES2_StandInFormatter, ES_StandInFormatterOps},
+    {SIF_VARNEL_FORMATTER, SIF_CreateVarnelFormatter, SIF_VarnelFormatterOps},
     {SIF_KWM_FORMATTER, createKwm, nullptr},
 };
 
@@ -54,7 +56,7 @@ const FilterRow filterRows[] = {
 
 const EncoderRow encoderRows[] = {
     {0x2101, {2, 0, 0, 0, 0, 0, 1, 1}, SIF_CreateJbigEncoder, SIF_SetJbigEncoderOps},
-    {0x1000, {2, 0, 0, 0, 0, 0, 1, 1}, nullptr, ES_StandInStageOps}, // Bostrel
+    {SIF_BOSTREL_ENCODER_ID, SIF_BOSTREL_SPEC, nullptr, SIF_SetBostrelEncoderOps},
 };
 
 }

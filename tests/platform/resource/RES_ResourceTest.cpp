@@ -65,5 +65,16 @@ TEST_F(ResourceLibraryTest, TablesAndNumbersThatAreNotThereAnswerNullAndZero)
     EXPECT_EQ(getBuffer_(101, 1, 0, nullptr), nullptr);
     EXPECT_EQ(getBuffer_(102, 3002, 0, nullptr), nullptr);
     EXPECT_EQ(getBuffer_(4000, 103, 0, nullptr), nullptr);
-    EXPECT_EQ(getNumber_(100, 1), 0);
+    EXPECT_EQ(getNumber_(100, 0), 0);
+    EXPECT_EQ(getNumber_(100, 5), 0);
+    EXPECT_EQ(getNumber_(101, 1), 0);
+}
+
+TEST_F(ResourceLibraryTest, PageSizeLimitsAreMebibytesByLimitNumber)
+{
+    const struct {
+        int32_t id, mebibytes;
+    } limits[] = {{1, 8}, {2, 16}, {3, 32}, {4, 64}};
+    for (const auto& l : limits)
+        EXPECT_EQ(getNumber_(100, l.id), l.mebibytes) << l.id;
 }

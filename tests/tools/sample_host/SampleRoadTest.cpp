@@ -13,6 +13,7 @@
 #include "Loader.h"
 #include "RES_Resource.h"
 #include "SampleJobLinked.h"
+#include "Library/Decomposer/EdgeSink/SifTestTaggedStream.h"
 #include "StreamInspector.h"
 #include "support/ScratchDir.h"
 
@@ -66,6 +67,10 @@ struct Oracle {
         self->pages.push_back(self->halftone(canvas));
     }
 
+    // In the row stream blank rows never reach the halftone, whose screen rows count only the
+    // rows it is given.
+    bool skipsBlankRows = false;
+
     SiImage halftone(const DlCanvas& canvas) const
     {
         const uint8_t* screen = tables->screen;
@@ -77,8 +82,10 @@ struct Oracle {
         image.height = uint32_t(canvas.height);
         const size_t rowBytes = (size_t(image.width) + 7) / 8;
         image.bitmap.assign(rowBytes * size_t(canvas.height), 0);
+        std::vector<uint8_t> inks(image.width);
+        int32_t screenRow = 0;
         for (int32_t y = 0; y < canvas.height; ++y) {
-            const int32_t r = y % h;
+            bool blank = true;
             for (int32_t x = 0; x < int32_t(image.width); ++x) {
                 uint8_t ink = 0;
                 if (x < canvas.width && canvas.painted(x, y)) {
@@ -87,9 +94,15 @@ struct Oracle {
                     const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
                     ink = tables->grayCurve[255 - luminance];
                 }
-                if (ink >= thresholds[r * w + (r * s + x) % w])
-                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+                inks[size_t(x)] = ink;
+                blank = blank && ink == 0;
             }
+            if (skipsBlankRows && blank)
+                continue;
+            const int32_t r = screenRow++ % h;
+            for (int32_t x = 0; x < int32_t(image.width); ++x)
+                if (inks[size_t(x)] >= thresholds[r * w + (r * s + x) % w])
+                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
         }
         return image;
     }
@@ -138,5 +151,54 @@ TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
         EXPECT_EQ(decoded.width, oracle.pages[size_t(n)].width);
         EXPECT_EQ(decoded.height, oracle.pages[size_t(n)].height);
         EXPECT_TRUE(decoded.bitmap == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
+    }
+}
+
+// The same job as first-generation Varnel rows (formatter 8, halftone filter 0x1000, Bostrel):
+// each page's bare rows, with its blank rows counted in 'T' commands, are its display list
+// halftoned; the job ends with 'B'.
+TEST(SampleRoadTest, RowStreamPagesAreTheirDisplayListsHalftoned)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    Tables tables;
+    ASSERT_NE(tables.screen, nullptr);
+    Oracle oracle;
+    oracle.tables = &tables;
+    oracle.skipsBlankRows = true;
+
+    SjPaths paths;
+    paths.job = dir.path("rows.prn");
+    paths.tempPrefix = dir.path("t");
+    paths.spoolLibrary = ZSPOOL_PATH;
+    paths.resourceLibrary = ZRES_PATH;
+    paths.debugFile = dir.path("QYDBG.tmp");
+    SjSettings settings;
+    settings.rowStream = true;
+    SjCalls calls;
+    std::string log;
+    const int32_t pages = 1;
+    IMG_SetDisplayListHook(&Oracle::paint, &oracle);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
+    IMG_SetDisplayListHook(nullptr, nullptr);
+    ASSERT_TRUE(ran) << log;
+    EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
+    ASSERT_EQ(oracle.pages.size(), size_t(pages));
+
+    std::ifstream in(paths.job, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), SJ_HEADER.size() + SJ_TRAILER.size());
+    EXPECT_EQ(bytes.substr(0, SJ_HEADER.size()), SJ_HEADER);
+    EXPECT_EQ(bytes.substr(bytes.size() - SJ_TRAILER.size()), SJ_TRAILER);
+    const std::string stream = bytes.substr(SJ_HEADER.size(), bytes.size() - SJ_HEADER.size() - SJ_TRAILER.size());
+    const SiImage& first = oracle.pages[0];
+    const SifParsedJob job =
+        SifParseTaggedStream(stream, SifBareRows{int32_t((first.width + 7) / 8), int32_t(first.height)});
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.pages.size(), size_t(pages));
+    EXPECT_EQ(job.commands.back(), 'B');
+    for (int32_t n = 0; n < pages; ++n) {
+        EXPECT_FALSE(job.pages[size_t(n)].skips.empty()) << "page " << n + 1;
+        EXPECT_TRUE(job.pages[size_t(n)].data == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
     }
 }
