@@ -1,7 +1,6 @@
 #include "SIF_ES_FilterEdgeEnhance.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "SIF_FilterTable.h"
@@ -19,6 +18,79 @@ SIF_EdgeEnhanceFilter* asEdge(EsEncoder* e)
 uint32_t word32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// A line through the centre: its two other cells hold the centre value v, its six complement
+// cells one value B, B at most the background maximum and v - B at least the contrast.
+inline bool lineAt(int32_t v, int32_t a, int32_t b, int32_t o0, int32_t o1, int32_t o2, int32_t o3, int32_t o4,
+                   int32_t o5, int32_t backgroundMax, int32_t contrast)
+{
+    return a == v && b == v && o1 == o0 && o2 == o0 && o3 == o0 && o4 == o0 && o5 == o0 && o0 <= backgroundMax &&
+           v - o0 >= contrast;
+}
+
+inline int32_t absolute(int32_t v)
+{
+    return v < 0 ? -v : v;
+}
+
+// Cells 1..9 of the component's 3 x 3 window row by row, 5 the centre v.
+inline uint8_t edgePixel(const SifEdgeParams* params, int32_t k, const uint8_t* above, const uint8_t* at,
+                         const uint8_t* below, int32_t stride, bool* changed)
+{
+    const int32_t v = at[0];
+    if (v < params->candidateMin[k])
+        return uint8_t(v);
+    const int32_t c1 = above[-stride], c2 = above[0], c3 = above[stride];
+    const int32_t c4 = at[-stride], c6 = at[stride];
+    const int32_t c7 = below[-stride], c8 = below[0], c9 = below[stride];
+    bool found = false;
+    if (params->gradientTest != 0) {
+        bool test = true;
+        if (params->lightOnly != 0) {
+            const int32_t least = std::min(std::min(std::min(c1, c2), std::min(c3, c4)),
+                                           std::min(std::min(v, c6), std::min(std::min(c7, c8), c9)));
+            test = least < params->lightMax[k];
+        }
+        if (test) {
+            const int32_t g1 = absolute((c1 + c2 + c3) - (c7 + c8 + c9));
+            const int32_t g2 = absolute((c1 + c4 + c7) - (c3 + c6 + c9));
+            const int32_t g3 = absolute((c1 + c2 + c4) - (c6 + c8 + c9));
+            const int32_t g4 = absolute((c4 + c7 + c8) - (c2 + c3 + c6));
+            found = std::max(std::max(g1, g2), std::max(g3, g4)) >= params->gradientThreshold[k];
+        }
+    }
+    if (!found && params->lineTest != 0) {
+        const int32_t m = params->lineBackgroundMax[k], c = params->lineContrast[k];
+        found = lineAt(v, c4, c6, c1, c2, c3, c7, c8, c9, m, c) || lineAt(v, c2, c8, c1, c4, c7, c3, c6, c9, m, c) ||
+                lineAt(v, c3, c7, c1, c2, c4, c6, c8, c9, m, c) || lineAt(v, c1, c9, c4, c7, c8, c2, c3, c6, m, c);
+    }
+    if (!found)
+        return uint8_t(v);
+    *changed = true;
+    return params->table[v][k];
+}
+
+// The pixels of one run into out; true when one of them changed. B is the pixel size when
+// known at compile time, 0 for b. The ink limit holds from the first changed pixel on.
+template <int32_t B>
+bool enhanceRun(const SifEdgeParams* params, const uint8_t* const window[3], const EsRun& run, uint8_t* out,
+                int32_t b, bool inkLimit)
+{
+    const int32_t size = B != 0 ? B : b;
+    bool mark = false;
+    for (int32_t x = run.x0; x <= run.x1; ++x) {
+        const int64_t at = int64_t(x) * size;
+        uint8_t* pixel = out + at;
+        bool changed = false;
+        for (int32_t k = 0; k < size; ++k)
+            pixel[k] = edgePixel(params, k < 4 ? k : 3, window[0] + at + k, window[1] + at + k, window[2] + at + k,
+                                 size, &changed);
+        mark = mark || changed;
+        if (mark && inkLimit)
+            SIF_ApplyInkLimit(pixel, params->inkLimit);
+    }
+    return mark;
 }
 
 size_t expandedBytes(const SifRowFilter* f)
@@ -82,18 +154,9 @@ int32_t processRow(EsEncoder* e)
         bool images = false, colours = false;
         for (int32_t i = 0; i < node.runCount; ++i) {
             const EsRun& run = node.runs[i];
-            bool mark = false;
-            for (int32_t x = run.x0; x <= run.x1; ++x) {
-                const int64_t at = int64_t(x) * b;
-                uint8_t* pixel = out->pixels + at;
-                bool changed = false;
-                for (int32_t k = 0; k < b; ++k)
-                    pixel[k] = SIF_EdgePixel(&g->params, k < 4 ? k : 3, window[0] + at + k, window[1] + at + k,
-                                             window[2] + at + k, b, &changed);
-                mark = mark || changed;
-                if (mark && inkLimit)
-                    SIF_ApplyInkLimit(pixel, g->params.inkLimit);
-            }
+            const bool mark = b == 4   ? enhanceRun<4>(&g->params, window, run, out->pixels, b, inkLimit)
+                              : b == 1 ? enhanceRun<1>(&g->params, window, run, out->pixels, b, inkLimit)
+                                       : enhanceRun<0>(&g->params, window, run, out->pixels, b, inkLimit);
             EsRun& o = out->runs[i];
             o = EsRun{};
             o.attr = (mark ? (run.attr & ES_RUN_CLASS_MASK) | ES_RUN_IMAGE : run.attr) & ~ES_RUN_SAME_AS_ABOVE;
@@ -171,56 +234,7 @@ bool SIF_ReadEdgeParams(const uint8_t* table, SifEdgeParams* params)
 uint8_t SIF_EdgePixel(const SifEdgeParams* params, int32_t k, const uint8_t* above, const uint8_t* at,
                       const uint8_t* below, int32_t stride, bool* changed)
 {
-    const int32_t v = at[0];
-    if (v < params->candidateMin[k])
-        return uint8_t(v);
-    // Cells 1..9 row by row, 5 the centre.
-    const int32_t c1 = above[-stride], c2 = above[0], c3 = above[stride];
-    const int32_t c4 = at[-stride], c6 = at[stride];
-    const int32_t c7 = below[-stride], c8 = below[0], c9 = below[stride];
-    bool found = false;
-    if (params->gradientTest != 0) {
-        bool run = true;
-        if (params->lightOnly != 0) {
-            const int32_t least = std::min({c1, c2, c3, c4, v, c6, c7, c8, c9});
-            run = least < params->lightMax[k];
-        }
-        if (run) {
-            const int32_t g1 = std::abs((c1 + c2 + c3) - (c7 + c8 + c9));
-            const int32_t g2 = std::abs((c1 + c4 + c7) - (c3 + c6 + c9));
-            const int32_t g3 = std::abs((c1 + c2 + c4) - (c6 + c8 + c9));
-            const int32_t g4 = std::abs((c4 + c7 + c8) - (c2 + c3 + c6));
-            found = std::max({g1, g2, g3, g4}) >= params->gradientThreshold[k];
-        }
-    }
-    if (!found && params->lineTest != 0) {
-        struct Line {
-            int32_t a, b;             // the line's cells beside the centre
-            int32_t o[6];             // its complement
-        };
-        const Line lines[4] = {
-            {c4, c6, {c1, c2, c3, c7, c8, c9}},
-            {c2, c8, {c1, c4, c7, c3, c6, c9}},
-            {c3, c7, {c1, c2, c4, c6, c8, c9}},
-            {c1, c9, {c4, c7, c8, c2, c3, c6}},
-        };
-        for (const Line& line : lines) {
-            if (line.a != v || line.b != v)
-                continue;
-            const int32_t background = line.o[0];
-            bool same = true;
-            for (int32_t i = 1; i < 6; ++i)
-                same = same && line.o[i] == background;
-            if (same && background <= params->lineBackgroundMax[k] && v - background >= params->lineContrast[k]) {
-                found = true;
-                break;
-            }
-        }
-    }
-    if (!found)
-        return uint8_t(v);
-    *changed = true;
-    return params->table[v][k];
+    return edgePixel(params, k, above, at, below, stride, changed);
 }
 
 void SIF_ApplyInkLimit(uint8_t* q, uint32_t limit)
@@ -232,7 +246,7 @@ void SIF_ApplyInkLimit(uint8_t* q, uint32_t limit)
         q[1] = q[2] = q[3] = 0;
         return;
     }
-    const uint64_t room = limit - q[0];
+    const uint32_t room = limit - q[0]; // below 1021 here: the product fits 32 bits
     for (int32_t i = 3; i >= 1; --i)
         q[i] = uint8_t(room * q[i] / colour);
 }
