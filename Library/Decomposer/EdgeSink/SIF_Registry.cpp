@@ -3,7 +3,11 @@
 #include "SIF_ES_BostrelEncoder.h"
 #include "SIF_ES_EdgeSink2KWM.h"
 #include "SIF_ES_EdgeSink2Varnel.h"
+#include "SIF_ES_FilterDigitalFilter.h"
+#include "SIF_ES_FilterEdgeEnhance.h"
 #include "SIF_ES_FilterHalftone.h"
+#include "SIF_ES_FilterTRC.h"
+#include "SIF_ES_FilterTrapping.h"
 #include "SIF_ES_JBIGEncoder.h"
 #include "StandIns.h"
 
@@ -44,13 +48,11 @@ const FormatterRow formatterRows[] = {
     {SIF_KWM_FORMATTER, createKwm, nullptr},
 };
 
-constexpr EsComponentSpec rowFilterSpec = {7, 1, 1, 0, 0, 0, 1, 1};
-
 const FilterRow filterRows[] = {
-    {0x3001, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // trapping
-    {0x3002, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // edge enhancement
-    {0x3003, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // tone reproduction curve
-    {0x3004, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // digital filter
+    {0x3001, SIF_ROW_FILTER_SPEC, SIF_CreateTrapFilter, SIF_SetTrapOps},
+    {0x3002, SIF_ROW_FILTER_SPEC, SIF_CreateEdgeEnhanceFilter, SIF_SetEdgeEnhanceOps},
+    {0x3003, SIF_ROW_FILTER_SPEC, SIF_CreateTrcFilter, SIF_SetTrcOps},
+    {0x3004, SIF_ROW_FILTER_SPEC, SIF_CreateDigitalFilter, SIF_SetDigitalFilterOps},
     {0x3005, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilter, SIF_SetHalftoneOps},
 };
 

@@ -54,6 +54,7 @@ uint16_t word(const uint8_t* p)
 // object covers are paper: ink 0.
 struct Oracle {
     const Tables* tables = nullptr;
+    int32_t tonePercent = 100; // the tone curve before the screen: ink x p / 100 rounded
     std::vector<SiImage> pages;
     std::vector<std::string> faults;
 
@@ -93,6 +94,8 @@ struct Oracle {
                     const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
                     const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
                     ink = tables->grayCurve[255 - luminance];
+                    if (tonePercent != 100)
+                        ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
                 }
                 inks[size_t(x)] = ink;
                 blank = blank && ink == 0;
@@ -108,17 +111,22 @@ struct Oracle {
     }
 };
 
-}
+// Runs the sample job with the given settings; its pages decoded, and the oracle's pages.
+struct RoadRun {
+    std::vector<uint8_t> bytes;
+    std::vector<SiImage> decoded;
+    Oracle oracle;
+};
 
-TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
+void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, RoadRun& run, bool oracle = true)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    Tables tables;
+    static Tables tables;
     ASSERT_NE(tables.screen, nullptr);
     ASSERT_NE(tables.grayCurve, nullptr);
-    Oracle oracle;
-    oracle.tables = &tables;
+    run.oracle.tables = &tables;
+    run.oracle.tonePercent = tonePercent;
 
     SjPaths paths;
     paths.job = dir.path("sample.prn");
@@ -128,29 +136,92 @@ TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
     paths.debugFile = dir.path("QYDBG.tmp");
     SjCalls calls;
     std::string log;
-    const int32_t pages = 2;
-    IMG_SetDisplayListHook(&Oracle::paint, &oracle);
-    const bool ran = SJ_RunJob(SJ_LinkedEntries(), SjSettings{}, paths, pages, calls, log);
+    if (oracle)
+        IMG_SetDisplayListHook(&Oracle::paint, &run.oracle);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
     IMG_SetDisplayListHook(nullptr, nullptr);
     ASSERT_TRUE(ran) << log;
     EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
-    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
+    EXPECT_TRUE(run.oracle.faults.empty()) << run.oracle.faults.front();
 
     std::ifstream in(paths.job, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    run.bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const SiJob job = SI_InspectJob(run.bytes.data(), run.bytes.size());
     ASSERT_EQ(job.error, "");
     EXPECT_EQ(job.headerLength, SJ_HEADER.size());
     EXPECT_EQ(job.trailerLength, SJ_TRAILER.size());
     ASSERT_EQ(job.pages.size(), size_t(pages));
-    ASSERT_EQ(oracle.pages.size(), size_t(pages));
+    if (oracle) {
+        ASSERT_EQ(run.oracle.pages.size(), size_t(pages));
+    }
     for (int32_t n = 0; n < pages; ++n) {
-        const SiImage decoded = SI_DecodePage(job.pages[size_t(n)]);
-        ASSERT_EQ(decoded.error, "") << "page " << n + 1;
+        run.decoded.push_back(SI_DecodePage(job.pages[size_t(n)]));
+        ASSERT_EQ(run.decoded.back().error, "") << "page " << n + 1;
+    }
+}
+
+void expectOraclePages(const RoadRun& run)
+{
+    for (size_t n = 0; n < run.decoded.size(); ++n) {
+        const SiImage& decoded = run.decoded[n];
         EXPECT_EQ(decoded.width, 4992u);
-        EXPECT_EQ(decoded.width, oracle.pages[size_t(n)].width);
-        EXPECT_EQ(decoded.height, oracle.pages[size_t(n)].height);
-        EXPECT_TRUE(decoded.bitmap == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
+        EXPECT_EQ(decoded.width, run.oracle.pages[n].width);
+        EXPECT_EQ(decoded.height, run.oracle.pages[n].height);
+        EXPECT_TRUE(decoded.bitmap == run.oracle.pages[n].bitmap) << "page " << n + 1;
+    }
+}
+
+SjSettings withFilters(std::initializer_list<std::pair<int32_t, int32_t>> filters)
+{
+    SjSettings s;
+    s.ownFilters = true;
+    int32_t i = 0;
+    for (const auto& [id, parameter] : filters) {
+        s.filterIds[i] = id;
+        s.filterParams[i++] = parameter;
+    }
+    return s;
+}
+
+}
+
+TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
+{
+    RoadRun run;
+    runRoad(SjSettings{}, 2, 100, run);
+    expectOraclePages(run);
+}
+
+// The toner-saving tone curve (70 %) runs before the screen: the pages are the oracle's with
+// every ink scaled before it is screened.
+TEST(SampleRoadTest, TheToneCurveScalesTheInkBeforeTheScreen)
+{
+    RoadRun run;
+    runRoad(withFilters({{0x3005, 0}, {0x3003, 70}}), 1, 70, run);
+    expectOraclePages(run);
+}
+
+// Edge enhancement and the digital filter on our identity tables (105/2, 106/0) and the tone
+// curve at 100 % change nothing: the job's bytes are those of the halftone alone.
+TEST(SampleRoadTest, IdentityRowFiltersLeaveTheStreamAsTheHalftoneAlone)
+{
+    RoadRun alone, filtered;
+    runRoad(withFilters({{0x3005, 0}}), 1, 100, alone, false);
+    runRoad(withFilters({{0x3002, 2}, {0x3004, 0}, {0x3003, 100}, {0x3005, 0}}), 1, 100, filtered, false);
+    EXPECT_GT(alone.bytes.size(), 1000u);
+    EXPECT_TRUE(alone.bytes == filtered.bytes);
+}
+
+// With our real tables (edge enhancement 105/1, digital filter 106/1 for both sets) every page
+// still decodes with all its rows; trapping is not the KWM formatter's and is left out.
+TEST(SampleRoadTest, OurRealFilterTablesKeepEveryRowOfEveryPage)
+{
+    RoadRun run;
+    runRoad(withFilters({{0x3001, 1}, {0x3002, 1}, {0x3004, 0x0101}, {0x3003, 70}, {0x3005, 0}}), 2, 100, run,
+            false);
+    for (size_t n = 0; n < run.decoded.size(); ++n) {
+        EXPECT_EQ(run.decoded[n].width, 4992u);
+        EXPECT_EQ(run.decoded[n].height, 7016u) << "page " << n + 1;
     }
 }
 
