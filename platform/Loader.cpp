@@ -35,6 +35,26 @@ std::set<const void*>& dataModules()
     return table;
 }
 
+// dlinfo and dlsym on a handle the dynamic linker never gave out would crash: only handles on
+// its list of loaded objects are used.
+bool isLoadedObject(HMODULE module)
+{
+    if (module == nullptr)
+        return false;
+    void* self = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+    struct link_map* map = nullptr;
+    bool found = false;
+    if (self != nullptr && dlinfo(self, RTLD_DI_LINKMAP, &map) == 0) {
+        while (map != nullptr && map->l_prev != nullptr)
+            map = map->l_prev;
+        for (; map != nullptr && !found; map = map->l_next)
+            found = static_cast<void*>(map) == module;
+    }
+    if (self != nullptr)
+        dlclose(self);
+    return found;
+}
+
 DataModule* asDataModule(HMODULE module)
 {
     std::lock_guard<std::mutex> guard(dataModulesMutex);
@@ -75,6 +95,8 @@ bool findInContainer(const uint8_t* base, size_t available, uint16_t type, uint1
 // A library's own table: the exported bytes of that library itself, not of one it depends on.
 bool ownContainer(HMODULE module, const uint8_t** base, size_t* size)
 {
+    if (module != nullptr && !isLoadedObject(module))
+        return false;
     void* handle = module;
     if (handle == nullptr)
         handle = dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
@@ -213,7 +235,7 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags)
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 {
-    if (module == nullptr || name == nullptr || asDataModule(module) != nullptr) {
+    if (name == nullptr || asDataModule(module) != nullptr || !isLoadedObject(module)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
@@ -233,6 +255,10 @@ BOOL FreeLibrary(HMODULE module)
             return TRUE;
         }
     }
+    if (!isLoadedObject(module)) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
     return dlclose(module) == 0 ? TRUE : FALSE;
 }
 
@@ -250,6 +276,10 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
         }
         host.assign(path, static_cast<size_t>(length));
     } else {
+        if (!isLoadedObject(module)) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
         struct link_map* map = nullptr;
         if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr ||
             map->l_name[0] == '\0')

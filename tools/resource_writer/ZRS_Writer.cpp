@@ -200,10 +200,13 @@ bool ZRS_Build(std::vector<ZrsItem> items, std::vector<uint8_t>& container, std:
 
 std::string ZRS_CSource(const std::vector<uint8_t>& container)
 {
+    // Declared extern first, where the visibility goes: a const definition alone would have
+    // internal linkage.
     std::string out = "// Written by the resource writer; do not edit.\n"
                       "extern \"C\" {\n"
-                      "__attribute__((visibility(\"default\"), used, aligned(16))) const unsigned char " ZRS_TABLE_SYMBOL
-                      "[] = {";
+                      "__attribute__((visibility(\"default\"))) extern const unsigned char " ZRS_TABLE_SYMBOL "[];\n"
+                      "__attribute__((visibility(\"default\"))) extern const unsigned int " ZRS_TABLE_SIZE_SYMBOL ";\n"
+                      "__attribute__((used, aligned(16))) const unsigned char " ZRS_TABLE_SYMBOL "[] = {";
     static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < container.size(); ++i) {
         out += i % 16 == 0 ? "\n    " : " ";
@@ -212,7 +215,7 @@ std::string ZRS_CSource(const std::vector<uint8_t>& container)
         out += digits[container[i] & 15];
         out += ',';
     }
-    out += "\n};\n__attribute__((visibility(\"default\"), used)) const unsigned int " ZRS_TABLE_SIZE_SYMBOL " = " +
+    out += "\n};\n__attribute__((used)) const unsigned int " ZRS_TABLE_SIZE_SYMBOL " = " +
            std::to_string(container.size()) + "u;\n}\n";
     return out;
 }
