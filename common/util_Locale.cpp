@@ -48,12 +48,17 @@ bool userCountry(int32_t* code)
     return true;
 }
 
-const CountryRow* findCountry(int32_t code)
+// A column of the user's country's row: 0 when the country is not in the table, kNoLocale when
+// the locale cannot be read.
+uint8_t countryColumn(uint8_t CountryRow::*column)
 {
+    int32_t code = 0;
+    if (!userCountry(&code))
+        return kNoLocale;
     for (const CountryRow& row : kCountries)
         if (row.country == code)
-            return &row;
-    return nullptr;
+            return row.*column;
+    return 0;
 }
 
 }
@@ -76,18 +81,12 @@ uint8_t util_GetCountryClass(int fold)
 {
     UtilLockGuard guard(UtilLock::Locale);
     if (countryClass == kNotComputed) {
-        int32_t code = 0;
-        if (!userCountry(&code)) {
-            countryClass = kNoLocale;
-        } else {
-            const CountryRow* row = findCountry(code);
-            uint8_t value = row != nullptr ? row->countryClass : 0;
-            if (fold && value == 2)
-                value = 1;
-            else if (fold && value == 3)
-                value = 0;
-            countryClass = value;
-        }
+        uint8_t value = countryColumn(&CountryRow::countryClass);
+        if (fold && value == 2)
+            value = 1;
+        else if (fold && value == 3)
+            value = 0;
+        countryClass = value;
     }
     return countryClass;
 }
@@ -95,15 +94,8 @@ uint8_t util_GetCountryClass(int fold)
 uint8_t util_GetCountryFlag()
 {
     UtilLockGuard guard(UtilLock::Locale);
-    if (countryFlag == kNotComputed) {
-        int32_t code = 0;
-        if (!userCountry(&code)) {
-            countryFlag = kNoLocale;
-        } else {
-            const CountryRow* row = findCountry(code);
-            countryFlag = row != nullptr ? row->flag : 0;
-        }
-    }
+    if (countryFlag == kNotComputed)
+        countryFlag = countryColumn(&CountryRow::flag);
     return countryFlag;
 }
 

@@ -104,6 +104,20 @@ void appendUnit(std::string& utf16, char16_t unit)
     utf16 += static_cast<char>(unit >> 8);
 }
 
+// The converted text into out, counted in units of unitSize bytes; capacity 0 asks the size.
+int deliver(const std::string& converted, size_t unitSize, void* out, int capacity)
+{
+    const int units = static_cast<int>(converted.size() / unitSize);
+    if (capacity == 0)
+        return units;
+    if (units > capacity) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(out, converted.data(), converted.size());
+    return units;
+}
+
 }
 
 extern "C" {
@@ -181,15 +195,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPW
             done += (row->codePage != CP_UTF8 && isLead(*row, byte) && done + 1 < bytes && text[done + 1] != 0) ? 2 : 1;
         }
     }
-    const int units = static_cast<int>(utf16.size() / 2);
-    if (capacity == 0)
-        return units;
-    if (units > capacity) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(out, utf16.data(), utf16.size());
-    return units;
+    return deliver(utf16, 2, out, capacity);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR text, int length, LPSTR out, int capacity,
@@ -244,15 +250,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR text, int length, LPSTR ou
                           text[done + 1] <= 0xDFFF;
         done += pair ? 2 : 1;
     }
-    const int size = static_cast<int>(bytes.size());
-    if (capacity == 0)
-        return size;
-    if (size > capacity) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(out, bytes.data(), bytes.size());
-    return size;
+    return deliver(bytes, 1, out, capacity);
 }
 }
 
