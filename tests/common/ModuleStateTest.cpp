@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Loader.h"
 #include "support/DriverFolder.h"
 #include "support/FreshProcess.h"
@@ -106,4 +108,29 @@ TEST(ModuleStateTest, AFailedLoadLeavesTheCountUnchanged)
         problems.equal(PLT_LiveDataModules(), 0L, "one acquire, one release");
         return problems.text();
     });
+}
+
+TEST(ModuleStateTest, AResourcePathLongerThan260CharactersIsNotLoaded)
+{
+    // The folder is made so that folder + "zephres.zrs" is 260 characters, then 261.
+    for (const size_t total : {size_t{260}, size_t{261}}) {
+        EXPECT_IN_FRESH_PROCESS([total] {
+            Problems problems;
+            ScratchDir dir;
+            const size_t base = PLT_HostPathToWindows(dir.prefix()).size();
+            const size_t name = std::string("zephres.zrs").size();
+            const std::string sub(total - base - name - 1, 'd'); // the sub-folder and its backslash
+            const std::string folder = dir.path(sub);
+            std::filesystem::create_directory(folder);
+            std::error_code error;
+            std::filesystem::copy_file(ZEPHFIXTURE_PATH, folder + "/z.so", error); // short, so the library name stays within 260
+            problems.check(!error, "copy");
+            problems.check(DriverFolder::writeContainer(kResources, folder + "/zephres.zrs"), "resource file");
+            const std::u16string library = PLT_HostPathToWindows(folder + "/z.so");
+            problems.check(util_AttachProcess(LoadLibraryW(library.c_str())) == 1, "attach");
+            problems.equal(util_AcquireResourceModule(), total <= 260 ? 1 : 0, "loaded within 260");
+            util_ReleaseResourceModule();
+            return problems.text();
+        });
+    }
 }
