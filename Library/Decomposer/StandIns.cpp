@@ -187,23 +187,6 @@ int32_t IMG_StrokeWalker_Destroy(IMG_StrokeWalker*)
     return 0;
 }
 
-// ---- Pattern brushes: removed when the hatch, mask and raster brushes land. No pattern can
-// be realised yet, so selecting one fails its call.
-IMG_Brush* IMG_HatchBrush_New(const IMG_JobContext*, const IMG_HatchPattern*)
-{
-    return nullptr;
-}
-
-IMG_Brush* IMG_MaskBrush_New(const IMG_JobContext*, const IMG_MaskPattern*, const uint8_t*)
-{
-    return nullptr;
-}
-
-IMG_Brush* IMG_RasterBrush_New(const IMG_JobContext*, const IMG_RasterPattern*, const uint8_t*)
-{
-    return nullptr;
-}
-
 // ---- Font engine: removed when the font engine lands. The handle exists and brackets the
 // PageManager's objects; there is no font register and nothing can be drawn yet.
 struct FntEngine {

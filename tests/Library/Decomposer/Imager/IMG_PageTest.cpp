@@ -301,14 +301,14 @@ TEST_F(PageTest, FillAndStrokeShareOneBrushThatIsDestroyedOnce)
 TEST_F(PageTest, PatternIdsRunFromOneAndWrapPastTheLastToOne)
 {
     IMG_HatchPattern hatch{};
-    // No pattern brush exists yet, so each call fails, but the id is taken.
-    EXPECT_EQ(IMG_Page_SetHatchPattern(page(), 0, &hatch), -1);
+    // Whether the brush is made or refused (an empty cell cannot be realised), the id is taken.
+    EXPECT_EQ(IMG_Page_SetHatchPattern(page(), 0, &hatch), 0);
     EXPECT_EQ(hatch.patternId, 1);
     IMG_MaskPattern mask{};
     EXPECT_EQ(IMG_Page_SetMaskPattern(page(), 0, &mask, reinterpret_cast<const uint8_t*>("x")), -1);
     EXPECT_EQ(mask.patternId, 2);
     page()->patternId = 65534;
-    EXPECT_EQ(IMG_Page_SetHatchPattern(page(), 1, &hatch), -1);
+    EXPECT_EQ(IMG_Page_SetHatchPattern(page(), 1, &hatch), 0);
     EXPECT_EQ(hatch.patternId, 65535);
     IMG_RasterPattern raster{};
     EXPECT_EQ(IMG_Page_SetRasterPattern(page(), 2, &raster, reinterpret_cast<const uint8_t*>("x")), -1);
