@@ -1,0 +1,251 @@
+// The scan converter: fill rules, dropout control, the span table, the grid and its store,
+// the 1-bit and grey renderers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FNT_RasterAlloc.h"
+#include "FntTestKit.h"
+
+namespace {
+
+// Modes: dropout off (1) or on (2), nonzero (0x10) or even-odd (0x20), no pen, 1 bit or grey,
+// spans (0x3000) or bitmap (0x1000).
+constexpr int32_t kNonzero = 0x3155;
+constexpr int32_t kEvenOdd = 0x3165;
+constexpr int32_t kNonzeroDropout = 0x3156;
+constexpr int32_t kEvenOddDropout = 0x3166;
+
+class ScanConverterTest : public FntDriverTest {};
+
+TEST_F(ScanConverterTest, HoleDrawnInSameDirectionFillsOnlyUnderNonzero)
+{
+    struct Case {
+        const char* name;
+        bool innerReversed;
+        int32_t mode;
+        bool holeInked;
+    };
+    const Case cases[] = {
+        {"same direction, nonzero", false, kNonzero, true},
+        {"same direction, even-odd", false, kEvenOdd, false},
+        {"opposite direction, nonzero", true, kNonzero, false},
+        {"opposite direction, even-odd", true, kEvenOdd, false},
+        {"same direction, nonzero with dropout", false, kNonzeroDropout, true},
+        {"same direction, even-odd with dropout", false, kEvenOddDropout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutlineBuilder outline;
+        outline.rect(10, 10, 30, 30).rect(15, 15, 25, 25, c.innerReversed);
+        GlyphImage image = rasterize(driver_, outline, c.mode);
+        for (int y = 15; y < 25; ++y)
+            for (int x = 15; x < 25; ++x)
+                ASSERT_EQ(image.at(x, y) != 0, c.holeInked) << x << "," << y << "\n" << image.picture();
+        // The ring is inked whatever the rule: 20 x 20 less the 10 x 10 hole.
+        EXPECT_EQ(image.inked(), c.holeInked ? 400 : 300) << image.picture();
+        EXPECT_NE(image.at(10, 10), 0);
+        EXPECT_EQ(image.at(30, 30), 0);
+    }
+}
+
+TEST_F(ScanConverterTest, SubPixelFeaturesSurviveOnlyWithDropoutControl)
+{
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        int expectedColumnsFrom, expectedColumnsTo; // inclusive, per inked row
+        int expectedRowsFrom, expectedRowsTo;
+    };
+    const Case cases[] = {
+        // Both edges cross every row centre in column 11: two merged crossings.
+        {"vertical stem 0.3 px wide", 10.6f, 5.0f, 10.9f, 25.0f, 11, 11, 5, 24},
+        // Both edges lie between the centres of rows 10 and 11: their markers overlap.
+        {"horizontal bar 0.3 px high", 5.0f, 10.6f, 25.0f, 10.9f, 5, 24, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t mode : {kNonzero, kEvenOdd}) {
+            OutlineBuilder outline;
+            outline.rect(c.x0, c.y0, c.x1, c.y1);
+            EXPECT_EQ(rasterize(driver_, outline, mode).inked(), 0);
+        }
+        for (int32_t mode : {kNonzeroDropout, kEvenOddDropout}) {
+            OutlineBuilder outline;
+            outline.rect(c.x0, c.y0, c.x1, c.y1);
+            GlyphImage image = rasterize(driver_, outline, mode);
+            int expected = (c.expectedColumnsTo - c.expectedColumnsFrom + 1) * (c.expectedRowsTo - c.expectedRowsFrom + 1);
+            EXPECT_EQ(image.inked(), expected) << image.picture();
+            for (int y = c.expectedRowsFrom; y <= c.expectedRowsTo; ++y)
+                for (int x = c.expectedColumnsFrom; x <= c.expectedColumnsTo; ++x)
+                    ASSERT_NE(image.at(x, y), 0) << x << "," << y << "\n" << image.picture();
+        }
+    }
+}
+
+TEST_F(ScanConverterTest, SpanStillOpenAtRowEndClosesBeforeLastColumn)
+{
+    FntScan& s = scan();
+    ASSERT_EQ(FNT_Rasterizer_Configure(driver_->rasterizer->rasterizer, kNonzero, nullptr), 0);
+    ASSERT_EQ(FNT_ScanStartGlyph(&s, 0.0, 0.0, 8.0, 4.0), 0);
+    EXPECT_EQ(s.edges.maxX, 8);
+    EXPECT_EQ(s.edges.rows, 4);
+    // A rising edge in column 2 and its falling partner beyond the last column.
+    ASSERT_EQ(FNT_ScanInsertEdge(&s, {2.2, 0.0}, {2.2, 4.0}, 1, false), 0);
+    ASSERT_EQ(FNT_ScanInsertEdge(&s, {9.7, 4.0}, {9.7, 0.0}, 1, false), 0);
+    ASSERT_EQ(FNT_ScanBuildSpans(&s, driver_->rasterizer->rasterizer->nonzero), 0);
+    ASSERT_EQ(s.spans.totalSpans, 4);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(s.spans.counts[r], 1);
+        EXPECT_EQ(s.spans.spans[2 * r], 2);
+        EXPECT_EQ(s.spans.spans[2 * r + 1], 7);
+    }
+}
+
+TEST_F(ScanConverterTest, BitmapRowsArePaddedToWholeBytes)
+{
+    OutlineBuilder outline;
+    outline.rect(0, 0, 9, 9);
+    FntOutlinePath path = outline.path();
+    FntRasterResult result{};
+    ASSERT_EQ(FNT_OutlineDriver_Run(driver_, &result, 0x1155, &path, 0, 12.0f, 0, false), 0);
+    ASSERT_NE(result.output, nullptr);
+    // Box 0..9 plus 2: 11 columns in 2 bytes a row, 11 rows; rows 0..8 hold columns 0..8.
+    EXPECT_EQ(headerWord(result.output, 96), 11);
+    EXPECT_EQ(headerWord(result.output, 98), 11);
+    EXPECT_EQ(headerWord(result.output, 100), 2);
+    EXPECT_EQ(result.output[102], 1);
+    EXPECT_EQ(result.output[103], 1);
+    EXPECT_EQ(result.outputSize, 2 * 11 + 111);
+    const uint8_t* data = result.output + FNT_OUTPUT_BITMAP_DATA;
+    for (int r = 0; r < 11; ++r) {
+        EXPECT_EQ(data[2 * r], r < 9 ? 0xFF : 0x00) << r;
+        EXPECT_EQ(data[2 * r + 1], r < 9 ? 0x80 : 0x00) << r;
+    }
+    FNT_OutlineDriver_Release(driver_, &result);
+}
+
+TEST_F(ScanConverterTest, BitmapAndSpanFormsDrawTheSamePixels)
+{
+    for (int32_t depth : {0x100, 0x200}) {
+        OutlineBuilder a;
+        a.move(3.2f, 1.7f).quad(20.0f, 2.0f, 18.5f, 19.3f).cubic(12.0f, 25.0f, 4.0f, 12.0f, 6.1f, 9.9f).close();
+        a.rect(8.3f, 6.6f, 12.7f, 11.2f, true);
+        OutlineBuilder b = a;
+        GlyphImage spans = rasterize(driver_, a, 0x3056 | depth);
+        GlyphImage bitmap = rasterize(driver_, b, 0x1056 | depth);
+        ASSERT_GT(spans.inked(), 100);
+        EXPECT_EQ(spans.pixels, bitmap.pixels) << spans.picture() << bitmap.picture();
+    }
+}
+
+TEST_F(ScanConverterTest, TallGlyphUsesAStoreOfItsOwnAndTheNormalOneReturns)
+{
+    OutlineBuilder small;
+    small.rect(0, 0, 10, 20);
+    ASSERT_EQ(rasterize(driver_, small, kNonzeroDropout).inked(), 200);
+    const int32_t normal = scan().edges.storeCapacity;
+    EXPECT_EQ(normal, 15 * 22 + 150);
+
+    OutlineBuilder tall;
+    tall.rect(0, 0, 10, 300);
+    FntOutlinePath path = tall.path();
+    FntRasterResult result{};
+    ASSERT_EQ(FNT_OutlineDriver_Run(driver_, &result, kNonzeroDropout, &path, 0, 12.0f, 0, false), 0);
+    EXPECT_EQ(decodeOutput(result).inked(), 3000);
+    FNT_OutlineDriver_Release(driver_, &result);
+    EXPECT_EQ(scan().edges.storeCapacity, normal);
+    EXPECT_EQ(scan().edges.asideStore, nullptr);
+
+    OutlineBuilder again;
+    again.rect(0, 0, 10, 20);
+    EXPECT_EQ(rasterize(driver_, again, kNonzeroDropout).inked(), 200);
+    EXPECT_EQ(scan().edges.storeCapacity, normal);
+}
+
+TEST_F(ScanConverterTest, CrossingStoreGrowsForManyEdgesPerRow)
+{
+    // Twenty bars: forty crossings a row against a store of fifteen a row.
+    OutlineBuilder bars;
+    for (int i = 0; i < 20; ++i)
+        bars.rect(static_cast<float>(4 * i), 0.0f, static_cast<float>(4 * i + 2), 10.0f);
+    GlyphImage image = rasterize(driver_, bars, kNonzeroDropout);
+    EXPECT_EQ(image.inked(), 20 * 2 * 10) << image.picture();
+    EXPECT_GT(scan().edges.storeCapacity, 15 * 12 + 150);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NE(image.at(4 * i + 1, 5), 0);
+        EXPECT_EQ(image.at(4 * i + 2, 5), 0);
+    }
+}
+
+TEST(GreyLevelTest, LevelsFollowTheCoverageOfBothSubRows)
+{
+    struct Case {
+        int a1, a2, c1, c2, n1, n2;
+        int level;
+    };
+    const Case cases[] = {
+        // C1 + C2 alone (neighbours empty).
+        {0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 1, 0, 0, 0, 0},
+        {0, 0, 2, 0, 0, 0, 85},
+        {0, 0, 2, 1, 0, 0, 85},
+        {0, 0, 2, 2, 0, 0, 85},
+        {0, 0, 5, 1, 0, 0, 85},
+        {0, 0, 5, 2, 0, 0, 170},
+        {0, 0, 5, 3, 0, 0, 170},
+        {0, 0, 5, 4, 0, 0, 0},
+        {0, 0, 5, 5, 0, 0, 255},
+        // The neighbours do not change the other sums.
+        {5, 5, 2, 2, 5, 5, 85},
+        {5, 5, 3, 3, 5, 5, 85},
+        {5, 5, 5, 5, 5, 5, 255},
+        // Sum 5: isolated half pixel.
+        {0, 0, 5, 0, 0, 0, 255},
+        {0, 0, 0, 5, 0, 0, 255},
+        {5, 0, 2, 3, 0, 5, 255},
+        // Sum 5 against the row above: the lower sub-row of the previous row and C1 make a pixel.
+        {0, 5, 5, 0, 0, 0, 170},
+        {5, 5, 5, 0, 0, 0, 85},
+        // Sum 5 against the row below.
+        {0, 0, 0, 5, 5, 0, 170},
+        {0, 0, 0, 5, 5, 5, 85},
+        {0, 0, 0, 5, 3, 0, 85},
+        {0, 3, 0, 5, 5, 0, 170},
+        {0, 2, 3, 2, 0, 0, 85},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FNT_GreyLevel(c.a1, c.a2, c.c1, c.c2, c.n1, c.n2), c.level)
+            << c.a1 << " " << c.a2 << " | " << c.c1 << " " << c.c2 << " | " << c.n1 << " " << c.n2;
+}
+
+TEST_F(ScanConverterTest, GreyRunsCutRowsIntoEqualLevels)
+{
+    // x 10.5..14 in half-pixel columns 1..7 of a grid at 10: coverage 2, 5, 5, 5 per sub-row,
+    // so each of rows 10..13 is one run of 85 at column 0 and one of 255 over columns 1..3.
+    OutlineBuilder outline;
+    outline.rect(10.5f, 10.0f, 14.0f, 14.0f);
+    FntOutlinePath path = outline.path();
+    FntRasterResult result{};
+    ASSERT_EQ(FNT_OutlineDriver_Run(driver_, &result, 0x3255, &path, 0, 12.0f, 0, false), 0);
+    ASSERT_NE(result.output, nullptr);
+    const uint8_t* out = result.output;
+    const int rows = headerWord(out, 96);
+    EXPECT_EQ(rows, 6);
+    EXPECT_EQ(headerWord(out, 98), 6);
+    EXPECT_EQ(headerWord(out, 100), 8);
+    EXPECT_EQ(headerWord(out, 102), rows);
+    EXPECT_EQ(headerWord(out, 104), 8);
+    EXPECT_EQ(result.outputSize, 8 * 6 + 2 * rows + 110);
+    const int16_t expectedRun[6] = {85, 0, 0, 255, 1, 3};
+    const uint8_t* runs = out + FNT_OUTPUT_SPAN_COUNTS + 2 * rows;
+    for (int r = 0; r < rows; ++r) {
+        EXPECT_EQ(headerWord(out, FNT_OUTPUT_SPAN_COUNTS + 2 * r), r < 4 ? 2 : 0) << r;
+        if (r < 4) {
+            EXPECT_EQ(std::memcmp(runs + 12 * r, expectedRun, 12), 0) << r;
+        }
+    }
+    FNT_OutlineDriver_Release(driver_, &result);
+}
+
+} // namespace

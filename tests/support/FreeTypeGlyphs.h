@@ -1,0 +1,105 @@
+// Glyphs of a font through FreeType: the unhinted outline in device pixels with y pointing
+// down (as the outline driver takes it), and FreeType's own 1-bit rendering of it.
+#pragma once
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "support/GlyphOutline.h"
+
+class FreeTypeFace {
+public:
+    FreeTypeFace(const char* path, int pixels)
+    {
+        if (FT_Init_FreeType(&library_) != 0)
+            return;
+        if (FT_New_Face(library_, path, 0, &face_) != 0) {
+            face_ = nullptr;
+            return;
+        }
+        if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels)) != 0) {
+            FT_Done_Face(face_);
+            face_ = nullptr;
+        }
+    }
+    ~FreeTypeFace()
+    {
+        if (face_ != nullptr)
+            FT_Done_Face(face_);
+        if (library_ != nullptr)
+            FT_Done_FreeType(library_);
+    }
+    FreeTypeFace(const FreeTypeFace&) = delete;
+    FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+    bool ok() const { return face_ != nullptr; }
+
+    // The unhinted outline of a character; false when the font has no such glyph.
+    bool outline(uint32_t character, OutlineBuilder& into)
+    {
+        if (!load(character))
+            return false;
+        Sink sink{&into, false};
+        FT_Outline_Funcs funcs{};
+        funcs.move_to = [](const FT_Vector* to, void* user) {
+            auto* s = static_cast<Sink*>(user);
+            if (s->open)
+                s->builder->close();
+            s->builder->move(x(to), y(to));
+            s->open = true;
+            return 0;
+        };
+        funcs.line_to = [](const FT_Vector* to, void* user) {
+            static_cast<Sink*>(user)->builder->line(x(to), y(to));
+            return 0;
+        };
+        funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+            static_cast<Sink*>(user)->builder->quad(x(c), y(c), x(to), y(to));
+            return 0;
+        };
+        funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+            static_cast<Sink*>(user)->builder->cubic(x(c1), y(c1), x(c2), y(c2), x(to), y(to));
+            return 0;
+        };
+        if (FT_Outline_Decompose(&face_->glyph->outline, &funcs, &sink) != 0)
+            return false;
+        if (sink.open)
+            into.close();
+        return true;
+    }
+
+    // FreeType's 1-bit rendering as ink positions {x, y} in the same device pixels.
+    bool monoPixels(uint32_t character, std::vector<std::pair<int, int>>& ink)
+    {
+        if (!load(character) || FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0)
+            return false;
+        const FT_Bitmap& b = face_->glyph->bitmap;
+        const int left = face_->glyph->bitmap_left;
+        const int top = face_->glyph->bitmap_top;
+        for (unsigned r = 0; r < b.rows; ++r)
+            for (unsigned c = 0; c < b.width; ++c)
+                if ((b.buffer[r * b.pitch + c / 8] >> (7 - c % 8)) & 1)
+                    ink.emplace_back(left + static_cast<int>(c), -top + static_cast<int>(r));
+        return true;
+    }
+
+private:
+    struct Sink {
+        OutlineBuilder* builder;
+        bool open;
+    };
+    static float x(const FT_Vector* v) { return static_cast<float>(v->x) / 64.0f; }
+    static float y(const FT_Vector* v) { return -static_cast<float>(v->y) / 64.0f; }
+    bool load(uint32_t character)
+    {
+        if (face_ == nullptr)
+            return false;
+        const FT_UInt index = FT_Get_Char_Index(face_, character);
+        return index != 0 && FT_Load_Glyph(face_, index, FT_LOAD_NO_HINTING) == 0;
+    }
+
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
