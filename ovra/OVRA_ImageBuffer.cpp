@@ -4,20 +4,7 @@
 
 namespace ovra {
 
-Ycc forward_transform(uint8_t r, uint8_t g, uint8_t b)
-{
-    int32_t y = (1225 * r + 2404 * g + 467 * b + 2047) >> 12;
-    int32_t cb = (2048 * b - 691 * r - 1357 * g + 2047) >> 12;
-    int32_t cr = (2048 * r - 1715 * g - 333 * b + 2047) >> 12;
-    return {uint8_t(y), int8_t(cb), int8_t(cr)};
-}
-
 namespace {
-
-inline uint8_t clamp(int32_t v)
-{
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
 
 bool knownPattern(int32_t p)
 {
@@ -28,13 +15,6 @@ bool knownPattern(int32_t p)
     }
 }
 
-}
-
-void inverse_transform(uint8_t y, int8_t cb, int8_t cr, uint8_t& r, uint8_t& g, uint8_t& b)
-{
-    r = clamp(y + ((5743 * cr + 2047) >> 12));
-    g = clamp(y + ((2047 - 1410 * cb - 2925 * cr) >> 12));
-    b = clamp(y + ((7258 * cb + 2047) >> 12));
 }
 
 int32_t ImageBuffer::block_size(const Info& info, int32_t unit, bool separateSource)
@@ -138,10 +118,11 @@ bool InImageBuffer::read_line(int32_t k)
     if (info_.image_width > 0)
         std::memcpy(src + sourceLine_, src + sourceLine_ - pixel_, size_t(pixel_));
     if (info_.bprm.color_transform != 0) {
-        int32_t col = tagFirst_;
-        int32_t ri = info_.bprm.color_transform == 1 ? 0 : 2;
-        for (int32_t i = 0; i <= info_.image_width; ++i) {
-            uint8_t* p = src + i * pixel_ + col;
+        const int32_t ri = info_.bprm.color_transform == 1 ? 0 : 2;
+        const int32_t pixels = info_.image_width + 1;
+        const int32_t step = pixel_;
+        uint8_t* p = src + tagFirst_;
+        for (int32_t i = 0; i < pixels; ++i, p += step) {
             Ycc c = forward_transform(p[ri], p[1], p[2 - ri]);
             p[0] = c.y;
             p[1] = uint8_t(c.cb);

@@ -15,8 +15,26 @@ struct Ycc {
     int8_t cb;
     int8_t cr;
 };
-Ycc forward_transform(uint8_t r, uint8_t g, uint8_t b);
-void inverse_transform(uint8_t y, int8_t cb, int8_t cr, uint8_t& r, uint8_t& g, uint8_t& b);
+
+inline Ycc forward_transform(uint8_t r, uint8_t g, uint8_t b)
+{
+    int32_t y = (1225 * r + 2404 * g + 467 * b + 2047) >> 12;
+    int32_t cb = (2048 * b - 691 * r - 1357 * g + 2047) >> 12;
+    int32_t cr = (2048 * r - 1715 * g - 333 * b + 2047) >> 12;
+    return {uint8_t(y), int8_t(cb), int8_t(cr)};
+}
+
+inline uint8_t clamp_byte(int32_t v)
+{
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+inline void inverse_transform(uint8_t y, int8_t cb, int8_t cr, uint8_t& r, uint8_t& g, uint8_t& b)
+{
+    r = clamp_byte(y + ((5743 * cr + 2047) >> 12));
+    g = clamp_byte(y + ((2047 - 1410 * cb - 2925 * cr) >> 12));
+    b = clamp_byte(y + ((7258 * cb + 2047) >> 12));
+}
 
 class ImageBuffer : public Buffer {
 public:

@@ -2,6 +2,7 @@
 // symbol, then the value's row prefix, sign bit and extra bits, then 1-bits to the byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "OVRA_Huffman.h"
@@ -374,6 +375,49 @@ TEST(HuffmanTest, UnreadBytesOfEveryStreamAreHandedBack)
     uint8_t back[16];
     EXPECT_EQ(dec->hand_back(back), 5);
     EXPECT_EQ((std::vector<uint8_t>(back, back + 5)), (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4}));
+}
+
+}
+
+namespace {
+
+struct FailingAllocator {
+    int32_t calls = 0;
+    int32_t failAt = 0;
+    int32_t live = 0;
+    static void* alloc(int32_t size, void* user)
+    {
+        FailingAllocator* a = static_cast<FailingAllocator*>(user);
+        if (a->calls++ == a->failAt)
+            return nullptr;
+        ++a->live;
+        return std::malloc(size_t(size));
+    }
+    static void release(void* p, void* user)
+    {
+        --static_cast<FailingAllocator*>(user)->live;
+        std::free(p);
+    }
+};
+
+TEST(HuffmanTest, CodeBuffersThatCannotBeHadLeaveTheCoderUnusableAndNothingHeld)
+{
+    // Five streams: a buffer object and its block each; fail every one of the ten in turn.
+    for (int32_t failAt = 0; failAt < 10; ++failAt) {
+        FailingAllocator counter;
+        counter.failAt = failAt;
+        Allocator allocator{&FailingAllocator::alloc, &counter, &FailingAllocator::release, &counter};
+        Coders coders({.bits = 32, .multi = true});
+        coders.info.set_allocator(&allocator);
+        {
+            HuffmanEnc enc(coders.info);
+            EXPECT_FALSE(enc.ok()) << failAt;
+            EXPECT_EQ(coders.result.code, 130) << failAt;
+            HuffmanDec dec(coders.info);
+            EXPECT_TRUE(dec.ok()) << failAt; // the allocator fails only once
+        }
+        EXPECT_EQ(counter.live, 0) << failAt;
+    }
 }
 
 }
