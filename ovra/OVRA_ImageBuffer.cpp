@@ -114,12 +114,14 @@ bool InImageBuffer::read_line(int32_t k)
         info_.fail(IN_IMAGE_BAD_BYTES);
         return false;
     }
-    // An odd width pairs its last pixel with this copy.
-    if (info_.image_width > 0)
+    // An odd width pairs its last pixel with this copy. Only pairs need it, and they have a
+    // separate source line: in the current line it would land in the margin the references read.
+    const int32_t copies = source_ && info_.image_width > 0 ? 1 : 0;
+    if (copies)
         std::memcpy(src + sourceLine_, src + sourceLine_ - pixel_, size_t(pixel_));
     if (info_.bprm.color_transform != 0) {
         const int32_t ri = info_.bprm.color_transform == 1 ? 0 : 2;
-        const int32_t pixels = info_.image_width + 1;
+        const int32_t pixels = info_.image_width + copies;
         const int32_t step = pixel_;
         uint8_t* p = src + tagFirst_;
         for (int32_t i = 0; i < pixels; ++i, p += step) {

@@ -345,4 +345,36 @@ TEST(ImageBufferTest, LinesSwapAndTakeTheBackgroundUnit)
     EXPECT_EQ(in.current()[-1], 0); // the trailing margin of the other line before it
 }
 
+TEST(ImageBufferTest, ReadingInPlaceLeavesTheMarginsAsTheyWere)
+{
+    // Units as wide as the source pixels (and the transform's with a tag): the source line is
+    // the current line, whose trailing margin the references read like the decoder's.
+    struct Case {
+        int32_t bits, tagBits, transform;
+    };
+    const Case cases[] = {{8, 0, 0}, {32, 0, 0}, {1, 0, 0}, {24, 1, 1}};
+    for (const Case& c : cases) {
+        Result result;
+        Info info;
+        info.set_result(&result);
+        info.set_image(5, 1, c.bits);
+        info.set_tag(c.tagBits, 0);
+        info.set_arrangement(c.transform);
+        info.set_color_transform(c.transform);
+        Source source;
+        source.bytes.assign(64, 200);
+        info.set_callbacks(&sourceIn, static_cast<void*>(nullptr), nullptr, &source);
+        info.set_unit(true);
+        ASSERT_EQ(info.normalize_ovra_info(), -1);
+        InImageBuffer in(info);
+        const uint8_t background[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+        in.fill_lines(background);
+        ASSERT_TRUE(in.read_line(0));
+        const uint8_t* end = in.current() + info.line_bytes;
+        for (int32_t i = 0; i < 3 * info.unit; ++i)
+            EXPECT_EQ(end[i], 7) << c.bits << " byte " << i << " after the line";
+        EXPECT_EQ(in.current()[-1], 7) << c.bits;
+    }
+}
+
 }
