@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and passes the tests: once plainly and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and passes the tests: once plainly, the accessor once more for
+# 32 bits, and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick libfreetype-dev fonts-dejavu-core)
+packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
+          libfreetype-dev fonts-dejavu-core g++-multilib qemu-user)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -20,6 +21,12 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
+
+# The 32-bit accessor (libzephacc32.so) and its tests, built alone with a 32-bit GoogleTest; on a
+# kernel that cannot run 32-bit programs the tests run under qemu-i386.
+cmake -S cmake/accessor32 -B build-32 -DCMAKE_BUILD_TYPE=Release
+cmake --build build-32 -j "$jobs"
+ctest --test-dir build-32 --output-on-failure
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BENCH=OFF
 cmake --build build-asan -j "$jobs"

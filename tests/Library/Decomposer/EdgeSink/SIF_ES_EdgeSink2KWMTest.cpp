@@ -254,24 +254,36 @@ TEST_F(KwmFormatterTest, TheSetEndFlagRisesAtTheEndOfEverySet)
 
 // A page that received fewer rows than its height is refused and gets no page end; the
 // encoder still closes the data stream it opened.
-TEST_F(KwmFormatterTest, APageShortOfRowsIsRefusedButItsStreamIsClosed)
+// Nothing of a page that stops short reaches the stream, so the job around it stays readable;
+// the job list comes with the first page that is sent.
+TEST_F(KwmFormatterTest, APageShortOfRowsIsDroppedWholeAndItsStreamIsClosed)
 {
     build();
     ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
     page(PageBlock{}, 40, 5, 3);
     EXPECT_EQ(formatter->EndPage(formatter), -1);
+    ASSERT_EQ(formatter->EndPlane(formatter, 0), 0);
     EXPECT_EQ(streams.writerCloses, 1);
-    EXPECT_EQ(sink.out.find('S'), std::string::npos);
+    EXPECT_EQ(sink.out, "");
     EXPECT_EQ(sink.pages, 0);
+    page(PageBlock{}, 40, 5);
+    page(PageBlock{}, 40, 5, 2);
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
+    ASSERT_EQ(formatter->EndPlane(formatter, 0), 0);
+    ASSERT_EQ(formatter->EndJob(formatter, 0, 0, 0), 0);
+    const SifParsedJob parsed = SifParseTaggedStream(sink.out);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.commands.front(), 'A');
+    EXPECT_EQ(parsed.pages.size(), 1u);
 }
 
-TEST_F(KwmFormatterTest, ARefusedListWriteFailsStartPage)
+TEST_F(KwmFormatterTest, ARefusedListWriteFailsEndPage)
 {
     build();
     ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
-    ASSERT_EQ(formatter->StartPlane(formatter, 1, PageBlock{}.get()), 0);
     sink.writesLeft = 3;
-    EXPECT_EQ(formatter->StartPage(formatter, nullptr, 0, 40, 2, &gray, nullptr, nullptr, nullptr), -1);
+    page(PageBlock{}, 40, 2, 2);
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
 }
 
 TEST_F(KwmFormatterTest, ARefusedJobEndFailsEndJob)
@@ -334,13 +346,27 @@ TEST_F(KwmFormatterTest, ASpecWithoutTheHalftoneIsAnIllegalScreen)
     EXPECT_EQ(EsLogTexts(), (std::vector<std::string>{modulePath + "160\n", "EdgeSink : Illegal screen filter!!\n"}));
 }
 
-// The tone-curve filter is not built yet: a EdgeSinkSpec naming it fails chain creation and leaves
-// nothing behind (checked in TearDown: pool reference and HB pool use as before).
+// Whichever allocation fails while the chain with the tone curve is built (the record, the
+// encoder, the halftone, the tone curve), creation fails and leaves nothing behind: the pool
+// reference and the HB pool use are as before.
 TEST_F(KwmFormatterTest, AFilterThatCannotBeBuiltFailsCreationCleanly)
 {
     spec.filterIds[1] = 0x3003;
     spec.filterParams[1] = 35;
-    EXPECT_EQ(create(), nullptr);
+    const int32_t withPool = SifPoolUnitsInUse(host.context());
+    int32_t failures = 0;
+    for (uint64_t call = 1; call < 100; ++call) {
+        EsFailAllocationAt(call);
+        formatter = create();
+        EsFailAllocationAt(0);
+        if (formatter != nullptr)
+            break;
+        ++failures;
+        EXPECT_EQ(pool->refCount, 1) << call;
+        EXPECT_EQ(SifPoolUnitsInUse(host.context()), withPool) << call;
+    }
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_GE(failures, 4);
 }
 
 // The list is rewritten in the formatter's order: unknown ids go, a repeated id keeps its

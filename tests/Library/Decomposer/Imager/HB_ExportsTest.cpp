@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Loader.h"
+#include "support/DynamicSymbols.h"
 #include "support/ExportTable.h"
 
 namespace {
@@ -20,21 +21,7 @@ std::map<int, std::string> ordinalTable()
 
 std::set<std::string> exportedFunctions()
 {
-    std::set<std::string> names;
-    std::string cmd = std::string("nm -D --defined-only ") + ZEPHDEC_PATH;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (pipe == nullptr)
-        return names;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe)) {
-        char kind = 0;
-        char name[400];
-        unsigned long long addr = 0;
-        if (std::sscanf(buf, "%llx %c %399s", &addr, &kind, name) == 3 && (kind == 'T' || kind == 'W'))
-            names.insert(std::string(name).substr(0, std::string(name).find('@')));
-    }
-    pclose(pipe);
-    return names;
+    return exportedFunctionNames(ZEPHDEC_PATH);
 }
 
 }  // namespace
