@@ -9,7 +9,7 @@
 #include "Imager/IMG_TextRecords.h"
 #include "MEM_Manager.h"
 #include "PageManager/PM_PageManager.h"
-#include "Version.h"
+#include "System.h"
 
 namespace {
 struct VersionRow {

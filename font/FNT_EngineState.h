@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "FNT_Engine.h"
-#include "Gdi.h"
+#include "DeviceContext.h"
 #include "PageManager/PM_Requests.h"
 
 struct FntFontCache;

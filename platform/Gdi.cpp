@@ -1,111 +1,85 @@
 #include "Gdi.h"
 
-#include <atomic>
-#include <cctype>
-#include <new>
-
-#include "LastError.h"
-
-struct GdiContext {
-    uint32_t mark;
-    int mapMode;
-    HGDIOBJ font;
-    bool memory;
-};
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
-constexpr uint32_t kContextMark = 0x47444943;
-constexpr DWORD kInvalidParameter = 87;
-std::atomic<int32_t> g_open{0};
-// The stock font: an address that only identifies it.
-int g_systemFont;
 
-bool valid(HDC dc)
+struct Face {
+    std::u16string family;
+    std::u16string fullName;
+    std::u16string style;
+    DWORD fontType;
+};
+
+std::mutex fontsMutex;
+std::vector<Face>& installed()
 {
-    return dc != nullptr && dc->mark == kContextMark;
+    static std::vector<Face> table;
+    return table;
 }
 
-HDC newContext(bool memory)
+void copyName(WCHAR* out, size_t capacity, const std::u16string& name)
 {
-    auto* dc = new (std::nothrow) GdiContext{kContextMark, MM_TEXT, &g_systemFont, memory};
-    if (dc != nullptr)
-        ++g_open;
-    return dc;
+    const size_t n = name.size() < capacity - 1 ? name.size() : capacity - 1;
+    std::memcpy(out, name.data(), n * sizeof(WCHAR));
+    out[n] = 0;
 }
 
-bool equalsIgnoringCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-} // namespace
-
-HDC CreateDCA(LPCSTR driver, LPCSTR, LPCSTR, LPCVOID)
-{
-    if (driver == nullptr || !equalsIgnoringCase(driver, "DISPLAY")) {
-        SetLastError(kInvalidParameter);
-        return nullptr;
-    }
-    return newContext(false);
 }
 
-HDC CreateCompatibleDC(HDC dc)
+extern "C" int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data)
 {
-    if (dc != nullptr && !valid(dc)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return newContext(true);
-}
-
-int SetMapMode(HDC dc, int mode)
-{
-    if (!valid(dc) || mode < MM_TEXT || mode > MM_ANISOTROPIC)
+    if (callback == nullptr)
         return 0;
-    const int previous = dc->mapMode;
-    dc->mapMode = mode;
-    return previous;
-}
-
-int GetMapMode(HDC dc)
-{
-    return valid(dc) ? dc->mapMode : 0;
-}
-
-BOOL DeleteDC(HDC dc)
-{
-    if (!valid(dc)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+    std::vector<Face> faces;
+    {
+        std::lock_guard<std::mutex> guard(fontsMutex);
+        faces = installed();
     }
-    dc->mark = 0;
-    delete dc;
-    --g_open;
-    return TRUE;
+    const std::u16string wanted = family != nullptr ? std::u16string(family) : std::u16string();
+    std::vector<std::u16string> familiesSeen;
+    int answer = 1;
+    for (const Face& face : faces) {
+        if (family != nullptr) {
+            if (face.family != wanted)
+                continue;
+        } else {
+            bool seen = false;
+            for (const auto& name : familiesSeen)
+                seen = seen || name == face.family;
+            if (seen)
+                continue;
+            familiesSeen.push_back(face.family);
+        }
+        ENUMLOGFONTW font{};
+        font.elfLogFont.lfHeight = -16;
+        font.elfLogFont.lfWeight = 400;
+        font.elfLogFont.lfCharSet = 1; // DEFAULT_CHARSET
+        font.elfLogFont.lfOutPrecision = (face.fontType & TRUETYPE_FONTTYPE) ? 4 : 0;
+        copyName(font.elfLogFont.lfFaceName, LF_FACESIZE, face.family);
+        copyName(font.elfFullName, LF_FULLFACESIZE, face.fullName);
+        copyName(font.elfStyle, LF_FACESIZE, face.style);
+        NEWTEXTMETRICW metric{};
+        metric.tm.tmHeight = 16;
+        metric.tm.tmWeight = 400;
+        metric.tm.tmPitchAndFamily = (face.fontType & TRUETYPE_FONTTYPE) ? 0x04 : 0;
+        metric.ntmSizeEM = 2048;
+        answer = callback(&font.elfLogFont, &metric.tm, face.fontType, data);
+        if (answer == 0)
+            break;
+    }
+    return answer;
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+void PLT_SetInstalledFonts(std::span<const PltFontFace> faces)
 {
-    if (!valid(dc) || object == nullptr)
-        return nullptr;
-    HGDIOBJ previous = dc->font;
-    dc->font = object;
-    return previous;
-}
-
-BOOL DeleteObject(HGDIOBJ object)
-{
-    return object != nullptr ? TRUE : FALSE;
-}
-
-HGDIOBJ GetStockObject(int index)
-{
-    return index == SYSTEM_FONT ? &g_systemFont : nullptr;
-}
-
-int32_t GDI_OpenContexts()
-{
-    return g_open.load();
+    std::vector<Face> table;
+    for (const PltFontFace& face : faces)
+        table.push_back({face.family ? face.family : u"", face.fullName ? face.fullName : u"",
+                         face.style ? face.style : u"", face.fontType});
+    std::lock_guard<std::mutex> guard(fontsMutex);
+    installed() = std::move(table);
 }

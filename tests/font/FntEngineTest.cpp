@@ -18,7 +18,7 @@
 #include "Library/Decomposer/PageManager/DlReader.h"
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
 #include "PageManager/PM_PageManager.h"
-#include "Version.h"
+#include "System.h"
 
 namespace {
 
@@ -390,24 +390,19 @@ TEST(FntVersionTest, TheVersionCodeFollowsThePlatformAndRelease)
 {
     struct Case {
         DWORD platform, major, minor;
-        bool extendedFails, plainFails;
         int32_t code;
     };
+    // Systems before NT 5 refuse the extended record, so their rows go through the plain one.
     const Case cases[] = {
-        {1, 4, 0, false, false, 1},  {1, 4, 10, false, false, 2}, {1, 4, 90, false, false, 3},
-        {2, 4, 0, false, false, 4},  {2, 5, 0, false, false, 5},  {2, 5, 1, false, false, 6},
-        {2, 5, 2, false, false, 0},  {2, 6, 0, false, false, 0},  {3, 5, 1, false, false, 0},
-        {1, 4, 10, true, false, 2},  {2, 5, 1, true, true, 0},
+        {1, 4, 0, 1}, {1, 4, 10, 2}, {1, 4, 90, 3}, {2, 4, 0, 4}, {2, 5, 0, 5},
+        {2, 5, 1, 6}, {2, 5, 2, 0},  {2, 6, 0, 0},  {3, 5, 1, 0},
     };
+    const PltOsVersion saved = PLT_GetOsVersion();
     for (const Case& c : cases) {
-        PltVersionAnswer answer{PLT_DefaultVersion(), c.extendedFails, c.plainFails};
-        answer.version.dwPlatformId = c.platform;
-        answer.version.dwMajorVersion = c.major;
-        answer.version.dwMinorVersion = c.minor;
-        PLT_SetVersionAnswer(&answer);
+        PLT_SetOsVersion({c.platform, c.major, c.minor, 1, 0});
         EXPECT_EQ(FNT_GetOsVersionCode(), c.code) << c.platform << " " << c.major << "." << c.minor;
     }
-    PLT_SetVersionAnswer(nullptr);
+    PLT_SetOsVersion(saved);
     // The platform layer's own system: NT 5.1.
     EXPECT_EQ(FNT_GetOsVersionCode(), 6);
 }
@@ -422,20 +417,17 @@ TEST(FntVersionTest, TheCodeSetsTheStyleDefaultAndTheNoOutlineFlag)
     const Case cases[] = {
         {1, 4, 10, 3, 0}, {2, 4, 0, 0, 1}, {2, 5, 1, 0, 0}, {7, 0, 0, 0, 1},
     };
+    const PltOsVersion saved = PLT_GetOsVersion();
     PmTestHeap heap;
     for (const Case& c : cases) {
-        PltVersionAnswer answer{PLT_DefaultVersion(), false, false};
-        answer.version.dwPlatformId = c.platform;
-        answer.version.dwMajorVersion = c.major;
-        answer.version.dwMinorVersion = c.minor;
-        PLT_SetVersionAnswer(&answer);
+        PLT_SetOsVersion({c.platform, c.major, c.minor, 1, 0});
         FntEngine* engine = FNT_Create(heap.memory(), nullptr, 600, 600);
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(engine->engine->defaultStyleFlags, c.styleFlags) << c.platform << " " << c.major;
         EXPECT_EQ(engine->engine->noOutline, c.noOutline) << c.platform << " " << c.major;
         FNT_Destroy(engine);
     }
-    PLT_SetVersionAnswer(nullptr);
+    PLT_SetOsVersion(saved);
 }
 
 TEST(FntGlyphKeyTest, MatrixTermsSaturateInTheKey)

@@ -45,7 +45,7 @@ void putLittle32(uint8_t* out, uint32_t value)
         out[i] = uint8_t(value >> (8 * i));
 }
 
-// The limit the host gives the spec's size-limit number, in bytes; 0 for none.
+// The limit the host gives the size-limit number of the EdgeSinkSpec, in bytes; 0 for none.
 int32_t sizeLimit(const SIF_VarnelFormatter* v)
 {
     const HB_Session* session = v->session;

@@ -41,7 +41,7 @@ bool SIF_OrderFilters(EdgeSinkSpec* spec, std::span<const SifKnownFilter> known,
 struct SifPlaneChoice {
     int32_t select;              // non-zero: the first set
     int32_t planeBits;           // ES_NO_PLANE_SELECTED when none
-    const EsPixelFormat* format; // into the formatter's spec; null when none
+    const EsPixelFormat* format; // into the formatter's EdgeSinkSpec; null when none
 };
 
 // A plane's start in a formatter over a chain (its record begins with EsFormatterHead): keeps

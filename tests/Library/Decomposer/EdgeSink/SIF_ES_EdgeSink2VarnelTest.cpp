@@ -276,7 +276,7 @@ TEST_F(VarnelFormatterTest, ADuzi2BlockHoldsItsStreamsAlone)
     EXPECT_EQ(sink.out.substr(block), bytes({'R', 0xA3, 0xA1, 0, 0xA4, 0xB1, 0xA1, 9}) + "123456789SD");
 }
 
-// Each rule of the spec has its line, then the creation line; the screen filter (id 8) has no
+// Each rule an EdgeSinkSpec breaks has its line, then the creation line; the screen filter (id 8) has no
 // place on 8-bit planes, and first-generation filters have no factory here.
 TEST_F(VarnelFormatterTest, ASpecThatBreaksARuleIsRefused)
 {

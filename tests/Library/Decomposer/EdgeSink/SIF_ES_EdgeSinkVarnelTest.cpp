@@ -310,7 +310,7 @@ TEST_F(VarnelFirstGenerationTest, APageBlockOfTheBandEncoderDecodesToThePage)
 }
 
 // Type 9's screen filter belongs only where a set is one bit deep; filters 7 and 8 have no
-// factory, so every list naming them (and every one-bit spec, which needs 8) fails creation.
+// factory, so every list naming them (and every one-bit EdgeSinkSpec, which needs 8) fails creation.
 TEST_F(VarnelFirstGenerationTest, TypeNineTakesTheScreenFilterOnlyForOneBitPlanes)
 {
     spec.encoderId = 1;

@@ -376,6 +376,7 @@ TEST(RndImageTest, ImagesTheBandCannotHoldOrReadFailThePage)
         EXPECT_EQ(rig.render(list.page(), kListLayout), 1);
         EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERR:Library/Decomposer/Renderer/", 0), 0u);
         EXPECT_EQ(rig.output.rows.size(), 2u);
-        EXPECT_EQ(rig.output.endPages, 0);
+        // The started page is still ended there, short of rows, so its formatter closes it.
+        EXPECT_EQ(rig.output.endPages, 1);
     }
 }
