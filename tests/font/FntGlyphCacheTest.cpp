@@ -11,7 +11,11 @@
 namespace {
 
 struct Arena {
-    explicit Arena(uint32_t bytes) : bytes(bytes), memory(static_cast<uint8_t*>(std::aligned_alloc(16, bytes))) {}
+    // aligned_alloc wants a whole number of alignments; the cache sees only `bytes` of it.
+    explicit Arena(uint32_t bytes)
+        : bytes(bytes), memory(static_cast<uint8_t*>(std::aligned_alloc(16, (size_t(bytes) + 15) & ~size_t(15))))
+    {
+    }
     ~Arena() { std::free(memory); }
     uint32_t bytes;
     uint8_t* memory;
