@@ -37,7 +37,7 @@ struct StandInLog {
 
     // answers; 0 unless a test sets them
     int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place
-    int32_t fontStartPageResult;
+    int32_t fontStartPageResult;  // answered by the font spy in the font engine's page start
     // what every filter not built yet answers; null unless a test sets one
     EsFilterFactory filterFactory;
 };
