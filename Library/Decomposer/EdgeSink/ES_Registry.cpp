@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Codec/ES_OVRAEncoder.h"
+#include "Filter/ES_FilterDiffusion.h"
+#include "Filter/ES_FilterSep2Contone.h"
 #include "Formatter/ES_EdgeSinkOVRA.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
 #include "Formatter/ES_EdgeSinkZintarImage.h"
@@ -64,8 +66,8 @@ const FilterRow filterRows[] = {
     {2, {1, 2, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {3, {1, 4, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {4, {2, 4, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
-    {5, {4, 2, 0, 0, 0, 0, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // separation to contone
-    {6, {7, 4, 0, 2, 1, 3, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // diffusion
+    {5, ES_SEP2CONTONE_SPEC, ES_CreateSep2ContoneFilter, ES_SetSep2ContoneOps},
+    {6, ES_DIFFUSION_SPEC, ES_CreateDiffusionFilter, ES_SetDiffusionOps},
     {7, {7, 7, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {8, {7, 4, 0, 1, 0, 0, 1, 1}, nullptr, nullptr},
     {9, {7, 1, 3, 0, 0, 0, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // trapping

@@ -90,7 +90,7 @@ protected:
 
 TEST_F(ChainTest, FiltersAreBuiltLastFirstInFrontOfTheEncoder)
 {
-    const int32_t types[ES_CHAIN_FILTERS] = {5, 9};
+    const int32_t types[ES_CHAIN_FILTERS] = {9, 9};
     EsEncoder* head = chain(types);
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(reinterpret_cast<TestFilter*>(head)->parameter, 11);
@@ -103,7 +103,7 @@ TEST_F(ChainTest, FiltersAreBuiltLastFirstInFrontOfTheEncoder)
     // Slots are refilled along the list, down to the encoder's.
     encoder->EncodeLine = nullptr;
     EdgeSinkSpec spec{};
-    spec.filterIds[0] = 5;
+    spec.filterIds[0] = 9;
     spec.filterIds[1] = 9;
     ES_SetFilterChainOps(head, &spec);
     EXPECT_NE(encoder->EncodeLine, nullptr);
@@ -119,7 +119,7 @@ TEST_F(ChainTest, FiltersAreBuiltLastFirstInFrontOfTheEncoder)
 TEST_F(ChainTest, AChainThatFailsAtItsSecondFilterLeavesThePoolAsItWas)
 {
     failAt = 2;
-    const int32_t types[ES_CHAIN_FILTERS] = {5, 9, 6};
+    const int32_t types[ES_CHAIN_FILTERS] = {9, 9, 9};
     EXPECT_EQ(chain(types), nullptr);
     EXPECT_EQ(made, 2);
     EXPECT_EQ(destroyed, 1);
@@ -157,7 +157,7 @@ TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
 
     // First-generation ids are refused before anything is built.
     made = 0;
-    const int32_t mixed[ES_CHAIN_FILTERS] = {0x3003, 5};
+    const int32_t mixed[ES_CHAIN_FILTERS] = {0x3003, 9};
     EXPECT_EQ(ES2_CreateFilterChain(encoder, mixed, params, formats, 8, 0, &esBgrx, 8, 0, &esBgrx, pool,
                                     host.context()),
               nullptr);
