@@ -7,6 +7,7 @@
 #include "Filter/ES_FilterDiffusion.h"
 #include "Filter/ES_FilterSep2Contone.h"
 #include "Formatter/ES_EdgeSinkOVRA.h"
+#include "Formatter/ES_EdgeSinkPDF.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
 #include "Formatter/ES_EdgeSinkZintarImage.h"
 #include "SIF_ES_FilterHalftone.h"
@@ -78,7 +79,7 @@ const FormatterRow formatterRows[] = {
     {0, true, ES_CreateOVRAFormatter, ES_SetOVRAFormatterOps},
     {0x2000, true, ES_CreateZintarImageFormatter, ES_SetZintarImageFormatterOps},
     {0x6000, false, ES_CreateOVRASepFormatter, ES_SetOVRASepFormatterOps},
-    {0x6001, false, ES_StandInFormatter, ES_StandInFormatterOps},  // PDF
+    {0x6001, false, ES_CreatePDFFormatter, ES_SetPDFFormatterOps},
     {0x6002, false, ES_StandInFormatter, ES_StandInFormatterOps},  // VRN job
     {0x6004, false, ES_StandInFormatter, ES_StandInFormatterOps},  // MIRTOL
     {0x6005, false, ES_StandInFormatter, ES_StandInFormatterOps},  // BMP dump
