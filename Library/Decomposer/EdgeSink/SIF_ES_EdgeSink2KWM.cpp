@@ -145,6 +145,7 @@ int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
 {
     SIF_KWMFormatter* k = asKwm(f);
     k->pageCount = 0;
+    k->pagesSent = 0;
     k->setCounter = 0;
     k->setSize = 0;
     EsPageAttributes& page = k->page;
@@ -164,7 +165,7 @@ int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
 int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 {
     SIF_KWMFormatter* k = asKwm(f);
-    if (k->pageCount == 0)
+    if (k->pagesSent == 0)
         return 0;
     return SIF_WriteCommand(k->sink, SIF_CMD_JOB_END) == 0 ? 0 : -1;
 }
@@ -193,19 +194,13 @@ int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t heig
         return -1;
     k->format = *format;
     ++k->pageCount;
-    ++k->setCounter;
     k->width = width;
     k->height = height;
     k->rowBytes = int32_t((int64_t(width) + 7) / 8);
     k->rowsReceived = 0;
-    const int32_t started = k->downstream->StartPage(k->downstream, width, height, format);
-    if (started != 0)
-        return started;
-    int32_t failed = 0;
-    if (k->pageCount == 1)
-        failed += SIF_WriteJobAttributes(k->sink, k->attribute81, 3, 1);
-    failed += writePageAttributes(k);
-    return failed == 0 ? 0 : -1;
+    // The page's commands wait for its end, so a page that never completes leaves no trace in
+    // the stream and the job stays readable.
+    return k->downstream->StartPage(k->downstream, width, height, format);
 }
 
 // The sizes of the page's data streams as the readers find them, logged; -1 when they cannot
@@ -243,13 +238,21 @@ int32_t endPage(EsFormatter* f)
     if (measureStreams(k) != 0)
         return -1;
     HB_OutputSink* sink = k->sink;
+    int32_t failed = 0;
+    if (k->pagesSent == 0)
+        failed += SIF_WriteJobAttributes(sink, k->attribute81, 3, 1);
+    failed += writePageAttributes(k);
+    if (failed != 0)
+        return -1;
+    ++k->pagesSent;
+    ++k->setCounter;
     int32_t answer = sink->Start(sink);
     if (answer != 0)
         return answer;
     answer = sink->FlushStreams(sink, k->readers);
     if (answer != 0)
         return answer;
-    int32_t failed = SIF_WriteCommand(sink, SIF_CMD_PAGE_END_1) + SIF_WriteCommand(sink, SIF_CMD_PAGE_END_2);
+    failed = SIF_WriteCommand(sink, SIF_CMD_PAGE_END_1) + SIF_WriteCommand(sink, SIF_CMD_PAGE_END_2);
     failed += SIF_WriteByteItem(sink, SIF_ITEM_SET_END, setEndFlag(k));
     if (failed != 0)
         return -1;

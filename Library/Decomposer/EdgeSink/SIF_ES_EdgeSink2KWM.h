@@ -24,7 +24,8 @@ struct SIF_KWMFormatter {
     HB_OutputSink* sink;
     EsLinePool* pool;
     EdgeSinkSpec spec; // its filter list in the formatter's order
-    uint32_t pageCount;
+    uint32_t pageCount;  // pages started
+    uint32_t pagesSent;  // pages whose attributes, data and end reached the sink
     EsPixelFormat format;
     int32_t width;
     int32_t height;

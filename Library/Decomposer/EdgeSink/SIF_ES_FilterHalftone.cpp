@@ -177,6 +177,11 @@ EsEncoder* SIF_CreateHalftoneFilter(int32_t screenNumber, int32_t inputFormat, i
 {
     if (format1 == nullptr || format2 == nullptr || next == nullptr || pool == nullptr)
         return nullptr;
+    // A number that names no screen would fail every page; refuse it while the chain is built.
+    if (!SIF_FilterTableNumberOk(screenNumber, SIF_TABLE_SCREEN)) {
+        ES_ReportFailure(context, modulePath, 180);
+        return nullptr;
+    }
     auto* h = static_cast<SIF_HalftoneFilter*>(HBS_Alloc(context, sizeof(SIF_HalftoneFilter)));
     if (h == nullptr)
         return nullptr;

@@ -12,3 +12,7 @@ constexpr int32_t SIF_SCREEN_TABLE_BASE = 3000;
 // 0x3004 digital filter) and table number; null without a session, for another id, or when
 // the host has no such table.
 const void* SIF_GetFilterTable(int32_t number, HB_Session* session, int32_t id);
+
+// True when number names a table for that id: not negative, and base + number still a table
+// number of the resource interface (32-bit).
+bool SIF_FilterTableNumberOk(int32_t number, int32_t id);

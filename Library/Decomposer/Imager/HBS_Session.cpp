@@ -11,6 +11,7 @@
 #include "IMG_Matrix.h"
 #include "Loader.h"
 #include "Renderer/CST_ColorConverter.h"
+#include "Renderer/CST_HostTables.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ HB_Session* HBS_CreateSession(HB_HostContext* context, const HB_InitBlock* init,
     session->colorConverter = CST_Create(&prepared, context, session);
     session->pageCount = 0;
 
-    if (!loadResourceLibrary(session, resource))
+    if (!loadResourceLibrary(session, resource) || !CST_HostTablesPresent(&prepared, session))
         return failCreation(session);
     session->maxPageWidth = init->maxPageWidth;
     session->maxPageHeight = init->maxPageHeight;
@@ -417,6 +418,7 @@ int32_t HBS_StartPage(HB_Session* session, HB_PageDescriptor* descriptor, const 
         return -1;
     }
     session->pageInProgress = 1;
+    session->pageRenderFailed = 0;
     int32_t rc = ES2_StartPlane(session->edgeSinkManager, session->setA, &record);
     if (rc == 0)
         ++session->pageCount;
@@ -433,6 +435,10 @@ int32_t HBS_EndPage(HB_Session* session, int64_t value)
         rc = ES2_EndPlane(session->edgeSinkManager, value);
     // Whatever the engines answered, the page is over and its file with it.
     closePageFile(session);
+    // The host must not take a page that was never printed for a printed one.
+    if (session->pageRenderFailed != 0)
+        rc = -1;
+    session->pageRenderFailed = 0;
     return rc;
 }
 
@@ -464,7 +470,10 @@ int32_t HBS_ShowPage(HB_Session* session)
 
     const HB_RenderParameter& parameter = session->rndParameter[session->setA != 0 ? 0 : 1];
     session->location.secondDescriptor = parameter.words[8] != 0 ? static_cast<int32_t>(session->location.handle) : -1;
-    return IMG_ShowPage(job, &session->location, &parameter);
+    const int32_t rc = IMG_ShowPage(job, &session->location, &parameter);
+    if (rc != 0 && session->pageInProgress != 0)
+        session->pageRenderFailed = 1;
+    return rc;
 }
 
 int32_t HBS_SetAxis(HB_Session* session, float a, float b, float c, float d, float tx, float ty)
@@ -506,7 +515,12 @@ int32_t HBS_SetColorParameter(HB_Session* session, const HB_ColorBlock* color, c
     if (session == nullptr || color == nullptr)
         return -1;
     HB_ColorBlock copy;
+    const int32_t kind = session->pageColorKind;
     (void)HBS_PrepareColorBlock(session, color, &copy);  // an unknown colour space keeps the caller's kind
+    if (!CST_HostTablesPresent(&copy, session)) {
+        session->pageColorKind = kind;
+        return -1;
+    }
     (void)CST_SetParameter(session->colorConverter, &copy);
     return IMG_SetColorParameter(session->job, session->colorConverter);
 }

@@ -6,6 +6,7 @@
 #include "IMG_Matrix.h"
 #include "IMG_PageManagerInterface.h"
 #include "MEM_Manager.h"
+#include "PageManager/PM_PixelRules.h"
 
 // Records are handed out in order and never given back one by one: the edges that leave the
 // active list simply stay in their block until the table is freed.
@@ -309,6 +310,11 @@ bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y)
 
 int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table)
 {
+    return IMG_EdgeTable_SplitAtCrossingsWithin(table, INT64_MAX, INT64_MAX);
+}
+
+int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCrossings, int64_t maxPairs)
+{
     // Only the levels that start edges matter here, and the crossing levels inserted on the
     // way start none: the walks go over an array of the others.
     size_t count = 0;
@@ -325,16 +331,24 @@ int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table)
             starts[count++] = level;
     }
     int32_t result = 0;
+    int64_t crossings = 0;
+    int64_t pairs = 0;
     for (size_t i = 0; i < count && result == 0; ++i) {
         const IMG_EdgeLevel* level = starts[i];
         for (IMG_Edge* e = level->first; e != nullptr && result == 0; e = e->next) {
             for (size_t j = i; j < count && starts[j]->y < e->yBottom && result == 0; ++j) {
                 for (IMG_Edge* f = j == i ? e->next : starts[j]->first; f != nullptr; f = f->next) {
                     double y;
-                    if (f->yBottom > level->y && f->yBottom - f->yTop > 1.0 && IMG_Edge_Crossing(e, f, &y) &&
-                        IMG_EdgeTable_InsertLevel(table, y) < 0) {
-                        result = -1;
+                    if (++pairs > maxPairs) {
+                        result = 1;
                         break;
+                    }
+                    if (f->yBottom > level->y && f->yBottom - f->yTop > 1.0 && IMG_Edge_Crossing(e, f, &y)) {
+                        const int32_t made = IMG_EdgeTable_InsertLevel(table, y);
+                        if (made < 0 || (crossings += made) > maxCrossings) {
+                            result = made < 0 ? -1 : 1;
+                            break;
+                        }
                     }
                 }
             }
@@ -362,6 +376,137 @@ int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManag
         activeCount = advanceActive(&active, level->next->y);
     }
     return 0;
+}
+
+namespace {
+
+// One column of a row: the winding change of the edges that meet the row there, and how many.
+struct RowCell {
+    int32_t winding;
+    int32_t edges;
+};
+
+struct RowFill {
+    IMG_PageManagerInterface* pmi;
+    RowCell* cells;      // one per page column
+    int32_t width;
+    bool nonzero;
+    bool inclusive;
+};
+
+int32_t sendSpan(const RowFill& f, int32_t row, int32_t from, int32_t to)
+{
+    // Whole columns from..to-1 in page terms; the interface adds the offsets again.
+    const float x0 = static_cast<float>(from - f.pmi->offsetX);
+    const float x1 = static_cast<float>((f.inclusive ? to - 1 : to) - f.pmi->offsetX);
+    IMG_FillSpan span{row, x0, x1};
+    return f.pmi->fillSpan(f.pmi, &span) < 0 ? -1 : 0;
+}
+
+// Every edge lands in the column its x falls in under the pixel rule; the running winding
+// then says which columns are inside, with no sorting. Under the centre rule a column is
+// covered when inside after its edges; under the inclusive rule also when an edge lands in it
+// or the column before it was inside, as the pairs' closed ends are.
+bool insideOf(const RowFill& f, int32_t winding)
+{
+    return f.nonzero ? winding != 0 : (winding & 1) != 0;
+}
+
+// y: where the row samples the edges, which still hold their tops. Edges that the band walk
+// would have dropped at a level up to band (the first row of a band) leave on the way.
+int32_t fillRow(const RowFill& f, IMG_Edge** active, int32_t row, double y, double band)
+{
+    int32_t first = f.width;
+    int32_t last = -1;
+    int32_t before = 0;  // winding of the edges left of the page
+    int32_t beyond = 0;  // and right of it
+    const double offsetX = f.pmi->offsetX;
+    for (IMG_Edge* e = *active; e != nullptr; e = e->next) {
+        if (e->yBottom - band < kEpsilon) {
+            unlinkActive(active, e);
+            continue;
+        }
+        const double x = e->x + (y - e->yTop) * e->slope + offsetX;
+        const int32_t column = f.inclusive ? PM_Floor(x) : PM_Centre(x);
+        const int32_t change = f.nonzero ? e->direction : 1;
+        if (column < 0) {
+            before += change;
+        } else if (column >= f.width) {
+            beyond += change;
+        } else {
+            f.cells[column].winding += change;
+            ++f.cells[column].edges;
+            first = std::min(first, column);
+            last = std::max(last, column);
+        }
+    }
+    int32_t winding = before;
+    bool wasInside = insideOf(f, before);
+    int32_t start = wasInside ? 0 : -1;
+    int32_t result = 0;
+    for (int32_t c = first; c <= last; ++c) {
+        winding += f.cells[c].winding;
+        const bool inside = insideOf(f, winding);
+        const bool covered = inside || (f.inclusive && (wasInside || f.cells[c].edges > 0));
+        f.cells[c] = RowCell{};  // ready for the next row
+        if (covered && start < 0) {
+            start = c;
+        } else if (!covered && start >= 0) {
+            if (result == 0)
+                result = sendSpan(f, row, start, c);
+            start = -1;
+        }
+        wasInside = inside;
+    }
+    if (result != 0 || start < 0)
+        return result;
+    // Past the last edge on the page the row stays inside only when the edges beyond the page
+    // close it; an outline left open there is not filled on, as the pairing leaves it.
+    const bool closed = !insideOf(f, winding + beyond);
+    const int32_t end = wasInside && closed ? f.width : last + 1;
+    return end > start ? sendSpan(f, row, start, end) : 0;
+}
+
+}  // namespace
+
+int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi)
+{
+    const int32_t firstRow = -pmi->offsetY;
+    const int32_t lastRow = pmi->pageHeight - 1 - pmi->offsetY;
+    if (pmi->pageWidth <= 0 || lastRow < firstRow)
+        return 0;
+    auto* cells = static_cast<RowCell*>(MEM_Alloc(table->memory, static_cast<uint32_t>(pmi->pageWidth) * sizeof(RowCell)));
+    if (cells == nullptr)
+        return -1;
+    std::fill(cells, cells + pmi->pageWidth, RowCell{});
+    const RowFill f{pmi, cells, pmi->pageWidth, fillRule == 1, pmi->inclusive != 0};
+    // Edges keep their top and are moved to a band only when one of its rows is filled: bands
+    // without rows on the page cost nothing, however many levels a tangle makes.
+    IMG_Edge* active = nullptr;
+    int32_t result = 0;
+    for (IMG_EdgeLevel* level = table->first; level != nullptr && level->next != nullptr && result == 0;
+         level = level->next) {
+        for (IMG_Edge* e = level->first; e != nullptr;) {
+            IMG_Edge* following = e->next;
+            e->previous = nullptr;
+            e->next = active;
+            if (active != nullptr)
+                active->previous = e;
+            active = e;
+            e = following;
+        }
+        level->first = level->last = nullptr;
+        const int32_t y0 = IMG_EdgeTable_RowOf(level->y);
+        const int32_t from = std::max(y0, firstRow);
+        const int32_t to = std::min(IMG_EdgeTable_RowOf(level->next->y) - 1, lastRow);
+        if (from > to)
+            continue;
+        const double skipped = y0 - std::trunc(level->y + 0.5);
+        for (int32_t row = from; row <= to && result == 0; ++row)
+            result = fillRow(f, &active, row, level->y + skipped + (row - y0), row == from ? level->y : -HUGE_VAL);
+    }
+    MEM_Free(table->memory, cells);
+    return result;
 }
 
 void IMG_EdgeTable_Free(IMG_EdgeTable* table)

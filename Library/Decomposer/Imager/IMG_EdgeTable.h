@@ -60,9 +60,18 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
 // Inserts a level at each crossing found between an edge and the edges that start while it
 // runs and span more than one row. 0 or -1.
 int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table);
+// The same within limits: 1 as soon as more than maxCrossings new levels were made or more
+// than maxPairs pairs of edges were tried; the table then holds part of the crossings and is
+// only fit to be freed.
+int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCrossings, int64_t maxPairs);
 // The y where the two edges cross strictly inside both; false when they do not.
 bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y);
 // Sends every band's trapezoids to fillTrapezoid; fillRule 1 is nonzero winding, any other
 // value even-odd. 0, or -1 when fillTrapezoid fails (the bands sent before stay).
 int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi);
+// Fills the page's rows one by one without splitting at crossings: each row samples the edges
+// where its band between vertex levels does, and the covered pixels, by the same pixel rule,
+// go to fillSpan. Costs the rows of the page times the edges active in them, however tangled
+// the path. 0, or -1 when memory or fillSpan fails.
+int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi);
 void IMG_EdgeTable_Free(IMG_EdgeTable* table);

@@ -160,8 +160,9 @@ int32_t setRop(PMI* pmi, int32_t threeOperand, int32_t code)
     if (pmi == nullptr || pmi->context == nullptr || (threeOperand != 0 && threeOperand != 1))
         return -1;
     // Two-operand codes 1..16 become the 4-bit table 0..15, in which 12 is the plain copy.
-    const int32_t table = (threeOperand == 0 ? code - 1 : code) & 0xFFFF;
-    pmi->ropWord = (threeOperand << 16) ^ table;
+    // Only the low 16 bits count, so any code has a word: unsigned, the subtraction cannot overflow.
+    const uint32_t table = (uint32_t(code) - (threeOperand == 0 ? 1u : 0u)) & 0xFFFFu;
+    pmi->ropWord = int32_t((uint32_t(threeOperand) << 16) ^ table);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "IMG_PathFill.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
@@ -233,6 +234,36 @@ struct EdgeBuilder {
     }
 };
 
+// Pairs of edges the crossing search may try per edge and per row covered, and what any path
+// may take in crossings and pairs whatever its size: small tangles keep their exact bands.
+constexpr int64_t kPairsPerEdgeOrRow = 64;
+constexpr int64_t kFreeCrossings = 1024;
+constexpr int64_t kFreePairs = 65536;
+
+struct SplitLimits {
+    int64_t crossings;
+    int64_t pairs;
+};
+
+// Splitting at crossings pays off while the crossings stay fewer than the page rows the path
+// covers; past that, and past a search of more pairs than the rows and edges justify, filling
+// row by row costs less and is bounded by the page. Without a page or span slot to fill row by
+// row, the split is not limited.
+SplitLimits splitLimits(const IMG_EdgeTable& table, const IMG_PageManagerInterface* pmi)
+{
+    constexpr int64_t unlimited = INT64_MAX;
+    if (pmi->fillSpan == nullptr || pmi->pageWidth <= 0 || pmi->pageHeight <= 0 || table.first == nullptr)
+        return {unlimited, unlimited};
+    const int64_t top = std::max<int64_t>(IMG_EdgeTable_RowOf(table.first->y), -int64_t(pmi->offsetY));
+    const int64_t bottom = std::min<int64_t>(IMG_EdgeTable_RowOf(table.last->y), int64_t(pmi->pageHeight) - pmi->offsetY);
+    const int64_t rows = std::max<int64_t>(bottom - top, 1);
+    int64_t edges = 0;
+    for (const IMG_EdgeLevel* level = table.first; level != nullptr; level = level->next)
+        for (const IMG_Edge* e = level->first; e != nullptr; e = e->next)
+            ++edges;
+    return {kFreeCrossings + rows, kFreePairs + kPairsPerEdgeOrRow * (edges + rows)};
+}
+
 }  // namespace
 
 int32_t IMG_Path_FillStorage(int32_t transform, IMG_PathStorage* storage, IMG_JobContext* context,
@@ -260,10 +291,21 @@ int32_t IMG_Path_FillStorage(int32_t transform, IMG_PathStorage* storage, IMG_Jo
     IMG_EdgeTable_Init(&table, context->memoryManager);
     EdgeBuilder builder{map, &table, pmi, gc->clipDrawing != 0};
     int32_t result = walkSegments(storage, builder);
-    if (result == 0)
-        result = IMG_EdgeTable_SplitAtCrossings(&table);
-    if (result == 0)
-        result = IMG_EdgeTable_Emit(&table, gc->fillRule, pmi);
+    if (result == 0) {
+        const SplitLimits limits = splitLimits(table, pmi);
+        result = IMG_EdgeTable_SplitAtCrossingsWithin(&table, limits.crossings, limits.pairs);
+        if (result == 1) {
+            // Too tangled to split: the same edges again, filled row by row. The rows of
+            // horizontal segments a clip takes were sent the first time.
+            IMG_EdgeTable_Free(&table);
+            EdgeBuilder again{map, &table, pmi, false};
+            result = walkSegments(storage, again);
+            if (result == 0)
+                result = IMG_EdgeTable_EmitRows(&table, gc->fillRule, pmi);
+        } else if (result == 0) {
+            result = IMG_EdgeTable_Emit(&table, gc->fillRule, pmi);
+        }
+    }
     IMG_EdgeTable_Free(&table);
     return result == 0 ? 0 : -1;
 }

@@ -1,5 +1,6 @@
 #include "CST_HostTables.h"
 
+#include "CST_ColorBlock.h"
 #include "Imager/HBS_Session.h"
 
 namespace {
@@ -26,4 +27,24 @@ const uint8_t* SIF_GetChannelTable(HB_Session* session, int32_t n)
 {
     // The last two arguments mean nothing for this code.
     return resourceTable(session, CST_RESOURCE_GRID, n, 0);
+}
+
+bool CST_HostTablesPresent(const HB_ColorBlock* block, HB_Session* session)
+{
+    if (block == nullptr)
+        return false;
+    if ((block->controlFlags & CST_SKIP_BUILD) == CST_SKIP_BUILD)
+        return true;
+    bool curves = false;
+    for (uint32_t flags : block->classFlags)
+        curves = curves || (flags & CST_NO_CURVES) == 0;
+    if (curves && SIF_GetColorTable(session, 0, 0) == nullptr)
+        return false;
+    for (int t = 0; t < CST_CLASS_COUNT; ++t) {
+        if (curves && SIF_GetColorTable(session, block->tables[t].grayCurveIndex, 1) == nullptr)
+            return false;
+        if ((block->classFlags[t] & CST_SIMPLE_INKS) == 0 && SIF_GetChannelTable(session, block->tables[t].gridTable) == nullptr)
+            return false;
+    }
+    return true;
 }

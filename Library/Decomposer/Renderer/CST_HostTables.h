@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct HB_Session;
+struct HB_ColorBlock;
 
 constexpr int32_t CST_RESOURCE_GRID = 101;
 constexpr int32_t CST_RESOURCE_CURVES = 103;
@@ -23,3 +24,6 @@ static_assert(CST_GRID_TABLE_SIZE == 20428);
 [[nodiscard]] const uint8_t* SIF_GetColorTable(HB_Session* session, int32_t n, int32_t kind);
 // The CMYK grid table n.
 [[nodiscard]] const uint8_t* SIF_GetChannelTable(HB_Session* session, int32_t n);
+// Whether the host has every table building the block's conversion fetches; a block naming a
+// missing one would fail every page that converts.
+[[nodiscard]] bool CST_HostTablesPresent(const HB_ColorBlock* block, HB_Session* session);

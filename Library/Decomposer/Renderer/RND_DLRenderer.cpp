@@ -246,6 +246,14 @@ static void SetBackgroundRuns(RndDLRenderer* r)
                      r->pixelSize);
 }
 
+// A page that fails once the formatters have started it is still ended there, so that they
+// close what they opened and keep their stream whole; the failure stands.
+static int32_t abandonPage(EsDistributor* distributor)
+{
+    (void)ES_DistributorEndPage(distributor);
+    return 1;
+}
+
 int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, void* lent, int32_t lentSize,
                                   PmPageRecord* page, const EsPixelFormat* format, const EsSpoolDescriptors* outputs)
 {
@@ -314,7 +322,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
     const bool converts = r->variant == RND_VARIANT_COPY_CONVERT || r->variant == RND_VARIANT_ROP_CONVERT;
     if (converts && CST_BuildTables(r->converter) != 0) {
         RND_ERROR(r->memory);
-        return 1;
+        return abandonPage(distributor);
     }
     // The converted background needs the tables just built.
     SetBackgroundRuns(r);
@@ -322,7 +330,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
                              ? RND_DLRenderer_RenderRows(r, page->rows, converts ? r->converter : nullptr)
                              : RND_DLRenderer_RenderRowsRop(r, page->rows, converts ? r->converter : nullptr);
     if (rows != 0)
-        return 1;
+        return abandonPage(distributor);
     if (ES_DistributorEndPage(distributor) != 0) {
         RND_ERROR(r->memory);
         return 1;

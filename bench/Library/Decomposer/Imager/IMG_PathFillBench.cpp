@@ -9,6 +9,7 @@
 #include "FNT_Engine.h"
 #include "Imager/IMG_GraphicsContext.h"
 #include "Imager/IMG_Job.h"
+#include "Imager/IMG_Matrix.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_PathFill.h"
 #include "Imager/IMG_PathStorage.h"
@@ -65,14 +66,16 @@ public:
                IMG_PathStorage_CloseSubpath(storage_) == 0;
     }
     // One page with the path as its one graphics object.
-    bool fillIntoPage()
+    bool fillIntoPage(const IMG_Matrix* ctm = nullptr)
     {
         IMG_PageManagerInterface* pmi = context_.pmInterface;
         const HB_PmParameter parameter{{2, 0, 0, 0}};
+        if (ctm != nullptr)
+            gc_.ctm = *ctm;
         return pmi->startPage(pmi, kPageWidth, kPageHeight, 0, &parameter, 0) == 0 &&
                pmi->startDrawing(pmi, IMG_DRAW_GRAPHICS) == 0 &&
-               IMG_Path_FillStorage(0, storage_, &context_, pmi, &gc_) == 0 && pmi->endDrawing(pmi) == 0 &&
-               pmi->endPage(pmi) == 0;
+               IMG_Path_FillStorage(ctm != nullptr ? 1 : 0, storage_, &context_, pmi, &gc_) == 0 &&
+               pmi->endDrawing(pmi) == 0 && pmi->endPage(pmi) == 0;
     }
     bool fillAlone()
     {
@@ -112,7 +115,8 @@ std::vector<IMG_Point> randomPath(int32_t n)
     return points;
 }
 
-void fillPath(benchmark::State& state, const std::vector<IMG_Point>& points, bool intoPage)
+void fillPath(benchmark::State& state, const std::vector<IMG_Point>& points, bool intoPage,
+              const IMG_Matrix* ctm = nullptr)
 {
     Page page;
     if (!page.store(points)) {
@@ -121,7 +125,7 @@ void fillPath(benchmark::State& state, const std::vector<IMG_Point>& points, boo
     }
     countedTrapezoids = 0;
     for (auto _ : state) {
-        if (!(intoPage ? page.fillIntoPage() : page.fillAlone())) {
+        if (!(intoPage ? page.fillIntoPage(ctm) : page.fillAlone())) {
             state.SkipWithError("fill failed");
             break;
         }
@@ -148,6 +152,33 @@ void BM_RandomSelfCrossingPathIntoDisplayList(benchmark::State& state)
 {
     fillPath(state, randomPath(static_cast<int32_t>(state.range(0))), true);
 }
-BENCHMARK(BM_RandomSelfCrossingPathIntoDisplayList)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomSelfCrossingPathIntoDisplayList)->Arg(100)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A host's hostile fills: random points anywhere on the page under a nearly singular matrix that
+// folds the page onto a line, so that nearly every pair of the nearly parallel edges crosses,
+// and under a matrix with a huge negative scale. Each must stay well under two seconds.
+std::vector<IMG_Point> pagePoints(int32_t n)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(0, kPageWidth), y(0, kPageHeight);
+    std::vector<IMG_Point> points;
+    for (int32_t i = 0; i < n; ++i)
+        points.push_back({x(random), y(random)});
+    return points;
+}
+
+void BM_HostileFoldedPageFill(benchmark::State& state)
+{
+    const IMG_Matrix fold{0.3385f, 0.6771f, 1.1818f, 2.3637f, 0, 0};
+    fillPath(state, pagePoints(50675), true, &fold);
+}
+BENCHMARK(BM_HostileFoldedPageFill)->Unit(benchmark::kMillisecond);
+
+void BM_HostileHugeScaleFill(benchmark::State& state)
+{
+    const IMG_Matrix huge{0.3385f, 0.6771f, 1.1818f, -8.3e18f, 0, 0};
+    fillPath(state, pagePoints(50675), true, &huge);
+}
+BENCHMARK(BM_HostileHugeScaleFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace

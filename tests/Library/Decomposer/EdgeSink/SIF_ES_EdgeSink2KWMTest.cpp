@@ -254,24 +254,36 @@ TEST_F(KwmFormatterTest, TheSetEndFlagRisesAtTheEndOfEverySet)
 
 // A page that received fewer rows than its height is refused and gets no page end; the
 // encoder still closes the data stream it opened.
-TEST_F(KwmFormatterTest, APageShortOfRowsIsRefusedButItsStreamIsClosed)
+// Nothing of a page that stops short reaches the stream, so the job around it stays readable;
+// the job list comes with the first page that is sent.
+TEST_F(KwmFormatterTest, APageShortOfRowsIsDroppedWholeAndItsStreamIsClosed)
 {
     build();
     ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
     page(PageBlock{}, 40, 5, 3);
     EXPECT_EQ(formatter->EndPage(formatter), -1);
+    ASSERT_EQ(formatter->EndPlane(formatter, 0), 0);
     EXPECT_EQ(streams.writerCloses, 1);
-    EXPECT_EQ(sink.out.find('S'), std::string::npos);
+    EXPECT_EQ(sink.out, "");
     EXPECT_EQ(sink.pages, 0);
+    page(PageBlock{}, 40, 5);
+    page(PageBlock{}, 40, 5, 2);
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
+    ASSERT_EQ(formatter->EndPlane(formatter, 0), 0);
+    ASSERT_EQ(formatter->EndJob(formatter, 0, 0, 0), 0);
+    const SifParsedJob parsed = SifParseTaggedStream(sink.out);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.commands.front(), 'A');
+    EXPECT_EQ(parsed.pages.size(), 1u);
 }
 
-TEST_F(KwmFormatterTest, ARefusedListWriteFailsStartPage)
+TEST_F(KwmFormatterTest, ARefusedListWriteFailsEndPage)
 {
     build();
     ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
-    ASSERT_EQ(formatter->StartPlane(formatter, 1, PageBlock{}.get()), 0);
     sink.writesLeft = 3;
-    EXPECT_EQ(formatter->StartPage(formatter, nullptr, 0, 40, 2, &gray, nullptr, nullptr, nullptr), -1);
+    page(PageBlock{}, 40, 2, 2);
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
 }
 
 TEST_F(KwmFormatterTest, ARefusedJobEndFailsEndJob)

@@ -109,3 +109,39 @@ TEST(IMG_EdgeTest, CrossingsLieStrictlyInsideBothEdges)
         }
     }
 }
+
+// The split gives up, rather than running on, once a tangle passes either limit; below them it
+// makes every crossing level as before.
+TEST_F(EdgeTableTest, TheCrossingSplitStopsAtItsLimits)
+{
+    auto build = [&] {
+        IMG_EdgeTable_Free(&table);
+        // A zigzag whose 200 long edges all overlap in y and nearly all cross one another.
+        std::mt19937 random(9);
+        std::uniform_real_distribution<double> x(0, 1000);
+        double px = x(random);
+        for (int i = 0; i < 200; ++i) {
+            const double qx = x(random);
+            ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, px, i % 2 == 0 ? 0.0 : 500.0, qx, i % 2 == 0 ? 500.0 : 0.0), 0);
+            px = qx;
+        }
+    };
+    auto levels = [&] {
+        int32_t n = 0;
+        for (const IMG_EdgeLevel* l = table.first; l != nullptr; l = l->next)
+            ++n;
+        return n;
+    };
+    build();
+    ASSERT_EQ(IMG_EdgeTable_SplitAtCrossings(&table), 0);
+    const int32_t all = levels();
+    ASSERT_GT(all, 1000);
+    build();
+    EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, 100, INT64_MAX), 1);
+    EXPECT_LE(levels(), 2 + 101);
+    build();
+    EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, INT64_MAX, 500), 1);
+    build();
+    EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, all, INT64_MAX), 0);
+    EXPECT_EQ(levels(), all);
+}

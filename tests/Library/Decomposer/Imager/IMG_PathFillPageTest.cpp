@@ -68,13 +68,14 @@ protected:
         std::vector<IMG_Point> polygon;  // in page coordinates
         int32_t rule;
         int32_t x, y;                    // the cell
+        bool rowByRow;                   // too tangled to split: sampled between vertex levels
     };
 
     // Fills the closed polygon, moved into the next free cell, as one graphics object.
-    void draw(const std::vector<IMG_Point>& polygon, int32_t rule)
+    void draw(const std::vector<IMG_Point>& polygon, int32_t rule, bool rowByRow = false)
     {
         const auto cell = static_cast<int32_t>(drawn.size());
-        Drawn d{polygon, rule, cell % kColumns * kCell, cell / kColumns * kCell};
+        Drawn d{polygon, rule, cell % kColumns * kCell, cell / kColumns * kCell, rowByRow};
         for (IMG_Point& p : d.polygon)
             p = IMG_Point{p.x + static_cast<float>(d.x), p.y + static_cast<float>(d.y)};
         gc.fillRule = rule;
@@ -108,7 +109,7 @@ protected:
     int64_t check(const DlCanvas& canvas, const Drawn& d)
     {
         return imgoracle::check(canvas, d.polygon, d.rule, describe(d.polygon, d.rule),
-                                imgoracle::Region{d.x, d.y, kCell, kCell});
+                                imgoracle::Region{d.x, d.y, kCell, kCell}, !d.rowByRow);
     }
 
     IMG_PathStorage* storage = nullptr;
@@ -163,4 +164,37 @@ TEST_F(PathFillPageTest, RandomPolygonsMatchTheBandOracle)
     }
     checked += checkPage();
     EXPECT_GT(checked, 3000000);
+}
+
+// Paths tangled past the crossing budget are filled row by row: each row samples the edges where
+// its band between vertex levels does and pairs them by the rule, so the painting equals the band
+// oracle without crossing levels. Teeth that cross nothing give the same bands either way.
+TEST_F(PathFillPageTest, TangledPathsFilledRowByRowMatchTheVertexBandOracle)
+{
+    std::mt19937 random(11);
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int64_t checked = 0;
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+        std::vector<IMG_Point> polygon(static_cast<size_t>(pick(150, 300)));
+        for (IMG_Point& p : polygon)
+            p = {4 + pick(0, 88 * 8) / 8.0f, 4 + pick(0, 88 * 8) / 8.0f};
+        draw(polygon, round % 2 == 0 ? IMG_FILL_EVEN_ODD : IMG_FILL_NONZERO, true);
+        if (pageFull())
+            checked += checkPage();
+    }
+    for (int32_t rule : {IMG_FILL_EVEN_ODD, IMG_FILL_NONZERO}) {
+        // 300 teeth over the whole cell: every pair of edges overlaps in y, none crosses, so the
+        // exact bands are the vertex bands.
+        std::vector<IMG_Point> comb;
+        for (int32_t i = 0; i < 300; ++i) {
+            const float x = 4 + float(i) * 0.29f;
+            comb.push_back({x, 4});
+            comb.push_back({x + 0.125f, 90.5f});
+        }
+        comb.push_back({comb.back().x + 1, 91});
+        comb.push_back({2, 91});
+        draw(comb, rule);
+    }
+    checked += checkPage();
+    EXPECT_GT(checked, 100000);
 }

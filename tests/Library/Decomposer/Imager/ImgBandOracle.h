@@ -65,7 +65,8 @@ struct Oracle {
     std::vector<OracleEdge> edges;
     std::set<double> levels;
 
-    explicit Oracle(const std::vector<IMG_Point>& polygon)
+    // Without crossings the bands lie between vertex levels only, as a fill row by row samples.
+    explicit Oracle(const std::vector<IMG_Point>& polygon, bool crossings = true)
     {
         for (size_t i = 0; i < polygon.size(); ++i) {
             const IMG_Point p = polygon[i], q = polygon[(i + 1) % polygon.size()];
@@ -80,6 +81,8 @@ struct Oracle {
             levels.insert(e.yTop);
             levels.insert(e.yBottom);
         }
+        if (!crossings)
+            return;
         // The fill meets the edges level by level, left to right, and looks for crossings of
         // each with the later ones that start before it ends and span more than a row.
         std::vector<OracleEdge> order = edges;
@@ -138,11 +141,11 @@ struct Region {
 // the first pixel that differs, or a painted row in no band, fails the test. Returns how many
 // pixels were compared.
 inline int32_t check(const DlCanvas& canvas, const std::vector<IMG_Point>& polygon, int32_t rule,
-                     const std::string& name, Region region = {})
+                     const std::string& name, Region region = {}, bool crossings = true)
 {
     if (region.width == 0)
         region = Region{0, 0, canvas.width, canvas.height};
-    const Oracle oracle(polygon);
+    const Oracle oracle(polygon, crossings);
     std::vector<bool> banded(static_cast<size_t>(canvas.height), false);
     int32_t checked = 0;
     for (auto level = oracle.levels.begin(); level != oracle.levels.end() && std::next(level) != oracle.levels.end();

@@ -167,7 +167,7 @@ TEST(RndColourTest, APageWhoseTablesCannotBeBuiltFailsBeforeItsFirstRow)
     EXPECT_NE(testing::internal::GetCapturedStdout().find("ERR:"), std::string::npos);
     EXPECT_EQ(rig.output.startPages, 1);
     EXPECT_EQ(rig.output.rows.size(), 0u);
-    EXPECT_EQ(rig.output.endPages, 0);
+    EXPECT_EQ(rig.output.endPages, 1) << "a started page is ended so its formatter can close it";
     // The same page into the list's own layout converts nothing and needs no table.
     DlBuilder again(kWidth, kHeight);
     EXPECT_EQ(rig.render(again.page(), EsPixelFormat{2, 4, 2, 1}), 0);

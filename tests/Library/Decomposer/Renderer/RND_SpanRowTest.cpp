@@ -303,7 +303,8 @@ TEST_F(RndSpanPageTest, AFailingStepStopsThePageAndSaysWhere)
         EXPECT_EQ(out.rfind("ERR:Library/Decomposer/Renderer/", 0), 0u) << out;
         EXPECT_EQ(fresh.output.startPages, c.rowsDelivered < 0 ? 0 : 1);
         EXPECT_EQ(fresh.output.rows.size(), size_t(std::max(c.rowsDelivered, 0)));
-        EXPECT_EQ(fresh.output.endPages, 0);
+        // A page the formatter started is ended there too, short of rows, so it closes cleanly.
+        EXPECT_EQ(fresh.output.endPages, fresh.output.startPages);
         EXPECT_EQ(fresh.memory()->currentHeap, fresh.memory()->listHeap);
         EXPECT_EQ(fresh.memory()->listHeap->lent, 0);
     }
