@@ -1,10 +1,36 @@
 // Module loader over the dynamic linker: what the system asks of LoadLibrary and friends.
+// Names are the driver's backslash paths (Path.h). A resource container (ResourceFormat.h) is
+// loaded as data: it is mapped, never handed to the dynamic linker, so no code of it runs; its
+// handle serves LoadStringW and FreeLibrary only. A library asked for without its references
+// resolved (DONT_RESOLVE_DLL_REFERENCES, the data-file flags) must be a container: dlopen
+// would run the library's constructors.
 #pragma once
+#include <cstdint>
+
 #include "WinTypes.h"
+
+constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x1;
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x2;
+constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
+constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x20;
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE = 0x40;
 
 extern "C" {
 HMODULE LoadLibraryA(LPCSTR name);
 HMODULE LoadLibraryW(LPCWSTR name);
+HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
+// The module's path in the driver's form; null names the program. Truncated to size - 1
+// characters with ERROR_INSUFFICIENT_BUFFER (answer: size) when it does not fit.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+// String id of the module's string table into buffer (at most capacity - 1 characters, always
+// terminated); the number copied, 0 when missing. Capacity 0 stores a read-only pointer to the
+// characters in *(LPCWSTR*)buffer and answers their number.
+int LoadStringW(HMODULE module, UINT id, LPWSTR buffer, int capacity);
 }
+
+// The bytes of one resource of the module's container (type and id as the writer stored them).
+bool PLT_FindResource(HMODULE module, uint16_t type, uint16_t id, const void** data, uint32_t* length);
+// Containers loaded as data and not yet freed, for tests that count loads and frees.
+long PLT_LiveDataModules();

@@ -1,5 +1,6 @@
 // Windows scalar types with the sizes the driver's records are laid out in.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 using BYTE = uint8_t;
@@ -30,6 +31,19 @@ using LPCSTR = const char*;
 using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
 using FARPROC = void (*)();
+using HWND = void*;
+using HDC = void*;
+using HGLOBAL = void*;
+using HRESULT = int32_t;
+using LPARAM = intptr_t;
+using WPARAM = uintptr_t;
+using SIZE_T = size_t;
+
+// Handles of kernel objects answer failure with this value, not with null.
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
+constexpr DWORD MAX_PATH = 260;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 
 #ifndef TRUE
 #define TRUE 1

@@ -10,7 +10,6 @@
 #include "Imager/IMG_Brush.h"
 #include "Imager/IMG_Imager.h"
 #include "Imager/IMG_Shape.h"
-#include "Imager/IMG_Stroker.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
@@ -120,11 +119,6 @@ IMG_Shape* IMG_EllipseShape_New(IMG_JobContext*, float, float, IMG_Point, float,
     return nullptr;
 }
 
-IMG_Shape* IMG_CircleShape_New(IMG_JobContext*, float, IMG_Point, float, float, int32_t)
-{
-    return nullptr;
-}
-
 IMG_Shape* IMG_BezierShape_New(IMG_JobContext*, uint16_t, const IMG_Point*, IMG_Point*)
 {
     return nullptr;
@@ -149,42 +143,6 @@ IMG_BitmapShape* IMG_ImageShape_New(IMG_JobContext*, const IMG_ImageRecord*, con
 IMG_BitmapShape* IMG_FontShape_New(IMG_JobContext*, IMG_Point, const void*)
 {
     return nullptr;
-}
-
-// ---- Stroker: removed when the stroker lands. It hands out the stroker a test supplies, or
-// none, which fails the stroke; no walker exists, so no path is stroked.
-IMG_Stroker* IMG_Stroker_Create(IMG_JobContext*, IMG_PageManagerInterface*, IMG_TagFilter*, IMG_GraphicsContext*)
-{
-    ++g_log.strokersCreated;
-    return g_log.stroker;
-}
-
-int32_t IMG_Stroker_Destroy(IMG_Stroker*)
-{
-    ++g_log.strokersDestroyed;
-    return 0;
-}
-
-IMG_StrokeWalker* IMG_StrokeWalker_CreateSolid(IMG_JobContext*, IMG_PageManagerInterface*, IMG_GraphicsContext*,
-                                               IMG_Path*, IMG_Stroker*)
-{
-    return nullptr;
-}
-
-IMG_StrokeWalker* IMG_StrokeWalker_CreateDashed(IMG_JobContext*, IMG_PageManagerInterface*, IMG_GraphicsContext*,
-                                                IMG_Path*, IMG_Stroker*)
-{
-    return nullptr;
-}
-
-int32_t IMG_StrokeWalker_Walk(IMG_StrokeWalker*, IMG_PathStorage*)
-{
-    return -1;
-}
-
-int32_t IMG_StrokeWalker_Destroy(IMG_StrokeWalker*)
-{
-    return 0;
 }
 
 // ---- Font engine: removed when the font engine lands. The handle exists and brackets the

@@ -13,7 +13,6 @@ struct CstColorConverter;
 struct HB_Session;
 struct PmPageRecord;
 struct HB_StreamArray;
-struct IMG_Stroker;
 
 enum class StandInCall : uint8_t {
     RendererStartJob,
@@ -35,11 +34,6 @@ struct StandInLog {
     // called with the page before the Renderer consumes its display list
     void (*beforeRender)(PmPageRecord* page, void* user);
     void* beforeRenderUser;
-
-    // stroker
-    IMG_Stroker* stroker;  // what IMG_Stroker_Create hands out; null refuses
-    int32_t strokersCreated;
-    int32_t strokersDestroyed;
 
     // answers; 0 unless a test sets them
     int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place

@@ -3,9 +3,9 @@
 #include "RES_Resource.h"
 
 #include "RES_ColorTables.h"
+#include "RES_FilterTables.h"
 #include "RES_Screens.h"
 
-#include <array>
 #include <cstddef>
 
 namespace {
@@ -31,6 +31,12 @@ constexpr auto kGridTable0 = res::gridTable();
 // Halftone screens (code 102, tables 3000 + screen number), from the formulas in RES_Screens.h.
 constexpr auto kScreen0 = res::clusteredScreen();
 constexpr auto kScreen1 = res::dispersedScreen();
+// Row-filter tables (codes 104 to 106), from RES_FilterTables.h.
+constexpr auto kTrap1 = res::trapTable();
+constexpr auto kEdge1 = res::edgeTable(true);
+constexpr auto kEdgeIdentity = res::edgeTable(false);
+constexpr auto kDigitalIdentity = res::digitalTable(4096, 0);
+constexpr auto kDigital1 = res::digitalTable(5120, -512);
 
 constexpr BufferRow kBuffers[] = {
     {103, 4000, kOutputCurves.data(), kOutputCurves.size()},
@@ -39,9 +45,21 @@ constexpr BufferRow kBuffers[] = {
     {101, 0, kGridTable0.data(), kGridTable0.size()},
     {102, 3000, kScreen0.data(), kScreen0.size()},
     {102, 3001, kScreen1.data(), kScreen1.size()},
+    {104, 1, kTrap1.data(), kTrap1.size()},
+    {105, 1, kEdge1.data(), kEdge1.size()},
+    {105, 2, kEdgeIdentity.data(), kEdgeIdentity.size()},
+    {106, 0, kDigitalIdentity.data(), kDigitalIdentity.size()},
+    {106, 1, kDigital1.data(), kDigital1.size()},
 };
 
-constexpr std::array<NumberRow, 0> kNumbers{};
+// Page size limits in mebibytes (code 100), by the limit number a format block names: a page
+// coded at or over its limit is coded again, lossier, to fit.
+constexpr NumberRow kNumbers[] = {
+    {100, 1, 8},
+    {100, 2, 16},
+    {100, 3, 32},
+    {100, 4, 64},
+};
 
 }  // namespace
 

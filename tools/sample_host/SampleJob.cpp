@@ -35,9 +35,21 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         f.filterIds[1] = 0x3003;
         f.filterParams[1] = s.toneCurveA ? 35 : 70;
     }
+    if (s.ownFilters) {
+        std::memcpy(f.filterIds, s.filterIds, sizeof f.filterIds);
+        std::memcpy(f.filterParams, s.filterParams, sizeof f.filterParams);
+    }
     f.encoderId = 0x2101;
     f.encoderOption = 5;
     f.managerExtra = int32_t(s.jbigOption);
+    if (s.rowStream) {
+        f.formatterId = 8;
+        f.filterIds[0] = 0x1000;
+        f.filterIds[1] = 0;
+        f.filterParams[1] = 0;
+        f.encoderId = 0x1000;
+        f.encoderOption = 0;
+    }
     return f;
 }
 

@@ -32,6 +32,13 @@ struct SjSettings {
     uint32_t objectBits = 0;        // DDM 273
     uint32_t jbigOption = 64;       // format block offset 232: no model-file pair matched
     uint16_t inputResolution = 600; // DDM 20, 21
+    bool rowStream = false;         // the first-generation Varnel rows (formatter 8, halftone 0x1000,
+                                    // Bostrel) in place of KWM and JBIG
+    // When set, the format block's filter list and parameters as given, in place of the
+    // halftone and tone curve the settings above name.
+    bool ownFilters = false;
+    int32_t filterIds[16] = {};
+    int32_t filterParams[16] = {};
 };
 
 // The file the graphics library names as its debug file; the decomposer does not read it.

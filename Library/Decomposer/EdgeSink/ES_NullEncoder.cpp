@@ -15,41 +15,8 @@ EsNullEncoder* asNull(EsEncoder* e)
 
 int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelFormat* format)
 {
-    EsNullEncoder* n = asNull(e);
-    if (n->selectedFormat == nullptr || format == nullptr || width < 0)
-        return -1;
-    if (ES_CheckNullFormat(e, format) == 0) {
-        ES_ReportFailure(n->context, modulePath, 248);
-        return -1;
-    }
-    int64_t bytes = n->inputFormat == ES_FORMAT_PLANAR ? int64_t(width) : int64_t(width) * format->components;
-    if (n->selectedPlaneBits == 1)
-        bytes = (bytes + 7) / 8;
-    // A row must come out of the pool's buffers, not past their end.
-    const EsLinePool* pool = n->pool;
-    int64_t room = n->inputFormat == ES_FORMAT_PLANAR ? pool->rowWidth - pool->leftMargin
-                                                      : int64_t(pool->rowWidth - pool->leftMargin) * pool->bytesPerPixel;
-    if (bytes > room) {
-        ES_ReportFailure(n->context, modulePath, 248);
-        return -1;
-    }
-    n->pageFormat = *format;
-    n->width = width;
-    n->height = height;
-    n->rowBytes = int32_t(bytes);
-    n->pageBytes = 0;
-    n->lines = 0;
-    return 0;
-}
-
-int32_t endPage(EsEncoder* e)
-{
-    EsNullEncoder* n = asNull(e);
-    if (n->output->Sync(n->output) != 0)
-        return -2;
-    if (n->second != nullptr && n->second->Sync(n->second) != 0)
-        return -3;
-    return n->pageBytes;
+    static constexpr int32_t lines[] = {0, 173, 179, 186};
+    return ES_StartNullPage(asNull(e), width, height, format, modulePath, lines, 248);
 }
 
 int32_t encodeLine(EsEncoder* e, EsLineNode* node)
@@ -92,6 +59,45 @@ int32_t encodeBuffer(EsEncoder* e, EsPlaneBuffer* buffer)
 }
 
 
+}
+
+int32_t ES_StartNullPage(EsNullEncoder* n, int32_t width, int32_t height, const EsPixelFormat* format,
+                         const char* module, const int32_t (&lines)[4], int32_t failLine)
+{
+    if (n->selectedFormat == nullptr || format == nullptr || width < 0)
+        return -1;
+    if (ES_CheckNullRecordFormat(n, format, module, lines) == 0) {
+        ES_ReportFailure(n->context, module, failLine);
+        return -1;
+    }
+    int64_t bytes = n->inputFormat == ES_FORMAT_PLANAR ? int64_t(width) : int64_t(width) * format->components;
+    if (n->selectedPlaneBits == 1)
+        bytes = (bytes + 7) / 8;
+    // A row must come out of the pool's buffers, not past their end.
+    const EsLinePool* pool = n->pool;
+    int64_t room = n->inputFormat == ES_FORMAT_PLANAR ? pool->rowWidth - pool->leftMargin
+                                                      : int64_t(pool->rowWidth - pool->leftMargin) * pool->bytesPerPixel;
+    if (bytes > room) {
+        ES_ReportFailure(n->context, module, failLine);
+        return -1;
+    }
+    n->pageFormat = *format;
+    n->width = width;
+    n->height = height;
+    n->rowBytes = int32_t(bytes);
+    n->pageBytes = 0;
+    n->lines = 0;
+    return 0;
+}
+
+int32_t ES_EndNullPage(EsEncoder* e)
+{
+    EsNullEncoder* n = asNull(e);
+    if (n->output->Sync(n->output) != 0)
+        return -2;
+    if (n->second != nullptr && n->second->Sync(n->second) != 0)
+        return -3;
+    return n->pageBytes;
 }
 
 int32_t ES_NullSelectPlane(EsEncoder* e, int32_t select, HB_Session*)
@@ -165,7 +171,7 @@ void ES_SetNullEncoderOps(EsEncoder* e)
     e->SelectPlane = ES_NullSelectPlane;
     e->Reset = ES_NullReset;
     e->StartPage = startPage;
-    e->EndPage = endPage;
+    e->EndPage = ES_EndNullPage;
     e->GetLineNode = ES_StubGetLineNode;
     e->Reserved = ES_StubReserved;
     e->EncodeLine = encodeLine;

@@ -50,6 +50,14 @@ struct EsNullEncoder {
                                               EsStream* second, HB_HostContext* context);
 void ES_SetNullEncoderOps(EsEncoder* encoder);
 
+// The page start the unencoded writers share: no set or another format than the selected set's
+// fails (a difference reported at its line of the caller's module, then failLine), as does a
+// row longer than the pool's buffers (failLine); then the row's bytes.
+int32_t ES_StartNullPage(EsNullEncoder* encoder, int32_t width, int32_t height, const EsPixelFormat* format,
+                         const char* module, const int32_t (&lines)[4], int32_t failLine);
+// Syncs the output (-2 when it fails) and the second stream (-3); the page's bytes.
+int32_t ES_EndNullPage(EsEncoder* encoder);
+
 // Shared with the Null2 encoder, whose record this is too: the record with both sets and no
 // set selected (no slots), the selection slots, and Destroy.
 EsNullEncoder* ES_NewNullRecord(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,

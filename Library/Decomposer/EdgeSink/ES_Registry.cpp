@@ -10,6 +10,8 @@
 #include "Formatter/ES_EdgeSinkPDF.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
 #include "Formatter/ES_EdgeSinkZintarImage.h"
+#include "SIF_ES_BostrelEncoder.h"
+#include "SIF_ES_EdgeSinkVarnel.h"
 #include "SIF_ES_FilterHalftone.h"
 #include "StandIns.h"
 
@@ -58,7 +60,7 @@ const EncoderRow encoderRows[] = {
     {2, 2, true, {1, 0, 2, 0, 32, 3, 1, 1}, ES_StandInEncoder, ES_StandInStageOps},          // Square21
     {3, -1, true, {0, 0, -1, -1, -1, -1, 1, 1}, nullptr, nullptr},
     {4, -1, true, {1, 0, 2, 0, 0, 0, 1, 1}, ES_StandInEncoder, ES_StandInStageOps},          // RGB run
-    {0x1000, 1, true, {2, 0, 0, 0, 0, 0, 1, 1}, ES_StandInEncoder, ES_StandInStageOps},     // Bostrel
+    {0x1000, 1, true, SIF_BOSTREL_SPEC, SIF_CreateBostrelEncoder, SIF_SetBostrelEncoderOps},
 };
 
 const FilterRow filterRows[] = {
@@ -84,8 +86,8 @@ const FormatterRow formatterRows[] = {
     {0x6004, false, ES_StandInFormatter, ES_StandInFormatterOps},  // MIRTOL
     {0x6005, false, ES_StandInFormatter, ES_StandInFormatterOps},  // BMP dump
     {0x6006, false, ES_StandInFormatter, ES_StandInFormatterOps},  // line-node dump
-    {8, false, ES_StandInFormatter, ES_StandInFormatterOps},       // first-generation Varnel
-    {9, false, ES_StandInFormatter, ES_StandInFormatterOps},       // first-generation Varnel, planes
+    {SIF_VARNEL_ROWS_FORMATTER, false, SIF_CreateVarnelFormatter1, SIF_SetVarnelFormatter1Ops},
+    {SIF_VARNEL_PAGES_FORMATTER, false, SIF_CreateVarnelFormatter2, SIF_SetVarnelFormatter2Ops},
 };
 
 }

@@ -9,6 +9,7 @@
 #include "Imager/HB_FileStream.h"
 #include "Imager/HB_OutputSink.h"
 #include "Imager/HB_StreamArray.h"
+#include "SIF_FormatterSpec.h"
 #include "SIF_TaggedStream.h"
 
 namespace {
@@ -20,19 +21,14 @@ constexpr uint8_t jbigCompression = 5;
 constexpr int32_t maxDataStreams = 5;
 
 // The filters the formatter knows, in the order it chains them, and the row format each hands on.
-struct KnownFilter {
-    int32_t id;
-    int32_t formatAfter;
-};
-constexpr KnownFilter filterOrder[] = {
+constexpr SifKnownFilter filterOrder[] = {
     {0x3002, ES_FORMAT_RUNS},
     {0x3004, ES_FORMAT_RUNS},
     {0x3003, ES_FORMAT_RUNS},
     {halftoneId, ES_FORMAT_PLANAR},
 };
-constexpr int32_t knownFilters = int32_t(sizeof filterOrder / sizeof filterOrder[0]);
 
-constexpr uint16_t customSize = 255;
+constexpr SifSpecRuleLines ruleLines = {250, 255, 259, 265, 271, 280, 288};
 
 SIF_KWMFormatter* asKwm(EsFormatter* f)
 {
@@ -44,88 +40,6 @@ EsPixelFormat formatOf(const int32_t* set)
     EsPixelFormat format;
     std::memcpy(&format, set + 2, sizeof format);
     return format;
-}
-
-bool attributeCodeOk(int32_t code)
-{
-    const int32_t low = code & 0xFF;
-    return low == 0 || low == 8 || low == 255;
-}
-
-// The first rule the EdgeSinkSpec breaks, as its report line; 0 when it keeps them all.
-int32_t brokenRule(const EdgeSinkSpec* spec)
-{
-    const int32_t space1 = spec->planeA[2];
-    const int32_t space2 = spec->planeB[2];
-    if (spec->encoderId != jbigEncoderId)
-        return 250;
-    if (spec->planeA[0] != 1)
-        return 255;
-    if (spec->planeB[0] != 8)
-        return 259;
-    if (!attributeCodeOk(spec->planeA[1]))
-        return 265;
-    if (!attributeCodeOk(spec->planeB[1]))
-        return 271;
-    if (space2 < 0 || space2 > 4)
-        return 280;
-    if (space1 < 0 || space1 > 4)
-        return 288;
-    return 0;
-}
-
-// Rewrites the filter list of EdgeSinkSpec in the formatter's order (unknown ids dropped, a repeated
-// id keeps its later parameter) with the row format each filter receives. False when the
-// screen filter's presence does not match the plane depths.
-bool orderFilters(EdgeSinkSpec* spec, int32_t inputFormats[ES_CHAIN_FILTERS])
-{
-    bool present[knownFilters] = {};
-    int32_t parameter[knownFilters] = {};
-    for (int32_t i = 0; i < ES_CHAIN_FILTERS; ++i)
-        for (int32_t f = 0; f < knownFilters; ++f)
-            if (spec->filterIds[i] == filterOrder[f].id) {
-                present[f] = true;
-                parameter[f] = spec->filterParams[i];
-            }
-    int32_t n = 0;
-    int32_t format = ES_FORMAT_RUNS;
-    for (int32_t i = 0; i < ES_CHAIN_FILTERS; ++i) {
-        spec->filterIds[i] = 0;
-        spec->filterParams[i] = 0;
-        inputFormats[i] = 0;
-    }
-    for (int32_t f = 0; f < knownFilters; ++f) {
-        if (!present[f])
-            continue;
-        spec->filterIds[n] = filterOrder[f].id;
-        spec->filterParams[n] = parameter[f];
-        inputFormats[n] = format;
-        format = filterOrder[f].formatAfter;
-        ++n;
-    }
-    const bool screenListed = present[knownFilters - 1];
-    const bool oneBitPlane = spec->planeA[0] == 1 || spec->planeB[0] == 1;
-    return screenListed == oneBitPlane;
-}
-
-int32_t writePageAttributes(SIF_KWMFormatter* k)
-{
-    HB_OutputSink* sink = k->sink;
-    const EsPageAttributes& page = k->page;
-    int32_t failed = SIF_WriteCommand(sink, SIF_CMD_PAGE_ATTRIBUTES);
-    failed += SIF_WriteByteItem(sink, 0x91, uint8_t(page.turnFlag));
-    failed += SIF_WriteByteItem(sink, 0x92, uint8_t(page.attribute26));
-    failed += SIF_WriteByteItem(sink, 0x93, uint8_t(page.attribute28));
-    failed += SIF_WriteByteItem(sink, 0x94, uint8_t(page.attribute6));
-    if (page.attribute6 == customSize) {
-        failed += SIF_WriteWordPairItem(sink, 0x95, SIF_TYPE_WORD_PAIR, uint16_t(page.attribute16),
-                                        uint16_t(page.attribute20));
-        failed += SIF_WriteByteItem(sink, 0x96, uint8_t(page.attribute24));
-    }
-    failed += SIF_WriteByteItem(sink, 0x9C, jbigCompression);
-    failed += SIF_WriteWordPairItem(sink, 0x97, SIF_TYPE_WORD_PAIR2, 0, 0);
-    failed += SIF_WriteCommand(sink, SIF_CMD_PAGE_ATTRIBUTES_END);
-    return failed;
 }
 
 // The set-end flag of the page just ended: a page whose side field is 1 at an even count
@@ -148,17 +62,8 @@ int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
     k->pagesSent = 0;
     k->setCounter = 0;
     k->setSize = 0;
-    EsPageAttributes& page = k->page;
-    page.turnFlag = 0;
-    page.attribute6 = 2;
-    page.printableLeft = 0;
-    page.printableTop = 0;
-    page.attribute16 = 0;
-    page.attribute20 = 0;
-    page.attribute24 = 3;
-    page.attribute26 = 0;
-    page.attribute28 = 0;
-    page.pageSide = 0;
+    SIF_ResetPageBlock(k->page);
+    k->page.pageSide = 0;
     return 0;
 }
 
@@ -173,17 +78,14 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t startPlane(EsFormatter* f, int32_t colourFlag, const EsPageAttributes* page)
 {
     SIF_KWMFormatter* k = asKwm(f);
-    if (page == nullptr)
-        return -1;
-    k->page = *page;
-    k->setSize = page->attribute44 % 2 == 1 ? page->attribute44 : 0;
-    return k->downstream->SelectPlane(k->downstream, colourFlag, static_cast<HB_Session*>(k->spec.owner));
+    if (page != nullptr)
+        k->setSize = page->attribute44 % 2 == 1 ? page->attribute44 : 0;
+    return SIF_StartPlane(f, nullptr, &k->page, k->spec, colourFlag, page);
 }
 
 int32_t endPlane(EsFormatter* f, int64_t)
 {
-    SIF_KWMFormatter* k = asKwm(f);
-    return k->downstream->Reset(k->downstream);
+    return SIF_EndPlane(f, nullptr);
 }
 
 int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t height, const EsPixelFormat* format,
@@ -241,7 +143,7 @@ int32_t endPage(EsFormatter* f)
     int32_t failed = 0;
     if (k->pagesSent == 0)
         failed += SIF_WriteJobAttributes(sink, k->attribute81, 3, 1);
-    failed += writePageAttributes(k);
+    failed += SIF_WriteShortPageAttributes(sink, k->page, jbigCompression);
     if (failed != 0)
         return -1;
     ++k->pagesSent;
@@ -259,19 +161,9 @@ int32_t endPage(EsFormatter* f)
     return sink->CountPage(sink);
 }
 
-EsLineNode* getLineNode(EsFormatter* f)
-{
-    SIF_KWMFormatter* k = asKwm(f);
-    return k->downstream->GetLineNode(k->downstream);
-}
-
 int32_t writeLine(EsFormatter* f, EsLineNode* node)
 {
-    SIF_KWMFormatter* k = asKwm(f);
-    if (k->downstream->EncodeLine(k->downstream, node) < 0)
-        return 2;
-    ++k->rowsReceived;
-    return 0;
+    return SIF_EncodeRow(f, node, &asKwm(f)->rowsReceived);
 }
 
 int32_t destroy(EsFormatter* f)
@@ -290,7 +182,7 @@ void setKwmOps(EsFormatter* f)
     f->EndPlane = endPlane;
     f->StartPage = startPage;
     f->EndPage = endPage;
-    f->GetLineNode = getLineNode;
+    f->GetLineNode = SIF_ForwardGetLineNode;
     f->WriteLine = writeLine;
     f->Destroy = destroy;
 }
@@ -307,7 +199,7 @@ EsFormatter* SIF_CreateKWMFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, 
     if (k == nullptr)
         return nullptr;
     *k = SIF_KWMFormatter{};
-    if (const int32_t line = brokenRule(spec); line != 0) {
+    if (const int32_t line = SIF_BrokenSpecRule(spec, spec->encoderId == jbigEncoderId, 1, ruleLines); line != 0) {
         ES_ReportFailure(context, modulePath, line);
         ES_ReportFailure(context, modulePath, 145);
         HBS_Free(context, k);
@@ -320,7 +212,7 @@ EsFormatter* SIF_CreateKWMFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, 
     k->sink = sink;
     k->spec = *spec;
     int32_t inputFormats[ES_CHAIN_FILTERS];
-    if (!orderFilters(&k->spec, inputFormats)) {
+    if (!SIF_OrderFilters(&k->spec, filterOrder, halftoneId, inputFormats)) {
         ES_ReportFailure(context, modulePath, 160);
         ES_FormatMessage(context, "Illegal screen filter!!\n");
         HBS_Free(context, k);

@@ -1,7 +1,13 @@
 #include "SIF_Registry.h"
 
+#include "SIF_ES_BostrelEncoder.h"
 #include "SIF_ES_EdgeSink2KWM.h"
+#include "SIF_ES_EdgeSink2Varnel.h"
+#include "SIF_ES_FilterDigitalFilter.h"
+#include "SIF_ES_FilterEdgeEnhance.h"
 #include "SIF_ES_FilterHalftone.h"
+#include "SIF_ES_FilterTRC.h"
+#include "SIF_ES_FilterTrapping.h"
 #include "SIF_ES_JBIGEncoder.h"
 #include "StandIns.h"
 
@@ -38,23 +44,21 @@ EsFormatter* createKwm(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resol
 }
 
 const FormatterRow formatterRows[] = {
-    {SIF_VARNEL_FORMATTER, ES2_StandInFormatter, ES_StandInFormatterOps},
+    {SIF_VARNEL_FORMATTER, SIF_CreateVarnelFormatter, SIF_VarnelFormatterOps},
     {SIF_KWM_FORMATTER, createKwm, nullptr},
 };
 
-constexpr EsComponentSpec rowFilterSpec = {7, 1, 1, 0, 0, 0, 1, 1};
-
 const FilterRow filterRows[] = {
-    {0x3001, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // trapping
-    {0x3002, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // edge enhancement
-    {0x3003, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // tone reproduction curve
-    {0x3004, rowFilterSpec, ES_StandInFilter, ES_StandInStageOps}, // digital filter
+    {0x3001, SIF_ROW_FILTER_SPEC, SIF_CreateTrapFilter, SIF_SetTrapOps},
+    {0x3002, SIF_ROW_FILTER_SPEC, SIF_CreateEdgeEnhanceFilter, SIF_SetEdgeEnhanceOps},
+    {0x3003, SIF_ROW_FILTER_SPEC, SIF_CreateTrcFilter, SIF_SetTrcOps},
+    {0x3004, SIF_ROW_FILTER_SPEC, SIF_CreateDigitalFilter, SIF_SetDigitalFilterOps},
     {0x3005, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilter, SIF_SetHalftoneOps},
 };
 
 const EncoderRow encoderRows[] = {
     {0x2101, {2, 0, 0, 0, 0, 0, 1, 1}, SIF_CreateJbigEncoder, SIF_SetJbigEncoderOps},
-    {0x1000, {2, 0, 0, 0, 0, 0, 1, 1}, nullptr, ES_StandInStageOps}, // Bostrel
+    {SIF_BOSTREL_ENCODER_ID, SIF_BOSTREL_SPEC, nullptr, SIF_SetBostrelEncoderOps},
 };
 
 }

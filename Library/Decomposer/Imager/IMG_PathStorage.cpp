@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "IMG_Bezier.h"
 #include "IMG_Job.h"
 #include "MEM_Manager.h"
 
@@ -178,7 +179,12 @@ int32_t IMG_PathStorage_AddBeziers(IMG_PathStorage* storage, const IMG_Point* be
 {
     if (storage == nullptr || (n > 0 && beziers == nullptr))
         return -1;
-    return n > 0 ? -1 : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const IMG_Bezier segment{beziers[4 * i], beziers[4 * i + 1], beziers[4 * i + 2], beziers[4 * i + 3]};
+        if (IMG_Bezier_Flatten(&segment, 1.0f, storage, IMG_FLATTEN_CONTINUE | IMG_FLATTEN_KEEP_OPEN) != 0)
+            return -1;
+    }
+    return 0;
 }
 
 int32_t IMG_PathStorage_CloseSubpath(IMG_PathStorage* storage)

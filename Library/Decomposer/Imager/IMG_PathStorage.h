@@ -52,8 +52,8 @@ int32_t IMG_PathStorage_Clear(IMG_PathStorage* storage);
 // A kind-0 record with as many of the n points as fit, the rest in kind-1 records; n >= 1.
 int32_t IMG_PathStorage_StartSubpath(IMG_PathStorage* storage, const IMG_Point* points, int32_t n);
 int32_t IMG_PathStorage_AddPoints(IMG_PathStorage* storage, const IMG_Point* points, int32_t n);
-// n cubic segments of four points each, flattened into the open subpath. Curve flattening is
-// not built yet: it fails with -1 and writes nothing.
+// n cubic segments of four points each (start, end, first control, second control),
+// flattened into the open subpath with tolerance 1.
 int32_t IMG_PathStorage_AddBeziers(IMG_PathStorage* storage, const IMG_Point* beziers, int32_t n);
 int32_t IMG_PathStorage_CloseSubpath(IMG_PathStorage* storage);
 int32_t IMG_PathStorage_EndSubpath(IMG_PathStorage* storage);

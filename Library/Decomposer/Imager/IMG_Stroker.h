@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "IMG_Matrix.h"
+#include "IMG_StrokeWalker.h"
 
 struct IMG_JobContext;
 struct IMG_PageManagerInterface;
@@ -15,7 +16,6 @@ struct IMG_Path;
 struct IMG_PathStorage;
 struct IMG_Shape;
 struct IMG_TagFilter;
-struct IMG_StrokeWalker;
 
 // Points are device points; every operation returns 0 or the first failure of what it calls.
 struct IMG_Stroker {
@@ -37,17 +37,8 @@ struct IMG_Stroker {
     int32_t (*convertLength)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1, float* length);
 };
 
+// Null when an argument is missing or memory is short; the strategy follows from the raster
+// operation and the ctm.
 [[nodiscard]] IMG_Stroker* IMG_Stroker_Create(IMG_JobContext* context, IMG_PageManagerInterface* pmi,
                                               IMG_TagFilter* tagFilter, IMG_GraphicsContext* gc);
 int32_t IMG_Stroker_Destroy(IMG_Stroker* stroker);
-
-// Line styles 0 and 1 take the solid walker, the others the dashed one; null when an argument
-// is missing or memory is short.
-[[nodiscard]] IMG_StrokeWalker* IMG_StrokeWalker_CreateSolid(IMG_JobContext* context, IMG_PageManagerInterface* pmi,
-                                                             IMG_GraphicsContext* gc, IMG_Path* path,
-                                                             IMG_Stroker* stroker);
-[[nodiscard]] IMG_StrokeWalker* IMG_StrokeWalker_CreateDashed(IMG_JobContext* context, IMG_PageManagerInterface* pmi,
-                                                              IMG_GraphicsContext* gc, IMG_Path* path,
-                                                              IMG_Stroker* stroker);
-int32_t IMG_StrokeWalker_Walk(IMG_StrokeWalker* walker, IMG_PathStorage* storage);
-int32_t IMG_StrokeWalker_Destroy(IMG_StrokeWalker* walker);

@@ -295,9 +295,11 @@ int32_t PM_DLRasterManager_AddPattern(PM_DLRasterManager* manager, const PM_Patt
             for (int64_t i = 0; i < count; ++i)
                 r.pixels[i] = std::memcmp(pattern->pixels + i * 4, first, 3) == 0 ? 0xFF : 0x00;
             r.head.pixelKind = PM_PATTERN_TWO_COLOUR;
-            std::memcpy(r.foreground, first, 3);
-            std::memcpy(r.background, second, 3);
-            r.foreground[3] = r.background[3] = 0;
+            // Pixels come blue first, like image rows; pattern colours are kept red first.
+            const uint8_t fg[4] = {first[2], first[1], first[0], 0};
+            const uint8_t bg[4] = {second[2], second[1], second[0], 0};
+            std::memcpy(r.foreground, fg, 4);
+            std::memcpy(r.background, bg, 4);
         }
     } else {
         r.pixels = static_cast<uint8_t*>(TakeTop(manager, bytes));

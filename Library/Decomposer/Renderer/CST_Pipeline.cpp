@@ -238,6 +238,14 @@ void inkSpan(const ClassView& v, const CstSpan* src, const CstSpan* dst)
         inkLoop(v, planes(src, 3), planes(dst, 4), src->count);
 }
 
+// Whether a conversion of the class reaches the grid: four inks, not by the simple rule, not
+// stopped before the output stage.
+bool needsGrid(const ClassView& v)
+{
+    const uint16_t mode = v.cv->outputMode;
+    return !isGray(mode) && !isRgb(mode) && !v.skipOutput && !has(v.flags, CST_SIMPLE_INKS);
+}
+
 }  // namespace
 
 int32_t CST_ConvertPixel(const CstColorConverter* converter, uint8_t* colour, int32_t objectClass)
@@ -264,6 +272,9 @@ int32_t CST_ConvertPixel(const CstColorConverter* converter, uint8_t* colour, in
         return 0;
     }
 
+    // Without its grid (tables not built, or their build failed) the colour stays as it was.
+    if (needsGrid(v) && converter->grid[v.t] == nullptr)
+        return -1;
     if (has(v.flags, CST_INPUT_STEPS)) {
         matchAndAdjust(v, colour);
         if (has(v.flags, CST_ICC_SINGLE))
@@ -281,6 +292,8 @@ int32_t CST_ConvertSpan(const CstColorConverter* converter, const CstSpan* sourc
     const ClassView v = viewOf(converter, objectClass);
     const uint16_t mode = converter->outputMode;
     const size_t count = source->count;
+    if (needsGrid(v) && converter->grid[v.t] == nullptr)
+        return -1;
 
     if (isGray(mode)) {
         grayLoop(v, planes(source, 3), planes(destination, 1), count);

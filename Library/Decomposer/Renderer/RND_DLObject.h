@@ -156,3 +156,25 @@ int32_t RND_StepObject(PmDlObject* object, Paint&& paint, bool* finished)
         return 1;
     return 0;
 }
+
+// Steps every object of a list by a row, painting through paintFor(object), and unlinks the
+// objects that finish. List records are only 4-byte aligned: links are followed through the
+// records themselves. 0, or 1 on a broken object or a failed paint.
+template <class PaintFor>
+int32_t RND_StepList(PmDlObject** list, PaintFor&& paintFor)
+{
+    PmDlObject* previous = nullptr;
+    for (PmDlObject *object = *list, *next = nullptr; object != nullptr; object = next) {
+        next = object->next;
+        bool finished = false;
+        if (RND_StepObject(object, paintFor(object), &finished) != 0)
+            return 1;
+        if (!finished)
+            previous = object;
+        else if (previous != nullptr)
+            previous->next = next;
+        else
+            *list = next;
+    }
+    return 0;
+}

@@ -15,6 +15,8 @@ struct RndImageCache {
     uint8_t* rows;          // in band memory
     uint8_t* palette;
     int32_t firstRow;       // first source row held
+    int32_t lastRow;        // last source row held
+    int32_t pixelSize;      // bytes a cached pixel: 4, or the output's when converted
     double xScale;          // source size / destination size
     double yScale;
     int32_t previousRow;
@@ -54,6 +56,24 @@ struct RndDLRasterSupport {
 constexpr int32_t RND_BAND_ROWS = 16;
 constexpr uint8_t RND_PATTERN_PREPARED = 1;  // kept in the raster's reserved byte
 
+// A scale step: source size / destination size in 16.16.
+inline int32_t RND_ScaleStep(int32_t source, int32_t destination)
+{
+    return static_cast<int32_t>(static_cast<double>(source) / destination * 65536.0);
+}
+
+// The source index of destination offset d: the product in double, then single precision,
+// then truncated toward zero.
+inline int32_t RND_ScaledIndex(int32_t d, int32_t step)
+{
+    return static_cast<int32_t>(static_cast<float>((d + 0.5) * step / 65536.0));
+}
+
+inline RndImageCache* RND_ImageCacheOf(const PmImageRaster* image)
+{
+    return static_cast<RndImageCache*>(image->reserved);
+}
+
 [[nodiscard]] RndDLRasterSupport* RND_DLRasterSupport_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight,
                                                              CstColorConverter* converter);
 void RND_DLRasterSupport_Destroy(RndDLRasterSupport* support);
@@ -64,6 +84,19 @@ int32_t RND_DLRasterSupport_EndPage(RndDLRasterSupport* support);
 // At the first row of every band: band memory starts over and caches of images that ended
 // above the row are freed.
 int32_t RND_DLRasterSupport_StartRow(RndDLRasterSupport* support, int32_t row);
+// The source rows first..last that the band of row needs. 1 when last comes before first.
+int32_t RND_DLRasterSupport_BandRows(RndDLRasterSupport* support, const PmImageRaster* image, int32_t row,
+                                     int32_t* first, int32_t* last);
+// Once per image, on the first row an object paints from it: a band cache with the source rows
+// of the row's band, converted for objectType (-1: not) and placed by the positions unless
+// identity is set.
+int32_t RND_DLRasterSupport_PrepareImage(RndDLRasterSupport* support, PmImageRaster* image, int32_t row,
+                                         int32_t objectType, int32_t identity);
+// Source rows first..last of the cache's image into its row buffer.
+int32_t RND_DLRasterSupport_LoadRows(RndDLRasterSupport* support, RndImageCache* cache, int32_t first, int32_t last);
+// Cuts the image down to its part on the page, moving the kept pixels to the start of its data
+// (in memory or in the image spool file).
+int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* support, PmImageRaster* image);
 // Once per pattern: its colours in the Renderer's order, converted for objectType (-1: not)
 // and placed by the positions unless identity is set.
 int32_t RND_DLRasterSupport_PreparePattern(RndDLRasterSupport* support, PmPatternRaster* pattern,

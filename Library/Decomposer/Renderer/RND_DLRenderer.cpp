@@ -61,7 +61,8 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
         node.pixels = node.pixelBase;
         ok = ok && node.runBase != nullptr && node.pixelBase != nullptr;
     }
-    r->classMap = static_cast<uint8_t*>(MEM_Alloc(memory, width));
+    // A word of slack: clearing a row sets (width + 32) / 4 bytes.
+    r->classMap = static_cast<uint8_t*>(MEM_Alloc(memory, width + 16));
     r->reversal = static_cast<PmDlObject**>(MEM_Alloc(memory, width * sizeof(PmDlObject*)));
     ok = ok && r->classMap != nullptr && r->reversal != nullptr;
     for (uint32_t*& row : r->workRows) {
@@ -110,6 +111,25 @@ static void SetPositions(RndDLRenderer* r, int32_t p0, int32_t p1, int32_t p2, i
     r->identity = p0 == 0 && p1 == 1 && p2 == 2 && p3 == 3 ? 1 : 0;
 }
 
+// Converted inks leave as black, yellow, magenta, cyan; the order names the output bytes:
+// 0 C-M-Y-K, 1 Y-M-C-K, 2 K-Y-M-C (and 3 as 2). Both page kinds share this table.
+static bool SetInkPositions(RndDLRenderer* r, int32_t order)
+{
+    switch (order) {
+    case 0:
+        SetPositions(r, 3, 2, 1, 0);
+        return true;
+    case 1:
+        SetPositions(r, 3, 0, 1, 2);
+        return true;
+    case 2:
+    case 3:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Positions and masks of the output format; false for a format the Renderer cannot write.
 static bool SetOutputLayout(RndDLRenderer* r)
 {
@@ -126,19 +146,7 @@ static bool SetOutputLayout(RndDLRenderer* r)
         if (f.colourSpace != 4)
             return false;
         r->outColourMask = 0xFFFFFFFF;
-        switch (f.componentOrder) {
-        case 0:
-        case 1:
-            SetPositions(r, 3, 2, 1, 0);
-            return true;
-        case 2:
-            SetPositions(r, 0, 3, 2, 1);
-            return true;
-        case 3:
-            return true;
-        default:
-            return false;
-        }
+        return SetInkPositions(r, f.componentOrder);
     }
     switch (f.colourSpace) {
     case 0:
@@ -162,24 +170,9 @@ static bool SetOutputLayout(RndDLRenderer* r)
         break;
     }
     case 4:
-        if (bytes != 4)
+        if (bytes != 4 || !SetInkPositions(r, f.componentOrder))
             return false;
         r->outColourMask = 0xFFFFFFFF;
-        switch (f.componentOrder) {
-        case 0:
-            SetPositions(r, 3, 2, 1, 0);
-            break;
-        case 1:
-            SetPositions(r, 1, 2, 3, 0);
-            break;
-        case 2:
-            SetPositions(r, 0, 3, 2, 1);
-            break;
-        case 3:
-            break;
-        default:
-            return false;
-        }
         break;
     default:
         return false;
@@ -231,7 +224,7 @@ static EsSpoolDescriptors FilePair(MEM_Manager* memory, FILE* first, FILE* secon
     return EsSpoolDescriptors{MEM_FileNo(memory, first), MEM_FileNo(memory, second)};
 }
 
-static void SetBackgroundRuns(RndDLRenderer* r)
+static int32_t SetBackgroundRuns(RndDLRenderer* r)
 {
     for (EsRun& run : r->backgroundRuns) {
         run = EsRun{};
@@ -242,8 +235,8 @@ static void SetBackgroundRuns(RndDLRenderer* r)
             std::memset(run.colour, 0xFF, 3);
     }
     const bool converts = r->variant == RND_VARIANT_COPY_CONVERT;
-    RND_OutputColour(r->backgroundRuns[1].colour, converts ? r->converter : nullptr, 0, r->positions, r->identity,
-                     r->pixelSize);
+    return RND_OutputColour(r->backgroundRuns[1].colour, converts ? r->converter : nullptr, 0, r->positions,
+                            r->identity, r->pixelSize);
 }
 
 // A page that fails once the formatters have started it is still ended there, so that they
@@ -314,6 +307,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
         return 1;
     }
     r->active = nullptr;
+    r->activeAscending = 0;
     if (ES_DistributorStartPage(distributor, r->fallback, static_cast<uint8_t*>(lent), lentSize, r->width, r->height,
                                 &r->format, &r->background, &r->output, &r->extents) != 0) {
         RND_ERROR(r->memory);
@@ -325,7 +319,10 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
         return abandonPage(distributor);
     }
     // The converted background needs the tables just built.
-    SetBackgroundRuns(r);
+    if (SetBackgroundRuns(r) != 0) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
     const int32_t rows = r->variant == RND_VARIANT_COPY || r->variant == RND_VARIANT_COPY_CONVERT
                              ? RND_DLRenderer_RenderRows(r, page->rows, converts ? r->converter : nullptr)
                              : RND_DLRenderer_RenderRowsRop(r, page->rows, converts ? r->converter : nullptr);

@@ -6,6 +6,7 @@
 #include "EdgeSink/ES_LineNode.h"
 #include "EdgeSink/ES_Stage.h"
 #include "RND_PageExtents.h"
+#include "RND_Painters.h"
 
 struct MEM_Manager;
 struct CstColorConverter;
@@ -41,6 +42,7 @@ struct RndDLRenderer {
     int32_t height;
     int32_t positions[4];           // byte k of a converted colour goes to byte positions[k]
     int32_t identity;               // 1 when no byte moves
+    uint32_t fillMask;              // of the solid painter of the row
     uint32_t dlColourMask;          // colour bits of a list colour
     uint32_t outColourMask;
     int32_t fallback;               // 1 while rendering into the page's fallback files
@@ -55,7 +57,11 @@ struct RndDLRenderer {
     int32_t variant;
     int32_t colourKind;
     int32_t pixelSize;              // output bytes per pixel
-    PmDlObject* active;             // objects still running, newest first
+    PmDlObject* active;             // objects still running
+    int32_t activeAscending;        // 1 while the active list runs oldest first (pixel rows)
+    RndPainter imagePainter;
+    RndPainter patternPainter;
+    RndPainter solidPainter;
 };
 
 // Kind other than RND_KIND_DISPLAY_LIST gives null. Allocates from the current heap.

@@ -7,6 +7,7 @@
 #include "RND_DLObject.h"
 #include "RND_DLRasterSupport.h"
 #include "RND_DLRenderer.h"
+#include "RND_PixelRow.h"
 #include "RND_Report.h"
 #include "RND_RunConvert.h"
 #include "RND_SpanRow.h"
@@ -14,8 +15,9 @@
 static const char kUnit[] = "Library/Decomposer/Renderer/RND_RowLoop.cpp";
 
 // Readies the objects that start on a row: solid colours into the Renderer's byte order (and,
-// in the copy loop, into the output format), pattern sources prepared once.
-static int32_t PrepareNewObjects(RndDLRenderer* r, PmDlObject* fresh, const CstColorConverter* converter,
+// in the copy loop, into the output format), pattern sources prepared once, images given the
+// band cache of the row with their attached pattern prepared.
+static int32_t PrepareNewObjects(RndDLRenderer* r, int32_t row, PmDlObject* fresh, const CstColorConverter* converter,
                                  bool ropLoop)
 {
     for (PmDlObject* object = fresh; object != nullptr; object = object->next) {
@@ -29,28 +31,37 @@ static int32_t PrepareNewObjects(RndDLRenderer* r, PmDlObject* fresh, const CstC
             std::memcpy(&value, colour, sizeof value);
             value &= r->dlColourMask;
             std::memcpy(colour, &value, sizeof value);
-            RND_OutputColour(colour, converter, objectClass, r->positions, r->identity, r->pixelSize);
+            if (RND_OutputColour(colour, converter, objectClass, r->positions, r->identity, r->pixelSize) != 0) {
+                RND_ERROR(r->memory);
+                return 1;
+            }
             continue;
         }
         PmRaster* raster;
         std::memcpy(&raster, object->source, sizeof raster);
-        if (raster == nullptr || raster->rasterKind != PM_RASTER_PATTERN) {
-            // Images are painted once their rows can be loaded and scaled.
+        if (raster == nullptr || raster->rasterKind > PM_RASTER_IMAGE) {
             RND_ERROR(r->memory);
             return 1;
         }
         const int32_t objectType = ropLoop || converter == nullptr ? -1 : objectClass;
         const int32_t identity = ropLoop ? 1 : r->identity;
-        if (RND_DLRasterSupport_PreparePattern(r->raster, reinterpret_cast<PmPatternRaster*>(raster), objectType,
-                                               identity) != 0)
+        PmPatternRaster* pattern = reinterpret_cast<PmPatternRaster*>(raster);
+        if (raster->rasterKind == PM_RASTER_IMAGE) {
+            auto* image = reinterpret_cast<PmImageRaster*>(raster);
+            if (RND_DLRasterSupport_PrepareImage(r->raster, image, row, objectType, identity) != 0)
+                return 1;
+            pattern = image->pattern;
+        }
+        if (pattern != nullptr && RND_DLRasterSupport_PreparePattern(r->raster, pattern, objectType, identity) != 0)
             return 1;
     }
     return 0;
 }
 
-// Both lists run newest first; on equal numbers the new object goes first. List records are
-// only 4-byte aligned, so links are set through the records themselves.
-static PmDlObject* MergeByNumber(PmDlObject* active, PmDlObject* fresh)
+// Both lists run newest first (span rows) or oldest first (pixel rows); on equal numbers the
+// new object goes first. List records are only 4-byte aligned, so links are set through the
+// records themselves.
+static PmDlObject* MergeByNumber(PmDlObject* active, PmDlObject* fresh, bool ascending)
 {
     PmDlObject* merged = nullptr;
     PmDlObject* last = nullptr;
@@ -62,7 +73,9 @@ static PmDlObject* MergeByNumber(PmDlObject* active, PmDlObject* fresh)
         last = object;
     };
     while (active != nullptr && fresh != nullptr) {
-        PmDlObject*& from = RND_ObjectNumber(fresh) >= RND_ObjectNumber(active) ? fresh : active;
+        const uint32_t f = RND_ObjectNumber(fresh);
+        const uint32_t a = RND_ObjectNumber(active);
+        PmDlObject*& from = (ascending ? f <= a : f >= a) ? fresh : active;
         PmDlObject* taken = from;
         from = taken->next;
         append(taken);
@@ -73,6 +86,27 @@ static PmDlObject* MergeByNumber(PmDlObject* active, PmDlObject* fresh)
     else
         merged = rest;
     return merged;
+}
+
+static PmDlObject* Reverse(PmDlObject* list)
+{
+    PmDlObject* reversed = nullptr;
+    while (list != nullptr) {
+        PmDlObject* next = list->next;
+        list->next = reversed;
+        reversed = list;
+        list = next;
+    }
+    return reversed;
+}
+
+// Span rows want the active list newest first, pixel rows oldest first.
+static void OrderActive(RndDLRenderer* r, bool ascending)
+{
+    if ((r->activeAscending != 0) != ascending) {
+        r->active = Reverse(r->active);
+        r->activeAscending = ascending ? 1 : 0;
+    }
 }
 
 static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const CstColorConverter* converter,
@@ -92,27 +126,39 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
             node->runCount = 1;
             node->runs[0] = r->backgroundRuns[0];
         }
-        if (rows->rowFlags[y] != 0) {
-            // Rows of raster operations and complex patterns are painted pixel by pixel, which
-            // this Renderer cannot do yet.
-            RND_ERROR(r->memory);
-            return 1;
-        }
+        const uint8_t flag = rows->rowFlags[y];
         PmDlObject* fresh = rows->rowHeads[y];
-        if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 || PrepareNewObjects(r, fresh, converter, ropLoop) != 0)
-            return 1;
-        r->active = MergeByNumber(r->active, fresh);
-        if (!hasBackground) {
-            if (RND_DLRenderer_RenderRow(r, y, node, background) != 0)
+        if (flag != 0) {
+            const int32_t bytes = ropLoop ? 4 : r->pixelSize;
+            if ((!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0) ||
+                RND_DLRenderer_PaintRunsToPixels(r, node, bytes) != 0)
+                return 1;
+            fresh = Reverse(fresh);
+            OrderActive(r, true);
+            if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 ||
+                PrepareNewObjects(r, y, fresh, converter, ropLoop) != 0)
+                return 1;
+            r->active = MergeByNumber(r->active, fresh, true);
+            if (RND_DLRenderer_PaintRow(r, y, node, flag, ropLoop ? 0 : 1) != 0)
                 return 1;
         } else {
-            EsLineNode* rendered = &r->scratch[0];
-            if (RND_DLRenderer_RenderRow(r, y, rendered, background) != 0)
+            OrderActive(r, false);
+            if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 ||
+                PrepareNewObjects(r, y, fresh, converter, ropLoop) != 0)
                 return 1;
-            if (!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0)
-                return 1;
-            if (RND_DLRenderer_OverlayRuns(r, node, rendered, &r->scratch[1], ropLoop ? 4 : r->pixelSize) != 0)
-                return 1;
+            r->active = MergeByNumber(r->active, fresh, false);
+            if (!hasBackground) {
+                if (RND_DLRenderer_RenderRow(r, y, node, background) != 0)
+                    return 1;
+            } else {
+                EsLineNode* rendered = &r->scratch[0];
+                if (RND_DLRenderer_RenderRow(r, y, rendered, background) != 0)
+                    return 1;
+                if (!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0)
+                    return 1;
+                if (RND_DLRenderer_OverlayRuns(r, node, rendered, &r->scratch[1], ropLoop ? 4 : r->pixelSize) != 0)
+                    return 1;
+            }
         }
         if (ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0)
             return 1;

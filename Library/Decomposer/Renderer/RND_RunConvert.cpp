@@ -78,17 +78,13 @@ int32_t RND_DLRenderer_OverlayRuns(RndDLRenderer* r, EsLineNode* node, const EsL
 // Moves byte k of every 4-byte pixel to byte positions[k]; src and dst may be the same.
 static void PlacePixels(const RndDLRenderer* r, const uint8_t* src, uint8_t* dst, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* s = src + 4 * static_cast<size_t>(i);
-        const uint8_t old[4] = {s[0], s[1], s[2], s[3]};
-        uint8_t* d = dst + 4 * static_cast<size_t>(i);
-        for (int32_t k = 0; k < 4; ++k)
-            d[r->positions[k]] = old[k];
-    }
+    if (src != dst)
+        std::memmove(dst, src, 4 * static_cast<size_t>(count));
+    RND_PlacePixels(r->positions, dst, count);
 }
 
 // Pixels of a run in the list's 32-bit layout, into the output format at dst.
-static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* converter, uint8_t* src, uint8_t* dst,
+static int32_t ConvertPixels(const RndDLRenderer* r, const CstColorConverter* converter, uint8_t* src, uint8_t* dst,
                           uint32_t count, int32_t objectClass)
 {
     const int32_t bytes = r->pixelSize;
@@ -98,10 +94,11 @@ static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* conve
         uint8_t* out[4] = {dst, dst + 1, dst + 2, dst + 3};
         const CstSpan source{4, 4, count, in};
         const CstSpan destination{4, 4, count, out};
-        CST_ConvertSpan(converter, &source, &destination, objectClass);
+        if (CST_ConvertSpan(converter, &source, &destination, objectClass) != 0)
+            return -1;
         if (r->identity == 0)
             PlacePixels(r, dst, dst, count);
-        return;
+        return 0;
     }
     // Narrower pixels trail their source, so converting in place from the left is safe.
     uint8_t* out[4];
@@ -109,7 +106,7 @@ static void ConvertPixels(const RndDLRenderer* r, const CstColorConverter* conve
         out[k] = dst + (r->identity != 0 || k >= bytes ? std::min(k, bytes - 1) : r->positions[k]);
     const CstSpan source{4, 4, count, in};
     const CstSpan destination{static_cast<int16_t>(bytes), static_cast<int16_t>(bytes), count, out};
-    CST_ConvertSpan(converter, &source, &destination, objectClass);
+    return CST_ConvertSpan(converter, &source, &destination, objectClass);
 }
 
 // The list's colour bits of every pixel; on RGB pages the fourth byte is no colour.
@@ -137,7 +134,10 @@ int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const Cst
             std::memcpy(&colour, run.colour, 4);
             colour &= mask;
             std::memcpy(run.colour, &colour, 4);
-            RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes);
+            if (RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes) != 0) {
+                RND_ERROR(r->memory);
+                return 1;
+            }
             continue;
         }
         uint8_t* src = run.image;
@@ -147,7 +147,10 @@ int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const Cst
             MaskPixels(src, count, mask);
         run.image = dst;
         if (converter != nullptr) {
-            ConvertPixels(r, converter, src, dst, count, objectClass);
+            if (ConvertPixels(r, converter, src, dst, count, objectClass) != 0) {
+                RND_ERROR(r->memory);
+                return 1;
+            }
         } else if (bytes != 4) {
             // Unconverted list pixels have four bytes to place.
             RND_ERROR(r->memory);

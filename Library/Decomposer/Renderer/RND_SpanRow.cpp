@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "RND_DLObject.h"
+#include "RND_DLRasterSupport.h"
 #include "RND_DLRenderer.h"
+#include "RND_Painters.h"
 #include "RND_Report.h"
 #include "RND_SpanList.h"
 
@@ -65,6 +67,39 @@ int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* r, const PmPatternRaster* pat
     return 0;
 }
 
+// Puts the pixels of every image run of a finished span row into the node's pixel row at the
+// run's x, marking runs whose pixels repeat the row above.
+static int32_t FetchImageRuns(RndDLRenderer* r, int32_t row, EsLineNode* node, bool ropLoop)
+{
+    RndPainter fetch = RND_PaintImage32;
+    int32_t bytes = 4;
+    if (!ropLoop) {
+        const EsPixelFormat& f = r->format;
+        bytes = f.components;
+        if (bytes == 1)
+            fetch = RND_PaintImage8;
+        else if (bytes != 4 || (f.colourSpace != 2 && f.colourSpace != 3 && f.colourSpace != 4)) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+    }
+    r->repeatDetection = r->fallback != 0 ? 0 : 1;
+    for (int32_t i = 0; i < node->runCount; ++i) {
+        EsRun& run = node->runs[i];
+        if ((run.attr & ES_RUN_IMAGE) == 0)
+            continue;
+        auto* image = reinterpret_cast<PmImageRaster*>(run.image);
+        if (fetch(r, reinterpret_cast<uintptr_t>(image), row, run.x0, run.x1, node->pixels, -1) != 0)
+            return 1;
+        if (image->head.reserved != 0) {
+            run.attr |= ES_RUN_SAME_AS_ABOVE;
+            image->head.reserved = 0;
+        }
+        run.image = node->pixels + static_cast<size_t>(run.x0) * static_cast<size_t>(bytes);
+    }
+    return 0;
+}
+
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node, int32_t backgroundChoice)
 {
     RndSpanList* list = r->spans;
@@ -75,10 +110,7 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
     const uint32_t solidMask = ropLoop ? r->dlColourMask : 0xFFFFFFFF;
     const int32_t width = r->width;
 
-    // List records are only 4-byte aligned: links are followed through the records themselves.
-    PmDlObject* previous = nullptr;
-    for (PmDlObject *object = r->active, *next = nullptr; object != nullptr; object = next) {
-        next = object->next;
+    auto paintFor = [&](PmDlObject* object) {
         const uint32_t objectClass = object->word & ES_RUN_CLASS_MASK;
         const PmPatternRaster* pattern = nullptr;
         uint64_t value = 0;
@@ -95,7 +127,7 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
         } else {
             value = ColourValue(object->source, solidMask);
         }
-        auto paint = [&](int32_t x0, int32_t x1) {
+        return [=](int32_t x0, int32_t x1) {
             if (x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
             if (pattern != nullptr)
@@ -103,27 +135,15 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
             RND_SpanList_Insert(list, value, attr, x0, x1);
             return true;
         };
-        bool finished = false;
-        if (RND_StepObject(object, paint, &finished) != 0) {
-            RND_ERROR(r->memory);
-            return 1;
-        }
-        if (!finished)
-            previous = object;
-        else if (previous != nullptr)
-            previous->next = next;
-        else
-            r->active = next;
+    };
+    if (RND_StepList(&r->active, paintFor) != 0) {
+        RND_ERROR(r->memory);
+        return 1;
     }
     RND_SpanList_Insert(list, ColourValue(r->backgroundRuns[backgroundChoice].colour, 0xFFFFFFFF),
                         ES_RUN_BACKGROUND, 0, width - 1);
     node->runCount = RND_SpanList_Finish(list);
     if (node->imageKind != ES_IMAGE_NONE)
-        for (int32_t i = 0; i < node->runCount; ++i)
-            if ((node->runs[i].attr & ES_RUN_IMAGE) != 0) {
-                // Image pixels are fetched once images can be prepared; no row leaves without them.
-                RND_ERROR(r->memory);
-                return 1;
-            }
+        return FetchImageRuns(r, row, node, ropLoop);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "Loader.h"
 #include "RES_Resource.h"
 #include "SampleJobLinked.h"
+#include "Library/Decomposer/EdgeSink/SifTestTaggedStream.h"
 #include "StreamInspector.h"
 #include "support/ScratchDir.h"
 
@@ -53,6 +54,7 @@ uint16_t word(const uint8_t* p)
 // object covers are paper: ink 0.
 struct Oracle {
     const Tables* tables = nullptr;
+    int32_t tonePercent = 100; // the tone curve before the screen: ink x p / 100 rounded
     std::vector<SiImage> pages;
     std::vector<std::string> faults;
 
@@ -66,6 +68,10 @@ struct Oracle {
         self->pages.push_back(self->halftone(canvas));
     }
 
+    // In the row stream blank rows never reach the halftone, whose screen rows count only the
+    // rows it is given.
+    bool skipsBlankRows = false;
+
     SiImage halftone(const DlCanvas& canvas) const
     {
         const uint8_t* screen = tables->screen;
@@ -77,8 +83,10 @@ struct Oracle {
         image.height = uint32_t(canvas.height);
         const size_t rowBytes = (size_t(image.width) + 7) / 8;
         image.bitmap.assign(rowBytes * size_t(canvas.height), 0);
+        std::vector<uint8_t> inks(image.width);
+        int32_t screenRow = 0;
         for (int32_t y = 0; y < canvas.height; ++y) {
-            const int32_t r = y % h;
+            bool blank = true;
             for (int32_t x = 0; x < int32_t(image.width); ++x) {
                 uint8_t ink = 0;
                 if (x < canvas.width && canvas.painted(x, y)) {
@@ -86,26 +94,39 @@ struct Oracle {
                     const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
                     const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
                     ink = tables->grayCurve[255 - luminance];
+                    if (tonePercent != 100)
+                        ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
                 }
-                if (ink >= thresholds[r * w + (r * s + x) % w])
-                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+                inks[size_t(x)] = ink;
+                blank = blank && ink == 0;
             }
+            if (skipsBlankRows && blank)
+                continue;
+            const int32_t r = screenRow++ % h;
+            for (int32_t x = 0; x < int32_t(image.width); ++x)
+                if (inks[size_t(x)] >= thresholds[r * w + (r * s + x) % w])
+                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
         }
         return image;
     }
 };
 
-}
+// Runs the sample job with the given settings; its pages decoded, and the oracle's pages.
+struct RoadRun {
+    std::vector<uint8_t> bytes;
+    std::vector<SiImage> decoded;
+    Oracle oracle;
+};
 
-TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
+void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, RoadRun& run, bool oracle = true)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    Tables tables;
+    static Tables tables;
     ASSERT_NE(tables.screen, nullptr);
     ASSERT_NE(tables.grayCurve, nullptr);
-    Oracle oracle;
-    oracle.tables = &tables;
+    run.oracle.tables = &tables;
+    run.oracle.tonePercent = tonePercent;
 
     SjPaths paths;
     paths.job = dir.path("sample.prn");
@@ -115,28 +136,140 @@ TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
     paths.debugFile = dir.path("QYDBG.tmp");
     SjCalls calls;
     std::string log;
-    const int32_t pages = 2;
-    IMG_SetDisplayListHook(&Oracle::paint, &oracle);
-    const bool ran = SJ_RunJob(SJ_LinkedEntries(), SjSettings{}, paths, pages, calls, log);
+    if (oracle)
+        IMG_SetDisplayListHook(&Oracle::paint, &run.oracle);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
     IMG_SetDisplayListHook(nullptr, nullptr);
     ASSERT_TRUE(ran) << log;
     EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
-    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
+    EXPECT_TRUE(run.oracle.faults.empty()) << run.oracle.faults.front();
 
     std::ifstream in(paths.job, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    run.bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const SiJob job = SI_InspectJob(run.bytes.data(), run.bytes.size());
     ASSERT_EQ(job.error, "");
     EXPECT_EQ(job.headerLength, SJ_HEADER.size());
     EXPECT_EQ(job.trailerLength, SJ_TRAILER.size());
     ASSERT_EQ(job.pages.size(), size_t(pages));
-    ASSERT_EQ(oracle.pages.size(), size_t(pages));
+    if (oracle) {
+        ASSERT_EQ(run.oracle.pages.size(), size_t(pages));
+    }
     for (int32_t n = 0; n < pages; ++n) {
-        const SiImage decoded = SI_DecodePage(job.pages[size_t(n)]);
-        ASSERT_EQ(decoded.error, "") << "page " << n + 1;
+        run.decoded.push_back(SI_DecodePage(job.pages[size_t(n)]));
+        ASSERT_EQ(run.decoded.back().error, "") << "page " << n + 1;
+    }
+}
+
+void expectOraclePages(const RoadRun& run)
+{
+    for (size_t n = 0; n < run.decoded.size(); ++n) {
+        const SiImage& decoded = run.decoded[n];
         EXPECT_EQ(decoded.width, 4992u);
-        EXPECT_EQ(decoded.width, oracle.pages[size_t(n)].width);
-        EXPECT_EQ(decoded.height, oracle.pages[size_t(n)].height);
-        EXPECT_TRUE(decoded.bitmap == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
+        EXPECT_EQ(decoded.width, run.oracle.pages[n].width);
+        EXPECT_EQ(decoded.height, run.oracle.pages[n].height);
+        EXPECT_TRUE(decoded.bitmap == run.oracle.pages[n].bitmap) << "page " << n + 1;
+    }
+}
+
+SjSettings withFilters(std::initializer_list<std::pair<int32_t, int32_t>> filters)
+{
+    SjSettings s;
+    s.ownFilters = true;
+    int32_t i = 0;
+    for (const auto& [id, parameter] : filters) {
+        s.filterIds[i] = id;
+        s.filterParams[i++] = parameter;
+    }
+    return s;
+}
+
+}
+
+TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
+{
+    RoadRun run;
+    runRoad(SjSettings{}, 2, 100, run);
+    expectOraclePages(run);
+}
+
+// The toner-saving tone curve (70 %) runs before the screen: the pages are the oracle's with
+// every ink scaled before it is screened.
+TEST(SampleRoadTest, TheToneCurveScalesTheInkBeforeTheScreen)
+{
+    RoadRun run;
+    runRoad(withFilters({{0x3005, 0}, {0x3003, 70}}), 1, 70, run);
+    expectOraclePages(run);
+}
+
+// Edge enhancement and the digital filter on our identity tables (105/2, 106/0) and the tone
+// curve at 100 % change nothing: the job's bytes are those of the halftone alone.
+TEST(SampleRoadTest, IdentityRowFiltersLeaveTheStreamAsTheHalftoneAlone)
+{
+    RoadRun alone, filtered;
+    runRoad(withFilters({{0x3005, 0}}), 1, 100, alone, false);
+    runRoad(withFilters({{0x3002, 2}, {0x3004, 0}, {0x3003, 100}, {0x3005, 0}}), 1, 100, filtered, false);
+    EXPECT_GT(alone.bytes.size(), 1000u);
+    EXPECT_TRUE(alone.bytes == filtered.bytes);
+}
+
+// With our real tables (edge enhancement 105/1, digital filter 106/1 for both sets) every page
+// still decodes with all its rows; trapping is not the KWM formatter's and is left out.
+TEST(SampleRoadTest, OurRealFilterTablesKeepEveryRowOfEveryPage)
+{
+    RoadRun run;
+    runRoad(withFilters({{0x3001, 1}, {0x3002, 1}, {0x3004, 0x0101}, {0x3003, 70}, {0x3005, 0}}), 2, 100, run,
+            false);
+    for (size_t n = 0; n < run.decoded.size(); ++n) {
+        EXPECT_EQ(run.decoded[n].width, 4992u);
+        EXPECT_EQ(run.decoded[n].height, 7016u) << "page " << n + 1;
+    }
+}
+
+// The same job as first-generation Varnel rows (formatter 8, halftone filter 0x1000, Bostrel):
+// each page's bare rows, with its blank rows counted in 'T' commands, are its display list
+// halftoned; the job ends with 'B'.
+TEST(SampleRoadTest, RowStreamPagesAreTheirDisplayListsHalftoned)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    Tables tables;
+    ASSERT_NE(tables.screen, nullptr);
+    Oracle oracle;
+    oracle.tables = &tables;
+    oracle.skipsBlankRows = true;
+
+    SjPaths paths;
+    paths.job = dir.path("rows.prn");
+    paths.tempPrefix = dir.path("t");
+    paths.spoolLibrary = ZSPOOL_PATH;
+    paths.resourceLibrary = ZRES_PATH;
+    paths.debugFile = dir.path("QYDBG.tmp");
+    SjSettings settings;
+    settings.rowStream = true;
+    SjCalls calls;
+    std::string log;
+    const int32_t pages = 1;
+    IMG_SetDisplayListHook(&Oracle::paint, &oracle);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
+    IMG_SetDisplayListHook(nullptr, nullptr);
+    ASSERT_TRUE(ran) << log;
+    EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
+    ASSERT_EQ(oracle.pages.size(), size_t(pages));
+
+    std::ifstream in(paths.job, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), SJ_HEADER.size() + SJ_TRAILER.size());
+    EXPECT_EQ(bytes.substr(0, SJ_HEADER.size()), SJ_HEADER);
+    EXPECT_EQ(bytes.substr(bytes.size() - SJ_TRAILER.size()), SJ_TRAILER);
+    const std::string stream = bytes.substr(SJ_HEADER.size(), bytes.size() - SJ_HEADER.size() - SJ_TRAILER.size());
+    const SiImage& first = oracle.pages[0];
+    const SifParsedJob job =
+        SifParseTaggedStream(stream, SifBareRows{int32_t((first.width + 7) / 8), int32_t(first.height)});
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.pages.size(), size_t(pages));
+    EXPECT_EQ(job.commands.back(), 'B');
+    for (int32_t n = 0; n < pages; ++n) {
+        EXPECT_FALSE(job.pages[size_t(n)].skips.empty()) << "page " << n + 1;
+        EXPECT_TRUE(job.pages[size_t(n)].data == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
     }
 }

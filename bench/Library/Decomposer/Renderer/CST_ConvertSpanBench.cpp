@@ -71,7 +71,7 @@ void runSpan(benchmark::State& state, uint32_t flags, bool planes, int32_t iccMo
     CstSpan src{3, 3, kPixels, srcCh};
     CstSpan dst{4, static_cast<int16_t>(planes ? 1 : 4), kPixels, dstCh};
     for (auto _ : state) {
-        CST_ConvertSpan(s.cv.get(), &src, &dst, 2);
+        benchmark::DoNotOptimize(CST_ConvertSpan(s.cv.get(), &src, &dst, 2));
         benchmark::DoNotOptimize(s.dst.data());
         benchmark::ClobberMemory();
     }

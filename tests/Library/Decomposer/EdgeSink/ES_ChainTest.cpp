@@ -136,7 +136,8 @@ TEST_F(ChainTest, AChainThatFailsAtItsSecondFilterLeavesThePoolAsItWas)
 }
 
 // Downstream is the caller's: a failed printer chain takes down the filters it built and
-// leaves downstream and its pool reference as they were.
+// leaves downstream and its pool reference as they were. The printer filters are real: the
+// third (built last, each from one allocation) fails for want of memory.
 TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
 {
     EsEncoder* encoder = ES_CreateNullEncoder(0, ES_FORMAT_RUNS, 8, 0, &esBgrx, 8, 0, &esBgrx,
@@ -146,11 +147,13 @@ TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
     const int32_t ids[ES_CHAIN_FILTERS] = {0x3001, 0x3002, 0x3004};
     const int32_t params[ES_CHAIN_FILTERS] = {};
     const int32_t formats[ES_CHAIN_FILTERS] = {1, 1, 1};
-    failAt = 3;
+    const uint64_t calls = EsAllocCalls();
+    EsFailAllocationAt(3);
     EXPECT_EQ(ES2_CreateFilterChain(encoder, ids, params, formats, 8, 0, &esBgrx, 8, 0, &esBgrx, pool,
                                     host.context()),
               nullptr);
-    EXPECT_EQ(destroyed, 2);
+    EsFailAllocationAt(0);
+    EXPECT_EQ(EsAllocCalls() - calls, 3u);
     EXPECT_EQ(pool->refCount, 2);
     EXPECT_EQ(host.usedUnits(), withEncoder);
     EXPECT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0); // still whole
@@ -167,7 +170,7 @@ TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
     EsEncoder* head = ES2_CreateFilterChainAny(encoder, mixed, params, formats, 8, 0, &esBgrx, 8, 0, &esBgrx, pool,
                                                host.context());
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(made, 2);
+    EXPECT_EQ(made, 1); // the stand-in of type 9; the tone curve is real
     EXPECT_EQ(head->Destroy(head), 0); // takes the encoder along
     EXPECT_EQ(pool->refCount, 1);
     EXPECT_EQ(host.usedUnits(), before);

@@ -346,13 +346,27 @@ TEST_F(KwmFormatterTest, ASpecWithoutTheHalftoneIsAnIllegalScreen)
     EXPECT_EQ(EsLogTexts(), (std::vector<std::string>{modulePath + "160\n", "EdgeSink : Illegal screen filter!!\n"}));
 }
 
-// The tone-curve filter is not built yet: a EdgeSinkSpec naming it fails chain creation and leaves
-// nothing behind (checked in TearDown: pool reference and HB pool use as before).
+// Whichever allocation fails while the chain with the tone curve is built (the record, the
+// encoder, the halftone, the tone curve), creation fails and leaves nothing behind: the pool
+// reference and the HB pool use are as before.
 TEST_F(KwmFormatterTest, AFilterThatCannotBeBuiltFailsCreationCleanly)
 {
     spec.filterIds[1] = 0x3003;
     spec.filterParams[1] = 35;
-    EXPECT_EQ(create(), nullptr);
+    const int32_t withPool = SifPoolUnitsInUse(host.context());
+    int32_t failures = 0;
+    for (uint64_t call = 1; call < 100; ++call) {
+        EsFailAllocationAt(call);
+        formatter = create();
+        EsFailAllocationAt(0);
+        if (formatter != nullptr)
+            break;
+        ++failures;
+        EXPECT_EQ(pool->refCount, 1) << call;
+        EXPECT_EQ(SifPoolUnitsInUse(host.context()), withPool) << call;
+    }
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_GE(failures, 4);
 }
 
 // The list is rewritten in the formatter's order: unknown ids go, a repeated id keeps its

@@ -2,10 +2,30 @@
 
 #include <algorithm>
 
+namespace {
+SifTestResources* numbered = nullptr;
+}
+
 SifTestResources::SifTestResources()
 {
     session_.session.getBuffer = getBuffer;
+    session_.session.getNumber = getNumber;
     session_.owner = this;
+    numbered = this;
+}
+
+SifTestResources::~SifTestResources()
+{
+    if (numbered == this)
+        numbered = nullptr;
+}
+
+int32_t SifTestResources::getNumber(int32_t code, int32_t id)
+{
+    if (numbered == nullptr)
+        return 0;
+    auto found = numbered->numbers_.find({code, id});
+    return found == numbered->numbers_.end() ? 0 : found->second;
 }
 
 const void* SifTestResources::getBuffer(int32_t code, int32_t table, int32_t kind, void* session)

@@ -47,7 +47,47 @@ bool readItems(Reader& r, uint8_t stop, std::vector<uint8_t>& into)
 
 }
 
-SifParsedJob SifParseTaggedStream(const std::string& stream)
+namespace {
+
+bool skipCommandAt(const Reader& r)
+{
+    const std::string& s = r.text();
+    const size_t p = r.pos();
+    return p + 5 <= s.size() && s[p] == 'T' && uint8_t(s[p + 1]) == 0xB1 && uint8_t(s[p + 2]) == 0xA2;
+}
+
+// The bare rows of a page, blank rows as zeros; false when the stream ends first.
+bool readBareRows(Reader& r, const SifBareRows& bare, SifParsedJob& job)
+{
+    SifParsedPage& page = job.pages.back();
+    int32_t rows = 0;
+    while (rows < bare.rows) {
+        if (skipCommandAt(r)) {
+            r.byte();
+            r.byte();
+            r.byte();
+            const int32_t n = int32_t(r.little(2));
+            job.commands += 'T';
+            page.skips.push_back(n);
+            page.data.insert(page.data.end(), size_t(n) * size_t(bare.rowBytes), 0);
+            rows += n;
+            continue;
+        }
+        if (!r.has(size_t(bare.rowBytes)))
+            return false;
+        for (int32_t i = 0; i < bare.rowBytes; ++i)
+            page.data.push_back(r.byte());
+        ++rows;
+    }
+    // Blank rows at the page end are announced before it, within the page.
+    if (skipCommandAt(r))
+        return false;
+    return rows == bare.rows;
+}
+
+}
+
+SifParsedJob SifParseTaggedStream(const std::string& stream, SifBareRows bare)
 {
     SifParsedJob job;
     Reader r(stream);
@@ -69,8 +109,17 @@ SifParsedJob SifParseTaggedStream(const std::string& stream)
                 return fail("bad page attribute");
             break;
         case 'Q':
+            if (bare.rowBytes > 0 && !job.pages.empty() && !readBareRows(r, bare, job))
+                return fail("bad rows");
             break;
         case 'R': {
+            int32_t plane = -1;
+            if (!job.pages.empty() && r.has(3) && r.peek() == 0xA3) {
+                r.byte();
+                if (r.byte() != 0xA1)
+                    return fail("bad plane item");
+                plane = r.byte();
+            }
             if (job.pages.empty() || !r.has(3) || r.byte() != 0xA4 || r.byte() != 0xB1)
                 return fail("bad block header");
             const int32_t n = SI_ValueBytes(r.peek());
@@ -84,17 +133,22 @@ SifParsedJob SifParseTaggedStream(const std::string& stream)
                 return fail("short block");
             SifParsedPage& page = job.pages.back();
             page.blockSizes.push_back(count);
+            page.blockPlanes.push_back(plane);
             for (uint32_t i = 0; i < count; ++i)
                 page.data.push_back(r.byte());
             break;
         }
         case 'S':
-            if (!r.has(4) || r.byte() != 'D')
+            if (!r.has(1) || r.byte() != 'D')
                 return fail("S without D");
             job.commands += 'D';
-            if (job.pages.empty() || r.byte() != 0xC1 || r.byte() != 0xA1)
-                return fail("page end without set flag");
-            job.pages.back().setEnd = r.byte();
+            if (job.pages.empty())
+                return fail("page end without a page");
+            if (!r.atEnd() && r.peek() == 0xC1) {
+                if (!r.has(3) || r.byte() != 0xC1 || r.byte() != 0xA1)
+                    return fail("bad set flag");
+                job.pages.back().setEnd = r.byte();
+            }
             break;
         case 'B':
             break;

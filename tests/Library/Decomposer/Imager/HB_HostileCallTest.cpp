@@ -92,6 +92,7 @@ TEST_F(HostileCallTest, EveryRopWordIsDrawnAndRenderedWithoutFault)
     const SifParsedJob job = parseOutput(outputPath_);
     EXPECT_EQ(job.error, "");
     EXPECT_EQ(job.pages.size(), size_t(shown));
+    EXPECT_EQ(shown, pages) << "every word renders";
 }
 
 // A screen number whose table number would pass 32 bits, or a negative one, names no screen:

@@ -260,29 +260,27 @@ TEST_F(PageTest, PaintingWithoutAPathIsNoError)
     EXPECT_EQ(reports.all(), (Strings{"IMG_Page_ClipPath: No Current Path\n"}));
 }
 
-TEST_F(PageTest, AFreshPageStrokesWithABlackBrushAndFailsCleanlyWithoutAStroker)
+TEST_F(PageTest, AFreshPageStrokesInOnePixelBlackLines)
 {
-    // The default draw mode strokes; no stroker exists yet, so the stroke fails, is reported
-    // and leaves its bracket closed and nothing drawn.
+    // The default draw mode strokes, with no line width: the rectangle's edges and the path
+    // are one-pixel lines in the black of the page's first brush.
     Reports reports;
-    ImgPmiSpy spy(pmi());
-    EXPECT_EQ(HB_DrawRectangle(handle_, 10, 10, 20, 30, 1), -1);
-    EXPECT_EQ(spy.calls, (Strings{"start 1", "end"}));
+    EXPECT_EQ(HB_DrawRectangle(handle_, 10, 10, 20, 30, 1), 0);
     ASSERT_NE(page()->currentStrokeBrush, nullptr);
     EXPECT_EQ(page()->currentStrokeBrush->kind, IMG_BRUSH_SOLID);
     EXPECT_EQ(page()->currentFillBrush, nullptr);
-    ASSERT_EQ(reports.all().size(), 2u);
-    EXPECT_EQ(withoutLine(reports.all()[0]),
-              failedText("geometricShape->stroke(geometricShape, GET_DL(page), page->tagFilter, "
-                         "&page->graphicsContext) == 0"));
-    EXPECT_EQ(withoutLine(reports.all()[1]), imgtest::requireText("ret == 0"));
-    // A path stroke fails the same way and keeps the path.
     ASSERT_EQ(HB_MovePoint(handle_, 1, 1), 0);
     const HB_FloatPoint to[1] = {{50, 1}};
     ASSERT_EQ(HB_AddLinePath(handle_, 1, to), 0);
-    EXPECT_EQ(HB_DrawPath(handle_, 0), -1);
-    EXPECT_NE(page()->currentPath, nullptr);
-    EXPECT_TRUE(paintedRows(paint()).empty());
+    EXPECT_EQ(HB_DrawPath(handle_, 0), 0);
+    EXPECT_EQ(page()->currentPath, nullptr);
+    EXPECT_TRUE(reports.all().empty());
+    const DlCanvas canvas = paint();
+    EXPECT_EQ(canvas.rowText(1), "1-50");
+    EXPECT_EQ(canvas.rowText(10), "10-20");
+    EXPECT_EQ(canvas.rowText(20), "10 20");
+    EXPECT_EQ(canvas.rowText(30), "10-20");
+    EXPECT_EQ(colourAt(canvas, 20, 20), 0u);
 }
 
 TEST_F(PageTest, FillAndStrokeShareOneBrushThatIsDestroyedOnce)
@@ -291,11 +289,12 @@ TEST_F(PageTest, FillAndStrokeShareOneBrushThatIsDestroyedOnce)
     ASSERT_EQ(HB_SetSolidColor(handle_, 3, 4, blue), 0);
     EXPECT_EQ(page()->currentFillBrush, page()->currentStrokeBrush);
     ASSERT_EQ(HB_SetDrawMode(handle_, 3), 0);
-    // The fill reaches the list; the stroke then fails for want of a stroker.
-    EXPECT_EQ(HB_DrawRectangle(handle_, 10, 10, 20, 30, 1), -1);
+    // The fill and the one-pixel stroke of its edges share the blue.
+    EXPECT_EQ(HB_DrawRectangle(handle_, 10, 10, 20, 30, 1), 0);
     const DlCanvas canvas = paint();
-    EXPECT_EQ(canvas.rowText(20), "10-19");
+    EXPECT_EQ(canvas.rowText(20), "10-20");
     EXPECT_EQ(colourAt(canvas, 15, 20), 0xFF0000u);  // blue is the third byte
+    EXPECT_EQ(colourAt(canvas, 20, 20), 0xFF0000u);
 }
 
 TEST_F(PageTest, PatternIdsRunFromOneAndWrapPastTheLastToOne)

@@ -199,7 +199,7 @@ TEST_F(PathStorageTest, AFailedChunkLosesOnlyTheRecordThatDidNotFit)
     EXPECT_EQ(layout(), "0:511 3:0 1:2");
 }
 
-TEST_F(PathStorageTest, BadArgumentsAndCurvesFailWithoutWriting)
+TEST_F(PathStorageTest, BadArgumentsFailWithoutWriting)
 {
     const IMG_Point p{1, 1};
     EXPECT_EQ(IMG_PathStorage_StartSubpath(storage, &p, 0), -1);
@@ -207,10 +207,9 @@ TEST_F(PathStorageTest, BadArgumentsAndCurvesFailWithoutWriting)
     EXPECT_EQ(IMG_PathStorage_MovePoint(storage, nullptr), -1);
     EXPECT_EQ(IMG_PathStorage_AddPoints(storage, nullptr, 2), -1);
     EXPECT_EQ(IMG_PathStorage_AddPoints(storage, nullptr, 0), 0);
-    // Curve flattening is not there yet.
-    const IMG_Point bezier[4] = {{0, 0}, {9, 9}, {3, 0}, {6, 9}};
     ASSERT_EQ(IMG_PathStorage_MovePoint(storage, &p), 0);
-    EXPECT_EQ(IMG_PathStorage_AddBeziers(storage, bezier, 1), -1);
+    EXPECT_EQ(IMG_PathStorage_AddBeziers(storage, nullptr, 1), -1);
+    EXPECT_EQ(IMG_PathStorage_AddBeziers(nullptr, &p, 1), -1);
     EXPECT_EQ(layout(), "0:1");
     EXPECT_EQ(IMG_PathStorage_Destroy(nullptr), -1);
     EXPECT_EQ(IMG_PathStorage_Create(nullptr), nullptr);

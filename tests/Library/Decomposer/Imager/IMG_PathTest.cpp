@@ -122,17 +122,18 @@ TEST_F(PathTest, AFillBracketsThePathAsOneGraphicsObjectAndClosesItInTheStorageO
     EXPECT_EQ(taken()[1].rfind("trap 100..109", 0), 0u);
 }
 
-TEST_F(PathTest, AStrokeWithoutAWalkerFailsAndClosesItsBracket)
+TEST_F(PathTest, AStrokeWalksTheOutlineWithOneStrokerInsideItsBracket)
 {
-    // The stroker is the test's; no walker exists yet.
     FakeStroker fake;
-    StandIns_Log().stroker = &fake.stroker;
+    StrokerSpy_State().stroker = &fake.stroker;
     ASSERT_EQ(start({{0, 0}, {10, 0}}), 0);
     ASSERT_EQ(IMG_TagFilter_Enable(tagFilter), 0);
-    EXPECT_EQ(IMG_Path_Stroke(path, &context, &recorder.pmi, tagFilter, &gc), -1);
+    EXPECT_EQ(IMG_Path_Stroke(path, &context, &recorder.pmi, tagFilter, &gc), 0);
     EXPECT_EQ(taken(), (Strings{"start 1", "end"}));
-    EXPECT_EQ(StandIns_Log().strokersCreated, 1);
-    EXPECT_EQ(StandIns_Log().strokersDestroyed, 1);
+    // The open subpath ends with its two caps.
+    EXPECT_EQ(fake.calls, (Strings{"segment (0,0) (10,0)", "cap", "cap"}));
+    EXPECT_EQ(StrokerSpy_State().created, 1);
+    EXPECT_EQ(StrokerSpy_State().destroyed, 1);
     // The open subpath is ended in the storage for the outline walk.
     EXPECT_EQ(ImgStorageRecords(path->storage).back(), "2");
     EXPECT_EQ(path->state, IMG_PATH_OPEN);

@@ -139,7 +139,7 @@ TEST_F(RectangleShapeTest, ASolidStrokeRunsTheFourEdgesInsideTheRectangleWithAJo
         SCOPED_TRACE(c.what);
         FakeStroker fake;
         fake.stroker.deviceWidth = c.width;
-        StandIns_Log().stroker = &fake.stroker;
+        StrokerSpy_State().stroker = &fake.stroker;
         gc.lineStyle = c.lineStyle;
         gc.strokeAdjust = c.strokeAdjust;
         EXPECT_EQ(paint({10, 10}, {20, 30}, c.inclusive, true), 0);
@@ -152,7 +152,7 @@ TEST_F(RectangleShapeTest, ASolidStrokeRunsTheFourEdgesInsideTheRectangleWithAJo
                                pointText(corner[i + 2]));
         }
         EXPECT_EQ(fake.calls, expected);
-        EXPECT_EQ(StandIns_Log().strokersDestroyed, StandIns_Log().strokersCreated);
+        EXPECT_EQ(StrokerSpy_State().destroyed, StrokerSpy_State().created);
         StandIns_Reset();
     }
 }
@@ -168,7 +168,7 @@ TEST_F(RectangleShapeTest, UnderANonCopyRopTheCollectedOutlineIsFilledOnceByTheN
     const IMG_Point b[4] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
     ASSERT_EQ(IMG_Path_StartLines(fake.stroker.path, a, 4, 0), 0);
     ASSERT_EQ(IMG_Path_StartLines(fake.stroker.path, b, 4, 0), 0);
-    StandIns_Log().stroker = &fake.stroker;
+    StrokerSpy_State().stroker = &fake.stroker;
     gc.ropKind = 1;
     gc.ropValue = 0x66;
     gc.fillRule = IMG_FILL_EVEN_ODD;
@@ -184,21 +184,29 @@ TEST_F(RectangleShapeTest, UnderANonCopyRopTheCollectedOutlineIsFilledOnceByTheN
     EXPECT_EQ(IMG_Path_Delete(fake.stroker.path), 0);
 }
 
-TEST_F(RectangleShapeTest, DashedOrSkewedStrokesGoThroughAPathAndNoStrokerFailsTheStroke)
+TEST_F(RectangleShapeTest, DashedOrSkewedStrokesWalkTheOutlineAsAClosedPath)
 {
-    // The path stroke finds no walker and draws nothing, which the rectangle does not pass on.
+    // A dash pattern without entries draws nothing.
     FakeStroker fake;
-    StandIns_Log().stroker = &fake.stroker;
+    StrokerSpy_State().stroker = &fake.stroker;
     gc.lineStyle = 2;
     EXPECT_EQ(paint({10, 10}, {20, 30}, 1, true), 0);
     EXPECT_TRUE(fake.calls.empty());
+    // Under (1, 0.5, 0, 1) the corners land on (10,15), (20,20), (20,40), (10,35): four
+    // segments, and four joins, the one at the start point included.
     gc.lineStyle = 0;
     gc.ctm = IMG_Matrix{1, 0.5f, 0, 1, 0, 0};
     EXPECT_EQ(paint({10, 10}, {20, 30}, 1, true), 0);
-    EXPECT_TRUE(fake.calls.empty());
+    EXPECT_EQ(fake.calls, (Strings{"segment (10,15) (20,20)", "join (10,15) (20,20) (20,40)",
+                                   "segment (20,20) (20,40)", "join (20,20) (20,40) (10,35)",
+                                   "segment (20,40) (10,35)", "join (20,40) (10,35) (10,15)",
+                                   "segment (10,35) (10,15)", "join (10,35) (10,15) (20,20)"}));
     EXPECT_EQ(taken(), (Strings{"start 1", "end", "start 1", "end"}));
-    StandIns_Log().stroker = nullptr;
+    EXPECT_EQ(StrokerSpy_State().destroyed, StrokerSpy_State().created);
+    // The real stroker draws a line of no width as four one-pixel lines.
+    StrokerSpy_State().stroker = nullptr;
     gc.ctm = IMG_Matrix{1, 0, 0, 1, 0, 0};
-    EXPECT_EQ(paint({10, 10}, {20, 30}, 1, true), -1);
-    EXPECT_EQ(taken(), (Strings{"start 1", "end"}));
+    EXPECT_EQ(paint({10, 10}, {20, 30}, 1, true), 0);
+    EXPECT_EQ(taken(), (Strings{"start 1", "line 10,10 20,10", "line 20,10 20,30", "line 20,30 10,30",
+                                "line 10,30 10,10", "end"}));
 }

@@ -162,8 +162,14 @@ int32_t note(IMG_Filter f, const char* name, Args... args)
 
 void ImgCallRecorder::install(IMG_CommandProcessor* processor)
 {
+    attach(processor->context, processor->head);
+    processor->head = &head;
+}
+
+void ImgCallRecorder::attach(IMG_JobContext* context, IMG_CommandFilter* next)
+{
     IMG_CommandFilter& h = head;
-    ASSERT_EQ(IMG_CommandFilter_Init(&h, processor->context, 0, processor->head), 0);
+    ASSERT_EQ(IMG_CommandFilter_Init(&h, context, 0, next), 0);
     h.Destroy = [](IMG_Filter f) { return IMG_CommandFilter_DestroyNext(f); };
     h.Flush = [](IMG_Filter) { return 0; };
     h.ShowPage = [](IMG_Filter f, const HB_OutputLocation* l, const HB_RenderParameter* r) {
@@ -227,5 +233,4 @@ void ImgCallRecorder::install(IMG_CommandProcessor* processor)
     RECORD(SetMatrix);
     RECORD(StartFixedTag);
     RECORD(EndFixedTag);
-    processor->head = &h;
 }

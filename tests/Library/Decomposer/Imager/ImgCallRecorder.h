@@ -21,4 +21,6 @@ struct ImgCallRecorder {
 
     // Puts the recorder in front of the processor's chain.
     void install(IMG_CommandProcessor* processor);
+    // A recorder on its own, in front of next (or of nothing).
+    void attach(IMG_JobContext* context, IMG_CommandFilter* next = nullptr);
 };

@@ -40,6 +40,21 @@ int32_t recordTrapezoid(IMG_PageManagerInterface* pmi, IMG_FillTrapezoid* t)
     return mayAnswer(r) ? r->answer : -1;
 }
 
+int32_t recordSpan(IMG_PageManagerInterface* pmi, IMG_FillSpan* span)
+{
+    FillRecorder* r = recorderOf(pmi);
+    r->requests.push_back("span " + std::to_string(span->y) + " x " + number(span->x0) + ".." + number(span->x1));
+    return mayAnswer(r) ? 0 : -1;
+}
+
+int32_t recordLine(IMG_PageManagerInterface* pmi, const IMG_Line* line)
+{
+    FillRecorder* r = recorderOf(pmi);
+    r->requests.push_back("line " + number(line->x0) + "," + number(line->y0) + " " + number(line->x1) + "," +
+                          number(line->y1));
+    return mayAnswer(r) ? 0 : -1;
+}
+
 PM_Generator* generatorOf(IMG_PageManagerInterface* pmi)
 {
     return reinterpret_cast<FillToGenerator*>(pmi)->generator;
@@ -63,6 +78,8 @@ FillRecorder::FillRecorder()
 {
     pmi.fillRect = recordRect;
     pmi.fillTrapezoid = recordTrapezoid;
+    pmi.fillSpan = recordSpan;
+    pmi.drawLine = recordLine;
 }
 
 FillToGenerator::FillToGenerator(PM_Generator* target) : generator(target)

@@ -11,8 +11,8 @@
 
 struct PM_Generator;
 
-// Each request as text: "rect y0..y1 x x0..x1 +x+y" (the offset flags that were asked for)
-// or "trap y0..y1 x x0..x1 dx dx0,dx1".
+// Each request as text: "rect y0..y1 x x0..x1 +x+y" (the offset flags that were asked for),
+// "trap y0..y1 x x0..x1 dx dx0,dx1", "span y x x0..x1" or "line x0,y0 x1,y1".
 struct FillRecorder {
     IMG_PageManagerInterface pmi{};
     std::vector<std::string> requests;

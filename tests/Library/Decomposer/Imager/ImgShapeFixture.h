@@ -1,7 +1,7 @@
 // The drawing objects on their own: a job context over a small test heap, a graphics context,
 // a page-manager interface that writes down brackets and fills ("start 1", "end",
-// "rect ...", "trap ..."), the page's tag filter upon it, and a stroker the stroker's stand-in
-// hands out that writes down its segments and joins.
+// "rect ...", "trap ..."), the page's tag filter upon it, and a stroker a test can have
+// IMG_Stroker_Create hand out (StrokerSpy.h) that writes down its segments and joins.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "ImgStorageText.h"
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
 #include "StandIns.h"
+#include "StrokerSpy.h"
 
 using Strings = std::vector<std::string>;
 
@@ -48,6 +49,7 @@ protected:
     void SetUp() override
     {
         StandIns_Reset();
+        StrokerSpy_Reset();
         ASSERT_NE(heap.memory(), nullptr);
         context.memoryManager = heap.memory();
         IMG_GraphicsContext_Init(&gc);
@@ -65,6 +67,7 @@ protected:
     void TearDown() override
     {
         StandIns_Reset();
+        StrokerSpy_Reset();
         if (tagFilter != nullptr) {
             EXPECT_EQ(tagFilter->destroy(tagFilter), 0);
         }

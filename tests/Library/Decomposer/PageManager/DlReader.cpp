@@ -88,6 +88,8 @@ struct Painter {
         std::memcpy(&source, o->source, sizeof source);
         for (int32_t x = x0; x <= x1; ++x) {
             const size_t at = size_t(row) * size_t(canvas.width) + size_t(x);
+            if (canvas.hits[at] < UINT16_MAX)
+                ++canvas.hits[at];
             if (number >= canvas.number[at]) {
                 canvas.number[at] = number;
                 canvas.source[at] = source;
@@ -260,6 +262,7 @@ std::string DlReader_Paint(const PmPageRecord& page, DlCanvas& canvas)
     canvas.height = page.height;
     canvas.number.assign(size_t(page.width) * size_t(page.height), 0);
     canvas.source.assign(canvas.number.size(), 0);
+    canvas.hits.assign(canvas.number.size(), 0);
     if (page.rows == nullptr)
         return "no row tables";
     Painter painter{page, canvas, {}};

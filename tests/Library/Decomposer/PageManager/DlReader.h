@@ -19,9 +19,11 @@ struct DlCanvas {
     int32_t height = 0;
     std::vector<uint32_t> number;  // owning object number per pixel, 0 for none
     std::vector<uint64_t> source;  // the owner's eight source bytes
+    std::vector<uint16_t> hits;    // how many records painted each pixel
 
     uint32_t numberAt(int32_t x, int32_t y) const { return number[size_t(y) * size_t(width) + size_t(x)]; }
     uint64_t sourceAt(int32_t x, int32_t y) const { return source[size_t(y) * size_t(width) + size_t(x)]; }
+    uint16_t hitsAt(int32_t x, int32_t y) const { return hits[size_t(y) * size_t(width) + size_t(x)]; }
     bool painted(int32_t x, int32_t y) const { return numberAt(x, y) != 0; }
     // The pixels of one row that are painted, as "x0-x1 x2-x3 ..." (single pixels as "x").
     std::string rowText(int32_t y) const;

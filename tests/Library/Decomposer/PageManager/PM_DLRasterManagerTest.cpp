@@ -326,8 +326,9 @@ TEST_F(PmRasterTest, AFourBytePatternOfAtMostTwoColoursBecomesATwoColourMask)
         {"black and white",
          {0, 0, 0, 9, 255, 255, 255, 9, 255, 255, 255, 1, 0, 0, 0, 0},
          PM_PATTERN_TWO_COLOUR, {0xFF, 0, 0, 0xFF}, {0, 0, 0, 0}, {255, 255, 255, 0}},
+        // Pixels blue first (blue 1, green 2, red 3); the colours red first like every colour.
         {"one colour", {1, 2, 3, 0, 1, 2, 3, 7, 1, 2, 3, 0, 1, 2, 3, 0}, PM_PATTERN_TWO_COLOUR,
-         {0xFF, 0xFF, 0xFF, 0xFF}, {1, 2, 3, 0}, {1, 2, 3, 0}},
+         {0xFF, 0xFF, 0xFF, 0xFF}, {3, 2, 1, 0}, {3, 2, 1, 0}},
         {"three colours", {0, 0, 0, 0, 255, 255, 255, 0, 9, 9, 9, 0, 0, 0, 0, 0}, PM_PATTERN_RGB32,
          {0, 0, 0, 0, 255, 255, 255, 0, 9, 9, 9, 0, 0, 0, 0, 0}, {0xFF, 0, 0, 0}, {0, 0xFF, 0, 0}},
     };

@@ -265,8 +265,8 @@ TEST(CstResourceTablesTest, AnOrdinaryJobTakesItsTablesFromOurResourceLibrary)
     for (int32_t objectClass : {0, 2}) {
         uint8_t white[4] = {255, 255, 255, 0};
         uint8_t black[4] = {0, 0, 0, 0};
-        CST_ConvertPixel(cv, white, objectClass);
-        CST_ConvertPixel(cv, black, objectClass);
+        ASSERT_EQ(CST_ConvertPixel(cv, white, objectClass), 0);
+        ASSERT_EQ(CST_ConvertPixel(cv, black, objectClass), 0);
         EXPECT_EQ(white[0] | white[1] | white[2] | white[3], 0) << "class " << objectClass;
         EXPECT_EQ(black[0], 255) << "class " << objectClass;
         EXPECT_EQ(black[1] | black[2] | black[3], 0) << "class " << objectClass;

@@ -217,7 +217,7 @@ TEST_F(CstSpanTest, SpansAgreeWithSingleColours)
         ASSERT_EQ(CST_ConvertSpan(cv.get(), &s, &d, c.objectClass), 0);
         for (uint32_t i = 0; i < kCount; ++i) {
             uint8_t colour[4] = {pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2], 0x55};
-            CST_ConvertPixel(cv.get(), colour, c.objectClass);
+            ASSERT_EQ(CST_ConvertPixel(cv.get(), colour, c.objectClass), 0);
             // With the output stage skipped a colour leaves as RGB; byte 3 is not part of it.
             const int channels = c.control != 0 ? std::min(outputChannels(c.mode), 3) : outputChannels(c.mode);
             for (int k = 0; k < channels; ++k)
@@ -241,7 +241,7 @@ TEST_F(CstSpanTest, SeparatePlanesGiveTheSameBytesAsInterleavedPixels)
         uint8_t* packedCh[4] = {&packed[0], &packed[1], &packed[2], &packed[3]};
         CstSpan s{3, 3, kCount, srcCh};
         CstSpan d{4, 4, kCount, packedCh};
-        CST_ConvertSpan(cv.get(), &s, &d, c.objectClass);
+        ASSERT_EQ(CST_ConvertSpan(cv.get(), &s, &d, c.objectClass), 0);
 
         // The same source as separate planes; the destination with its channels in reversed
         // byte order (the simple rule writes only four-byte pixels, so the step stays 4).
@@ -254,7 +254,7 @@ TEST_F(CstSpanTest, SeparatePlanesGiveTheSameBytesAsInterleavedPixels)
         uint8_t* reversedCh[4] = {&reversed[3], &reversed[2], &reversed[1], &reversed[0]};
         CstSpan sp{3, 1, kCount, srcPlaneCh};
         CstSpan dr{4, 4, kCount, reversedCh};
-        CST_ConvertSpan(cv.get(), &sp, &dr, c.objectClass);
+        ASSERT_EQ(CST_ConvertSpan(cv.get(), &sp, &dr, c.objectClass), 0);
         for (uint32_t i = 0; i < kCount; ++i)
             for (int k = 0; k < channels; ++k)
                 ASSERT_EQ(reversed[4 * i + 3 - k], packed[4 * i + k]) << "flags 0x" << std::hex << c.flags << std::dec
@@ -272,10 +272,10 @@ TEST_F(CstSpanTest, SpanConvertsInPlaceWhenSourceAndDestinationAreOne)
         std::memcpy(&buffer[4 * i], &pixels[3 * i], 3);
     uint8_t* ch[4] = {&buffer[0], &buffer[1], &buffer[2], &buffer[3]};
     CstSpan span{4, 4, kCount, ch};
-    CST_ConvertSpan(cv.get(), &span, &span, 1);
+    ASSERT_EQ(CST_ConvertSpan(cv.get(), &span, &span, 1), 0);
     for (uint32_t i = 0; i < kCount; ++i) {
         uint8_t colour[4] = {pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2], 0};
-        CST_ConvertPixel(cv.get(), colour, 1);
+        ASSERT_EQ(CST_ConvertPixel(cv.get(), colour, 1), 0);
         ASSERT_EQ(0, std::memcmp(&buffer[4 * i], colour, 4)) << "pixel " << i;
     }
 }
@@ -293,10 +293,10 @@ TEST_F(CstSpanTest, GraySpanWithMatchingWritesOnlyTheOneDestinationChannel)
     uint8_t* srcCh[3] = {&src[0], &src[1], &src[2]};
     CstSpan s{3, 3, kCount, srcCh};
     CstSpan d{1, 1, kCount, gray.get()};
-    CST_ConvertSpan(cv.get(), &s, &d, 0);
+    ASSERT_EQ(CST_ConvertSpan(cv.get(), &s, &d, 0), 0);
     for (uint32_t i = 0; i < kCount; ++i) {
         uint8_t colour[4] = {pixels[3 * i], pixels[3 * i + 1], pixels[3 * i + 2], 0};
-        CST_ConvertPixel(cv.get(), colour, 0);
+        ASSERT_EQ(CST_ConvertPixel(cv.get(), colour, 0), 0);
         ASSERT_EQ(row[8 + i], colour[0]) << "pixel " << i;
     }
     for (int g = 0; g < 8; ++g) {
@@ -316,7 +316,38 @@ TEST_F(CstSpanTest, SimpleRuleLeavesADestinationOfThreeBytesAPixelAlone)
     uint8_t* dstCh[4] = {&dst[0], &dst[1], &dst[2], &dst[3]};
     CstSpan s{3, 3, kCount, srcCh};
     CstSpan d{3, 3, kCount, dstCh};
-    CST_ConvertSpan(cv.get(), &s, &d, 1);
+    ASSERT_EQ(CST_ConvertSpan(cv.get(), &s, &d, 1), 0);
     for (uint8_t b : dst)
         ASSERT_EQ(b, 0x3C);
+}
+
+TEST(CstMissingGridTest, AConversionThatNeedsAMissingGridLeavesThePixelsAndFails)
+{
+    // Four inks through the grid, tables never built: no grid for any class.
+    auto cv = std::make_unique<CstColorConverter>();
+    cv->outputMode = 3;
+    for (uint32_t& flags : cv->classFlags)
+        flags = CST_NO_CURVES;
+    for (int32_t objectClass : {0, 1, 2}) {
+        SCOPED_TRACE(objectClass);
+        uint8_t colour[4] = {0x10, 0x80, 0xF0, 0x33};
+        EXPECT_EQ(CST_ConvertPixel(cv.get(), colour, objectClass), -1);
+        EXPECT_EQ(std::vector<uint8_t>(colour, colour + 4), (std::vector<uint8_t>{0x10, 0x80, 0xF0, 0x33}));
+        std::vector<uint8_t> src = {1, 2, 3, 4, 5, 6};
+        std::vector<uint8_t> dst(8, 0xA5);
+        uint8_t* in[3] = {&src[0], &src[1], &src[2]};
+        uint8_t* out[4] = {&dst[0], &dst[1], &dst[2], &dst[3]};
+        const CstSpan s{3, 3, 2, in};
+        const CstSpan d{4, 4, 2, out};
+        EXPECT_EQ(CST_ConvertSpan(cv.get(), &s, &d, objectClass), -1);
+        EXPECT_EQ(dst, std::vector<uint8_t>(8, 0xA5));
+    }
+    // A neutral colour takes the black-only path and needs no grid; the simple rule needs none.
+    cv->classFlags[0] = CST_NO_CURVES | CST_NEUTRAL_TO_BLACK;
+    uint8_t gray[4] = {0x40, 0x40, 0x40, 0};
+    EXPECT_EQ(CST_ConvertPixel(cv.get(), gray, 0), 0);
+    cv->classFlags[1] = CST_NO_CURVES | CST_SIMPLE_INKS;
+    uint8_t red[4] = {0, 0, 0xFF, 0};
+    EXPECT_EQ(CST_ConvertPixel(cv.get(), red, 1), 0);
+    EXPECT_EQ(std::vector<uint8_t>(red, red + 4), (std::vector<uint8_t>{0, 0xFF, 0xFF, 0}));  // k y m c
 }

@@ -40,6 +40,9 @@ struct ColourCase {
 #define SLATE {0x40, 0x80, 0xC0, 0x0C}
 // Cyan 10, magenta 20, yellow 30, black 40, from the top byte of the colour word down.
 #define INKS {0x0A, 0x14, 0x1E, 0x28}
+// Cyan ink alone; and red 0, green 255, blue 255, whose simple inks are cyan 255 alone.
+#define CYAN_INK {0xFF, 0x00, 0x00, 0x00}
+#define CYAN_RGB {0x00, 0xFF, 0xFF, 0x0C}
 
 const ColourCase kCases[] = {
     {"B-G-R filler last is the list's own layout", 0, 0, {2, 4, 2, 1}, 0, RED, "0000ff00", "ffffff00", 0},
@@ -67,8 +70,15 @@ const ColourCase kCases[] = {
     {"four inks order 4", 0, 0, {4, 4, 1, 4}, kFourInks, RED, "", "", -1},
     {"four-ink page, conversion's order", 2, 0, {4, 4, 1, 3}, 0, INKS, "281e140a", "00000000", 0},
     {"four-ink page, C-M-Y-K", 2, 0, {4, 4, 1, 0}, 0, INKS, "0a141e28", "00000000", 0},
-    {"four-ink page, order 1", 2, 0, {4, 4, 1, 1}, 0, INKS, "0a141e28", "00000000", 0},
-    {"four-ink page, order 2", 2, 0, {4, 4, 1, 2}, 0, INKS, "280a141e", "00000000", 0},
+    {"four-ink page, Y-M-C-K", 2, 0, {4, 4, 1, 1}, 0, INKS, "1e140a28", "00000000", 0},
+    {"four-ink page, K-Y-M-C", 2, 0, {4, 4, 1, 2}, 0, INKS, "281e140a", "00000000", 0},
+    // Cyan alone shows where each order puts the cyan byte, on both page kinds.
+    {"cyan-only four-ink page, C-M-Y-K", 2, 0, {4, 4, 1, 0}, 0, CYAN_INK, "ff000000", "00000000", 0},
+    {"cyan-only four-ink page, Y-M-C-K", 2, 0, {4, 4, 1, 1}, 0, CYAN_INK, "0000ff00", "00000000", 0},
+    {"cyan-only four-ink page, K-Y-M-C", 2, 0, {4, 4, 1, 2}, 0, CYAN_INK, "000000ff", "00000000", 0},
+    {"cyan-only RGB page, C-M-Y-K", 0, 0, {4, 4, 1, 0}, kFourInks, CYAN_RGB, "ff000000", "00000000", 1},
+    {"cyan-only RGB page, Y-M-C-K", 0, 0, {4, 4, 1, 1}, kFourInks, CYAN_RGB, "0000ff00", "00000000", 1},
+    {"cyan-only RGB page, K-Y-M-C", 0, 0, {4, 4, 1, 2}, kFourInks, CYAN_RGB, "000000ff", "00000000", 1},
     {"four-ink page into RGB", 2, 0, {3, 4, 2, 1}, 0, INKS, "", "", -1},
     {"four-ink page with raster operations", 2, 1, {4, 4, 1, 3}, 0, INKS, "", "", -1},
     {"four-ink page, order 4", 2, 0, {4, 4, 1, 4}, 0, INKS, "", "", -1},

@@ -207,3 +207,96 @@ TEST_F(RndPageManagerTest, PureRedFromTheImagersColourWordIsRedOnAGrayPage)
     EXPECT_EQ(rig.output.at(11, 99).colour[0], 255);
     ASSERT_EQ(PM_Generator_EndPage(generator), 0);
 }
+
+TEST_F(RndPageManagerTest, ARasterBrushASolidBrushAndAnImageOfOneColourPrintTheSameGray)
+{
+    // Red 0xC0, green 0x20, blue 0x40: luminance (28 x 0x40 + 151 x 0x20 + 77 x 0xC0) >> 8 = 0x53;
+    // red and blue swapped anywhere would give (28 x 0xC0 + 151 x 0x20 + 77 x 0x40) >> 8 = 0x3b.
+    rig.converter->outputMode = 5;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    const int32_t colourKind = 2;
+    ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+    // The solid brush: the Imager's colour word 0xRRGGBB00.
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, int32_t(0xC0204000u), nullptr, PM_ROP_COPY), 0);
+    const PmBox solid{10, 12, 100, 199};
+    ASSERT_EQ(PM_Generator_FillBox(generator, &solid), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    // The raster brush: 4 x 2 pixels of four bytes, blue first as image rows come.
+    std::vector<uint8_t> tile;
+    for (int i = 0; i < 8; ++i)
+        tile.insert(tile.end(), {0x40, 0x20, 0xC0, 0x00});
+    PM_Pattern brush{0, 0, 4, 2, PM_PATTERN_RGB32, 0, 0, tile.data(), -1};
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &brush, PM_ROP_COPY), 0);
+    const PmBox brushed{20, 22, 100, 199};
+    ASSERT_EQ(PM_Generator_FillBox(generator, &brushed), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    // The image: 100 x 3 three-byte pixels, blue first.
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, nullptr, PM_ROP_COPY), 0);
+    PmImage image{100, 30, 100, 3, 100, 3, PM_IMAGE_RGB24, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(PM_Generator_StartImage(generator, &image), 0);
+    ASSERT_EQ(image.inFile, 0);
+    for (int i = 0; i < 300; ++i) {
+        image.buffer[3 * i] = 0x40;
+        image.buffer[3 * i + 1] = 0x20;
+        image.buffer[3 * i + 2] = 0xC0;
+    }
+    const PmClipSpan spans[3] = {{30, 100, 199}, {31, 100, 199}, {32, 100, 199}};
+    ASSERT_EQ(PM_Generator_EndImage(generator, spans, 3), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    PmPageRecord* page = nullptr;
+    ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+    ASSERT_EQ(rig.render(*page, EsPixelFormat{1, 1, 0, 0}), 0);
+    for (int32_t y : {10, 20, 30}) {
+        ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+        EXPECT_EQ(rig.output.pixel(y, 150), "53") << "row " << y;
+        EXPECT_EQ(rig.output.pixel(y, 99), "ff") << "row " << y;
+    }
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+}
+
+TEST_F(RndPageManagerTest, AnImageTheGeneratorSpoolsIsReadBackFromTheImageFile)
+{
+    // 120 x 50 three-byte pixels are more than the generator keeps in memory: the rows go to the
+    // page's image spool file, behind an 8-bit image of 150 x 150 already there, and the
+    // Renderer reads them back from there, drawn twice as wide.
+    const int32_t colourKind = 2;
+    ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+    ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, nullptr, PM_ROP_COPY), 0);
+    PmImage ahead{0, 300, 150, 50, 150, 50, PM_IMAGE_INDEXED8, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(PM_Generator_StartImage(generator, &ahead), 0);
+    ASSERT_EQ(ahead.inFile, 0);
+    ASSERT_EQ(PM_Generator_EndImage(generator, nullptr, 0), 0);
+    PmImage filler{0, 300, 150, 150, 150, 150, PM_IMAGE_INDEXED8, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(PM_Generator_StartImage(generator, &filler), 0);
+    ASSERT_EQ(filler.inFile, 1);
+    const std::vector<uint8_t> skipped(150 * 150, 0xEE);
+    ASSERT_EQ(fwrite(skipped.data(), 1, skipped.size(), filler.spoolFile), skipped.size());
+    ASSERT_EQ(PM_Generator_EndImage(generator, nullptr, 0), 0);
+    PmImage image{40, 20, 240, 50, 120, 50, PM_IMAGE_RGB24, 0, 0, nullptr, nullptr};
+    ASSERT_EQ(PM_Generator_StartImage(generator, &image), 0);
+    ASSERT_EQ(image.inFile, 1);
+    std::vector<uint8_t> pixels(120 * 50 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 7 + i / 360);
+    ASSERT_EQ(fwrite(pixels.data(), 1, pixels.size(), image.spoolFile), pixels.size());
+    std::vector<PmClipSpan> spans;
+    for (int16_t y = 20; y < 70; ++y)
+        spans.push_back(PmClipSpan{y, 40, 279});
+    ASSERT_EQ(PM_Generator_EndImage(generator, spans.data(), int32_t(spans.size())), 0);
+    ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+    PmPageRecord* page = nullptr;
+    ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+    ASSERT_EQ(rig.render(*page, EsPixelFormat{2, 4, 2, 1}), 0);
+    for (int32_t y : {20, 35, 69}) {
+        ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+        for (int32_t x = 40; x < 280; ++x) {
+            const uint8_t* p = &pixels[size_t(((y - 20) * 120 + (x - 40) / 2) * 3)];
+            char want[16];
+            std::snprintf(want, sizeof want, "%02x%02x%02x00", p[0], p[1], p[2]);
+            ASSERT_EQ(rig.output.pixel(y, x), want) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(rig.output.pixel(20, 39), "ffffff00");
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+}

@@ -158,3 +158,29 @@ TEST_F(RndRunConvertTest, AFreshRowKeepsTheBackgroundWhereItHasOnlyGaps)
     EsPixelFormat format{2, 4, 2, 1};
     EXPECT_EQ(ES_CheckLineNode(&node.node, &format, kWidth), 0);
 }
+
+TEST_F(RndRunConvertTest, AConversionWithoutItsGridFailsTheRowAndKeepsTheColours)
+{
+    // Four inks through the grid, which the tables do not hold.
+    rig.converter->outputMode = 3;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES;
+    for (const bool image : {false, true}) {
+        SCOPED_TRACE(image ? "image run" : "solid run");
+        EsTestRow row(kWidth, 4);
+        if (image)
+            row.image(0, 1, {0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37, 0x37}, 1);
+        if (image)
+            row.colour(2, kWidth - 1, {0xFF, 0xFF, 0xFF, 0x00}, 3);
+        else
+            row.colour(0, kWidth - 1, {0x11, 0x22, 0x33, 0x00}, 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, rig.converter), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERR:Library/Decomposer/Renderer/", 0), 0u);
+        if (image)
+            EXPECT_EQ(row.node.pixels[5], 0x37);
+        else
+            EXPECT_EQ(std::vector<uint8_t>(row.node.runs[0].colour, row.node.runs[0].colour + 4),
+                      (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x00}));
+    }
+}

@@ -253,22 +253,18 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"a pixel-mode row", [](DlBuilder& l, std::vector<uint8_t>&) { l.rows().rowFlags[5] = 0x10; }, 5, -1, -1},
+    {"an unknown kind on a pixel-mode row",
+     [](DlBuilder& l, std::vector<uint8_t>&) {
+         l.rows().rowFlags[5] = 0x10;
+         l.rectangle(1, 5, 1, 0, 10, kRed)->word |= 0x50;
+     },
+     5, -1, -1},
     {"an image source",
      [](DlBuilder& l, std::vector<uint8_t>& keep) {
          keep.resize(sizeof(PmImageRaster));
          auto* image = reinterpret_cast<PmImageRaster*>(keep.data());
          image->head.rasterKind = PM_RASTER_IMAGE;
          l.sourced(1, 5, 1, 0, 10, image);
-     },
-     5, -1, -1},
-    {"a 32-bit pattern",
-     [](DlBuilder& l, std::vector<uint8_t>& keep) {
-         keep.resize(sizeof(PmPatternRaster) + 4);
-         auto* pattern = reinterpret_cast<PmPatternRaster*>(keep.data());
-         pattern->head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 0, 0, 1, 1};
-         pattern->pixels = keep.data() + sizeof(PmPatternRaster);
-         l.sourced(1, 5, 1, 0, 10, pattern);
      },
      5, -1, -1},
     {"an unknown kind",

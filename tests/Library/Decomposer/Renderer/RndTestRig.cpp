@@ -184,6 +184,14 @@ int32_t CaptureWriteLine(EsFormatter* self, EsLineNode* node)
     row.runs.assign(node->runs, node->runs + std::max(node->runCount, 0));
     row.imageKind = node->imageKind;
     row.check = node->runCount < 1 ? -100 : ES_CheckLineNode(node, &c->format, c->width);
+    const auto bytes = size_t(std::max(c->format.components, 1));
+    row.pixels.assign(size_t(std::max(c->width, 0)) * bytes, 0);
+    if (row.check == 0)
+        for (const EsRun& run : row.runs)
+            for (int32_t x = run.x0; x <= run.x1; ++x)
+                std::memcpy(&row.pixels[size_t(x) * bytes],
+                            (run.attr & ES_RUN_IMAGE) != 0 ? run.image + size_t(x - run.x0) * bytes : run.colour,
+                            bytes);
     const bool fail = int32_t(c->rows.size()) == c->failWriteAt;
     c->rows.push_back(std::move(row));
     if (c->keepFrom < 0 || int32_t(c->rows.size()) <= c->keepFrom)
@@ -226,6 +234,36 @@ std::string RndCapture::text(int32_t y) const
             out << (run.colour[i] < 16 ? "0" : "") << int(run.colour[i]);
     }
     return out.str();
+}
+
+std::string RndCapture::pixel(int32_t y, int32_t x) const
+{
+    static const char digits[] = "0123456789abcdef";
+    const auto bytes = size_t(std::max(format.components, 1));
+    std::string text;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint8_t b = rows.at(size_t(y)).pixels.at(size_t(x) * bytes + i);
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::string RndCapture::pixels(int32_t y, int32_t x0, int32_t x1) const
+{
+    std::string text;
+    for (int32_t x = x0; x <= x1; ++x)
+        text += (x > x0 ? " " : "") + pixel(y, x);
+    return text;
+}
+
+std::string RndCapture::classes(int32_t y) const
+{
+    std::string text(size_t(width), '?');
+    for (const EsRun& run : rows.at(size_t(y)).runs)
+        for (int32_t x = run.x0; x <= run.x1 && x < width; ++x)
+            text[size_t(x)] = char('0' + (run.attr & 3));
+    return text;
 }
 
 // ---- RndRig

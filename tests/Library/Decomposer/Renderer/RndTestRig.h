@@ -54,6 +54,7 @@ private:
 // One row as the formatter received it.
 struct RndRow {
     std::vector<EsRun> runs;
+    std::vector<uint8_t> pixels;  // every pixel's bytes in the page format, solid runs spread out
     int32_t imageKind = 0;
     int32_t check = 0;  // ES_CheckLineNode's answer
 };
@@ -83,6 +84,12 @@ struct RndCapture {
     const EsRun& at(int32_t y, int32_t x) const;
     // "x0-x1:class:colour bytes" for every run of a row, space separated.
     std::string text(int32_t y) const;
+    // The hex bytes of pixel x on row y, from its run's colour or image pixels.
+    std::string pixel(int32_t y, int32_t x) const;
+    // pixel() for x0..x1, space separated.
+    std::string pixels(int32_t y, int32_t x0, int32_t x1) const;
+    // The class of every pixel of row y, one digit each.
+    std::string classes(int32_t y) const;
 };
 
 // Everything the Renderer works with, on real heaps and a real line pool.

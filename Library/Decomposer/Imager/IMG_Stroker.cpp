@@ -1,0 +1,382 @@
+#include "IMG_Stroker.h"
+
+#include <cmath>
+#include <utility>
+
+#include "IMG_CircleShape.h"
+#include "IMG_GraphicsContext.h"
+#include "IMG_Job.h"
+#include "IMG_PageManagerInterface.h"
+#include "IMG_Path.h"
+#include "IMG_StrokePens.h"
+#include "IMG_Vector.h"
+#include "MEM_Manager.h"
+
+// Three strategies fill the slots. Conformal: a copy under a conformal ctm, every piece drawn
+// at once in device space with the one device width. General: a copy under any other ctm,
+// pieces built in user space with the user width and mapped, drawn at once. Collecting: any
+// other raster operation, pieces built as in the general strategy and added to the private
+// path, all with one orientation so that the nonzero fill paints their union once.
+//
+// Square caps reach half a width beyond the end point in every strategy, as the conformal
+// strategy draws them; a cap whose neighbour lies within 1e-4 of it in both coordinates faces
+// +x, as the cap of a single point does.
+
+namespace {
+
+enum class Strategy { Conformal, General, Collecting };
+
+constexpr float kTiny = 1e-4f;
+
+bool same(IMG_Point a, IMG_Point b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+bool within(IMG_Point a, IMG_Point b, float d)
+{
+    return std::fabs(a.x - b.x) < d && std::fabs(a.y - b.y) < d;
+}
+
+IMG_Point plus(IMG_Point a, IMG_Point b)
+{
+    return IMG_Point{a.x + b.x, a.y + b.y};
+}
+
+IMG_Point minus(IMG_Point a, IMG_Point b)
+{
+    return IMG_Point{a.x - b.x, a.y - b.y};
+}
+
+IMG_Point scaled(IMG_Point a, double s)
+{
+    return IMG_Point{static_cast<float>(a.x * s), static_cast<float>(a.y * s)};
+}
+
+double lengthOf(IMG_Point a)
+{
+    return std::sqrt(static_cast<double>(a.x) * a.x + static_cast<double>(a.y) * a.y);
+}
+
+IMG_Point toUser(const IMG_Stroker* s, IMG_Point p)
+{
+    (void)IMG_InverseMatrix_TransformPoints(&s->inverse, 1, &p, &p);
+    return p;
+}
+
+IMG_Point toDevice(const IMG_Stroker* s, IMG_Point p)
+{
+    (void)IMG_Matrix_TransformPoints(&s->gc->ctm, 1, &p, &p);
+    return p;
+}
+
+IMG_Point vectorToDevice(const IMG_Stroker* s, IMG_Point v)
+{
+    (void)IMG_Matrix_TransformVectors(&s->gc->ctm, 1, &v, &v);
+    return v;
+}
+
+// The device width of a piece running from a to b, taken in user space.
+float pieceWidth(const IMG_Stroker* s, IMG_Point a, IMG_Point b)
+{
+    const IMG_Point direction = minus(toUser(s, b), toUser(s, a));
+    float w = 0;
+    (void)IMG_Matrix_DeviceWidth(&s->gc->ctm, &direction, s->gc->lineWidth, &w);
+    return w;
+}
+
+// Half a user width across the user segment d, mapped to the device; the normal turns so that
+// its y is never positive against d's direction, as the segment pieces are built.
+bool deviceOffset(const IMG_Stroker* s, IMG_Point d, IMG_Point* out)
+{
+    const double length = lengthOf(d);
+    if (length == 0)
+        return false;
+    const IMG_Point n = d.x * d.y >= 0 ? IMG_Point{-d.y, d.x} : IMG_Point{d.y, -d.x};
+    *out = vectorToDevice(s, scaled(n, s->gc->lineWidth * 0.5 / length));
+    return true;
+}
+
+// Positive area by the shoelace sum; pieces of the other turn are reversed.
+void orient(IMG_Point* points, int32_t n)
+{
+    double area = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const IMG_Point a = points[i], b = points[(i + 1) % n];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (area < 0) {
+        for (int32_t i = 0, j = n - 1; i < j; ++i, --j)
+            std::swap(points[i], points[j]);
+    }
+}
+
+Strategy strategyOf(const IMG_Stroker* s);
+
+// A convex piece in device points: drawn at once, or added to the private path.
+int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
+{
+    auto* pen = reinterpret_cast<IMG_PolygonShape*>(s->polygonPen);
+    pen->count = n;
+    for (int32_t i = 0; i < n; ++i)
+        pen->points[i] = points[i];
+    if (s->path != nullptr) {
+        orient(pen->points, n);
+        return s->polygonPen->toPath(s->polygonPen, s->path, s->gc, 0);
+    }
+    const int32_t held = pen->widen;
+    if (!widen)
+        pen->widen = 0;
+    const int32_t result = s->polygonPen->fillBody(s->polygonPen, s->pmi, s->gc);
+    pen->widen = held;
+    return result;
+}
+
+// A disc of the line's width about v (device) whose user centre is u.
+int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
+{
+    auto* pen = reinterpret_cast<IMG_CircleShape*>(s->roundPen);
+    switch (strategyOf(s)) {
+    case Strategy::Conformal:
+        pen->centre = v;
+        return s->roundPen->fillBody(s->roundPen, s->pmi, s->gc);
+    case Strategy::General:
+        pen->centre = u;
+        pen->radius = s->gc->lineWidth * 0.5f;
+        return s->roundPen->fill(s->roundPen, s->pmi, s->tagFilter, s->gc);
+    case Strategy::Collecting:
+        break;
+    }
+    pen->centre = u;
+    pen->radius = s->gc->lineWidth * 0.5f;
+    // The circle turns with the ctm's determinant; it keeps the orientation of the other pieces.
+    const IMG_Matrix& m = s->gc->ctm;
+    const bool positive = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c > 0;
+    pen->startAngle = positive ? 0.0f : 360.0f;
+    pen->endAngle = positive ? 360.0f : 0.0f;
+    return IMG_CircleShape_ToPath(s->roundPen, s->path, s->gc, 1);
+}
+
+int32_t thinLine(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
+{
+    const IMG_Line line{p0.x, p0.y, p1.x, p1.y};
+    return s->pmi->drawLine(s->pmi, &line);
+}
+
+// ---- Segments
+
+int32_t segmentConformal(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
+{
+    if (s->deviceWidth < 1.5f)
+        return thinLine(s, p0, p1);
+    if (same(p0, p1))
+        return 0;
+    auto* pen = reinterpret_cast<IMG_WideLineShape*>(s->widePen);
+    pen->p0 = p0;
+    pen->p1 = p1;
+    pen->width = s->deviceWidth;
+    return s->widePen->fillBody(s->widePen, s->pmi, s->gc);
+}
+
+int32_t segmentMapped(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
+{
+    if (p1.y < p0.y)
+        std::swap(p0, p1);
+    if (pieceWidth(s, p0, p1) < 1.5f)
+        return thinLine(s, p0, p1);
+    IMG_Point o;
+    if (same(p0, p1) || !deviceOffset(s, minus(toUser(s, p1), toUser(s, p0)), &o))
+        return 0;
+    const IMG_Point corners[4] = {plus(p1, o), plus(p0, o), minus(p0, o), minus(p1, o)};
+    return polygon(s, corners, 4, true);
+}
+
+// ---- Joins
+
+int32_t join(IMG_Stroker* s, IMG_Point a, IMG_Point v, IMG_Point b)
+{
+    if (same(a, v) || same(v, b))
+        return 0;
+    const bool device = strategyOf(s) == Strategy::Conformal;
+    const float w = device ? s->deviceWidth : pieceWidth(s, a, v);
+    if (!(w > 2.0f))
+        return 0;
+    const float cornerWidth = device ? s->deviceWidth : s->gc->lineWidth;
+    const IMG_Point A = device ? a : toUser(s, a);
+    const IMG_Point V = device ? v : toUser(s, v);
+    const IMG_Point B = device ? b : toUser(s, b);
+    const IMG_Point d1 = minus(V, A), d2 = minus(B, V);
+    const double l1 = lengthOf(d1), l2 = lengthOf(d2);
+    if (l1 == 0 || l2 == 0)
+        return 0;
+    const IMG_Point o1 = scaled(IMG_Point{-d1.y, d1.x}, cornerWidth / (2 * l1));
+    const IMG_Point o2 = scaled(IMG_Point{-d2.y, d2.x}, cornerWidth / (2 * l2));
+    const double cross = static_cast<double>(d1.x) * d2.y - static_cast<double>(d1.y) * d2.x;
+    auto mapped = [s, device](IMG_Point p) { return device ? p : toDevice(s, p); };
+    // Pieces that shrink to a dot at the vertex are left out.
+    auto dot = [](IMG_Point c1, IMG_Point c2, IMG_Point vertex) {
+        return within(c1, c2, 0.1f) && within(c1, vertex, 0.1f);
+    };
+
+    if (s->gc->joinStyle == 0) {
+        IMG_Point c1, c2, m;
+        int32_t parallel;
+        if (cross >= 0) {
+            c1 = minus(V, o2);
+            c2 = minus(V, o1);
+            const IMG_Point far1 = minus(B, o2), far2 = minus(A, o1);
+            parallel = IMG_Vector_Intersect(&c1, &far1, &c2, &far2, &m);
+        } else {
+            c1 = plus(V, o1);
+            c2 = plus(V, o2);
+            const IMG_Point far1 = plus(A, o1), far2 = plus(B, o2);
+            parallel = IMG_Vector_Intersect(&c1, &far1, &c2, &far2, &m);
+        }
+        if (parallel != 0 || within(c1, c2, kTiny))
+            return 0;
+        const IMG_Point C1 = mapped(c1), C2 = mapped(c2), M = mapped(m);
+        if (2 * lengthOf(minus(v, M)) <= s->gc->miterLimit * w) {
+            if (dot(C1, C2, v))
+                return 0;
+            const IMG_Point quad[4] = {M, C1, v, C2};
+            return polygon(s, quad, 4, false);
+        }
+        const IMG_Point triangle[3] = {C1, v, C2};
+        return polygon(s, triangle, 3, false);
+    }
+
+    const bool outer = cross > 0;
+    const IMG_Point C1 = mapped(outer ? minus(V, o1) : plus(V, o1));
+    const IMG_Point C2 = mapped(outer ? minus(V, o2) : plus(V, o2));
+    if (dot(C1, C2, v))
+        return 0;
+    const IMG_Point gap = minus(C1, C2);
+    if (s->gc->joinStyle == 1 && static_cast<double>(gap.x) * gap.x + static_cast<double>(gap.y) * gap.y >= 25)
+        return disc(s, v, V);
+    if (outer) {
+        const IMG_Point triangle[3] = {C1, C2, v};
+        return polygon(s, triangle, 3, false);
+    }
+    const IMG_Point triangle[3] = {C1, v, C2};
+    return polygon(s, triangle, 3, false);
+}
+
+// ---- Caps
+
+int32_t cap(IMG_Stroker* s, IMG_Point q, IMG_Point p)
+{
+    if (s->gc->capStyle == 0)
+        return 0;
+    if (within(q, p, kTiny) || same(q, p))
+        q = IMG_Point{p.x - 10, p.y};
+    const bool device = strategyOf(s) == Strategy::Conformal;
+    const float w = device ? s->deviceWidth : pieceWidth(s, q, p);
+    if (!(w > 2.0f))
+        return 0;
+    if (s->gc->capStyle == 1)
+        return disc(s, p, device ? p : toUser(s, p));
+    if (device) {
+        const IMG_Point d = minus(p, q);
+        auto* pen = reinterpret_cast<IMG_WideLineShape*>(s->widePen);
+        pen->p0 = p;
+        pen->p1 = plus(p, scaled(d, w * 0.5 / lengthOf(d)));
+        pen->width = s->deviceWidth;
+        const int32_t held = pen->widen;
+        pen->widen = 0;
+        const int32_t result = s->widePen->fillBody(s->widePen, s->pmi, s->gc);
+        pen->widen = held;
+        return result;
+    }
+    const IMG_Point uq = toUser(s, q), up = toUser(s, p);
+    const IMG_Point d = minus(up, uq);
+    IMG_Point o;
+    if (!deviceOffset(s, d, &o))
+        return 0;
+    const IMG_Point f = toDevice(s, plus(up, scaled(d, s->gc->lineWidth * 0.5 / lengthOf(d))));
+    const IMG_Point corners[4] = {plus(f, o), plus(p, o), minus(p, o), minus(f, o)};
+    return polygon(s, corners, 4, true);
+}
+
+// ---- Lengths
+
+int32_t convertConformal(IMG_Stroker* s, IMG_Point, IMG_Point, float* length)
+{
+    const double l = *length;
+    const double x = s->gc->ctm.a * l, y = s->gc->ctm.b * l;
+    *length = static_cast<float>(std::sqrt(x * x + y * y));
+    return 0;
+}
+
+int32_t convertMapped(IMG_Stroker* s, IMG_Point p0, IMG_Point p1, float* length)
+{
+    IMG_Point d = minus(toUser(s, p1), toUser(s, p0));
+    IMG_Vector_Normalize(&d);
+    *length = static_cast<float>(lengthOf(vectorToDevice(s, scaled(d, *length))));
+    return 0;
+}
+
+Strategy strategyOf(const IMG_Stroker* s)
+{
+    if (s->path != nullptr)
+        return Strategy::Collecting;
+    return s->segment == segmentConformal ? Strategy::Conformal : Strategy::General;
+}
+
+}  // namespace
+
+IMG_Stroker* IMG_Stroker_Create(IMG_JobContext* context, IMG_PageManagerInterface* pmi, IMG_TagFilter* tagFilter,
+                                IMG_GraphicsContext* gc)
+{
+    if (context == nullptr || pmi == nullptr || gc == nullptr)
+        return nullptr;
+    auto* s = static_cast<IMG_Stroker*>(MEM_Alloc(context->memoryManager, sizeof(IMG_Stroker)));
+    if (s == nullptr)
+        return nullptr;
+    *s = IMG_Stroker{};
+    s->context = context;
+    s->pmi = pmi;
+    s->gc = gc;
+    s->tagFilter = tagFilter;
+    const IMG_Point direction{10, 10};
+    (void)IMG_Matrix_DeviceWidth(&gc->ctm, &direction, gc->lineWidth, &s->deviceWidth);
+    if (s->deviceWidth < 2.0f && gc->thinLine != 0)
+        s->deviceWidth = 2.0f;
+    if (IMG_Matrix_Invert(&gc->ctm, &s->inverse) != 0)
+        s->inverse = IMG_InverseMatrix{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+
+    const IMG_Point origin{10, 10};
+    s->widePen = reinterpret_cast<IMG_Shape*>(IMG_WideLineShape_New(context, s->deviceWidth, origin, origin));
+    s->polygonPen = reinterpret_cast<IMG_Shape*>(IMG_PolygonShape_New(context, 4));
+    s->roundPen = IMG_CircleShape_New(context, s->deviceWidth * 0.5f, origin, 0, 360, 0);
+    const bool copy = IMG_GraphicsContext_IsCopyRop(gc) != 0;
+    if (!copy)
+        s->path = IMG_Path_New(context, gc);
+    if (s->widePen == nullptr || s->polygonPen == nullptr || s->roundPen == nullptr || (!copy && s->path == nullptr)) {
+        (void)IMG_Stroker_Destroy(s);
+        return nullptr;
+    }
+    s->join = join;
+    s->cap = cap;
+    if (copy && IMG_Matrix_IsNotConformal(&gc->ctm) == 0) {
+        s->segment = segmentConformal;
+        s->convertLength = convertConformal;
+    } else {
+        s->segment = segmentMapped;
+        s->convertLength = convertMapped;
+    }
+    return s;
+}
+
+int32_t IMG_Stroker_Destroy(IMG_Stroker* stroker)
+{
+    if (stroker == nullptr)
+        return 0;
+    for (IMG_Shape* pen : {stroker->widePen, stroker->polygonPen, stroker->roundPen}) {
+        if (pen != nullptr)
+            (void)pen->destroy(pen);
+    }
+    if (stroker->path != nullptr)
+        (void)IMG_Path_Delete(stroker->path);
+    MEM_Free(stroker->context->memoryManager, stroker);
+    return 0;
+}

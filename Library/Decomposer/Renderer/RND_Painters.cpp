@@ -1,0 +1,408 @@
+#include "RND_Painters.h"
+
+#include <cstring>
+
+#include "RND_ClassMap.h"
+#include "RND_DLRasterSupport.h"
+#include "RND_DLRenderer.h"
+#include "RND_Report.h"
+#include "RND_Rop.h"
+
+static const char kUnit[] = "Library/Decomposer/Renderer/RND_Painters.cpp";
+
+constexpr uint32_t kRopCopy = 12;
+constexpr uint32_t kRopXor = 6;
+constexpr uint32_t kRopAnd = 8;
+
+namespace {
+
+uint32_t* ClassMap(RndDLRenderer* r)
+{
+    return reinterpret_cast<uint32_t*>(r->classMap);
+}
+
+void MarkClass(RndDLRenderer* r, int32_t x0, int32_t x1, int32_t objectClass)
+{
+    if (objectClass >= 0)
+        RND_ClassMap_Fill(ClassMap(r), x0, x1, static_cast<uint32_t>(objectClass));
+}
+
+template <class Raster>
+Raster* RecordOf(uint64_t source)
+{
+    return reinterpret_cast<Raster*>(static_cast<uintptr_t>(source));
+}
+
+void Fill32(uint8_t* pixels, int32_t x0, int32_t x1, uint32_t value)
+{
+    auto* out = reinterpret_cast<uint32_t*>(pixels);
+    for (int32_t x = x0; x <= x1; ++x)
+        out[x] = value;
+}
+
+// ---- Images
+
+// The cached source row an image shows on page row y, with the repeat report of span rows.
+template <class Pixel>
+const uint8_t* ImageLine(RndDLRenderer* r, PmImageRaster* image, RndImageCache* cache, int32_t row, int32_t x0,
+                         int32_t x1)
+{
+    const int32_t step = static_cast<int32_t>(cache->yScale * 65536.0);
+    const int32_t source = RND_ScaledIndex(row - image->head.y, step);
+    if (source < cache->firstRow || source > cache->lastRow || cache->pixelSize != int32_t(sizeof(Pixel)))
+        return nullptr;
+    if (r->repeatDetection != 0) {
+        if (cache->repeatState != 0 && row == cache->previousRow + 1 && x0 == cache->previousX0 &&
+            x1 == cache->previousX1 && source == RND_ScaledIndex(cache->previousRow - image->head.y, step))
+            image->head.reserved = 1;
+        cache->repeatState = 1;
+    } else {
+        cache->repeatState = 0;
+    }
+    cache->previousRow = row;
+    cache->previousX0 = x0;
+    cache->previousX1 = x1;
+    return cache->rows + static_cast<size_t>(source - cache->firstRow) * image->sourceWidth * sizeof(Pixel);
+}
+
+// Writes the image's pixels of [x0, x1] on row into out (indexed by x). 1 when the image has
+// no cached row for it or the span lies outside the image.
+template <class Pixel>
+int32_t FetchImage(RndDLRenderer* r, PmImageRaster* image, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels)
+{
+    RndImageCache* cache = RND_ImageCacheOf(image);
+    const int32_t width = image->sourceWidth;
+    const int64_t offset = int64_t{x0} - image->head.x;
+    if (cache == nullptr || offset < 0 || x1 < x0) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    const uint8_t* line = ImageLine<Pixel>(r, image, cache, row, x0, x1);
+    if (line == nullptr) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    Pixel* out = reinterpret_cast<Pixel*>(pixels) + x0;
+    const int64_t count = int64_t{x1} - x0 + 1;
+    if (cache->xScale == 1.0) {
+        if (offset + count > width) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        std::memcpy(out, line + offset * int64_t(sizeof(Pixel)), static_cast<size_t>(count) * sizeof(Pixel));
+        return 0;
+    }
+    // A 16.16 accumulator starting half a step in: after d columns it has passed
+    // (step / 2 + d x step) >> 16 source pixels.
+    const int64_t step = static_cast<int32_t>(cache->xScale * 65536.0);
+    const int64_t start = step / 2 + offset * step;
+    if (step <= 0 || ((start + (count - 1) * step) >> 16) >= width) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    const Pixel* in = reinterpret_cast<const Pixel*>(line) + (start >> 16);
+    uint32_t acc = static_cast<uint32_t>(start & 0xFFFF);
+    const auto stepBits = static_cast<uint32_t>(step);
+    for (int64_t i = 0; i < count; ++i) {
+        Pixel value;
+        std::memcpy(&value, in, sizeof value);
+        out[i] = value;
+        acc += stepBits;
+        in += acc >> 16;
+        acc &= 0xFFFF;
+    }
+    return 0;
+}
+
+// ---- Patterns
+
+struct Tile {
+    const uint8_t* line;  // the tile row of the page row
+    int32_t phase;        // tile column of x0
+    int32_t width;
+};
+
+// pixelBytes: of a four-byte pattern's tile as prepared, 4 or (converted to one byte) 1.
+Tile TileOf(const PmPatternRaster* p, int32_t row, int32_t x0, size_t pixelBytes = 4)
+{
+    const int32_t w = p->head.width;
+    const int32_t h = p->head.height;
+    const int32_t ox = p->head.x;
+    const int32_t oy = p->head.y;
+    const int32_t xPhase = x0 < ox ? w - ox + x0 : (x0 - ox) % w;
+    const int32_t yPhase = row < oy ? h - oy + row : (row - oy) % h;
+    const size_t pixel = p->head.pixelKind == 2 ? pixelBytes : 1;
+    return Tile{p->pixels + static_cast<size_t>(yPhase) * static_cast<size_t>(w) * pixel, xPhase, w};
+}
+
+bool UsablePattern(const PmPatternRaster* p)
+{
+    return p->head.width > 0 && p->head.height > 0 && p->pixels != nullptr && p->head.pixelKind <= 2 &&
+           p->head.x >= 0 && p->head.x < p->head.width && p->head.y >= 0 && p->head.y < p->head.height;
+}
+
+// Tiles the pattern over [x0, x1] of out (indexed by x); set/unset choose the colours of the
+// mask kinds, a transparent pattern leaves its unset pixels. pixelBytes of a type-2 tile: 4 or 1.
+template <class Pixel>
+void FetchPattern(const PmPatternRaster* p, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels)
+{
+    Tile t = TileOf(p, row, x0, sizeof(Pixel));
+    Pixel* out = reinterpret_cast<Pixel*>(pixels);
+    const uint8_t kind = p->head.pixelKind;
+    if (kind == 2) {
+        const Pixel* tile = reinterpret_cast<const Pixel*>(t.line);
+        for (int32_t x = x0; x <= x1; ++x) {
+            std::memcpy(&out[x], &tile[t.phase], sizeof(Pixel));
+            if (++t.phase == t.width)
+                t.phase = 0;
+        }
+        return;
+    }
+    Pixel set;
+    Pixel unset;
+    std::memcpy(&set, p->foreground, sizeof set);
+    std::memcpy(&unset, p->background, sizeof unset);
+    for (int32_t x = x0; x <= x1; ++x) {
+        if (t.line[t.phase] == 0xFF)
+            out[x] = set;
+        else if (kind == 1)
+            out[x] = unset;
+        if (++t.phase == t.width)
+            t.phase = 0;
+    }
+}
+
+template <class Pixel>
+int32_t PaintPattern(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                     int32_t objectClass)
+{
+    const auto* pattern = RecordOf<PmPatternRaster>(source);
+    if (!UsablePattern(pattern)) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    FetchPattern<Pixel>(pattern, row, x0, x1, pixels);
+    MarkClass(r, x0, x1, objectClass);
+    return 0;
+}
+
+template <class Pixel>
+int32_t PaintImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                   int32_t objectClass)
+{
+    if (FetchImage<Pixel>(r, RecordOf<PmImageRaster>(source), row, x0, x1, pixels) != 0)
+        return 1;
+    MarkClass(r, x0, x1, objectClass);
+    return 0;
+}
+
+// ---- Class rules after a raster operation
+
+enum class ClassRule { SetChanged, ToggleChanged, ClearWhereSource };
+
+// Masks the result t with the list's colour bits and changes the classes of [x0, x0 + n) by
+// the rule: d is the destination before the operation, s the source (row or constant).
+void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uint32_t* s, uint32_t sConstant,
+                     int32_t x0, int32_t n, int32_t objectClass, ClassRule rule)
+{
+    const uint32_t mask = r->dlColourMask;
+    for (int32_t i = 0; i < n; ++i)
+        t[i] &= mask;
+    if (objectClass < 0)
+        return;
+    if (r->fallbackTaken != 0)
+        rule = ClassRule::SetChanged;
+    auto hit = [&](int32_t i) {
+        if (rule == ClassRule::ClearWhereSource)
+            return t[i] == ((s != nullptr ? s[i] : sConstant) & mask);
+        return t[i] != d[i];
+    };
+    uint32_t* map = ClassMap(r);
+    for (int32_t i = 0; i < n;) {
+        if (!hit(i)) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < n && hit(i))
+            ++i;
+        const int32_t a = x0 + start;
+        const int32_t b = x0 + i - 1;
+        if (rule == ClassRule::ToggleChanged)
+            RND_ClassMap_Toggle(map, a, b, static_cast<uint32_t>(objectClass));
+        else
+            RND_ClassMap_Fill(map, a, b, rule == ClassRule::ClearWhereSource ? 0 : static_cast<uint32_t>(objectClass));
+    }
+}
+
+ClassRule RuleOf(uint32_t code)
+{
+    if (code == kRopXor)
+        return ClassRule::ToggleChanged;
+    if (code == kRopAnd)
+        return ClassRule::ClearWhereSource;
+    return ClassRule::SetChanged;
+}
+
+// T as a copy of the destination span; the painters combine into it and copy it back.
+uint32_t* StartResult(RndDLRenderer* r, const uint32_t* d, int32_t x0, int32_t n)
+{
+    uint32_t* t = r->workRows[0] + x0;
+    std::memcpy(t, d, static_cast<size_t>(n) * sizeof(uint32_t));
+    return t;
+}
+
+void FinishResult(uint32_t* d, const uint32_t* t, int32_t n)
+{
+    std::memcpy(d, t, static_cast<size_t>(n) * sizeof(uint32_t));
+}
+
+}  // namespace
+
+int32_t RND_PaintSolid32Masked(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0, int32_t x1, uint8_t* pixels,
+                               int32_t objectClass)
+{
+    Fill32(pixels, x0, x1, static_cast<uint32_t>(source) & r->fillMask);
+    MarkClass(r, x0, x1, objectClass);
+    return 0;
+}
+
+int32_t RND_PaintSolid32(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0, int32_t x1, uint8_t* pixels,
+                         int32_t objectClass)
+{
+    Fill32(pixels, x0, x1, static_cast<uint32_t>(source));
+    MarkClass(r, x0, x1, objectClass);
+    return 0;
+}
+
+int32_t RND_PaintSolid8(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0, int32_t x1, uint8_t* pixels,
+                        int32_t objectClass)
+{
+    if (x1 >= x0)
+        std::memset(pixels + x0, static_cast<uint8_t>(source), static_cast<size_t>(x1 - x0 + 1));
+    MarkClass(r, x0, x1, objectClass);
+    return 0;
+}
+
+int32_t RND_PaintImage32(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                         int32_t objectClass)
+{
+    return PaintImage<uint32_t>(r, source, row, x0, x1, pixels, objectClass);
+}
+
+int32_t RND_PaintImage8(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                        int32_t objectClass)
+{
+    return PaintImage<uint8_t>(r, source, row, x0, x1, pixels, objectClass);
+}
+
+int32_t RND_PaintPattern32(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                           int32_t objectClass)
+{
+    return PaintPattern<uint32_t>(r, source, row, x0, x1, pixels, objectClass);
+}
+
+int32_t RND_PaintPattern8(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                          int32_t objectClass)
+{
+    return PaintPattern<uint8_t>(r, source, row, x0, x1, pixels, objectClass);
+}
+
+int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0, int32_t x1, uint8_t* pixels,
+                          int32_t objectClass)
+{
+    const auto word = static_cast<uint32_t>(source);
+    const uint32_t code = word >> 24;
+    const uint32_t colour = word & 0xFFFFFF;
+    if (code == kRopCopy) {
+        Fill32(pixels, x0, x1, colour);
+        MarkClass(r, x0, x1, objectClass);
+        return 0;
+    }
+    const int32_t n = x1 - x0 + 1;
+    uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    uint32_t* t = StartResult(r, d, x0, n);
+    RND_Rop2Constant(code, t, colour, n);
+    ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RuleOf(code));
+    FinishResult(d, t, n);
+    return 0;
+}
+
+int32_t RND_PaintRopImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                          int32_t objectClass)
+{
+    auto* image = RecordOf<PmImageRaster>(source);
+    const uint32_t code = image->head.code;
+    const PmPatternRaster* pattern = image->pattern;
+    if (pattern == nullptr && code == kRopCopy)
+        return RND_PaintImage32(r, source, row, x0, x1, pixels, objectClass);
+    const int32_t n = x1 - x0 + 1;
+    uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    uint32_t* s = r->workRows[1] + x0;
+    if (FetchImage<uint32_t>(r, image, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[1])) != 0)
+        return 1;
+    uint32_t* t = StartResult(r, d, x0, n);
+    if (pattern == nullptr) {
+        RND_Rop2(code, t, s, n);
+        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, RuleOf(code));
+    } else {
+        if (!UsablePattern(pattern)) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        // Where a transparent pattern is not set, P stays all ones.
+        uint32_t* p = r->workRows[2] + x0;
+        std::memset(p, 0xFF, static_cast<size_t>(n) * sizeof(uint32_t));
+        FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[2]));
+        RND_Rop3(code, t, s, p, n);
+        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, ClassRule::SetChanged);
+    }
+    FinishResult(d, t, n);
+    return 0;
+}
+
+int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
+                            int32_t objectClass)
+{
+    const auto* pattern = RecordOf<PmPatternRaster>(source);
+    const uint32_t code = pattern->head.code;
+    if (code == kRopCopy)
+        return RND_PaintPattern32(r, source, row, x0, x1, pixels, objectClass);
+    if (!UsablePattern(pattern)) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    const int32_t n = x1 - x0 + 1;
+    uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    uint32_t* t = StartResult(r, d, x0, n);
+    ClassRule rule = RuleOf(code);
+    if (pattern->head.pixelKind == 0) {
+        // Only the set stretches meet colour 1; with no source row to compare, the AND rule
+        // falls back to marking what changed.
+        uint32_t colour;
+        std::memcpy(&colour, pattern->foreground, sizeof colour);
+        Tile tile = TileOf(pattern, row, x0);
+        for (int32_t i = 0; i < n;) {
+            const bool set = tile.line[tile.phase] == 0xFF;
+            const int32_t start = i;
+            do {
+                ++i;
+                if (++tile.phase == tile.width)
+                    tile.phase = 0;
+            } while (i < n && (tile.line[tile.phase] == 0xFF) == set);
+            if (set)
+                RND_Rop2Constant(code, t + start, colour, i - start);
+        }
+        if (rule == ClassRule::ClearWhereSource)
+            rule = ClassRule::SetChanged;
+        ApplyClassRules(r, t, d, nullptr, 0, x0, n, objectClass, rule);
+    } else {
+        uint32_t* s = r->workRows[1] + x0;
+        std::memset(s, 0, static_cast<size_t>(n) * sizeof(uint32_t));
+        FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[1]));
+        RND_Rop2(code, t, s, n);
+        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, rule);
+    }
+    FinishResult(d, t, n);
+    return 0;
+}

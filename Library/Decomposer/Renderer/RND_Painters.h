@@ -1,0 +1,24 @@
+// The painters of pixel-mode rows: each writes one span [x0, x1] of one object into a pixel row
+// indexed by x, by plain copy or through a raster operation with the destination, and marks
+// the span's class in the class map (a class of -1 leaves the map alone). source is the
+// object's colour word (low 32 bits) or its image or pattern record.
+#pragma once
+#include <cstdint>
+
+struct RndDLRenderer;
+
+using RndPainter = int32_t (*)(RndDLRenderer* renderer, uint64_t source, int32_t row, int32_t x0, int32_t x1,
+                               uint8_t* pixels, int32_t objectClass);
+
+// Plain painters; the 8-bit ones write one byte a pixel.
+int32_t RND_PaintSolid32Masked(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintSolid32(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintSolid8(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintImage32(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintImage8(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintPattern32(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintPattern8(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+// Raster-operation painters on 32-bit list words.
+int32_t RND_PaintRopSolid(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintRopImage(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+int32_t RND_PaintRopPattern(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);

@@ -1,0 +1,108 @@
+#include "RND_PixelRow.h"
+
+#include <cstring>
+
+#include "PageManager/PM_DisplayList.h"
+#include "RND_ClassMap.h"
+#include "RND_DLObject.h"
+#include "RND_DLRenderer.h"
+#include "RND_Painters.h"
+#include "RND_Report.h"
+
+static const char kUnit[] = "Library/Decomposer/Renderer/RND_PixelRow.cpp";
+
+int32_t RND_DLRenderer_PaintRunsToPixels(RndDLRenderer* r, EsLineNode* node, int32_t bytesPerPixel)
+{
+    if (bytesPerPixel != 1 && bytesPerPixel != 4) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    auto* map = reinterpret_cast<uint32_t*>(r->classMap);
+    RND_ClassMap_Clear(map, r->width);
+    const auto pixel = static_cast<size_t>(bytesPerPixel);
+    for (int32_t i = 0; i < node->runCount; ++i) {
+        EsRun& run = node->runs[i];
+        const uint32_t runClass = run.attr & ES_RUN_CLASS_MASK;
+        if (run.x0 < 0 || run.x1 < run.x0 || run.x1 >= r->width) {
+            RND_ERROR(r->memory);
+            return 1;
+        }
+        if ((run.attr & ES_RUN_IMAGE) == 0) {
+            uint32_t colour;
+            std::memcpy(&colour, run.colour, sizeof colour);
+            if (bytesPerPixel == 4)
+                RND_PaintSolid32(r, colour, 0, run.x0, run.x1, node->pixels, -1);
+            else
+                RND_PaintSolid8(r, colour, 0, run.x0, run.x1, node->pixels, -1);
+            run.attr = runClass | ES_RUN_IMAGE;
+            run.image = node->pixels + static_cast<size_t>(run.x0) * pixel;
+        }
+        RND_ClassMap_Fill(map, run.x0, run.x1, runClass);
+    }
+    return 0;
+}
+
+// The painters and fill mask of a row; false for an output the copy loop cannot paint.
+static bool ChoosePainters(RndDLRenderer* r, uint8_t rowFlag, int32_t copyLoop)
+{
+    if (copyLoop == 0) {
+        r->fillMask = r->dlColourMask;
+        const bool rop = (rowFlag & PM_FLAG_NON_COPY) != 0;
+        r->solidPainter = rop ? RND_PaintRopSolid : RND_PaintSolid32Masked;
+        r->imagePainter = rop ? RND_PaintRopImage : RND_PaintImage32;
+        r->patternPainter = rop ? RND_PaintRopPattern : RND_PaintPattern32;
+        return true;
+    }
+    r->fillMask = r->outColourMask;
+    const EsPixelFormat& f = r->format;
+    if (f.components == 4 && (f.colourSpace == 2 || f.colourSpace == 3 || f.colourSpace == 4)) {
+        r->solidPainter = f.colourSpace == 4 ? RND_PaintSolid32 : RND_PaintSolid32Masked;
+        r->imagePainter = RND_PaintImage32;
+        r->patternPainter = RND_PaintPattern32;
+        return true;
+    }
+    if (f.components == 1) {
+        r->solidPainter = RND_PaintSolid8;
+        r->imagePainter = RND_PaintImage8;
+        r->patternPainter = RND_PaintPattern8;
+        return true;
+    }
+    return false;
+}
+
+int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node, uint8_t rowFlag, int32_t copyLoop)
+{
+    if (!ChoosePainters(r, rowFlag, copyLoop)) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    r->repeatDetection = 0;
+    const int32_t width = r->width;
+    auto paintFor = [&](PmDlObject* object) {
+        const auto objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
+        uint64_t source;
+        std::memcpy(&source, object->source, sizeof source);
+        RndPainter painter = r->solidPainter;
+        if ((object->word & PM_OBJECT_RASTER) != 0) {
+            const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(source));
+            painter = raster == nullptr                          ? nullptr
+                      : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter
+                                                                : r->imagePainter;
+        } else {
+            source &= 0xFFFFFFFF;
+        }
+        return [=](int32_t x0, int32_t x1) {
+            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+                return false;
+            return painter(r, source, row, x0, x1, node->pixels, objectClass) == 0;
+        };
+    };
+    if (RND_StepList(&r->active, paintFor) != 0) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    node->imageKind = ES_IMAGE_FULL;
+    node->runCount = RND_ClassMap_Runs(reinterpret_cast<uint32_t*>(r->classMap), width, node->runs, node->pixels,
+                                       copyLoop != 0 ? r->pixelSize : 4);
+    return 0;
+}

@@ -1,0 +1,131 @@
+// Stroking a long polyline into a display list through the page-manager interface, as a
+// path stroke does: thin lines (one drawLine per segment) and wide lines with their joins,
+// in segments per second.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "FNT_Engine.h"
+#include "Imager/IMG_GraphicsContext.h"
+#include "Imager/IMG_Job.h"
+#include "Imager/IMG_PageManagerInterface.h"
+#include "Imager/IMG_Path.h"
+#include "Imager/IMG_PathStorage.h"
+#include "Imager/IMG_Stroker.h"
+#include "Imager/IMG_TagFilter2Bit.h"
+#include "PageManager/PM_PageManager.h"
+#include "../PageManager/PmBenchHeap.h"
+
+namespace {
+
+constexpr int32_t kPageWidth = 4960;  // A4 at 600 dpi
+constexpr int32_t kPageHeight = 7016;
+
+class StrokePage {
+public:
+    StrokePage()
+    {
+        context_.memoryManager = heap_.memory();
+        if (context_.memoryManager != nullptr)
+            context_.pageManager = PM_Create(context_.memoryManager, PmBenchHeap::renderer(), nullptr, 600, 600,
+                                             kPageWidth, kPageHeight, 33);
+        if (context_.pageManager != nullptr)
+            context_.fontEngine = FNT_Create(context_.memoryManager, context_.pageManager, 600, 600);
+        if (context_.fontEngine != nullptr)
+            context_.pmInterface = IMG_PageManagerInterface_Create(&context_, 600, 600);
+        IMG_GraphicsContext_Init(&gc_);
+        if (context_.pmInterface != nullptr) {
+            path_ = IMG_Path_New(&context_, &gc_);
+            tagFilter_ = IMG_TagFilter2Bit_New(&context_, context_.pmInterface);
+        }
+    }
+    ~StrokePage()
+    {
+        if (tagFilter_ != nullptr)
+            tagFilter_->destroy(tagFilter_);
+        if (path_ != nullptr)
+            IMG_Path_Delete(path_);
+        if (context_.pmInterface != nullptr)
+            context_.pmInterface->destroy(context_.pmInterface);
+        FNT_Destroy(context_.fontEngine);
+        PM_Destroy(context_.pageManager);
+    }
+    IMG_GraphicsContext& gc() { return gc_; }
+    // A walk of short random steps over the page, as one open subpath.
+    bool store(int32_t segments)
+    {
+        if (path_ == nullptr || tagFilter_ == nullptr)
+            return false;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> step(-40, 40);
+        std::vector<IMG_Point> points;
+        IMG_Point p{kPageWidth / 2.0f, kPageHeight / 2.0f};
+        for (int32_t i = 0; i <= segments; ++i) {
+            points.push_back(p);
+            p.x = std::min(std::max(p.x + step(random), 100.0f), kPageWidth - 100.0f);
+            p.y = std::min(std::max(p.y + step(random), 100.0f), kPageHeight - 100.0f);
+        }
+        return IMG_Path_StartLines(path_, points.data(), static_cast<int32_t>(points.size()), 0) == 0;
+    }
+    // One page with the stroke as its one graphics object.
+    bool strokeIntoPage()
+    {
+        IMG_PageManagerInterface* pmi = context_.pmInterface;
+        const HB_PmParameter parameter{{2, 0, 0, 0}};
+        if (pmi->startPage(pmi, kPageWidth, kPageHeight, 0, &parameter, 0) != 0 ||
+            IMG_TagFilter_Enable(tagFilter_) != 0)
+            return false;
+        const bool stroked = IMG_Path_Stroke(path_, &context_, pmi, tagFilter_, &gc_) == 0;
+        return pmi->endPage(pmi) == 0 && stroked;
+    }
+
+private:
+    PmBenchHeap heap_;
+    IMG_JobContext context_{};
+    IMG_GraphicsContext gc_{};
+    IMG_Path* path_ = nullptr;
+    IMG_TagFilter* tagFilter_ = nullptr;
+};
+
+void stroke(benchmark::State& state, float width, int32_t join)
+{
+    StrokePage page;
+    const auto segments = static_cast<int32_t>(state.range(0));
+    page.gc().lineWidth = width;
+    page.gc().joinStyle = join;
+    page.gc().miterLimit = 10;
+    if (!page.store(segments)) {
+        state.SkipWithError("no path");
+        return;
+    }
+    for (auto _ : state) {
+        if (!page.strokeIntoPage()) {
+            state.SkipWithError("stroke failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * segments);
+}
+
+// Target: 1 million segments per second or more.
+void BM_ThinLineSegments(benchmark::State& state)
+{
+    stroke(state, 1, 0);
+}
+BENCHMARK(BM_ThinLineSegments)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Target: 200,000 segments per second or more, joins included.
+void BM_WideLineSegmentsWithMiterJoins(benchmark::State& state)
+{
+    stroke(state, 8, 0);
+}
+BENCHMARK(BM_WideLineSegmentsWithMiterJoins)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_WideLineSegmentsWithRoundJoins(benchmark::State& state)
+{
+    stroke(state, 8, 1);
+}
+BENCHMARK(BM_WideLineSegmentsWithRoundJoins)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "File.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "LastError.h"
+#include "Path.h"
+
+namespace {
+
+enum class ObjectKind : uint32_t { File = 0x46494C45, Mapping = 0x4D415050 };
+
+struct KernelObject {
+    ObjectKind kind;
+    int fd;
+    uint64_t size; // of the mapping
+};
+
+std::mutex objectsMutex;
+std::map<const void*, KernelObject*>& objects()
+{
+    static std::map<const void*, KernelObject*> table;
+    return table;
+}
+std::map<const void*, size_t>& views()
+{
+    static std::map<const void*, size_t> table;
+    return table;
+}
+
+KernelObject* lookUp(HANDLE handle, ObjectKind kind)
+{
+    std::lock_guard<std::mutex> guard(objectsMutex);
+    auto found = objects().find(handle);
+    if (found == objects().end() || found->second->kind != kind)
+        return nullptr;
+    return found->second;
+}
+
+HANDLE publish(ObjectKind kind, int fd, uint64_t size)
+{
+    auto* object = new (std::nothrow) KernelObject{kind, fd, size};
+    if (object == nullptr) {
+        close(fd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(objectsMutex);
+    objects()[object] = object;
+    return object;
+}
+
+}
+
+extern "C" {
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD, HANDLE)
+{
+    const std::string host = PLT_WindowsPathToHost(path);
+    if (host.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    int flags = (access & GENERIC_WRITE) ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
+    switch (disposition) {
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OPEN_EXISTING:
+        break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    case TRUNCATE_EXISTING:
+        flags |= O_TRUNC;
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = publish(ObjectKind::File, fd, 0);
+    return file == nullptr ? INVALID_HANDLE_VALUE : file;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    struct stat info;
+    if (object == nullptr || fstat(object->fd, &info) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_FILE_SIZE;
+    }
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (sizeHigh != nullptr)
+        *sizeHigh = static_cast<DWORD>(size >> 32);
+    else if (size >> 32) {
+        // The low word alone would be a wrong size.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_SIZE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size);
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* read, void*)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    if (read != nullptr)
+        *read = 0;
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::read(object->fd, static_cast<char*>(buffer) + done, bytes - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            SetLastError(PLT_ErrorFromErrno(errno));
+            return FALSE;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<DWORD>(got);
+    }
+    if (read != nullptr)
+        *read = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* written, void*)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    if (written != nullptr)
+        *written = 0;
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DWORD done = 0;
+    while (done < bytes) {
+        const ssize_t put = ::write(object->fd, static_cast<const char*>(buffer) + done, bytes - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            SetLastError(PLT_ErrorFromErrno(errno));
+            if (written != nullptr)
+                *written = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(put);
+    }
+    if (written != nullptr)
+        *written = done;
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    KernelObject* object = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(objectsMutex);
+        auto found = objects().find(handle);
+        if (found != objects().end()) {
+            object = found->second;
+            objects().erase(found);
+        }
+    }
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    close(object->fd);
+    delete object;
+    return TRUE;
+}
+
+HANDLE CreateFileMappingW(HANDLE file, void*, DWORD protect, DWORD maxSizeHigh, DWORD maxSizeLow, LPCWSTR name)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (protect != PAGE_READONLY || name != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(object->fd, &info) != 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        return nullptr;
+    }
+    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    uint64_t size = (static_cast<uint64_t>(maxSizeHigh) << 32) | maxSizeLow;
+    if (size == 0)
+        size = fileSize;
+    // Nothing to map, or a read-only mapping that would have to grow the file.
+    if (size == 0) {
+        SetLastError(ERROR_FILE_INVALID);
+        return nullptr;
+    }
+    if (size > fileSize) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const int fd = fcntl(object->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        return nullptr;
+    }
+    return publish(ObjectKind::Mapping, fd, size);
+}
+
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes)
+{
+    KernelObject* object = lookUp(mapping, ObjectKind::Mapping);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const uint64_t offset = (static_cast<uint64_t>(offsetHigh) << 32) | offsetLow;
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    if (access != FILE_MAP_READ || offset % page != 0 || offset >= object->size ||
+        bytes > object->size - offset) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const size_t length = bytes == 0 ? static_cast<size_t>(object->size - offset) : bytes;
+    void* view = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, object->fd, static_cast<off_t>(offset));
+    if (view == MAP_FAILED) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(objectsMutex);
+    views()[view] = length;
+    return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID view)
+{
+    size_t length = 0;
+    {
+        std::lock_guard<std::mutex> guard(objectsMutex);
+        auto found = views().find(view);
+        if (found == views().end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        length = found->second;
+        views().erase(found);
+    }
+    munmap(const_cast<void*>(view), length);
+    return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR path)
+{
+    const std::string host = PLT_WindowsPathToHost(path);
+    struct stat info;
+    if (host.empty() || lstat(host.c_str(), &info) != 0) {
+        SetLastError(host.empty() ? ERROR_PATH_NOT_FOUND : PLT_ErrorFromErrno(errno));
+        return FALSE;
+    }
+    // DeleteFile removes files only.
+    if (S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(host.c_str()) != 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+}
+
+long PLT_LiveViews()
+{
+    std::lock_guard<std::mutex> guard(objectsMutex);
+    return static_cast<long>(views().size());
+}

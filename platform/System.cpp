@@ -1,0 +1,184 @@
+#include "System.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <iterator>
+#include <string>
+#include <type_traits>
+
+#include "LastError.h"
+
+namespace {
+
+std::mutex versionMutex;
+PltOsVersion currentVersion{VER_PLATFORM_WIN32_NT, 5, 1, 2600, 3};
+std::atomic<int> userCountry{1};
+
+template <typename Info>
+void fillVersion(Info* info, const PltOsVersion& version)
+{
+    info->dwMajorVersion = version.major;
+    info->dwMinorVersion = version.minor;
+    info->dwBuildNumber = version.build;
+    info->dwPlatformId = version.platformId;
+    std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
+    if (version.servicePackMajor != 0) {
+        const std::string text = "Service Pack " + std::to_string(version.servicePackMajor);
+        for (size_t i = 0; i < text.size() && i + 1 < std::size(info->szCSDVersion); ++i)
+            info->szCSDVersion[i] = static_cast<std::remove_reference_t<decltype(info->szCSDVersion[0])>>(text[i]);
+    }
+}
+
+template <typename Plain, typename Extended>
+BOOL getVersion(Plain* info)
+{
+    if (info == nullptr ||
+        (info->dwOSVersionInfoSize != sizeof(Plain) && info->dwOSVersionInfoSize != sizeof(Extended))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    const PltOsVersion version = PLT_GetOsVersion();
+    fillVersion(info, version);
+    if (info->dwOSVersionInfoSize == sizeof(Extended)) {
+        auto* extended = reinterpret_cast<Extended*>(info);
+        extended->wServicePackMajor = version.servicePackMajor;
+        extended->wServicePackMinor = 0;
+        extended->wSuiteMask = 0x100; // VER_SUITE_SINGLEUSERTS
+        extended->wProductType = 1;   // VER_NT_WORKSTATION
+        extended->wReserved = 0;
+    }
+    return TRUE;
+}
+
+int typeIndex(DWORD typeBit)
+{
+    for (int i = 0; i < 8; ++i)
+        if (typeBit == (1u << i))
+            return i;
+    return -1;
+}
+
+BYTE conditionOf(ULONGLONG mask, DWORD typeBit)
+{
+    const int index = typeIndex(typeBit);
+    return index < 0 ? 0 : static_cast<BYTE>((mask >> (index * 3)) & 7);
+}
+
+// compared < 0, == 0 or > 0 against the condition.
+bool holds(int compared, BYTE condition)
+{
+    switch (condition) {
+    case VER_EQUAL:
+        return compared == 0;
+    case VER_GREATER:
+        return compared > 0;
+    case VER_GREATER_EQUAL:
+        return compared >= 0;
+    case VER_LESS:
+        return compared < 0;
+    case VER_LESS_EQUAL:
+        return compared <= 0;
+    default:
+        return false;
+    }
+}
+
+int compare(DWORD have, DWORD want)
+{
+    return have < want ? -1 : have > want ? 1 : 0;
+}
+
+}
+
+extern "C" {
+
+BOOL GetVersionExW(OSVERSIONINFOW* info)
+{
+    return getVersion<OSVERSIONINFOW, OSVERSIONINFOEXW>(info);
+}
+
+BOOL GetVersionExA(OSVERSIONINFOA* info)
+{
+    return getVersion<OSVERSIONINFOA, OSVERSIONINFOEXA>(info);
+}
+
+ULONGLONG VerSetConditionMask(ULONGLONG mask, DWORD typeBit, BYTE condition)
+{
+    const int index = typeIndex(typeBit);
+    if (index < 0 || condition == 0)
+        return mask;
+    return (mask & ~(ULONGLONG{7} << (index * 3))) | (ULONGLONG{condition & 7u} << (index * 3));
+}
+
+BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD typeMask, ULONGLONG conditionMask)
+{
+    if (info == nullptr || typeMask == 0 || conditionMask == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const PltOsVersion have = PLT_GetOsVersion();
+    bool ok = true;
+    // Major, minor and service pack compare as one version number under the first given condition.
+    const DWORD ordered[] = {VER_MAJORVERSION, VER_MINORVERSION, VER_SERVICEPACKMAJOR};
+    const DWORD haveParts[] = {have.major, have.minor, have.servicePackMajor};
+    const DWORD wantParts[] = {info->dwMajorVersion, info->dwMinorVersion, info->wServicePackMajor};
+    BYTE condition = 0;
+    int compared = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!(typeMask & ordered[i]))
+            continue;
+        if (condition == 0)
+            condition = conditionOf(conditionMask, ordered[i]);
+        if (compared == 0)
+            compared = compare(haveParts[i], wantParts[i]);
+    }
+    if (condition != 0)
+        ok = holds(compared, condition);
+    if (ok && (typeMask & VER_BUILDNUMBER))
+        ok = holds(compare(have.build, info->dwBuildNumber), conditionOf(conditionMask, VER_BUILDNUMBER));
+    if (ok && (typeMask & VER_PLATFORMID))
+        ok = holds(compare(have.platformId, info->dwPlatformId), conditionOf(conditionMask, VER_PLATFORMID));
+    if (!ok)
+        SetLastError(ERROR_OLD_WIN_VERSION);
+    return ok ? TRUE : FALSE;
+}
+
+int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR out, int capacity)
+{
+    const int country = userCountry.load();
+    if (type != LOCALE_ICOUNTRY || country <= 0 || capacity < 0 || (capacity > 0 && out == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const std::string text = std::to_string(country);
+    const int needed = static_cast<int>(text.size()) + 1;
+    if (capacity == 0)
+        return needed;
+    if (needed > capacity) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = static_cast<WCHAR>(text[i]);
+    out[text.size()] = 0;
+    return needed;
+}
+}
+
+void PLT_SetOsVersion(const PltOsVersion& version)
+{
+    std::lock_guard<std::mutex> guard(versionMutex);
+    currentVersion = version;
+}
+
+PltOsVersion PLT_GetOsVersion()
+{
+    std::lock_guard<std::mutex> guard(versionMutex);
+    return currentVersion;
+}
+
+void PLT_SetUserCountry(int countryCode)
+{
+    userCountry.store(countryCode);
+}

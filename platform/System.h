@@ -1,0 +1,97 @@
+// Version and locale queries. One version answer serves every caller (the driver libraries'
+// version tests and the font engine's GetVersionExA): NT 5.1, build 2600, unless a host or test
+// sets another before the first query. The user's country is a platform setting too (the
+// telephone code GetLocaleInfoW reports as LOCALE_ICOUNTRY): 1 unless set; 0 makes the locale
+// query fail.
+#pragma once
+#include "WinTypes.h"
+
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+constexpr DWORD VER_MINORVERSION = 0x01;
+constexpr DWORD VER_MAJORVERSION = 0x02;
+constexpr DWORD VER_BUILDNUMBER = 0x04;
+constexpr DWORD VER_PLATFORMID = 0x08;
+constexpr DWORD VER_SERVICEPACKMINOR = 0x10;
+constexpr DWORD VER_SERVICEPACKMAJOR = 0x20;
+constexpr BYTE VER_EQUAL = 1;
+constexpr BYTE VER_GREATER = 2;
+constexpr BYTE VER_GREATER_EQUAL = 3;
+constexpr BYTE VER_LESS = 4;
+constexpr BYTE VER_LESS_EQUAL = 5;
+
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+
+struct OSVERSIONINFOEXW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148);
+
+struct OSVERSIONINFOEXA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXA) == 156);
+
+using LCID = DWORD;
+using LCTYPE = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
+
+extern "C" {
+// The record's size field picks the plain or the extended form; any other size fails.
+BOOL GetVersionExW(OSVERSIONINFOW* info);
+BOOL GetVersionExA(OSVERSIONINFOA* info);
+ULONGLONG VerSetConditionMask(ULONGLONG mask, DWORD typeBit, BYTE condition);
+BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD typeMask, ULONGLONG conditionMask);
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int capacity);
+}
+
+struct PltOsVersion {
+    DWORD platformId;
+    DWORD major;
+    DWORD minor;
+    DWORD build;
+    WORD servicePackMajor;
+};
+void PLT_SetOsVersion(const PltOsVersion& version);
+PltOsVersion PLT_GetOsVersion();
+void PLT_SetUserCountry(int countryCode);

@@ -1,0 +1,232 @@
+// Strokes and circles through the HB calls and the real chain, painted back from the display
+// list by the test reader and held against the geometry they stand for: a round-joined
+// polyline under XOR painted exactly once, a path of curves, a stroked rectangle, widths
+// under a horizontal stretch, and circles filled and stroked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "IMG_Bezier.h"
+#include "IMG_Imager.h"
+#include "IMG_Page.h"
+#include "IMG_Path.h"
+#include "ImagerFixture.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+double segmentDistance(double px, double py, IMG_Point a, IMG_Point b)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / length2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+struct Tally {
+    int32_t inside = 0;      // pixels that had to be painted
+    int32_t missed = 0;      // of those, not painted
+    int32_t spilled = 0;     // painted well outside
+    int32_t twice = 0;       // painted more than once
+};
+
+// The distance of every pixel centre from the figure, where it is below `reach`.
+using Field = std::vector<double>;
+
+Field emptyField(const DlCanvas& canvas)
+{
+    return Field(size_t(canvas.width) * size_t(canvas.height), 1e300);
+}
+
+Field polylineField(const DlCanvas& canvas, const std::vector<IMG_Point>& line, double reach)
+{
+    Field field = emptyField(canvas);
+    for (size_t i = 1; i < line.size(); ++i) {
+        const IMG_Point a = line[i - 1], b = line[i];
+        const auto x0 = std::max(0, static_cast<int32_t>(std::floor(std::min(a.x, b.x) - reach)));
+        const auto x1 = std::min(canvas.width - 1, static_cast<int32_t>(std::ceil(std::max(a.x, b.x) + reach)));
+        const auto y0 = std::max(0, static_cast<int32_t>(std::floor(std::min(a.y, b.y) - reach)));
+        const auto y1 = std::min(canvas.height - 1, static_cast<int32_t>(std::ceil(std::max(a.y, b.y) + reach)));
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                double& d = field[size_t(y) * size_t(canvas.width) + size_t(x)];
+                d = std::min(d, segmentDistance(x + 0.5, y + 0.5, a, b));
+            }
+        }
+    }
+    return field;
+}
+
+// The distance function over the box; everything outside it is far.
+Field boxField(const DlCanvas& canvas, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+               const std::function<double(double, double)>& distance)
+{
+    Field field = emptyField(canvas);
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            field[size_t(y) * size_t(canvas.width) + size_t(x)] = distance(x + 0.5, y + 0.5);
+    return field;
+}
+
+// Holds every pixel of the canvas against the distance of its centre from the figure:
+// within `in` it must be painted, beyond `out` it must not.
+Tally tally(const DlCanvas& canvas, const Field& field, double in, double out)
+{
+    Tally t;
+    for (int32_t y = 0; y < canvas.height; ++y) {
+        for (int32_t x = 0; x < canvas.width; ++x) {
+            const double d = field[size_t(y) * size_t(canvas.width) + size_t(x)];
+            const bool painted = canvas.painted(x, y);
+            if (canvas.hitsAt(x, y) > 1)
+                ++t.twice;
+            if (d <= in) {
+                ++t.inside;
+                t.missed += painted ? 0 : 1;
+            } else if (d > out && painted) {
+                ++t.spilled;
+            }
+        }
+    }
+    return t;
+}
+
+class StrokePageTest : public imgtest::ImagerTest {
+public:
+    void SetUp() override
+    {
+        ImagerTest::SetUp();
+        ASSERT_EQ(startPage(), 0);
+    }
+    IMG_Page* page() const { return processor()->page; }
+    void polyline(const std::vector<IMG_Point>& points)
+    {
+        ASSERT_EQ(HB_InitPath(handle_), 0);
+        ASSERT_EQ(HB_MovePoint(handle_, points[0].x, points[0].y), 0);
+        std::vector<HB_FloatPoint> rest;
+        for (size_t i = 1; i < points.size(); ++i)
+            rest.push_back(HB_FloatPoint{points[i].x, points[i].y});
+        ASSERT_EQ(HB_AddLinePath(handle_, static_cast<uint16_t>(rest.size()), rest.data()), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(StrokePageTest, ARoundJoinedPolylineUnderXorPaintsEveryPixelOfItsStrokeExactlyOnce)
+{
+    // Down-right and down-left segments alternate, so that the pieces of the outline would
+    // turn both ways; the nonzero fill of the collected outline must paint their union once.
+    ASSERT_EQ(HB_SetRopMode(handle_, 2, 0x66), 0);
+    ASSERT_EQ(HB_SetLineWidth(handle_, 9), 0);
+    ASSERT_EQ(HB_SetLineJoin(handle_, 2), 0);
+    ASSERT_EQ(HB_SetLineCap(handle_, 2), 0);
+    const std::vector<IMG_Point> line = {{100, 100}, {200, 180}, {120, 300}, {260, 380}, {180, 500}, {190, 620}};
+    polyline(line);
+    ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+    const DlCanvas canvas = paint();
+    // The stroke is every point within half a width of the polyline; the flattened discs of
+    // the joins and caps lie up to a pixel inside their circles.
+    const Tally t = tally(canvas, polylineField(canvas, line, 8), 4.5 - 1.5, 4.5 + 1);
+    EXPECT_GT(t.inside, 3000);
+    EXPECT_EQ(t.missed, 0);
+    EXPECT_EQ(t.spilled, 0);
+    EXPECT_EQ(t.twice, 0);
+}
+
+TEST_F(StrokePageTest, APathOfCurvesStrokesAlongTheCurve)
+{
+    // An S of two curves added to the page's current path, stroked 5 wide with round joins
+    // and caps.
+    ASSERT_EQ(HB_SetLineWidth(handle_, 5), 0);
+    ASSERT_EQ(HB_SetLineJoin(handle_, 2), 0);
+    ASSERT_EQ(HB_SetLineCap(handle_, 2), 0);
+    ASSERT_EQ(HB_InitPath(handle_), 0);
+    ASSERT_EQ(HB_MovePoint(handle_, 100, 400), 0);
+    const IMG_Point controls[6] = {{100, 100}, {400, 100}, {400, 400}, {400, 700}, {700, 700}, {700, 400}};
+    ASSERT_EQ(IMG_Path_AddBeziers(page()->currentPath, controls, 6, 1), 0);
+    ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+    const DlCanvas canvas = paint();
+    std::vector<IMG_Point> curve;
+    const IMG_Bezier pieces[2] = {{{100, 400}, {400, 400}, {100, 100}, {400, 100}},
+                                  {{400, 400}, {700, 400}, {400, 700}, {700, 700}}};
+    for (const IMG_Bezier& b : pieces) {
+        for (int i = 0; i <= 100; ++i) {
+            const double t = i / 100.0, s = 1 - t;
+            curve.push_back(IMG_Point{
+                static_cast<float>(s * s * s * b.p0.x + 3 * s * s * t * b.p1.x + 3 * s * t * t * b.p2.x + t * t * t * b.p3.x),
+                static_cast<float>(s * s * s * b.p0.y + 3 * s * s * t * b.p1.y + 3 * s * t * t * b.p2.y +
+                                   t * t * t * b.p3.y)});
+        }
+    }
+    const Tally t = tally(canvas, polylineField(canvas, curve, 6), 2.5 - 1.5, 2.5 + 1.5);
+    EXPECT_GT(t.inside, 1000);
+    EXPECT_EQ(t.missed, 0);
+    EXPECT_EQ(t.spilled, 0);
+}
+
+TEST_F(StrokePageTest, AStrokedRectangleLiesInsideItsEdgesWithMiteredCorners)
+{
+    // Width 4 about the corners moved in by 2: a frame 4 pixels thick inside 10..60 x 10..40,
+    // its corners filled by the miters.
+    ASSERT_EQ(HB_SetLineWidth(handle_, 4), 0);
+    ASSERT_EQ(HB_SetMiterLimit(handle_, 10), 0);
+    ASSERT_EQ(HB_DrawRectangle(handle_, 10, 10, 60, 40, 1), 0);
+    const DlCanvas canvas = paint();
+    EXPECT_EQ(canvas.rowText(9), "");
+    for (int32_t y : {10, 13, 36, 39})
+        EXPECT_EQ(canvas.rowText(y), "10-59") << y;
+    for (int32_t y : {14, 25, 35})
+        EXPECT_EQ(canvas.rowText(y), "10-13 56-59") << y;
+    EXPECT_EQ(canvas.rowText(40), "");
+}
+
+TEST_F(StrokePageTest, UnderAHorizontalStretchAHorizontalLineIsTwoRowsAndAVerticalOneSixColumns)
+{
+    ASSERT_EQ(IMG_SetMatrix(job_, 3, 0, 0, 1, 0, 0), 0);
+    ASSERT_EQ(HB_SetLineWidth(handle_, 2), 0);
+    polyline({{10, 100}, {60, 100}});
+    ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+    polyline({{100, 200}, {100, 260}});
+    ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+    const DlCanvas canvas = paint();
+    EXPECT_EQ(canvas.rowText(98), "");
+    EXPECT_EQ(canvas.rowText(99), "30-179");
+    EXPECT_EQ(canvas.rowText(100), "30-179");
+    EXPECT_EQ(canvas.rowText(101), "");
+    EXPECT_EQ(canvas.rowText(230), "297-302");
+}
+
+TEST_F(StrokePageTest, CirclePiesFillTheirDiscAndArcsStrokeAlongTheCircle)
+{
+    ASSERT_EQ(HB_SetDrawMode(handle_, 2), 0);
+    EXPECT_EQ(HB_DrawCirclePie(handle_, 300, 300, 50, 0, 360), 0);
+    DlCanvas canvas = paint();
+    // Within a pixel of the circle: the fill's bands meet the flat bottom rows a little wide.
+    Tally t = tally(canvas, boxField(canvas, 240, 240, 360, 360, [](double x, double y) { return std::hypot(x - 300, y - 300) - 50; }),
+              -1, 1);
+    EXPECT_GT(t.inside, 7000);
+    EXPECT_EQ(t.missed, 0);
+    EXPECT_EQ(t.spilled, 0);
+
+    // A quarter arc stroked 3 wide, from (650, 300) to (600, 350).
+    TearDown();
+    SetUp();
+    ASSERT_EQ(HB_SetLineWidth(handle_, 3), 0);
+    EXPECT_EQ(HB_DrawCircleArc(handle_, 600, 300, 50, 0, 90), 0);
+    canvas = paint();
+    auto arcDistance = [](double x, double y) {
+        const double angle = std::atan2(y - 300, x - 600);
+        if (angle >= 0 && angle <= M_PI / 2)
+            return std::fabs(std::hypot(x - 600, y - 300) - 50);
+        return std::min(std::hypot(x - 650, y - 300), std::hypot(x - 600, y - 350));
+    };
+    t = tally(canvas, boxField(canvas, 590, 290, 660, 360, arcDistance), 0.5, 1.5 + 1.5);
+    EXPECT_GT(t.inside, 60);
+    EXPECT_EQ(t.missed, 0);
+    EXPECT_EQ(t.spilled, 0);
+}

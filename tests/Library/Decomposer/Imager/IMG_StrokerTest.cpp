@@ -1,0 +1,270 @@
+// The stroker's pieces as requests to the page-manager interface: the thin-line rule, miter
+// limits, the round join threshold, caps, widths under a non-conformal matrix, and the
+// collected outline of a non-copy stroke, all of whose pieces turn one way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "IMG_Path.h"
+#include "IMG_PathStorage.h"
+#include "IMG_Stroker.h"
+#include "ImgShapeFixture.h"
+#include "MEM_Manager.h"
+
+namespace {
+
+class StrokerTest : public ImgShapeFixture {
+protected:
+    IMG_Stroker* make()
+    {
+        IMG_Stroker* s = IMG_Stroker_Create(&context, &recorder.pmi, tagFilter, &gc);
+        EXPECT_NE(s, nullptr);
+        if (s != nullptr)
+            strokers.push_back(s);
+        return s;
+    }
+    void TearDown() override
+    {
+        for (IMG_Stroker* s : strokers)
+            EXPECT_EQ(IMG_Stroker_Destroy(s), 0);
+        ImgShapeFixture::TearDown();
+    }
+
+    std::vector<IMG_Stroker*> strokers;
+};
+
+// Shoelace sums of each closed subpath of a storage.
+std::vector<double> areas(IMG_PathStorage* storage)
+{
+    std::vector<double> out;
+    std::vector<IMG_Point> ring;
+    (void)IMG_PathStorage_Rewind(storage);
+    const IMG_Point* points = nullptr;
+    while (const IMG_PathRecord* r = IMG_PathStorage_Next(storage, &points)) {
+        if (r->kind == IMG_RECORD_START)
+            ring.clear();
+        ring.insert(ring.end(), points, points + r->count);
+        if (r->kind == IMG_RECORD_CLOSE) {
+            double sum = 0;
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const IMG_Point a = ring[i], b = ring[(i + 1) % ring.size()];
+                sum += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+            }
+            out.push_back(sum);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(StrokerTest, ThinLinesAreOnePixelLinesAndHaveNeitherJoinsNorCaps)
+{
+    // A width of 0.5 with the thin-line flag is drawn 2 wide: a body, but no round caps or
+    // joins (they need more than 2); a width of 1 without it is a one-pixel line.
+    gc.capStyle = 1;
+    gc.joinStyle = 1;
+    gc.lineWidth = 0.5f;
+    gc.thinLine = 1;
+    IMG_Stroker* s = make();
+    EXPECT_EQ(s->deviceWidth, 2.0f);
+    ASSERT_EQ(s->segment(s, {10, 10}, {50, 10}), 0);
+    EXPECT_EQ(taken(), (Strings{"rect 9..10 x 10..50 +x+y"}));
+    ASSERT_EQ(s->cap(s, {10, 10}, {50, 10}), 0);
+    ASSERT_EQ(s->join(s, {10, 10}, {50, 10}, {50, 50}), 0);
+    EXPECT_TRUE(taken().empty());
+
+    gc.lineWidth = 1;
+    gc.thinLine = 0;
+    s = make();
+    ASSERT_EQ(s->segment(s, {10, 10}, {50, 30}), 0);
+    ASSERT_EQ(s->cap(s, {10, 10}, {50, 30}), 0);
+    ASSERT_EQ(s->join(s, {10, 10}, {50, 30}, {50, 60}), 0);
+    EXPECT_EQ(taken(), (Strings{"line 10,10 50,30"}));
+}
+
+TEST_F(StrokerTest, AMiterPastItsLimitBecomesABevelAndCollinearSegmentsHaveNoJoin)
+{
+    // A right angle of width 10 at (50, 50): the miter square 50..55 x 45..50 with limit 10,
+    // the bevel triangle with limit 1 (its diagonal 14.1 is over 10).
+    gc.lineWidth = 10;
+    struct Case {
+        float limit;
+        const char* piece;
+    };
+    const Case cases[] = {
+        {10, "trap 45..49 x 50..55 dx 0,0"},
+        {1, "trap 45..49 x 50..50.5 dx 0,1"},
+    };
+    for (const Case& c : cases) {
+        gc.miterLimit = c.limit;
+        IMG_Stroker* s = make();
+        ASSERT_EQ(s->join(s, {0, 50}, {50, 50}, {50, 100}), 0);
+        EXPECT_EQ(taken(), (Strings{c.piece})) << c.limit;
+        ASSERT_EQ(s->join(s, {0, 50}, {50, 50}, {100, 50}), 0);
+        EXPECT_TRUE(taken().empty());
+    }
+}
+
+TEST_F(StrokerTest, ARoundJoinIsADiscOnlyWhenItsCornersAreFivePixelsApart)
+{
+    // At a right angle the outer corners lie w / sqrt(2) apart: 3.96 for 5.6, 5.09 for 7.2.
+    gc.joinStyle = 1;
+    gc.lineWidth = 5.6f;
+    IMG_Stroker* s = make();
+    ASSERT_EQ(s->join(s, {0, 50}, {50, 50}, {50, 100}), 0);
+    EXPECT_EQ(taken().size(), 1u);
+    gc.lineWidth = 7.2f;
+    s = make();
+    ASSERT_EQ(s->join(s, {0, 50}, {50, 50}, {50, 100}), 0);
+    const Strings disc = taken();
+    ASSERT_GT(disc.size(), 3u);
+    // The disc's bands are centred on the vertex and lie within its radius.
+    for (const std::string& band : disc) {
+        int y0 = 0, y1 = 0;
+        float x0 = 0, x1 = 0;
+        ASSERT_GE(std::sscanf(band.c_str(), "%*s %d", &y0), 1) << band;
+        if (std::sscanf(band.c_str(), "trap %d..%d x %f..%f", &y0, &y1, &x0, &x1) == 4 ||
+            std::sscanf(band.c_str(), "span %d x %f..%f", &y0, &x0, &x1) == 3) {
+            EXPECT_NEAR(x0 + x1, 100, 1e-3) << band;
+            EXPECT_GE(y0, 46);
+        }
+    }
+}
+
+TEST_F(StrokerTest, SquareCapsReachHalfAWidthBeyondTheEndInEveryStrategy)
+{
+    // A cap of width 6 at (20, 10) arriving from the left ends at x 23; a neighbour closer
+    // than 1e-4 counts as none, and the cap faces +x.
+    gc.capStyle = 2;
+    gc.lineWidth = 6;
+    IMG_Stroker* s = make();
+    ASSERT_EQ(s->cap(s, {0, 10}, {20, 10}), 0);
+    ASSERT_EQ(s->cap(s, {20.00005f, 10}, {20, 10}), 0);
+    EXPECT_EQ(taken(), (Strings{"rect 7..12 x 20..23 +x+y", "rect 7..12 x 20..23 +x+y"}));
+    // Under (2, 0, 0, 1) the user end is at 10 and the cap reaches user 13, device 26.
+    gc.ctm = IMG_Matrix{2, 0, 0, 1, 0, 0};
+    s = make();
+    ASSERT_EQ(s->cap(s, {0, 10}, {20, 10}), 0);
+    EXPECT_EQ(taken(), (Strings{"trap 7..12 x 19.95..26.05 dx 0,0"}));
+    // Flat caps draw nothing; round ones a disc about the end.
+    gc.ctm = IMG_Matrix{1, 0, 0, 1, 0, 0};
+    gc.capStyle = 0;
+    s = make();
+    ASSERT_EQ(s->cap(s, {0, 10}, {20, 10}), 0);
+    EXPECT_TRUE(taken().empty());
+    gc.capStyle = 1;
+    s = make();
+    ASSERT_EQ(s->cap(s, {0, 10}, {20, 10}), 0);
+    EXPECT_GT(taken().size(), 2u);
+}
+
+TEST_F(StrokerTest, UnderAHorizontalStretchWidthsFollowTheUserSpace)
+{
+    // (3, 0, 0, 1): a horizontal line of user width 2 is 2 rows tall, a vertical one 6
+    // pixels wide.
+    gc.ctm = IMG_Matrix{3, 0, 0, 1, 0, 0};
+    gc.lineWidth = 2;
+    IMG_Stroker* s = make();
+    ASSERT_EQ(s->segment(s, {30, 10}, {90, 10}), 0);
+    ASSERT_EQ(s->segment(s, {30, 10}, {30, 30}), 0);
+    EXPECT_EQ(taken(), (Strings{"trap 9..10 x 29.95..90.05 dx 0,0", "trap 10..29 x 26.95..33.05 dx 0,0"}));
+    float length = 4;
+    ASSERT_EQ(s->convertLength(s, {0, 0}, {30, 0}, &length), 0);
+    EXPECT_FLOAT_EQ(length, 12);
+    length = 4;
+    ASSERT_EQ(s->convertLength(s, {0, 0}, {0, 30}, &length), 0);
+    EXPECT_FLOAT_EQ(length, 4);
+}
+
+TEST_F(StrokerTest, ANonCopyStrokeCollectsEveryPieceTurningOneWay)
+{
+    // Under a y mirror, segments going down-left and down-right, a miter, a bevel, a round
+    // join and square and round caps all land in the private path with positive area.
+    gc.ropKind = 1;
+    gc.ropValue = 0x66;
+    gc.ctm = IMG_Matrix{1, 0, 0, -1, 0, 200};
+    gc.lineWidth = 12;
+    gc.capStyle = 2;
+    IMG_Stroker* s = make();
+    ASSERT_NE(s->path, nullptr);
+    const IMG_Point a{20, 20}, b{80, 90}, c{20, 160}, d{100, 170};
+    ASSERT_EQ(s->segment(s, a, b), 0);
+    ASSERT_EQ(s->segment(s, b, c), 0);
+    ASSERT_EQ(s->segment(s, c, d), 0);
+    for (int32_t style : {0, 1, 2}) {
+        gc.joinStyle = style;
+        ASSERT_EQ(s->join(s, a, b, c), 0);
+        ASSERT_EQ(s->join(s, b, c, d), 0);
+    }
+    ASSERT_EQ(s->cap(s, b, a), 0);
+    gc.capStyle = 1;
+    ASSERT_EQ(s->cap(s, c, d), 0);
+    EXPECT_TRUE(taken().empty());
+    const std::vector<double> sums = areas(s->path->storage);
+    ASSERT_EQ(sums.size(), 11u);
+    for (size_t i = 0; i < sums.size(); ++i)
+        EXPECT_GT(sums[i], 0) << i;
+}
+
+TEST_F(StrokerTest, AStrokerIsNotMadeWhenMemoryIsShort)
+{
+    std::vector<void*> blocks;
+    while (void* block = MEM_Alloc(heap.memory(), 64))
+        blocks.push_back(block);
+    // Give back room for the stroker record only: its pens cannot be made.
+    MEM_Free(heap.memory(), blocks.back());
+    blocks.pop_back();
+    MEM_Free(heap.memory(), blocks.back());
+    blocks.pop_back();
+    MEM_Free(heap.memory(), blocks.back());
+    blocks.pop_back();
+    EXPECT_EQ(IMG_Stroker_Create(&context, &recorder.pmi, tagFilter, &gc), nullptr);
+    for (void* block : blocks)
+        MEM_Free(heap.memory(), block);
+    EXPECT_EQ(IMG_Stroker_Create(nullptr, &recorder.pmi, tagFilter, &gc), nullptr);
+    EXPECT_EQ(IMG_Stroker_Create(&context, &recorder.pmi, tagFilter, nullptr), nullptr);
+}
+
+TEST_F(StrokerTest, AnEndedSinglePointWithRoundCapsIsADiscAndWithoutItsEndNothing)
+{
+    gc.capStyle = 1;
+    gc.lineWidth = 10;
+    IMG_Stroker* s = make();
+    IMG_Path* path = IMG_Path_New(&context, &gc);
+    ASSERT_NE(path, nullptr);
+    const IMG_Point point{40, 40};
+    for (bool ended : {true, false}) {
+        SCOPED_TRACE(ended ? "ended" : "left open");
+        ASSERT_EQ(IMG_PathStorage_Clear(path->storage), 0);
+        ASSERT_EQ(IMG_PathStorage_MovePoint(path->storage, &point), 0);
+        if (ended) {
+            ASSERT_EQ(IMG_PathStorage_EndSubpath(path->storage), 0);
+        }
+        IMG_StrokeWalker* walker = IMG_StrokeWalker_CreateSolid(&context, &recorder.pmi, &gc, path, s);
+        ASSERT_NE(walker, nullptr);
+        EXPECT_EQ(IMG_StrokeWalker_Walk(walker, path->storage), 0);
+        EXPECT_EQ(IMG_StrokeWalker_Destroy(walker), 0);
+        const Strings bands = taken();
+        if (!ended) {
+            EXPECT_TRUE(bands.empty());
+            continue;
+        }
+        // Two caps facing +x: the same disc of radius 5 twice, its bands centred on x 40.
+        ASSERT_GT(bands.size(), 4u);
+        EXPECT_EQ(bands.size() % 2, 0u);
+        for (const std::string& band : bands) {
+            int y0 = 0, y1 = 0;
+            float x0 = 0, x1 = 0;
+            if (std::sscanf(band.c_str(), "trap %d..%d x %f..%f", &y0, &y1, &x0, &x1) != 4) {
+                ASSERT_EQ(std::sscanf(band.c_str(), "span %d x %f..%f", &y0, &x0, &x1), 3) << band;
+            }
+            EXPECT_NEAR(x0 + x1, 80, 1e-3) << band;
+            EXPECT_GE(y0, 35);
+            EXPECT_LE(std::max(y0, y1), 44);
+        }
+    }
+    EXPECT_EQ(IMG_Path_Delete(path), 0);
+}

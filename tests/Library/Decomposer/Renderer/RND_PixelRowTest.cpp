@@ -1,0 +1,289 @@
+// Pixel-mode rows through the whole Renderer: hand-built lists whose rows carry the non-copy or
+// pattern flag are painted pixel by pixel, and their runs follow the class map. Colours are
+// worked by hand: the list stores red, green, blue and the code; rows leave blue first.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Renderer/RND_DLRasterSupport.h"
+#include "RndTestRig.h"
+
+namespace {
+
+constexpr int32_t kWidth = 40;
+constexpr int32_t kHeight = 4;
+constexpr EsPixelFormat kListLayout{2, 4, 2, 1};
+
+std::string Repeat(char c, int n)
+{
+    return std::string(size_t(n), c);
+}
+
+struct RopCase {
+    const char* name;
+    uint8_t code;
+    uint8_t red, green, blue;  // the operation's colour
+    int32_t times;             // painted once, or twice by two objects
+    int32_t fallbackTaken;
+    const char* over;          // pixel 25 (was red, class 1)
+    const char* outside;       // pixel 32 (was white background, class 3)
+    std::string classes;
+};
+
+// Object 1 paints red x 0..29 in class 1; object 2 (and 3) paint x 20..34 in class 2.
+const RopCase kRops[] = {
+    {"copy", 12, 0, 0, 0xFF, 1, 0, "ff000000", "ff000000", Repeat('1', 20) + Repeat('2', 15) + Repeat('3', 5)},
+    {"XOR toggles the class of what changed", 6, 0, 0, 0xFF, 1, 0, "ff00ff00", "00ffff00",
+     Repeat('1', 20) + Repeat('3', 10) + Repeat('1', 5) + Repeat('3', 5)},
+    {"XOR twice restores pixels and classes", 6, 0, 0, 0xFF, 2, 0, "0000ff00", "ffffff00",
+     Repeat('1', 30) + Repeat('3', 10)},
+    {"AND marks class 0 where the result is the source", 8, 0xFF, 0xFF, 0, 1, 0, "0000ff00", "00ffff00",
+     Repeat('1', 30) + Repeat('0', 5) + Repeat('3', 5)},
+    {"leaving D changes no class", 10, 0x12, 0x34, 0x56, 1, 0, "0000ff00", "ffffff00",
+     Repeat('1', 30) + Repeat('3', 10)},
+    {"setting every bit marks only what changed", 15, 0, 0, 0, 1, 0, "ffffff00", "ffffff00",
+     Repeat('1', 20) + Repeat('2', 10) + Repeat('3', 10)},
+    {"a code of 16 or more leaves D", 16, 0, 0, 0xFF, 1, 0, "0000ff00", "ffffff00", Repeat('1', 30) + Repeat('3', 10)},
+    {"after a fallback XOR sets the class of what changed", 6, 0, 0, 0xFF, 1, 1, "ff00ff00", "00ffff00",
+     Repeat('1', 20) + Repeat('2', 15) + Repeat('3', 5)},
+};
+
+}  // namespace
+
+TEST(RndPixelRowTest, RasterOperationsFollowTheClassRules)
+{
+    for (const RopCase& c : kRops) {
+        SCOPED_TRACE(c.name);
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = 1;
+        list.page().partialRender = c.fallbackTaken;
+        list.rows().rowFlags[1] = PM_FLAG_NON_COPY;
+        list.rectangle(1, 1, 1, 0, 29, DlBuilder::Rgb(0xFF, 0, 0), 1);
+        for (int32_t i = 0; i < c.times; ++i)
+            list.rectangle(uint32_t(2 + i), 1, 1, 20, 34, DlBuilder::Rgb(c.red, c.green, c.blue, c.code), 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows.size(), size_t(kHeight));
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.rows[1].imageKind, ES_IMAGE_FULL);
+        EXPECT_EQ(rig.output.pixel(1, 25), c.over);
+        EXPECT_EQ(rig.output.pixel(1, 32), c.outside);
+        EXPECT_EQ(rig.output.classes(1), c.classes);
+        EXPECT_EQ(rig.output.pixel(1, 5), "0000ff00");
+        // Rows around keep their span runs.
+        EXPECT_EQ(rig.output.text(0), "0-39:3:ffffff00");
+    }
+}
+
+TEST(RndPixelRowTest, APixelRowWithoutObjectsFollowsItsBackground)
+{
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[2] = PM_FLAG_NON_COPY;
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    ASSERT_EQ(rig.output.rows[2].check, 0);
+    ASSERT_EQ(rig.output.rows[2].runs.size(), 1u);
+    EXPECT_EQ(rig.output.rows[2].runs[0].attr, 0x83u);
+    EXPECT_EQ(rig.output.pixels(2, 0, 1), "ffffff00 ffffff00");
+}
+
+TEST(RndPixelRowTest, APatternMarksItsWholeSpanWithItsClass)
+{
+    // A transparent pattern set on tile columns 0 and 3 of 4, origin 0: on x 10..17 (columns
+    // 2, 3, 0, 1, 2, 3, 0, 1) it paints x 11, 12, 15 and 16 and leaves the rest white, yet the
+    // whole span turns class 2.
+    for (const bool rop : {false, true}) {
+        SCOPED_TRACE(rop ? "raster-operation loop" : "copy loop");
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = rop ? 1 : 0;
+        list.page().complexPattern = 1;
+        list.rows().rowFlags[1] = PM_FLAG_COMPLEX_PATTERN;
+        std::vector<uint8_t> mask = {0xFF, 0, 0, 0xFF};
+        PmPatternRaster pattern{};
+        pattern.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 12, 0, 0, 4, 1};
+        const uint8_t green[4] = {0, 0xFF, 0, 0};
+        std::memcpy(pattern.foreground, green, 4);
+        pattern.pixels = mask.data();
+        list.sourced(1, 1, 1, 10, 17, &pattern, 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.pixels(1, 10, 17),
+                  "ffffff00 00ff0000 00ff0000 ffffff00 ffffff00 00ff0000 00ff0000 ffffff00");
+        EXPECT_EQ(rig.output.classes(1), Repeat('3', 10) + Repeat('2', 8) + Repeat('3', 22));
+    }
+}
+
+TEST(RndPixelRowTest, ARasterOperationThroughATransparentPatternLeavesItsUnsetPixels)
+{
+    // XOR with blue through the mask of tile columns 0 and 3, over red of class 1: only the set
+    // pixels change (and toggle to class 1 ^ 2 = 3); the unset ones keep red and class 1.
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+    list.rectangle(1, 1, 1, 0, 29, DlBuilder::Rgb(0xFF, 0, 0), 1);
+    std::vector<uint8_t> mask = {0xFF, 0, 0, 0xFF};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 6, 0, 0, 4, 1};
+    const uint8_t blue[4] = {0, 0, 0xFF, 0};  // as the list stores it: red, green, blue
+    std::memcpy(pattern.foreground, blue, 4);
+    pattern.pixels = mask.data();
+    list.sourced(2, 1, 1, 12, 15, &pattern, 2);
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    ASSERT_EQ(rig.output.rows[1].check, 0);
+    EXPECT_EQ(rig.output.pixels(1, 12, 15), "ff00ff00 0000ff00 0000ff00 ff00ff00");
+    EXPECT_EQ(rig.output.classes(1).substr(10, 8), "11311311");
+}
+
+TEST(RndPixelRowTest, PixelRowsPaintOldestFirstAndSpanRowsNewestFirst)
+{
+    // Two overlapping copies: the newer one owns the overlap in both modes, across mode changes
+    // of an object that lasts several rows.
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[1] = PM_FLAG_NON_COPY;
+    list.rows().rowFlags[3] = PM_FLAG_NON_COPY;
+    list.rectangle(1, 0, 4, 0, 19, DlBuilder::Rgb(0xFF, 0, 0), 1);
+    list.rectangle(2, 1, 3, 10, 29, DlBuilder::Rgb(0, 0xFF, 0), 2);
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    for (int32_t y = 1; y < kHeight; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rig.output.pixel(y, 15), "00ff0000");
+        EXPECT_EQ(rig.output.classes(y), Repeat('1', 10) + Repeat('2', 20) + Repeat('3', 10));
+    }
+    EXPECT_EQ(rig.output.classes(0), Repeat('1', 20) + Repeat('3', 20));
+}
+
+TEST(RndPixelRowTest, AFourBytePatternSharedByObjectsIsConvertedOnce)
+{
+    // Tile pixels blue first, as image rows come: red, green, blue. Into gray they are
+    // (77 x 255) >> 8 = 0x4c, (151 x 255) >> 8 = 0x96 and (28 x 255) >> 8 = 0x1b; a second
+    // conversion of the converted bytes would give something else on the second object's row.
+    RndRig rig(kWidth, kHeight, 1);
+    rig.converter->outputMode = 5;
+    for (uint32_t& flags : rig.converter->classFlags)
+        flags = CST_NO_CURVES | CST_SIMPLE_INKS;
+    DlBuilder list(kWidth, kHeight);
+    list.page().complexPattern = 1;
+    // Two tile rows: red, green, blue, then white, black, white.
+    std::vector<uint8_t> tile = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0,
+                                 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 1, 0, 3, 2};
+    pattern.pixels = tile.data();
+    for (int32_t y : {1, 2}) {
+        list.rows().rowFlags[y] = PM_FLAG_COMPLEX_PATTERN;
+        list.sourced(uint32_t(y), y, 1, 3, 8, &pattern, 1);
+    }
+    ASSERT_EQ(rig.render(list.page(), EsPixelFormat{1, 1, 0, 0}), 0);
+    // Origin 1: x 3 is tile column (3 - 1) mod 3 = 2.
+    // Row 1 takes tile row 1, row 2 tile row 0.
+    const char* want[3] = {"", "ff ff ff 00 ff ff 00 ff", "ff 1b 4c 96 1b 4c 96 ff"};
+    for (int32_t y : {1, 2}) {
+        ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+        EXPECT_EQ(rig.output.pixels(y, 2, 9), want[y]) << "row " << y;
+        EXPECT_EQ(rig.output.classes(y), Repeat('3', 3) + Repeat('1', 6) + Repeat('3', 31));
+    }
+    EXPECT_EQ(pattern.head.reserved, RND_PATTERN_PREPARED);
+}
+
+namespace {
+
+struct TernaryCase {
+    uint8_t code;
+    const char* pixel;  // over a green background of class 1: D 00ff0000, S 11223300, P 0f0f0f00
+};
+
+const TernaryCase kTernaries[] = {
+    {0xFF, "ffffff00"},  // every bit, the fourth byte masked off
+    {0x00, "00000000"},
+    {0xAA, "00ff0000"},  // D
+    {0xCC, "11223300"},  // S
+    {0xF0, "0f0f0f00"},  // P
+    {0x5A, "0ff00f00"},  // D xor P
+    {0xB8, "0e2f0c00"},  // D where S is set, else P: (D & S) | (P & ~S)
+};
+
+}  // namespace
+
+TEST(RndPixelRowTest, AnImageWithAPatternCombinesThreeOperands)
+{
+    for (const TernaryCase& c : kTernaries) {
+        SCOPED_TRACE(int(c.code));
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = 1;
+        list.rows().rowFlags[1] = PM_FLAG_NON_COPY;
+        list.rectangle(1, 1, 1, 0, 39, DlBuilder::Rgb(0, 0xFF, 0), 1);
+        // One image pixel (blue 0x11, green 0x22, red 0x33) stretched over x 10..13.
+        std::vector<uint8_t> pixel = {0x11, 0x22, 0x33};
+        PmImageRaster image{};
+        image.head = PmRaster{PM_RASTER_IMAGE, 0, 0, c.code, 10, 1, 4, 1};
+        image.sourceWidth = 1;
+        image.sourceHeight = 1;
+        image.pixels = pixel.data();
+        image.fileOffset = -1;
+        // An opaque pattern of one colour, stored red, green, blue: 0f 0f 0f.
+        std::vector<uint8_t> mask = {0xFF};
+        PmPatternRaster pattern{};
+        pattern.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
+        const uint8_t grey[4] = {0x0F, 0x0F, 0x0F, 0};
+        std::memcpy(pattern.foreground, grey, 4);
+        std::memcpy(pattern.background, grey, 4);
+        pattern.pixels = mask.data();
+        image.pattern = &pattern;
+        list.sourced(2, 1, 1, 10, 13, &image, 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.pixel(1, 10), c.pixel);
+        EXPECT_EQ(rig.output.pixel(1, 13), c.pixel);
+        EXPECT_EQ(rig.output.pixel(1, 14), "00ff0000");
+        const bool changed = std::string(c.pixel) != "00ff0000";
+        EXPECT_EQ(rig.output.classes(1).substr(10, 4), changed ? "2222" : "1111");
+    }
+}
+
+TEST(RndPixelRowTest, AndThroughATransparentPatternMarksWhatChanged)
+{
+    // A transparent pattern leaves its unset pixels out of the operation, so there is no source
+    // row to compare the AND result with: its class rule is the general one, what changed
+    // takes the object's class. Red AND yellow stays red (no change, class 1 kept); white AND
+    // yellow becomes yellow (changed, class 2).
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    list.page().nonCopy = 1;
+    list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+    list.rectangle(1, 1, 1, 0, 29, DlBuilder::Rgb(0xFF, 0, 0), 1);
+    std::vector<uint8_t> mask = {0xFF, 0};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 8, 0, 0, 2, 1};
+    const uint8_t yellow[4] = {0xFF, 0xFF, 0, 0};
+    std::memcpy(pattern.foreground, yellow, 4);
+    pattern.pixels = mask.data();
+    list.sourced(2, 1, 1, 26, 33, &pattern, 2);
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    ASSERT_EQ(rig.output.rows[1].check, 0);
+    EXPECT_EQ(rig.output.pixels(1, 26, 33),
+              "0000ff00 0000ff00 0000ff00 0000ff00 00ffff00 ffffff00 00ffff00 ffffff00");
+    EXPECT_EQ(rig.output.classes(1).substr(26, 8), "11112323");
+}
+
+TEST(RndPixelRowTest, AFourBytePatternOnASpanRowIsReportedAndPaintsNothing)
+{
+    RndRig rig(kWidth, kHeight);
+    DlBuilder list(kWidth, kHeight);
+    std::vector<uint8_t> tile = {1, 2, 3, 0};
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 2, 0, 12, 0, 0, 1, 1};
+    pattern.pixels = tile.data();
+    list.sourced(1, 1, 1, 5, 9, &pattern, 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERR:Library/Decomposer/Renderer/RND_SpanRow.cpp", 0), 0u);
+    EXPECT_EQ(rig.output.text(1), "0-39:3:ffffff00");
+}
