@@ -6,6 +6,7 @@
 #include "Codec/ES_OVRAEncoder.h"
 #include "Filter/ES_FilterDiffusion.h"
 #include "Filter/ES_FilterSep2Contone.h"
+#include "Filter/ES_FilterTrapping.h"
 #include "Formatter/ES_EdgeSinkOVRA.h"
 #include "Formatter/ES_EdgeSinkPDF.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
@@ -73,7 +74,7 @@ const FilterRow filterRows[] = {
     {6, ES_DIFFUSION_SPEC, ES_CreateDiffusionFilter, ES_SetDiffusionOps},
     {7, {7, 7, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {8, {7, 4, 0, 1, 0, 0, 1, 1}, nullptr, nullptr},
-    {9, {7, 1, 3, 0, 0, 0, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // trapping
+    {9, ES_TRAP_SPEC, ES_CreateTrapFilter, ES_SetTrapOps},
     {0x1000, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilter, SIF_SetHalftoneOps},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ES_FilterSet.h"
 #include "EdgeSink/ES_NullEncoder.h"
 #include "EdgeSink/ES_Planes.h"
 #include "Imager/HBS_HostContext.h"
@@ -92,22 +93,6 @@ int32_t encodeLine(EsEncoder* e, EsLineNode* node)
         return -3;
     }
     return diffuse(d, planes);
-}
-
-int32_t selectPlane(EsEncoder* e, int32_t select, HB_Session* session)
-{
-    ES_DiffusionFilter* d = asDiffusion(e);
-    d->selected = select != 0 ? 1 : 0;
-    d->selectedFormat = select != 0 ? &d->format1 : &d->format2;
-    return d->next->SelectPlane(d->next, select, session);
-}
-
-int32_t reset(EsEncoder* e)
-{
-    ES_DiffusionFilter* d = asDiffusion(e);
-    d->selected = ES_NO_PLANE_SELECTED;
-    d->selectedFormat = nullptr;
-    return d->next->Reset(d->next);
 }
 
 int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelFormat*)
@@ -211,8 +196,8 @@ EsEncoder* ES_CreateDiffusionFilter(int32_t, int32_t inputFormat, int32_t, const
 void ES_SetDiffusionOps(EsEncoder* e)
 {
     ES_DiffusionFilter* d = asDiffusion(e);
-    e->SelectPlane = selectPlane;
-    e->Reset = reset;
+    e->SelectPlane = ES_SelectFilterSet<ES_DiffusionFilter>;
+    e->Reset = ES_ResetFilterSet<ES_DiffusionFilter>;
     e->StartPage = startPage;
     e->EndPage = endPage;
     e->GetLineNode = ES_ForwardGetLineNode;

@@ -1,5 +1,6 @@
 #include "ES_FilterSep2Contone.h"
 
+#include "ES_FilterSet.h"
 #include "EdgeSink/ES_Message.h"
 #include "EdgeSink/ES_NullEncoder.h"
 #include "EdgeSink/ES_Planes.h"
@@ -32,23 +33,6 @@ int32_t encodeBuffer(EsEncoder* e, EsPlaneBuffer* buffer)
     }
     ++s->rows;
     return s->next->EncodeBuffer(s->next, out);
-}
-
-int32_t selectPlane(EsEncoder* e, int32_t select, HB_Session* session)
-{
-    ES_Sep2ContoneFilter* s = asSep2Contone(e);
-    s->selected = select != 0 ? 1 : 0;
-    s->selectedPlaneBits = select != 0 ? s->planeBits1 : s->planeBits2;
-    s->selectedFormat = select != 0 ? &s->format1 : &s->format2;
-    return s->next->SelectPlane(s->next, select, session);
-}
-
-int32_t reset(EsEncoder* e)
-{
-    ES_Sep2ContoneFilter* s = asSep2Contone(e);
-    s->selected = ES_NO_PLANE_SELECTED;
-    s->selectedFormat = nullptr;
-    return s->next->Reset(s->next);
 }
 
 int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelFormat*)
@@ -118,8 +102,8 @@ EsEncoder* ES_CreateSep2ContoneFilter(int32_t, int32_t inputFormat, int32_t plan
 
 void ES_SetSep2ContoneOps(EsEncoder* e)
 {
-    e->SelectPlane = selectPlane;
-    e->Reset = reset;
+    e->SelectPlane = ES_SelectFilterSet<ES_Sep2ContoneFilter>;
+    e->Reset = ES_ResetFilterSet<ES_Sep2ContoneFilter>;
     e->StartPage = startPage;
     e->EndPage = endPage;
     e->GetLineNode = ES_ForwardGetLineNode;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Codec/OvraTestSupport.h"
 #include "EdgeSink/ES_Chain.h"
 #include "EdgeSink/ES_Registry.h"
+#include "EdgeSink/Filter/ES_FilterTrapping.h"
 #include "EdgeSink/SIF_ES_EdgeSinkVarnel.h"
 #include "EsTestHost.h"
 #include "EsTestSink.h"
@@ -17,7 +19,6 @@
 #include "SifTestPool.h"
 #include "SifTestResources.h"
 #include "SifTestTaggedStream.h"
-#include "StandIns.h"
 #include "support/TestPages.h"
 
 namespace {
@@ -62,35 +63,6 @@ std::vector<uint8_t> halftonedPhoto(uint32_t width, uint32_t height)
                               screen[0], screen[2]);
 }
 
-// Filter 9 as its factory will make it, as far as a chain needs: a head, a pool reference and
-// its next stage taken along when it goes.
-struct PassingFilter {
-    EsFilterHead head;
-    EsLinePool* pool;
-    HB_HostContext* context;
-};
-
-int32_t destroyPassingFilter(EsEncoder* e)
-{
-    auto* f = reinterpret_cast<PassingFilter*>(e);
-    f->head.next->Destroy(f->head.next);
-    ES_ReleaseLinePool(f->pool);
-    HBS_Free(f->context, f);
-    return 0;
-}
-
-EsEncoder* createPassingFilter(int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, const EsPixelFormat*,
-                               EsEncoder* downstream, EsLinePool* pool, HB_HostContext* context)
-{
-    auto* f = static_cast<PassingFilter*>(HBS_Alloc(context, sizeof(PassingFilter)));
-    *f = PassingFilter{};
-    f->head.ops.Destroy = destroyPassingFilter;
-    f->head.next = downstream;
-    f->pool = ES_AddLinePoolRef(pool);
-    f->context = context;
-    return &f->head.ops;
-}
-
 class VarnelFirstGenerationTest : public ::testing::Test {
 protected:
     EsTestHost host{16u << 20};
@@ -125,7 +97,6 @@ protected:
         } else {
             EXPECT_EQ(ES_ReleaseLinePool(pool), 0);
         }
-        StandIns_Log().filterFactory = nullptr;
         EXPECT_EQ(SifPoolUnitsInUse(host.context()), unitsBefore);
     }
 
@@ -327,13 +298,12 @@ TEST_F(VarnelFirstGenerationTest, TypeNineTakesTheScreenFilterOnlyForOneBitPlane
     spec.filterIds[0] = 8;
     EXPECT_EQ(create(SIF_VARNEL_PAGES_FORMATTER), nullptr);
 
-    // Filter 9 is built elsewhere: a list of 9 alone is taken once it can be made.
+    // A list of 9 alone is taken: the trapping filter heads the chain.
     spec.planeA[0] = 8;
     spec.filterIds[0] = 9;
-    EXPECT_EQ(create(SIF_VARNEL_PAGES_FORMATTER), nullptr);
-    StandIns_Log().filterFactory = createPassingFilter;
     build(SIF_VARNEL_PAGES_FORMATTER);
-    EXPECT_EQ(reinterpret_cast<EsFormatterHead*>(formatter)->downstream->Destroy, destroyPassingFilter);
+    const EsEncoder* head = reinterpret_cast<EsFormatterHead*>(formatter)->downstream;
+    EXPECT_EQ(std::memcmp(&reinterpret_cast<const ES_TrapFilter*>(head)->spec, &ES_TRAP_SPEC, sizeof ES_TRAP_SPEC), 0);
 }
 
 TEST_F(VarnelFirstGenerationTest, TypeNineFailuresAreReported)
