@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -321,4 +322,61 @@ TEST_F(VarnelFirstGenerationTest, TypeNineFailuresAreReported)
     // Mend: a job end that cannot be written is no success.
     printer.hostRefuses = true;
     EXPECT_NE(formatter->EndJob(formatter, 0, 0, 0), 0);
+}
+
+// Type 9 with the trapping filter in front of the first-generation OVRA encoder, on a colour
+// page of black beside light yellow (B-G-R, extra byte last): decoded, the rows show the trap at
+// the edge. Worked by hand: yellow (R G B) 250 250 100 has light green and red bytes; the two
+// yellow pixels next to the black become 237 237 87, the two black ones 13 13 0. Each row is
+// trapped when the next one comes, so the last row keeps its colours.
+TEST_F(VarnelFirstGenerationTest, TypeNineTrapsBlackBesideLightYellow)
+{
+    const EsPixelFormat bgrx = {2, 4, 2, 1};
+    // The filter holds three rows back: a pool merged with its descriptor has the lines for them.
+    ASSERT_EQ(ES_ReleaseLinePool(pool), 0);
+    const EsComponentSpec merged = {1, 0, 4 + ES_TRAP_SPEC.lines, 2, 32, 3, 1, 1};
+    pool = ES_CreateLinePool(host.context(), 700, 300, 4, &merged);
+    ASSERT_NE(pool, nullptr);
+    spec.encoderId = 1;
+    spec.filterIds[0] = 9;
+    const int32_t planeB[6] = {8, 0, 2, 4, 2, 1};
+    std::copy(planeB, planeB + 6, spec.planeB);
+    build(SIF_VARNEL_PAGES_FORMATTER);
+    const ovratest::Pixel black = {{0, 0, 0, 0}, 0};
+    const ovratest::Pixel yellow = {{100, 250, 250, 0}, 0};
+    ovratest::Page page(8, 4);
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x)
+            page.at(x, y) = x < 4 ? black : yellow;
+    ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
+    ASSERT_EQ(formatter->StartPlane(formatter, 0, PageBlock{}.get()), 0);
+    ASSERT_EQ(formatter->StartPage(formatter, nullptr, 0, page.width, page.height, &bgrx, nullptr, &output, nullptr),
+              0);
+    for (int32_t y = 0; y < page.height; ++y) {
+        EsLineNode* node = formatter->GetLineNode(formatter);
+        if (node == nullptr)
+            node = ES_GetLineNode(pool);
+        ASSERT_NE(node, nullptr);
+        ovratest::fillNode(node, page, y, 4, ovratest::Shape::ColourRuns);
+        ASSERT_EQ(formatter->WriteLine(formatter, node), 0);
+    }
+    ASSERT_EQ(formatter->EndPage(formatter), 0);
+    ASSERT_EQ(formatter->EndJob(formatter, 0, 0, 0), 0);
+    const SifParsedJob job = SifParseTaggedStream(printer.received());
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.pages.size(), 1u);
+    const std::vector<uint8_t>& data = job.pages[0].data;
+    ASSERT_GT(data.size(), 24u);
+    ovratest::Host decoderHost;
+    const ovratest::Page decoded = ovratest::decodePage(
+        decoderHost, std::vector<uint8_t>(data.begin() + 24, data.end()), bgrx, 0, page.width, page.height);
+    ASSERT_EQ(decoded.pixels.size(), page.pixels.size());
+    const char* rows[] = {"BBbbyyYY", "BBbbyyYY", "BBbbyyYY", "BBBBYYYY"};
+    const std::map<char, std::vector<uint8_t>> colours = {
+        {'B', {0, 0, 0}}, {'b', {0, 13, 13}}, {'Y', {100, 250, 250}}, {'y', {87, 237, 237}}};
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) {
+            const uint8_t* v = decoded.at(x, y).value;
+            EXPECT_EQ(std::vector<uint8_t>(v, v + 3), colours.at(rows[y][x])) << "x " << x << ", y " << y;
+        }
 }

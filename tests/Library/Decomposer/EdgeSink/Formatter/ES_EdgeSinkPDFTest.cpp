@@ -17,6 +17,7 @@
 #include "EdgeSink/Formatter/ES_EdgeSinkPDF.h"
 #include "../EsTestChain.h"
 #include "../EsTestHost.h"
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -96,40 +97,6 @@ EdgeSinkSpec pdfSpec(int32_t planeBits, const EsPixelFormat& set1, const EsPixel
 uint8_t sample(int32_t page, int32_t x, int32_t y, int32_t k)
 {
     return uint8_t(x * 7 + y * 13 + k * 61 + page * 29);
-}
-
-std::string runTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return "popen failed";
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        out.append(chunk, n);
-    const int status = ::pclose(pipe);
-    if (status != 0)
-        out += "\n[exit " + std::to_string(status) + "]";
-    return out;
-}
-
-// qpdf's check with nothing to warn about.
-::testing::AssertionResult passesQpdfCheck(const std::string& path)
-{
-    const std::string report = runTool("qpdf --check " + path);
-    if (report.find("No syntax or stream encoding errors") != std::string::npos &&
-        report.find("WARNING") == std::string::npos && report.find("[exit") == std::string::npos)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << report;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class PdfFormatterTest : public ::testing::Test {
