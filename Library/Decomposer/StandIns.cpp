@@ -59,16 +59,6 @@ EsEncoder* ES_StandInEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFo
     return nullptr;
 }
 
-EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
-                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
-                            HB_HostContext* context)
-{
-    if (g_log.filterFactory == nullptr)
-        return nullptr;
-    return g_log.filterFactory(parameter, inputFormat, planeBits1, format1, planeBits2, format2, downstream, pool,
-                               context);
-}
-
 EsFormatter* ES_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, HB_WriteFunction, int32_t, int32_t,
                                  HB_HostContext*)
 {
