@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "System.h"
+#include "support/DddProbe.h"
 #include "support/FreshProcess.h"
 
 namespace {
@@ -321,100 +322,6 @@ TEST(DddDefaultTest, LanguageDefaultFollowsTheUserInterfaceLanguage)
     });
 }
 
-// Every query the reader offers, on a pair; answers must lie inside the images.
-void queryEverything(OpenPair& pair, const std::vector<std::pair<int, WORD>>& records)
-{
-    DddPairRef p = pair.pair();
-    auto inside = [&](const void* data, size_t n) {
-        if (data == nullptr || n == 0)
-            return;
-        // Touch every byte: under ASan a byte outside any block is caught here.
-        volatile BYTE sum = 0;
-        for (size_t i = 0; i < n; ++i)
-            sum = static_cast<BYTE>(sum + static_cast<const BYTE*>(data)[i]);
-    };
-    for (int k = 0; k < 42; ++k) {
-        LPWSTR text = nullptr;
-        if (ddd_GetFieldString(p.primary, k, 0, &text) == kDddOk && text != nullptr) {
-            size_t n = 0;
-            while (text[n] != 0)
-                ++n;
-            inside(text, n * 2);
-        }
-        GlobalFree(text);
-        ddd_GetFieldValue(p.primary, k, 4, 0);
-        ddd_GetFieldCount(p.primary, k);
-        WORD count = 0;
-        void* array = nullptr;
-        if (ddd_ReadFieldArray(p.primary, k, 2, &count, &array) == kDddOk)
-            inside(array, count * 2u);
-        GlobalFree(array);
-    }
-    for (int i = 0; i < 26; ++i) {
-        LPWSTR text = nullptr;
-        ddd_GetModelString(p.primary, i, &text);
-        GlobalFree(text);
-    }
-    for (const auto& [kind, id] : records) {
-        for (BOOL full : {TRUE, FALSE}) {
-            DddRecord* record = nullptr;
-            if (ddd_LookupRecord(full, p, kind, id, 0, &record) == kDddOk) {
-                if (kind == 12)
-                    inside(record->bitmap.data, record->bitmap.dataBytes);
-                if (kind == 11)
-                    inside(record->font.data, full ? record->font.dataBytes : 0);
-                if (kind == 13 || kind == 14)
-                    inside(record->option.value.data, record->option.value.length);
-                if (kind == 20)
-                    inside(record->array.elements, static_cast<size_t>(record->array.count) * record->array.elementSize);
-                WORD value = 0;
-                ddd_GetVersionedField(record, &value);
-                ddd_FreeRecord(&record, -1);
-            }
-            ddd_GetRecordByIndex(full, p, kind, 1, &record);
-            ddd_FreeRecord(&record, -1);
-        }
-        LPWSTR name = nullptr;
-        ddd_GetRecordNameById(p, kind, id, 0, &name);
-        GlobalFree(name);
-        ddd_GetRecordCount(p.primary, kind);
-    }
-    for (WORD ddmId : {WORD(327), WORD(8), WORD(1883), WORD(4356), WORD(330), WORD(259), WORD(274)}) {
-        void* value = nullptr;
-        WORD type = 0;
-        DWORD length = 0;
-        if (ddd_GetDefaultValue(p, ddmId, &value, &type, &length) == kDddOk)
-            inside(value, length);
-        GlobalFree(value);
-        int kind = 0;
-        DddRecord* info = nullptr;
-        ddd_GetOptionInfo(p, ddmId, 1, &kind, &info);
-        ddd_FreeRecord(&info, -1);
-        LPWSTR name = nullptr;
-        ddd_GetItemName(p, ddmId, nullptr, &name);
-        GlobalFree(name);
-    }
-    for (WORD position : {WORD(1), WORD(2), WORD(3), WORD(4)}) {
-        BYTE reference[2] = {static_cast<BYTE>(position), 0};
-        DddValue value = {kDddValueArray, 2, reference, 1, FALSE};
-        if (ddd_ResolveArrayValue(p.primary, &value) == kDddOk)
-            inside(value.data, static_cast<size_t>(value.length) * value.count);
-        ddd_FreeValue(&value);
-    }
-    WORD a = 0, b = 0;
-    DWORD bytes = 0;
-    BYTE* data = ddd_GetDataRecord(p, 1, &a, &b, &bytes);
-    inside(data, bytes);
-    GlobalFree(data);
-    DWORD words[3];
-    ddd_GetCapabilityBits(p.primary, words);
-}
-
-const std::vector<std::pair<int, WORD>> kEveryRecord = {
-    {3, 4356}, {4, 327}, {5, 10}, {6, 11}, {7, 1}, {8, 1}, {9, 900}, {10, 500}, {10, 510}, {11, 1100},
-    {12, 1201}, {13, 1301}, {14, 1401}, {15, 1500}, {16, 1600}, {17, 1700}, {18, 1800}, {19, 1900},
-    {20, 2000}, {21, 2100}, {22, 2200}, {23, 2300}, {4, 330}};
-
 TEST(DddPrefixTest, EveryPrefixOfAModelFailsOrAnswersFromInsideIt)
 {
     DddModels& models = DddModels::get();
@@ -432,7 +339,7 @@ TEST(DddPrefixTest, EveryPrefixOfAModelFailsOrAnswersFromInsideIt)
         }
         ++opened;
         EXPECT_EQ(pair.primary.size, n);
-        queryEverything(pair, kEveryRecord);
+        DddProbe(&pair.primary, &pair.chained);
     }
     EXPECT_GT(opened, 0);
     EXPECT_LE(opened, static_cast<int>(primary.size()) + 1 - 224); // the header is needed
@@ -461,7 +368,7 @@ TEST(DddPrefixTest, EveryPrefixOfAChainedFileFailsOrAnswersFromInsideIt)
             continue;
         }
         EXPECT_EQ(pair.chained.size, n);
-        queryEverything(pair, kEveryRecord);
+        DddProbe(&pair.primary, &pair.chained);
     }
     EXPECT_EQ(PLT_LiveGlobalBlocks() - blocks, 0);
 }

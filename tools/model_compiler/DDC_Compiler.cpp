@@ -613,7 +613,8 @@ void putHeaderText(Bytes& b, size_t at, const std::string& text, size_t width, i
     const Bytes t = latin1(text, line);
     if (t.size() > width)
         throw CompileError(line, "header text longer than " + std::to_string(width));
-    std::memcpy(b.data() + at, t.data(), t.size());
+    if (!t.empty())
+        std::memcpy(b.data() + at, t.data(), t.size());
 }
 
 void putFieldValue(Bytes& b, int k, const Node* n)
