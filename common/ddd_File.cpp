@@ -289,12 +289,19 @@ uint16_t ddd_SeekKindIndex(DddFile* file, int kind, DWORD extra)
     return status;
 }
 
-uint16_t ddd_FindIndexById(DddFile* file, int kind, WORD id)
+// Stands after the entry count of the kind's index.
+static uint16_t readIndexCount(DddFile* file, int kind, WORD* count)
 {
     uint16_t status = ddd_SeekKindIndex(file, kind, 4);
-    WORD count = 0;
     if (status == kDddOk)
-        status = ddd_ReadU16(file, &count);
+        status = ddd_ReadU16(file, count);
+    return status;
+}
+
+uint16_t ddd_FindIndexById(DddFile* file, int kind, WORD id)
+{
+    WORD count = 0;
+    uint16_t status = readIndexCount(file, kind, &count);
     if (status != kDddOk)
         return status;
     for (WORD i = 0; i < count; ++i) {
@@ -313,10 +320,8 @@ uint16_t ddd_FindIndexById(DddFile* file, int kind, WORD id)
 
 uint16_t ddd_FindIndexByOrdinal(DddFile* file, int kind, WORD n)
 {
-    uint16_t status = ddd_SeekKindIndex(file, kind, 4);
     WORD count = 0;
-    if (status == kDddOk)
-        status = ddd_ReadU16(file, &count);
+    const uint16_t status = readIndexCount(file, kind, &count);
     if (status != kDddOk)
         return status;
     if (n == 0 || n > count)
@@ -358,6 +363,35 @@ uint16_t ddd_SeekRecord(BOOL byOrdinal, DddFile* primary, DddFile* chained, WORD
     return status;
 }
 
+uint16_t ddd_ReadItemOptionId(DddFile* file, WORD ordinal, WORD* optionId)
+{
+    WORD nameLength = 0;
+    WORD defaultPosition = 0;
+    WORD count = 0;
+    uint16_t status = ddd_Seek(file, 1, 6);
+    if (status == kDddOk)
+        status = ddd_ReadU16(file, &nameLength);
+    if (status == kDddOk)
+        status = ddd_Seek(file, 1, nameLength + 1u); // the name and the control kind
+    if (status == kDddOk)
+        status = ddd_ReadU16(file, &defaultPosition);
+    if (status == kDddOk)
+        status = ddd_Seek(file, 1, 6); // the 515 id and the option list's length
+    if (status == kDddOk)
+        status = ddd_ReadU16(file, &count);
+    if (status != kDddOk)
+        return status;
+    if (ordinal == 0 && (defaultPosition == 0 || defaultPosition > count))
+        return kDddError;
+    if (ordinal > count)
+        return kDddNotFound;
+    const WORD position = ordinal != 0 ? ordinal : defaultPosition;
+    status = ddd_Seek(file, 1, 2u * (position - 1u));
+    if (status == kDddOk)
+        status = ddd_ReadU16(file, optionId);
+    return status;
+}
+
 uint16_t ddd_LocateRecord(DddFile* primary, DddFile* chained, WORD selector, int kind, WORD id, WORD optionOrdinal,
                           BYTE* fileByte)
 {
@@ -372,23 +406,8 @@ uint16_t ddd_LocateRecord(DddFile* primary, DddFile* chained, WORD selector, int
     }
     if (kind != 3 && kind != 4)
         return kDddError;
-    DddFile* holder = ddd_FileOfEntry(primary, chained, entryFile);
-    WORD nameLength = 0;
-    WORD count = 0;
     WORD optionId = 0;
-    status = ddd_Seek(holder, 1, 6);
-    if (status == kDddOk)
-        status = ddd_ReadU16(holder, &nameLength);
-    if (status == kDddOk)
-        status = ddd_Seek(holder, 1, nameLength + 9u);
-    if (status == kDddOk)
-        status = ddd_ReadU16(holder, &count);
-    if (status == kDddOk && optionOrdinal > count)
-        status = kDddNotFound;
-    if (status == kDddOk)
-        status = ddd_Seek(holder, 1, 2u * (optionOrdinal - 1u));
-    if (status == kDddOk)
-        status = ddd_ReadU16(holder, &optionId);
+    status = ddd_ReadItemOptionId(ddd_FileOfEntry(primary, chained, entryFile), optionOrdinal, &optionId);
     if (status != kDddOk)
         return status;
     return ddd_LocateRecord(primary, chained, entryFile, kind == 3 ? 13 : 14, optionId, 0, fileByte);

@@ -105,6 +105,9 @@ uint16_t ddd_SeekRecord(BOOL byOrdinal, DddFile* primary, DddFile* chained, WORD
                         BYTE* fileByte);
 uint16_t ddd_LocateRecord(DddFile* primary, DddFile* chained, WORD selector, int kind, WORD id, WORD optionOrdinal,
                           BYTE* fileByte);
+// At the start of an item record (kind 3 or 4): the id of its option at a 1-based ordinal, or of
+// its default option for ordinal 0. 2 beyond the option count; 1 for a default outside 1 to it.
+uint16_t ddd_ReadItemOptionId(DddFile* file, WORD ordinal, WORD* optionId);
 // The file an index entry's file byte names.
 DddFile* ddd_FileOfEntry(DddFile* primary, DddFile* chained, BYTE fileByte);
 

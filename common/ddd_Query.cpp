@@ -118,28 +118,8 @@ uint16_t locateDefaultOption(DddPairRef pair, WORD ddmId, DddFile** holder)
     uint16_t status = ddd_LocateRecord(pair.primary, pair.chained, kDddPrimaryFile, map.kind, map.id, 0, &fileByte);
     if (status != kDddOk)
         return status;
-    DddFile* file = ddd_FileOfEntry(pair.primary, pair.chained, fileByte);
-    WORD nameLength = 0;
-    WORD position = 0;
-    WORD count = 0;
     WORD optionId = 0;
-    status = ddd_Seek(file, 1, 6);
-    if (status == kDddOk)
-        status = ddd_ReadU16(file, &nameLength);
-    if (status == kDddOk)
-        status = ddd_Seek(file, 1, nameLength + 1u);
-    if (status == kDddOk)
-        status = ddd_ReadU16(file, &position);
-    if (status == kDddOk)
-        status = ddd_Seek(file, 1, 6);
-    if (status == kDddOk)
-        status = ddd_ReadU16(file, &count);
-    if (status == kDddOk && (position == 0 || position > count))
-        status = kDddError;
-    if (status == kDddOk)
-        status = ddd_Seek(file, 1, 2u * (position - 1u));
-    if (status == kDddOk)
-        status = ddd_ReadU16(file, &optionId);
+    status = ddd_ReadItemOptionId(ddd_FileOfEntry(pair.primary, pair.chained, fileByte), 0, &optionId);
     if (status == kDddOk)
         status = ddd_LocateRecord(pair.primary, pair.chained, fileByte, optionKindOf(map.kind), optionId, 0, &fileByte);
     if (status == kDddOk)
