@@ -6,6 +6,7 @@
 
 #include "System.h"
 #include "support/DddProbe.h"
+#include "support/ScratchDir.h"
 #include "support/FreshProcess.h"
 
 namespace {
@@ -322,52 +323,99 @@ TEST(DddDefaultTest, LanguageDefaultFollowsTheUserInterfaceLanguage)
     });
 }
 
-TEST(DddPrefixTest, EveryPrefixOfAModelFailsOrAnswersFromInsideIt)
-{
-    DddModels& models = DddModels::get();
-    ASSERT_TRUE(models.ok());
-    const std::vector<uint8_t> primary = DddModels::read(models.hostPath("full.ddd"));
-    ASSERT_FALSE(primary.empty());
-    const long blocks = PLT_LiveGlobalBlocks();
-    int opened = 0;
-    for (size_t n = 0; n <= primary.size(); ++n) {
-        ASSERT_TRUE(models.write("cut.ddd", std::vector<uint8_t>(primary.begin(), primary.begin() + n)));
-        OpenPair pair("cut.ddd");
-        if (pair.status != kDddOk) {
-            EXPECT_EQ(pair.primary.image, nullptr) << n;
-            continue;
-        }
-        ++opened;
-        EXPECT_EQ(pair.primary.size, n);
-        DddProbe(&pair.primary, &pair.chained);
+// A pair loaded from bytes in memory, as the loader would have loaded the files: every query is
+// asked of every cut image without writing a file per cut.
+class MemoryPair {
+public:
+    MemoryPair(const std::vector<uint8_t>& p, size_t pn, const std::vector<uint8_t>& c, size_t cn)
+    {
+        primary.strings = static_cast<DddStringState*>(GlobalAlloc(GPTR, sizeof(DddStringState)));
+        primary.strings->usable = TRUE;
+        load(primary, p, pn, kDddPrimaryFile);
+        chained.primary = &primary;
+        chained.strings = primary.strings;
+        load(chained, c, cn, kDddChainedFile);
     }
-    EXPECT_GT(opened, 0);
-    EXPECT_LE(opened, static_cast<int>(primary.size()) + 1 - 224); // the header is needed
-    EXPECT_EQ(PLT_LiveGlobalBlocks() - blocks, 0);
-}
+    ~MemoryPair() { ddd_CloseModelFiles(&primary, &chained); }
+    MemoryPair(const MemoryPair&) = delete;
+    MemoryPair& operator=(const MemoryPair&) = delete;
 
-TEST(DddPrefixTest, EveryPrefixOfAChainedFileFailsOrAnswersFromInsideIt)
+    DddFile primary = {};
+    DddFile chained = {};
+
+private:
+    static void load(DddFile& f, const std::vector<uint8_t>& bytes, size_t n, WORD number)
+    {
+        f.fileNumber = number;
+        f.image = static_cast<BYTE*>(GlobalAlloc(GPTR, n > 0 ? n : 1));
+        if (n > 0)
+            std::memcpy(f.image, bytes.data(), n);
+        f.loaded = f.image;
+        f.size = static_cast<DWORD>(n);
+        ddd_CheckVersion(&f); // a cut header leaves the versions 0
+    }
+};
+
+TEST(DddPrefixTest, EveryPrefixOpensOrFailsWithAStatus)
 {
     DddModels& models = DddModels::get();
     ASSERT_TRUE(models.ok());
     const std::vector<uint8_t> primary = DddModels::read(models.hostPath("full.ddd"));
     const std::vector<uint8_t> chained = DddModels::read(models.hostPath("full2.ddd"));
+    ASSERT_FALSE(primary.empty());
     ASSERT_FALSE(chained.empty());
-    // The primary renamed: its chained name stays full2.ddd, so the cut copy goes under a name of
-    // the same length.
+    // Thousands of files: written in memory where the system has such a folder.
+    ScratchDir cuts("/dev/shm");
+    ASSERT_TRUE(cuts.ok());
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes, size_t n) {
+        std::ofstream out(cuts.path(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
+        return static_cast<bool>(out.flush());
+    };
+    // The primary's chained file beside it, and a copy of the primary naming a cut chained file
+    // (a name of the same length).
+    ASSERT_TRUE(write("full2.ddd", chained, chained.size()));
     std::vector<uint8_t> renamed = primary;
     std::memcpy(renamed.data() + 160, "cut22.ddd", 9);
-    ASSERT_TRUE(models.write("cutp.ddd", renamed));
+    ASSERT_TRUE(write("cutp.ddd", renamed, renamed.size()));
     const long blocks = PLT_LiveGlobalBlocks();
-    for (size_t n = 0; n <= chained.size(); ++n) {
-        ASSERT_TRUE(models.write("cut22.ddd", std::vector<uint8_t>(chained.begin(), chained.begin() + n)));
-        OpenPair pair("cutp.ddd");
-        if (pair.status != kDddOk) {
+    struct Run {
+        const std::vector<uint8_t>& bytes;
+        const char* cut;
+        const char* opened;
+    };
+    for (const Run& run : {Run{primary, "cut.ddd", "cut.ddd"}, Run{chained, "cut22.ddd", "cutp.ddd"}}) {
+        int opened = 0;
+        for (size_t n = 0; n <= run.bytes.size(); ++n) {
+            ASSERT_TRUE(write(run.cut, run.bytes, n));
+            OpenPair pair(PLT_HostPathToWindows(cuts.path(run.opened)));
+            if (pair.status == kDddOk) {
+                ++opened;
+                continue;
+            }
+            EXPECT_TRUE(pair.status == kDddError || pair.status == kDddBadVersion) << n;
             EXPECT_EQ(pair.primary.image, nullptr) << n;
             EXPECT_EQ(pair.chained.image, nullptr) << n;
-            continue;
         }
-        EXPECT_EQ(pair.chained.size, n);
+        // Everything from the whole header on opens: the loader reads nothing else.
+        EXPECT_EQ(opened, static_cast<int>(run.bytes.size()) + 1 - 224) << run.cut;
+    }
+    EXPECT_EQ(PLT_LiveGlobalBlocks() - blocks, 0);
+}
+
+TEST(DddPrefixTest, EveryQueryOfACutFileFailsOrAnswersFromInsideIt)
+{
+    DddModels& models = DddModels::get();
+    ASSERT_TRUE(models.ok());
+    const std::vector<uint8_t> primary = DddModels::read(models.hostPath("full.ddd"));
+    const std::vector<uint8_t> chained = DddModels::read(models.hostPath("full2.ddd"));
+    const long blocks = PLT_LiveGlobalBlocks();
+    for (size_t n = 0; n <= primary.size(); ++n) {
+        MemoryPair pair(primary, n, chained, chained.size());
+        DddProbe(&pair.primary, &pair.chained);
+    }
+    for (size_t n = 0; n <= chained.size(); ++n) {
+        MemoryPair pair(primary, primary.size(), chained, n);
         DddProbe(&pair.primary, &pair.chained);
     }
     EXPECT_EQ(PLT_LiveGlobalBlocks() - blocks, 0);
