@@ -32,19 +32,10 @@ bool isBlack(int32_t colorKind, const uint8_t* color)
 int32_t fromRaster(const IMG_Command_SetRasterPattern* raster, PatternBits* bits)
 {
     const IMG_RasterPattern& p = raster->pattern;
-    if (p.depth != 8 || p.size % 8 != 0 || (p.colorSpaceMode != 0 && p.colorSpaceMode != 1))
-        return -1;
-    IMG_RopImageDesc image{};
-    image.context = raster->header.context;
-    image.colorSpace = p.colorSpaceMode;
-    image.order = p.interleaved;
-    image.bits = 8;
-    image.width = p.width;
-    image.height = p.height;
-    image.data = raster->data;
-    image.dataSize = p.size;
+    IMG_RopImageDesc image;
     IMG_RopMask mask{};
-    if (IMG_RopDataConversionLib_MakeMask(&image, &mask) != 0)
+    if (p.size % 8 != 0 || IMG_Command_DescribeRasterPattern(&raster->header, &image) != 0 ||
+        IMG_RopDataConversionLib_MakeMask(&image, &mask) != 0)
         return -1;
     *bits = PatternBits{mask.data, mask.size, mask.inverted, p.startX, p.startY, p.width, p.height};
     return 0;

@@ -127,6 +127,20 @@ int32_t clampBytes(int64_t bytes)
     return static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, INT32_MAX));
 }
 
+// The first matcher slot holding from takes to.
+int32_t swapMatcher(IMG_CommandSequence* step, IMG_RopSequence* from, IMG_RopSequence* to)
+{
+    if (!IMG_CommandSequence_IsValid(step))
+        return -1;
+    for (IMG_RopSequence*& slot : step->matchers) {
+        if (slot == from) {
+            slot = to;
+            return 0;
+        }
+    }
+    return -1;
+}
+
 bool hasAttribute(const IMG_CommandSequence* step)
 {
     return IMG_DrawingAttribute_IsValid(&step->attribute);
@@ -176,15 +190,7 @@ int32_t IMG_CommandSequence_Destroy(IMG_CommandSequence* step)
 {
     if (!IMG_CommandSequence_IsValid(step))
         return -1;
-    int32_t result = 0;
-    IMG_CommandListIterator it;
-    IMG_CommandListIterator_Init(&it, step->context, step->list);
-    for (IMG_CommandListIterator_Begin(&it); !IMG_CommandListIterator_AtEnd(&it); IMG_CommandListIterator_Next(&it)) {
-        IMG_Command* command = IMG_CommandListIterator_Get(&it);
-        IMG_CommandListIterator_Remove(&it);
-        if (IMG_Command_Release(command) != 0)
-            result = -1;
-    }
+    int32_t result = IMG_CommandList_ReleaseAll(step->list);
     if (IMG_CommandList_Destroy(step->list) != 0)
         result = -1;
     if (hasAttribute(step) && IMG_DrawingAttribute_Release(&step->attribute) != 0)
@@ -403,28 +409,12 @@ int32_t IMG_CommandSequence_MakeClipConverter(IMG_CommandSequence* step, IMG_Com
 
 int32_t IMG_CommandSequence_AddMatcher(IMG_CommandSequence* step, IMG_RopSequence* matcher)
 {
-    if (!IMG_CommandSequence_IsValid(step) || matcher == nullptr)
-        return -1;
-    for (IMG_RopSequence*& slot : step->matchers) {
-        if (slot == nullptr) {
-            slot = matcher;
-            return 0;
-        }
-    }
-    return -1;
+    return matcher != nullptr ? swapMatcher(step, nullptr, matcher) : -1;
 }
 
 int32_t IMG_CommandSequence_RemoveMatcher(IMG_CommandSequence* step, IMG_RopSequence* matcher)
 {
-    if (!IMG_CommandSequence_IsValid(step) || matcher == nullptr)
-        return -1;
-    for (IMG_RopSequence*& slot : step->matchers) {
-        if (slot == matcher) {
-            slot = nullptr;
-            return 0;
-        }
-    }
-    return -1;
+    return matcher != nullptr ? swapMatcher(step, matcher, nullptr) : -1;
 }
 
 int32_t IMG_CommandSequence_SetAttribute(IMG_CommandSequence* step, const IMG_DrawingAttribute* attribute)
