@@ -135,11 +135,13 @@ int32_t IMG_CommandEvaluator_ShareCurrent(IMG_CommandEvaluator* evaluator, IMG_C
     IMG_Command* replaced = evaluator->current->data;
     if (replaced == command)
         return 0;
-    if (IMG_CommandSequence_AddSharedBytes(evaluator->step, replaced) != 0)
-        return -1;
     IMG_Command* held = nullptr;
     if (IMG_Command_Retain(&held, command) != 0)
         return -1;
+    if (IMG_CommandSequence_AddSharedBytes(evaluator->step, replaced) != 0) {
+        IMG_Command_Release(held);
+        return -1;
+    }
     evaluator->current->data = held;
     return IMG_Command_Release(replaced);
 }

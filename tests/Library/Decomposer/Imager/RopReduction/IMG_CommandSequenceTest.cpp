@@ -533,6 +533,12 @@ TEST_F(EvaluatorTest, ShareCurrentPutsTheEqualCommandInPlaceAndCountsItsBytes)
     ASSERT_EQ(IMG_CommandEvaluator_Init(&e, &context, last), 0);
     EXPECT_EQ(IMG_CommandEvaluator_ShareCurrent(&e, shared), -1);  // nothing current yet
     ASSERT_EQ(IMG_CommandEvaluator_Advance(&e, 255), 0);
+    // A command that can take no further reference is not shared, and nothing is counted.
+    shared->references = IMG_CMD_MAX_REFERENCES;
+    EXPECT_EQ(IMG_CommandEvaluator_ShareCurrent(&e, shared), -1);
+    shared->references = references;
+    EXPECT_EQ(last->list->head->data, own);
+    EXPECT_EQ(last->sharedBytes, 0);
     ASSERT_EQ(IMG_CommandEvaluator_ShareCurrent(&e, shared), 0);
     EXPECT_EQ(last->list->head->data, shared);
     EXPECT_EQ(shared->references, references + 1);
