@@ -102,7 +102,10 @@ public:
         Sq21Encoder& e = e_;
         ES_SQ21SaveCoder(&e.coder, &e.snapshot);
         int32_t result = e.modeCoders[mode_](&e, node);
-        keep();
+        if (result >= 0)
+            keep();
+        // A coder stores inside the window the stream gave it, never past its end.
+        EXPECT_LE(out_.stream->buffer.current, out_.stream->buffer.end);
         ES_PutLineNode(pool_, e.previousReference);
         if (node != e.currentReference)
             ES_PutLineNode(pool_, node);
@@ -138,8 +141,8 @@ public:
         return out_.file.contents();
     }
 
-    // What the coder kept of every line, as the decoder is to give it back: modes 0 and 1 the
-    // reference node, mode 2 its work row laid back into the source layout.
+    // What the coder kept of every line it coded, as the decoder is to give it back: modes 0
+    // and 1 the reference node, mode 2 its work row laid back into the source layout.
     const Page& kept() const { return kept_; }
 
 private:
