@@ -35,7 +35,8 @@ void copyLine(const EsLineNode* from, EsLineNode* to, int32_t pixelBytes)
     }
 }
 
-template <int S, bool Reduce>
+// Near and Fed: the bytes the pixel type lets near matches take and feedback change.
+template <int S, bool Reduce, Sq21ByteRange Near = Sq21ByteRange{0, 0}, Sq21ByteRange Fed = Sq21ByteRange{0, 0}>
 int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
 {
     Sq21LineCoder* c = &e->coder;
@@ -62,8 +63,6 @@ int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
     const int32_t space = e->selectedFormat != nullptr ? e->selectedFormat->colourSpace : e->pageFormat.colourSpace;
     if (ES_SQ21LiteralLayout(&e->pageFormat, space, e->depth, e->orderFlag, &layout) != 0)
         return -1;
-    const Sq21ByteRange nearBytes = ES_SQ21NearRange(c->pixelType);
-    const Sq21ByteRange fedBytes = ES_SQ21FeedRange(c->pixelType);
 
     ES_SQ21BuildGuardRuns(e, line, above);
     // A line above that near matches or feedback changed is not the one the renderer compared.
@@ -98,13 +97,13 @@ int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
         if constexpr (Reduce) {
             if (o == 0 && (cr->attr & ES_RUN_CLASS_MASK) == 2) {
                 const int32_t t = ES_SQ21ToleranceFor(c->tolerance, c->pendingRun);
-                uint8_t before[4];
-                std::memcpy(before, r.current, S);
                 int8_t* at = errors + ptrdiff_t(x) * S;
-                o = ES_SQ21NearMatchOf<S>(&r, at, c->order, &position, t, nearBytes);
+                o = ES_SQ21NearMatchOf<S, Near.first, Near.count>(&r, at, c->order, &position, t);
+                // A near match that took another value leaves its error behind.
+                for (int32_t i = Near.first; i < Near.first + Near.count; ++i)
+                    altered |= at[i] != 0;
                 if (o == 0)
-                    ES_SQ21FeedbackOf<S>(r.current, at, c->feedback, fedBytes);
-                altered |= std::memcmp(before, r.current, S) != 0;
+                    altered |= ES_SQ21FeedbackOf<S, Fed.first, Fed.count>(r.current, at, c->feedback);
             }
         }
         if (o > 0) {
@@ -190,5 +189,15 @@ int32_t ES_SQ21EncodeLineOVRA(Sq21Encoder* e, EsLineNode* node)
 
 int32_t ES_SQ21EncodeLineImageReduction(Sq21Encoder* e, EsLineNode* node)
 {
-    return e->coder.coderBytes == 1 ? encodeLine<1, true>(e, node) : encodeLine<4, true>(e, node);
+    switch (e->coder.pixelType) {
+    case SQ21_GREY:
+        return encodeLine<1, true, Sq21ByteRange{0, 1}, Sq21ByteRange{0, 1}>(e, node);
+    case SQ21_FOUR:
+        return encodeLine<4, true, Sq21ByteRange{0, 4}, Sq21ByteRange{0, 4}>(e, node);
+    case SQ21_RGB_LOW:
+    case SQ21_RGB_ATTRIBUTE:
+        return encodeLine<4, true, Sq21ByteRange{0, 3}, Sq21ByteRange{0, 3}>(e, node);
+    default:
+        return encodeLine<4, true, Sq21ByteRange{1, 3}, Sq21ByteRange{0, 4}>(e, node);
+    }
 }

@@ -52,8 +52,8 @@ int32_t repeatLength(const uint8_t* p, const uint8_t* value)
     return n;
 }
 
-template <int S>
-void codeRow(Sq21LineCoder* c, const uint8_t* row, const RasterLayout& L)
+template <int S, RasterLayout L>
+void codeRow(Sq21LineCoder* c, const uint8_t* row)
 {
     ES_SQ21SetOffsets(c, ES_SQ21SelectRows(c));
     ES_SQ21ImportRow(c, row);
@@ -118,7 +118,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row, const RasterLayout& L)
                     continue;
                 }
             }
-            ES_SQ21FeedbackOf<S>(p, err + ptrdiff_t(x) * S, c->feedback, L.fed);
+            ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, c->feedback);
         }
         ES_SQ21BeginLiteral(c, b, score);
         const uint8_t* left = p - S;
@@ -140,23 +140,23 @@ constexpr RasterLayout attributeColourLayout = {{1, 3}, {1, 3}, {0, 4}, {0, 4}};
 
 void codeGreyRow(Sq21LineCoder* c, const uint8_t* row)
 {
-    codeRow<1>(c, row, greyLayout);
+    codeRow<1, greyLayout>(c, row);
 }
 void codeThreeRow(Sq21LineCoder* c, const uint8_t* row)
 {
-    codeRow<4>(c, row, threeLayout);
+    codeRow<4, threeLayout>(c, row);
 }
 void codeFourRow(Sq21LineCoder* c, const uint8_t* row)
 {
-    codeRow<4>(c, row, fourLayout);
+    codeRow<4, fourLayout>(c, row);
 }
 void codeColourAttributeRow(Sq21LineCoder* c, const uint8_t* row)
 {
-    codeRow<4>(c, row, colourAttributeLayout);
+    codeRow<4, colourAttributeLayout>(c, row);
 }
 void codeAttributeColourRow(Sq21LineCoder* c, const uint8_t* row)
 {
-    codeRow<4>(c, row, attributeColourLayout);
+    codeRow<4, attributeColourLayout>(c, row);
 }
 
 }

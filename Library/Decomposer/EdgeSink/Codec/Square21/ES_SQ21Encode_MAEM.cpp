@@ -10,13 +10,13 @@ template <int S, int First, int Count>
 int32_t nearMatch(int32_t, Sq21MatchResult* r, int8_t* error, Sq21Predictor* const* order, int32_t* position,
                   int32_t tolerance)
 {
-    return ES_SQ21NearMatchOf<S>(r, error, order, position, tolerance, {First, Count});
+    return ES_SQ21NearMatchOf<S, First, Count>(r, error, order, position, tolerance);
 }
 
 template <int S, int First, int Count>
 void feedback(uint8_t* pixel, const int8_t* error, const int32_t offsets[4])
 {
-    ES_SQ21FeedbackOf<S>(pixel, error, offsets, {First, Count});
+    ES_SQ21FeedbackOf<S, First, Count>(pixel, error, offsets);
 }
 
 }

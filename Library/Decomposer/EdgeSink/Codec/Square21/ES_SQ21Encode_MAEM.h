@@ -35,10 +35,11 @@ Sq21ByteRange ES_SQ21NearRange(int32_t pixelType);
 Sq21ByteRange ES_SQ21FeedRange(int32_t pixelType);
 
 // The predicted pixels the near match may take: class 2 only.
-template <int S>
+template <int S, int First, int Count>
 inline int32_t ES_SQ21NearMatchOf(Sq21MatchResult* r, int8_t* error, Sq21Predictor* const* order, int32_t* position,
-                                  int32_t tolerance, Sq21ByteRange bytes)
+                                  int32_t tolerance)
 {
+    constexpr Sq21ByteRange bytes = {First, Count};
     uint8_t* cur = r->current;
     int32_t bestDistance = tolerance + 1;
     int32_t winner = -1;
@@ -74,18 +75,25 @@ inline uint8_t ES_SQ21Clamp(int32_t v)
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-template <int S>
-inline void ES_SQ21FeedbackOf(uint8_t* pixel, const int8_t* error, const int32_t offsets[4], Sq21ByteRange bytes)
+// True when a byte changed.
+template <int S, int First, int Count>
+inline bool ES_SQ21FeedbackOf(uint8_t* pixel, const int8_t* error, const int32_t offsets[4])
 {
+    bool changed = false;
     if constexpr (S == 1) {
         int32_t f = (4 * error[offsets[0]] + 2 * error[offsets[1]] + error[offsets[2]] + error[offsets[3]]) / 8;
-        pixel[0] = ES_SQ21Clamp(pixel[0] + f);
+        uint8_t v = ES_SQ21Clamp(pixel[0] + f);
+        changed = v != pixel[0];
+        pixel[0] = v;
     } else {
         auto avg = [](int32_t a, int32_t b) { return (a + b) >> 1; }; // floor
-        for (int32_t i = bytes.first; i < bytes.first + bytes.count; ++i) {
+        for (int32_t i = First; i < First + Count; ++i) {
             int32_t f = avg(error[offsets[0] * 4 + i],
                             avg(error[offsets[1] * 4 + i], avg(error[offsets[2] * 4 + i], error[offsets[3] * 4 + i])));
-            pixel[i] = ES_SQ21Clamp(pixel[i] + f);
+            uint8_t v = ES_SQ21Clamp(pixel[i] + f);
+            changed |= v != pixel[i];
+            pixel[i] = v;
         }
     }
+    return changed;
 }

@@ -158,7 +158,7 @@ inline void ES_SQ21StoreBits(Sq21LineCoder* c, const Sq21Bits& b)
 }
 
 // Up to 32 bits at a time.
-inline void ES_SQ21Put(Sq21Bits& b, uint32_t bits, int32_t length)
+[[gnu::always_inline]] inline void ES_SQ21Put(Sq21Bits& b, uint32_t bits, int32_t length)
 {
     b.acc = b.acc << length | bits;
     b.count += length;
@@ -173,7 +173,7 @@ inline void ES_SQ21Put(Sq21Bits& b, OvraCode code)
     ES_SQ21Put(b, code.bits, code.length);
 }
 
-inline void ES_SQ21PutRun(Sq21Bits& b, int32_t selector, int32_t symbol, int32_t length)
+[[gnu::always_inline]] inline void ES_SQ21PutRun(Sq21Bits& b, int32_t selector, int32_t symbol, int32_t length)
 {
     ES_SQ21Put(b, es_sq21_tables::symbols[size_t(selector)][size_t(symbol)]);
     ES_SQ21Put(b, ES_OVRARunLengthCode(length));
@@ -186,7 +186,7 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
 
 // ---- Decided tokens. The pending fields live in the coder; the writer in the caller's locals.
 
-inline void ES_SQ21MoveToFront(Sq21LineCoder* c, int32_t position)
+[[gnu::always_inline]] inline void ES_SQ21MoveToFront(Sq21LineCoder* c, int32_t position)
 {
     Sq21Predictor* entry = c->order[position];
     for (int32_t p = position; p > 0; --p) {
@@ -197,7 +197,7 @@ inline void ES_SQ21MoveToFront(Sq21LineCoder* c, int32_t position)
     c->inverseOrder[entry->kind] = 0;
 }
 
-inline void ES_SQ21WritePending(Sq21LineCoder* c, Sq21Bits& b)
+[[gnu::always_inline]] inline void ES_SQ21WritePending(Sq21LineCoder* c, Sq21Bits& b)
 {
     ES_SQ21PutRun(b, c->selector, c->pendingSymbol, c->pendingRun);
     c->runFlag = c->pendingRun % SQ21_MAX_RUN != 0;
@@ -206,7 +206,7 @@ inline void ES_SQ21WritePending(Sq21LineCoder* c, Sq21Bits& b)
 // A run of n pixels at order position p: it merges into the pending run when p is the front,
 // else the pending run is written and the new one waits. Runs past SQ21_MAX_PENDING go out in
 // whole tokens.
-inline void ES_SQ21DecideRun(Sq21LineCoder* c, Sq21Bits& b, int32_t position, int32_t n, int32_t& score)
+[[gnu::always_inline]] inline void ES_SQ21DecideRun(Sq21LineCoder* c, Sq21Bits& b, int32_t position, int32_t n, int32_t& score)
 {
     if (position == 0 && c->pendingRun != 0) {
         c->pendingRun += n;
@@ -231,7 +231,7 @@ inline void ES_SQ21DecideRun(Sq21LineCoder* c, Sq21Bits& b, int32_t position, in
 }
 
 // The pending run, then the literal symbol; the caller writes the differences.
-inline void ES_SQ21BeginLiteral(Sq21LineCoder* c, Sq21Bits& b, int32_t& score)
+[[gnu::always_inline]] inline void ES_SQ21BeginLiteral(Sq21LineCoder* c, Sq21Bits& b, int32_t& score)
 {
     if (c->pendingRun != 0) {
         ES_SQ21WritePending(c, b);
