@@ -44,13 +44,22 @@ inline uint8_t ES_SQ21AttributeDifference(int32_t currentWord, int32_t leftWord,
     return 0;
 }
 
+// The codes of one pixel gathered into one word first: at most five codes of eleven bits.
 inline void ES_SQ21PutLiteralBytes(Sq21Bits& b, const uint8_t* current, const uint8_t* left,
                                    const Sq21LiteralLayout& layout, uint8_t attribute)
 {
+    uint64_t bits = 0;
+    int32_t length = 0;
+    auto add = [&](uint8_t difference) {
+        OvraCode code = es_sq21_tables::differences[difference];
+        bits = bits << code.length | code.bits;
+        length += code.length;
+    };
     if (layout.attribute < 0)
-        ES_SQ21PutDifference(b, attribute);
+        add(attribute);
     for (int32_t i = layout.first; i < layout.first + layout.count; ++i)
-        ES_SQ21PutDifference(b, uint8_t(current[i] - left[i]));
+        add(uint8_t(current[i] - left[i]));
     if (layout.attribute > 0)
-        ES_SQ21PutDifference(b, attribute);
+        add(attribute);
+    ES_SQ21PutWide(b, bits, length);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EdgeSink/ES_Message.h"
+#include "ES_SQ21Encode_Diff.h"
 #include "ES_SQ21Encode_MAEM.h"
 #include "ES_SQ21Encoder.h"
 
@@ -95,9 +96,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
             int32_t winner = -1;
             for (int32_t pos = 0; pos < SQ21_PREDICTORS; ++pos) {
                 const uint8_t* q = p + offsets[c->order[pos]->kind];
-                int32_t distance = 0;
-                for (int32_t i = L.compared.first; i < L.compared.first + L.compared.count; ++i)
-                    distance = std::max(distance, std::abs(int32_t(p[i]) - int32_t(q[i])));
+                int32_t distance = ES_SQ21Distance<S, L.compared.first, L.compared.count>(p, q);
                 if (distance < bestDistance) {
                     bestDistance = distance;
                     winner = pos;
@@ -121,9 +120,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
             ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, c->feedback);
         }
         ES_SQ21BeginLiteral(c, b, score);
-        const uint8_t* left = p - S;
-        for (int32_t i = L.coded.first; i < L.coded.first + L.coded.count; ++i)
-            ES_SQ21PutDifference(b, uint8_t(p[i] - left[i]));
+        ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0);
         ++x;
     }
     cur[ptrdiff_t(width) * S] = uint8_t(c->fill);

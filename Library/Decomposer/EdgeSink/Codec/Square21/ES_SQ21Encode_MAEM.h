@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "ES_SQ21Encode_StrictMatch.h"
 #include "ES_SQ21LineCoder.h"
@@ -34,6 +36,28 @@ struct Sq21ByteRange {
 Sq21ByteRange ES_SQ21NearRange(int32_t pixelType);
 Sq21ByteRange ES_SQ21FeedRange(int32_t pixelType);
 
+// The largest difference over the bytes First to First + Count - 1 of two pixels.
+template <int S, int First, int Count>
+[[gnu::always_inline]] inline int32_t ES_SQ21Distance(const uint8_t* a, const uint8_t* b)
+{
+    if constexpr (S == 1) {
+        return std::abs(int32_t(a[0]) - int32_t(b[0]));
+    } else {
+        // Four bytes side by side: |a - b| per byte, then the largest of those asked for.
+        uint32_t u, v;
+        std::memcpy(&u, a, 4);
+        std::memcpy(&v, b, 4);
+        __m128i x = _mm_cvtsi32_si128(int32_t(u));
+        __m128i y = _mm_cvtsi32_si128(int32_t(v));
+        __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+        constexpr uint32_t mask = uint32_t((uint64_t(1) << (8 * Count)) - 1) << (8 * First);
+        d = _mm_and_si128(d, _mm_cvtsi32_si128(int32_t(mask)));
+        d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
+        d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
+        return _mm_cvtsi128_si32(d) & 0xFF;
+    }
+}
+
 // The predicted pixels the near match may take: class 2 only.
 template <int S, int First, int Count>
 inline int32_t ES_SQ21NearMatchOf(Sq21MatchResult* r, int8_t* error, Sq21Predictor* const* order, int32_t* position,
@@ -49,13 +73,13 @@ inline int32_t ES_SQ21NearMatchOf(Sq21MatchResult* r, int8_t* error, Sq21Predict
         if ((r->words[kind] & ES_RUN_CLASS_MASK) != 2)
             continue;
         const uint8_t* pp = r->predicted[kind];
-        int32_t distance = 0;
-        for (int32_t i = bytes.first; i < bytes.first + bytes.count; ++i)
-            distance = std::max(distance, std::abs(int32_t(cur[i]) - int32_t(pp[i])));
+        int32_t distance = ES_SQ21Distance<S, First, Count>(cur, pp);
         if (distance < bestDistance) {
             bestDistance = distance;
             winner = p;
             winnerPixel = pp;
+            if (distance == 0)
+                break; // nothing comes closer; later positions lose ties
         }
     }
     if (winner < 0)

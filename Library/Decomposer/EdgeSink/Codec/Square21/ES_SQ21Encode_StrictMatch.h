@@ -113,7 +113,7 @@ inline int32_t ES_SQ21Measure(const EsRun* a, int32_t ax, uint8_t* arow, const E
 }
 
 template <int S>
-inline int32_t ES_SQ21StrictMatchOf(int32_t x, Sq21MatchQuery* q, int32_t* position, Sq21MatchResult* r)
+[[gnu::always_inline]] inline int32_t ES_SQ21StrictMatchOf(int32_t x, Sq21MatchQuery* q, int32_t* position, Sq21MatchResult* r)
 {
     const EsRun* cr = q->currentRun;
     uint8_t* crow = q->currentRow;
@@ -141,6 +141,9 @@ inline int32_t ES_SQ21StrictMatchOf(int32_t x, Sq21MatchQuery* q, int32_t* posit
         r->words[0] = int32_t(lr->attr);
     }
     static constexpr int32_t above[SQ21_PREDICTORS] = {0, 0, -1, 1, 2};
+    // Inside a long run above, every predictor of the line above reads that run.
+    const EsRun* ar = q->referenceRun;
+    const bool within = ar->x0 <= x - 1 && ar->x1 >= x + 2;
     for (int32_t k = 1; k < SQ21_PREDICTORS; ++k) {
         if (!(q->mask & (1 << k)))
             continue;
@@ -156,10 +159,10 @@ inline int32_t ES_SQ21StrictMatchOf(int32_t x, Sq21MatchQuery* q, int32_t* posit
             row = crow;
         } else {
             px = x + above[k];
-            from = q->referenceRun;
+            from = ar;
             row = q->referenceRow;
         }
-        const EsRun* pr = ES_SQ21RunAt(from, px);
+        const EsRun* pr = within && from == ar ? ar : ES_SQ21RunAt(from, px);
         uint8_t* pp = ES_SQ21PixelOf<S>(pr, row, px);
         int32_t n = ES_SQ21SamePixel<S>(pp, cp) ? ES_SQ21Measure<S>(cr, x, crow, pr, px, row, q->width) : 0;
         if (n > 0) {

@@ -173,6 +173,16 @@ inline void ES_SQ21Put(Sq21Bits& b, OvraCode code)
     ES_SQ21Put(b, code.bits, code.length);
 }
 
+// Up to 64 bits at a time, in two pieces when longer than 32.
+[[gnu::always_inline]] inline void ES_SQ21PutWide(Sq21Bits& b, uint64_t bits, int32_t length)
+{
+    if (length > 32) {
+        ES_SQ21Put(b, uint32_t(bits >> 32), length - 32);
+        length = 32;
+    }
+    ES_SQ21Put(b, uint32_t(bits), length);
+}
+
 [[gnu::always_inline]] inline void ES_SQ21PutRun(Sq21Bits& b, int32_t selector, int32_t symbol, int32_t length)
 {
     ES_SQ21Put(b, es_sq21_tables::symbols[size_t(selector)][size_t(symbol)]);

@@ -182,8 +182,11 @@ BENCHMARK_CAPTURE(firstGenerationRows, runs, Kind::Runs)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(codeRows, mode0_mixed, Kind::Mixed, kMode0Grey)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(firstGenerationRows, mixed, Kind::Mixed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codeRows, mode2_grey_mixed, Kind::Mixed, kMode2Grey)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(codeRows, mode2_grey_image, Kind::Image, kMode2Grey)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codeRows, mode2_grey_noise, Kind::Noise, kMode2Grey)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codeRows, mode2_four_mixed, Kind::Mixed, kMode2Four)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(codeRows, mode2_four_image, Kind::Image, kMode2Four)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codeRows, mode2_four_noise, Kind::Noise, kMode2Four)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(codeRows, mode1_colour_image, Kind::Noise, kMode1Colour)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(codeRows, mode1_colour_image, Kind::Image, kMode1Colour)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(codeRows, mode1_colour_noise, Kind::Noise, kMode1Colour)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(codeRows, mode1_colour_mixed, Kind::Mixed, kMode1Colour)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // Pages for the band-codec benchmarks, 4960 pixels wide: text-like colour runs only, runs
-// mixed with an image area, and image noise throughout; a third of the lines repeat the line
+// mixed with an image area, a smooth image throughout, and image noise throughout; a third of the lines repeat the line
 // above. Pixels of one or four bytes.
 #pragma once
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace ovrabench {
 
 constexpr int32_t kWidth = 4960;
 
-enum class Kind { Runs, Mixed, Noise };
+enum class Kind { Runs, Mixed, Image, Noise };
 
 // One line as the renderer would hand it over: its runs and its pixels.
 struct Line {
@@ -47,6 +47,7 @@ inline std::vector<Line> makePage(Kind kind, int32_t height, int32_t pixelBytes 
         line.pixels.assign(size_t(kWidth) * size_t(pixelBytes), 0);
         int32_t imageFrom = kind == Kind::Runs ? kWidth : kind == Kind::Mixed ? 1600 : 0;
         int32_t imageTo = kind == Kind::Mixed ? 3300 : kWidth;
+        // Image: a smooth image over the whole line, as the mixed page has in its middle.
         // Text: white background with short dark strokes.
         for (int32_t x = 0; x < imageFrom;) {
             int32_t length = 1 + int32_t(rng() % 40);
