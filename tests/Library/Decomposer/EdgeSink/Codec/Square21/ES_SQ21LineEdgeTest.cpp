@@ -171,6 +171,28 @@ TEST(Sq21LineEdgeTest, OnlyImageReductionStopsAtThePageTarget)
     }
 }
 
+// Every pixel a literal: a score of -W, and the literal map takes over for the next line.
+TEST(Sq21LineEdgeTest, LineOfLiteralsSwitchesTheMap)
+{
+    const int32_t width = 12;
+    Page page(width, 2);
+    for (int32_t x = 0; x < width; ++x) {
+        page.at(x, 0).value[0] = uint8_t(10 + 30 * x);
+        page.at(x, 1).value[0] = uint8_t(10 + 30 * x);
+    }
+    for (int32_t mode : {0, 2}) {
+        ovratest::Host host;
+        Rig rig(host, width, 2, ovratest::grey(), 0, 0, mode, Level{});
+        ASSERT_EQ(rig.codeLine(page, 0, Shape::ColourRuns), 0);
+        EXPECT_EQ(rig.encoder().coder.selector, 1) << mode;
+        // The second line repeats the first: one run from above, no switch back yet.
+        ASSERT_EQ(rig.codeLine(page, 1, Shape::ColourRuns), 0);
+        EXPECT_EQ(rig.encoder().coder.selector, 1) << mode;
+        std::vector<uint8_t> code = rig.finish();
+        expectSamePage(decode(rig, code, width, 2), page, ovratest::grey(), 0, "mode " + std::to_string(mode));
+    }
+}
+
 TEST(Sq21LineEdgeTest, LineSizeCountsTheByteStillFilling)
 {
     ovratest::Host host;
