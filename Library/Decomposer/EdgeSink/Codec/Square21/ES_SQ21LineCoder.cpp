@@ -11,6 +11,25 @@ int32_t areaBytes(const Sq21LineCoder* c)
     return c->coderBytes * (c->width + SQ21_ROW_GAP) * 2;
 }
 
+// The fields a line re-coding starts again from, which coder and snapshot name alike.
+template <class To, class From>
+void copyResumable(To& to, const From& from)
+{
+    to.p0 = from.p0;
+    to.output = from.output;
+    to.outputLength = from.outputLength;
+    to.accumulator = from.accumulator;
+    to.bitCount = from.bitCount;
+    std::memcpy(to.entries, from.entries, sizeof to.entries);
+    std::memcpy(to.order, from.order, sizeof to.order);
+    std::memcpy(to.feedback, from.feedback, sizeof to.feedback);
+    to.lines = from.lines;
+    to.pendingRun = from.pendingRun;
+    to.pendingSymbol = from.pendingSymbol;
+    to.runFlag = from.runFlag;
+    to.selector = from.selector;
+}
+
 void resetOrder(Sq21LineCoder* c)
 {
     for (int32_t k = 0; k < SQ21_PREDICTORS; ++k) {
@@ -108,44 +127,16 @@ void ES_SQ21FlushCoder(Sq21LineCoder* c)
 
 void ES_SQ21SaveCoder(const Sq21LineCoder* c, Sq21CoderSnapshot* s)
 {
-    s->p0 = c->p0;
-    s->output = c->output;
-    s->outputLength = c->outputLength;
-    s->accumulator = c->accumulator;
-    s->bitCount = c->bitCount;
-    std::memcpy(s->entries, c->entries, sizeof s->entries);
-    // The order is kept as entry indices so that it survives a copy of the coder.
-    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p)
-        s->order[p] = c->order[p];
+    copyResumable(*s, *c);
     for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
         s->inverseOrder[k] = c->inverseOrder != nullptr ? c->inverseOrder[k] : k;
-    std::memcpy(s->feedback, c->feedback, sizeof s->feedback);
-    s->lines = c->lines;
-    s->pendingRun = c->pendingRun;
-    s->pendingSymbol = c->pendingSymbol;
-    s->runFlag = c->runFlag;
-    s->selector = c->selector;
 }
 
 void ES_SQ21RestoreCoder(Sq21LineCoder* c, const Sq21CoderSnapshot* s)
 {
-    c->p0 = s->p0;
-    c->output = s->output;
-    c->outputLength = s->outputLength;
-    c->accumulator = s->accumulator;
-    c->bitCount = s->bitCount;
-    std::memcpy(c->entries, s->entries, sizeof c->entries);
-    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p)
-        c->order[p] = s->order[p];
+    copyResumable(*c, *s);
     if (c->inverseOrder != nullptr)
-        for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
-            c->inverseOrder[k] = s->inverseOrder[k];
-    std::memcpy(c->feedback, s->feedback, sizeof c->feedback);
-    c->lines = s->lines;
-    c->pendingRun = s->pendingRun;
-    c->pendingSymbol = s->pendingSymbol;
-    c->runFlag = s->runFlag;
-    c->selector = s->selector;
+        std::memcpy(c->inverseOrder, s->inverseOrder, sizeof s->inverseOrder);
 }
 
 void ES_SQ21UpdateSelector(Sq21LineCoder* c, int32_t score)

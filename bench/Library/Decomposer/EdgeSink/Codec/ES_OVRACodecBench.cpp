@@ -31,19 +31,9 @@ std::vector<Line> makePage(Kind kind)
 const EsPixelFormat kGrey = {1, 1, 0, 0};
 constexpr int32_t kType = 8; // depth 8: a level tag on every literal
 
-// Codes the page into fd from its start; the page's byte count.
-int32_t encode(Host& host, EsEncoder* e, EsStream* out, int fd, const std::vector<Line>& page)
+int32_t encode(Host&, EsEncoder* e, EsStream* out, int fd, const std::vector<Line>& page)
 {
-    ::lseek(fd, 0, SEEK_SET);
-    out->Open(out, nullptr, 0, ES_STREAM_WRITE, fd);
-    e->StartPage(e, kWidth, kHeight, &kGrey);
-    for (const Line& line : page) {
-        EsLineNode* node = e->GetLineNode(e);
-        ovrabench::fill(node, line);
-        e->EncodeLine(e, node);
-    }
-    (void)host;
-    return e->EndPage(e);
+    return ovrabench::encodeFirstGeneration(e, out, fd, page, kGrey);
 }
 
 void encodeRows(benchmark::State& state, Kind kind)

@@ -150,17 +150,8 @@ void firstGenerationRows(benchmark::State& state, Kind kind)
                                         host.context);
     e->SelectPlane(e, 1, nullptr);
     int32_t bytes = 0;
-    for (auto _ : state) {
-        ::lseek(fileno(file), 0, SEEK_SET);
-        out->Open(out, nullptr, 0, ES_STREAM_WRITE, uint64_t(fileno(file)));
-        e->StartPage(e, kWidth, kHeight, &kGrey);
-        for (const Line& line : page) {
-            EsLineNode* node = e->GetLineNode(e);
-            ovrabench::fill(node, line);
-            e->EncodeLine(e, node);
-        }
-        benchmark::DoNotOptimize(bytes = e->EndPage(e));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bytes = ovrabench::encodeFirstGeneration(e, out, fileno(file), page, kGrey));
     if (bytes <= 0)
         state.SkipWithError("encoding failed");
     state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * kHeight, benchmark::Counter::kIsRate);

@@ -8,7 +8,11 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
 #include "EdgeSink/ES_LinePool.h"
+#include "EdgeSink/ES_Stage.h"
+#include "EdgeSink/ES_Stream.h"
 #include "Imager/HBS_HostContext.h"
 
 namespace ovrabench {
@@ -84,6 +88,21 @@ inline void fill(EsLineNode* node, const Line& line, int32_t pixelBytes = 1)
             node->runs[r].image = node->pixels + node->runs[r].x0 * pixelBytes;
     node->runCount = int32_t(line.runs.size());
     node->imageKind = line.imageKind;
+}
+
+// Codes the page with a first-generation encoder into fd from its start; the page's bytes.
+inline int32_t encodeFirstGeneration(EsEncoder* e, EsStream* out, int fd, const std::vector<Line>& page,
+                                     const EsPixelFormat& format)
+{
+    ::lseek(fd, 0, SEEK_SET);
+    out->Open(out, nullptr, 0, ES_STREAM_WRITE, uint64_t(fd));
+    e->StartPage(e, kWidth, int32_t(page.size()), &format);
+    for (const Line& line : page) {
+        EsLineNode* node = e->GetLineNode(e);
+        fill(node, line);
+        e->EncodeLine(e, node);
+    }
+    return e->EndPage(e);
 }
 
 // An HB pool on an arena of its own and a line pool of 4960-pixel lines.
