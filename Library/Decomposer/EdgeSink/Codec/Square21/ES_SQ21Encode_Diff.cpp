@@ -28,10 +28,9 @@ int32_t attributePlace(int32_t depth, int32_t orderFlag)
 
 }
 
-int32_t ES_SQ21LiteralLayout(const EsPixelFormat* format, int32_t colourSpace, int32_t depth, int32_t orderFlag,
-                             Sq21LiteralLayout* layout)
+int32_t ES_SQ21LiteralLayout(const EsPixelFormat* format, int32_t depth, int32_t orderFlag, Sq21LiteralLayout* layout)
 {
-    switch (colourSpace) {
+    switch (format != nullptr ? format->colourSpace : -1) {
     case 0:
     case 1:
         if (depth != 0 && !levelled(depth))
@@ -40,7 +39,7 @@ int32_t ES_SQ21LiteralLayout(const EsPixelFormat* format, int32_t colourSpace, i
         return 0;
     case 2:
     case 3:
-        if (format == nullptr || format->components != 4)
+        if (format->components != 4)
             return 481;
         if (depth != 0 && !levelled(depth))
             return 548;
@@ -58,11 +57,11 @@ int32_t ES_SQ21LiteralLayout(const EsPixelFormat* format, int32_t colourSpace, i
     }
 }
 
-Sq21DiffCoder ES_SQ21GetDiffCoder(const EsPixelFormat* format, int32_t colourSpace, int32_t depth, int32_t orderFlag,
-                                  int32_t, HB_HostContext* session)
+Sq21DiffCoder ES_SQ21GetDiffCoder(const EsPixelFormat* format, int32_t depth, int32_t orderFlag, int32_t,
+                                  HB_HostContext* session)
 {
     Sq21LiteralLayout l{};
-    if (int32_t line = ES_SQ21LiteralLayout(format, colourSpace, depth, orderFlag, &l); line != 0) {
+    if (int32_t line = ES_SQ21LiteralLayout(format, depth, orderFlag, &l); line != 0) {
         ES_ReportFailure(session, modulePath, line);
         return nullptr;
     }

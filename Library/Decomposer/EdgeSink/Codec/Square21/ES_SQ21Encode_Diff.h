@@ -21,13 +21,11 @@ struct Sq21LiteralLayout {
 using Sq21DiffCoder = void (*)(Sq21LineCoder* coder, const Sq21MatchResult* result, int32_t depth,
                                const uint8_t* outputLevels, uint8_t componentMask);
 
-// The layout for a page format (colour space of the selected set), depth code and order flag;
-// 0, or the line its failure reports.
-int32_t ES_SQ21LiteralLayout(const EsPixelFormat* format, int32_t colourSpace, int32_t depth, int32_t orderFlag,
-                             Sq21LiteralLayout* layout);
+// The layout for a page format, depth code and order flag; 0, or the line its failure reports.
+int32_t ES_SQ21LiteralLayout(const EsPixelFormat* format, int32_t depth, int32_t orderFlag, Sq21LiteralLayout* layout);
 // Null (reported) for a combination without a layout. The feature word is not consulted.
-Sq21DiffCoder ES_SQ21GetDiffCoder(const EsPixelFormat* format, int32_t colourSpace, int32_t depth, int32_t orderFlag,
-                                  int32_t feature, HB_HostContext* session);
+Sq21DiffCoder ES_SQ21GetDiffCoder(const EsPixelFormat* format, int32_t depth, int32_t orderFlag, int32_t feature,
+                                  HB_HostContext* session);
 
 // ---- Shared with the line coders.
 

@@ -60,8 +60,8 @@ int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
     const int32_t width = c->width;
     const int32_t p1 = c->p1;
     Sq21LiteralLayout layout{};
-    const int32_t space = e->selectedFormat != nullptr ? e->selectedFormat->colourSpace : e->pageFormat.colourSpace;
-    if (ES_SQ21LiteralLayout(&e->pageFormat, space, e->depth, e->orderFlag, &layout) != 0)
+    const EsPixelFormat format = ES_SQ21KernelFormat(e);
+    if (ES_SQ21LiteralLayout(&format, e->depth, e->orderFlag, &layout) != 0)
         return -1;
 
     ES_SQ21BuildGuardRuns(e, line, above);

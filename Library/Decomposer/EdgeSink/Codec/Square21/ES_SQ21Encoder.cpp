@@ -25,17 +25,23 @@ int32_t reserve(Sq21Encoder* e, int32_t room)
 
 }
 
+EsPixelFormat ES_SQ21KernelFormat(const Sq21Encoder* e)
+{
+    EsPixelFormat format = e->pageFormat;
+    if (e->selectedFormat != nullptr)
+        format.colourSpace = e->selectedFormat->colourSpace;
+    return format;
+}
+
 int32_t ES_SQ21BindKernels(Sq21Encoder* e)
 {
     const int32_t type = e->coder.pixelType;
-    const int32_t space = e->selectedFormat != nullptr ? e->selectedFormat->colourSpace : e->pageFormat.colourSpace;
-    EsPixelFormat format = e->pageFormat;
-    format.colourSpace = space;
+    const EsPixelFormat format = ES_SQ21KernelFormat(e);
     e->modeCoders[0] = ES_SQ21EncodeLineOVRA;
     e->modeCoders[1] = ES_SQ21EncodeLineImageReduction;
     e->modeCoders[2] = ES_SQ21EncodeLineFullRaster;
     e->strictMatch = ES_SQ21GetStrictMatch(&format, e->session);
-    e->diffCoder = ES_SQ21GetDiffCoder(&format, space, e->depth, e->orderFlag, 0, e->session);
+    e->diffCoder = ES_SQ21GetDiffCoder(&format, e->depth, e->orderFlag, 0, e->session);
     e->nearMatch = ES_SQ21GetNearMatch(type);
     e->errorFeedback = ES_SQ21GetErrorFeedback(type, 0, e->session);
     e->rasterCoder = ES_SQ21GetRasterCoder(type, 0, e->session);

@@ -148,6 +148,8 @@ constexpr int32_t SQ21_FLUSH_ROOM = 8;
 // format, depth code and order flag; -1 when any of them has none. Mode 3's coder is left as
 // it is.
 [[nodiscard]] int32_t ES_SQ21BindKernels(Sq21Encoder* encoder);
+// The page's format with the colour space of the selected set, as the kernels read it.
+EsPixelFormat ES_SQ21KernelFormat(const Sq21Encoder* encoder);
 // Before a line: room for its worst case in the output stream, and the coder's output pointed
 // at the stream's window. 0, or -1 when the stream cannot give the room.
 [[nodiscard]] int32_t ES_SQ21OpenLine(Sq21Encoder* encoder);

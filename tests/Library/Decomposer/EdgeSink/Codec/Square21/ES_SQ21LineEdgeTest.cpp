@@ -243,12 +243,12 @@ TEST(Sq21LineEdgeTest, KernelsBindByPixelType)
     EXPECT_EQ(ES_SQ21GetErrorFeedback(2, 0, nullptr), nullptr);
     EXPECT_EQ(ES_SQ21GetRasterCoder(2, 0, nullptr), nullptr);
     EsPixelFormat rgb3{2, 3, 0, 0};
-    EXPECT_EQ(ES_SQ21GetDiffCoder(&rgb3, 2, 0, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(ES_SQ21GetDiffCoder(&rgb3, 0, 0, 0, nullptr), nullptr);
     EsPixelFormat noOrder{2, 4, 0, 0};
-    EXPECT_EQ(ES_SQ21GetDiffCoder(&noOrder, 2, 0, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(ES_SQ21GetDiffCoder(&noOrder, 0, 0, 0, nullptr), nullptr);
     EsPixelFormat cmyk{4, 4, 0, 0};
-    EXPECT_EQ(ES_SQ21GetDiffCoder(&cmyk, 4, 8, 0, 0, nullptr), nullptr);
-    EXPECT_NE(ES_SQ21GetDiffCoder(&cmyk, 4, 0, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(ES_SQ21GetDiffCoder(&cmyk, 8, 0, 0, nullptr), nullptr);
+    EXPECT_NE(ES_SQ21GetDiffCoder(&cmyk, 0, 0, 0, nullptr), nullptr);
 }
 
 }
