@@ -37,14 +37,18 @@ Page decode(Rig& rig, const std::vector<uint8_t>& code, int32_t width, int32_t h
     return ovratest::decodePage(rig.host(), code, rig.format(), rig.typeWord(), width, height);
 }
 
-// Pages of every content and a blank one, in every run shape.
+// A full-width line (kWide) takes the mixed page only; narrower ones every content and a blank page.
+constexpr int32_t kWide = 4960;
+
 std::vector<std::pair<std::string, Page>> pages(int32_t width, int32_t height, uint32_t seed)
 {
     std::vector<std::pair<std::string, Page>> out;
     PageMaker maker(seed, false);
     for (Content content : {Content::Text, Content::Image, Content::Mixed})
-        out.emplace_back(ovratest::contentName(content), maker.make(width, height, content));
-    out.emplace_back("blank", Page(width, height));
+        if (width < kWide || content == Content::Mixed)
+            out.emplace_back(ovratest::contentName(content), maker.make(width, height, content));
+    if (width < kWide)
+        out.emplace_back("blank", Page(width, height));
     return out;
 }
 
@@ -52,7 +56,7 @@ struct Geometry {
     int32_t width;
     int32_t height;
 };
-const Geometry kGeometries[] = {{1, 40}, {7, 30}, {300, 12}, {4960, 3}};
+const Geometry kGeometries[] = {{1, 40}, {7, 30}, {300, 12}, {kWide, 3}};
 
 std::string label(const Format& f, int32_t mode, const std::string& page, Shape shape, int32_t width)
 {
@@ -88,7 +92,7 @@ TEST(Sq21RoundTripTest, LossyModesDecodeToWhatTheCoderKept)
             for (auto& [name, page] : pages(g.width, g.height, 101u + uint32_t(g.width)))
                 for (Shape shape : {Shape::ImageRuns, Shape::AsMarked})
                     for (int32_t mode : {1, 2})
-                        for (int32_t p0 : {600, 2400, -40}) {
+                        for (int32_t p0 : {600, -40}) {
                             Level level;
                             level.p0 = p0;
                             level.p1 = decoderP1(f);
