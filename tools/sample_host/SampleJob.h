@@ -39,6 +39,10 @@ struct SjSettings {
     bool ownFilters = false;
     int32_t filterIds[16] = {};
     int32_t filterParams[16] = {};
+    // The display-list arena (0: the decomposer's default) and the largest page it must hold.
+    uint32_t listArenaSize = 0;
+    uint16_t maxPageWidth = 7200;
+    uint16_t maxPageHeight = 21260;
 };
 
 // The file the graphics library names as its debug file; the decomposer does not read it.
