@@ -3,7 +3,9 @@
 // same page as with the default arena.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -15,6 +17,10 @@
 #include "Imager/IMG_Job.h"
 #include "Imager/MEM_Heap.h"
 #include "Imager/MEM_Manager.h"
+#include "PageManager/PM_DLFallback.h"
+#include "PageManager/PM_DLGenerator.h"
+#include "PageManager/PM_Generator.h"
+#include "PageManager/PM_PageManager.h"
 #include "Library/Decomposer/Renderer/RndTestRig.h"
 #include "SampleJobLinked.h"
 #include "StreamInspector.h"
@@ -34,15 +40,20 @@ struct PageRun {
     uint32_t freeBeforeShow = 0;  // and once it is drawn
 };
 
-MEM_Heap* listHeapOf(HB_Handle handle)
+IMG_JobContext& contextOf(HB_Handle handle)
 {
-    return reinterpret_cast<HB_HandleRecord*>(handle)->job->context.memoryManager->listHeap;
+    return reinterpret_cast<HB_HandleRecord*>(handle)->job->context;
 }
 
-using DrawPage = void (*)(HB_Handle, int32_t* failures);
+MEM_Heap* listHeapOf(HB_Handle handle)
+{
+    return contextOf(handle).memoryManager->listHeap;
+}
+
+using DrawPage = std::function<void(HB_Handle, int32_t* failures)>;
 
 // One page drawn by draw into a job with the given list arena, printed and decoded.
-void printPage(uint32_t listArena, DrawPage draw, PageRun& run)
+void printPage(uint32_t listArena, const DrawPage& draw, PageRun& run)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
@@ -95,7 +106,7 @@ void setGrey(HB_Handle handle, uint8_t ink, int32_t* failures)
 
 // Copy objects only (after a fallback the class rule for other operations changes): grey
 // rectangles, triangles and stripes all over the page, each in its own grey.
-void drawCopyPage(HB_Handle handle, int32_t* failures)
+void drawCopyObjects(HB_Handle handle, int32_t objects, int32_t* failures)
 {
     *failures += HB_SetDrawMode(handle, 2) != 0;
     *failures += HB_SetRopMode(handle, 1, 13) != 0;
@@ -103,7 +114,7 @@ void drawCopyPage(HB_Handle handle, int32_t* failures)
     *failures += HB_InitClip(handle) != 0;
     std::mt19937 random(4501);
     auto pick = [&](int32_t n) { return float(random() % uint32_t(n)); };
-    for (int32_t i = 0; i < 12000; ++i) {
+    for (int32_t i = 0; i < objects; ++i) {
         setGrey(handle, uint8_t(40 + (i * 37) % 216), failures);
         const float x = 100.0f + pick(4600);
         const float y = 100.0f + pick(6700);
@@ -121,6 +132,73 @@ void drawCopyPage(HB_Handle handle, int32_t* failures)
     }
 }
 
+void drawCopyPage(HB_Handle handle, int32_t* failures)
+{
+    drawCopyObjects(handle, 12000, failures);
+}
+
+// The list an arena must hold a third of: what the page took of the default arena.
+uint32_t thirdOfTheList(const PageRun& whole)
+{
+    const uint32_t listBytes = whole.freeAfterStart - whole.freeBeforeShow;
+    return HB_DEFAULT_LIST_ARENA - whole.freeAfterStart + listBytes / 3;
+}
+
+// Images go straight to the page's generator (the Imager's image shapes are not built), each
+// a 24-bit image spooled to the page's image file; with `fallBack` set a fallback runs halfway
+// through each image's spans.
+struct ImageObjects {
+    int32_t ropWord = PM_ROP_COPY;
+    const PM_Pattern* pattern = nullptr;
+    bool fallBack = false;
+
+    void operator()(HB_Handle handle, int32_t* failures) const
+    {
+        const IMG_JobContext& context = contextOf(handle);
+        PM_Generator* generator = context.pageManager->generator;
+        auto* g = static_cast<PM_DLGenerator*>(generator->record);
+        for (int32_t i = 0; i < 6; ++i) {
+            const int32_t x = 300 + (i % 3) * 1400;
+            const int32_t y = 400 + (i / 3) * 3000;
+            const int32_t width = 300 + 40 * i;
+            const int32_t height = 200 + 30 * i;
+            *failures += PM_StartDrawing(context.pageManager, 2, 0x20406000, pattern, ropWord) != 0;
+            PmImage image{x, y, width, height, width, height, PM_IMAGE_RGB24, 0, 0, nullptr, nullptr};
+            if (PM_Generator_StartImage(generator, &image) != 0) {
+                ++*failures;
+                continue;
+            }
+            std::vector<uint8_t> row(size_t(width) * 3);
+            for (int32_t r = 0; r < height; ++r) {
+                for (int32_t k = 0; k < width * 3; ++k)
+                    row[size_t(k)] = uint8_t((k * 7 + r * 3 + i * 50) & 0xFF);
+                if (image.inFile)
+                    *failures += std::fwrite(row.data(), 1, row.size(), image.spoolFile) != row.size();
+                else
+                    std::memcpy(image.buffer + size_t(r) * row.size(), row.data(), row.size());
+            }
+            *failures += PM_Generator_BeginImageSpans(generator) != 0;
+            for (int32_t r = 0; r < height; ++r) {
+                if (fallBack && r == height / 2)
+                    *failures += PM_DLGenerator_Fallback(g) != 0;
+                // The lower half of each image is cut into two pieces with a gap between.
+                const int16_t top = int16_t(y + r);
+                const PmClipSpan left{top, int16_t(x), int16_t(x + width / 2 - 10)};
+                const PmClipSpan right{top, int16_t(x + width / 2 + 10), int16_t(x + width - 1)};
+                const PmClipSpan whole{top, int16_t(x), int16_t(x + width - 1)};
+                if (r < height / 3) {
+                    *failures += PM_Generator_AddImageSpan(generator, &whole) != 0;
+                } else {
+                    *failures += PM_Generator_AddImageSpan(generator, &left) != 0;
+                    *failures += PM_Generator_AddImageSpan(generator, &right) != 0;
+                }
+            }
+            *failures += PM_Generator_EndImageSpans(generator) != 0;
+            *failures += PM_EndDrawing(context.pageManager) != 0;
+        }
+    }
+};
+
 }  // namespace
 
 // A page of copy objects needing about three times the list heap goes through at least two
@@ -132,12 +210,9 @@ TEST(PmFallbackRoadTest, APageThreeTimesTheListHeapPrintsAsWithTheDefaultArena)
     EXPECT_EQ(whole.fallbacks, 0);
     EXPECT_EQ(whole.failedCalls, 0);
 
-    // An arena whose free part at page start holds a third of what the page's list took.
-    const uint32_t listBytes = whole.freeAfterStart - whole.freeBeforeShow;
-    const uint32_t fixedBytes = HB_DEFAULT_LIST_ARENA - whole.freeAfterStart;
     PageRun parts;
-    printPage(fixedBytes + listBytes / 3, &drawCopyPage, parts);
-    EXPECT_LT(parts.freeAfterStart, listBytes / 3 + 4096);
+    printPage(thirdOfTheList(whole), &drawCopyPage, parts);
+    EXPECT_LT(parts.freeAfterStart, (whole.freeAfterStart - whole.freeBeforeShow) / 3 + 4096);
     EXPECT_GE(parts.fallbacks, 2);
     EXPECT_EQ(parts.failedCalls, 0);
     EXPECT_EQ(parts.page.width, whole.page.width);
@@ -146,5 +221,67 @@ TEST(PmFallbackRoadTest, APageThreeTimesTheListHeapPrintsAsWithTheDefaultArena)
     for (uint8_t byte : whole.page.bitmap)
         black += byte != 0;
     EXPECT_GT(black, whole.page.bitmap.size() / 4);  // the page is not blank
+    EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
+}
+
+
+// Images drawn before the copy objects are rendered into the background by the fallbacks the
+// objects run into; a fallback in the middle of each image's spans restores it into the new
+// spool file. The page prints as with the default arena and no fallback.
+TEST(PmFallbackRoadTest, ImagesRenderedIntoTheBackgroundPrintAsWithoutFallback)
+{
+    auto draw = [](bool fallBack) {
+        return [fallBack](HB_Handle handle, int32_t* failures) {
+            ImageObjects images;
+            images.fallBack = fallBack;
+            images(handle, failures);
+            drawCopyObjects(handle, 6000, failures);
+        };
+    };
+    PageRun whole;
+    printPage(0, draw(false), whole);
+    EXPECT_EQ(whole.fallbacks, 0);
+    EXPECT_EQ(whole.failedCalls, 0);
+
+    PageRun parts;
+    printPage(thirdOfTheList(whole), draw(true), parts);
+    EXPECT_GE(parts.fallbacks, 6 + 2);
+    EXPECT_EQ(parts.failedCalls, 0);
+    EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
+
+    PageRun plain;  // the objects alone: the images show on the page
+    printPage(0, [](HB_Handle handle, int32_t* failures) { drawCopyObjects(handle, 6000, failures); }, plain);
+    EXPECT_FALSE(plain.page.bitmap == whole.page.bitmap);
+}
+
+// A three-operand code with a pattern over images and the objects after them: the pattern and
+// the images are carried over every fallback and the page prints whole.
+TEST(PmFallbackRoadTest, AThreeOperandPatternAndItsImagesCrossFallbacks)
+{
+    uint8_t bits[16 * 16];
+    for (size_t i = 0; i < sizeof bits; ++i)
+        bits[i] = ((i / 16) ^ i) & 4 ? 0xFF : 0;
+    const PM_Pattern pattern{0, 0, 16, 16, PM_PATTERN_TWO_COLOUR, 0x00000000, 0xFFFFFF00, bits, 71};
+    auto draw = [&](bool fallBack) {
+        return [&, fallBack](HB_Handle handle, int32_t* failures) {
+            ImageObjects images;
+            images.ropWord = PM_ROP_THREE_OPERAND | 0xE2;  // pattern where the image is dark
+            images.pattern = &pattern;
+            images.fallBack = fallBack;
+            images(handle, failures);
+            drawCopyObjects(handle, 6000, failures);
+        };
+    };
+    PageRun whole;
+    printPage(0, draw(false), whole);
+    EXPECT_EQ(whole.fallbacks, 0);
+    EXPECT_EQ(whole.failedCalls, 0);
+
+    PageRun parts;
+    printPage(thirdOfTheList(whole), draw(true), parts);
+    EXPECT_GE(parts.fallbacks, 6 + 2);
+    EXPECT_EQ(parts.failedCalls, 0);
+    // After a fallback other operations than copy take another class rule; this chain screens
+    // every class alike, so the page must come out the same.
     EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
 }
