@@ -23,6 +23,7 @@
 #include "PageManager/PM_PageManager.h"
 #include "Library/Decomposer/Renderer/RndTestRig.h"
 #include "SampleJobLinked.h"
+#include "StandIns.h"
 #include "StreamInspector.h"
 #include "support/ScratchDir.h"
 
@@ -114,7 +115,8 @@ void drawCopyObjects(HB_Handle handle, int32_t objects, int32_t* failures)
     *failures += HB_InitClip(handle) != 0;
     std::mt19937 random(4501);
     auto pick = [&](int32_t n) { return float(random() % uint32_t(n)); };
-    for (int32_t i = 0; i < objects; ++i) {
+    // A page that has gone wrong is not drawn on for long.
+    for (int32_t i = 0; i < objects && *failures < 20; ++i) {
         setGrey(handle, uint8_t(40 + (i * 37) % 216), failures);
         const float x = 100.0f + pick(4600);
         const float y = 100.0f + pick(6700);
@@ -137,6 +139,15 @@ void drawCopyPage(HB_Handle handle, int32_t* failures)
     drawCopyObjects(handle, 12000, failures);
 }
 
+// The copy page with the default arena, printed once for the tests that compare with it.
+const PageRun& wholeCopyPage()
+{
+    static PageRun run;
+    if (run.page.bitmap.empty())
+        printPage(0, &drawCopyPage, run);
+    return run;
+}
+
 // The list an arena must hold a third of: what the page took of the default arena.
 uint32_t thirdOfTheList(const PageRun& whole)
 {
@@ -144,9 +155,10 @@ uint32_t thirdOfTheList(const PageRun& whole)
     return HB_DEFAULT_LIST_ARENA - whole.freeAfterStart + listBytes / 3;
 }
 
-// Images go straight to the page's generator (the Imager's image shapes are not built), each
-// a 24-bit image spooled to the page's image file; with `fallBack` set a fallback runs halfway
-// through each image's spans.
+// Images go straight to the page's generator (the Imager's image shapes are not built), 24-bit
+// pixels; with `fallBack` set a fallback runs halfway through each image's spans.
+constexpr int32_t kImages = 3;
+
 struct ImageObjects {
     int32_t ropWord = PM_ROP_COPY;
     const PM_Pattern* pattern = nullptr;
@@ -157,11 +169,13 @@ struct ImageObjects {
         const IMG_JobContext& context = contextOf(handle);
         PM_Generator* generator = context.pageManager->generator;
         auto* g = static_cast<PM_DLGenerator*>(generator->record);
-        for (int32_t i = 0; i < 6; ++i) {
-            const int32_t x = 300 + (i % 3) * 1400;
-            const int32_t y = 400 + (i / 3) * 3000;
-            const int32_t width = 300 + 40 * i;
-            const int32_t height = 200 + 30 * i;
+        // Two images in the spool file, one small enough for the heap.
+        const int32_t sizes[kImages][2] = {{300, 200}, {60, 40}, {420, 260}};
+        for (int32_t i = 0; i < kImages; ++i) {
+            const int32_t x = 300 + i * 1500;
+            const int32_t y = 400 + i * 2000;
+            const int32_t width = sizes[i][0];
+            const int32_t height = sizes[i][1];
             *failures += PM_StartDrawing(context.pageManager, 2, 0x20406000, pattern, ropWord) != 0;
             PmImage image{x, y, width, height, width, height, PM_IMAGE_RGB24, 0, 0, nullptr, nullptr};
             if (PM_Generator_StartImage(generator, &image) != 0) {
@@ -205,8 +219,7 @@ struct ImageObjects {
 // fallbacks and prints bit for bit as it does with the default 24 MiB arena.
 TEST(PmFallbackRoadTest, APageThreeTimesTheListHeapPrintsAsWithTheDefaultArena)
 {
-    PageRun whole;
-    printPage(0, &drawCopyPage, whole);
+    const PageRun& whole = wholeCopyPage();
     EXPECT_EQ(whole.fallbacks, 0);
     EXPECT_EQ(whole.failedCalls, 0);
 
@@ -235,7 +248,7 @@ TEST(PmFallbackRoadTest, ImagesRenderedIntoTheBackgroundPrintAsWithoutFallback)
             ImageObjects images;
             images.fallBack = fallBack;
             images(handle, failures);
-            drawCopyObjects(handle, 6000, failures);
+            drawCopyPage(handle, failures);
         };
     };
     PageRun whole;
@@ -245,13 +258,10 @@ TEST(PmFallbackRoadTest, ImagesRenderedIntoTheBackgroundPrintAsWithoutFallback)
 
     PageRun parts;
     printPage(thirdOfTheList(whole), draw(true), parts);
-    EXPECT_GE(parts.fallbacks, 6 + 2);
+    EXPECT_GE(parts.fallbacks, kImages + 2);
     EXPECT_EQ(parts.failedCalls, 0);
     EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
-
-    PageRun plain;  // the objects alone: the images show on the page
-    printPage(0, [](HB_Handle handle, int32_t* failures) { drawCopyObjects(handle, 6000, failures); }, plain);
-    EXPECT_FALSE(plain.page.bitmap == whole.page.bitmap);
+    EXPECT_FALSE(wholeCopyPage().page.bitmap == whole.page.bitmap);  // the images show
 }
 
 // A three-operand code with a pattern over images and the objects after them: the pattern and
@@ -269,7 +279,7 @@ TEST(PmFallbackRoadTest, AThreeOperandPatternAndItsImagesCrossFallbacks)
             images.pattern = &pattern;
             images.fallBack = fallBack;
             images(handle, failures);
-            drawCopyObjects(handle, 6000, failures);
+            drawCopyPage(handle, failures);
         };
     };
     PageRun whole;
@@ -279,9 +289,85 @@ TEST(PmFallbackRoadTest, AThreeOperandPatternAndItsImagesCrossFallbacks)
 
     PageRun parts;
     printPage(thirdOfTheList(whole), draw(true), parts);
-    EXPECT_GE(parts.fallbacks, 6 + 2);
+    EXPECT_GE(parts.fallbacks, kImages + 2);
     EXPECT_EQ(parts.failedCalls, 0);
     // After a fallback other operations than copy take another class rule; this chain screens
     // every class alike, so the page must come out the same.
     EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
+}
+
+// The Renderer fails the page's second fallback: the page is lost. Show page fails without
+// rendering the list (it would name freed rasters), the page's end deletes the background files,
+// and the next page prints (the screen goes on from page to page, so it is not the same bits).
+TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
+{
+    const PageRun& whole = wholeCopyPage();
+
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    SjPaths paths;
+    paths.job = dir.path("page.prn");
+    paths.tempPrefix = dir.path("t");
+    paths.spoolLibrary = ZSPOOL_PATH;
+    paths.resourceLibrary = ZRES_PATH;
+    paths.debugFile = dir.path("QYDBG.tmp");
+    SjSettings settings;
+    settings.listArenaSize = thirdOfTheList(whole);
+    settings.maxPageWidth = kA4Width;
+    settings.maxPageHeight = kA4Height;
+    const SjEntries hb = SJ_LinkedEntries();
+    auto job = std::make_unique<SjJob>();
+    SjCalls calls;
+    std::string log;
+    HB_Handle handle = SJ_OpenJob(hb, settings, paths, *job, calls, log);
+    ASSERT_NE(handle, nullptr) << log;
+    const size_t filesBefore = dir.names().size();
+
+    StandIns_Reset();
+    struct Count {
+        int32_t renders = 0;
+    } count;
+    StandIns_Log().beforeRenderUser = &count;
+    StandIns_Log().beforeRender = [](PmPageRecord*, void* user) {
+        if (++static_cast<Count*>(user)->renders == 2)
+            StandIns_Log().renderPageResult = 1;
+    };
+    HB_PageDescriptor descriptor;
+    HB_PageParameter parameter;
+    SJ_MakePageBlocks(settings, descriptor, parameter);
+    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job->spool, &parameter), 0);
+    ASSERT_EQ(HB_SetColorParameter(handle, &job->colour, nullptr, nullptr), 0);
+    int32_t failures = 0;
+    drawCopyPage(handle, &failures);
+    EXPECT_GT(failures, 0);  // from the lost fallback on
+    EXPECT_EQ(count.renders, 2);
+    EXPECT_GT(dir.names().size(), filesBefore);  // the first fallback's background
+    EXPECT_NE(HB_ShowPage(handle), 0);
+    EXPECT_EQ(count.renders, 2);
+    // The page ends, reported as not printed.
+    EXPECT_NE(HB_EndPage(handle, 0), 0);
+    EXPECT_EQ(dir.names().size(), filesBefore);
+    StandIns_Reset();
+
+    failures = 0;
+    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job->spool, &parameter), 0);
+    ASSERT_EQ(HB_SetColorParameter(handle, &job->colour, nullptr, nullptr), 0);
+    drawCopyPage(handle, &failures);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(HB_ShowPage(handle), 0);
+    EXPECT_EQ(HB_EndPage(handle, 0), 0);
+    ASSERT_TRUE(SJ_CloseJob(hb, handle, calls));
+    std::ifstream in(paths.job, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const SiJob parsed = SI_InspectJob(bytes.data(), bytes.size());
+    ASSERT_EQ(parsed.error, "");
+    ASSERT_EQ(parsed.pages.size(), 1u);  // only the page that printed
+    const SiImage last = SI_DecodePage(parsed.pages.back());
+    ASSERT_EQ(last.error, "");
+    EXPECT_EQ(last.width, whole.page.width);
+    EXPECT_EQ(last.height, whole.page.height);
+    size_t black = 0;
+    for (uint8_t byte : last.bitmap)
+        black += byte != 0;
+    EXPECT_GT(black, last.bitmap.size() / 4);
 }

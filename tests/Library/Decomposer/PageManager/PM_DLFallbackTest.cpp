@@ -200,11 +200,11 @@ void drawCopyObjects(PM_Generator* generator, PM_DLGenerator* g, int32_t objects
 // page one list would have given; the background files go with the page.
 TEST_F(PmFallbackTest, ACopyPageLargerThanTheHeapComposesToTheSamePage)
 {
-    constexpr int32_t kObjects = 24000;
+    constexpr int32_t kObjects = 10000;
     std::vector<uint32_t> colours;
     std::vector<uint64_t> reference;
     {
-        open(32u << 20);
+        open(8u << 20);
         drawCopyObjects(generator, g, kObjects, &colours);
         finish();
         ASSERT_TRUE(renders.empty());
@@ -213,7 +213,7 @@ TEST_F(PmFallbackTest, ACopyPageLargerThanTheHeapComposesToTheSamePage)
         generator = nullptr;
         renders.clear();
     }
-    open(kSmallHeap);
+    open(128u << 10);
     colours.clear();
     drawCopyObjects(generator, g, kObjects, &colours);
     const size_t fallbacks = renders.size();
