@@ -53,46 +53,74 @@ MEM_Heap* listHeapOf(HB_Handle handle)
 
 using DrawPage = std::function<void(HB_Handle, int32_t* failures)>;
 
+// A job of A4 pages with the given list arena, its files in a scratch directory.
+struct RoadJob {
+    ScratchDir dir;
+    SjSettings settings;
+    SjEntries hb = SJ_LinkedEntries();
+    std::unique_ptr<SjJob> job = std::make_unique<SjJob>();
+    SjPaths paths;
+    SjCalls calls;
+    HB_Handle handle = nullptr;
+
+    explicit RoadJob(uint32_t listArena)
+    {
+        paths.job = dir.path("page.prn");
+        paths.tempPrefix = dir.path("t");
+        paths.spoolLibrary = ZSPOOL_PATH;
+        paths.resourceLibrary = ZRES_PATH;
+        paths.debugFile = dir.path("QYDBG.tmp");
+        settings.listArenaSize = listArena;
+        settings.maxPageWidth = kA4Width;
+        settings.maxPageHeight = kA4Height;
+        std::string log;
+        if (dir.ok())
+            handle = SJ_OpenJob(hb, settings, paths, *job, calls, log);
+    }
+
+    int32_t startPage()
+    {
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(settings, descriptor, parameter);
+        if (HB_StartPage(handle, &descriptor, &job->spool, &parameter) != 0)
+            return -1;
+        return HB_SetColorParameter(handle, &job->colour, nullptr, nullptr);
+    }
+
+    ~RoadJob()
+    {
+        if (handle != nullptr)
+            HB_Finalize(handle);
+    }
+
+    // Ends the job and reads its pages back.
+    SiJob close()
+    {
+        EXPECT_TRUE(SJ_CloseJob(hb, handle, calls));
+        handle = nullptr;
+        std::ifstream in(paths.job, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return SI_InspectJob(bytes.data(), bytes.size());
+    }
+};
+
 // One page drawn by draw into a job with the given list arena, printed and decoded.
 void printPage(uint32_t listArena, const DrawPage& draw, PageRun& run)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    SjPaths paths;
-    paths.job = dir.path("page.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
-    SjSettings settings;
-    settings.listArenaSize = listArena;
-    settings.maxPageWidth = kA4Width;
-    settings.maxPageHeight = kA4Height;
-    const SjEntries hb = SJ_LinkedEntries();
-    auto job = std::make_unique<SjJob>();
-    SjCalls calls;
-    std::string log;
-    HB_Handle handle = SJ_OpenJob(hb, settings, paths, *job, calls, log);
-    ASSERT_NE(handle, nullptr) << log;
-    HB_PageDescriptor descriptor;
-    HB_PageParameter parameter;
-    SJ_MakePageBlocks(settings, descriptor, parameter);
-    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job->spool, &parameter), 0);
-    ASSERT_EQ(HB_SetColorParameter(handle, &job->colour, nullptr, nullptr), 0);
-    const MEM_Heap* heap = listHeapOf(handle);
+    RoadJob road(listArena);
+    ASSERT_NE(road.handle, nullptr);
+    ASSERT_EQ(road.startPage(), 0);
+    const MEM_Heap* heap = listHeapOf(road.handle);
     run.freeAfterStart = uint32_t(heap->totalUnits - heap->topUnits - heap->bottomUnits) * MEM_UNIT_BYTES;
     const size_t logMark = RndLogLines().size();
-    draw(handle, &run.failedCalls);
+    draw(road.handle, &run.failedCalls);
     run.freeBeforeShow = uint32_t(heap->totalUnits - heap->topUnits - heap->bottomUnits) * MEM_UNIT_BYTES;
-    EXPECT_EQ(HB_ShowPage(handle), 0);
-    EXPECT_EQ(HB_EndPage(handle, 0), 0);
+    EXPECT_EQ(HB_ShowPage(road.handle), 0);
+    EXPECT_EQ(HB_EndPage(road.handle, 0), 0);
     for (size_t i = logMark; i < RndLogLines().size(); ++i)
         run.fallbacks += RndLogLines()[i] == "PM : Fallback succeeded \n" ? 1 : 0;
-    ASSERT_TRUE(SJ_CloseJob(hb, handle, calls));
-
-    std::ifstream in(paths.job, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const SiJob parsed = SI_InspectJob(bytes.data(), bytes.size());
+    const SiJob parsed = road.close();
     ASSERT_EQ(parsed.error, "");
     ASSERT_EQ(parsed.pages.size(), 1u);
     run.page = SI_DecodePage(parsed.pages[0]);
@@ -303,63 +331,41 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
 {
     const PageRun& whole = wholeCopyPage();
 
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    SjPaths paths;
-    paths.job = dir.path("page.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
-    SjSettings settings;
-    settings.listArenaSize = thirdOfTheList(whole);
-    settings.maxPageWidth = kA4Width;
-    settings.maxPageHeight = kA4Height;
-    const SjEntries hb = SJ_LinkedEntries();
-    auto job = std::make_unique<SjJob>();
-    SjCalls calls;
-    std::string log;
-    HB_Handle handle = SJ_OpenJob(hb, settings, paths, *job, calls, log);
-    ASSERT_NE(handle, nullptr) << log;
-    const size_t filesBefore = dir.names().size();
+    RoadJob road(thirdOfTheList(whole));
+    ASSERT_NE(road.handle, nullptr);
+    HB_Handle handle = road.handle;
+    const size_t filesBefore = road.dir.names().size();
 
     StandIns_Reset();
-    struct Count {
-        int32_t renders = 0;
+    static struct Count {
+        int32_t renders;
     } count;
+    count.renders = 0;
     StandIns_Log().beforeRenderUser = &count;
     StandIns_Log().beforeRender = [](PmPageRecord*, void* user) {
         if (++static_cast<Count*>(user)->renders == 2)
             StandIns_Log().renderPageResult = 1;
     };
-    HB_PageDescriptor descriptor;
-    HB_PageParameter parameter;
-    SJ_MakePageBlocks(settings, descriptor, parameter);
-    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job->spool, &parameter), 0);
-    ASSERT_EQ(HB_SetColorParameter(handle, &job->colour, nullptr, nullptr), 0);
+    ASSERT_EQ(road.startPage(), 0);
     int32_t failures = 0;
     drawCopyPage(handle, &failures);
     EXPECT_GT(failures, 0);  // from the lost fallback on
     EXPECT_EQ(count.renders, 2);
-    EXPECT_GT(dir.names().size(), filesBefore);  // the first fallback's background
+    EXPECT_GT(road.dir.names().size(), filesBefore);  // the first fallback's background
     EXPECT_NE(HB_ShowPage(handle), 0);
     EXPECT_EQ(count.renders, 2);
     // The page ends, reported as not printed.
     EXPECT_NE(HB_EndPage(handle, 0), 0);
-    EXPECT_EQ(dir.names().size(), filesBefore);
+    EXPECT_EQ(road.dir.names().size(), filesBefore);
     StandIns_Reset();
 
     failures = 0;
-    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job->spool, &parameter), 0);
-    ASSERT_EQ(HB_SetColorParameter(handle, &job->colour, nullptr, nullptr), 0);
+    ASSERT_EQ(road.startPage(), 0);
     drawCopyPage(handle, &failures);
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(HB_ShowPage(handle), 0);
     EXPECT_EQ(HB_EndPage(handle, 0), 0);
-    ASSERT_TRUE(SJ_CloseJob(hb, handle, calls));
-    std::ifstream in(paths.job, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const SiJob parsed = SI_InspectJob(bytes.data(), bytes.size());
+    const SiJob parsed = road.close();
     ASSERT_EQ(parsed.error, "");
     ASSERT_EQ(parsed.pages.size(), 1u);  // only the page that printed
     const SiImage last = SI_DecodePage(parsed.pages.back());
