@@ -82,7 +82,8 @@ static int32_t Abandon(PM_DLGenerator* g)
 
 int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
 {
-    if (!g->pageOpen || g->pageFailed) {
+    // A list being rendered, or rendered already, is not rendered again under it.
+    if (!g->pageOpen || g->pageFailed || g->listHandedOut) {
         PM_ERROR(g->memory);
         return 1;
     }

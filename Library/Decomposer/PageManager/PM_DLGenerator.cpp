@@ -270,6 +270,7 @@ int32_t PM_DLGenerator_StartPage(PM_DLGenerator* g, int32_t width, int32_t heigh
     PM_DLGenerator_ClearList(g);
     ClearPending(g);
     g->pageFailed = 0;
+    g->listHandedOut = 0;
     g->pageCount++;
     g->objectNumber = 0;
     if (PM_DLRasterManager_StartPage(g->rasters, width, height) != 0) {
@@ -391,6 +392,7 @@ int32_t PM_DLGenerator_GetDisplayList(PM_DLGenerator* g, PmPageRecord** page)
     g->page.rows = &g->rows;
     g->page.outputA = nullptr;
     g->page.outputB = nullptr;
+    g->listHandedOut = 1;
     MEM_LockHeap(g->memory);
     *page = &g->page;
     return 0;
@@ -411,6 +413,7 @@ int32_t PM_DLGenerator_EndPage(PM_DLGenerator* g)
     ClearPending(g);
     g->pageOpen = 0;
     g->pageFailed = 0;
+    g->listHandedOut = 0;
     return 0;
 }
 

@@ -63,6 +63,7 @@ struct PM_DLGenerator {
     int32_t pageCount;
     int32_t pageOpen;
     int32_t pageFailed;      // a fallback lost the page: nothing more is drawn or rendered
+    int32_t listHandedOut;   // the Renderer has the list: no fallback may render it again
     PmPageRecord page;
     PmRowTables rows;
 

@@ -495,6 +495,26 @@ TEST_F(PmFallbackTest, TheObjectAfterNumber0xFFFFFE00StartsTheListAgainAt0x100)
     EXPECT_EQ(records[0]->word & PM_OBJECT_NUMBER_MASK, 0x100u);
 }
 
+// Once the list is handed out, drawing that runs out of blocks cannot have it rendered again:
+// the Renderer is reading it, or has consumed it.
+TEST_F(PmFallbackTest, AListHandedOutIsNeverRenderedByAFallback)
+{
+    open(kSmallHeap);
+    ASSERT_EQ(begin(0x102030), 0);
+    ASSERT_EQ(span(0, 0, 3), 0);
+    ASSERT_EQ(end(), 0);
+    ASSERT_NE(finish(), nullptr);
+    EXPECT_EQ(PM_DLGenerator_Fallback(g), 1);
+    ASSERT_EQ(begin(0x405060), 0);
+    int32_t result = 0;
+    for (int32_t i = 0; i < 100000 && result == 0; ++i)
+        result = PM_DLGenerator_AddLineEdge(g, i % kHeight, 1.0f, 0.0f, 1);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(renders.empty());
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+    EXPECT_EQ(heap->filesOnDisk(), 0);
+}
+
 // A pattern that does not fit even an empty list: the fallback runs once and the object fails.
 TEST_F(PmFallbackTest, APatternLargerThanTheHeapFailsAfterOneFallback)
 {
