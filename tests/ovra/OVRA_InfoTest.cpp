@@ -127,8 +127,9 @@ TEST_F(InfoTest, NormalisationStopsAtTheFirstFailingGroup)
         c.spoil(i);
         EXPECT_EQ(i.normalize_ovra_info(), c.code) << c.what;
         EXPECT_EQ(r.code, c.code) << c.what;
-        if (c.code != -1)
+        if (c.code != -1) {
             EXPECT_EQ(std::string(r.message), std::string(resultMessage(c.code))) << c.what;
+        }
     }
 }
 
