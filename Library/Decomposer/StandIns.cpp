@@ -14,9 +14,6 @@
 #include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
 #include "Renderer/CST_ColorConverter.h"
-#include "PageManager/PM_DLFallback.h"
-#include "PageManager/PM_DLGenerator.h"
-#include "PageManager/PM_Generator.h"
 #include "PageManager/PM_PageManager.h"
 
 // ---- Recording doubles: kept by the gate and edge-sink stand-ins, and by the tests' Renderer spy.
@@ -34,21 +31,6 @@ StandInLog& StandIns_Log()
 void StandIns_Reset()
 {
     g_log = StandInLog{};
-}
-
-// ---- Memory fallback: removed when the fallback lands. No page can be rendered in parts yet,
-// so every trigger fails its call.
-int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
-{
-    MEM_Log(g->memory, "PM : fallback not available \n");
-    return 1;
-}
-
-int32_t PM_DLGenerator_FallbackFromIF(PM_Generator* generator)
-{
-    auto* g = static_cast<PM_DLGenerator*>(generator->record);
-    MEM_Log(g->memory, "PM : Exec Fallback from [PM-IF] \n");
-    return PM_DLGenerator_Fallback(g);
 }
 
 // ---- Edge-sink components: each row of the registries that names one of these turns real when

@@ -37,6 +37,7 @@ struct StandInLog {
 
     // answers; 0 unless a test sets them
     int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place
+    int32_t renderPageAnswers; // set: the spy answers renderPageResult, even 0, without rendering
     int32_t fontStartPageResult;  // answered by the font spy in the font engine's page start
 };
 

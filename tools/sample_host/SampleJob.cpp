@@ -297,8 +297,9 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
     init.outputResolutionX = init.outputResolutionY = 600;
     init.inputResolutionX = init.inputResolutionY = settings.inputResolution;
     init.imageResolutionX = init.imageResolutionY = 600;
-    init.maxPageWidth = 7200;
-    init.maxPageHeight = 21260;
+    init.listArenaSize = settings.listArenaSize;
+    init.maxPageWidth = settings.maxPageWidth;
+    init.maxPageHeight = settings.maxPageHeight;
     init.duplexBinding = 1;
     SjDebugFileBlock debug{};
     debug.size = sizeof debug;

@@ -43,6 +43,10 @@ struct SjSettings {
     // Null encoder; 1 bit through diffusion and separation to contone). 0: the printer's stream.
     int32_t pdfBits = 0;
     bool jobFrame = true; // the job header and trailer records
+    // The display-list arena (0: the decomposer's default) and the largest page it must hold.
+    uint32_t listArenaSize = 0;
+    uint16_t maxPageWidth = 7200;
+    uint16_t maxPageHeight = 21260;
 };
 
 // The file the graphics library names as its debug file; the decomposer does not read it.

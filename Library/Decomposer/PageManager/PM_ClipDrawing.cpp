@@ -102,6 +102,41 @@ static bool Disjoint(const PmClipSet& c, int64_t x0, int64_t y0, int64_t x1, int
     return x1 < c.x0 || x0 > c.x1 || y1 < c.y0 || y0 > c.y1;
 }
 
+struct PrimitiveBox {
+    int64_t x0;
+    int64_t y0;
+    int64_t x1;
+    int64_t y1;
+};
+
+// Under a rectangular clip while drawing, a primitive whose box lies inside goes to the generator
+// whole and one off the clip is dropped; one across the clip's edge is cut, and what the cut
+// leaves (kByRows), like any primitive under another clip or into a build, goes row by row.
+constexpr int32_t kByRows = -1;
+
+template <class Whole, class Cut, class Rows>
+static int32_t ClipByBox(PM_ClipManager* clip, Path path, const PrimitiveBox& box, Whole&& whole, Cut&& cut,
+                         Rows&& rows)
+{
+    const PmClipSet& c = clip->current;
+    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
+        if (Inside(c, box.x0, box.y0, box.x1, box.y1))
+            return Passed(clip, whole());
+        if (Disjoint(c, box.x0, box.y0, box.x1, box.y1))
+            return 0;
+        const int32_t result = cut();
+        if (result != kByRows)
+            return result;
+    }
+    return SendRows(clip, path, rows);
+}
+
+template <class Whole, class Rows>
+static int32_t ClipByBox(PM_ClipManager* clip, Path path, const PrimitiveBox& box, Whole&& whole, Rows&& rows)
+{
+    return ClipByBox(clip, path, box, whole, [] { return kByRows; }, rows);
+}
+
 static int32_t LastRow(const PM_ClipManager* clip)
 {
     return clip->pageHeight - 1;
@@ -145,16 +180,15 @@ static int32_t FillRect(PM_ClipManager* clip, const PmRect* rect, bool inclusive
     if (rect->y1 < rect->y0)
         return 0;
     const PmClipSet& c = clip->current;
-    if (c.kind == PM_CLIP_RECT) {
-        if (Inside(c, xl, rect->y0, xr, rect->y1))
-            return Passed(clip, inclusive ? PM_Generator_FillRectangleInclusive(clip->generator, rect)
-                                          : PM_Generator_FillRectangle(clip->generator, rect));
-        if (Disjoint(c, xl, rect->y0, xr, rect->y1))
-            return 0;
+    auto whole = [&] {
+        return inclusive ? PM_Generator_FillRectangleInclusive(clip->generator, rect)
+                         : PM_Generator_FillRectangle(clip->generator, rect);
+    };
+    auto cut = [&] {
         const PmBox box{std::max(rect->y0, c.y0), std::min(rect->y1, c.y1), std::max(xl, c.x0), std::min(xr, c.x1)};
         return Passed(clip, PM_Generator_FillBox(clip->generator, &box));
-    }
-    return SendRows(clip, path, [&](auto&& sink) {
+    };
+    return ClipByBox(clip, path, {xl, rect->y0, xr, rect->y1}, whole, cut, [&](auto&& sink) {
         const int32_t last = std::min(rect->y1, LastRow(clip));
         for (int32_t y = std::max(rect->y0, 0); y <= last; ++y)
             if (sink(y, xl, xr) != 0)
@@ -208,14 +242,13 @@ static int32_t FillColumn(PM_ClipManager* clip, const PmSpan* column, bool inclu
     if (yb < yt)
         return 0;
     const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        if (x < c.x0 || x > c.x1 || yb < c.y0 || yt > c.y1)
-            return 0;
-        const PmClipColumn piece{static_cast<int16_t>(x), static_cast<int16_t>(std::max(yt, c.y0)),
-                                 static_cast<int16_t>(std::min(yb, c.y1))};
-        return Passed(clip, PM_Generator_FillClipColumn(clip->generator, &piece));
-    }
-    return SendRows(clip, path, [&](auto&& sink) {
+    // Whole or cut, the column goes as its piece within the clip.
+    auto piece = [&] {
+        const PmClipColumn held{static_cast<int16_t>(x), static_cast<int16_t>(std::max(yt, c.y0)),
+                                static_cast<int16_t>(std::min(yb, c.y1))};
+        return PM_Generator_FillClipColumn(clip->generator, &held);
+    };
+    return ClipByBox(clip, path, {x, yt, x, yb}, piece, [&] { return Passed(clip, piece()); }, [&](auto&& sink) {
         const int32_t last = std::min(yb, LastRow(clip));
         for (int32_t y = std::max(yt, 0); y <= last; ++y)
             if (sink(y, x, x) != 0)
@@ -335,19 +368,14 @@ int32_t PM_ClipManager_FillTrapezoidInclusive(PM_ClipManager* clip, const PmTrap
         return 0;
     if (t.y0 == t.y1)
         return SendRows(clip, path, [&](auto&& sink) { return sink(t.y0, PM_Floor(t.x0), PM_Floor(t.x1)); });
-    const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        const auto k = static_cast<double>(int64_t{t.y1} - t.y0);
-        const int32_t bx0 = t.dx0 < 0 ? PM_Floor(t.x0 + k * t.dx0) : PM_Floor(t.x0);
-        const int32_t bx1 = t.dx1 < 0 ? PM_Floor(t.x1) : PM_Floor(t.x1 + k * t.dx1);
-        if (Inside(c, bx0, t.y0, bx1, t.y1))
-            return Passed(clip, PM_Generator_FillTrapezoidInclusive(clip->generator, trapezoid));
-        if (Disjoint(c, bx0, t.y0, bx1, t.y1))
-            return 0;
-        if (!Thin(t))
-            return SplitAgainstRect(clip, t);
-    }
-    return SendRows(clip, path, [&](auto&& sink) { return InclusiveRows(t, LastRow(clip), sink); });
+    const auto k = static_cast<double>(int64_t{t.y1} - t.y0);
+    const int32_t bx0 = t.dx0 < 0 ? PM_Floor(t.x0 + k * t.dx0) : PM_Floor(t.x0);
+    const int32_t bx1 = t.dx1 < 0 ? PM_Floor(t.x1) : PM_Floor(t.x1 + k * t.dx1);
+    return ClipByBox(
+        clip, path, {bx0, t.y0, bx1, t.y1},
+        [&] { return PM_Generator_FillTrapezoidInclusive(clip->generator, trapezoid); },
+        [&] { return Thin(t) ? kByRows : SplitAgainstRect(clip, t); },
+        [&](auto&& sink) { return InclusiveRows(t, LastRow(clip), sink); });
 }
 
 int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* trapezoid)
@@ -361,23 +389,7 @@ int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* tr
     if (t.y0 == t.y1)
         return SendRows(clip, path,
                         [&](auto&& sink) { return sink(t.y0, PM_Centre(t.x0), PM_Centre(t.x1) - 1); });
-    const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        const auto k = static_cast<double>(int64_t{t.y1} - t.y0);
-        const int32_t firstLeft = PM_Centre(t.x0);
-        const int32_t firstRight = PM_Centre(t.x1) - 1;
-        const int32_t lastLeft = PM_Centre(t.x0 + k * t.dx0);
-        const int32_t lastRight = PM_Centre(t.x1 + k * t.dx1) - 1;
-        if (firstRight >= firstLeft && lastRight >= lastLeft) {
-            const int32_t bx0 = t.dx0 < 0 ? lastLeft : firstLeft;
-            const int32_t bx1 = t.dx1 < 0 ? firstRight : lastRight;
-            if (Disjoint(c, bx0, t.y0, bx1, t.y1))
-                return 0;
-            if (Inside(c, bx0, t.y0, bx1, t.y1))
-                return Passed(clip, PM_Generator_FillTrapezoid(clip->generator, trapezoid));
-        }
-    }
-    return SendRows(clip, path, [&](auto&& sink) {
+    auto rows = [&](auto&& sink) {
         const int32_t start = std::max(t.y0, 0);
         const int32_t end = std::min(t.y1, LastRow(clip));
         double left = Advance(t.x0, t.dx0, int64_t{start} - t.y0);
@@ -386,7 +398,20 @@ int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* tr
             if (sink(y, PM_Centre(left), PM_Centre(right) - 1) != 0)
                 return 1;
         return 0;
-    });
+    };
+    const auto k = static_cast<double>(int64_t{t.y1} - t.y0);
+    const int32_t firstLeft = PM_Centre(t.x0);
+    const int32_t firstRight = PM_Centre(t.x1) - 1;
+    const int32_t lastLeft = PM_Centre(t.x0 + k * t.dx0);
+    const int32_t lastRight = PM_Centre(t.x1 + k * t.dx1) - 1;
+    // A trapezoid that is empty at either end has no box to test: it goes by rows.
+    if (firstRight < firstLeft || lastRight < lastLeft)
+        return SendRows(clip, path, rows);
+    const int32_t bx0 = t.dx0 < 0 ? lastLeft : firstLeft;
+    const int32_t bx1 = t.dx1 < 0 ? firstRight : lastRight;
+    return ClipByBox(
+        clip, path, {bx0, t.y0, bx1, t.y1}, [&] { return PM_Generator_FillTrapezoid(clip->generator, trapezoid); },
+        rows);
 }
 
 // ---- Lines
@@ -436,18 +461,11 @@ int32_t PM_ClipManager_DrawLine(PM_ClipManager* clip, const PmLine* line)
     const Path path = EnterWith(clip, line);
     if (path == Path::Fail)
         return 1;
-    const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        const int32_t bx0 = PM_Floor(std::min(line->x0, line->x1));
-        const int32_t bx1 = PM_Floor(std::max(line->x0, line->x1));
-        const int32_t e = PM_Truncate(line->y0);
-        const int32_t t = PM_Truncate(line->y1);
-        if (Inside(c, bx0, e, bx1, t))
-            return Passed(clip, PM_Generator_DrawLine(clip->generator, line));
-        if (Disjoint(c, bx0, e, bx1, t))
-            return 0;
-    }
-    return SendRows(clip, path, [&](auto&& sink) { return LineRows(*line, LastRow(clip), sink); });
+    const PrimitiveBox box{PM_Floor(std::min(line->x0, line->x1)), PM_Truncate(line->y0),
+                           PM_Floor(std::max(line->x0, line->x1)), PM_Truncate(line->y1)};
+    return ClipByBox(
+        clip, path, box, [&] { return PM_Generator_DrawLine(clip->generator, line); },
+        [&](auto&& sink) { return LineRows(*line, LastRow(clip), sink); });
 }
 
 // ---- Masks and bitmaps
@@ -457,6 +475,12 @@ static bool Placeable(int64_t x, int64_t y, int64_t width, int64_t height)
 {
     return x > -PM_PIXEL_LIMIT && x < PM_PIXEL_LIMIT && y > -PM_PIXEL_LIMIT && y < PM_PIXEL_LIMIT &&
            width < PM_PIXEL_LIMIT && height < PM_PIXEL_LIMIT;
+}
+
+// The box of a w x h primitive at (x, y).
+static PrimitiveBox SizedBox(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return PrimitiveBox{x, y, int64_t{x} + width - 1, int64_t{y} + height - 1};
 }
 
 // Rows i of a w x h image at (x, y) that can show: y + i within 0..last.
@@ -539,17 +563,9 @@ int32_t PM_ClipManager_DrawMask(PM_ClipManager* clip, const PmMask* mask)
     if (m.bits == nullptr || m.sourceWidth < 0 || m.sourceHeight < 0 || m.sourceWidth > m.destinationWidth ||
         m.sourceHeight > m.destinationHeight || !Placeable(m.x, m.y, m.destinationWidth, m.destinationHeight))
         return Failed(clip);
-    const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        const int64_t x1 = int64_t{m.x} + m.destinationWidth - 1;
-        const int64_t y1 = int64_t{m.y} + m.destinationHeight - 1;
-        if (Inside(c, m.x, m.y, x1, y1))
-            return Passed(clip, PM_Generator_DrawMask(clip->generator, mask));
-        if (Disjoint(c, m.x, m.y, x1, y1))
-            return 0;
-    }
     const bool value = m.polarity == 1;
-    return SendRows(clip, path, [&](auto&& sink) {
+    return ClipByBox(clip, path, SizedBox(m.x, m.y, m.destinationWidth, m.destinationHeight),
+                     [&] { return PM_Generator_DrawMask(clip->generator, mask); }, [&](auto&& sink) {
         if (m.sourceWidth == m.destinationWidth && m.sourceHeight == m.destinationHeight)
             return SameSizeRows(m.x, m.y, m.sourceWidth, m.sourceHeight, m.bits, value, LastRow(clip), sink);
         return EnlargedRows(m, value, LastRow(clip), sink);
@@ -566,16 +582,8 @@ int32_t PM_ClipManager_DrawBitmap(PM_ClipManager* clip, const PmBitmap* bitmap)
         return 0;
     if (b.bits == nullptr || b.width < 0 || b.height < 0 || !Placeable(b.x, b.y, b.width, b.height))
         return Failed(clip);
-    const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        const int64_t x1 = int64_t{b.x} + b.width - 1;
-        const int64_t y1 = int64_t{b.y} + b.height - 1;
-        if (Inside(c, b.x, b.y, x1, y1))
-            return Passed(clip, PM_Generator_DrawBitmap(clip->generator, bitmap));
-        if (Disjoint(c, b.x, b.y, x1, y1))
-            return 0;
-    }
-    return SendRows(clip, path, [&](auto&& sink) {
+    return ClipByBox(clip, path, SizedBox(b.x, b.y, b.width, b.height),
+                     [&] { return PM_Generator_DrawBitmap(clip->generator, bitmap); }, [&](auto&& sink) {
         return SameSizeRows(b.x, b.y, b.width, b.height, b.bits, b.polarity == 1, LastRow(clip), sink);
     });
 }
@@ -598,16 +606,8 @@ int32_t PM_ClipManager_DrawRunBitmap(PM_ClipManager* clip, const PmRunBitmap* bi
         total += b.runCounts[i];
     if (total > b.runTotal)
         return Failed(clip);
-    const PmClipSet& c = clip->current;
-    if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
-        const int64_t x1 = int64_t{b.x} + b.width - 1;
-        const int64_t y1 = int64_t{b.y} + b.height - 1;
-        if (Inside(c, b.x, b.y, x1, y1))
-            return Passed(clip, PM_Generator_DrawRunBitmap(clip->generator, bitmap));
-        if (Disjoint(c, b.x, b.y, x1, y1))
-            return 0;
-    }
-    return SendRows(clip, path, [&](auto&& sink) {
+    return ClipByBox(clip, path, SizedBox(b.x, b.y, b.width, b.height),
+                     [&] { return PM_Generator_DrawRunBitmap(clip->generator, bitmap); }, [&](auto&& sink) {
         const PmRun* run = b.runs;
         for (int32_t i = 0; i < b.rowCount; ++i)
             for (int32_t k = 0; k < b.runCounts[i]; ++k, ++run)

@@ -360,7 +360,7 @@ static int32_t StoreImage(PM_DLGenerator* g, PmImage* image, PmRaster** raster)
 
 int32_t PM_DLGenerator_StartImage(PM_DLGenerator* g, PmImage* image)
 {
-    if (image == nullptr || !g->pageOpen) {
+    if (image == nullptr || !g->pageOpen || g->pageFailed) {
         PM_ERROR(g->memory);
         return 1;
     }

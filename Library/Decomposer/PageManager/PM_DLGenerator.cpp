@@ -147,9 +147,15 @@ static void MarkRows(PM_DLGenerator* g, int32_t row, int32_t rows)
             g->rows.rowFlags[r] |= g->attributeFlags;
 }
 
+// The page takes drawing: started, and not lost by a failed fallback.
+static bool Drawable(const PM_DLGenerator* g)
+{
+    return g->pageOpen && !g->pageFailed;
+}
+
 static bool RowsInPage(const PM_DLGenerator* g, int32_t row, int32_t rows)
 {
-    return g->pageOpen && rows >= 1 && row >= 0 && row <= g->page.height - rows;
+    return Drawable(g) && rows >= 1 && row >= 0 && row <= g->page.height - rows;
 }
 
 // ---- Creation and the page
@@ -259,13 +265,12 @@ int32_t PM_DLGenerator_StartPage(PM_DLGenerator* g, int32_t width, int32_t heigh
     g->page.width = width;
     g->page.height = height;
     g->page.colourKind = kind;
-    const auto rows = static_cast<size_t>(height);
-    std::memset(g->rows.rowFlags, 0, rows);
-    std::memset(g->rows.rowHeads, 0, rows * sizeof(PmDlObject*));
-    std::memset(g->pendingHeads, 0, rows * sizeof(PmPendingItem*));
+    std::memset(g->pendingHeads, 0, static_cast<size_t>(height) * sizeof(PmPendingItem*));
     g->rows.imageFile = nullptr;
-    ClearChain(g);
+    PM_DLGenerator_ClearList(g);
     ClearPending(g);
+    g->pageFailed = 0;
+    g->listHandedOut = 0;
     g->pageCount++;
     g->objectNumber = 0;
     if (PM_DLRasterManager_StartPage(g->rasters, width, height) != 0) {
@@ -307,7 +312,7 @@ int32_t PM_DLGenerator_SetAttribute(PM_DLGenerator* g, uint8_t drawClass, int32_
                                     int32_t ropWord)
 {
     ClearAttribute(g);
-    if (!g->pageOpen || drawClass > 2) {
+    if (!Drawable(g) || drawClass > 2) {
         PM_ERROR(g->memory);
         return 1;
     }
@@ -374,7 +379,7 @@ int32_t PM_DLGenerator_EndDrawing(PM_DLGenerator* g)
 
 int32_t PM_DLGenerator_GetDisplayList(PM_DLGenerator* g, PmPageRecord** page)
 {
-    if (page == nullptr || !g->pageOpen) {
+    if (page == nullptr || !Drawable(g)) {
         PM_ERROR(g->memory);
         return 1;
     }
@@ -387,6 +392,7 @@ int32_t PM_DLGenerator_GetDisplayList(PM_DLGenerator* g, PmPageRecord** page)
     g->page.rows = &g->rows;
     g->page.outputA = nullptr;
     g->page.outputB = nullptr;
+    g->listHandedOut = 1;
     MEM_LockHeap(g->memory);
     *page = &g->page;
     return 0;
@@ -406,7 +412,25 @@ int32_t PM_DLGenerator_EndPage(PM_DLGenerator* g)
     ClearChain(g);
     ClearPending(g);
     g->pageOpen = 0;
+    g->pageFailed = 0;
+    g->listHandedOut = 0;
     return 0;
+}
+
+void PM_DLGenerator_ClearList(PM_DLGenerator* g)
+{
+    const auto rows = static_cast<size_t>(g->page.height);
+    std::memset(g->rows.rowFlags, 0, rows);
+    std::memset(g->rows.rowHeads, 0, rows * sizeof(PmDlObject*));
+    PM_BlockPool_Reset(g->blocks);
+    ClearChain(g);
+}
+
+void PM_DLGenerator_DropPending(PM_DLGenerator* g)
+{
+    for (int32_t row = g->pendingLow; row <= g->pendingHigh; ++row)
+        g->pendingHeads[row] = nullptr;
+    ClearPending(g);
 }
 
 // ---- Spans
@@ -583,7 +607,7 @@ int32_t PM_DLGenerator_PutSpan(PM_DLGenerator* g, int32_t row, int32_t x0, int32
     if (x1 < x0)
         return 0;
     // The Renderer relies on every span lying inside the page.
-    if (!g->pageOpen || row < 0 || row >= g->page.height || x0 < 0 || x1 >= g->page.width) {
+    if (!Drawable(g) || row < 0 || row >= g->page.height || x0 < 0 || x1 >= g->page.width) {
         PM_ERROR(g->memory);
         return 1;
     }

@@ -62,6 +62,8 @@ struct PM_DLGenerator {
     uint32_t objectNumber;   // steps by 256
     int32_t pageCount;
     int32_t pageOpen;
+    int32_t pageFailed;      // a fallback lost the page: nothing more is drawn or rendered
+    int32_t listHandedOut;   // the Renderer has the list: no fallback may render it again
     PmPageRecord page;
     PmRowTables rows;
 
@@ -104,6 +106,12 @@ int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, flo
                                              int32_t rows);
 int32_t PM_DLGenerator_AddTrapezoid(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                     int32_t rows);
+
+// Empties the display list: row lists and flags, the block chain and the block pool. The
+// rasters and the pending spans stay.
+void PM_DLGenerator_ClearList(PM_DLGenerator* g);
+// Forgets the current object's pending spans.
+void PM_DLGenerator_DropPending(PM_DLGenerator* g);
 
 // Makes an image (or null) the source of the records that follow.
 void PM_DLGenerator_SetImage(PM_DLGenerator* g, PmRaster* image);

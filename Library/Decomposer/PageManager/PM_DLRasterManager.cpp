@@ -139,8 +139,6 @@ void PM_DLRasterManager_Destroy(PM_DLRasterManager* manager)
     if (manager == nullptr)
         return;
     PM_DLRasterManager_ClearPage(manager);
-    CloseSaved(manager, &manager->savedImageFile);
-    CloseSaved(manager, &manager->savedPatternFile);
     MEM_FreeTop(manager->memory, manager->lineBuffer);
     MEM_FreeTop(manager->memory, manager->slots);
     MEM_FreeTop(manager->memory, manager);
@@ -182,6 +180,8 @@ void PM_DLRasterManager_ClearPage(PM_DLRasterManager* manager)
         return;
     FreeRasters(manager);
     CloseSpool(manager);
+    CloseSaved(manager, &manager->savedImageFile);
+    CloseSaved(manager, &manager->savedPatternFile);
     MEM_FreeTop(manager->memory, manager->bands);
     manager->bands = nullptr;
     manager->bandCount = 0;

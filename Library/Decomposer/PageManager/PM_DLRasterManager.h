@@ -69,7 +69,7 @@ int32_t PM_DLRasterManager_AddPattern(PM_DLRasterManager* manager, const PM_Patt
 int32_t PM_DLRasterManager_AddImage(PM_DLRasterManager* manager, PmImage* image, PmRaster** raster, uint8_t code,
                                     PmRaster* pattern);
 FILE* PM_DLRasterManager_GetImageFile(const PM_DLRasterManager* manager);
-// Frees every raster, closes the spool file and frees the band table.
+// Frees every raster, closes the spool file and any saved raster and frees the band table.
 void PM_DLRasterManager_ClearPage(PM_DLRasterManager* manager);
 // After a fallback: frees every raster and starts a new, empty spool file; the band table stays.
 int32_t PM_DLRasterManager_ResetPage(PM_DLRasterManager* manager);

@@ -1,7 +1,7 @@
 // What the Imager hands the Renderer, seen through link-time wrappers of the Renderer's entry
 // points (tests/CMakeLists.txt). The real Renderer does the work; the spy writes the calls into
 // the stand-in log, in order with the stand-ins' own calls, and answers a page in the
-// Renderer's place when a test sets StandInLog::renderPageResult.
+// Renderer's place when a test sets StandInLog::renderPageResult (or renderPageAnswers).
 #include "Renderer/RND_Renderer.h"
 #include "StandIns.h"
 
@@ -62,7 +62,7 @@ int32_t __wrap__Z14RND_RenderPageP11RndRendererPvP12PmPageRecordPK18HB_RenderPar
         log.renderLocation = *location;
     if (log.beforeRender != nullptr)
         log.beforeRender(page, log.beforeRenderUser);
-    if (log.renderPageResult != 0)
+    if (log.renderPageResult != 0 || log.renderPageAnswers != 0)
         return log.renderPageResult;
     return __real__Z14RND_RenderPageP11RndRendererPvP12PmPageRecordPK18HB_RenderParameterP17CstColorConverterPK17HB_OutputLocation(
         renderer, edgeSinkSet, page, format, converter, location);

@@ -11,6 +11,7 @@
 #include "PageManager/PM_BlockPool.h"
 #include "PageManager/PM_DLRasterManager.h"
 #include "PmGeneratorFixture.h"
+#include "StandIns.h"
 
 namespace {
 
@@ -314,7 +315,7 @@ TEST_F(PmGeneratorTest, ATallRectangleBesideOneOfTheSameSourceWidensIt)
     }
 }
 
-TEST_F(PmGeneratorTest, ObjectNumbersStepBy256AndRunOutBefore0xFFFFFF00)
+TEST_F(PmGeneratorTest, ObjectNumbersStepBy256UpTo0xFFFFFE00)
 {
     for (uint32_t i = 1; i <= 3; ++i) {
         ASSERT_EQ(begin(0x102030), 0);
@@ -326,8 +327,6 @@ TEST_F(PmGeneratorTest, ObjectNumbersStepBy256AndRunOutBefore0xFFFFFF00)
     EXPECT_EQ(g->objectNumber, 0xFFFFFE00u);
     ASSERT_EQ(span(10, 0, 0), 0);
     ASSERT_EQ(end(), 0);
-    // The next object needs the fallback, which cannot run yet: the call fails.
-    EXPECT_EQ(begin(0x102030), 1);
     const PmPageRecord& page = finish();
     for (uint32_t i = 1; i <= 3; ++i)
         EXPECT_EQ(onlyRecord(page, int32_t(i))->word & PM_OBJECT_NUMBER_MASK, i * 256);
@@ -552,10 +551,12 @@ TEST_F(PmGeneratorTest, TheGeneratorIsTheHeapsNeedMemoryHandlerWhileItLives)
     EXPECT_EQ(heap.listHeap()->topUnits, 0);
 }
 
-// Until the fallback exists, running out of blocks or of pattern memory fails the call; what
-// was written before stays readable.
-TEST(PmGeneratorShortageTest, EveryShortageFailsItsCallWhileThereIsNoFallback)
+// Running out of blocks or of pattern memory runs the fallback and the call goes on; a pattern
+// that does not fit an empty list either fails its call. What is written stays readable.
+TEST(PmGeneratorShortageTest, EveryShortageRunsTheFallbackAndOnlyWhatNeverFitsFails)
 {
+    StandIns_Reset();
+    StandIns_Log().renderPageAnswers = 1;  // the Renderer spy stands in for the fallback's render
     PmTestHeap heap(256u << 10);
     PM_Generator* generator = PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 300, 200, 0);
     ASSERT_NE(generator, nullptr);
@@ -568,20 +569,23 @@ TEST(PmGeneratorShortageTest, EveryShortageFailsItsCallWhileThereIsNoFallback)
         pixels[i] = uint8_t(i * 31);
     const PM_Pattern big{0, 0, 300, 200, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
     EXPECT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &big, 12), 1);
+    const int32_t afterPattern = StandIns_Log().callCount;
+    EXPECT_EQ(afterPattern, 1);
 
     ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0x10203000, nullptr, 12), 0);
     int32_t written = 0;
     int32_t result = 0;
-    while (result == 0 && written < 100000) {
+    while (result == 0 && written < 20000) {
         result = PM_DLGenerator_AddLineEdge(g, written % 200, 1.0f, 0.0f, 1);
         written += result == 0 ? 1 : 0;
     }
-    EXPECT_EQ(result, 1);
-    EXPECT_GT(written, 454);  // more than one block was filled first
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(StandIns_Log().callCount - afterPattern, 2);  // the blocks ran out at least twice
     PmPageRecord* page = nullptr;
     ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
     DlCanvas canvas;
     EXPECT_EQ(DlReader_Paint(*page, canvas), "");
-    EXPECT_EQ(canvas.rowText(0), "1");
+    EXPECT_EQ(canvas.rowText(written % 200 == 0 ? 199 : written % 200 - 1), "1");
     EXPECT_EQ(PM_DestroyGenerator(generator), 0);
+    StandIns_Reset();
 }
