@@ -133,7 +133,7 @@ bool decodeSymbols(size_t index, BitReader& r, const Ovra2Shape& shape, std::vec
             }
             for (int32_t k = 0; k < shape.components && ok; ++k) {
                 ok = decodeValue(*parts[size_t(k)], error1, v);
-                call.diffs.push_back(uint8_t(v));
+                call.diffs[size_t(call.components++)] = uint8_t(v);
             }
             if (shape.attr == Ovra2AttrForm::diffLast) {
                 ok = ok && decodeValue(r, error1, v);
@@ -223,14 +223,14 @@ bool Ovra2Decode(const std::vector<std::string>& streams, const Ovra2Shape& shap
             for (size_t i = 0; i < calls.size(); ++i) {
                 Ovra2Call a = each[k][i];
                 Ovra2Call b = calls[i];
-                a.diffs.clear();
-                b.diffs.clear();
+                a.diffs = b.diffs = {};
+                a.components = b.components = 0;
                 if (!(a == b)) {
                     error = "stream " + std::to_string(k) + " differs in call " + std::to_string(i);
                     return false;
                 }
                 if (calls[i].kind == Ovra2Call::literal)
-                    calls[i].diffs.push_back(each[k][i].diffs[0]);
+                    calls[i].diffs[size_t(calls[i].components++)] = each[k][i].diffs[0];
             }
         }
         return true;
@@ -251,8 +251,8 @@ std::string Ovra2Describe(const Ovra2Call& call)
         break;
     case Ovra2Call::literal:
         s << "literal";
-        for (uint8_t d : call.diffs)
-            s << " " << int(d);
+        for (int32_t k = 0; k < call.components; ++k)
+            s << " " << int(call.diffs[size_t(k)]);
         s << " attr " << call.attr;
         break;
     }

@@ -3,6 +3,7 @@
 // typed here again rather than taken from the production rows: a wrong entry on either side
 // cannot pass both. It gives back the coder calls a page was made of.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ struct Ovra2Call {
     enum Kind { run, literal, switchTable } kind = run;
     int32_t code = 0;   // run: the run code
     int32_t length = 0; // run: its length
-    std::vector<uint8_t> diffs; // literal: the coded components' differences, in component order
+    std::array<uint8_t, 4> diffs{}; // literal: the coded components' differences, in component order
+    int32_t components = 0;         // how many of them
     int32_t attr = 0;           // literal: the attribute difference (0 when none is coded)
 
     static Ovra2Call of(Kind kind)
