@@ -2,7 +2,9 @@
 // significant first, a full buffer written at once to its stream of the page's output stream set.
 // One inline writer serves all six coders; only the writes themselves are calls.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 struct HB_HostContext;
 struct HB_StreamArray;
@@ -45,22 +47,29 @@ inline void ES2_PutByte(Es2BitStream* stream, uint32_t byte, const Es2StreamOutp
         ES2_WriteFullBuffer(stream, output, index, line);
 }
 
-// Appends the low n bits of value (value < 2^n), most significant first; n is 0..32.
-inline void ES2_PutBits(Es2BitStream* stream, uint32_t value, int32_t n, const Es2StreamOutput& output,
+// Appends the low n bits of value (value < 2^n, n 0..57), most significant first, after the
+// pending bits. While the buffer has room for eight more bytes they are stored in one go, the
+// bytes beyond the whole ones being overwritten later; near its end they go one at a time, so a
+// full buffer still leaves right after its last byte.
+inline void ES2_PutBits(Es2BitStream* stream, uint64_t value, int32_t n, const Es2StreamOutput& output,
                         int32_t index, int32_t line)
 {
-    int32_t t = int32_t(stream->pendingBits) + n - 8;
-    if (t < 0) {
-        stream->pending |= value << -t;
-        stream->pendingBits = uint32_t(t + 8);
+    static_assert(std::endian::native == std::endian::little);
+    const uint32_t p = stream->pendingBits;
+    const int32_t total = int32_t(p) + n;
+    if (total == 0)
         return;
+    const uint64_t bits = uint64_t((stream->pending & 0xFF) >> (8 - p)) << n | value;
+    const int32_t whole = total >> 3;
+    const int32_t rest = total & 7;
+    if (stream->count + 8 < ES2_STREAM_BUFFER) [[likely]] {
+        const uint64_t bytes = __builtin_bswap64(bits << (64 - total));
+        std::memcpy(stream->buffer + stream->count, &bytes, sizeof bytes);
+        stream->count += whole;
+    } else {
+        for (int32_t i = 1; i <= whole; ++i)
+            ES2_PutByte(stream, uint32_t(bits >> (total - 8 * i)) & 0xFF, output, index, line);
     }
-    ES2_PutByte(stream, (uint32_t(uint64_t(value) >> t) | stream->pending) & 0xFF, output, index, line);
-    while (t >= 8) {
-        t -= 8;
-        ES2_PutByte(stream, uint32_t(value >> t) & 0xFF, output, index, line);
-    }
-    t -= 8;
-    stream->pending = uint32_t(uint64_t(value) << -t);
-    stream->pendingBits = uint32_t(t + 8);
+    stream->pending = uint32_t(bits << (8 - rest)) & 0xFF;
+    stream->pendingBits = uint32_t(rest);
 }

@@ -22,11 +22,11 @@ int32_t putLiteral4(Es2HuffmanCoder* c, const Es2LiteralInfo* info)
     if constexpr (A == Es2AttrForm::tag3)
         attr = ES2_Table(c, ES2_TABLE_ATTR_CODES3)[ES2_AttributeDifference(c, info)];
     for (int32_t k = 0; k < 4; ++k) {
-        const Es2CodeSite s = ES2_Site<variant>(c, k);
-        s.put(literal);
-        ES2_PutDiff(s, diff, info, k);
+        Es2Codes codes;
+        codes.add(literal).add(ES2_Diff(diff, info, k));
         if constexpr (A != Es2AttrForm::none)
-            s.put(attr);
+            codes.add(attr);
+        ES2_Site<variant>(c, k).put(codes);
     }
     return 0;
 }
@@ -35,16 +35,18 @@ int32_t putRun4(Es2HuffmanCoder* c, int32_t code, int32_t length)
 {
     if (!ES2_RunIsCodable(code, length))
         return -1;
+    const Es2Codes codes = ES2_RunCodes(c, code, length);
     for (int32_t k = 0; k < 4; ++k)
-        ES2_PutRunCode(ES2_Site<variant>(c, k), c, code, length);
+        ES2_Site<variant>(c, k).put(codes);
     return 0;
 }
 
 int32_t switchTable4(Es2HuffmanCoder* c, int32_t)
 {
     c->mode ^= 1;
+    const Es2Codes codes = ES2_SwitchCodes(c);
     for (int32_t k = 0; k < 4; ++k)
-        ES2_PutSwitch(ES2_Site<variant>(c, k), c);
+        ES2_Site<variant>(c, k).put(codes);
     return 0;
 }
 

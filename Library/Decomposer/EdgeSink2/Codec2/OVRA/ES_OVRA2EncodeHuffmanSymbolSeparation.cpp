@@ -12,15 +12,18 @@ constexpr Es2HuffmanVariant variant = {
 template <int32_t Components, Es2AttrForm A>
 int32_t putLiteral(Es2HuffmanCoder* c, const Es2LiteralInfo* info)
 {
-    const Es2CodeSite symbols = ES2_Site<variant>(c, 0);
+    // Stream 0 takes the symbol and, after the differences went to their streams, the
+    // attribute: nothing comes between them there, so they go out together.
     const Es2HuffmanCode* diff = ES2_Table(c, ES2_TABLE_DIFF_CODES);
-    symbols.put(ES2_ModeTable(c)[ES2_SYMBOL_LITERAL]);
+    Es2Codes symbols;
+    symbols.add(ES2_ModeTable(c)[ES2_SYMBOL_LITERAL]);
     for (int32_t k = 0; k < Components; ++k)
-        ES2_PutDiff(ES2_Site<variant>(c, 1 + k), diff, info, k);
+        ES2_Site<variant>(c, 1 + k).put(ES2_Diff(diff, info, k));
     if constexpr (A == Es2AttrForm::tag2)
-        symbols.put(ES2_Table(c, ES2_TABLE_ATTR_CODES2)[ES2_AttributeDifference(c, info)]);
+        symbols.add(ES2_Table(c, ES2_TABLE_ATTR_CODES2)[ES2_AttributeDifference(c, info)]);
     if constexpr (A == Es2AttrForm::tag3)
-        symbols.put(ES2_Table(c, ES2_TABLE_ATTR_CODES3)[ES2_AttributeDifference(c, info)]);
+        symbols.add(ES2_Table(c, ES2_TABLE_ATTR_CODES3)[ES2_AttributeDifference(c, info)]);
+    ES2_Site<variant>(c, 0).put(symbols);
     return 0;
 }
 

@@ -22,6 +22,25 @@ enum class Es2AttrForm {
     diffLast,   // a difference code after the colour
 };
 
+// Codes gathered in a register to go out in one write (at most 57 bits).
+struct Es2Codes {
+    uint64_t bits = 0;
+    int32_t n = 0;
+
+    Es2Codes& add(const Es2HuffmanCode& c)
+    {
+        bits = bits << c.length | c.code;
+        n += c.length;
+        return *this;
+    }
+    Es2Codes& add(uint32_t value, int32_t length)
+    {
+        bits = bits << length | value;
+        n += length;
+        return *this;
+    }
+};
+
 // One stream of a coder, with what its writes need.
 struct Es2CodeSite {
     Es2BitStream* stream;
@@ -29,8 +48,8 @@ struct Es2CodeSite {
     int32_t index;
     int32_t fullLine;
 
+    void put(const Es2Codes& c) const { ES2_PutBits(stream, c.bits, c.n, output, index, fullLine); }
     void put(const Es2HuffmanCode& c) const { ES2_PutBits(stream, c.code, c.length, output, index, fullLine); }
-    void put(uint32_t value, int32_t n) const { ES2_PutBits(stream, value, n, output, index, fullLine); }
 };
 
 template <const Es2HuffmanVariant& V>
@@ -56,45 +75,43 @@ inline bool ES2_RunIsCodable(int32_t code, int32_t length)
 
 // The symbol of the run's code, then its length: whole up to 25, else the range escape
 // (111 and three bits of the range) and the offset in the range's extra bits.
-inline void ES2_PutRunCode(const Es2CodeSite& s, const Es2HuffmanCoder* c, int32_t code, int32_t length)
+inline Es2Codes ES2_RunCodes(const Es2HuffmanCoder* c, int32_t code, int32_t length)
 {
-    s.put(ES2_ModeTable(c)[code]);
-    if (length < ES2_SHORT_RUNS) {
-        s.put(ES2_Table(c, ES2_TABLE_RUN_CODES)[length]);
-        return;
-    }
+    Es2Codes codes;
+    codes.add(ES2_ModeTable(c)[code]);
+    if (length < ES2_SHORT_RUNS)
+        return codes.add(ES2_Table(c, ES2_TABLE_RUN_CODES)[length]);
     const auto* base = static_cast<const int32_t*>(c->tables[ES2_TABLE_RANGE_BASE]);
     const auto* bits = static_cast<const int32_t*>(c->tables[ES2_TABLE_RANGE_BITS]);
     int32_t i = 7;
     while (length >= base[i + 1])
         ++i;
-    s.put(uint32_t(i + 49), 6);
-    if (bits[i] != 0)
-        s.put(uint32_t(length - base[i]), bits[i]);
+    return codes.add(uint32_t(i + 49), 6).add(uint32_t(length - base[i]), bits[i]);
 }
 
-inline void ES2_PutDiff(const Es2CodeSite& s, const Es2HuffmanCode* diff, const Es2LiteralInfo* info, int32_t k)
+inline const Es2HuffmanCode& ES2_Diff(const Es2HuffmanCode* diff, const Es2LiteralInfo* info, int32_t k)
 {
-    s.put(diff[uint8_t(info->value[k] - info->left[k])]);
+    return diff[uint8_t(info->value[k] - info->left[k])];
 }
 
 // Symbol 5, then components first..first+count-1 and the attribute, all on stream 0.
 template <const Es2HuffmanVariant& V, int32_t First, int32_t Count, Es2AttrForm A>
 int32_t ES2_PutLiteralOneStream(Es2HuffmanCoder* c, const Es2LiteralInfo* info)
 {
-    const Es2CodeSite s = ES2_Site<V>(c, 0);
     const Es2HuffmanCode* diff = ES2_Table(c, ES2_TABLE_DIFF_CODES);
-    s.put(ES2_ModeTable(c)[ES2_SYMBOL_LITERAL]);
+    Es2Codes codes;
+    codes.add(ES2_ModeTable(c)[ES2_SYMBOL_LITERAL]);
     if constexpr (A == Es2AttrForm::diffFirst)
-        s.put(diff[ES2_AttributeDifference(c, info)]);
+        codes.add(diff[ES2_AttributeDifference(c, info)]);
     for (int32_t k = First; k < First + Count; ++k)
-        ES2_PutDiff(s, diff, info, k);
+        codes.add(ES2_Diff(diff, info, k));
     if constexpr (A == Es2AttrForm::diffLast)
-        s.put(diff[ES2_AttributeDifference(c, info)]);
+        codes.add(diff[ES2_AttributeDifference(c, info)]);
     if constexpr (A == Es2AttrForm::tag2)
-        s.put(ES2_Table(c, ES2_TABLE_ATTR_CODES2)[ES2_AttributeDifference(c, info)]);
+        codes.add(ES2_Table(c, ES2_TABLE_ATTR_CODES2)[ES2_AttributeDifference(c, info)]);
     if constexpr (A == Es2AttrForm::tag3)
-        s.put(ES2_Table(c, ES2_TABLE_ATTR_CODES3)[ES2_AttributeDifference(c, info)]);
+        codes.add(ES2_Table(c, ES2_TABLE_ATTR_CODES3)[ES2_AttributeDifference(c, info)]);
+    ES2_Site<V>(c, 0).put(codes);
     return 0;
 }
 
@@ -115,37 +132,26 @@ auto ES2_OneByteLiteralForm(const Es2HuffmanCoder* c) -> int32_t (*)(Es2HuffmanC
     }
 }
 
-// The attribute code of a one-byte or CMYK page (n = 0, 2 or 3), on one stream.
-inline void ES2_PutPlainAttribute(const Es2CodeSite& s, const Es2HuffmanCoder* c, const Es2LiteralInfo* info)
-{
-    int32_t n = c->selected.attributeBits;
-    if (n == 2)
-        s.put(ES2_Table(c, ES2_TABLE_ATTR_CODES2)[ES2_AttributeDifference(c, info)]);
-    else if (n == 3)
-        s.put(ES2_Table(c, ES2_TABLE_ATTR_CODES3)[ES2_AttributeDifference(c, info)]);
-}
-
 template <const Es2HuffmanVariant& V>
 int32_t ES2_PutRunOneStream(Es2HuffmanCoder* c, int32_t code, int32_t length)
 {
     if (!ES2_RunIsCodable(code, length))
         return -1;
-    ES2_PutRunCode(ES2_Site<V>(c, 0), c, code, length);
+    ES2_Site<V>(c, 0).put(ES2_RunCodes(c, code, length));
     return 0;
 }
 
 // The new table's escape and the switch marker.
-inline void ES2_PutSwitch(const Es2CodeSite& s, const Es2HuffmanCoder* c)
+inline Es2Codes ES2_SwitchCodes(const Es2HuffmanCoder* c)
 {
-    s.put(ES2_ModeTable(c)[ES2_SYMBOL_ESCAPE]);
-    s.put(ES2_SwitchMarker());
+    return Es2Codes{}.add(ES2_ModeTable(c)[ES2_SYMBOL_ESCAPE]).add(ES2_SwitchMarker());
 }
 
 template <const Es2HuffmanVariant& V>
 int32_t ES2_SwitchTableOneStream(Es2HuffmanCoder* c, int32_t)
 {
     c->mode ^= 1;
-    ES2_PutSwitch(ES2_Site<V>(c, 0), c);
+    ES2_Site<V>(c, 0).put(ES2_SwitchCodes(c));
     return 0;
 }
 
@@ -154,11 +160,9 @@ int32_t ES2_SwitchTableOneStream(Es2HuffmanCoder* c, int32_t)
 template <const Es2HuffmanVariant& V>
 int32_t ES2_EndHuffmanPage(Es2HuffmanCoder* c, int32_t symbolStreams, int32_t streams, bool returnAtFailedWrite)
 {
-    for (int32_t k = 0; k < symbolStreams; ++k) {
-        const Es2CodeSite s = ES2_Site<V>(c, k);
-        s.put(ES2_ModeTable(c)[ES2_SYMBOL_ESCAPE]);
-        s.put(ES2_EndMarker());
-    }
+    const Es2Codes end = Es2Codes{}.add(ES2_ModeTable(c)[ES2_SYMBOL_ESCAPE]).add(ES2_EndMarker());
+    for (int32_t k = 0; k < symbolStreams; ++k)
+        ES2_Site<V>(c, k).put(end);
     return ES2_CloseStreams(c->streams, streams, {c->output, c->memory, V.module}, V.fullLines, V.finalLines,
                             returnAtFailedWrite);
 }
