@@ -15,6 +15,15 @@ Es2CoderSet ES2_MakeCoderSet(const Es2PlaneParams* params, int32_t planeBits, in
     return set;
 }
 
+int32_t ES2_SplitStreamCount(const EsPixelFormat* format, int32_t oneByte, int32_t cmyk)
+{
+    if (format == nullptr)
+        return 0;
+    if (format->colourSpace == 0 || format->colourSpace == 1)
+        return oneByte;
+    return format->colourSpace == 4 ? cmyk : 0;
+}
+
 int32_t ES2_AllocStreams(HB_HostContext* context, Es2BitStream* streams, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {

@@ -38,14 +38,13 @@ int32_t startPage(Es2LrleCoder* c, int32_t planeFlag)
     default:
         return -1;
     }
-    c->streamCount = 1;
-    ES2_OpenStreams(c->output, c->streams, 1);
+    ES2_OpenLrlePage(c, 1);
     return 0;
 }
 
 int32_t endPage(Es2LrleCoder* c)
 {
-    return ES2_EndLrlePage<variant>(c, 1, true);
+    return ES2_EndLrlePage<variant>(c, 1, 1, true);
 }
 
 }
@@ -55,11 +54,6 @@ Es2LrleCoder* ES2_CreateDUZI2PixelCoder(int32_t planeBits1, int32_t attributeCod
                                         const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                         HB_StreamArray* output, const uint8_t*, HB_HostContext* memory)
 {
-    Es2LrleCoder* c = ES2_NewLrleCoder(1, planeBits1, attributeCode1, format1, params1, planeBits2, attributeCode2,
-                                       format2, params2, output, memory);
-    if (c == nullptr)
-        return nullptr;
-    c->StartPage = startPage;
-    c->EndPage = endPage;
-    return c;
+    return ES2_NewLrleCoder(1, startPage, endPage, planeBits1, attributeCode1, format1, params1, planeBits2,
+                            attributeCode2, format2, params2, output, memory);
 }

@@ -9,32 +9,17 @@ constexpr Es2LrleVariant variant = {
     {130, 126, 127, 128, 129},
     {188, 184, 185, 186, 187}};
 
+using OneByte = Es2LrleForm<variant, 1, 1, 0, 1>;
+using Cmyk = Es2LrleForm<variant, 1, 1, 0, 4>;
+
 int32_t startPage(Es2LrleCoder* c, int32_t planeFlag)
 {
-    const EsPixelFormat* format = ES2_SelectLrleSet(c, planeFlag);
-    if (format == nullptr)
-        return -1;
-    int32_t streams = 0;
-    if (format->colourSpace == 0 || format->colourSpace == 1) {
-        Es2LrleForm<variant, 1, 1, 0, 1>::install(c);
-        streams = 2;
-    } else if (format->colourSpace == 4) {
-        Es2LrleForm<variant, 1, 1, 0, 4>::install(c);
-        streams = 5;
-    } else {
-        return -1;
-    }
-    c->streamCount = streams;
-    ES2_OpenStreams(c->output, c->streams, streams);
-    return 0;
+    return ES2_StartSplitLrlePage<OneByte, Cmyk>(c, planeFlag, 2, 5);
 }
 
 int32_t endPage(Es2LrleCoder* c)
 {
-    int32_t n = c->streamCount;
-    if (n != 2 && n != 5)
-        return -1;
-    return ES2_EndLrlePage<variant>(c, n, false);
+    return ES2_EndLrlePage<variant>(c, 2, 5, false);
 }
 
 }
@@ -44,11 +29,6 @@ Es2LrleCoder* ES2_CreateDUZI2SymbolCoder(int32_t planeBits1, int32_t attributeCo
                                          const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                          HB_StreamArray* output, const uint8_t*, HB_HostContext* memory)
 {
-    Es2LrleCoder* c = ES2_NewLrleCoder(5, planeBits1, attributeCode1, format1, params1, planeBits2, attributeCode2,
-                                       format2, params2, output, memory);
-    if (c == nullptr)
-        return nullptr;
-    c->StartPage = startPage;
-    c->EndPage = endPage;
-    return c;
+    return ES2_NewLrleCoder(5, startPage, endPage, planeBits1, attributeCode1, format1, params1, planeBits2,
+                            attributeCode2, format2, params2, output, memory);
 }

@@ -4,11 +4,6 @@
 
 namespace {
 
-int32_t refusePage(Es2LrleCoder*, int32_t)
-{
-    return -1;
-}
-
 int32_t refuseToken(Es2LrleCoder*, int32_t, int32_t, const uint8_t*)
 {
     return -1;
@@ -29,28 +24,19 @@ int32_t refuseValues(Es2LrleCoder*, int32_t, const uint8_t*)
     return -1;
 }
 
-int32_t refuseEnd(Es2LrleCoder*)
-{
-    return -1;
 }
 
-}
-
-Es2LrleCoder* ES2_NewLrleCoder(int32_t buffers, int32_t planeBits1, int32_t attributeCode1,
+Es2LrleCoder* ES2_NewLrleCoder(int32_t buffers, int32_t (*startPage)(Es2LrleCoder*, int32_t),
+                               int32_t (*endPage)(Es2LrleCoder*), int32_t planeBits1, int32_t attributeCode1,
                                const EsPixelFormat* format1, const Es2PlaneParams* params1, int32_t planeBits2,
                                int32_t attributeCode2, const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                HB_StreamArray* output, HB_HostContext* memory)
 {
-    auto* coder = static_cast<Es2LrleCoder*>(HBS_Alloc(memory, sizeof(Es2LrleCoder)));
+    auto* coder = ES2_AllocCoder<Es2LrleCoder>(memory, buffers);
     if (coder == nullptr)
         return nullptr;
-    *coder = Es2LrleCoder{};
-    if (ES2_AllocStreams(memory, coder->streams, buffers) != 0) {
-        HBS_Free(memory, coder);
-        return nullptr;
-    }
-    coder->StartPage = refusePage;
-    coder->EndPage = refuseEnd;
+    coder->StartPage = startPage;
+    coder->EndPage = endPage;
     coder->PutToken = refuseToken;
     coder->PutTokenPair = refusePair;
     coder->PutPatternHead = refuseHead;
@@ -68,6 +54,12 @@ const EsPixelFormat* ES2_SelectLrleSet(Es2LrleCoder* coder, int32_t planeFlag)
     coder->planeFlag = planeFlag;
     coder->selected = planeFlag != 0 ? coder->first : coder->second;
     return coder->selected.attributeBits == 0 ? coder->selected.format : nullptr;
+}
+
+void ES2_OpenLrlePage(Es2LrleCoder* coder, int32_t streams)
+{
+    coder->streamCount = streams;
+    ES2_OpenStreams(coder->output, coder->streams, streams);
 }
 
 int32_t ES2_DestroyLrleCoder(Es2LrleCoder* coder)

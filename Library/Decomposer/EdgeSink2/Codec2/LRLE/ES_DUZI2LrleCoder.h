@@ -48,9 +48,12 @@ using Es2LrleCoderFactory = Es2LrleCoder* (*)(int32_t planeBits1, int32_t attrib
                                               HB_StreamArray* output, const uint8_t* levelTable,
                                               HB_HostContext* memory);
 
-// The part every creator shares: the record with buffers streams, both sets, and every record
-// slot answering -1 until a page starts. Null when an allocation fails, with nothing left.
-[[nodiscard]] Es2LrleCoder* ES2_NewLrleCoder(int32_t buffers, int32_t planeBits1, int32_t attributeCode1,
+// The part every creator shares: the record with buffers streams, both sets, the variant's page
+// slots, and every record slot answering -1 until a page starts. Null when an allocation fails,
+// with nothing left allocated.
+[[nodiscard]] Es2LrleCoder* ES2_NewLrleCoder(int32_t buffers, int32_t (*startPage)(Es2LrleCoder*, int32_t),
+                                             int32_t (*endPage)(Es2LrleCoder*), int32_t planeBits1,
+                                             int32_t attributeCode1,
                                              const EsPixelFormat* format1, const Es2PlaneParams* params1,
                                              int32_t planeBits2, int32_t attributeCode2,
                                              const EsPixelFormat* format2, const Es2PlaneParams* params2,
@@ -58,4 +61,6 @@ using Es2LrleCoderFactory = Es2LrleCoder* (*)(int32_t planeBits1, int32_t attrib
 // Copies the set the flag names into the selected fields; its format, or null when the set has
 // none or carries attribute bits (no variant takes those).
 const EsPixelFormat* ES2_SelectLrleSet(Es2LrleCoder* coder, int32_t planeFlag);
+// Empties n streams and opens them on the output stream set.
+void ES2_OpenLrlePage(Es2LrleCoder* coder, int32_t streams);
 int32_t ES2_DestroyLrleCoder(Es2LrleCoder* coder);

@@ -113,9 +113,29 @@ struct Es2LrleForm {
     }
 };
 
+// The end of a page whose stream count is one of the two the variant sets (else -1), as
+// ES2_CloseStreams does it.
 template <const Es2LrleVariant& V>
-int32_t ES2_EndLrlePage(Es2LrleCoder* c, int32_t streams, bool returnAtFailedWrite)
+int32_t ES2_EndLrlePage(Es2LrleCoder* c, int32_t count1, int32_t count2, bool returnAtFailedWrite)
 {
-    return ES2_CloseStreams(c->streams, streams, {c->output, c->memory, V.module}, V.fullLines, V.finalLines,
+    int32_t n = c->streamCount;
+    if (n != count1 && n != count2)
+        return -1;
+    return ES2_CloseStreams(c->streams, n, {c->output, c->memory, V.module}, V.fullLines, V.finalLines,
                             returnAtFailedWrite);
+}
+
+// Plane interleave and symbol separation: the forms of one-byte and CMYK pages.
+template <typename OneByte, typename Cmyk>
+int32_t ES2_StartSplitLrlePage(Es2LrleCoder* c, int32_t planeFlag, int32_t oneByteStreams, int32_t cmykStreams)
+{
+    int32_t n = ES2_SplitStreamCount(ES2_SelectLrleSet(c, planeFlag), oneByteStreams, cmykStreams);
+    if (n == 0)
+        return -1;
+    if (n == oneByteStreams)
+        OneByte::install(c);
+    else
+        Cmyk::install(c);
+    ES2_OpenLrlePage(c, n);
+    return 0;
 }

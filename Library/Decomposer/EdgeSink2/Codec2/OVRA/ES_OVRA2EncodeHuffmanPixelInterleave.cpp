@@ -72,12 +72,11 @@ Es2HuffmanCoder* ES2_CreateOVRA2PixelCoder(int32_t planeBits1, int32_t attribute
                                            const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                            HB_StreamArray* output, const uint8_t* levelTable, HB_HostContext* memory)
 {
-    Es2HuffmanCoder* c = ES2_NewHuffmanCoder(1, planeBits1, attributeCode1, format1, params1, planeBits2,
-                                             attributeCode2, format2, params2, output, levelTable, memory);
+    Es2HuffmanCoder* c = ES2_NewHuffmanCoder(1, startPage, endPage, planeBits1, attributeCode1, format1, params1,
+                                             planeBits2, attributeCode2, format2, params2, output, levelTable,
+                                             memory);
     if (c == nullptr)
         return nullptr;
-    c->StartPage = startPage;
-    c->EndPage = endPage;
     c->SwitchTable = ES2_SwitchTableOneStream<variant>;
     c->PutRun = ES2_PutRunOneStream<variant>;
     return c;

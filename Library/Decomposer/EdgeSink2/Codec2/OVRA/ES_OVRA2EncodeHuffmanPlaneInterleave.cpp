@@ -53,25 +53,20 @@ int32_t switchTable4(Es2HuffmanCoder* c, int32_t)
 int32_t startPage(Es2HuffmanCoder* c, int32_t planeFlag)
 {
     ES2_SelectHuffmanSet(c, planeFlag);
-    const EsPixelFormat* format = c->selected.format;
-    if (format == nullptr || ES2_HuffmanPlainAttribute(c) == 0)
+    int32_t streams = ES2_SplitStreamCount(c->selected.format, 1, 4);
+    if (streams == 0 || ES2_HuffmanPlainAttribute(c) == 0)
         return -1;
-    int32_t streams = 0;
-    if (format->colourSpace == 0 || format->colourSpace == 1) {
+    if (streams == 1) {
         c->PutLiteral = ES2_OneByteLiteralForm<variant>(c);
         c->PutRun = ES2_PutRunOneStream<variant>;
         c->SwitchTable = ES2_SwitchTableOneStream<variant>;
-        streams = 1;
-    } else if (format->colourSpace == 4) {
+    } else {
         int32_t n = c->selected.attributeBits;
         c->PutLiteral = n == 0   ? putLiteral4<Es2AttrForm::none>
                         : n == 2 ? putLiteral4<Es2AttrForm::tag2>
                                  : putLiteral4<Es2AttrForm::tag3>;
         c->PutRun = putRun4;
         c->SwitchTable = switchTable4;
-        streams = 4;
-    } else {
-        return -1;
     }
     ES2_OpenHuffmanPage(c, streams);
     return 0;
@@ -92,11 +87,6 @@ Es2HuffmanCoder* ES2_CreateOVRA2PlaneCoder(int32_t planeBits1, int32_t attribute
                                            const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                            HB_StreamArray* output, const uint8_t* levelTable, HB_HostContext* memory)
 {
-    Es2HuffmanCoder* c = ES2_NewHuffmanCoder(4, planeBits1, attributeCode1, format1, params1, planeBits2,
-                                             attributeCode2, format2, params2, output, levelTable, memory);
-    if (c == nullptr)
-        return nullptr;
-    c->StartPage = startPage;
-    c->EndPage = endPage;
-    return c;
+    return ES2_NewHuffmanCoder(4, startPage, endPage, planeBits1, attributeCode1, format1, params1, planeBits2,
+                               attributeCode2, format2, params2, output, levelTable, memory);
 }

@@ -40,19 +40,11 @@ int32_t (*literalForm(int32_t attributeBits))(Es2HuffmanCoder*, const Es2Literal
 int32_t startPage(Es2HuffmanCoder* c, int32_t planeFlag)
 {
     ES2_SelectHuffmanSet(c, planeFlag);
-    const EsPixelFormat* format = c->selected.format;
-    if (format == nullptr || ES2_HuffmanPlainAttribute(c) == 0)
+    int32_t streams = ES2_SplitStreamCount(c->selected.format, 2, 5);
+    if (streams == 0 || ES2_HuffmanPlainAttribute(c) == 0)
         return -1;
-    int32_t streams = 0;
-    if (format->colourSpace == 0 || format->colourSpace == 1) {
-        c->PutLiteral = literalForm<1>(c->selected.attributeBits);
-        streams = 2;
-    } else if (format->colourSpace == 4) {
-        c->PutLiteral = literalForm<4>(c->selected.attributeBits);
-        streams = 5;
-    } else {
-        return -1;
-    }
+    int32_t n = c->selected.attributeBits;
+    c->PutLiteral = streams == 2 ? literalForm<1>(n) : literalForm<4>(n);
     ES2_OpenHuffmanPage(c, streams);
     return 0;
 }
@@ -73,12 +65,11 @@ Es2HuffmanCoder* ES2_CreateOVRA2SymbolCoder(int32_t planeBits1, int32_t attribut
                                             const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                             HB_StreamArray* output, const uint8_t* levelTable, HB_HostContext* memory)
 {
-    Es2HuffmanCoder* c = ES2_NewHuffmanCoder(5, planeBits1, attributeCode1, format1, params1, planeBits2,
-                                             attributeCode2, format2, params2, output, levelTable, memory);
+    Es2HuffmanCoder* c = ES2_NewHuffmanCoder(5, startPage, endPage, planeBits1, attributeCode1, format1, params1,
+                                             planeBits2, attributeCode2, format2, params2, output, levelTable,
+                                             memory);
     if (c == nullptr)
         return nullptr;
-    c->StartPage = startPage;
-    c->EndPage = endPage;
     c->SwitchTable = ES2_SwitchTableOneStream<variant>;
     c->PutRun = ES2_PutRunOneStream<variant>;
     return c;

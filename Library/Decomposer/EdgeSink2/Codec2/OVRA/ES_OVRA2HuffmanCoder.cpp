@@ -5,12 +5,7 @@
 
 namespace {
 
-int32_t refusePage(Es2HuffmanCoder*, int32_t)
-{
-    return -1;
-}
-
-int32_t refuseEnd(Es2HuffmanCoder*)
+int32_t refuseSwitch(Es2HuffmanCoder*, int32_t)
 {
     return -1;
 }
@@ -27,23 +22,19 @@ int32_t refuseLiteral(Es2HuffmanCoder*, const Es2LiteralInfo*)
 
 }
 
-Es2HuffmanCoder* ES2_NewHuffmanCoder(int32_t buffers, int32_t planeBits1, int32_t attributeCode1,
+Es2HuffmanCoder* ES2_NewHuffmanCoder(int32_t buffers, int32_t (*startPage)(Es2HuffmanCoder*, int32_t),
+                                     int32_t (*endPage)(Es2HuffmanCoder*), int32_t planeBits1, int32_t attributeCode1,
                                      const EsPixelFormat* format1, const Es2PlaneParams* params1, int32_t planeBits2,
                                      int32_t attributeCode2, const EsPixelFormat* format2,
                                      const Es2PlaneParams* params2, HB_StreamArray* output,
                                      const uint8_t* levelTable, HB_HostContext* memory)
 {
-    auto* coder = static_cast<Es2HuffmanCoder*>(HBS_Alloc(memory, sizeof(Es2HuffmanCoder)));
+    auto* coder = ES2_AllocCoder<Es2HuffmanCoder>(memory, buffers);
     if (coder == nullptr)
         return nullptr;
-    *coder = Es2HuffmanCoder{};
-    if (ES2_AllocStreams(memory, coder->streams, buffers) != 0) {
-        HBS_Free(memory, coder);
-        return nullptr;
-    }
-    coder->StartPage = refusePage;
-    coder->EndPage = refuseEnd;
-    coder->SwitchTable = refusePage;
+    coder->StartPage = startPage;
+    coder->EndPage = endPage;
+    coder->SwitchTable = refuseSwitch;
     coder->PutRun = refuseRun;
     coder->PutLiteral = refuseLiteral;
     coder->Destroy = ES2_DestroyHuffmanCoder;

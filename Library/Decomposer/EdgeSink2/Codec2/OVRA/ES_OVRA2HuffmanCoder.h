@@ -44,10 +44,12 @@ using Es2HuffmanCoderFactory = Es2HuffmanCoder* (*)(int32_t planeBits1, int32_t 
                                                     HB_StreamArray* output, const uint8_t* levelTable,
                                                     HB_HostContext* memory);
 
-// The part every creator shares: the record with buffers streams, both sets, the tables, mode
-// and streams cleared, and every slot answering -1 (Destroy frees). Null when an allocation
-// fails, with nothing left allocated.
-[[nodiscard]] Es2HuffmanCoder* ES2_NewHuffmanCoder(int32_t buffers, int32_t planeBits1, int32_t attributeCode1,
+// The part every creator shares: the record with buffers streams, both sets, the tables, the
+// variant's page slots, mode and streams cleared, and the symbol slots answering -1 until a page
+// starts. Null when an allocation fails, with nothing left allocated.
+[[nodiscard]] Es2HuffmanCoder* ES2_NewHuffmanCoder(int32_t buffers, int32_t (*startPage)(Es2HuffmanCoder*, int32_t),
+                                                   int32_t (*endPage)(Es2HuffmanCoder*), int32_t planeBits1,
+                                                   int32_t attributeCode1,
                                                    const EsPixelFormat* format1, const Es2PlaneParams* params1,
                                                    int32_t planeBits2, int32_t attributeCode2,
                                                    const EsPixelFormat* format2, const Es2PlaneParams* params2,
@@ -55,7 +57,7 @@ using Es2HuffmanCoderFactory = Es2HuffmanCoder* (*)(int32_t planeBits1, int32_t 
                                                    HB_HostContext* memory);
 // Copies the set the flag names into the selected fields.
 void ES2_SelectHuffmanSet(Es2HuffmanCoder* coder, int32_t planeFlag);
-// Mode 0, every stream emptied, n streams opened on the output stream set.
+// Mode 0, n streams emptied and opened on the output stream set.
 void ES2_OpenHuffmanPage(Es2HuffmanCoder* coder, int32_t streamCount);
 // 1 when the selected attribute setting is one a one-byte or CMYK page may have: none, or 2 or
 // 3 bits placed after the colour (and a level table to read them with).
@@ -64,6 +66,7 @@ int32_t ES2_HuffmanPlainAttribute(const Es2HuffmanCoder* coder);
 inline uint32_t ES2_AttributeDifference(const Es2HuffmanCoder* coder, const Es2LiteralInfo* info)
 {
     const uint8_t* level = coder->levelTable;
-    return (uint32_t(level[info->attr & 3] - level[info->leftAttr & 3]) & 0xFF) & uint32_t(coder->selected.attributeMask);
+    uint32_t difference = uint32_t(level[info->attr & 3] - level[info->leftAttr & 3]) & 0xFF;
+    return difference & uint32_t(coder->selected.attributeMask);
 }
 int32_t ES2_DestroyHuffmanCoder(Es2HuffmanCoder* coder);
