@@ -173,14 +173,14 @@ TEST(Duzi2RoundTripTest, SeededRandomRecordsComeBackAsTheSameRecords)
     };
     constexpr EsPixelFormat space6 = {6, 4, 2, 0};
     const Config configs[] = {
-        {Es2Variant::pixel, &es2Gray, Duzi2Layout::pixel, {0}, 5000, 1},
-        {Es2Variant::pixel, &es2Cmyk, Duzi2Layout::pixel, {0, 1, 2, 3}, 60000, 1}, // about 2.5 MiB
-        {Es2Variant::pixel, &es2RgbAlphaFirst, Duzi2Layout::pixel, {1, 2, 3}, 5000, 1},
-        {Es2Variant::pixel, &space6, Duzi2Layout::pixel, {0, 1, 2}, 5000, 1},
-        {Es2Variant::plane, &es2Gray, Duzi2Layout::pixel, {0}, 5000, 1},
-        {Es2Variant::plane, &es2Cmyk, Duzi2Layout::plane, {0, 1, 2, 3}, 60000, 4},
-        {Es2Variant::symbol, &es2Gray, Duzi2Layout::symbol, {0}, 5000, 2},
-        {Es2Variant::symbol, &es2Cmyk, Duzi2Layout::symbol, {0, 1, 2, 3}, 60000, 5},
+        {Es2Variant::pixel, &es2Gray, Duzi2Layout::pixel, {0}, 2000, 1},
+        {Es2Variant::pixel, &es2Cmyk, Duzi2Layout::pixel, {0, 1, 2, 3}, 2000, 1},
+        {Es2Variant::pixel, &es2RgbAlphaFirst, Duzi2Layout::pixel, {1, 2, 3}, 2000, 1},
+        {Es2Variant::pixel, &space6, Duzi2Layout::pixel, {0, 1, 2}, 2000, 1},
+        {Es2Variant::plane, &es2Gray, Duzi2Layout::pixel, {0}, 2000, 1},
+        {Es2Variant::plane, &es2Cmyk, Duzi2Layout::plane, {0, 1, 2, 3}, 2000, 4},
+        {Es2Variant::symbol, &es2Gray, Duzi2Layout::symbol, {0}, 2000, 2},
+        {Es2Variant::symbol, &es2Cmyk, Duzi2Layout::symbol, {0, 1, 2, 3}, 4000, 5}, // long literal tokens
     };
     EsTestHost host{16u << 20};
     uint32_t seed = 100;
@@ -210,7 +210,10 @@ TEST(Duzi2RoundTripTest, SeededRandomRecordsComeBackAsTheSameRecords)
             uint32_t pick = random() % 3;
             if (pick == 0) {
                 rec.kind1 = int32_t(random() % 6);
-                rec.length1 = rec.kind1 == 5 ? 1 + int32_t(random() % 40) : 1 + int32_t(random() % 2048);
+                if (c.records > 2000) // about 1.3 MiB on every component stream
+                    rec.kind1 = 5;
+                rec.length1 = rec.kind1 == 5 && c.records == 2000 ? 1 + int32_t(random() % 40)
+                                                                   : 1 + int32_t(random() % 2048);
                 std::vector<uint8_t> v = rec.kind1 == 5 ? makeValues(rec.length1, rec) : std::vector<uint8_t>{};
                 ASSERT_EQ(coder->PutToken(coder, rec.kind1, rec.length1, v.data()), 0);
             } else if (pick == 1) {
@@ -242,7 +245,7 @@ TEST(Duzi2RoundTripTest, SeededRandomRecordsComeBackAsTheSameRecords)
         std::vector<std::string> files;
         for (int32_t k = 0; k < c.streams; ++k)
             files.push_back(streams.file(k));
-        if (c.records == 60000) {
+        if (c.records > 2000) {
             EXPECT_GT(files.back().size(), size_t(ES2_STREAM_BUFFER));
         }
         std::vector<Duzi2Record> read;

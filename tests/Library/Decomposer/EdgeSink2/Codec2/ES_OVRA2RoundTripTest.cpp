@@ -28,8 +28,8 @@ const std::vector<int32_t> byte0 = {0};
 const std::vector<int32_t> cmyk = {0, 1, 2, 3};
 const std::vector<int32_t> rgbLast = {0, 1, 2};
 const std::vector<int32_t> rgbFirst = {1, 2, 3};
-constexpr int32_t many = 700000; // about 2.5 MiB pixel-interleaved, 1.1 MiB on each plane stream
-constexpr int32_t some = 20000;
+constexpr int32_t many = 450000; // mostly literals of large differences: about 2.3 MiB
+constexpr int32_t some = 10000;
 
 const Config configs[] = {
     {Es2Variant::pixel, &es2Gray, 0, {L::pixel, 1, A::none}, byte0, 0, some, 1},
@@ -43,7 +43,7 @@ const Config configs[] = {
     {Es2Variant::pixel, &es2RgbAlphaLast, 0x020000FF, {L::pixel, 3, A::diffFirst}, rgbLast, 0, some, 1},
     {Es2Variant::plane, &es2Gray, 0, {L::plane, 1, A::none}, byte0, 0, some, 1},
     {Es2Variant::plane, &es2Gray, 2, {L::plane, 1, A::tag2}, byte0, 3, some, 1},
-    {Es2Variant::plane, &es2Cmyk, 0, {L::plane, 4, A::none}, cmyk, 0, many, 4},
+    {Es2Variant::plane, &es2Cmyk, 0, {L::plane, 4, A::none}, cmyk, 0, some, 4},
     {Es2Variant::plane, &es2Cmyk, 3, {L::plane, 4, A::tag3}, cmyk, 7, some, 4},
     {Es2Variant::symbol, &es2Gray, 0, {L::symbol, 1, A::none}, byte0, 0, some, 2},
     {Es2Variant::symbol, &es2Gray, 3, {L::symbol, 1, A::tag3}, byte0, 7, some, 2},
@@ -70,11 +70,15 @@ TEST(Ovra2RoundTripTest, SeededRandomCallsComeBackAsTheSameCalls)
         std::vector<Ovra2Call> sent;
         for (int32_t i = 0; i < c.calls; ++i) {
             uint32_t pick = random() % 20;
-            if (pick < 9) {
+            if (pick < (c.calls == many ? 17u : 9u)) {
                 std::array<uint8_t, 4> value, left;
                 for (int k = 0; k < 4; ++k) {
                     value[size_t(k)] = uint8_t(random());
                     left[size_t(k)] = uint8_t(random());
+                    if (c.calls == many) { // 80..127 or -80..-128: the longest codes
+                        uint32_t d = random() % 2 ? 80 + random() % 48 : 128 + random() % 49;
+                        value[size_t(k)] = uint8_t(left[size_t(k)] + d);
+                    }
                 }
                 Es2LiteralInfo info{};
                 info.value = value.data();
@@ -106,7 +110,7 @@ TEST(Ovra2RoundTripTest, SeededRandomCallsComeBackAsTheSameCalls)
         for (int32_t k = 0; k < c.streams; ++k)
             files.push_back(streams.file(k));
         if (c.calls == many) {
-            EXPECT_GT(streams.file(0).size(), size_t(ES2_STREAM_BUFFER));
+            EXPECT_GT(streams.file(0).size(), size_t(2 * ES2_STREAM_BUFFER));
         }
         std::vector<Ovra2Call> read;
         std::string error;

@@ -38,23 +38,23 @@ class BitReader {
 public:
     explicit BitReader(const std::string& bytes) : bytes_(bytes) {}
 
-    bool read(int32_t n, uint32_t& value)
+    // The next n bits (n at most 24), if there are that many.
+    bool peek(int32_t n, uint32_t& value) const
     {
-        value = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            if (bit_ >= bytes_.size() * 8)
-                return false;
-            value = value << 1 | ((uint8_t(bytes_[bit_ / 8]) >> (7 - bit_ % 8)) & 1u);
-            ++bit_;
-        }
+        if (bit_ + size_t(n) > bytes_.size() * 8)
+            return false;
+        uint32_t window = 0;
+        for (size_t i = bit_ / 8; i < bit_ / 8 + 4; ++i)
+            window = window << 8 | (i < bytes_.size() ? uint8_t(bytes_[i]) : 0u);
+        value = n == 0 ? 0 : (window << (bit_ % 8)) >> (32 - n);
         return true;
     }
-    bool peek(int32_t n, uint32_t& value)
+    bool read(int32_t n, uint32_t& value)
     {
-        size_t keep = bit_;
-        bool ok = read(n, value);
-        bit_ = keep;
-        return ok;
+        if (!peek(n, value))
+            return false;
+        bit_ += size_t(n);
+        return true;
     }
     void skip(int32_t n) { bit_ += size_t(n); }
     // The rest of the last byte is 1 bits and nothing follows.
