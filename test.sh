@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
-          libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3)
+          libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3 qpdf poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
