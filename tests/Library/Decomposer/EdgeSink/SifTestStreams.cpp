@@ -49,7 +49,9 @@ int32_t transferOne(HB_StreamArray* a, int32_t i, void* buffer, int32_t length)
     if (!array->writing || i < 0 || i >= a->activeCount)
         return -1;
     SifTestStreams::Stream& s = array->streams[size_t(i)];
-    if (!s.file->open || array->owner->refuseWrites)
+    SifTestStreams* owner = array->owner;
+    ++owner->writeCalls;
+    if (!s.file->open || owner->refuseWrites || owner->writeCalls == owner->refuseWriteNumber)
         return -1;
     s.file->bytes.append(static_cast<const char*>(buffer), size_t(length));
     s.base.size += length;

@@ -20,6 +20,8 @@ public:
     const std::string& file(int32_t i) const { return files_[size_t(i)].bytes; }
 
     bool refuseWrites = false; // writers take nothing
+    int32_t refuseWriteNumber = 0; // refuses only this write (1: the first); 0 none
+    int32_t writeCalls = 0;        // writes asked of the writers, refused or not
     int32_t writerCloses = 0;  // CloseAll calls on the writers
 
     struct File {
