@@ -98,37 +98,6 @@ void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
 
 // ---- Shapes: removed when the geometric and bitmap shapes land. None can be made yet, so
 // their commands fail.
-IMG_Shape* IMG_LineShape_New(IMG_JobContext*, uint16_t, IMG_Point*)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_ScanlineSetShape_New(IMG_JobContext*, uint16_t, IMG_Point*, uint16_t*)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_RectangleSetShape_New(IMG_JobContext*, uint16_t, uint16_t, float, uint16_t*, uint16_t*, float*, float*,
-                                     float*, int32_t)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_EllipseShape_New(IMG_JobContext*, float, float, IMG_Point, float, float, int32_t)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_BezierShape_New(IMG_JobContext*, uint16_t, const IMG_Point*, IMG_Point*)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_RoundRectangleShape_New(IMG_JobContext*, IMG_Point, IMG_Point, float, float)
-{
-    return nullptr;
-}
-
 IMG_BitmapShape* IMG_ImageMaskShape_New(IMG_JobContext*, const IMG_ImageMaskRecord*, const uint8_t*)
 {
     return nullptr;
