@@ -9,7 +9,7 @@
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Brush.h"
 #include "Imager/IMG_Imager.h"
-#include "Imager/IMG_Shape.h"
+#include "Imager/IMG_ImageShape.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
@@ -96,22 +96,12 @@ void ES_StandInFormatterOps(EsFormatter*) {}
 void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
 
 
-// ---- Shapes: removed when the geometric and bitmap shapes land. None can be made yet, so
-// their commands fail.
-IMG_BitmapShape* IMG_ImageMaskShape_New(IMG_JobContext*, const IMG_ImageMaskRecord*, const uint8_t*)
+// ---- Image enhancement: removed when the enhancement lands. It takes no image yet, so every
+// image is stored the ordinary way.
+bool IMG_ImageShape_Enhance(IMG_ImageShape*, IMG_PageManagerInterface*, int32_t*)
 {
-    return nullptr;
-}
-
-IMG_BitmapShape* IMG_ImageShape_New(IMG_JobContext*, const IMG_ImageRecord*, const uint8_t*, const uint8_t*,
-                                    const char*)
-{
-    return nullptr;
-}
-
-IMG_BitmapShape* IMG_FontShape_New(IMG_JobContext*, IMG_Point, const void*)
-{
-    return nullptr;
+    ++g_log.enhanceRequests;
+    return false;
 }
 
 // ---- Font engine: removed when the font engine lands. The handle exists and brackets the
