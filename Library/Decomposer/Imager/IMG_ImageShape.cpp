@@ -229,6 +229,10 @@ int32_t paint(IMG_ImageShape* s, IMG_PageManagerInterface* pmi)
     int32_t enhanced = 0;
     if (enhanceable(s) && IMG_ImageShape_Enhance(s, pmi, &enhanced))
         return enhanced;
+    // A data file is read three bytes a pixel, in rows of interleaved colour: anything else
+    // fails before the page keeps an image it could not fill.
+    if (s->data == nullptr && (s->dataFile == nullptr || s->colorKind != IMG_SOURCE_RGB || s->interleaved == 0))
+        return -1;
     uint16_t targetWidth = 0, targetHeight = 0;
     StoredFormat format{};
     if (!plan(s, &targetWidth, &targetHeight, &format))
