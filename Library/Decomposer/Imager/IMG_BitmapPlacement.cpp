@@ -28,9 +28,14 @@ void deviceSpan(float from, float to, uint8_t collapse, float* position, uint16_
 
 }  // namespace
 
-IMG_Matrix IMG_BitmapPlacement_OwnMatrix(float a, float b, float c, float d)
+IMG_BitmapPlacement IMG_BitmapPlacement_Start(float x, float y, float a, float b, float c, float d, uint8_t collapse)
 {
-    return IMG_Matrix{inverse(a), inverse(b), inverse(c), inverse(d), 0, 0};
+    IMG_BitmapPlacement p{};
+    p.position = IMG_Point{x, y};
+    p.matrix = IMG_Matrix{inverse(a), inverse(b), inverse(c), inverse(d), 0, 0};
+    p.collapse = collapse == 1 ? 1 : 0;
+    p.offsetX = p.offsetY = 1;
+    return p;
 }
 
 float IMG_BitmapPlacement_Sign(float v)

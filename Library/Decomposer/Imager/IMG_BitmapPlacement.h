@@ -18,8 +18,10 @@ struct IMG_BitmapPlacement {
     uint8_t offsetY;
 };
 
-// The own matrix of a record's terms: each term inverted, 0 for a term below 2^-23.
-IMG_Matrix IMG_BitmapPlacement_OwnMatrix(float a, float b, float c, float d);
+// Before placement: the record's user position, its own matrix (each of the record's terms
+// inverted, 0 for a term below 2^-23), its collapse flag, both offsets added.
+IMG_BitmapPlacement IMG_BitmapPlacement_Start(float x, float y, float a, float b, float c, float d,
+                                              uint8_t collapse);
 // Places a width x height raster; -1 when the own matrix or the ctm is neither axis-parallel
 // nor a quarter turn.
 int32_t IMG_BitmapPlacement_Place(IMG_BitmapPlacement* placement, uint16_t width, uint16_t height,

@@ -1,6 +1,5 @@
 #include "IMG_EllipseShape.h"
 
-#include "IMG_ArcOutline.h"
 #include "IMG_GraphicsContext.h"
 #include "IMG_Job.h"
 #include "IMG_PageManagerInterface.h"
@@ -12,10 +11,9 @@
 
 namespace {
 
-IMG_ArcFigure figureOf(IMG_Shape* shape)
+const IMG_ArcFigure& figureOf(IMG_Shape* shape)
 {
-    const auto* e = reinterpret_cast<IMG_EllipseShape*>(shape);
-    return IMG_ArcFigure{e->centre, e->rx, e->ry, e->startAngle, e->endAngle, e->kind};
+    return reinterpret_cast<IMG_EllipseShape*>(shape)->figure;
 }
 
 bool degenerate(const IMG_ArcFigure& f)
@@ -65,7 +63,7 @@ int32_t fillBody(IMG_Shape* shape, IMG_PageManagerInterface* pmi, IMG_GraphicsCo
 {
     if (pmi == nullptr || gc == nullptr)
         return -1;
-    const IMG_ArcFigure f = figureOf(shape);
+    const IMG_ArcFigure& f = figureOf(shape);
     return degenerate(f) ? fillDegenerate(f, pmi, gc, false) : fillOutline(shape, f, pmi, gc, 0);
 }
 
@@ -76,7 +74,7 @@ int32_t fill(IMG_Shape* shape, IMG_PageManagerInterface* pmi, IMG_TagFilter* tag
     const IMG_TagRequest request{IMG_TAG_GRAPHICS, 0, nullptr, nullptr};
     if (IMG_TagFilter_BeginObject(tagFilter, pmi, &request) != 0)
         return -1;
-    const IMG_ArcFigure f = figureOf(shape);
+    const IMG_ArcFigure& f = figureOf(shape);
     const int32_t result = degenerate(f) ? fillDegenerate(f, pmi, gc, true) : fillOutline(shape, f, pmi, gc, 1);
     if (result != 0)
         return -1;
@@ -93,7 +91,7 @@ int32_t stroke(IMG_Shape* shape, IMG_PageManagerInterface* pmi, IMG_TagFilter* t
     IMG_Path* path = IMG_Path_New(shape->context, gc);
     if (path == nullptr)
         return -1;
-    const IMG_ArcFigure f = figureOf(shape);
+    const IMG_ArcFigure& f = figureOf(shape);
     int32_t result = IMG_ArcFigure_ToPath(&f, path, 1, 0);
     if (result == 0)
         result = IMG_Path_Stroke(path, shape->context, pmi, tagFilter, gc);
@@ -105,7 +103,7 @@ int32_t stroke(IMG_Shape* shape, IMG_PageManagerInterface* pmi, IMG_TagFilter* t
 
 int32_t toPath(IMG_Shape* shape, IMG_Path* path, IMG_GraphicsContext*, int32_t transform)
 {
-    const IMG_ArcFigure f = figureOf(shape);
+    const IMG_ArcFigure& f = figureOf(shape);
     return IMG_ArcFigure_ToPath(&f, path, transform, 0);
 }
 
@@ -119,7 +117,7 @@ IMG_Shape* IMG_EllipseShape_New(IMG_JobContext* context, float rx, float ry, IMG
     auto* e = static_cast<IMG_EllipseShape*>(MEM_Alloc(context->memoryManager, sizeof(IMG_EllipseShape)));
     if (e == nullptr)
         return nullptr;
-    *e = IMG_EllipseShape{{destroy, fill, fillBody, stroke, toPath, context}, centre, rx, ry, startAngle, endAngle,
-                          kind};
+    *e = IMG_EllipseShape{{destroy, fill, fillBody, stroke, toPath, context},
+                          {centre, rx, ry, startAngle, endAngle, kind}};
     return &e->head;
 }

@@ -5,15 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "IMG_ArcOutline.h"
 #include "IMG_Shape.h"
 
 struct IMG_EllipseShape {
     IMG_Shape head;
-    IMG_Point centre;
-    float rx;
-    float ry;
-    float startAngle;  // degrees
-    float endAngle;
-    int32_t kind;      // 0 arc, 1 chord, 2 pie
+    IMG_ArcFigure figure;  // centre, radii, angles in degrees, kind
 };
-static_assert(offsetof(IMG_EllipseShape, centre) == 48 && offsetof(IMG_EllipseShape, kind) == 72);
+static_assert(offsetof(IMG_EllipseShape, figure) == 48 && sizeof(IMG_ArcFigure) == 28);

@@ -129,11 +129,8 @@ IMG_BitmapShape* IMG_ImageMaskShape_New(IMG_JobContext* context, const IMG_Image
             MEM_Free(context->memoryManager, const_cast<uint8_t*>(bits));
         return nullptr;
     }
-    IMG_BitmapPlacement place{};
-    place.position = IMG_Point{record->x, record->y};
-    place.matrix = IMG_BitmapPlacement_OwnMatrix(record->a, record->b, record->c, record->d);
-    place.collapse = record->collapse == 1 ? 1 : 0;
-    place.offsetX = place.offsetY = 1;
+    const IMG_BitmapPlacement place = IMG_BitmapPlacement_Start(record->x, record->y, record->a, record->b, record->c,
+                                                                record->d, record->collapse);
     *m = IMG_ImageMaskShape{{destroy, draw, context},
                             place,
                             record->width,

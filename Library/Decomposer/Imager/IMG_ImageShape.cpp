@@ -315,11 +315,8 @@ IMG_BitmapShape* IMG_ImageShape_New(IMG_JobContext* context, const IMG_ImageReco
             MEM_Free(memory, const_cast<uint8_t*>(palette));
         return nullptr;
     }
-    IMG_BitmapPlacement place{};
-    place.position = IMG_Point{record->x, record->y};
-    place.matrix = IMG_BitmapPlacement_OwnMatrix(record->a, record->b, record->c, record->d);
-    place.collapse = record->collapse == 1 ? 1 : 0;
-    place.offsetX = place.offsetY = 1;
+    const IMG_BitmapPlacement place = IMG_BitmapPlacement_Start(record->x, record->y, record->a, record->b, record->c,
+                                                                record->d, record->collapse);
     const uint32_t averaging = record->depth == 1 && record->twoColour == 1 ? IMG_AVERAGE_REDUCE_BITS
                                : record->smoothReduce == 1                 ? IMG_AVERAGE_BOX
                                                                             : IMG_AVERAGE_NONE;
