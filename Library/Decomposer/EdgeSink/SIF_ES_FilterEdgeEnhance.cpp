@@ -71,26 +71,80 @@ inline uint8_t edgePixel(const SifEdgeParams* params, int32_t k, const uint8_t* 
     return params->table[v][k];
 }
 
-// The pixels of one run into out; true when one of them changed. B is the pixel size when
-// known at compile time, 0 for b. The ink limit holds from the first changed pixel on.
+// One component's thresholds, copied out of the parameters so that the stores into the row
+// (bytes, which may alias anything) do not make the compiler reload them for every pixel.
+struct EdgeComponent {
+    int32_t candidateMin, lightMax, gradientThreshold, lineBackgroundMax, lineContrast;
+    bool gradientTest, lightOnly, lineTest;
+    const uint8_t* table; // stride 4
+};
+
+// One component of the pixels x0..x1 into out; the first pixel it changed, or x1 + 1.
+template <int32_t B>
+int32_t enhanceComponent(const EdgeComponent c, const uint8_t* above, const uint8_t* at, const uint8_t* below,
+                         uint8_t* out, int32_t x0, int32_t x1, int32_t b)
+{
+    const int32_t size = B != 0 ? B : b;
+    int32_t first = x1 + 1;
+    for (int32_t x = x0; x <= x1; ++x) {
+        const int64_t i = int64_t(x) * size;
+        const int32_t v = at[i];
+        out[i] = uint8_t(v);
+        if (v < c.candidateMin)
+            continue;
+        const int32_t c1 = above[i - size], c2 = above[i], c3 = above[i + size];
+        const int32_t c4 = at[i - size], c6 = at[i + size];
+        const int32_t c7 = below[i - size], c8 = below[i], c9 = below[i + size];
+        bool found = false;
+        if (c.gradientTest) {
+            bool test = true;
+            if (c.lightOnly) {
+                const int32_t least = std::min(std::min(std::min(c1, c2), std::min(c3, c4)),
+                                               std::min(std::min(v, c6), std::min(std::min(c7, c8), c9)));
+                test = least < c.lightMax;
+            }
+            if (test) {
+                const int32_t g1 = absolute((c1 + c2 + c3) - (c7 + c8 + c9));
+                const int32_t g2 = absolute((c1 + c4 + c7) - (c3 + c6 + c9));
+                const int32_t g3 = absolute((c1 + c2 + c4) - (c6 + c8 + c9));
+                const int32_t g4 = absolute((c4 + c7 + c8) - (c2 + c3 + c6));
+                found = std::max(std::max(g1, g2), std::max(g3, g4)) >= c.gradientThreshold;
+            }
+        }
+        if (!found && c.lineTest) {
+            const int32_t m = c.lineBackgroundMax, k = c.lineContrast;
+            found = lineAt(v, c4, c6, c1, c2, c3, c7, c8, c9, m, k) || lineAt(v, c2, c8, c1, c4, c7, c3, c6, c9, m, k) ||
+                    lineAt(v, c3, c7, c1, c2, c4, c6, c8, c9, m, k) || lineAt(v, c1, c9, c4, c7, c8, c2, c3, c6, m, k);
+        }
+        if (found) {
+            out[i] = c.table[4 * v];
+            first = std::min(first, x);
+        }
+    }
+    return first;
+}
+
+// The pixels of one run into out, component by component; true when one of them changed. B is
+// the pixel size when known at compile time, 0 for b. The ink limit holds from the run's first
+// changed pixel on.
 template <int32_t B>
 bool enhanceRun(const SifEdgeParams* params, const uint8_t* const window[3], const EsRun& run, uint8_t* out,
                 int32_t b, bool inkLimit)
 {
     const int32_t size = B != 0 ? B : b;
-    bool mark = false;
-    for (int32_t x = run.x0; x <= run.x1; ++x) {
-        const int64_t at = int64_t(x) * size;
-        uint8_t* pixel = out + at;
-        bool changed = false;
-        for (int32_t k = 0; k < size; ++k)
-            pixel[k] = edgePixel(params, k < 4 ? k : 3, window[0] + at + k, window[1] + at + k, window[2] + at + k,
-                                 size, &changed);
-        mark = mark || changed;
-        if (mark && inkLimit)
-            SIF_ApplyInkLimit(pixel, params->inkLimit);
+    int32_t first = run.x1 + 1;
+    for (int32_t k = 0; k < size; ++k) {
+        const int32_t p = k < 4 ? k : 3;
+        const EdgeComponent c{params->candidateMin[p],      params->lightMax[p],     params->gradientThreshold[p],
+                              params->lineBackgroundMax[p], params->lineContrast[p], params->gradientTest != 0,
+                              params->lightOnly != 0,       params->lineTest != 0,   &params->table[0][p]};
+        first = std::min(first, enhanceComponent<B>(c, window[0] + k, window[1] + k, window[2] + k, out + k, run.x0,
+                                                    run.x1, b));
     }
-    return mark;
+    if (inkLimit)
+        for (int32_t x = first; x <= run.x1; ++x)
+            SIF_ApplyInkLimit(out + int64_t(x) * size, params->inkLimit);
+    return first <= run.x1;
 }
 
 size_t expandedBytes(const SifRowFilter* f)
