@@ -103,6 +103,27 @@ bool storedFormat(const IMG_ImageShape* s, StoredFormat* out)
     return true;
 }
 
+// The two colours of a 1-bit palette image as RGB entries: an RGB palette's first two, a
+// lookup palette's 255 - v, black where the palette has none.
+bool twoColours(const IMG_ImageShape* s, uint8_t out[6])
+{
+    std::memset(out, 0, 6);
+    const IMG_Palette& p = s->palette;
+    const int32_t count = p.entryCount < 2 ? p.entryCount : 2;
+    if (count > 0 && p.entries == nullptr)
+        return false;
+    if (s->colorKind == IMG_SOURCE_INDEXED && p.kind == 1) {
+        std::memcpy(out, p.entries, size_t(count) * 3);
+        return true;
+    }
+    if (s->colorKind == IMG_SOURCE_LOOKUP && p.kind == 2) {
+        for (int32_t i = 0; i < count; ++i)
+            out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = static_cast<uint8_t>(255 - p.entries[i]);
+        return true;
+    }
+    return false;
+}
+
 // The stored palette: 2 entries for 1-bit pixels, 256 for 8-bit ones; an entry the image's
 // own palette lacks is black.
 bool writePalette(const IMG_ImageShape* s, int32_t pmKind, uint8_t* out)
@@ -119,6 +140,8 @@ bool writePalette(const IMG_ImageShape* s, int32_t pmKind, uint8_t* out)
         return true;
     }
     const IMG_Palette& p = s->palette;
+    if (pmKind == PM_IMAGE_BILEVEL && s->colorKind != IMG_SOURCE_GRAY)
+        return twoColours(s, out);
     switch (s->colorKind) {
     case IMG_SOURCE_GRAY:
         if (pmKind == PM_IMAGE_BILEVEL) {
@@ -214,6 +237,30 @@ int32_t transfer(IMG_ImageShape* s, const StoredFormat& format, uint16_t targetW
     t.averagingMode = s->effectiveMode;
     t.maximumBox = s->maximumBox;
     t.palette = &s->palette;
+    // The 1-bit kernels read two RGB entries, whatever palette the image came with.
+    uint8_t colours[6];
+    IMG_Palette pair{1, 2, 6, colours, 0};
+    if (s->depth == 1 && s->colorKind != IMG_SOURCE_GRAY) {
+        if (!twoColours(s, colours))
+            return -1;
+        t.palette = &pair;
+    }
+    // Averaging looks up every sample value: a short palette is filled up with black.
+    uint8_t full[768];
+    IMG_Palette padded{};
+    if (s->depth > 1 && s->effectiveMode == IMG_AVERAGE_BOX && s->palette.entries != nullptr &&
+        (s->colorKind == IMG_SOURCE_INDEXED || s->colorKind == IMG_SOURCE_LOOKUP)) {
+        const bool rgb = s->colorKind == IMG_SOURCE_INDEXED;
+        const uint32_t width = rgb ? 3 : 1;
+        const uint32_t values = 1u << s->depth;
+        uint32_t given = s->palette.entryCount < values ? s->palette.entryCount : values;
+        if (given > s->palette.byteSize / width)
+            given = s->palette.byteSize / width;
+        std::memset(full, rgb ? 0 : 255, size_t(values) * width);
+        std::memcpy(full, s->palette.entries, size_t(given) * width);
+        padded = IMG_Palette{s->palette.kind, static_cast<uint16_t>(values), values * width, full, 0};
+        t.palette = &padded;
+    }
     if (s->data != nullptr)
         return IMG_ImageTransfer_Execute(&t);
     if (s->dataFile != nullptr)

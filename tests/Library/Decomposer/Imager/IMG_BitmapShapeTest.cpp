@@ -163,6 +163,8 @@ TEST_F(BitmapShapeTest, TheStoredFormatFollowsColourKindDepthAndAveraging)
         {"RGB palette 8-bit: copied", 2, 8, false, redBlue, 0x01, 2, 0, "FF00000000FF", "01"},
         {"averaged RGB palette 8-bit: RGB", 2, 8, true, redBlue, 0x01, 0, 2, "", "0000FF"},
         {"averaged RGB palette 4-bit: RGB", 2, 4, true, redBlue, 0x11, 0, 2, "", "0000FF"},
+        {"averaged RGB palette, a sample past its entries: black", 2, 8, true, redBlue, 0xF0, 0, 2, "", "000000"},
+        {"averaged lookup, a sample past its entries: full ink", 3, 8, true, lookup, 0xF0, 2, 2, "FFFFFFFEFEFE", "FF"},
         {"averaged gray two-entry palette 1-bit: ink levels", 2, 1, true, blackWhite, 0xFF, 2, 2, "FFFFFFFEFEFE", ""},
         {"averaged colour palette 1-bit: RGB", 2, 1, true, redBlue, 0xFF, 0, 2, "", "0000FF"},
         {"averaged gray 8-bit: ink levels", 1, 8, true, {}, 0x40, 2, 2, "FFFFFFFEFEFE", "40"},
