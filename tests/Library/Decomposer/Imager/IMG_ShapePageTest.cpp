@@ -97,7 +97,7 @@ public:
 TEST_F(ShapePageTest, EveryDrawingCallDrawsUnderItsDrawClass)
 {
     ASSERT_EQ(HB_SetDrawMode(handle_, 3), 0);  // fill and stroke
-    const HB_ShortPoint triangle[4] = {{10, 10}, {60, 10}, {35, 50}, {10, 10}};
+    const HB_ShortPoint triangle[4] = {{10, 10}, {60, 10}, {35, 50}, {10, 10}};  // three segments
     const HB_ShortPoint runs[2] = {{100, 20}, {100, 30}};
     const uint16_t lengths[2] = {40, 40};
     const HB_FloatPoint curve[3] = {{220, 10}, {260, 60}, {290, 10}};
@@ -112,7 +112,7 @@ TEST_F(ShapePageTest, EveryDrawingCallDrawsUnderItsDrawClass)
         const char* drawClass;
     };
     const Case cases[] = {
-        {"line", [&] { return HB_DrawLine(handle_, 4, triangle); }, 10, 10, 60, 50, "0"},
+        {"line", [&] { return HB_DrawLine(handle_, 3, triangle); }, 10, 10, 60, 50, "0"},
         {"scanline set",
          [&] {
              (void)HB_SetDrawMode(handle_, 2);  // a scanline set cannot be stroked
