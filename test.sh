@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and passes the tests: once plainly, the accessor once more for
-# 32 bits, and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# 32 bits, once under AddressSanitizer and UndefinedBehaviorSanitizer, and the model-file loader under
+# libFuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
-          libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3)
+          libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3 qpdf poppler-utils
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -32,3 +34,10 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BENC
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# The model-file loader under libFuzzer (clang, with the sanitizers), seeded with the test models,
+# for a bounded time; a finding is written under build-fuzz/ and fails the run.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
+cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz test_model_full test_model_old
+rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp build-fuzz/models/*.ddd build-fuzz/corpus/
+./build-fuzz/tests/fuzz/ddd_loader_fuzz -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus

@@ -19,3 +19,19 @@ function(zeph_resource_file name source output)
     COMMENT "Resource file ${output}")
   add_custom_target(${name} DEPENDS ${output})
 endfunction()
+
+# zeph_model_files(NAME DESCRIPTION OUTDIR OUTPUTS...): a target writing the model files and
+# string libraries of DESCRIPTION into OUTDIR.
+function(zeph_model_files name description outdir)
+  get_filename_component(src ${description} ABSOLUTE)
+  set(outs)
+  foreach(out IN LISTS ARGN)
+    list(APPEND outs ${outdir}/${out})
+  endforeach()
+  add_custom_command(OUTPUT ${outs}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND ddd_compiler ${src} ${outdir}
+    DEPENDS ddd_compiler ${src}
+    COMMENT "Model files of ${description}")
+  add_custom_target(${name} DEPENDS ${outs})
+endfunction()

@@ -39,6 +39,12 @@ BOOL getVersion(Plain* info)
         return FALSE;
     }
     const PltOsVersion version = PLT_GetOsVersion();
+    // The extended record came with NT 5: older systems refuse it and callers fall back.
+    if (info->dwOSVersionInfoSize == sizeof(Extended) &&
+        (version.platformId != VER_PLATFORM_WIN32_NT || version.major < 5)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     fillVersion(info, version);
     if (info->dwOSVersionInfoSize == sizeof(Extended)) {
         auto* extended = reinterpret_cast<Extended*>(info);

@@ -77,7 +77,8 @@ constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
 
 extern "C" {
-// The record's size field picks the plain or the extended form; any other size fails.
+// The record's size field picks the plain or the extended form; any other size fails, and so
+// does the extended form on a system older than NT 5.
 BOOL GetVersionExW(OSVERSIONINFOW* info);
 BOOL GetVersionExA(OSVERSIONINFOA* info);
 ULONGLONG VerSetConditionMask(ULONGLONG mask, DWORD typeBit, BYTE condition);

@@ -59,16 +59,6 @@ EsEncoder* ES_StandInEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFo
     return nullptr;
 }
 
-EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
-                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
-                            HB_HostContext* context)
-{
-    if (g_log.filterFactory == nullptr)
-        return nullptr;
-    return g_log.filterFactory(parameter, inputFormat, planeBits1, format1, planeBits2, format2, downstream, pool,
-                               context);
-}
-
 EsFormatter* ES_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, HB_WriteFunction, int32_t, int32_t,
                                  HB_HostContext*)
 {
@@ -104,80 +94,13 @@ bool IMG_ImageShape_Enhance(IMG_ImageShape*, IMG_PageManagerInterface*, int32_t*
     return false;
 }
 
-// ---- Font engine: removed when the font engine lands. The handle exists and brackets the
-// PageManager's objects; there is no font register and nothing can be drawn yet.
-struct FntEngine {
-    MEM_Manager* pool;
-    PmPageManager* pageManager;
-};
-
-FntEngine* FNT_Create(MEM_Manager* pool, PmPageManager* pageManager, int32_t, int32_t)
-{
-    if (pool == nullptr)
-        return nullptr;
-    auto* engine = static_cast<FntEngine*>(MEM_Alloc(pool, sizeof(FntEngine)));
-    if (engine != nullptr)
-        *engine = FntEngine{pool, pageManager};
-    return engine;
-}
-
-void FNT_Destroy(FntEngine* engine)
-{
-    if (engine != nullptr)
-        MEM_Free(engine->pool, engine);
-}
-
-int32_t FNT_StartPage(FntEngine* engine, const FntPageStart* page)
-{
-    if (engine == nullptr || page == nullptr)
-        return 1;
-    return g_log.fontStartPageResult;
-}
-
-int32_t FNT_EndPage(FntEngine*)
-{
-    return 0;
-}
-
-int32_t FNT_StartDrawing(FntEngine* engine, const PmDrawAttribute* attribute)
-{
-    if (engine == nullptr || attribute == nullptr)
-        return 1;
-    return PM_StartDrawing(engine->pageManager, attribute->drawClass, attribute->colour, attribute->pattern,
-                           PM_ROP_COPY) != 0;
-}
-
-int32_t FNT_EndDrawing(FntEngine* engine)
-{
-    return engine == nullptr || PM_EndDrawing(engine->pageManager) != 0;
-}
-
+// ---- Font engine: the logical-font road is not built yet; removed when it lands.
 int32_t FNT_SetLogFont(FntEngine*, FntFontRecord*, const double*)
 {
     return 1;
 }
 
 int32_t FNT_DrawText(FntEngine*, double*, FntTextRecord*, int32_t, const double*)
-{
-    return 1;
-}
-
-int32_t FNT_DrawGlyphData(FntEngine*, const double*, FntGlyphRecord*, const double*)
-{
-    return 1;
-}
-
-int32_t FNT_StartFontRegister(FntEngine*)
-{
-    return 1;
-}
-
-int32_t FNT_EndFontRegister(FntEngine*)
-{
-    return 1;
-}
-
-int32_t FNT_GetFontRegister(FntEngine*, void**, int32_t*)
 {
     return 1;
 }

@@ -40,24 +40,19 @@ struct StandInLog {
 
     // answers; 0 unless a test sets them
     int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place
-    int32_t fontStartPageResult;
-    // what every filter not built yet answers; null unless a test sets one
-    EsFilterFactory filterFactory;
+    int32_t fontStartPageResult;  // answered by the font spy in the font engine's page start
 };
 
 StandInLog& StandIns_Log();
 void StandIns_Reset();
 
-// Components not built yet: the registries' rows point here. Every factory answers null (the
-// filters what StandInLog::filterFactory answers) and every slot filler does nothing. A row
-// turns real by naming the component's own functions instead.
+// Components not built yet: the registries' rows point here. Every factory answers null and
+// every slot filler does nothing. A row turns real by naming the component's own functions
+// instead.
 EsEncoder* ES_StandInEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
                              const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
                              const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
                              HB_HostContext* context);
-EsEncoder* ES_StandInFilter(int32_t parameter, int32_t inputFormat, int32_t planeBits1, const EsPixelFormat* format1,
-                            int32_t planeBits2, const EsPixelFormat* format2, EsEncoder* downstream, EsLinePool* pool,
-                            HB_HostContext* context);
 EsFormatter* ES_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t chainFlag,
                                  HB_WriteFunction write, int32_t resolutionX, int32_t resolutionY,
                                  HB_HostContext* context);

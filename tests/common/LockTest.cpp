@@ -25,6 +25,25 @@ bool keepsOthersOut(int index)
     other.join();
     return keptOut && inside;
 }
+
+// Whether a second thread gets in while this thread holds lock index: it is given ample time,
+// so a loaded machine cannot pass for a lock that keeps others out.
+bool letsOthersIn(int index)
+{
+    std::atomic<bool> inside{false};
+    util_EnterLock(index);
+    std::thread other([&] {
+        util_EnterLock(index);
+        inside = true;
+        util_LeaveLock(index);
+    });
+    for (int i = 0; i < 1000 && !inside; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool gotIn = inside;
+    util_LeaveLock(index);
+    other.join();
+    return gotIn;
+}
 }
 
 TEST(LockTest, TheUserInterfaceLibraryHasSevenLocksWithItsOwnRoles)
@@ -50,7 +69,7 @@ TEST(LockTest, AttachCreatesEveryLockThenStoresTheModuleAndDetachDeletesThem)
         EXPECT_TRUE(keepsOthersOut(i)) << "lock " << i;
     util_DetachProcess();
     // Deleted locks are ignored: nobody is kept out any more.
-    EXPECT_FALSE(keepsOthersOut(0));
+    EXPECT_TRUE(letsOthersIn(0));
     util_SetModuleHandle(nullptr);
 }
 
@@ -79,5 +98,5 @@ TEST(LockTest, LocksAreRecursiveAndUnknownIndexesAreIgnored)
     util_DeleteLock(6);
     util_EnterLock(42);
     util_LeaveLock(42);
-    EXPECT_FALSE(keepsOthersOut(6));
+    EXPECT_TRUE(letsOthersIn(6));
 }

@@ -43,6 +43,26 @@ TEST_F(VersionSetting, EveryVersionQueryGivesTheOneAnswerNt51ByDefault)
     EXPECT_FALSE(GetVersionExW(&wrongSize));
 }
 
+TEST_F(VersionSetting, SystemsBeforeNt5RefuseOnlyTheExtendedRecord)
+{
+    struct Case {
+        DWORD platform, major;
+        bool extended;
+    };
+    const Case cases[] = {{VER_PLATFORM_WIN32_WINDOWS, 4, false}, {VER_PLATFORM_WIN32_NT, 4, false},
+                          {VER_PLATFORM_WIN32_NT, 5, true}, {VER_PLATFORM_WIN32_NT, 6, true}};
+    for (const Case& c : cases) {
+        PLT_SetOsVersion({c.platform, c.major, 0, 1, 0});
+        OSVERSIONINFOEXA extended{};
+        extended.dwOSVersionInfoSize = sizeof(extended);
+        EXPECT_EQ(GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&extended)) != FALSE, c.extended) << c.major;
+        OSVERSIONINFOA plain{};
+        plain.dwOSVersionInfoSize = sizeof(plain);
+        ASSERT_TRUE(GetVersionExA(&plain));
+        EXPECT_EQ(plain.dwMajorVersion, c.major);
+    }
+}
+
 TEST_F(VersionSetting, VerifyVersionComparesMajorThenMinor)
 {
     struct Case {

@@ -9,9 +9,14 @@
 
 class ScratchDir {
 public:
-    ScratchDir()
+    // In parent when given (a folder in memory for tests that write many files), else in the
+    // temporary folder.
+    explicit ScratchDir(const std::string& parent = std::string())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeph-XXXXXX").string();
+        std::error_code error;
+        const std::filesystem::path base =
+            !parent.empty() && std::filesystem::is_directory(parent, error) ? std::filesystem::path(parent) : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "zeph-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
             path_ = pattern;
     }

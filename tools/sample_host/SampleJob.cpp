@@ -42,6 +42,21 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
     f.encoderId = 0x2101;
     f.encoderOption = 5;
     f.managerExtra = int32_t(s.jbigOption);
+    if (s.pdfBits != 0) {
+        const int32_t gray[6] = {s.pdfBits, 0, 0, 1, 0, 0};
+        std::memcpy(f.planeA, gray, sizeof gray);
+        std::memcpy(f.planeB, gray, sizeof gray);
+        f.renderA = f.renderB = HB_RenderFormat{{0, 1, 0, 0}};
+        f.formatterId = 0x6001;
+        std::memset(f.filterIds, 0, sizeof f.filterIds);
+        std::memset(f.filterParams, 0, sizeof f.filterParams);
+        if (s.pdfBits == 1) {
+            f.filterIds[0] = 6;
+            f.filterIds[1] = 5;
+        }
+        f.encoderId = 0;
+        f.encoderOption = 0;
+    }
     if (s.rowStream) {
         f.formatterId = 8;
         f.filterIds[0] = 0x1000;
@@ -302,7 +317,7 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
     const std::vector<uint8_t> header = byteRecord(SJ_HEADER);
     if (calls("StartJob", hb.StartJob(handle, 0)) != 0 ||
         calls("SetRasterSmoothingMode", hb.SetRasterSmoothingMode(handle, 0, 0)) != 0 ||
-        calls("SendJobHeader", hb.SendJobHeader(handle, asRecord(header))) != 0) {
+        (settings.jobFrame && calls("SendJobHeader", hb.SendJobHeader(handle, asRecord(header))) != 0)) {
         log += "the job did not start\n";
         calls("Finalize", hb.Finalize(handle));
         return nullptr;
@@ -340,10 +355,10 @@ bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind 
     return ok;
 }
 
-bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls, bool trailer)
 {
-    const std::vector<uint8_t> trailer = byteRecord(SJ_TRAILER);
-    bool ok = calls("SendJobTrailer", hb.SendJobTrailer(handle, asRecord(trailer))) == 0;
+    const std::vector<uint8_t> record = byteRecord(SJ_TRAILER);
+    bool ok = !trailer || calls("SendJobTrailer", hb.SendJobTrailer(handle, asRecord(record))) == 0;
     ok = calls("EndJob", hb.EndJob(handle)) == 0 && ok;
     return calls("Finalize", hb.Finalize(handle)) == 0 && ok;
 }
@@ -358,5 +373,5 @@ bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& p
     bool ok = true;
     for (int32_t n = 0; ok && n < pages; ++n)
         ok = SJ_PrintPage(hb, handle, job, SjPageKind::Sample, n, calls, log);
-    return SJ_CloseJob(hb, handle, calls) && ok;
+    return SJ_CloseJob(hb, handle, calls, settings.jobFrame) && ok;
 }

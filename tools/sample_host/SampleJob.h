@@ -39,6 +39,10 @@ struct SjSettings {
     bool ownFilters = false;
     int32_t filterIds[16] = {};
     int32_t filterParams[16] = {};
+    // 8 or 1: the job as a PDF document of gray pages of so many bits (formatter 0x6001, the
+    // Null encoder; 1 bit through diffusion and separation to contone). 0: the printer's stream.
+    int32_t pdfBits = 0;
+    bool jobFrame = true; // the job header and trailer records
 };
 
 // The file the graphics library names as its debug file; the decomposer does not read it.
@@ -106,8 +110,8 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
 // False when a call of the page's frame failed.
 bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
                   std::string& log);
-// SendJobTrailer, EndJob, Finalize.
-bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls);
+// SendJobTrailer (unless trailer is false), EndJob, Finalize.
+bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls, bool trailer = true);
 
 // Initialises, runs the job of the given number of pages and finalises. Lines for a report go
 // to log. False when a block could not be made or a call of the frame failed.

@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "Codec/ES_OVRAEncoder.h"
+#include "Filter/ES_FilterDiffusion.h"
+#include "Filter/ES_FilterSep2Contone.h"
+#include "Filter/ES_FilterTrapping.h"
 #include "Formatter/ES_EdgeSinkOVRA.h"
+#include "Formatter/ES_EdgeSinkPDF.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
 #include "Formatter/ES_EdgeSinkZintarImage.h"
 #include "SIF_ES_BostrelEncoder.h"
@@ -66,11 +70,11 @@ const FilterRow filterRows[] = {
     {2, {1, 2, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {3, {1, 4, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {4, {2, 4, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
-    {5, {4, 2, 0, 0, 0, 0, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // separation to contone
-    {6, {7, 4, 0, 2, 1, 3, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // diffusion
+    {5, ES_SEP2CONTONE_SPEC, ES_CreateSep2ContoneFilter, ES_SetSep2ContoneOps},
+    {6, ES_DIFFUSION_SPEC, ES_CreateDiffusionFilter, ES_SetDiffusionOps},
     {7, {7, 7, 0, 0, 0, 0, 1, 1}, nullptr, nullptr},
     {8, {7, 4, 0, 1, 0, 0, 1, 1}, nullptr, nullptr},
-    {9, {7, 1, 3, 0, 0, 0, 1, 1}, ES_StandInFilter, ES_StandInStageOps},   // trapping
+    {9, ES_TRAP_SPEC, ES_CreateTrapFilter, ES_SetTrapOps},
     {0x1000, {1, 2, 0, 1, 0, 0, 1, 1}, SIF_CreateHalftoneFilter, SIF_SetHalftoneOps},
 };
 
@@ -78,7 +82,7 @@ const FormatterRow formatterRows[] = {
     {0, true, ES_CreateOVRAFormatter, ES_SetOVRAFormatterOps},
     {0x2000, true, ES_CreateZintarImageFormatter, ES_SetZintarImageFormatterOps},
     {0x6000, false, ES_CreateOVRASepFormatter, ES_SetOVRASepFormatterOps},
-    {0x6001, false, ES_StandInFormatter, ES_StandInFormatterOps},  // PDF
+    {0x6001, false, ES_CreatePDFFormatter, ES_SetPDFFormatterOps},
     {0x6002, false, ES_StandInFormatter, ES_StandInFormatterOps},  // VRN job
     {0x6004, false, ES_StandInFormatter, ES_StandInFormatterOps},  // MIRTOL
     {0x6005, false, ES_StandInFormatter, ES_StandInFormatterOps},  // BMP dump

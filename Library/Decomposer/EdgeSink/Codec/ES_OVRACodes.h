@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "HuffmanRows.h"
+
 enum OvraSymbol : int32_t {
     OVRA_LITERAL = 0,
     OVRA_RUN1 = 1, // run symbols 1..5 name list positions 1..5
@@ -24,7 +26,7 @@ struct OvraCode {
     int32_t length;
 };
 
-constexpr int32_t OVRA_MAX_RUN = 17057;   // longest length one run token carries
+constexpr int32_t OVRA_MAX_RUN = ovra::RUN_TABLE_1_LIMIT;   // longest length one run token carries
 constexpr int32_t OVRA_REFERENCES = 5;
 constexpr int32_t OVRA_MAX_DIFFERENCE = 143; // largest magnitude the difference code holds
 
@@ -40,10 +42,39 @@ enum OvraReference : int32_t {
 inline constexpr int32_t OVRA_START_LIST[OVRA_REFERENCES] = {OVRA_LEFT, OVRA_ABOVE, OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT,
                                                             OVRA_FAR};
 
+namespace es_ovra_tables {
+
+// The order value of a symbol: the literal is 5, run symbol k names slot k - 1, the escape is 6.
+constexpr int32_t orderValue(int32_t symbol)
+{
+    return symbol == OVRA_LITERAL ? ovra::ORDER_LITERAL : symbol == OVRA_ESCAPE ? ovra::ORDER_MARKER : symbol - 1;
+}
+
+constexpr OvraCode code(ovra::HuffmanCode c)
+{
+    return {c.bits, c.length};
+}
+
+constexpr OvraCode escapeThen(int32_t marker)
+{
+    ovra::HuffmanCode escape = ovra::codeWord(ovra::ORDER_TABLE_1, ovra::ORDER_MARKER);
+    ovra::HuffmanCode m = ovra::codeWord(ovra::MARKER_TABLE_5, marker);
+    return {escape.bits << m.length | m.bits, escape.length + m.length};
+}
+
+constexpr OvraCode prefixOf(const ovra::HuffmanRow& row)
+{
+    return {uint32_t(row.prefix), row.prefixLength};
+}
+
+}
+
 // Escape then 0.
-inline constexpr OvraCode OVRA_TOGGLE_CODE = {0b111110, 6};
+inline constexpr OvraCode OVRA_TOGGLE_CODE = es_ovra_tables::escapeThen(ovra::MARKER_TOGGLE);
 // Escape then 111; 1-bits to the byte boundary follow.
-inline constexpr OvraCode OVRA_END_CODE = {0b11111111, 8};
+inline constexpr OvraCode OVRA_END_CODE = es_ovra_tables::escapeThen(ovra::MARKER_EOI);
+static_assert(OVRA_TOGGLE_CODE.bits == 0b111110 && OVRA_TOGGLE_CODE.length == 6);
+static_assert(OVRA_END_CODE.bits == 0b11111111 && OVRA_END_CODE.length == 8);
 
 // Run-length rows: a prefix, then (length - base) in `extra` bits.
 struct OvraRunRow {
@@ -51,42 +82,39 @@ struct OvraRunRow {
     int32_t base;
     int32_t extra;
 };
-inline constexpr OvraRunRow OVRA_RUN_ROWS[14] = {
-    {{0b00, 2}, 1, 0},       {{0b010, 3}, 2, 0},      {{0b011, 3}, 3, 0},      {{0b100, 3}, 4, 1},
-    {{0b101, 3}, 6, 2},      {{0b110, 3}, 10, 4},     {{0b111000, 6}, 26, 3},  {{0b111001, 6}, 34, 3},
-    {{0b111010, 6}, 42, 3},  {{0b111011, 6}, 50, 4},  {{0b111100, 6}, 66, 5},  {{0b111101, 6}, 98, 6},
-    {{0b111110, 6}, 162, 9}, {{0b111111, 6}, 674, 14},
-};
+inline constexpr std::array<OvraRunRow, 14> OVRA_RUN_ROWS = [] {
+    std::array<OvraRunRow, 14> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ovra::HuffmanRow& r = ovra::RUN_TABLE_1[i];
+        rows[i] = {es_ovra_tables::prefixOf(r), r.base, r.extraBits};
+    }
+    return rows;
+}();
+static_assert(OVRA_RUN_ROWS[13].base + (1 << OVRA_RUN_ROWS[13].extra) - 1 == OVRA_MAX_RUN);
 
 // Difference rows: a prefix, then for magnitudes from 2 on a sign bit (1 negative) and
-// (magnitude - base) in `extra` bits. The first three rows are 0, +1 and -1 outright.
+// (magnitude - base) in `extra` bits. The three rows before them are 0, +1 and -1 outright.
 struct OvraDifferenceRow {
     OvraCode prefix;
     int32_t base;
     int32_t extra;
 };
-inline constexpr OvraDifferenceRow OVRA_DIFFERENCE_ROWS[6] = {
-    {{0b011, 3}, 2, 1},  {{0b100, 3}, 4, 2},   {{0b101, 3}, 8, 3},
-    {{0b110, 3}, 16, 5}, {{0b1110, 4}, 48, 5}, {{0b1111, 4}, 80, 6},
-};
+inline constexpr int32_t OVRA_FIRST_SIGNED_DIFFERENCE_ROW = 3;
+inline constexpr std::array<OvraDifferenceRow, 6> OVRA_DIFFERENCE_ROWS = [] {
+    std::array<OvraDifferenceRow, 6> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ovra::HuffmanRow& r = ovra::ERROR_TABLE_1[i + OVRA_FIRST_SIGNED_DIFFERENCE_ROW];
+        rows[i] = {es_ovra_tables::prefixOf(r), r.base, r.extraBits};
+    }
+    return rows;
+}();
+static_assert(OVRA_DIFFERENCE_ROWS[5].base + (1 << OVRA_DIFFERENCE_ROWS[5].extra) - 1 == OVRA_MAX_DIFFERENCE);
 
 namespace es_ovra_tables {
 
 constexpr OvraCode differenceCode(int32_t d)
 {
-    if (d == 0)
-        return {0b000, 3};
-    if (d == 1)
-        return {0b001, 3};
-    if (d == -1)
-        return {0b010, 3};
-    int32_t magnitude = d < 0 ? -d : d;
-    for (const OvraDifferenceRow& row : OVRA_DIFFERENCE_ROWS)
-        if (magnitude < row.base + (1 << row.extra)) {
-            uint32_t bits = (row.prefix.bits << 1 | (d < 0 ? 1u : 0u)) << row.extra | uint32_t(magnitude - row.base);
-            return {bits, row.prefix.length + 1 + row.extra};
-        }
-    return {0, 0};
+    return code(ovra::codeWord(ovra::ERROR_TABLE_1, d));
 }
 
 // A byte difference b goes out as +b up to 128 and as -(256 - b) above, so no code is longer
@@ -98,16 +126,28 @@ constexpr std::array<OvraCode, 256> byteDifferenceCodes = [] {
     return table;
 }();
 
+constexpr std::array<std::array<OvraCode, 7>, 2> symbolCodes = [] {
+    std::array<std::array<OvraCode, 7>, 2> table{};
+    for (int32_t map = 0; map < 2; ++map)
+        for (int32_t symbol = 0; symbol < 7; ++symbol)
+            table[size_t(map)][size_t(symbol)] = code(ovra::codeWord(ovra::orderTable(map + 1), orderValue(symbol)));
+    return table;
+}();
+
+constexpr std::array<OvraCode, 4> planeTagCodes = [] {
+    std::array<OvraCode, 4> table{};
+    for (int32_t level = 0; level < 4; ++level)
+        table[size_t(level)] = code(ovra::codeWord(ovra::TAG_TABLE_2_BITS, level));
+    return table;
+}();
+
 }
 
 // [map][symbol]
-inline constexpr OvraCode OVRA_SYMBOL_CODES[2][7] = {
-    {{0b10, 2}, {0b0, 1}, {0b110, 3}, {0b11100, 5}, {0b11101, 5}, {0b11110, 5}, {0b11111, 5}},
-    {{0b0, 1}, {0b10, 2}, {0b110, 3}, {0b11100, 5}, {0b11101, 5}, {0b11110, 5}, {0b11111, 5}},
-};
+inline constexpr const auto& OVRA_SYMBOL_CODES = es_ovra_tables::symbolCodes;
 
 // Levels 0..3 of a per-plane stream; 3 takes the one code left free by the other three.
-inline constexpr OvraCode OVRA_PLANE_TAG_CODES[4] = {{0b0, 1}, {0b10, 2}, {0b110, 3}, {0b111, 3}};
+inline constexpr const auto& OVRA_PLANE_TAG_CODES = es_ovra_tables::planeTagCodes;
 
 inline OvraCode ES_OVRADifferenceCode(uint8_t byteDifference)
 {
@@ -118,11 +158,7 @@ namespace es_ovra_tables {
 
 constexpr OvraCode runLengthCode(int32_t length)
 {
-    int32_t row = 0;
-    while (row < 13 && length >= OVRA_RUN_ROWS[row + 1].base)
-        ++row;
-    const OvraRunRow& r = OVRA_RUN_ROWS[row];
-    return {r.prefix.bits << r.extra | uint32_t(length - r.base), r.prefix.length + r.extra};
+    return code(ovra::codeWord(ovra::RUN_TABLE_1, length));
 }
 
 constexpr int32_t lastRowBase = OVRA_RUN_ROWS[13].base;

@@ -145,6 +145,18 @@ int32_t IMG_Command_Assign(IMG_Command** slot, IMG_Command* command)
     return 0;
 }
 
+int32_t IMG_Command_SendOnce(IMG_Command* command, IMG_CommandFilter* next)
+{
+    if (!IMG_Command_CanReplay(command, next)) {
+        if (command != nullptr)
+            IMG_Command_Release(command);
+        return -1;
+    }
+    const int32_t sent = command->replay(command, next, 1);
+    const int32_t released = IMG_Command_Release(command);
+    return sent == 0 && released == 0 ? 0 : -1;
+}
+
 int32_t IMG_Command_CopyBuffer(const IMG_Command* command, void** buffer, const void* source, uint32_t size)
 {
     if (command == nullptr || command->context == nullptr || buffer == nullptr)

@@ -98,6 +98,8 @@ void IMG_Command_Discard(IMG_Command* command);
 int32_t IMG_Command_Retain(IMG_Command** slot, IMG_Command* command);
 // Replaces the reference the slot holds; either may be null.
 int32_t IMG_Command_Assign(IMG_Command** slot, IMG_Command* command);
+// Replays a command made for one use, handing its buffers over, and releases it; -1 for null.
+int32_t IMG_Command_SendOnce(IMG_Command* command, IMG_CommandFilter* next);
 
 // Equal floats: ordered and equal, so a NaN never matches.
 inline bool IMG_Command_SameFloat(float a, float b)

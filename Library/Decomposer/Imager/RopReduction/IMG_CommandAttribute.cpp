@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "IMG_CommandFilter.h"
+#include "IMG_RopDataConversionLib.h"
 
 namespace {
 
@@ -405,4 +406,24 @@ IMG_Command* IMG_Command_SetRasterPattern_Create(IMG_JobContext* context, int32_
         return nullptr;
     }
     return &k->header;
+}
+
+int32_t IMG_Command_DescribeRasterPattern(const IMG_Command* command, IMG_RopImageDesc* image)
+{
+    if (!IMG_Command_IsValid(command) || command->code != IMG_CODE_SET_RASTER_PATTERN || image == nullptr)
+        return -1;
+    const auto* raster = reinterpret_cast<const IMG_Command_SetRasterPattern*>(command);
+    const IMG_RasterPattern& p = raster->pattern;
+    if ((p.colorSpaceMode != 0 && p.colorSpaceMode != 1) || p.depth != 8)
+        return -1;
+    *image = IMG_RopImageDesc{};
+    image->context = command->context;
+    image->colorSpace = p.colorSpaceMode;
+    image->order = p.interleaved;
+    image->bits = 8;
+    image->width = p.width;
+    image->height = p.height;
+    image->data = raster->data;
+    image->dataSize = p.size;
+    return 0;
 }

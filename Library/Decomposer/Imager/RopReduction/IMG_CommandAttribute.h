@@ -82,6 +82,11 @@ bool IMG_Command_SameColor(int32_t kindA, const uint8_t* colorA, int32_t kindB, 
 // The target of a brush command; -1 for any other command.
 int32_t IMG_Command_BrushTarget(const IMG_Command* command);
 
+struct IMG_RopImageDesc;
+// The pixels of a SetRasterPattern as the pixel library reads them: -1 for another command or
+// a pattern that is not 8-bit RGB or ink.
+int32_t IMG_Command_DescribeRasterPattern(const IMG_Command* command, IMG_RopImageDesc* image);
+
 [[nodiscard]] IMG_Command* IMG_Command_SetFillRule_Create(IMG_JobContext* context, int32_t rule);
 [[nodiscard]] IMG_Command* IMG_Command_SetDrawMode_Create(IMG_JobContext* context, int32_t mode);
 [[nodiscard]] IMG_Command* IMG_Command_SetCapStyle_Create(IMG_JobContext* context, int32_t style);

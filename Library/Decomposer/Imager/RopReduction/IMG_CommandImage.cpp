@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "IMG_CommandFilter.h"
+#include "IMG_RopDataConversionLib.h"
 
 namespace {
 
@@ -184,4 +185,28 @@ IMG_Command* IMG_Command_DrawImageMask_Create(IMG_JobContext* context, const IMG
         return nullptr;
     }
     return &k->header;
+}
+
+int32_t IMG_Command_DescribeImage(const IMG_Command* command, IMG_RopImageDesc* image)
+{
+    if (!IMG_Command_IsValid(command) || command->code != IMG_CODE_DRAW_IMAGE || image == nullptr)
+        return -1;
+    const auto* k = reinterpret_cast<const IMG_Command_DrawImage*>(command);
+    const IMG_ImageRecord& r = k->record;
+    *image = IMG_RopImageDesc{};
+    image->context = command->context;
+    image->colorSpace = r.colorSpace;
+    image->order = r.interleaved;
+    image->bits = r.depth;
+    image->width = r.width;
+    image->height = r.height;
+    image->data = k->image;
+    image->dataSize = bytes(r.imageSize);
+    if (r.colorSpace == IMG_ROP_RGB_PALETTE || r.colorSpace == IMG_ROP_INK_PALETTE) {
+        image->paletteBits = 8;
+        image->paletteEntries = r.paletteEntries;
+        image->paletteByteSize = r.paletteByteSize;
+        image->palette = k->palette;
+    }
+    return 0;
 }

@@ -6,6 +6,8 @@
 #include "IMG_Command.h"
 #include "IMG_ImageRecords.h"
 
+struct IMG_RopImageDesc;
+
 struct IMG_Command_DrawImage {
     IMG_Command header;
     IMG_ImageRecord record;  // both ownership flags 1
@@ -32,3 +34,6 @@ int32_t IMG_Command_DrawImageSize(const IMG_ImageRecord* record);
 [[nodiscard]] IMG_Command* IMG_Command_DrawImageMask_Create(IMG_JobContext* context,
                                                             const IMG_ImageMaskRecord* record, const uint8_t* data,
                                                             uint8_t adopt);
+
+// The pixels of a recorded DrawImage as the pixel library reads them; -1 for any other command.
+int32_t IMG_Command_DescribeImage(const IMG_Command* command, IMG_RopImageDesc* image);

@@ -122,6 +122,22 @@ int32_t IMG_CommandList_Equal(const IMG_CommandList* a, const IMG_CommandList* b
     return 0;
 }
 
+int32_t IMG_CommandList_ReleaseAll(IMG_CommandList* list)
+{
+    if (!IMG_CommandList_IsValid(list))
+        return -1;
+    int32_t result = 0;
+    IMG_CommandListIterator it;
+    IMG_CommandListIterator_Init(&it, list->context, list);
+    for (IMG_CommandListIterator_Begin(&it); !IMG_CommandListIterator_AtEnd(&it); IMG_CommandListIterator_Next(&it)) {
+        IMG_Command* command = IMG_CommandListIterator_Get(&it);
+        IMG_CommandListIterator_Remove(&it);
+        if (IMG_Command_Release(command) != 0)
+            result = -1;
+    }
+    return result;
+}
+
 int32_t IMG_CommandListIterator_Init(IMG_CommandListIterator* it, IMG_JobContext* context, IMG_CommandList* list)
 {
     if (it == nullptr || !IMG_CommandList_IsValid(list))

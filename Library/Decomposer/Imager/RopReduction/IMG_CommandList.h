@@ -44,6 +44,8 @@ bool IMG_CommandList_IsValid(const IMG_CommandList* list);
 // -1 for an invalid list, a null command or a pool block that cannot be had.
 int32_t IMG_CommandList_PushBack(IMG_CommandList* list, IMG_Command* command);
 int32_t IMG_CommandList_Back(const IMG_CommandList* list, IMG_Command** command);
+// Unlinks and releases every command; -1 when a release fails (the rest are still let go).
+int32_t IMG_CommandList_ReleaseAll(IMG_CommandList* list);
 // Equal counts and, pairwise, the same command or equal by the first one's compare.
 int32_t IMG_CommandList_Equal(const IMG_CommandList* a, const IMG_CommandList* b, bool* equal);
 

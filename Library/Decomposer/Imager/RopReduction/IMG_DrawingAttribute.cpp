@@ -151,22 +151,11 @@ bool isBlackWhitePatternBrush(const IMG_Command* brush)
     if (brush == nullptr)
         return false;
     if (brush->code == IMG_CODE_SET_RASTER_PATTERN) {
-        const auto* raster = reinterpret_cast<const IMG_Command_SetRasterPattern*>(brush);
-        const IMG_RasterPattern& p = raster->pattern;
-        if ((p.colorSpaceMode != 0 && p.colorSpaceMode != 1) || p.depth != 8)
-            return false;
-        IMG_RopImageDesc image{};
-        image.context = brush->context;
-        image.colorSpace = p.colorSpaceMode;
-        image.order = p.interleaved;
-        image.bits = 8;
-        image.width = p.width;
-        image.height = p.height;
-        image.data = raster->data;
-        image.dataSize = p.size;
+        IMG_RopImageDesc image;
         bool blackWhite = false;
         // A pattern the classifiers cannot read does not qualify.
-        return IMG_RopDataConversionLib_IsBlackWhite(&image, &blackWhite) == 0 && blackWhite;
+        return IMG_Command_DescribeRasterPattern(brush, &image) == 0 &&
+               IMG_RopDataConversionLib_IsBlackWhite(&image, &blackWhite) == 0 && blackWhite;
     }
     if (brush->code == IMG_CODE_SET_MASK_PATTERN) {
         const IMG_MaskPattern& p = reinterpret_cast<const IMG_Command_SetMaskPattern*>(brush)->pattern;

@@ -10,21 +10,6 @@ namespace {
 
 constexpr char kUnit[] = "..\\..\\..\\..\\Library\\Decomposer\\Imager\\RopReduction\\src\\IMG_PathCommandStorage";
 
-// Unlinks and releases every command; -1 when a release fails (the rest are still let go).
-int32_t releaseAll(IMG_PathCommandStorage* storage)
-{
-    int32_t result = 0;
-    IMG_CommandListIterator it;
-    IMG_CommandListIterator_Init(&it, storage->context, storage->list);
-    for (IMG_CommandListIterator_Begin(&it); !IMG_CommandListIterator_AtEnd(&it); IMG_CommandListIterator_Next(&it)) {
-        IMG_Command* command = IMG_CommandListIterator_Get(&it);
-        IMG_CommandListIterator_Remove(&it);
-        if (IMG_Command_Release(command) != 0)
-            result = -1;
-    }
-    return result;
-}
-
 }  // namespace
 
 IMG_PathCommandStorage* IMG_PathCommandStorage_Create(IMG_JobContext* context)
@@ -129,14 +114,14 @@ int32_t IMG_PathCommandStorage_Clear(IMG_PathCommandStorage* storage)
 {
     if (!IMG_PathCommandStorage_IsValid(storage))
         return -1;
-    return releaseAll(storage);
+    return IMG_CommandList_ReleaseAll(storage->list);
 }
 
 int32_t IMG_PathCommandStorage_Destroy(IMG_PathCommandStorage* storage)
 {
     if (!IMG_PathCommandStorage_IsValid(storage))
         return -1;
-    const int32_t released = releaseAll(storage);
+    const int32_t released = IMG_CommandList_ReleaseAll(storage->list);
     IMG_CommandList_Destroy(storage->list);
     MEM_Free(storage->context->memoryManager, storage);
     return released;

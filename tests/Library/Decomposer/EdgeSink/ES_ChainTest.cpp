@@ -1,62 +1,28 @@
 // Chains of filters in front of an encoder: built from the last filter to the first, given
 // their slots along the list, and taken down again without a trace when a filter cannot be
-// made. The filters not built yet answer what the stand-ins are told to: here a small filter
-// that keeps a pool reference and takes its next stage along when destroyed.
+// made. The trapping filter (line nodes in and out) stands for any filter; its parameter 4
+// picks the other thresholds, which tells two of them apart.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "EdgeSink/ES_Chain.h"
 #include "EdgeSink/ES_NullEncoder.h"
+#include "EdgeSink/Filter/ES_FilterTrapping.h"
 #include "EdgeSink2/ES2_Registry.h"
 #include "EsTestChain.h"
-#include "StandIns.h"
 
 namespace {
 
-struct TestFilter {
-    EsFilterHead head;
-    EsLinePool* pool;
-    HB_HostContext* context;
-    int32_t parameter;
-};
-
-int32_t made = 0;   // filters created
-int32_t failAt = 0; // the creation that fails; 0: none
-int32_t destroyed = 0;
-
-int32_t destroyFilter(EsEncoder* e)
+const ES_TrapFilter* asTrap(const EsEncoder* e)
 {
-    auto* f = reinterpret_cast<TestFilter*>(e);
-    ++destroyed;
-    EsEncoder* next = f->head.next;
-    next->Destroy(next);
-    ES_ReleaseLinePool(f->pool);
-    HBS_Free(f->context, f);
-    return 0;
-}
-
-EsEncoder* createFilter(int32_t parameter, int32_t, int32_t, const EsPixelFormat*, int32_t, const EsPixelFormat*,
-                        EsEncoder* downstream, EsLinePool* pool, HB_HostContext* context)
-{
-    if (++made == failAt)
-        return nullptr;
-    auto* f = static_cast<TestFilter*>(HBS_Alloc(context, sizeof(TestFilter)));
-    if (f == nullptr)
-        return nullptr;
-    *f = TestFilter{};
-    f->head.ops.Destroy = destroyFilter;
-    f->head.next = downstream;
-    f->pool = ES_AddLinePoolRef(pool);
-    f->context = context;
-    f->parameter = parameter;
-    return &f->head.ops;
+    return reinterpret_cast<const ES_TrapFilter*>(e);
 }
 
 class ChainTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        made = failAt = destroyed = 0;
-        StandIns_Log().filterFactory = createFilter;
         const EsComponentSpec spec = {1, 0, 4, 0, 0, 0, 1, 1};
         pool = ES_CreateLinePool(host.context(), 16, 4, 4, &spec);
         ASSERT_NE(pool, nullptr);
@@ -66,7 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        StandIns_Log().filterFactory = nullptr;
+        EsFailAllocationAt(0);
         output->Destroy(output);
         EXPECT_EQ(ES_ReleaseLinePool(pool), 0);
     }
@@ -74,7 +40,7 @@ protected:
     // A first-generation chain ending in the Null encoder, handed one reference of the pool.
     EsEncoder* chain(const int32_t (&types)[ES_CHAIN_FILTERS])
     {
-        const int32_t params[ES_CHAIN_FILTERS] = {11, 22, 33};
+        const int32_t params[ES_CHAIN_FILTERS] = {4, 0, 4};
         const int32_t formats[ES_CHAIN_FILTERS] = {1, 1, 1};
         return ES_CreateChain(types, params, formats, 0, 0, ES_FORMAT_RUNS, 8, 0, &esBgrx, 8, 0, &esBgrx,
                               ES_AddLinePoolRef(pool), output, nullptr, host.context());
@@ -90,49 +56,52 @@ protected:
 
 TEST_F(ChainTest, FiltersAreBuiltLastFirstInFrontOfTheEncoder)
 {
-    const int32_t types[ES_CHAIN_FILTERS] = {5, 9};
+    const int32_t types[ES_CHAIN_FILTERS] = {9, 9};
     EsEncoder* head = chain(types);
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(reinterpret_cast<TestFilter*>(head)->parameter, 11);
+    EXPECT_EQ(asTrap(head)->thresholds[0], 230); // parameter 4
     EsEncoder* second = ES_NextStage(head);
-    EXPECT_EQ(reinterpret_cast<TestFilter*>(second)->parameter, 22);
+    EXPECT_EQ(asTrap(second)->thresholds[0], 240);
     EsEncoder* encoder = ES_NextStage(second);
     EXPECT_EQ(encoder->Destroy, ES_DestroyNullRecord);
     EXPECT_EQ(pool->refCount, 4); // ours, the encoder's, one per filter
 
     // Slots are refilled along the list, down to the encoder's.
+    head->EncodeLine = nullptr;
     encoder->EncodeLine = nullptr;
     EdgeSinkSpec spec{};
-    spec.filterIds[0] = 5;
+    spec.filterIds[0] = 9;
     spec.filterIds[1] = 9;
     ES_SetFilterChainOps(head, &spec);
+    EXPECT_NE(head->EncodeLine, nullptr);
     EXPECT_NE(encoder->EncodeLine, nullptr);
 
     EXPECT_EQ(head->Destroy(head), 0);
-    EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(pool->refCount, 1);
     EXPECT_EQ(host.usedUnits(), before);
 }
 
 // The encoder's Destroy gives back the reference the caller handed the chain, and the caller
 // gives that reference back itself when the chain fails: the chain lends the encoder one.
-TEST_F(ChainTest, AChainThatFailsAtItsSecondFilterLeavesThePoolAsItWas)
+// Every allocation of the chain fails once in turn: the encoder's, then each filter's.
+TEST_F(ChainTest, AChainThatFailsAnywhereLeavesThePoolAsItWas)
 {
-    failAt = 2;
-    const int32_t types[ES_CHAIN_FILTERS] = {5, 9, 6};
-    EXPECT_EQ(chain(types), nullptr);
-    EXPECT_EQ(made, 2);
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_EQ(pool->refCount, 2); // ours and the one handed to the chain, still the caller's
-    EXPECT_EQ(ES_ReleaseLinePool(pool), 1);
-    EXPECT_EQ(host.usedUnits(), before);
-
-    made = 0;
-    failAt = 1; // the encoder alone is taken down
-    EXPECT_EQ(chain(types), nullptr);
-    EXPECT_EQ(pool->refCount, 2);
-    EXPECT_EQ(ES_ReleaseLinePool(pool), 1);
-    EXPECT_EQ(host.usedUnits(), before);
+    const int32_t types[ES_CHAIN_FILTERS] = {9, 9, 9};
+    const uint64_t calls = EsAllocCalls();
+    EsEncoder* whole = chain(types);
+    ASSERT_NE(whole, nullptr);
+    const uint64_t allocations = EsAllocCalls() - calls;
+    EXPECT_GE(allocations, 4u); // at least the encoder and three filters
+    EXPECT_EQ(whole->Destroy(whole), 0);
+    ASSERT_EQ(pool->refCount, 1);
+    for (uint64_t failing = 1; failing <= allocations; ++failing) {
+        EsFailAllocationAt(failing);
+        EXPECT_EQ(chain(types), nullptr) << failing;
+        EsFailAllocationAt(0);
+        EXPECT_EQ(pool->refCount, 2) << failing; // ours and the one handed to the chain, still the caller's
+        EXPECT_EQ(ES_ReleaseLinePool(pool), 1);
+        EXPECT_EQ(host.usedUnits(), before) << failing;
+    }
 }
 
 // Downstream is the caller's: a failed printer chain takes down the filters it built and
@@ -159,18 +128,19 @@ TEST_F(ChainTest, APrinterChainThatFailsLeavesItsDownstreamAlone)
     EXPECT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0); // still whole
 
     // First-generation ids are refused before anything is built.
-    made = 0;
-    const int32_t mixed[ES_CHAIN_FILTERS] = {0x3003, 5};
+    const int32_t mixed[ES_CHAIN_FILTERS] = {0x3003, 9};
+    const uint64_t beforeRefused = EsAllocCalls();
     EXPECT_EQ(ES2_CreateFilterChain(encoder, mixed, params, formats, 8, 0, &esBgrx, 8, 0, &esBgrx, pool,
                                     host.context()),
               nullptr);
-    EXPECT_EQ(made, 0);
+    EXPECT_EQ(EsAllocCalls(), beforeRefused);
     // The mixing variant takes them.
-    failAt = 0;
     EsEncoder* head = ES2_CreateFilterChainAny(encoder, mixed, params, formats, 8, 0, &esBgrx, 8, 0, &esBgrx, pool,
                                                host.context());
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(made, 1); // the stand-in of type 5; the tone curve is real
+    // The tone curve, then the trapping filter, then the encoder.
+    EXPECT_EQ(std::memcmp(&asTrap(ES_NextStage(head))->spec, &ES_TRAP_SPEC, sizeof ES_TRAP_SPEC), 0);
+    EXPECT_EQ(ES_NextStage(ES_NextStage(head)), encoder);
     EXPECT_EQ(head->Destroy(head), 0); // takes the encoder along
     EXPECT_EQ(pool->refCount, 1);
     EXPECT_EQ(host.usedUnits(), before);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Codec/OvraTestSupport.h"
 #include "EdgeSink/ES_Chain.h"
 #include "EdgeSink/ES_Registry.h"
+#include "EdgeSink/Filter/ES_FilterTrapping.h"
 #include "EdgeSink/SIF_ES_EdgeSinkVarnel.h"
 #include "EsTestHost.h"
 #include "EsTestSink.h"
@@ -17,7 +20,6 @@
 #include "SifTestPool.h"
 #include "SifTestResources.h"
 #include "SifTestTaggedStream.h"
-#include "StandIns.h"
 #include "support/TestPages.h"
 
 namespace {
@@ -62,35 +64,6 @@ std::vector<uint8_t> halftonedPhoto(uint32_t width, uint32_t height)
                               screen[0], screen[2]);
 }
 
-// Filter 9 as its factory will make it, as far as a chain needs: a head, a pool reference and
-// its next stage taken along when it goes.
-struct PassingFilter {
-    EsFilterHead head;
-    EsLinePool* pool;
-    HB_HostContext* context;
-};
-
-int32_t destroyPassingFilter(EsEncoder* e)
-{
-    auto* f = reinterpret_cast<PassingFilter*>(e);
-    f->head.next->Destroy(f->head.next);
-    ES_ReleaseLinePool(f->pool);
-    HBS_Free(f->context, f);
-    return 0;
-}
-
-EsEncoder* createPassingFilter(int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, const EsPixelFormat*,
-                               EsEncoder* downstream, EsLinePool* pool, HB_HostContext* context)
-{
-    auto* f = static_cast<PassingFilter*>(HBS_Alloc(context, sizeof(PassingFilter)));
-    *f = PassingFilter{};
-    f->head.ops.Destroy = destroyPassingFilter;
-    f->head.next = downstream;
-    f->pool = ES_AddLinePoolRef(pool);
-    f->context = context;
-    return &f->head.ops;
-}
-
 class VarnelFirstGenerationTest : public ::testing::Test {
 protected:
     EsTestHost host{16u << 20};
@@ -125,7 +98,6 @@ protected:
         } else {
             EXPECT_EQ(ES_ReleaseLinePool(pool), 0);
         }
-        StandIns_Log().filterFactory = nullptr;
         EXPECT_EQ(SifPoolUnitsInUse(host.context()), unitsBefore);
     }
 
@@ -327,13 +299,12 @@ TEST_F(VarnelFirstGenerationTest, TypeNineTakesTheScreenFilterOnlyForOneBitPlane
     spec.filterIds[0] = 8;
     EXPECT_EQ(create(SIF_VARNEL_PAGES_FORMATTER), nullptr);
 
-    // Filter 9 is built elsewhere: a list of 9 alone is taken once it can be made.
+    // A list of 9 alone is taken: the trapping filter heads the chain.
     spec.planeA[0] = 8;
     spec.filterIds[0] = 9;
-    EXPECT_EQ(create(SIF_VARNEL_PAGES_FORMATTER), nullptr);
-    StandIns_Log().filterFactory = createPassingFilter;
     build(SIF_VARNEL_PAGES_FORMATTER);
-    EXPECT_EQ(reinterpret_cast<EsFormatterHead*>(formatter)->downstream->Destroy, destroyPassingFilter);
+    const EsEncoder* head = reinterpret_cast<EsFormatterHead*>(formatter)->downstream;
+    EXPECT_EQ(std::memcmp(&reinterpret_cast<const ES_TrapFilter*>(head)->spec, &ES_TRAP_SPEC, sizeof ES_TRAP_SPEC), 0);
 }
 
 TEST_F(VarnelFirstGenerationTest, TypeNineFailuresAreReported)
@@ -351,4 +322,61 @@ TEST_F(VarnelFirstGenerationTest, TypeNineFailuresAreReported)
     // Mend: a job end that cannot be written is no success.
     printer.hostRefuses = true;
     EXPECT_NE(formatter->EndJob(formatter, 0, 0, 0), 0);
+}
+
+// Type 9 with the trapping filter in front of the first-generation OVRA encoder, on a colour
+// page of black beside light yellow (B-G-R, extra byte last): decoded, the rows show the trap at
+// the edge. Worked by hand: yellow (R G B) 250 250 100 has light green and red bytes; the two
+// yellow pixels next to the black become 237 237 87, the two black ones 13 13 0. Each row is
+// trapped when the next one comes, so the last row keeps its colours.
+TEST_F(VarnelFirstGenerationTest, TypeNineTrapsBlackBesideLightYellow)
+{
+    const EsPixelFormat bgrx = {2, 4, 2, 1};
+    // The filter holds three rows back: a pool merged with its descriptor has the lines for them.
+    ASSERT_EQ(ES_ReleaseLinePool(pool), 0);
+    const EsComponentSpec merged = {1, 0, 4 + ES_TRAP_SPEC.lines, 2, 32, 3, 1, 1};
+    pool = ES_CreateLinePool(host.context(), 700, 300, 4, &merged);
+    ASSERT_NE(pool, nullptr);
+    spec.encoderId = 1;
+    spec.filterIds[0] = 9;
+    const int32_t planeB[6] = {8, 0, 2, 4, 2, 1};
+    std::copy(planeB, planeB + 6, spec.planeB);
+    build(SIF_VARNEL_PAGES_FORMATTER);
+    const ovratest::Pixel black = {{0, 0, 0, 0}, 0};
+    const ovratest::Pixel yellow = {{100, 250, 250, 0}, 0};
+    ovratest::Page page(8, 4);
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x)
+            page.at(x, y) = x < 4 ? black : yellow;
+    ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
+    ASSERT_EQ(formatter->StartPlane(formatter, 0, PageBlock{}.get()), 0);
+    ASSERT_EQ(formatter->StartPage(formatter, nullptr, 0, page.width, page.height, &bgrx, nullptr, &output, nullptr),
+              0);
+    for (int32_t y = 0; y < page.height; ++y) {
+        EsLineNode* node = formatter->GetLineNode(formatter);
+        if (node == nullptr)
+            node = ES_GetLineNode(pool);
+        ASSERT_NE(node, nullptr);
+        ovratest::fillNode(node, page, y, 4, ovratest::Shape::ColourRuns);
+        ASSERT_EQ(formatter->WriteLine(formatter, node), 0);
+    }
+    ASSERT_EQ(formatter->EndPage(formatter), 0);
+    ASSERT_EQ(formatter->EndJob(formatter, 0, 0, 0), 0);
+    const SifParsedJob job = SifParseTaggedStream(printer.received());
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.pages.size(), 1u);
+    const std::vector<uint8_t>& data = job.pages[0].data;
+    ASSERT_GT(data.size(), 24u);
+    ovratest::Host decoderHost;
+    const ovratest::Page decoded = ovratest::decodePage(
+        decoderHost, std::vector<uint8_t>(data.begin() + 24, data.end()), bgrx, 0, page.width, page.height);
+    ASSERT_EQ(decoded.pixels.size(), page.pixels.size());
+    const char* rows[] = {"BBbbyyYY", "BBbbyyYY", "BBbbyyYY", "BBBBYYYY"};
+    const std::map<char, std::vector<uint8_t>> colours = {
+        {'B', {0, 0, 0}}, {'b', {0, 13, 13}}, {'Y', {100, 250, 250}}, {'y', {87, 237, 237}}};
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) {
+            const uint8_t* v = decoded.at(x, y).value;
+            EXPECT_EQ(std::vector<uint8_t>(v, v + 3), colours.at(rows[y][x])) << "x " << x << ", y " << y;
+        }
 }

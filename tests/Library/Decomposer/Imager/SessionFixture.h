@@ -141,7 +141,7 @@ public:
         blocks_ = std::make_unique<Blocks>();
         HB_InitBlock& init = blocks_->init;
         init.size = sizeof init;
-        init.listArenaSize = 0x200000;
+        init.listArenaSize = 0x300000; // 2 MiB for the tests beside the font engine's glyph arena
         init.poolArenaSize = 0x400000; // the output chain's line nodes for 5120 pixels
         init.renderArenaSize = 0x500000; // what HB_GetMemSize asks for the Renderer
         init.outputResolutionX = init.outputResolutionY = 600;

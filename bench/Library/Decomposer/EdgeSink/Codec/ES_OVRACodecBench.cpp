@@ -12,124 +12,33 @@
 #include "EdgeSink/Codec/ES_OVRADecoder.h"
 #include "EdgeSink/Codec/ES_OVRAEncoder.h"
 #include "Imager/HBS_HostContext.h"
+#include "OvraBenchPages.h"
 
 namespace {
 
-constexpr int32_t kWidth = 4960;
+using ovrabench::Host;
+using ovrabench::Kind;
+using ovrabench::kWidth;
+using ovrabench::Line;
+
 constexpr int32_t kHeight = 256;
-
-enum class Kind { Runs, Mixed, Noise };
-
-// One line as the renderer would hand it over: its runs and its pixels.
-struct Line {
-    std::vector<EsRun> runs;
-    std::vector<uint8_t> pixels;
-    int32_t imageKind;
-};
-
-void addRun(Line& line, int32_t x0, int32_t x1, uint32_t attr, uint8_t value)
-{
-    EsRun run{};
-    run.attr = attr;
-    run.x0 = int16_t(x0);
-    run.x1 = int16_t(x1);
-    run.colour[0] = value;
-    line.runs.push_back(run);
-}
 
 std::vector<Line> makePage(Kind kind)
 {
-    std::mt19937 rng(17);
-    std::vector<Line> page;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        if (y > 0 && rng() % 3 == 0) {
-            page.push_back(page.back()); // a line that repeats the one above
-            continue;
-        }
-        Line line;
-        line.pixels.assign(kWidth, 0);
-        int32_t imageFrom = kind == Kind::Runs ? kWidth : kind == Kind::Mixed ? 1600 : 0;
-        int32_t imageTo = kind == Kind::Mixed ? 3300 : kWidth;
-        // Text: white background with short dark strokes.
-        for (int32_t x = 0; x < imageFrom;) {
-            int32_t length = 1 + int32_t(rng() % 40);
-            int32_t end = std::min(x + length, imageFrom) - 1;
-            bool stroke = rng() % 3 == 0;
-            addRun(line, x, end, stroke ? 0 : 3, stroke ? uint8_t(rng() % 3 * 40) : 255);
-            x = end + 1;
-        }
-        if (imageFrom < imageTo) {
-            addRun(line, imageFrom, imageTo - 1, ES_RUN_IMAGE | 2, 0);
-            for (int32_t x = imageFrom; x < imageTo; ++x)
-                line.pixels[size_t(x)] = kind == Kind::Noise ? uint8_t(rng()) : uint8_t(x / 4 + y + rng() % 3);
-        }
-        for (int32_t x = imageTo; x < kWidth;) {
-            int32_t length = 1 + int32_t(rng() % 40);
-            int32_t end = std::min(x + length, kWidth) - 1;
-            addRun(line, x, end, rng() % 3 == 0 ? 0 : 3, rng() % 3 == 0 ? 0 : 255);
-            x = end + 1;
-        }
-        line.imageKind = imageFrom == imageTo ? ES_IMAGE_NONE : line.runs.size() == 1 ? ES_IMAGE_FULL : ES_IMAGE_MIXED;
-        page.push_back(std::move(line));
-    }
-    return page;
+    return ovrabench::makePage(kind, kHeight);
 }
-
-void fill(EsLineNode* node, const Line& line)
-{
-    std::memcpy(node->runs, line.runs.data(), line.runs.size() * sizeof(EsRun));
-    std::memcpy(node->pixels, line.pixels.data(), line.pixels.size());
-    for (size_t r = 0; r < line.runs.size(); ++r)
-        if (node->runs[r].attr & ES_RUN_IMAGE)
-            node->runs[r].image = node->pixels + node->runs[r].x0;
-    node->runCount = int32_t(line.runs.size());
-    node->imageKind = line.imageKind;
-}
-
-class Host {
-public:
-    Host() : arena_(std::make_unique_for_overwrite<std::max_align_t[]>(kBytes / sizeof(std::max_align_t)))
-    {
-        void* address = arena_.get();
-        uint32_t size = kBytes;
-        context = HBS_CreateContext(&address, &size, 1, "/tmp");
-        static constexpr EsComponentSpec spec = {1, 0, 4, 0, 32, 3, 1, 1};
-        pool = ES_CreateLinePool(context, kWidth, kHeight, 1, &spec);
-    }
-    ~Host()
-    {
-        ES_ReleaseLinePool(pool);
-        HBS_DestroyContext(context);
-    }
-    HB_HostContext* context = nullptr;
-    EsLinePool* pool = nullptr;
-
-private:
-    static constexpr uint32_t kBytes = 16u << 20;
-    std::unique_ptr<std::max_align_t[]> arena_;
-};
 
 const EsPixelFormat kGrey = {1, 1, 0, 0};
 constexpr int32_t kType = 8; // depth 8: a level tag on every literal
 
-// Codes the page into fd from its start; the page's byte count.
-int32_t encode(Host& host, EsEncoder* e, EsStream* out, int fd, const std::vector<Line>& page)
+int32_t encode(Host&, EsEncoder* e, EsStream* out, int fd, const std::vector<Line>& page)
 {
-    ::lseek(fd, 0, SEEK_SET);
-    out->Open(out, nullptr, 0, ES_STREAM_WRITE, fd);
-    e->StartPage(e, kWidth, kHeight, &kGrey);
-    for (const Line& line : page) {
-        EsLineNode* node = e->GetLineNode(e);
-        fill(node, line);
-        e->EncodeLine(e, node);
-    }
-    (void)host;
-    return e->EndPage(e);
+    return ovrabench::encodeFirstGeneration(e, out, fd, page, kGrey);
 }
 
 void encodeRows(benchmark::State& state, Kind kind)
 {
-    Host host;
+    Host host(kHeight);
     std::vector<Line> page = makePage(kind);
     FILE* file = std::tmpfile();
     EsStream* out = ES_CreateStream(ES_STREAM_FILE, 1 << 16, 0, nullptr, host.context);
@@ -150,7 +59,7 @@ void encodeRows(benchmark::State& state, Kind kind)
 
 void decodeRows(benchmark::State& state, Kind kind)
 {
-    Host host;
+    Host host(kHeight);
     std::vector<Line> page = makePage(kind);
     FILE* file = std::tmpfile();
     int fd = fileno(file);

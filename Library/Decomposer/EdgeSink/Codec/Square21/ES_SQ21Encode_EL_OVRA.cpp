@@ -1,0 +1,203 @@
+#include "ES_SQ21Encode_EL_OVRA.h"
+
+#include <cstring>
+
+#include "ES_SQ21Encode_Diff.h"
+#include "ES_SQ21Encode_MAEM.h"
+#include "ES_SQ21Encode_StrictMatch.h"
+#include "ES_SQ21Encoder.h"
+
+namespace {
+
+// Byte 0 of pixel x of a line, searched back from its last run; fill left of the line.
+uint8_t firstByteAt(const EsLineNode* line, int32_t x, int32_t pixelBytes, uint8_t fill)
+{
+    if (x < 0)
+        return fill;
+    const EsRun* r = ES_SQ21RunAt(line->runs + line->runCount - 1, x);
+    if (r->attr & ES_RUN_IMAGE)
+        return line->pixels[ptrdiff_t(x) * pixelBytes];
+    return r->colour[0];
+}
+
+void copyLine(const EsLineNode* from, EsLineNode* to, int32_t pixelBytes)
+{
+    to->runCount = from->runCount;
+    to->imageKind = from->imageKind;
+    for (int32_t i = 0; i < from->runCount; ++i) {
+        EsRun& run = to->runs[i];
+        run = from->runs[i];
+        if (run.attr & ES_RUN_IMAGE) {
+            size_t at = size_t(run.x0) * size_t(pixelBytes);
+            std::memcpy(to->pixels + at, from->pixels + at, size_t(run.x1 - run.x0 + 1) * size_t(pixelBytes));
+            run.image = to->pixels + at;
+        }
+    }
+}
+
+// Near and Fed: the bytes the pixel type lets near matches take and feedback change.
+template <int S, bool Reduce, Sq21ByteRange Near = Sq21ByteRange{0, 0}, Sq21ByteRange Fed = Sq21ByteRange{0, 0}>
+int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
+{
+    Sq21LineCoder* c = &e->coder;
+    e->currentReference = node;
+    if (ES_SQ21OpenLine(e) != 0)
+        return -1;
+    const int32_t start = c->outputLength;
+    EsLineNode* line = node;
+    int8_t* errors = nullptr;
+    if constexpr (Reduce) {
+        line = ES_GetLineNode(e->pool);
+        if (line == nullptr)
+            return -1;
+        copyLine(node, line, S);
+        e->currentReference = line;
+        ES_SQ21SetOffsets(c, ES_SQ21SelectRows(c));
+        errors = c->currentErrors;
+        std::memset(errors, 0, size_t(c->width) * S);
+    }
+    const EsLineNode* above = e->previousReference;
+    const int32_t width = c->width;
+    const int32_t p1 = c->p1;
+    Sq21LiteralLayout layout{};
+    const EsPixelFormat format = ES_SQ21KernelFormat(e);
+    if (ES_SQ21LiteralLayout(&format, e->depth, e->orderFlag, &layout) != 0)
+        return -1;
+
+    ES_SQ21BuildGuardRuns(e, line, above);
+    // A line above that near matches or feedback changed is not the one the renderer compared.
+    const bool shortcut = !Reduce || c->lines == 0 || !e->altered[(c->lines - 1) & 1];
+    bool altered = false;
+    Sq21MatchQuery q{};
+    q.p1 = p1;
+    q.order = c->order;
+    q.inverseOrder = e->inverseOrder;
+    q.currentRow = line->pixels;
+    q.referenceRow = above->pixels;
+    q.width = width;
+    Sq21MatchResult r{};
+    const EsRun* cr = line->runs;
+    const EsRun* ar = above->runs;
+    int32_t mask = e->stateWord;
+    int32_t score = 0;
+    Sq21Bits b = ES_SQ21LoadBits(c);
+    for (int32_t x = 0; x < width;) {
+        if (p1 != 1 && width - x < p1)
+            ES_SQ21BuildGuardRuns(e, line, above);
+        mask = Reduce || (cr->attr & ES_RUN_CLASS_MASK) != 2 ? e->p2 : e->p3;
+        q.mask = shortcut ? mask : mask & ~SQ21_SHORTCUT;
+        q.currentRun = cr;
+        q.referenceRun = ar;
+        // A predictor that is not measured here reads as no class at all.
+        std::memset(r.words, 0, sizeof r.words);
+        int32_t position = 0;
+        int32_t o = ES_SQ21StrictMatchOf<S>(x, &q, &position, &r);
+        if (o > width - x)
+            o = width - x;
+        if constexpr (Reduce) {
+            if (o == 0 && (cr->attr & ES_RUN_CLASS_MASK) == 2) {
+                const int32_t t = ES_SQ21ToleranceFor(c->tolerance, c->pendingRun);
+                int8_t* at = errors + ptrdiff_t(x) * S;
+                o = ES_SQ21NearMatchOf<S, Near.first, Near.count>(&r, at, c->order, &position, t);
+                // A near match that took another value leaves its error behind.
+                for (int32_t i = Near.first; i < Near.first + Near.count; ++i)
+                    altered |= at[i] != 0;
+                if (o == 0)
+                    altered |= ES_SQ21FeedbackOf<S, Fed.first, Fed.count>(r.current, at, c->feedback);
+            }
+        }
+        if (o > 0) {
+            ES_SQ21DecideRun(c, b, position, o, score);
+            x += o;
+        } else {
+            ES_SQ21BeginLiteral(c, b, score);
+            uint8_t attribute =
+                ES_SQ21AttributeDifference(r.currentWord, r.words[0], e->depth, e->outputLevels, e->componentMask);
+            ES_SQ21PutLiteralBytes(b, r.current, r.predicted[0], layout, attribute);
+            ++x;
+        }
+        if (x < width) {
+            cr = ES_SQ21RunAt(cr, x);
+            ar = ES_SQ21RunAt(ar, x);
+        }
+    }
+    // The next line reads fill beyond this one's end.
+    if (line->imageKind == ES_IMAGE_FULL)
+        line->pixels[ptrdiff_t(width) * S] = uint8_t(c->fill);
+    else
+        line->runs[line->runCount].colour[0] = uint8_t(c->fill);
+    e->stateWord = mask;
+    e->altered[c->lines & 1] = altered;
+    ES_SQ21StoreBits(c, b);
+    ES_SQ21UpdateSelector(c, score);
+    ++c->lines;
+    const int32_t size = ES_SQ21CloseLine(e, start);
+    if (Reduce && e->pageBytes > e->pageTarget) {
+        e->pageOverflow = 1;
+        return 0;
+    }
+    return size > e->lineTarget ? 1 : 0;
+}
+
+void setRun(EsRun& run, uint32_t attr, int32_t x0, int32_t x1)
+{
+    run.attr = attr;
+    run.x0 = int16_t(x0);
+    run.x1 = int16_t(x1);
+}
+
+}
+
+uint8_t ES_SQ21GuardByte(uint8_t above, uint8_t last, uint8_t fill, uint8_t far)
+{
+    return uint8_t((~above & 0x40) | (~last & 0x20) | (~fill & 0x80) | (~far & 0x10));
+}
+
+void ES_SQ21BuildGuardRuns(Sq21Encoder* e, EsLineNode* line, const EsLineNode* above)
+{
+    const Sq21LineCoder* c = &e->coder;
+    const int32_t width = c->width;
+    const int32_t s = c->coderBytes;
+    const uint8_t fill = uint8_t(c->fill);
+    uint8_t far = c->p1 == 1 ? fill : firstByteAt(line, width - c->p1, s, fill);
+    uint8_t g = ES_SQ21GuardByte(firstByteAt(above, width - 1, s, fill), firstByteAt(line, width - 1, s, fill), fill,
+                                 far);
+    const uint32_t cls = uint32_t(e->fillClass) & ES_RUN_CLASS_MASK;
+    EsRun& left = line->runs[-1];
+    EsRun& right = line->runs[line->runCount];
+    if (line->imageKind != ES_IMAGE_FULL) {
+        setRun(left, cls, -SQ21_LEFT_GUARD, -1);
+        std::memset(left.colour, fill, 4);
+        setRun(right, cls, width, width + SQ21_RIGHT_GUARD - 1);
+        std::memset(right.colour, fill, 4);
+        right.colour[0] = g;
+        return;
+    }
+    setRun(left, cls | ES_RUN_IMAGE, -SQ21_LEFT_GUARD, -1);
+    left.image = line->pixels - SQ21_LEFT_GUARD * s;
+    std::memset(left.image, fill, size_t(SQ21_LEFT_GUARD) * size_t(s));
+    setRun(right, cls | ES_RUN_IMAGE, width, width + SQ21_RIGHT_GUARD - 1);
+    right.image = line->pixels + ptrdiff_t(width) * s;
+    std::memset(right.image, fill, size_t(SQ21_RIGHT_GUARD) * size_t(s));
+    right.image[0] = g;
+}
+
+int32_t ES_SQ21EncodeLineOVRA(Sq21Encoder* e, EsLineNode* node)
+{
+    return e->coder.coderBytes == 1 ? encodeLine<1, false>(e, node) : encodeLine<4, false>(e, node);
+}
+
+int32_t ES_SQ21EncodeLineImageReduction(Sq21Encoder* e, EsLineNode* node)
+{
+    switch (e->coder.pixelType) {
+    case SQ21_GREY:
+        return encodeLine<1, true, Sq21ByteRange{0, 1}, Sq21ByteRange{0, 1}>(e, node);
+    case SQ21_FOUR:
+        return encodeLine<4, true, Sq21ByteRange{0, 4}, Sq21ByteRange{0, 4}>(e, node);
+    case SQ21_RGB_LOW:
+    case SQ21_RGB_ATTRIBUTE:
+        return encodeLine<4, true, Sq21ByteRange{0, 3}, Sq21ByteRange{0, 3}>(e, node);
+    default:
+        return encodeLine<4, true, Sq21ByteRange{1, 3}, Sq21ByteRange{0, 4}>(e, node);
+    }
+}

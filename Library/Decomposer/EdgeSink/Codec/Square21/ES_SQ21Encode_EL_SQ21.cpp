@@ -1,0 +1,279 @@
+#include "ES_SQ21Encode_EL_SQ21.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "EdgeSink/ES_Message.h"
+#include "ES_SQ21Encode_Diff.h"
+#include "ES_SQ21Encode_MAEM.h"
+#include "ES_SQ21Encoder.h"
+
+namespace {
+
+constexpr const char* modulePath = "Library\\Decomposer\\EdgeSink\\Codec\\Square21\\src\\ES_SQ21Encode_EL_SQ21";
+
+// Near matches within this many pixels of the row's end may have changed a pixel the sentinel
+// is made from; p1 reaches further when it is larger.
+constexpr int32_t sentinelReach = 32;
+
+struct RasterLayout {
+    Sq21ByteRange compared; // near search distance
+    Sq21ByteRange copied;   // taken from the predictor on a near hit
+    Sq21ByteRange fed;      // error feedback
+    Sq21ByteRange coded;    // literal differences
+};
+
+// Byte 0 of the sentinel differs in bit k from what predictor entry k reads there.
+template <int S>
+void setSentinel(Sq21LineCoder* c)
+{
+    uint8_t* sentinel = c->currentRow + ptrdiff_t(c->width) * S;
+    uint8_t v = 0;
+    for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
+        v |= uint8_t(~sentinel[ptrdiff_t(c->entries[k].offset) * S] & (1u << k));
+    sentinel[0] = v;
+}
+
+template <int S>
+int32_t runLength(const uint8_t* p, const uint8_t* q)
+{
+    int32_t n = 0;
+    while (ES_SQ21SamePixel<S>(p + ptrdiff_t(n) * S, q + ptrdiff_t(n) * S))
+        ++n;
+    return n;
+}
+
+// Kind 0 repeats the pixel left of the run's first pixel.
+template <int S>
+int32_t repeatLength(const uint8_t* p, const uint8_t* value)
+{
+    int32_t n = 0;
+    while (ES_SQ21SamePixel<S>(p + ptrdiff_t(n) * S, value))
+        ++n;
+    return n;
+}
+
+template <int S, RasterLayout L>
+void codeRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    ES_SQ21SetOffsets(c, ES_SQ21SelectRows(c));
+    ES_SQ21ImportRow(c, row);
+    const int32_t width = c->width;
+    const int32_t reach = std::max(sentinelReach, c->p1);
+    uint8_t* const cur = c->currentRow;
+    int8_t* const err = c->currentErrors;
+    ptrdiff_t offsets[SQ21_PREDICTORS];
+    for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
+        offsets[k] = ptrdiff_t(c->entries[k].offset) * S;
+    setSentinel<S>(c);
+    Sq21Bits b = ES_SQ21LoadBits(c);
+    int32_t score = 0;
+    bool lastError = false;
+    for (int32_t x = 0; x < width;) {
+        uint8_t* p = cur + ptrdiff_t(x) * S;
+        const int32_t t = ES_SQ21ToleranceFor(c->tolerance, c->pendingRun);
+        if (t == 0 || !lastError) {
+            if (width - x < reach)
+                setSentinel<S>(c);
+            int32_t bestLength = 0;
+            int32_t bestPosition = 0;
+            for (int32_t pos = 0; pos < SQ21_PREDICTORS; ++pos) {
+                int32_t kind = c->order[pos]->kind;
+                int32_t n = kind == 0 ? repeatLength<S>(p, p - S) : runLength<S>(p, p + offsets[kind]);
+                if (n > bestLength) {
+                    bestLength = n;
+                    bestPosition = pos;
+                }
+            }
+            if (bestLength > 0) {
+                ES_SQ21DecideRun(c, b, bestPosition, bestLength, score);
+                x += bestLength;
+                continue;
+            }
+        }
+        if (t > 0) {
+            int32_t bestDistance = t + 1;
+            int32_t winner = -1;
+            for (int32_t pos = 0; pos < SQ21_PREDICTORS; ++pos) {
+                const uint8_t* q = p + offsets[c->order[pos]->kind];
+                int32_t distance = ES_SQ21Distance<S, L.compared.first, L.compared.count>(p, q);
+                if (distance < bestDistance) {
+                    bestDistance = distance;
+                    winner = pos;
+                }
+            }
+            if (winner >= 0) {
+                const uint8_t* q = p + offsets[c->order[winner]->kind];
+                int8_t* e = err + ptrdiff_t(x) * S;
+                lastError = false;
+                for (int32_t i = L.copied.first; i < L.copied.first + L.copied.count; ++i) {
+                    e[i] = int8_t(uint8_t(p[i] - q[i]));
+                    lastError |= e[i] != 0;
+                    p[i] = q[i];
+                }
+                if (ES_SQ21SamePixel<S>(p, q)) {
+                    ES_SQ21DecideRun(c, b, winner, 1, score);
+                    ++x;
+                    continue;
+                }
+            }
+            ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, c->feedback);
+        }
+        ES_SQ21BeginLiteral(c, b, score);
+        ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0);
+        ++x;
+    }
+    cur[ptrdiff_t(width) * S] = uint8_t(c->fill);
+    ES_SQ21StoreBits(c, b);
+    ES_SQ21UpdateSelector(c, score);
+    ++c->lines;
+}
+
+constexpr RasterLayout greyLayout = {{0, 1}, {0, 1}, {0, 1}, {0, 1}};
+constexpr RasterLayout threeLayout = {{0, 3}, {0, 4}, {0, 3}, {0, 3}};
+constexpr RasterLayout fourLayout = {{0, 4}, {0, 4}, {0, 4}, {0, 4}};
+constexpr RasterLayout colourAttributeLayout = {{0, 3}, {0, 3}, {0, 3}, {0, 4}};
+constexpr RasterLayout attributeColourLayout = {{1, 3}, {1, 3}, {0, 4}, {0, 4}};
+
+void codeGreyRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    codeRow<1, greyLayout>(c, row);
+}
+void codeThreeRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    codeRow<4, threeLayout>(c, row);
+}
+void codeFourRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    codeRow<4, fourLayout>(c, row);
+}
+void codeColourAttributeRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    codeRow<4, colourAttributeLayout>(c, row);
+}
+void codeAttributeColourRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    codeRow<4, attributeColourLayout>(c, row);
+}
+
+}
+
+Sq21RasterCoder ES_SQ21GetRasterCoder(int32_t pixelType, int32_t, HB_HostContext* session)
+{
+    switch (pixelType) {
+    case SQ21_GREY:
+        return codeGreyRow;
+    case SQ21_RGB_LOW:
+    case SQ21_RGB_HIGH:
+        return codeThreeRow;
+    case SQ21_FOUR:
+        return codeFourRow;
+    case SQ21_RGB_ATTRIBUTE:
+        return codeColourAttributeRow;
+    case SQ21_ATTRIBUTE_RGB:
+        return codeAttributeColourRow;
+    default:
+        ES_ReportFailure(session, modulePath, 719);
+        return nullptr;
+    }
+}
+
+void ES_SQ21ImportRow(Sq21LineCoder* c, const uint8_t* row)
+{
+    const int32_t width = c->width;
+    uint8_t* out = c->currentRow;
+    if (c->sourceShift == 0) {
+        std::memcpy(out, row, size_t(width) * size_t(c->coderBytes));
+    } else {
+        const int32_t from = c->sourceShift > 0 ? 1 : 0;
+        for (int32_t x = 0; x < width; ++x, out += 4, row += 4) {
+            out[0] = row[from];
+            out[1] = row[from + 1];
+            out[2] = row[from + 2];
+            out[3] = 0;
+        }
+    }
+    std::memset(c->currentErrors, 0, size_t(width) * size_t(c->coderBytes));
+}
+
+int32_t ES_SQ21ExpandRuns(Sq21Encoder* e, EsLineNode* node)
+{
+    const int32_t space = e->pageFormat.colourSpace;
+    uint8_t* p = node->pixels;
+    int32_t pixelBytes;
+    if (space == 0 || space == 1) {
+        if (e->depth != 0) {
+            ES_ReportFailure(e->session, modulePath, 445);
+            return -1;
+        }
+        pixelBytes = 1;
+    } else if (space == 2 || space == 3) {
+        if (e->pageFormat.components != 4) {
+            ES_ReportFailure(e->session, modulePath, 456);
+            return -1;
+        }
+        pixelBytes = 4;
+    } else if (space == 4) {
+        if (e->depth != 0) {
+            ES_ReportFailure(e->session, modulePath, 537);
+            return -1;
+        }
+        pixelBytes = 4;
+    } else {
+        ES_ReportFailure(e->session, modulePath, 563);
+        return -1;
+    }
+    const bool attribute = pixelBytes == 4 && e->depth != 0;
+    const int32_t attributeByte = e->orderFlag != 0 ? 0 : 3;
+    for (int32_t i = 0; i < node->runCount; ++i) {
+        const EsRun& run = node->runs[i];
+        const int32_t length = run.x1 - run.x0 + 1;
+        if (!attribute) {
+            if (!(run.attr & ES_RUN_IMAGE))
+                ES_FillPixels(p, run.colour, pixelBytes, length);
+        } else {
+            uint8_t level = e->outputLevels[run.attr & ES_RUN_CLASS_MASK];
+            if (!(run.attr & ES_RUN_IMAGE)) {
+                uint8_t pixel[4];
+                if (attributeByte == 3) {
+                    std::memcpy(pixel, run.colour, 3);
+                    pixel[3] = level;
+                } else {
+                    pixel[0] = level;
+                    std::memcpy(pixel + 1, run.colour + 1, 3);
+                }
+                ES_FillPixels(p, pixel, 4, length);
+            } else {
+                for (int32_t x = 0; x < length; ++x)
+                    p[x * 4 + attributeByte] = level;
+            }
+        }
+        p += ptrdiff_t(length) * pixelBytes;
+    }
+    return 0;
+}
+
+int32_t ES_SQ21EncodeLineFullRaster(Sq21Encoder* e, EsLineNode* node)
+{
+    Sq21LineCoder* c = &e->coder;
+    e->currentReference = node;
+    if (ES_SQ21OpenLine(e) != 0)
+        return -1;
+    const int32_t start = c->outputLength;
+    EsLineNode* copy = ES_GetLineNode(e->pool);
+    if (copy == nullptr)
+        return -1;
+    ES_CopyLineNode(node, copy, c->coderBytes);
+    e->currentReference = copy;
+    if (ES_SQ21ExpandRuns(e, copy) != 0) {
+        ES_ReportFailure(e->session, modulePath, 761);
+        return -1;
+    }
+    e->rasterCoder(c, copy->pixels);
+    const int32_t size = ES_SQ21CloseLine(e, start);
+    if (e->pageBytes > e->pageTarget) {
+        e->pageOverflow = 1;
+        return 0;
+    }
+    return size > e->lineTarget ? 1 : 0;
+}

@@ -1,0 +1,114 @@
+#include "IMG_CommandConverterIc.h"
+
+#include "IMG_Command.h"
+#include "IMG_CommandFilter.h"
+#include "IMG_CommandPath.h"
+#include "IMG_CommandSequence.h"
+#include "IMG_DrawingAttribute.h"
+
+namespace {
+
+constexpr int32_t kClipAdd = 1;
+constexpr int32_t kClipReplace = 2;
+
+// Builds the mask clip and saves it the first time; later brings the saved one back.
+int32_t establishMaskClip(IMG_CommandConverterIc* k, const IMG_DrawingAttribute* attribute, IMG_CommandFilter* next)
+{
+    if (k->maskClip != 0)
+        return next->RestoreClip(next) == 0 && next->SaveClip(next) == 0 ? 0 : -1;
+    IMG_DrawingAttribute* saved = IMG_DrawingAttribute_Clone(attribute);
+    if (saved == nullptr)
+        return -1;
+    int32_t selector = 0;
+    int32_t result = IMG_CommandSequence_ReplayAsClip(k->maskStep, next, k->maskMode, 0, &selector);
+    // What drawing the mask changed in the filter is put back.
+    if (result == 0)
+        result = IMG_DrawingAttribute_Replay(saved, selector, next);
+    if (IMG_DrawingAttribute_Destroy(saved) != 0)
+        result = -1;
+    if (result == 0)
+        result = next->SaveClip(next);
+    if (result == 0)
+        k->maskClip = 1;
+    return result;
+}
+
+int32_t* clipModeField(IMG_Command* command)
+{
+    if (command->code == IMG_CODE_CLIP_PATH)
+        return &IMG_Command_As<IMG_Command_ClipPath>(command)->mode;
+    return &IMG_Command_As<IMG_Command_SetRectangleClip>(command)->mode;
+}
+
+int32_t execute(IMG_CommandConverter* converter, IMG_DrawingAttribute* attribute, IMG_Command* command,
+                IMG_CommandFilter* next, uint8_t handOver)
+{
+    auto* k = reinterpret_cast<IMG_CommandConverterIc*>(converter);
+    if (next == nullptr)
+        return -1;
+    switch (command->code) {
+    case IMG_CODE_SET_RECTANGLE_CLIP:
+    case IMG_CODE_CLIP_PATH: {
+        int32_t* mode = clipModeField(command);
+        if (*mode == kClipAdd)
+            return IMG_CommandConverter_Forward(converter, attribute, command, next, handOver);
+        if (*mode != kClipReplace)
+            return -1;
+        // A replacing clip would drop the mask: start from the mask clip and add to it.
+        if (next->InitClip(next) != 0 || establishMaskClip(k, attribute, next) != 0)
+            return -1;
+        *mode = kClipAdd;
+        const int32_t result = IMG_CommandConverter_Forward(converter, attribute, command, next, handOver);
+        *mode = kClipReplace;
+        return result;
+    }
+    case IMG_CODE_INIT_CLIP:
+        if (IMG_CommandConverter_Forward(converter, attribute, command, next, handOver) != 0)
+            return -1;
+        return establishMaskClip(k, attribute, next);
+    default:
+        return IMG_CommandConverter_Forward(converter, attribute, command, next, handOver);
+    }
+}
+
+int32_t finish(IMG_CommandConverter* converter, IMG_CommandFilter* next)
+{
+    auto* k = reinterpret_cast<IMG_CommandConverterIc*>(converter);
+    int32_t result = 0;
+    if (k->maskClip != 0) {
+        result = next->RestoreClip(next);
+        k->maskClip = 0;
+    }
+    if (converter->next != nullptr && IMG_CommandConverter_Finish(converter->next, next) != 0)
+        result = -1;
+    return result;
+}
+
+// A saved clip left in the filter is a fault of the caller: the record goes all the same.
+int32_t destroy(IMG_CommandConverter* converter)
+{
+    const bool balanced = reinterpret_cast<IMG_CommandConverterIc*>(converter)->maskClip == 0;
+    const int32_t freed = IMG_CommandConverter_DestroyPlain(converter);
+    return balanced && freed == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+IMG_CommandConverter* IMG_CommandConverterIc_Create(IMG_JobContext* context, IMG_CommandSequence* maskStep,
+                                                    int32_t maskMode)
+{
+    if (!IMG_CommandSequence_IsValid(maskStep))
+        return nullptr;
+    const bool fits = maskStep->ropKind == 0 ? maskMode == 2 : maskMode == 0 || maskMode == 1;
+    if (!fits)
+        return nullptr;
+    auto* k = static_cast<IMG_CommandConverterIc*>(
+        IMG_CommandConverter_New(context, sizeof(IMG_CommandConverterIc), "IMG_CommandConverterIc", execute));
+    if (k == nullptr)
+        return nullptr;
+    k->head.finish = finish;
+    k->head.destroy = destroy;
+    k->maskStep = maskStep;
+    k->maskMode = maskMode;
+    return &k->head;
+}
