@@ -9,7 +9,7 @@
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Brush.h"
 #include "Imager/IMG_Imager.h"
-#include "Imager/IMG_Shape.h"
+#include "Imager/IMG_ImageShape.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
@@ -68,53 +68,12 @@ void ES_StandInFormatterOps(EsFormatter*) {}
 void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
 
 
-// ---- Shapes: removed when the geometric and bitmap shapes land. None can be made yet, so
-// their commands fail.
-IMG_Shape* IMG_LineShape_New(IMG_JobContext*, uint16_t, IMG_Point*)
+// ---- Image enhancement: removed when the enhancement lands. It takes no image yet, so every
+// image is stored the ordinary way.
+bool IMG_ImageShape_Enhance(IMG_ImageShape*, IMG_PageManagerInterface*, int32_t*)
 {
-    return nullptr;
-}
-
-IMG_Shape* IMG_ScanlineSetShape_New(IMG_JobContext*, uint16_t, IMG_Point*, uint16_t*)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_RectangleSetShape_New(IMG_JobContext*, uint16_t, uint16_t, float, uint16_t*, uint16_t*, float*, float*,
-                                     float*, int32_t)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_EllipseShape_New(IMG_JobContext*, float, float, IMG_Point, float, float, int32_t)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_BezierShape_New(IMG_JobContext*, uint16_t, const IMG_Point*, IMG_Point*)
-{
-    return nullptr;
-}
-
-IMG_Shape* IMG_RoundRectangleShape_New(IMG_JobContext*, IMG_Point, IMG_Point, float, float)
-{
-    return nullptr;
-}
-
-IMG_BitmapShape* IMG_ImageMaskShape_New(IMG_JobContext*, const IMG_ImageMaskRecord*, const uint8_t*)
-{
-    return nullptr;
-}
-
-IMG_BitmapShape* IMG_ImageShape_New(IMG_JobContext*, const IMG_ImageRecord*, const uint8_t*, const uint8_t*,
-                                    const char*)
-{
-    return nullptr;
-}
-
-IMG_BitmapShape* IMG_FontShape_New(IMG_JobContext*, IMG_Point, const void*)
-{
-    return nullptr;
+    ++g_log.enhanceRequests;
+    return false;
 }
 
 // ---- Font engine: the logical-font road is not built yet; removed when it lands.

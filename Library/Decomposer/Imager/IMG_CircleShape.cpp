@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "IMG_ArcOutline.h"
 #include "IMG_Bezier.h"
 #include "IMG_GraphicsContext.h"
 #include "IMG_Job.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943334;
-constexpr float kDegenerate = 1e-4f;
-
 IMG_CircleShape* circleOf(IMG_Shape* shape)
 {
     return reinterpret_cast<IMG_CircleShape*>(shape);
@@ -28,90 +26,15 @@ bool wholeCircle(const IMG_CircleShape* c)
     return c->startAngle == 0 && c->endAngle == 360;
 }
 
-// The arc as Beziers about the centre; false for angles out of range.
-bool arcOf(const IMG_CircleShape* c, IMG_Bezier* out, int32_t* count, double* startRadians)
-{
-    const double start = c->startAngle, end = c->endAngle;
-    if (!(start >= -360 && start <= 360 && end >= -360 && end <= 360 && std::fabs(end - start) <= 360))
-        return false;
-    double s = start < 0 ? start + 360 : start;
-    double e = end < 0 ? end + 360 : end;
-    // A whole turn keeps its sweep in either direction once both ends are made positive.
-    if (start < 0 && end - start > 359.9999)
-        e += 360;
-    if (end < 0 && start - end > 359.9999 && s <= e)
-        s += 360;
-    *startRadians = s * kRadiansPerDegree;
-    IMG_Arc_ToBeziers(c->radius, s * kRadiansPerDegree, e * kRadiansPerDegree, out, count, start < end ? 1 : 0);
-    for (int32_t i = 0; i < *count; ++i)
-        (void)IMG_Bezier_Translate(c->centre, &out[i], &out[i]);
-    return true;
-}
-
-int32_t moveOrLine(IMG_Path* path, IMG_Point p, int32_t transform)
-{
-    IMG_Point current;
-    if (IMG_Path_GetCurrentPoint(path, &current, 1) == 0)
-        return IMG_Path_AddLines(path, &p, 1, transform);
-    return IMG_Path_StartLines(path, &p, 1, transform);
-}
-
-int32_t addBeziers(IMG_Path* path, const IMG_Bezier* beziers, int32_t count, int32_t transform)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        const IMG_Point points[3] = {beziers[i].p1, beziers[i].p2, beziers[i].p3};
-        if (IMG_Path_AddBeziers(path, points, 3, transform) != 0)
-            return -1;
-    }
-    return 0;
-}
-
-// The chord's line back to the start, or the pie's lines to the centre and back.
-int32_t closeKind(const IMG_CircleShape* c, IMG_Path* path, IMG_Point start, int32_t transform)
-{
-    if (c->kind == 1)
-        return IMG_Path_AddLines(path, &start, 1, transform);
-    if (c->kind == 2) {
-        const IMG_Point lines[2] = {c->centre, start};
-        return IMG_Path_AddLines(path, lines, 2, transform);
-    }
-    return 0;
-}
-
 // separate: the stroker's form, a subpath of its own that is closed after the curves.
 int32_t outline(IMG_CircleShape* c, IMG_Path* path, int32_t transform, bool separate)
 {
     if (path == nullptr)
         return -1;
-    if (c->radius <= kDegenerate) {
+    if (c->radius <= IMG_ARC_DEGENERATE)
         c->outlineCached = 0;
-        if (separate)
-            return 0;
-        return moveOrLine(path, c->centre, transform) == 0 && IMG_Path_AddLines(path, &c->centre, 1, transform) == 0
-                   ? 0
-                   : -1;
-    }
-    IMG_Bezier beziers[IMG_ARC_MAX_BEZIERS];
-    int32_t count = 0;
-    double start = 0;
-    if (!arcOf(c, beziers, &count, &start))
-        return -1;
-    if (count == 0) {
-        const IMG_Point p{static_cast<float>(c->centre.x + c->radius * std::cos(start)),
-                          static_cast<float>(c->centre.y + c->radius * std::sin(start))};
-        const int32_t begun = separate ? IMG_Path_StartLines(path, &p, 1, transform) : moveOrLine(path, p, transform);
-        if (begun != 0)
-            return -1;
-        return c->kind == 2 ? closeKind(c, path, p, transform) : 0;
-    }
-    const IMG_Point first = beziers[0].p0;
-    const int32_t begun =
-        separate ? IMG_Path_StartLines(path, &first, 1, transform) : moveOrLine(path, first, transform);
-    if (begun != 0 || addBeziers(path, beziers, count, transform) != 0)
-        return -1;
-    if (separate)
-        return IMG_Path_Close(path);
-    return closeKind(c, path, first, transform);
+    const IMG_ArcFigure figure{c->centre, c->radius, c->radius, c->startAngle, c->endAngle, c->kind};
+    return IMG_ArcFigure_ToPath(&figure, path, transform, separate ? 1 : 0);
 }
 
 int32_t fillThroughPath(IMG_CircleShape* c, IMG_PageManagerInterface* pmi, IMG_GraphicsContext* gc,
@@ -231,7 +154,7 @@ int32_t fillBody(IMG_Shape* shape, IMG_PageManagerInterface* pmi, IMG_GraphicsCo
     if (pmi == nullptr || gc == nullptr)
         return -1;
     IMG_CircleShape* c = circleOf(shape);
-    if (c->radius <= kDegenerate)
+    if (c->radius <= IMG_ARC_DEGENERATE)
         return onePixel(pmi, c->centre);
     if (!wholeCircle(c)) {
         c->outlineCached = 0;
@@ -251,7 +174,7 @@ int32_t fill(IMG_Shape* shape, IMG_PageManagerInterface* pmi, IMG_TagFilter* tag
     if (IMG_TagFilter_BeginObject(tagFilter, pmi, &request) != 0)
         return -1;
     int32_t result;
-    if (c->radius <= kDegenerate) {
+    if (c->radius <= IMG_ARC_DEGENERATE) {
         IMG_Point centre = c->centre;
         (void)IMG_Matrix_TransformPoints(&gc->ctm, 1, &centre, &centre);
         result = onePixel(pmi, centre);

@@ -798,7 +798,7 @@ int32_t IMG_ImageTransfer_FromFile(const IMG_ImageTransfer* t)
         return -1;
     if (t->sourceFile == nullptr || nothingToDo(t))
         return 0;
-    if (t->outputFile == nullptr || t->rowBuffer == nullptr)
+    if (t->destination == nullptr && (t->outputFile == nullptr || t->rowBuffer == nullptr))
         return -1;
     IMG_TransferMapping m;
     if (IMG_ImageTransfer_Map(t, &m) != 0 || !isRgbSource(t))
@@ -819,22 +819,24 @@ int32_t IMG_ImageTransfer_FromFile(const IMG_ImageTransfer* t)
     for (int32_t i = 0; i < t->destinationHeight; ++i) {
         const int32_t column = g.column0 + truncProduct(i, m.sxy);
         const int32_t row = g.row0 + truncProduct(i, m.syy);
+        // Rows go straight into a destination in memory, else through the row buffer.
+        uint8_t* out = t->destination != nullptr ? t->destination + size_t(i) * t->destinationRowBytes : t->rowBuffer;
         if (runs) {
             // Never more than the row buffer holds, nor past the source row.
             const size_t left = size_t(t->sourceRowBytes) - size_t(column) * 3;
             const size_t bytes = std::min<size_t>(t->destinationRowBytes, left);
             if (MEM_SeekFile(memory, t->sourceFile, offsetOf(column, row), SEEK_SET) != 0 ||
-                MEM_ReadFile(memory, t->rowBuffer, 1, bytes, t->sourceFile) < rowNeed)
+                MEM_ReadFile(memory, out, 1, bytes, t->sourceFile) < rowNeed)
                 return -1;
         } else {
             for (int32_t j = 0; j < width; ++j) {
                 const long at = offsetOf(column + truncProduct(j, m.sxx), row + truncProduct(j, m.syx));
                 if (MEM_SeekFile(memory, t->sourceFile, at, SEEK_SET) != 0 ||
-                    MEM_ReadFile(memory, t->rowBuffer + size_t(j) * 3, 3, 1, t->sourceFile) != 1)
+                    MEM_ReadFile(memory, out + size_t(j) * 3, 3, 1, t->sourceFile) != 1)
                     return -1;
             }
         }
-        if (MEM_WriteFile(memory, t->rowBuffer, t->destinationRowBytes, 1, t->outputFile) != 1)
+        if (t->destination == nullptr && MEM_WriteFile(memory, out, t->destinationRowBytes, 1, t->outputFile) != 1)
             return -1;
     }
     return 0;

@@ -101,7 +101,8 @@ enum class IMG_TransferKernel : uint8_t {
 // Memory source. 0 on success or when there is nothing to do, -1 on failure; rows already
 // written stay written.
 [[nodiscard]] int32_t IMG_ImageTransfer_Execute(const IMG_ImageTransfer* transfer);
-// File source, direct colour with three bytes a pixel; rows go to the output file only.
+// File source, direct colour with three bytes a pixel; rows go into the destination in memory,
+// or without one through the row buffer to the output file.
 [[nodiscard]] int32_t IMG_ImageTransfer_FromFile(const IMG_ImageTransfer* transfer);
 // 0, or -1 for a class that is neither axis-parallel nor a quarter turn or a bad row padding.
 [[nodiscard]] int32_t IMG_ImageTransfer_Map(const IMG_ImageTransfer* transfer, IMG_TransferMapping* mapping);

@@ -539,19 +539,21 @@ TEST_F(PageTest, AttributesOutsideTheirRangesAreRefusedByThePage)
     EXPECT_EQ(IMG_Page_GetColorParameter(page()), first);
 }
 
-TEST_F(PageTest, DrawingObjectsOfLaterShapesFailWithoutLeavingTheirArraysBehind)
+TEST_F(PageTest, DrawingObjectsGiveTheirArraysBackWhetherTheyDrawOrFail)
 {
-    // Lines, scanlines and curves have no shape yet: their calls fail, and the arrays the
-    // processor made for them go back to the heap, as does a dash array the page replaces.
+    // In stroke mode a line and a curve draw and a scanline set refuses; either way the arrays
+    // the processor made for them go back to the heap, as does a dash array the page replaces.
+    // They lie above the page; the first object drawn sets up what the display list keeps
+    // for the page.
+    const HB_ShortPoint points[3] = {{1, -100}, {9, -90}, {4, -97}};
+    const uint16_t lengths[3] = {2, 3, 4};
+    const HB_FloatPoint controls[3] = {{1, -100}, {2, -90}, {3, -95}};
+    ASSERT_EQ(HB_DrawRectangle(handle_, 1, -100, 9, -90, 1), 0);
     ASSERT_EQ(HB_MovePoint(handle_, 0, 0), 0);
     const int32_t before = ImgFreeUnits(memory());
-    const HB_ShortPoint points[3] = {{1, 1}, {9, 9}, {4, 7}};
-    const uint16_t lengths[3] = {2, 3, 4};
-    const HB_FloatPoint controls[3] = {{1, 1}, {2, 2}, {3, 3}};
-    EXPECT_EQ(HB_DrawLine(handle_, 2, points), -1);
+    EXPECT_EQ(HB_DrawLine(handle_, 2, points), 0);
     EXPECT_EQ(HB_DrawScanline(handle_, 3, points, lengths), -1);
-    EXPECT_EQ(HB_DrawBezier(handle_, 1, 0, 0, controls), -1);
-    EXPECT_EQ(HB_AddBezierPath(handle_, 1, controls), -1);
+    EXPECT_EQ(HB_DrawBezier(handle_, 1, 0, -100, controls), 0);
     ASSERT_EQ(HB_SetLineType(handle_, 3, 0, 0, nullptr), 0);
     EXPECT_LT(ImgFreeUnits(memory()), before);
     ASSERT_EQ(HB_SetLineType(handle_, 0, 0, 0, nullptr), 0);

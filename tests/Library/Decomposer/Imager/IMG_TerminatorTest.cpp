@@ -56,7 +56,8 @@ IMG_ImageMaskRecord smoothMask()
 
 TEST_F(TerminatorTest, ImageRecordsLoseTheirSmoothingUnderANonCopyRop)
 {
-    // No image shape exists yet, so each call fails after the record was adjusted.
+    // The image's scales of 0 refuse its shape and the mask's record places it nowhere, so
+    // nothing is drawn; either way the record was adjusted first.
     const uint8_t data[4] = {};
     struct Case {
         int32_t kind, value;
@@ -73,7 +74,7 @@ TEST_F(TerminatorTest, ImageRecordsLoseTheirSmoothingUnderANonCopyRop)
         EXPECT_EQ(image.smoothEnlarge, c.copy ? 1 : 0);
         EXPECT_EQ(image.smoothReduceParam, 5);  // the processor's business, not the terminator's
         IMG_ImageMaskRecord mask = smoothMask();
-        EXPECT_EQ(t->DrawImageMask(t, &mask, data), -1);
+        EXPECT_EQ(t->DrawImageMask(t, &mask, data), 0);
         EXPECT_EQ(mask.reduce, 0);  // never averaged
         EXPECT_EQ(mask.collapse, c.copy ? 1 : 0);
         EXPECT_EQ(mask.maskSmoothReduce, c.copy ? 1 : 0);
