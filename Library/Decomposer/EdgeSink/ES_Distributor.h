@@ -37,7 +37,7 @@ struct EsDistributor {
     EsLineNode* currentNode;
 };
 
-// Copies both specifications; the components stay the caller's.
+// Copies both `EdgeSinkSpec` records; the components stay the caller's.
 [[nodiscard]] EsDistributor* ES_CreateDistributor(const EdgeSinkSpec* spec1, EsFormatter* outputFormatter,
                                                   const EdgeSinkSpec* spec2, EsFormatter* intermediateFormatter,
                                                   EsStream* reader, EsEncoder* decoder, EsLinePool* pool,

@@ -1,5 +1,5 @@
-// The EdgeSink2 manager: builds the whole output chain of a session from its two edge-sink
-// specifications, owns it, and passes the session's job and page framing to the Distributor.
+// The EdgeSink2 manager: builds the whole output chain of a session from its two `EdgeSinkSpec`
+// records, owns it, and passes the session's job and page framing to the Distributor.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// The EdgeSink2 manager builds the whole output chain from the two specifications, sizes its
+// The EdgeSink2 manager builds the whole output chain from the two `EdgeSinkSpec` records, sizes its
 // line-node pool from their descriptors, and leaves nothing behind when any step fails.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST_F(EdgeSink2ManagerTest, BuildsTheOutputAndIntermediateChainsOverOnePool)
     expectReferencesBalanced(before);
 }
 
-TEST_F(EdgeSink2ManagerTest, PoolDescriptorFollowsBothSpecifications)
+TEST_F(EdgeSink2ManagerTest, PoolDescriptorFollowsBothEdgeSinkRecords)
 {
     struct Case {
         const char* what;

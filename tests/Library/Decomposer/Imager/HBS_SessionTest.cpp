@@ -1,5 +1,5 @@
-// The session's translation of the host blocks and of the job and page calls: edge-sink
-// specifications, colour preparation, page geometry, the page record, margins and the axis.
+// The session's translation of the host blocks and of the job and page calls: `EdgeSinkSpec`
+// records, colour preparation, page geometry, the page record, margins and the axis.
 #include <gtest/gtest.h>
 
 #include <array>

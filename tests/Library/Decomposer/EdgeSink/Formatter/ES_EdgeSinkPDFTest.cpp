@@ -111,12 +111,13 @@ protected:
         }
     }
 
-    // A pool for the spec's chain and the formatter on it; the formatter takes one reference.
+    // A pool sized for the format block's filters and encoder, and the formatter on it; the
+    // formatter takes one reference.
     void create(const EdgeSinkSpec& spec, int32_t width, int32_t height, int32_t resolution = 600)
     {
         EsComponentSpec merged{};
         ASSERT_NE(ES_MergeChainSpecs(&merged, spec.filterIds, spec.encoderId), 0);
-        merged.lines += 1; // the node the test fills, as the intermediate chain's spec would add
+        merged.lines += 1; // the node the test fills, as the intermediate chain's descriptor would add
         pool = ES_CreateLinePool(host.context(), width, height, 4, &merged);
         ASSERT_NE(pool, nullptr);
         formatter = ES_CreateFormatter(&spec, ES_AddLinePoolRef(pool), 0, Output::write, resolution, resolution,
