@@ -34,43 +34,6 @@ inline int32_t absolute(int32_t v)
     return v < 0 ? -v : v;
 }
 
-// Cells 1..9 of the component's 3 x 3 window row by row, 5 the centre v.
-inline uint8_t edgePixel(const SifEdgeParams* params, int32_t k, const uint8_t* above, const uint8_t* at,
-                         const uint8_t* below, int32_t stride, bool* changed)
-{
-    const int32_t v = at[0];
-    if (v < params->candidateMin[k])
-        return uint8_t(v);
-    const int32_t c1 = above[-stride], c2 = above[0], c3 = above[stride];
-    const int32_t c4 = at[-stride], c6 = at[stride];
-    const int32_t c7 = below[-stride], c8 = below[0], c9 = below[stride];
-    bool found = false;
-    if (params->gradientTest != 0) {
-        bool test = true;
-        if (params->lightOnly != 0) {
-            const int32_t least = std::min(std::min(std::min(c1, c2), std::min(c3, c4)),
-                                           std::min(std::min(v, c6), std::min(std::min(c7, c8), c9)));
-            test = least < params->lightMax[k];
-        }
-        if (test) {
-            const int32_t g1 = absolute((c1 + c2 + c3) - (c7 + c8 + c9));
-            const int32_t g2 = absolute((c1 + c4 + c7) - (c3 + c6 + c9));
-            const int32_t g3 = absolute((c1 + c2 + c4) - (c6 + c8 + c9));
-            const int32_t g4 = absolute((c4 + c7 + c8) - (c2 + c3 + c6));
-            found = std::max(std::max(g1, g2), std::max(g3, g4)) >= params->gradientThreshold[k];
-        }
-    }
-    if (!found && params->lineTest != 0) {
-        const int32_t m = params->lineBackgroundMax[k], c = params->lineContrast[k];
-        found = lineAt(v, c4, c6, c1, c2, c3, c7, c8, c9, m, c) || lineAt(v, c2, c8, c1, c4, c7, c3, c6, c9, m, c) ||
-                lineAt(v, c3, c7, c1, c2, c4, c6, c8, c9, m, c) || lineAt(v, c1, c9, c4, c7, c8, c2, c3, c6, m, c);
-    }
-    if (!found)
-        return uint8_t(v);
-    *changed = true;
-    return params->table[v][k];
-}
-
 // One component's thresholds, copied out of the parameters so that the stores into the row
 // (bytes, which may alias anything) do not make the compiler reload them for every pixel.
 struct EdgeComponent {
@@ -92,6 +55,7 @@ int32_t enhanceComponent(const EdgeComponent c, const uint8_t* above, const uint
         out[i] = uint8_t(v);
         if (v < c.candidateMin)
             continue;
+        // Cells 1..9 of the 3 x 3 window row by row, 5 the centre v.
         const int32_t c1 = above[i - size], c2 = above[i], c3 = above[i + size];
         const int32_t c4 = at[i - size], c6 = at[i + size];
         const int32_t c7 = below[i - size], c8 = below[i], c9 = below[i + size];
@@ -283,12 +247,6 @@ bool SIF_ReadEdgeParams(const uint8_t* table, SifEdgeParams* params)
             params->table[v][k] = table[40 + 4 * v + 3 - k];
     params->inkLimit = word32(table + 1064);
     return true;
-}
-
-uint8_t SIF_EdgePixel(const SifEdgeParams* params, int32_t k, const uint8_t* above, const uint8_t* at,
-                      const uint8_t* below, int32_t stride, bool* changed)
-{
-    return edgePixel(params, k, above, at, below, stride, changed);
 }
 
 void SIF_ApplyInkLimit(uint8_t* q, uint32_t limit)

@@ -36,11 +36,6 @@ void SIF_SetEdgeEnhanceOps(EsEncoder* filter);
 
 // The host table (code 105) as the filter keeps it; false without a table.
 bool SIF_ReadEdgeParams(const uint8_t* table, SifEdgeParams* params);
-// The new value of component k at the centre of its 3 x 3 window, rows above, at and below
-// (each addressed at the centre pixel, stride bytes between pixels); changed tells whether an
-// edge or a line was found.
-uint8_t SIF_EdgePixel(const SifEdgeParams* params, int32_t k, const uint8_t* above, const uint8_t* at,
-                      const uint8_t* below, int32_t stride, bool* changed);
 // Components 3, 2, 1 of a four-byte pixel held to the ink limit; component 0 stays. A limit
 // below component 0 leaves no ink for the others.
 void SIF_ApplyInkLimit(uint8_t* pixel, uint32_t limit);
