@@ -25,13 +25,13 @@ using Strings = std::vector<std::string>;
 std::vector<uint8_t> glyphRecord(float dx, float dy, uint16_t width, uint16_t height, uint8_t rowBytes,
                                  std::initializer_list<uint8_t> bits)
 {
-    std::vector<uint8_t> record(18);
+    std::vector<uint8_t> record(18 + bits.size());
     std::memcpy(&record[4], &dx, 4);
     std::memcpy(&record[8], &dy, 4);
     std::memcpy(&record[12], &height, 2);
     std::memcpy(&record[14], &width, 2);
     record[16] = rowBytes;
-    record.insert(record.end(), bits);
+    std::copy(bits.begin(), bits.end(), record.begin() + 18);
     return record;
 }
 
