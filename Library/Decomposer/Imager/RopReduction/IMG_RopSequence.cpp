@@ -5,6 +5,7 @@
 #include "IMG_Command.h"
 #include "IMG_CommandCheck.h"
 #include "IMG_CommandConverter.h"
+#include "IMG_CommandFilter.h"
 #include "IMG_CommandSequence.h"
 #include "IMG_DrawingAttribute.h"
 #include "IMG_Job.h"
@@ -409,4 +410,28 @@ int32_t IMG_RopSequence_Chain(IMG_CommandConverter* first, IMG_CommandConverter*
         return -1;
     *out = head;
     return 0;
+}
+
+int32_t IMG_RopSequence_DrawClipped(IMG_RopSequence* m, IMG_CommandFilter* next, IMG_CommandSequence* mask,
+                                    int32_t maskMode, IMG_CommandSequence* shape, int32_t classMask,
+                                    IMG_CommandConverter* chain)
+{
+    if (m == nullptr || next == nullptr)
+        return -1;
+    const bool keepMask = IMG_CommandSequence_ReplacesClip(shape);
+    int32_t result = IMG_CommandSequence_ReplayState(shape, next, IMG_CMD_CLIP);
+    if (result == 0)
+        result = next->SaveClip(next);
+    if (result != 0)
+        return -1;
+    result = IMG_CommandSequence_ReplayAsClip(mask, next, maskMode, keepMask ? 0 : 1, nullptr);
+    if (result == 0)
+        result = IMG_CommandSequence_ReplayState(shape, next, IMG_CMD_BRUSH | IMG_CMD_ATTRIBUTE);
+    if (result == 0)
+        result = IMG_RopSequence_ReplayStep(shape, next, classMask, chain, m->stopCommand);
+    if (result == 0)
+        result = IMG_RopSequence_ConsumeStep(m, mask);
+    if (next->RestoreClip(next) != 0)
+        result = -1;
+    return result;
 }

@@ -130,6 +130,13 @@ int32_t IMG_RopSequence_ConsumeStep(IMG_RopSequence* matcher, IMG_CommandSequenc
 struct IMG_CommandConverter;
 int32_t IMG_RopSequence_ReplayStep(IMG_CommandSequence* step, IMG_CommandFilter* next, int32_t classMask,
                                    IMG_CommandConverter* converter, IMG_Command* stop);
+// The shape step drawn once inside the mask step's drawing: the shape's clip state, SaveClip,
+// the mask as clip (its commands kept when the shape replaces the clip), the shape's colours
+// and attributes, the shape through the chain up to the stop command; then the mask step is
+// consumed and RestoreClip closes the bracket, also after a failure inside it.
+int32_t IMG_RopSequence_DrawClipped(IMG_RopSequence* matcher, IMG_CommandFilter* next, IMG_CommandSequence* mask,
+                                    int32_t maskMode, IMG_CommandSequence* shape, int32_t classMask,
+                                    IMG_CommandConverter* chain);
 // Each of the two converters that exists, the second behind the first; out is the chain's
 // head, without a reference of its own.
 int32_t IMG_RopSequence_Chain(IMG_CommandConverter* first, IMG_CommandConverter* second, IMG_CommandConverter** out);

@@ -49,24 +49,9 @@ int32_t emit(IMG_RopSequence* m, IMG_CommandFilter* next)
     IMG_CommandConverter* clip = nullptr;
     if (IMG_CommandSequence_MakeClipConverter(shape, mask, maskRow->maskMode, &clip) != 0)
         return -1;
-    const bool keepMask = IMG_CommandSequence_ReplacesClip(shape);
     int32_t result = IMG_CommandSequence_SetCopyMode(shape, next);
     if (result == 0)
-        result = IMG_CommandSequence_ReplayState(shape, next, IMG_CMD_CLIP);
-    if (result == 0)
-        result = next->SaveClip(next);
-    if (result == 0) {
-        result = IMG_CommandSequence_ReplayAsClip(mask, next, maskRow->maskMode, keepMask ? 0 : 1, nullptr);
-        if (result == 0)
-            result = IMG_CommandSequence_ReplayState(shape, next, IMG_CMD_BRUSH | IMG_CMD_ATTRIBUTE);
-        if (result == 0)
-            result = IMG_RopSequence_ReplayStep(shape, next, kReplayClasses, clip, m->stopCommand);
-        if (result == 0)
-            result = IMG_RopSequence_ConsumeStep(m, mask);
-        // The saved clip comes back even after a failure half way.
-        if (next->RestoreClip(next) != 0)
-            result = -1;
-    }
+        result = IMG_RopSequence_DrawClipped(m, next, mask, maskRow->maskMode, shape, kReplayClasses, clip);
     if (clip != nullptr && IMG_CommandConverter_Release(clip) != 0)
         result = -1;
     return result;

@@ -84,7 +84,6 @@ int32_t emit(IMG_RopSequence* m, IMG_CommandFilter* next)
         result = makePatternConverter(m, mask, &pattern);
     if (result == 0)
         result = IMG_RopSequence_Chain(clip, pattern, &chain);
-    const bool keepMask = IMG_CommandSequence_ReplacesClip(second);
     if (result == 0)
         result = IMG_CommandSequence_SetCopyMode(first, next);
     if (result == 0)
@@ -94,20 +93,7 @@ int32_t emit(IMG_RopSequence* m, IMG_CommandFilter* next)
     if (result == 0)
         result = IMG_CommandSequence_ReplayState(mask, next, IMG_CMD_BRUSH | IMG_CMD_ATTRIBUTE);
     if (result == 0)
-        result = IMG_CommandSequence_ReplayState(second, next, IMG_CMD_CLIP);
-    if (result == 0)
-        result = next->SaveClip(next);
-    if (result == 0) {
-        result = IMG_CommandSequence_ReplayAsClip(mask, next, maskRow->maskMode, keepMask ? 0 : 1, nullptr);
-        if (result == 0)
-            result = IMG_CommandSequence_ReplayState(second, next, IMG_CMD_BRUSH | IMG_CMD_ATTRIBUTE);
-        if (result == 0)
-            result = IMG_RopSequence_ReplayStep(second, next, kReplayClasses, chain, m->stopCommand);
-        if (result == 0)
-            result = IMG_RopSequence_ConsumeStep(m, mask);
-        if (next->RestoreClip(next) != 0)
-            result = -1;
-    }
+        result = IMG_RopSequence_DrawClipped(m, next, mask, maskRow->maskMode, second, kReplayClasses, chain);
     for (IMG_CommandConverter* converter : {clip, pattern}) {
         if (converter != nullptr && IMG_CommandConverter_Release(converter) != 0)
             result = -1;

@@ -65,7 +65,6 @@ int32_t emit(IMG_RopSequence* m, IMG_CommandFilter* next)
         result = IMG_CommandSequence_MakeClipConverter(second, mask, 2, &clip);
     if (result == 0)
         result = IMG_RopSequence_Chain(clip, color, &chain);
-    const bool keepMask = IMG_CommandSequence_ReplacesClip(second);
     if (result == 0)
         result = IMG_CommandSequence_SetCopyMode(first, next);
     if (result == 0)
@@ -73,23 +72,10 @@ int32_t emit(IMG_RopSequence* m, IMG_CommandFilter* next)
     if (result == 0)
         result = IMG_CommandSequence_ReplayState(mask, next, IMG_CMD_BRUSH | IMG_CMD_ATTRIBUTE | IMG_CMD_CLIP);
     if (result == 0)
-        result = IMG_CommandSequence_ReplayState(second, next, IMG_CMD_CLIP);
+        result = IMG_RopSequence_DrawClipped(m, next, mask, 2, second, kReplayClasses, chain);
+    // The third step stays and is replayed as recorded: ORing the colour again changes nothing.
     if (result == 0)
-        result = next->SaveClip(next);
-    if (result == 0) {
-        result = IMG_CommandSequence_ReplayAsClip(mask, next, 2, keepMask ? 0 : 1, nullptr);
-        if (result == 0)
-            result = IMG_CommandSequence_ReplayState(second, next, IMG_CMD_BRUSH | IMG_CMD_ATTRIBUTE);
-        if (result == 0)
-            result = IMG_RopSequence_ReplayStep(second, next, kReplayClasses, chain, m->stopCommand);
-        if (result == 0)
-            result = IMG_RopSequence_ConsumeStep(m, mask);
-        if (next->RestoreClip(next) != 0)
-            result = -1;
-        // The third step stays and is replayed as recorded: ORing the colour again changes nothing.
-        if (result == 0)
-            result = IMG_RopSequence_ConsumeStep(m, second);
-    }
+        result = IMG_RopSequence_ConsumeStep(m, second);
     for (IMG_CommandConverter* converter : {clip, color}) {
         if (converter != nullptr && IMG_CommandConverter_Release(converter) != 0)
             result = -1;

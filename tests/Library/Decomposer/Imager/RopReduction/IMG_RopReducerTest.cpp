@@ -334,4 +334,76 @@ TEST_F(RopFilterTest, AFifthStepEndsTheReductionAndItsRopIsHandledAsFromIdle)
                      "   1:2Step Cancelled (R3 102 - R2  15) (     0      0 ) (       0        0 ) -> OK\n"}));
 }
 
+TEST_F(RopFilterTest, XorMaskXorOrBecomesATwoColourPictureClippedToTheMask)
+{
+    EXPECT_EQ(setRop(1, 0x66), 0);
+    EXPECT_EQ(image({0, 255, 255, 0}), 0);
+    EXPECT_EQ(setRop(0, 13), 0);
+    EXPECT_EQ(drawRectangle(0, 0, 4, 1), 0);
+    EXPECT_EQ(setRop(1, 0x66), 0);
+    EXPECT_EQ(image({0, 255, 255, 0}), 0);
+    EXPECT_EQ(setRop(0, 15), 0);
+    EXPECT_EQ(colour(255, 0, 0), 0);
+    EXPECT_TRUE(sink.take().empty());
+    EXPECT_EQ(drawRectangle(0, 0, 4, 1), 0);
+    EXPECT_EQ(state(), IMG_ROPFILTER_REARM);
+    // A one-bit picture with a black and a red entry; the OR step stays and changes nothing.
+    EXPECT_EQ(drawing(sink.take()),
+              (Lines{"SetRopMode 1 204", "SetSolidColor 1 0 000000", "SetSolidColor 0 0 000000", "SaveClip",
+                     "StartClip", "DrawRectangle (0,0) (4,1) 1", "EndClip", "SetSolidColor 1 0 000000",
+                     "SetSolidColor 0 0 000000",
+                     "DrawImage image 4x1 row 1 space 2 interleaved 1 depth 1 mask 0/0 palette 2/6 collapse 0 smooth "
+                     "00 0/0 scale 1,1 null 000000 900000 null owned 11",
+                     "RestoreClip", "SetSolidColor 1 0 000000", "SetSolidColor 0 0 FF0000", "SetRopMode 0 15",
+                     "SetSolidColor 0 0 FF0000", "DrawRectangle (0,0) (4,1) 1"}));
+    EXPECT_EQ(reports().at(1), "   1:4Step Reduced   (R3 102 - R2  13 - R3 102 - R2  15) (     1      1      1      "
+                               "2 ) (     172       72      172      136 ) -> OK\n");
+}
+
+TEST_F(RopFilterTest, ASecondShapeThatReplacesTheClipKeepsTheMaskClip)
+{
+    EXPECT_EQ(setRop(0, 7), 0);
+    EXPECT_EQ(drawRectangle(0, 0, 100, 100), 0);
+    EXPECT_EQ(setRop(0, 13), 0);
+    EXPECT_EQ(drawRectangle(10, 10, 50, 50), 0);
+    EXPECT_EQ(setRop(0, 7), 0);
+    EXPECT_EQ(rop->InitClip(rop), 0);
+    EXPECT_EQ(drawRectangle(0, 0, 100, 100), 0);
+    EXPECT_EQ(showPage(), 0);
+    // The InitClip goes on, the mask clip is built again and saved, the shape drawn in it.
+    EXPECT_EQ(drawing(sink.take()),
+              (Lines{"SetRopMode 0 13", "SetSolidColor 1 0 000000", "SetSolidColor 0 0 000000", "SaveClip",
+                     "StartClip", "DrawRectangle (10,10) (50,50) 1", "EndClip", "SetSolidColor 1 0 000000",
+                     "SetSolidColor 0 0 000000", "InitClip", "StartClip", "DrawRectangle (10,10) (50,50) 1",
+                     "EndClip", "SaveClip", "DrawRectangle (0,0) (100,100) 1", "RestoreClip", "RestoreClip",
+                     "InitClip", "SetSolidColor 1 0 000000", "SetSolidColor 0 0 000000", "SetRopMode 0 7",
+                     "ShowPage"}));
+}
+
+TEST_F(RopFilterTest, AClipPathThatReplacesTheClipUsesItsOwnPathAfterTheMaskClip)
+{
+    EXPECT_EQ(setRop(0, 7), 0);
+    EXPECT_EQ(drawRectangle(0, 0, 100, 100), 0);
+    EXPECT_EQ(setRop(0, 13), 0);
+    EXPECT_EQ(rop->SetDrawMode(rop, 0), 0);
+    EXPECT_EQ(rop->InitPath(rop), 0);
+    EXPECT_EQ(rop->MovePoint(rop, IMG_Point{10, 10}), 0);
+    EXPECT_EQ(rop->AddRectanglePath(rop, IMG_Point{50, 50}), 0);
+    EXPECT_EQ(rop->DrawPath(rop), 0);
+    EXPECT_EQ(rop->SetDrawMode(rop, 1), 0);
+    EXPECT_EQ(setRop(0, 7), 0);
+    EXPECT_EQ(rop->InitPath(rop), 0);
+    EXPECT_EQ(rop->MovePoint(rop, IMG_Point{0, 0}), 0);
+    EXPECT_EQ(rop->AddRectanglePath(rop, IMG_Point{80, 80}), 0);
+    EXPECT_EQ(rop->ClipPath(rop, 2), 0);
+    EXPECT_EQ(drawRectangle(0, 0, 100, 100), 0);
+    EXPECT_EQ(showPage(), 0);
+    // The mask is drawn as a path into the clip, which takes the filter's path; the shape's
+    // clip path is sent again before it is added to the mask clip.
+    const Lines lines = drawing(sink.take());
+    const Lines tail = {"SaveClip", "InitPath", "MovePoint (0,0)", "AddRectanglePath (80,80)", "ClipPath 1",
+                        "DrawRectangle (0,0) (100,100) 1", "RestoreClip", "RestoreClip"};
+    EXPECT_NE(std::search(lines.begin(), lines.end(), tail.begin(), tail.end()), lines.end());
+}
+
 }  // namespace
