@@ -95,10 +95,7 @@ TEST_F(VrnFormatterTest, ThePageTransformFollowsTheResolutionAndHeight)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resolution);
-        TearDown();
-        formatter = nullptr;
-        pool = nullptr;
-        output = EsRigOutput{};
+        restart();
         ASSERT_NE(create(vrnSpec(0, grayPage, grayPage), 8, c.height, c.resolution, c.resolution), nullptr);
         ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
         ASSERT_EQ(page(grayPage, 8, c.height, [](int32_t) { return std::vector<EsRigRun>{esColourRun(0, 7, {9})}; },
@@ -171,10 +168,7 @@ TEST_F(VrnFormatterTest, ColourAndCodesFollowThePlaneSet)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        formatter = nullptr;
-        pool = nullptr;
-        output = EsRigOutput{};
+        restart();
         ASSERT_NE(create(vrnSpec(0, grayPage, c.set), 2, 1), nullptr);
         ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
         std::vector<uint8_t> pixels = c.pixel;

@@ -85,6 +85,15 @@ protected:
         }
     }
 
+    // The formatter and pool gone, the output cleared, for a test's next case.
+    void restart()
+    {
+        TearDown();
+        formatter = nullptr;
+        pool = nullptr;
+        output = EsRigOutput{};
+    }
+
     // A pool for pages up to width x height, the formatter on it holding one reference.
     EsFormatter* create(const EdgeSinkSpec& spec, int32_t width, int32_t height, int32_t resolutionX = 600,
                         int32_t resolutionY = 600, int32_t bytesPerPixel = 4)
