@@ -96,16 +96,6 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
     return b->pageNumber > 0 ? closeFiles(b) : 0;
 }
 
-int32_t nothing(EsFormatter*, int32_t, const EsPageAttributes*)
-{
-    return 0;
-}
-
-int32_t nothingAtEnd(EsFormatter*, int64_t)
-{
-    return 0;
-}
-
 int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t height, const EsPixelFormat* format,
                   const EsSpoolDescriptors*, const EsSpoolDescriptors* output, const RndPageExtents*)
 {
@@ -252,8 +242,8 @@ void ES_SetBMPDumpFormatterOps(EsFormatter* f)
 {
     f->StartJob = startJob;
     f->EndJob = endJob;
-    f->StartPlane = nothing;
-    f->EndPlane = nothingAtEnd;
+    f->StartPlane = ES_FormatterNoStartPlane;
+    f->EndPlane = ES_FormatterNoEndPlane;
     f->StartPage = startPage;
     f->EndPage = endPage;
     f->GetLineNode = getLineNode;

@@ -37,7 +37,9 @@ int32_t paddedRow(int32_t bytes)
 
 int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
 {
-    asDump(f)->pageNumber = 0;
+    EsLineDumpFormatter* d = asDump(f);
+    d->pageNumber = 0;
+    d->headerSent = 0;
     return 0;
 }
 
@@ -47,16 +49,6 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
     if (d->pageNumber <= 0)
         return 0;
     return d->stream->Flush(d->stream) != 0 ? 1 : 0;
-}
-
-int32_t nothing(EsFormatter*, int32_t, const EsPageAttributes*)
-{
-    return 0;
-}
-
-int32_t nothingAtEnd(EsFormatter*, int64_t)
-{
-    return 0;
 }
 
 void takeRectangles(EsLineDumpFormatter* d, const RndPageExtents* extents)
@@ -112,11 +104,12 @@ int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width
     if (int32_t result = d->stream->Open(d->stream, buffer, length, ES_STREAM_WRITE, target); result != 0)
         return result;
     takeRectangles(d, extents);
-    if (d->pageNumber == 1) {
+    if (!d->headerSent) {
         uint8_t job[12];
         putLittle32(putLittle32(putLittle32(job, uint32_t(-1)), uint32_t(d->resolutionX)), uint32_t(d->resolutionY));
         if (!writeAll(d->stream, job, sizeof job))
             return -1;
+        d->headerSent = 1;
     }
     uint8_t header[ES_DUMP_PAGE_HEADER];
     buildPageHeader(d, header);
@@ -220,8 +213,8 @@ void ES_SetLineDumpFormatterOps(EsFormatter* f)
 {
     f->StartJob = startJob;
     f->EndJob = endJob;
-    f->StartPlane = nothing;
-    f->EndPlane = nothingAtEnd;
+    f->StartPlane = ES_FormatterNoStartPlane;
+    f->EndPlane = ES_FormatterNoEndPlane;
     f->StartPage = startPage;
     f->EndPage = endPage;
     f->GetLineNode = getLineNode;

@@ -21,6 +21,7 @@ struct EsLineDumpFormatter {
     EsStream* stream; // kind 0, on the page's working buffer
     EsLinePool* pool;
     int32_t pageNumber;
+    int32_t headerSent; // the job header leads the first page that starts
     int32_t resolutionX;
     int32_t resolutionY;
     int32_t rectangleForm; // 2: four rectangles in the page header

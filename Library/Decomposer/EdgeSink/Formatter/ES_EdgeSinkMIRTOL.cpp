@@ -42,26 +42,18 @@ bool sendJobHeader(EsMirtolFormatter* m)
 
 int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
 {
-    asMirtol(f)->pageNumber = 0;
+    EsMirtolFormatter* m = asMirtol(f);
+    m->pageNumber = 0;
+    m->headerSent = 0;
     return 0;
 }
 
 int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 {
     EsMirtolFormatter* m = asMirtol(f);
-    if (m->pageNumber <= 0)
+    if (m->pageNumber <= 0 || !m->headerSent)
         return 0;
     return send(m->stream, jobEnd.data(), jobEnd.size()) ? 0 : 1;
-}
-
-int32_t nothing(EsFormatter*, int32_t, const EsPageAttributes*)
-{
-    return 0;
-}
-
-int32_t nothingAtEnd(EsFormatter*, int64_t)
-{
-    return 0;
 }
 
 int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width, int32_t height,
@@ -80,8 +72,9 @@ int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width
         ES_ReportFailure(m->memory, modulePath, 326);
         return -1;
     }
-    // Counts and skips have 14 bits: a wider page cannot be described.
-    if (width < 0 || width > ES_RGBRUN_MAX_WIDTH || height < 0)
+    // Counts and skips have 14 bits: a wider page cannot be described. Pixels are read four
+    // bytes apart.
+    if (width < 0 || width > ES_RGBRUN_MAX_WIDTH || height < 0 || ES_FormatPixelSize(format) != 4)
         return -1;
     m->planeFormat = EsPixelFormat{format->colourSpace, 3, 0, 0};
     const uint64_t target = output != nullptr ? uint64_t(output->first) : 0;
@@ -89,8 +82,11 @@ int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width
         return result;
     if (int32_t result = m->encoder->StartPage(m->encoder, width, height, &m->planeFormat); result != 0)
         return result;
-    if (m->pageNumber == 1 && !sendJobHeader(m))
-        return -1;
+    if (!m->headerSent) {
+        if (!sendJobHeader(m))
+            return -1;
+        m->headerSent = 1;
+    }
     uint8_t header[ES_MIRTOL_PAGE_HEADER];
     ES_BuildMIRTOLPageHeader(header, width, height);
     return send(m->stream, header, sizeof header) ? 0 : -1;
@@ -207,8 +203,8 @@ void ES_SetMIRTOLFormatterOps(EsFormatter* f)
     EsMirtolFormatter* m = asMirtol(f);
     f->StartJob = startJob;
     f->EndJob = endJob;
-    f->StartPlane = nothing;
-    f->EndPlane = nothingAtEnd;
+    f->StartPlane = ES_FormatterNoStartPlane;
+    f->EndPlane = ES_FormatterNoEndPlane;
     f->StartPage = startPage;
     f->EndPage = endPage;
     f->GetLineNode = getLineNode;

@@ -24,6 +24,7 @@ struct EsMirtolFormatter {
     int32_t resolutionX;
     int32_t resolutionY;
     int32_t pageNumber;
+    int32_t headerSent; // the job header leads the first page that starts, and the job end needs it
     EsPixelFormat pageFormat;
     int32_t width;
     int32_t height;

@@ -130,8 +130,12 @@ TEST_F(LineDumpTest, ARefusedWriteGivesTheNodeBack)
     }
 }
 
+// A page start whose headers are refused fails; the job header leads the next page.
 TEST_F(LineDumpTest, ARefusedHeaderFailsThePageStart)
 {
     output.failAfter = 0;
     EXPECT_EQ(startPage(bgrxPage, 30, 4), -1);
+    output.failAfter = -1;
+    ASSERT_EQ(startPage(bgrxPage, 30, 4), 0);
+    EXPECT_EQ(output.bytes().substr(0, 12), little({-1, 600, 1200}));
 }

@@ -266,12 +266,24 @@ TEST_F(MirtolFormatterTest, RandomPagesReadBackPixelForPixel)
     }
 }
 
-TEST_F(MirtolFormatterTest, APageOfAnotherColourSpaceOrTooWideIsRefused)
+// Refused pages write nothing; the job header then leads the first page that starts.
+TEST_F(MirtolFormatterTest, APageOfAnotherFormatOrTooWideIsRefused)
 {
     EXPECT_EQ(startPage(EsPixelFormat{4, 4, 0, 0}, 8, 2), -1);
     EXPECT_EQ(EsLastLogText(),
               "EdgeSink : Fatal Error at Library\\Decomposer\\EdgeSink\\Formatter\\src\\ES_EdgeSinkMIRTOL, 326\n");
     EXPECT_EQ(startPage(bgrxPage, ES_RGBRUN_MAX_WIDTH + 1, 2), -1);
+    EXPECT_EQ(startPage(EsPixelFormat{2, 3, 0, 1}, 8, 2), -1); // three-byte pixels
+    EXPECT_TRUE(output.writes.empty());
+    const std::string all = job(8, 1, [](int32_t) { return white(8); });
+    EXPECT_EQ(all.rfind(bestHeader + pageHeader(8, 1), 0), 0u);
+}
+
+TEST_F(MirtolFormatterTest, AJobWithoutAStartedPageWritesNothing)
+{
+    EXPECT_EQ(startPage(EsPixelFormat{4, 4, 0, 0}, 8, 2), -1);
+    EXPECT_EQ(formatter->EndJob(formatter, 0, 0, 0), 0);
+    EXPECT_TRUE(output.writes.empty());
 }
 
 // Writes the host refuses from some point of the page on: the lines that could not be written
