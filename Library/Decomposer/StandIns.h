@@ -54,9 +54,6 @@ EsEncoder* ES_StandInEncoder(int32_t option, int32_t inputFormat, int32_t planeB
                              const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
                              const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
                              HB_HostContext* context);
-EsFormatter* ES_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t chainFlag,
-                                 HB_WriteFunction write, int32_t resolutionX, int32_t resolutionY,
-                                 HB_HostContext* context);
 EsEncoder* ES2_StandInEncoder(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
                               int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
                               const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,

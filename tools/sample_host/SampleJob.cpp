@@ -57,6 +57,19 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         f.encoderId = 0;
         f.encoderOption = 0;
     }
+    if (s.formatterId != 0) {
+        const int32_t gray[6] = {8, 0, 0, 1, 0, 0};
+        const int32_t colour[6] = {8, 0, 2, 4, 2, 1};
+        std::memcpy(f.planeA, s.rgbPages ? colour : gray, sizeof gray);
+        std::memcpy(f.planeB, s.rgbPages ? colour : gray, sizeof gray);
+        f.renderA = f.renderB = s.rgbPages ? HB_RenderFormat{{2, 4, 2, 1}} : HB_RenderFormat{{0, 1, 0, 0}};
+        f.colorMode = s.rgbPages ? 2 : 0;
+        f.formatterId = s.formatterId;
+        std::memset(f.filterIds, 0, sizeof f.filterIds);
+        std::memset(f.filterParams, 0, sizeof f.filterParams);
+        f.encoderId = s.formatterId == 0x6004 ? 4 : 0;
+        f.encoderOption = 0;
+    }
     if (s.rowStream) {
         f.formatterId = 8;
         f.filterIds[0] = 0x1000;

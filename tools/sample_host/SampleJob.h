@@ -42,6 +42,12 @@ struct SjSettings {
     // 8 or 1: the job as a PDF document of gray pages of so many bits (formatter 0x6001, the
     // Null encoder; 1 bit through diffusion and separation to contone). 0: the printer's stream.
     int32_t pdfBits = 0;
+    // When not 0, the job goes to this first-generation formatter with no filters: VRN 0x6002,
+    // MIRTOL 0x6004, the BMP dump 0x6005, the line-node dump 0x6006. Gray 8-bit pages through
+    // the Null encoder as for pdfBits 8, or with rgbPages colour pages of four-byte B-G-R pixels
+    // (MIRTOL naming its RGB run encoder, 4).
+    int32_t formatterId = 0;
+    bool rgbPages = false;
     bool jobFrame = true; // the job header and trailer records
     // The display-list arena (0: the decomposer's default) and the largest page it must hold.
     uint32_t listArenaSize = 0;
