@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "EdgeSink2/Formatter2/ES_EdgeSink2LRLE.h"
+#include "EdgeSink2/Formatter2/ES_EdgeSink2OVRA.h"
 #include "Es2PageRig.h"
 #include "Library/Decomposer/EdgeSink2/Codec2/Es2CoderRig.h"
 
@@ -229,6 +231,172 @@ TEST(Es2PageFormatterTest, FailedAndAbandonedPagesGiveTheirRowsBackToThePool)
         ASSERT_EQ(rig.page(1, 8, rows), 0);
         EXPECT_EQ(rig.sink.pages, pagesBefore + 1);
         EXPECT_EQ(rig.pool->freeNodeCount, freeNodes);
+    }
+}
+
+}
+
+namespace {
+
+const std::string ovra2Module = "EdgeSink : Fatal Error at Library\\Decomposer\\EdgeSink2\\Formatter2\\src\\ES_EdgeSink2OVRA, ";
+const std::string duzi2Module = "EdgeSink : Fatal Error at Library\\Decomposer\\EdgeSink2\\Formatter2\\src\\ES_EdgeSink2LRLE, ";
+
+std::vector<std::string> listOf(const char* const* list, int32_t n)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; list != nullptr && i < n; ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
+// Headers worked from the tables: OVRA2 C2 C0 CF BA, width, height, 00 00, bits per pixel;
+// DUZI2 width, height, components, 00 00 00 00. Page 300 x 2.
+TEST(Es2PageFormatterTest, EachLayoutGetsItsHeadersAndStreamNames)
+{
+    const EsPixelFormat gray = {1, 1, 0, 0};
+    const EsPixelFormat black = {0, 1, 0, 0};
+    const EsPixelFormat cmyk = {4, 4, 0, 0};
+    const EsPixelFormat kymc = {4, 4, 0, 2};
+    const EsPixelFormat rgb = {2, 4, 2, 0};
+    const std::string ovraGray = "C2 C0 CF BA 00 00 01 2C 00 00 00 02 00 00 00 08";
+    const std::string duziGray = "00 00 01 2C 00 00 00 02 00 00 00 01 00 00 00 00";
+    struct Case {
+        const char* what;
+        int32_t formatter;
+        int32_t option;
+        EsPixelFormat format;
+        int32_t streams;
+        std::vector<std::string> headers; // per stream; "" for none
+        std::vector<std::string> suffixes;
+        std::vector<std::string> extensions;
+    };
+    const Case cases[] = {
+        {"OVRA2 gray, one stream", 0x6100, 0, gray, 1, {ovraGray}, {}, {"ovr"}},
+        {"DUZI2 gray, one stream", 0x6101, 0, gray, 1, {duziGray}, {}, {"lrl"}},
+        {"OVRA2 CMYK pixels", 0x6100, 1, cmyk, 1, {"C2 C0 CF BA 00 00 01 2C 00 00 00 02 00 00 00 20"}, {}, {"ovr"}},
+        {"DUZI2 CMYK pixels", 0x6101, 1, cmyk, 1, {"00 00 01 2C 00 00 00 02 00 00 00 04 00 00 00 00"}, {}, {"lrl"}},
+        {"OVRA2 RGB pixels", 0x6100, 1, rgb, 1, {"C2 C0 CF BA 00 00 01 2C 00 00 00 02 00 00 00 18"}, {}, {"ovr"}},
+        {"OVRA2 CMYK planes", 0x6100, 4, cmyk, 4, {ovraGray, ovraGray, ovraGray, ovraGray},
+         {"_c", "_m", "_y", "_k"}, {"ov2", "ov2", "ov2", "ov2"}},
+        {"DUZI2 KYMC planes", 0x6101, 4, kymc, 4, {duziGray, duziGray, duziGray, duziGray},
+         {"_k", "_y", "_m", "_c"}, {"lr2", "lr2", "lr2", "lr2"}},
+        {"OVRA2 ink-count planes", 0x6100, 4, black, 1, {ovraGray}, {"_k"}, {"ov2"}},
+        {"DUZI2 CMYK symbols", 0x6101, 5, cmyk, 5,
+         {"00 00 01 2C 00 00 00 02 00 00 00 08 00 00 00 00", "", "", "", ""}, {}, {"i", "0", "1", "2", "3"}},
+        {"OVRA2 CMYK symbols", 0x6100, 5, cmyk, 5, {"", "", "", "", ""}, {}, {"i", "0", "1", "2", "3"}},
+        {"DUZI2 gray symbols", 0x6101, 5, gray, 2, {"", ""}, {}, {"i", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Es2RigSetup setup;
+        setup.formatterId = c.formatter;
+        setup.option = c.option;
+        setup.second = c.format;
+        setup.maxWidth = 300;
+        Es2PageRig rig(setup);
+        ASSERT_NE(rig.formatter, nullptr);
+        const Es2TestRow row = {colourRun(0, 299, 0x80808080)};
+        ASSERT_EQ(rig.page(0, 300, {row, row}), 0);
+        ASSERT_EQ(rig.streams.writers()->activeCount, c.streams);
+        for (int32_t i = 0; i < c.streams; ++i) {
+            const std::string& file = rig.streams.file(i);
+            if (c.headers[size_t(i)].empty())
+                EXPECT_NE(Es2Hex(file.substr(0, 16)).substr(0, 11), "C2 C0 CF BA") << i;
+            else
+                EXPECT_EQ(Es2Hex(file.substr(0, 16)), c.headers[size_t(i)]) << i;
+        }
+        EXPECT_EQ(listOf(rig.sink.names.names, c.streams), c.suffixes);
+        EXPECT_EQ(listOf(rig.sink.names.extensions, c.streams), c.extensions);
+    }
+}
+
+TEST(Es2PageFormatterTest, PagesEndWithOneSizeLinePerStreamCountedFromZero)
+{
+    Es2RigSetup setup;
+    setup.formatterId = 0x6101;
+    setup.option = 4;
+    Es2PageRig rig(setup);
+    ASSERT_NE(rig.formatter, nullptr);
+    const Es2TestRow row = {colourRun(0, 7, 0x01020304)};
+    EsClearLog();
+    ASSERT_EQ(rig.page(0, 8, {row}), 0);
+    std::vector<std::string> expected;
+    for (int32_t i = 0; i < 4; ++i)
+        expected.push_back("EdgeSink : Page(0), DUZI2(" + std::to_string(i) + "), " +
+                           std::to_string(rig.streams.file(i).size()) + " byte\n");
+    EXPECT_EQ(EsLogTexts(), expected);
+    EsClearLog();
+    ASSERT_EQ(rig.page(0, 8, {row}), 0);
+    EXPECT_EQ(EsLogTexts().front().substr(0, 23), "EdgeSink : Page(1), DUZ");
+}
+
+TEST(Es2PageFormatterTest, PagesTheSetOrTheHeaderCannotServeFail)
+{
+    // No plane selected: line 380.
+    Es2RigSetup setup;
+    Es2PageRig rig(setup);
+    ASSERT_NE(rig.formatter, nullptr);
+    const EsPixelFormat gray = {1, 1, 0, 0};
+    EsClearLog();
+    EXPECT_EQ(rig.formatter->StartPage(rig.formatter, nullptr, 0, 8, 1, &gray, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(EsLogTexts(), std::vector<std::string>{ovra2Module + "380\n"});
+
+    // Attribute bits 255 pass the check, but no page starts.
+    for (int32_t formatter : {0x6100, 0x6101}) {
+        Es2RigSetup odd;
+        odd.formatterId = formatter;
+        odd.attributeCode1 = 0x7F0000FF;
+        Es2PageRig rig255(odd);
+        ASSERT_NE(rig255.formatter, nullptr);
+        EXPECT_EQ(rig255.page(1, 8, {{colourRun(0, 7, 1)}}), -1);
+    }
+}
+
+TEST(Es2PageFormatterTest, TheFormatCheckReportsTheFirstBrokenRule)
+{
+    struct Case {
+        const char* what;
+        int32_t formatter;
+        int32_t encoder;
+        int32_t bitsA, attrA, spaceA, bitsB, attrB, spaceB;
+        int32_t line; // 0: accepted
+    };
+    const Case cases[] = {
+        {"OVRA2 formatter, DUZI2 encoder", 0x6100, 0x2002, 8, 0, 1, 8, 0, 4, 282},
+        {"DUZI2 formatter, DUZI2 encoder", 0x6101, 0x2002, 8, 0, 1, 8, 0, 4, 0},
+        {"DUZI2 formatter, OVRA2 encoder", 0x6101, 0x2001, 8, 0, 1, 8, 0, 4, 282},
+        {"first set of one bit", 0x6100, 0x2001, 1, 0, 1, 8, 0, 4, 287},
+        {"second set of one bit", 0x6100, 0x2001, 8, 0, 1, 1, 0, 4, 291},
+        {"first attribute 3", 0x6100, 0x2001, 8, 3, 1, 8, 0, 4, 297},
+        {"second attribute 2", 0x6100, 0x2001, 8, 0, 1, 8, 2, 4, 303},
+        {"only the low byte counts", 0x6100, 0x2001, 8, 0x08000008, 1, 8, 0x7F0000FF, 4, 0},
+        {"second space 5", 0x6100, 0x2001, 8, 0, 1, 8, 0, 5, 312},
+        {"first space -1 (second checked first)", 0x6100, 0x2001, 8, 0, -1, 8, 0, 9, 312},
+        {"first space -1", 0x6100, 0x2001, 8, 0, -1, 8, 0, 3, 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EsTestHost host;
+        SifTestStreams streams;
+        SifTestSink sink;
+        EdgeSinkSpec spec{};
+        spec.formatterId = c.formatter;
+        spec.encoderId = c.encoder;
+        spec.planeA[0] = c.bitsA;
+        spec.planeA[1] = c.attrA;
+        spec.planeA[2] = c.spaceA;
+        spec.planeB[0] = c.bitsB;
+        spec.planeB[1] = c.attrB;
+        spec.planeB[2] = c.spaceB;
+        const std::string& module = c.formatter == 0x6100 ? ovra2Module : duzi2Module;
+        EsClearLog();
+        const int32_t accepted = c.formatter == 0x6100 ? ES2_CheckOVRA2Spec(&spec, host.context())
+                                                       : ES2_CheckDUZI2Spec(&spec, host.context());
+        EXPECT_EQ(accepted, c.line == 0 ? 1 : 0);
+        if (c.line != 0)
+            EXPECT_EQ(EsLogTexts(), std::vector<std::string>{module + std::to_string(c.line) + "\n"});
+        else
+            EXPECT_TRUE(EsLogTexts().empty());
     }
 }
 
