@@ -350,17 +350,23 @@ int32_t ES2_ScanImageSpan(const Es2LiteralInfo* span, int32_t n, Literal literal
     for (int32_t p = 0; p < n && result == 0;) {
         const uint8_t* c = at + p * size;
         const uint8_t* a = above + p * size;
-        const P leftValue = ES2_Load<P>(c - size);
-        int32_t left = 0;
-        while (ES2_Load<P>(c + left * size) == leftValue)
-            ++left;
-        int32_t up = 0;
-        while (ES2_Load<P>(c + up * size) == ES2_Load<P>(a + up * size))
-            ++up;
-        if ((left | up) == 0) {
+        const P v = ES2_Load<P>(c);
+        const bool likeLeft = v == ES2_Load<P>(c - size);
+        const bool likeAbove = v == ES2_Load<P>(a);
+        if (!(likeLeft | likeAbove)) {
             result = literal(c);
             ++p;
-        } else if (left >= up) {
+            continue;
+        }
+        int32_t left = 0;
+        if (likeLeft)
+            for (left = 1; ES2_Load<P>(c + left * size) == v;)
+                ++left;
+        int32_t up = 0;
+        if (likeAbove)
+            for (up = 1; ES2_Load<P>(c + up * size) == ES2_Load<P>(a + up * size);)
+                ++up;
+        if (left >= up) {
             result = match(0, left);
             p += left;
         } else {

@@ -44,7 +44,7 @@ void moveToFront(Es2OVRA2Encoder* o, int32_t place)
     o->places[*chosen] = 0;
 }
 
-int32_t handPending(Es2HuffmanCoder* coder, RunState& s)
+[[gnu::always_inline]] inline int32_t handPending(Es2HuffmanCoder* coder, RunState& s)
 {
     if (s.pending == 0)
         return 0;
@@ -56,7 +56,7 @@ int32_t handPending(Es2HuffmanCoder* coder, RunState& s)
 
 // A match of the candidate at place r: a run of place 0 goes on; any other ends the pending run
 // and is coded by its place, one less right after a run that did not end on a whole piece.
-int32_t putMatch(Es2OVRA2Encoder* o, RunState& s, int32_t place, int32_t length)
+[[gnu::always_inline]] inline int32_t putMatch(Es2OVRA2Encoder* o, RunState& s, int32_t place, int32_t length)
 {
     Es2HuffmanCoder* coder = o->base.coder.huffman;
     if (s.pending > 0 && place == 0) {
@@ -82,7 +82,7 @@ int32_t putMatch(Es2OVRA2Encoder* o, RunState& s, int32_t place, int32_t length)
     return 0;
 }
 
-int32_t putLiteral(Es2OVRA2Encoder* o, RunState& s, const Es2LiteralInfo* info)
+[[gnu::always_inline]] inline int32_t putLiteral(Es2OVRA2Encoder* o, RunState& s, const Es2LiteralInfo* info)
 {
     Es2HuffmanCoder* coder = o->base.coder.huffman;
     if (handPending(coder, s) != 0)
@@ -99,9 +99,9 @@ template <typename P>
 int32_t pixelMatcher(Es2LineEncoder* e, int32_t count, Es2LiteralInfo* span, int32_t* state)
 {
     auto* o = reinterpret_cast<Es2OVRA2Encoder*>(e);
-    RunState& s = *reinterpret_cast<RunState*>(state);
+    RunState s = *reinterpret_cast<RunState*>(state); // in registers for the span
     Es2LiteralInfo literal = *span;
-    return ES2_ScanImageSpan<P>(
+    const int32_t result = ES2_ScanImageSpan<P>(
         span, count,
         [&](const uint8_t* at) {
             literal.value = at;
@@ -109,6 +109,8 @@ int32_t pixelMatcher(Es2LineEncoder* e, int32_t count, Es2LiteralInfo* span, int
             return putLiteral(o, s, &literal);
         },
         [&](int32_t candidate, int32_t length) { return putMatch(o, s, o->places[candidate], length); });
+    *reinterpret_cast<RunState*>(state) = s;
+    return result;
 }
 
 // The row behind a column of FF: a colour run of class 0 at x = 0, then the row's runs with the
@@ -151,7 +153,7 @@ int32_t encodeRow(Es2OVRA2Encoder* o)
         Es2LiteralInfo info;
         const int32_t span = ES2_StrictImageSpan<P>(stage, &info);
         if (span >= 1) {
-            if (e->pixelMatcher(e, span, &info, &s.pending) != 0) {
+            if (e->pixelMatcher(e, span, &info, reinterpret_cast<int32_t*>(&s)) != 0) {
                 ES_ReportFailure(e->memory, modulePath, 1036);
                 return -1;
             }
