@@ -146,3 +146,41 @@ void ES2_FreeLineEncoder(Es2LineEncoder* e, int32_t (*destroyCoder)(Es2LineEncod
         (void)destroyCoder(e);
     HBS_Free(e->memory, e);
 }
+
+EsEncoder* ES2_BuildLineEncoder(const Es2LineEncoderFamily* family, int32_t option, const EsComponentSpec* descriptor,
+                                int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
+                                Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                                const EsPixelFormat* format2, Es2PlaneParams* params2, EsLinePool* pool,
+                                HB_StreamArray* output, const uint8_t* levelTable, const uint8_t* classTable,
+                                HB_HostContext* memory)
+{
+    if (descriptor == nullptr || params1 == nullptr || params2 == nullptr || pool == nullptr)
+        return nullptr;
+    Es2LineEncoder* e = ES2_NewLineEncoder(family->recordBytes, option, descriptor, planeBits1, attributeCode1,
+                                           format1, params1, planeBits2, attributeCode2, format2, params2, pool,
+                                           output, levelTable, classTable, memory);
+    if (e == nullptr)
+        return nullptr;
+    family->prepare(e);
+    e->stage = family->makeStage(e);
+    if (e->stage == nullptr || !family->makeCoder(e)) {
+        ES2_FreeLineEncoder(e, family->destroyCoder, false);
+        return nullptr;
+    }
+    return &e->ops;
+}
+
+void ES2_SetLineEncoderOps(EsEncoder* encoder, int32_t (*startPage)(EsEncoder*, int32_t, int32_t, const EsPixelFormat*),
+                           int32_t (*endPage)(EsEncoder*), int32_t (*encodeLine)(EsEncoder*, EsLineNode*),
+                           int32_t (*destroy)(EsEncoder*))
+{
+    encoder->SelectPlane = ES2_LineEncoderSelectPlane;
+    encoder->Reset = ES2_LineEncoderReset;
+    encoder->StartPage = startPage;
+    encoder->EndPage = endPage;
+    encoder->GetLineNode = ES2_LineEncoderGetLineNode;
+    encoder->Reserved = ES_StubReserved;
+    encoder->EncodeLine = encodeLine;
+    encoder->EncodeBuffer = ES_StubEncodeBuffer;
+    encoder->Destroy = destroy;
+}

@@ -139,6 +139,28 @@ EsLineNode* ES2_LineEncoderGetLineNode(EsEncoder* self);
 // cannot hold, a colour space or coder word no page takes, or without a free node.
 [[nodiscard]] int32_t ES2_StartLineEncoderPage(Es2LineEncoder* e, int32_t width, int32_t height,
                                                const EsPixelFormat* format, EsLineNode** reference);
+// What an encoder family adds to the shared creation: its stage and coder, made from the fields
+// the record keeps, and how its coder goes.
+struct Es2LineEncoderFamily {
+    uint32_t recordBytes;
+    void (*prepare)(Es2LineEncoder* e);
+    Es2StrictMatch* (*makeStage)(Es2LineEncoder* e);
+    bool (*makeCoder)(Es2LineEncoder* e);
+    int32_t (*destroyCoder)(Es2LineEncoder* e);
+};
+// The whole creation: the record, the family's preparation, stage and coder; null with nothing
+// left allocated when any of them fails.
+[[nodiscard]] EsEncoder* ES2_BuildLineEncoder(const Es2LineEncoderFamily* family, int32_t option,
+                                              const EsComponentSpec* descriptor, int32_t planeBits1,
+                                              int32_t attributeCode1, const EsPixelFormat* format1,
+                                              Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                                              const EsPixelFormat* format2, Es2PlaneParams* params2,
+                                              EsLinePool* pool, HB_StreamArray* output, const uint8_t* levelTable,
+                                              const uint8_t* classTable, HB_HostContext* memory);
+// The slots both share, with the family's page, row and end operations.
+void ES2_SetLineEncoderOps(EsEncoder* encoder, int32_t (*startPage)(EsEncoder*, int32_t, int32_t, const EsPixelFormat*),
+                           int32_t (*endPage)(EsEncoder*), int32_t (*encodeLine)(EsEncoder*, EsLineNode*),
+                           int32_t (*destroy)(EsEncoder*));
 // Gives a node the encoder holds back to the pool, if it holds one.
 void ES2_GiveBackLineNode(Es2LineEncoder* e, EsLineNode** node);
 // The end of an encoder: its stage, coder and record freed, and with releasePool its pool reference

@@ -166,6 +166,29 @@ int32_t destroy(EsEncoder* self)
     return 0;
 }
 
+void prepare(Es2LineEncoder* e)
+{
+    auto* d = reinterpret_cast<Es2DUZI2Encoder*>(e);
+    d->writePosition = d->tokens;
+    d->end = d->tokens + ES2_TOKENS;
+}
+
+Es2StrictMatch* makeStage(Es2LineEncoder* e)
+{
+    return ES2_CreateDUZI2StrictMatch(&e->first.format, e->first.params, &e->second.format, e->second.params,
+                                      e->descriptor, e->classTable, e->memory);
+}
+
+bool makeCoder(Es2LineEncoder* e)
+{
+    e->coder.lrle = ES2_CreateDUZI2Coder(e->first.planeBits, e->first.attributeCode, &e->first.format,
+                                         e->first.params, e->second.planeBits, e->second.attributeCode,
+                                         &e->second.format, e->second.params, e->output, e->levelTable, e->memory);
+    return e->coder.lrle != nullptr;
+}
+
+constexpr Es2LineEncoderFamily family = {sizeof(Es2DUZI2Encoder), prepare, makeStage, makeCoder, destroyCoder};
+
 }
 
 EsEncoder* ES2_CreateDUZI2Encoder(int32_t option, const EsComponentSpec* descriptor, int32_t, int32_t planeBits1,
@@ -174,38 +197,12 @@ EsEncoder* ES2_CreateDUZI2Encoder(int32_t option, const EsComponentSpec* descrip
                                   Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output, void*,
                                   const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory)
 {
-    if (descriptor == nullptr || params1 == nullptr || params2 == nullptr || pool == nullptr)
-        return nullptr;
-    Es2LineEncoder* e = ES2_NewLineEncoder(sizeof(Es2DUZI2Encoder), option, descriptor, planeBits1, attributeCode1,
-                                           format1, params1, planeBits2, attributeCode2, format2, params2, pool,
-                                           output, levelTable, classTable, memory);
-    if (e == nullptr)
-        return nullptr;
-    auto* d = reinterpret_cast<Es2DUZI2Encoder*>(e);
-    d->writePosition = d->tokens;
-    d->end = d->tokens + ES2_TOKENS;
-    e->stage = ES2_CreateDUZI2StrictMatch(&e->first.format, params1, &e->second.format, params2, descriptor,
-                                          classTable, memory);
-    if (e->stage != nullptr)
-        e->coder.lrle = ES2_CreateDUZI2Coder(planeBits1, attributeCode1, &e->first.format, params1, planeBits2,
-                                             attributeCode2, &e->second.format, params2, output, levelTable,
-                                             memory);
-    if (e->coder.lrle == nullptr) {
-        ES2_FreeLineEncoder(e, destroyCoder, false);
-        return nullptr;
-    }
-    return &e->ops;
+    return ES2_BuildLineEncoder(&family, option, descriptor, planeBits1, attributeCode1, format1, params1,
+                                planeBits2, attributeCode2, format2, params2, pool, output, levelTable, classTable,
+                                memory);
 }
 
 void ES2_SetDUZI2EncoderOps(EsEncoder* encoder)
 {
-    encoder->SelectPlane = ES2_LineEncoderSelectPlane;
-    encoder->Reset = ES2_LineEncoderReset;
-    encoder->StartPage = startPage;
-    encoder->EndPage = endPage;
-    encoder->GetLineNode = ES2_LineEncoderGetLineNode;
-    encoder->Reserved = ES_StubReserved;
-    encoder->EncodeLine = encodeLine;
-    encoder->EncodeBuffer = ES_StubEncodeBuffer;
-    encoder->Destroy = destroy;
+    ES2_SetLineEncoderOps(encoder, startPage, endPage, encodeLine, destroy);
 }

@@ -282,6 +282,28 @@ int32_t destroy(EsEncoder* self)
     return 0;
 }
 
+void prepare(Es2LineEncoder* e)
+{
+    resetMoveToFront(reinterpret_cast<Es2OVRA2Encoder*>(e));
+}
+
+Es2StrictMatch* makeStage(Es2LineEncoder* e)
+{
+    auto* o = reinterpret_cast<Es2OVRA2Encoder*>(e);
+    return ES2_CreateOVRA2StrictMatch(o->moveToFront, o->places, &e->first.format, e->first.params,
+                                      &e->second.format, e->second.params, e->descriptor, e->classTable, e->memory);
+}
+
+bool makeCoder(Es2LineEncoder* e)
+{
+    e->coder.huffman = ES2_CreateOVRA2Coder(e->first.planeBits, e->first.attributeCode, &e->first.format,
+                                            e->first.params, e->second.planeBits, e->second.attributeCode,
+                                            &e->second.format, e->second.params, e->output, e->levelTable, e->memory);
+    return e->coder.huffman != nullptr;
+}
+
+constexpr Es2LineEncoderFamily family = {sizeof(Es2OVRA2Encoder), prepare, makeStage, makeCoder, destroyCoder};
+
 }
 
 EsEncoder* ES2_CreateOVRA2Encoder(int32_t option, const EsComponentSpec* descriptor, int32_t, int32_t planeBits1,
@@ -290,37 +312,12 @@ EsEncoder* ES2_CreateOVRA2Encoder(int32_t option, const EsComponentSpec* descrip
                                   Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output, void*,
                                   const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory)
 {
-    if (descriptor == nullptr || params1 == nullptr || params2 == nullptr || pool == nullptr)
-        return nullptr;
-    Es2LineEncoder* e = ES2_NewLineEncoder(sizeof(Es2OVRA2Encoder), option, descriptor, planeBits1, attributeCode1,
-                                           format1, params1, planeBits2, attributeCode2, format2, params2, pool,
-                                           output, levelTable, classTable, memory);
-    if (e == nullptr)
-        return nullptr;
-    auto* o = reinterpret_cast<Es2OVRA2Encoder*>(e);
-    resetMoveToFront(o);
-    e->stage = ES2_CreateOVRA2StrictMatch(o->moveToFront, o->places, &e->first.format, params1, &e->second.format,
-                                          params2, descriptor, classTable, memory);
-    if (e->stage != nullptr)
-        e->coder.huffman = ES2_CreateOVRA2Coder(planeBits1, attributeCode1, &e->first.format, params1, planeBits2,
-                                                attributeCode2, &e->second.format, params2, output, levelTable,
-                                                memory);
-    if (e->coder.huffman == nullptr) {
-        ES2_FreeLineEncoder(e, destroyCoder, false);
-        return nullptr;
-    }
-    return &e->ops;
+    return ES2_BuildLineEncoder(&family, option, descriptor, planeBits1, attributeCode1, format1, params1,
+                                planeBits2, attributeCode2, format2, params2, pool, output, levelTable, classTable,
+                                memory);
 }
 
 void ES2_SetOVRA2EncoderOps(EsEncoder* encoder)
 {
-    encoder->SelectPlane = ES2_LineEncoderSelectPlane;
-    encoder->Reset = ES2_LineEncoderReset;
-    encoder->StartPage = startPage;
-    encoder->EndPage = endPage;
-    encoder->GetLineNode = ES2_LineEncoderGetLineNode;
-    encoder->Reserved = ES_StubReserved;
-    encoder->EncodeLine = encodeLine;
-    encoder->EncodeBuffer = ES_StubEncodeBuffer;
-    encoder->Destroy = destroy;
+    ES2_SetLineEncoderOps(encoder, startPage, endPage, encodeLine, destroy);
 }
