@@ -41,20 +41,6 @@ EsEncoder* ES_StandInEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFo
     return nullptr;
 }
 
-EsEncoder* ES2_StandInEncoder(int32_t, const EsComponentSpec*, int32_t, int32_t, int32_t, const EsPixelFormat*,
-                              const Es2PlaneParams*, int32_t, int32_t, const EsPixelFormat*, const Es2PlaneParams*,
-                              EsLinePool*, HB_StreamArray*, void*, const uint8_t*, const uint8_t*, HB_HostContext*)
-{
-    return nullptr;
-}
-
-EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, int32_t, const Es2PlaneParams*,
-                                  HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*,
-                                  HB_OutputSink*, const uint8_t*, const uint8_t*, HB_HostContext*, HB_Session*)
-{
-    return nullptr;
-}
-
 void ES_StandInStageOps(EsEncoder*) {}
 
 void ES_StandInFormatterOps(EsFormatter*) {}

@@ -70,6 +70,17 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         f.encoderId = s.formatterId == 0x6004 ? 4 : 0;
         f.encoderOption = 0;
     }
+    if (s.pageStreamFormatter != 0) {
+        const int32_t gray[6] = {8, 0, 1, 1, 0, 0};
+        std::memcpy(f.planeA, gray, sizeof gray);
+        f.planeB[0] = 8;
+        f.renderA = HB_RenderFormat{{1, 1, 0, 0}};
+        f.formatterId = s.pageStreamFormatter;
+        std::memset(f.filterIds, 0, sizeof f.filterIds);
+        std::memset(f.filterParams, 0, sizeof f.filterParams);
+        f.encoderId = s.pageStreamFormatter == 0x6100 ? 0x2001 : 0x2002;
+        f.encoderOption = s.pageStreamOption;
+    }
     if (s.rowStream) {
         f.formatterId = 8;
         f.filterIds[0] = 0x1000;

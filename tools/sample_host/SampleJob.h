@@ -49,6 +49,10 @@ struct SjSettings {
     int32_t formatterId = 0;
     bool rgbPages = false;
     bool jobFrame = true; // the job header and trailer records
+    // 0x6100 or 0x6101: the OVRA2 or DUZI2 page streams (encoder 0x2001 or 0x2002 with this
+    // option), 8-bit gray pages for colour mode 1, CMYK pages otherwise; 0: as above.
+    int32_t pageStreamFormatter = 0;
+    int32_t pageStreamOption = 0;
     // The display-list arena (0: the decomposer's default) and the largest page it must hold.
     uint32_t listArenaSize = 0;
     uint16_t maxPageWidth = 7200;
