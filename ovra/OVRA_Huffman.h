@@ -101,6 +101,8 @@ public:
 
     void read_token(Token& token);
     uint8_t read_raw() { return uint8_t(in_[0]->get(8)); }
+    // Stream 0 has not a single byte to give.
+    bool empty_input() { return in_[0]->empty_stream(); }
     void align_all();
     void toggle_order();
     void reset();
