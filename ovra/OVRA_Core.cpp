@@ -93,23 +93,7 @@ CoreEnc::CoreEnc(const Info& info) : Core(info)
     if (info_->normalize_ovra_info() != RESULT_NONE)
         return;
     set_sizes();
-    huffman_ = create<HuffmanEnc>(allocator_, *info_);
-    if (!huffman_) {
-        fail(ENC_BAD_ALLOC);
-        return;
-    }
-    if (!huffman_->ok())
-        return;
-    lrle_ = create<Lrle>(allocator_, *info_, true);
-    if (!lrle_) {
-        fail(ENC_BAD_ALLOC);
-        return;
-    }
-    if (!lrle_->ok())
-        return;
-    if (!lrle_->image())
-        return;
-    ok_ = true;
+    ok_ = build(huffman_, lrle_, true, ENC_BAD_ALLOC);
 }
 
 CoreEnc::~CoreEnc()
@@ -389,21 +373,7 @@ CoreDec::CoreDec(const Info& info) : Core(info)
         return;
     ok_ = false;
     set_sizes();
-    huffman_ = create<HuffmanDec>(allocator_, *info_);
-    if (!huffman_) {
-        fail(DEC_BAD_ALLOC);
-        return;
-    }
-    if (!huffman_->ok())
-        return;
-    lrle_ = create<Lrle>(allocator_, *info_, false);
-    if (!lrle_) {
-        fail(DEC_BAD_ALLOC);
-        return;
-    }
-    if (!lrle_->ok())
-        return;
-    ok_ = true;
+    ok_ = build(huffman_, lrle_, false, DEC_BAD_ALLOC);
 }
 
 CoreDec::~CoreDec()

@@ -37,6 +37,24 @@ protected:
     explicit Core(const Info& info);
     // Margins, source sizes, code block size and lookup sizes, after the unit is final.
     void set_sizes();
+    // The coder, then the run-length layer; false once either cannot be made.
+    template <class Coder>
+    bool build(Coder*& coder, Lrle*& lrle, bool encoder, int32_t badAlloc)
+    {
+        coder = create<Coder>(allocator_, *info_);
+        if (!coder) {
+            fail(badAlloc);
+            return false;
+        }
+        if (!coder->ok())
+            return false;
+        lrle = create<Lrle>(allocator_, *info_, encoder);
+        if (!lrle) {
+            fail(badAlloc);
+            return false;
+        }
+        return lrle->ok();
+    }
     void fail(int32_t code) const { result_ ? result_->set(code) : void(); }
     bool failed() const { return result_ && result_->failed(); }
 

@@ -29,45 +29,39 @@ bool Referer::init_pref(ImageBuffer& image, const uint8_t* fixedLine)
 
 namespace {
 
-// Predictor 1 difference, 2 exclusive or, 3 the pixel itself; the inverse for the decoder.
-inline uint8_t residue(int32_t predictor, uint8_t pixel, uint8_t ref)
+// Predictor 1 difference, 2 exclusive or, 3 the pixel itself; decoding inverts it.
+template <bool Decode>
+inline uint8_t predict(int32_t predictor, uint8_t value, uint8_t ref)
 {
-    return predictor == 1 ? uint8_t(pixel - ref) : predictor == 2 ? uint8_t(pixel ^ ref) : pixel;
+    if (predictor == 1)
+        return Decode ? uint8_t(ref + value) : uint8_t(value - ref);
+    return predictor == 2 ? uint8_t(value ^ ref) : value;
 }
 
-inline uint8_t restore(int32_t predictor, uint8_t res, uint8_t ref)
+// The ncomp bytes of one pixel through the predictors, the tag byte masked to its bits.
+template <bool Decode>
+inline void predict_pixel(const Info& info, int32_t tagMask, const uint8_t* in, const uint8_t* ref, uint8_t* out)
 {
-    return predictor == 1 ? uint8_t(ref + res) : predictor == 2 ? uint8_t(ref ^ res) : res;
+    const int32_t n = info.ncomp;
+    const int32_t cp = info.aprm.comp_predictor;
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = predict<Decode>(cp, in[k], ref[k]);
+    if (info.tag_bits) {
+        const int32_t t = info.tag_position == 1 ? 0 : n - 1;
+        out[t] = uint8_t(predict<Decode>(info.aprm.tag_predictor, in[t], ref[t]) & tagMask);
+    }
 }
 
 }
 
 void Predictor::residues(int32_t p, uint8_t* out) const
 {
-    const uint8_t* px = cur_ + p * unit_;
-    const uint8_t* r = ref_ + p * unit_;
-    const int32_t n = info_->ncomp;
-    const int32_t cp = info_->aprm.comp_predictor;
-    for (int32_t k = 0; k < n; ++k)
-        out[k] = residue(cp, px[k], r[k]);
-    if (info_->tag_bits) {
-        const int32_t t = info_->tag_position == 1 ? 0 : n - 1;
-        out[t] = uint8_t(residue(info_->aprm.tag_predictor, px[t], r[t]) & tagMask_);
-    }
+    predict_pixel<false>(*info_, tagMask_, cur_ + p * unit_, ref_ + p * unit_, out);
 }
 
 void Distributor::reconstruct(int32_t p, const uint8_t* residues) const
 {
-    uint8_t* px = cur_ + p * unit_;
-    const uint8_t* r = ref_ + p * unit_;
-    const int32_t n = info_->ncomp;
-    const int32_t cp = info_->aprm.comp_predictor;
-    for (int32_t k = 0; k < n; ++k)
-        px[k] = restore(cp, residues[k], r[k]);
-    if (info_->tag_bits) {
-        const int32_t t = info_->tag_position == 1 ? 0 : n - 1;
-        px[t] = uint8_t(restore(info_->aprm.tag_predictor, residues[t], r[t]) & tagMask_);
-    }
+    predict_pixel<true>(*info_, tagMask_, residues, ref_ + p * unit_, cur_ + p * unit_);
 }
 
 bool Distributor::distribute_run(int32_t p, int32_t count)

@@ -115,20 +115,14 @@ TEST(CoreHandWorkedTest, StreamsAreTheHandWorkedBitsAndDecodeBack)
         Coded coded;
         if (hc.text) {
             // A text tag before the first line, then the lines as usual.
-            LineSource source{&hc.lines};
-            Sink sink;
-            void* users[STREAMS] = {&sink, &sink, &sink, &sink, &sink};
-            info.set_result(&r);
-            info.set_callbacks(lineIn, nullptr, nullptr, &source);
-            CoreEnc enc(info);
-            ASSERT_TRUE(enc.ok());
-            enc.set_code_callbacks(sinkOut, users);
-            enc.reset();
-            enc.insert_marker(MARKER_TEXT, hc.text);
+            EncoderRig rig(info, hc.lines);
+            ASSERT_TRUE(rig.enc->ok());
+            rig.enc->insert_marker(MARKER_TEXT, hc.text);
             for (size_t y = 0; y < hc.lines.size(); ++y)
-                ASSERT_GT(enc.encode_line(-1, nullptr), 0);
-            coded.total = enc.terminate(MARKER_EOI, false);
-            coded.streams[0] = sink.bytes;
+                ASSERT_GT(rig.enc->encode_line(-1, nullptr), 0);
+            coded.total = rig.enc->terminate(MARKER_EOI, false);
+            coded.streams[0] = rig.sink.bytes;
+            r = rig.result;
         } else {
             coded = encodeLines(info, hc.lines, r, hc.markers);
         }
@@ -136,25 +130,15 @@ TEST(CoreHandWorkedTest, StreamsAreTheHandWorkedBitsAndDecodeBack)
         EXPECT_EQ(hex(coded.streams[0]), hex(bytesOf(hc.bits)));
         EXPECT_EQ(coded.total, int32_t(coded.streams[0].size()));
 
-        Result dr;
-        Info di = handInfo(hc);
-        Source source;
-        source.bytes = coded.streams[0];
-        void* users[STREAMS] = {&source, &source, &source, &source, &source};
-        LineSink sink;
-        di.set_result(&dr);
-        di.set_callbacks(nullptr, nullptr, lineOut, &sink);
-        CoreDec dec(di);
-        ASSERT_TRUE(dec.ok());
-        dec.set_code_callbacks(sourceIn, users);
-        dec.set_text_callback(keepText);
+        DecoderRig d(handInfo(hc), coded.streams[0]);
+        ASSERT_TRUE(d.dec->ok());
+        d.dec->set_text_callback(keepText);
         textSeen.clear();
-        dec.reset();
         for (size_t y = 0; y < hc.lines.size(); ++y)
-            ASSERT_GT(dec.decode_line(), 0) << y;
-        EXPECT_EQ(dec.terminate(), 0);
-        EXPECT_EQ(dr.code, -1);
-        EXPECT_EQ(sink.lines, hc.lines);
+            ASSERT_GT(d.dec->decode_line(), 0) << y;
+        EXPECT_EQ(d.dec->terminate(), 0);
+        EXPECT_EQ(d.result.code, -1);
+        EXPECT_EQ(d.sink.lines, hc.lines);
         if (hc.text) {
             EXPECT_EQ(std::string(textSeen.begin(), textSeen.end()), hc.text);
         }
@@ -345,19 +329,13 @@ TEST(CoreRoundTripTest, SampledAndTransformedUnitsComeBackAsTheEncoderMadeThem)
 
 TEST(CoreEncoderTest, CpyAfterTheFirstLineOfAPairIsRefusedAndTheCounterStays)
 {
-    Result r;
     Info info = greyInfo(8);
     info.set_sampling(1, 2);
     Lines lines = makeImage(Kind::Text, 8, 4, 3);
-    LineSource source{&lines};
-    Sink sink;
-    void* users[STREAMS] = {&sink, &sink, &sink, &sink, &sink};
-    info.set_result(&r);
-    info.set_callbacks(lineIn, nullptr, nullptr, &source);
-    CoreEnc enc(info);
+    EncoderRig rig(info, lines);
+    CoreEnc& enc = *rig.enc;
+    Result& r = rig.result;
     ASSERT_TRUE(enc.ok());
-    enc.set_code_callbacks(sinkOut, users);
-    enc.reset();
     EXPECT_EQ(enc.encode_line(MARKER_CPY, nullptr), -1);
     EXPECT_EQ(r.code, ENC_CPY_MIDLINE);
     EXPECT_EQ(enc.lines(), 0);
@@ -377,49 +355,33 @@ TEST(CoreEncoderTest, CpyAfterTheFirstLineOfAPairIsRefusedAndTheCounterStays)
 
 TEST(CoreEncoderTest, TerminatingWithAnotherMarkerIsRefusedAfterTheCompletionLine)
 {
-    Result r;
     Info info = greyInfo(8);
     info.set_sampling(1, 2);
     Lines lines = makeImage(Kind::Noisy, 8, 3, 3);
-    LineSource source{&lines};
-    Sink sink;
-    void* users[STREAMS] = {&sink, &sink, &sink, &sink, &sink};
-    info.set_result(&r);
-    info.set_callbacks(lineIn, nullptr, nullptr, &source);
-    CoreEnc enc(info);
-    ASSERT_TRUE(enc.ok());
-    enc.set_code_callbacks(sinkOut, users);
-    enc.reset();
+    EncoderRig rig(info, lines);
+    ASSERT_TRUE(rig.enc->ok());
     for (int32_t y = 0; y < 3; ++y)
-        ASSERT_GE(enc.encode_line(-1, nullptr), 0);
-    EXPECT_EQ(enc.terminate(5, false), -1);
-    EXPECT_EQ(r.code, ENC_TERMINATE_BAD_MARKER);
-    EXPECT_EQ(enc.lines(), 4);
+        ASSERT_GE(rig.enc->encode_line(-1, nullptr), 0);
+    EXPECT_EQ(rig.enc->terminate(5, false), -1);
+    EXPECT_EQ(rig.result.code, ENC_TERMINATE_BAD_MARKER);
+    EXPECT_EQ(rig.enc->lines(), 4);
 }
 
 TEST(CoreEncoderTest, OddHeightUnderVerticalSamplingIsCompletedByARepeat)
 {
     for (bool raw : {false, true}) {
-        Result r;
         Info info = greyInfo(20);
         info.set_sampling(2, 2);
         Lines lines = makeImage(Kind::Mixed, 20, 7, 9);
-        LineSource source{&lines};
-        Sink sink;
-        void* users[STREAMS] = {&sink, &sink, &sink, &sink, &sink};
-        info.set_result(&r);
-        info.set_callbacks(lineIn, nullptr, nullptr, &source);
-        CoreEnc enc(info);
-        ASSERT_TRUE(enc.ok());
-        enc.set_code_callbacks(sinkOut, users);
-        enc.reset();
+        EncoderRig rig(info, lines);
+        ASSERT_TRUE(rig.enc->ok());
         for (int32_t y = 0; y < 7; ++y)
-            ASSERT_GE(enc.encode_line(-1, nullptr), 0);
+            ASSERT_GE(rig.enc->encode_line(-1, nullptr), 0);
         Coded coded;
-        coded.total = enc.terminate(MARKER_EOI, raw);
-        coded.streams[0] = sink.bytes;
-        EXPECT_EQ(r.code, -1);
-        EXPECT_EQ(source.next, 7u); // the repeat reads nothing
+        coded.total = rig.enc->terminate(MARKER_EOI, raw);
+        coded.streams[0] = rig.sink.bytes;
+        EXPECT_EQ(rig.result.code, -1);
+        EXPECT_EQ(rig.source.next, 7u); // the repeat reads nothing
         Result dr;
         EXPECT_EQ(decodeLines(info, coded, 7, dr), throughUnits(info, lines)) << raw;
     }
@@ -432,25 +394,10 @@ TEST(CoreMendTest, ARunSymbolNamingASixthSlotStopsTheLine)
 {
     // Literal 5, run of slot 0 (length 1: adjustment -1), then run symbol 4 (11110) with length 1:
     // position 4 - (-1) = 5 of five.
-    Info info = greyInfo(8);
-    Coded coded;
-    coded.streams[0] = bytesOf("10 100001  0 00  11110 00  0 011");
-    Result r;
-    EXPECT_TRUE(decodeLines(info, coded, 1, r).empty());
-    EXPECT_EQ(r.code, -1); // a failed line clears the record
-
-    // The same through the call: -1, nothing handed out.
-    Source source;
-    source.bytes = coded.streams[0];
-    void* users[STREAMS] = {&source, &source, &source, &source, &source};
-    LineSink sink;
-    info.set_result(&r);
-    info.set_callbacks(nullptr, nullptr, lineOut, &sink);
-    CoreDec dec(info);
-    dec.set_code_callbacks(sourceIn, users);
-    dec.reset();
-    EXPECT_EQ(dec.decode_line(), -1);
-    EXPECT_TRUE(sink.lines.empty());
+    DecoderRig d(greyInfo(8), bytesOf("10 100001  0 00  11110 00  0 011"));
+    EXPECT_EQ(d.dec->decode_line(), -1);
+    EXPECT_EQ(d.result.code, -1); // a failed line clears the record
+    EXPECT_TRUE(d.sink.lines.empty());
 }
 
 TEST(CoreMendTest, ATruncatedStreamEndsWithAFailureInsteadOfEmptyRows)
@@ -459,29 +406,16 @@ TEST(CoreMendTest, ATruncatedStreamEndsWithAFailureInsteadOfEmptyRows)
     Info info = greyInfo(4);
     Result r;
     Coded full = encodeLines(info, {{5, 5, 5, 5}}, r); // A1 3F C2
-    for (size_t keep : {2u, 1u}) {
-        Coded cut = full;
-        cut.streams[0].resize(keep);
-        Source source;
-        source.bytes = cut.streams[0];
-        void* users[STREAMS] = {&source, &source, &source, &source, &source};
-        LineSink sink;
-        Result dr;
-        Info di = info;
-        di.set_result(&dr);
-        di.set_callbacks(nullptr, nullptr, lineOut, &sink);
-        CoreDec dec(di);
-        dec.set_code_callbacks(sourceIn, users);
-        dec.reset();
-        if (keep == 2) {
-            // The line's tokens are whole; the EOI is not.
-            EXPECT_GT(dec.decode_line(), 0);
-            EXPECT_EQ(dec.terminate(), -1);
-            EXPECT_EQ(dr.code, READ_NO_BYTE);
-        } else {
-            EXPECT_EQ(dec.decode_line(), -1);
-        }
+    {
+        // The line's tokens are whole; the EOI is not.
+        DecoderRig d(info, {0xA1, 0x3F});
+        EXPECT_GT(d.dec->decode_line(), 0);
+        EXPECT_EQ(d.dec->terminate(), -1);
+        EXPECT_EQ(d.result.code, READ_NO_BYTE);
     }
+    DecoderRig d(info, {0xA1});
+    EXPECT_EQ(d.dec->decode_line(), -1);
+    EXPECT_EQ(hex(full.streams[0]), "A1 3F C2 ");
 }
 
 TEST(CoreMendTest, ABlankBandCodedAsEmptyStreamsDecodesAsBackground)
@@ -506,9 +440,9 @@ TEST(CoreMendTest, ABlankBandCodedAsEmptyStreamsDecodesAsBackground)
     // With a recently-used-colour slot the run's colour cannot be known.
     const int32_t codes[] = {240, 1, 129};
     info.set_ref_codes(codes);
-    Result dr;
-    Coded empty;
-    EXPECT_TRUE(decodeLines(info, empty, 5, dr).empty());
+    DecoderRig d(info, {});
+    EXPECT_EQ(d.dec->decode_line(), -1);
+    EXPECT_TRUE(d.sink.lines.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -521,25 +455,17 @@ TEST(CoreDecoderTest, TerminateReturnsTheReadAheadAndHandsItBack)
     Result r;
     Coded coded = encodeLines(info, lines, r);
     const std::vector<uint8_t> tail = {0xDE, 0xAD, 0xBE, 0xEF, 0x01};
-    Source source;
-    source.bytes = coded.streams[0];
-    source.bytes.insert(source.bytes.end(), tail.begin(), tail.end());
-    void* users[STREAMS] = {&source, &source, &source, &source, &source};
-    LineSink sink;
-    Result dr;
-    info.set_result(&dr);
-    info.set_callbacks(nullptr, nullptr, lineOut, &sink);
-    CoreDec dec(info);
-    dec.set_code_callbacks(sourceIn, users);
-    dec.reset();
+    std::vector<uint8_t> bytes = coded.streams[0];
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    DecoderRig d(info, bytes);
     for (size_t y = 0; y < lines.size(); ++y)
-        ASSERT_GT(dec.decode_line(), 0);
-    EXPECT_EQ(dec.terminate(), int32_t(tail.size()));
-    EXPECT_EQ(dec.consumed_all(), int32_t(coded.streams[0].size()));
+        ASSERT_GT(d.dec->decode_line(), 0);
+    EXPECT_EQ(d.dec->terminate(), int32_t(tail.size()));
+    EXPECT_EQ(d.dec->consumed_all(), int32_t(coded.streams[0].size()));
     uint8_t back[16] = {};
-    ASSERT_EQ(dec.hand_back(back), int32_t(tail.size()));
+    ASSERT_EQ(d.dec->hand_back(back), int32_t(tail.size()));
     EXPECT_EQ(std::vector<uint8_t>(back, back + tail.size()), tail);
-    EXPECT_EQ(sink.lines, lines);
+    EXPECT_EQ(d.sink.lines, lines);
 }
 
 TEST(CoreDecoderTest, TruncatedAndCorruptStreamsEndWithAFailure)
@@ -566,7 +492,7 @@ TEST(CoreDecoderTest, TruncatedAndCorruptStreamsEndWithAFailure)
             Result dr;
             int32_t end = 0;
             Lines back = decodeLines(info, bad, 12, dr, &end);
-            // Either a failure, or lines that decoded to something and a clean end.
+            // Either a failure, or every line and a clean end.
             if (!back.empty()) {
                 EXPECT_EQ(back.size(), lines.size());
                 EXPECT_GE(end, 0);
@@ -579,54 +505,33 @@ TEST(CoreDecoderTest, MarkerFailuresAreRecorded)
 {
     struct Case {
         const char* bits;
-        int32_t code;
+        int32_t result;
     };
-    // Marker 1 after a literal (position 1); marker 9 (100 1001); EOI at position 0 of a line.
+    // Marker 1 after a literal (position 1) and marker 9 (100 1001) fail the line (-1, record
+    // cleared); EOI at position 0 of a line answers 0 and keeps code 32.
     const Case cases[] = {
-        {"10 001  11111 1000001", DEC_BAD_MARKER_POSITION},
-        {"11111 1001001", DEC_UNKNOWN_MARKER},
-        {"11111 1000010", DEC_EARLY_EOI},
+        {"10 001  11111 1000001", -1},
+        {"11111 1001001", -1},
+        {"11111 1000010", 0},
     };
     for (const Case& c : cases) {
-        Info info = greyInfo(4);
-        Source source;
-        source.bytes = bytesOf(c.bits);
-        void* users[STREAMS] = {&source, &source, &source, &source, &source};
-        LineSink sink;
-        Result r;
-        info.set_result(&r);
-        info.set_callbacks(nullptr, nullptr, lineOut, &sink);
-        CoreDec dec(info);
-        dec.set_code_callbacks(sourceIn, users);
-        dec.reset();
-        const int32_t got = dec.decode_line();
-        if (c.code == DEC_EARLY_EOI) {
-            EXPECT_EQ(got, 0);
-            EXPECT_EQ(r.code, DEC_EARLY_EOI);
-        } else {
-            // The record is cleared; the marker handling itself records the code.
-            EXPECT_EQ(got, -1) << c.bits;
-        }
+        DecoderRig d(greyInfo(4), bytesOf(c.bits));
+        EXPECT_EQ(d.dec->decode_line(), c.result) << c.bits;
+        EXPECT_EQ(d.result.code, c.result == 0 ? DEC_EARLY_EOI : -1) << c.bits;
     }
     // No EOI at the end: a literal where the terminating markers stand.
-    Info info = greyInfo(1);
-    Source source;
-    source.bytes = bytesOf("10 001  10 001");
-    void* users[STREAMS] = {&source, &source, &source, &source, &source};
-    LineSink sink;
-    Result r;
-    info.set_result(&r);
-    info.set_callbacks(nullptr, nullptr, lineOut, &sink);
-    CoreDec dec(info);
-    dec.set_code_callbacks(sourceIn, users);
-    dec.reset();
-    EXPECT_GT(dec.decode_line(), 0);
-    EXPECT_EQ(dec.terminate(), -1);
-    EXPECT_EQ(r.code, DEC_NO_EOI);
-    // feed_marker on its own records the positional failure.
-    r.clear();
-    EXPECT_EQ(dec.feed_marker(MARKER_CPY, 1), -1);
-    EXPECT_EQ(r.code, DEC_BAD_MARKER_POSITION);
+    DecoderRig d(greyInfo(1), bytesOf("10 001  10 001"));
+    EXPECT_GT(d.dec->decode_line(), 0);
+    EXPECT_EQ(d.dec->terminate(), -1);
+    EXPECT_EQ(d.result.code, DEC_NO_EOI);
+    // The positional and unknown markers as feed_marker records them.
+    d.result.clear();
+    EXPECT_EQ(d.dec->feed_marker(MARKER_CPY, 1), -1);
+    EXPECT_EQ(d.result.code, DEC_BAD_MARKER_POSITION);
+    EXPECT_EQ(d.dec->feed_marker(9, 0), -1);
+    EXPECT_EQ(d.result.code, DEC_UNKNOWN_MARKER);
+    EXPECT_EQ(d.dec->feed_marker(MARKER_EOI, 0), -1);
+    EXPECT_EQ(d.result.code, DEC_EARLY_EOI);
 }
 
 // ---------------------------------------------------------------------------------------------

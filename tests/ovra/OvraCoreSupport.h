@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -126,6 +127,51 @@ inline Lines decodeLines(ovra::Info info, const Coded& coded, int32_t height, ov
         return {};
     return sink.lines;
 }
+
+// An encoder reading lines from memory, every code stream into one sink, reset and ready.
+struct EncoderRig {
+    EncoderRig(ovra::Info info, const Lines& lines) : source{&lines}
+    {
+        void* users[ovra::STREAMS] = {&sink, &sink, &sink, &sink, &sink};
+        info.set_result(&result);
+        info.set_callbacks(lineIn, nullptr, nullptr, &source);
+        enc = std::make_unique<ovra::CoreEnc>(info);
+        if (!enc->ok())
+            return;
+        enc->set_code_callbacks(sinkOut, users);
+        enc->reset();
+    }
+    EncoderRig(const EncoderRig&) = delete;
+    EncoderRig& operator=(const EncoderRig&) = delete;
+
+    LineSource source;
+    Sink sink;
+    ovra::Result result;
+    std::unique_ptr<ovra::CoreEnc> enc;
+};
+
+// A decoder reading one code stream from bytes (every stream slot names it), reset and ready.
+struct DecoderRig {
+    DecoderRig(ovra::Info info, const std::vector<uint8_t>& bytes)
+    {
+        source.bytes = bytes;
+        void* users[ovra::STREAMS] = {&source, &source, &source, &source, &source};
+        info.set_result(&result);
+        info.set_callbacks(nullptr, nullptr, lineOut, &sink);
+        dec = std::make_unique<ovra::CoreDec>(info);
+        if (!dec->ok())
+            return;
+        dec->set_code_callbacks(sourceIn, users);
+        dec->reset();
+    }
+    DecoderRig(const DecoderRig&) = delete;
+    DecoderRig& operator=(const DecoderRig&) = delete;
+
+    Source source;
+    LineSink sink;
+    ovra::Result result;
+    std::unique_ptr<ovra::CoreDec> dec;
+};
 
 enum class Kind { Flat, Text, Noisy, Mixed };
 
