@@ -1,6 +1,10 @@
 // The encoder and decoder cores: streams worked out by hand from the token, code-table and slot
 // rules, round trips over the parameter record, the ends of truncated and corrupt streams, and
 // the work-size estimates against what a counting allocator sees.
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "OvraCoreSupport.h"
 
 using namespace ovra;
@@ -393,8 +397,8 @@ TEST(CoreEncoderTest, OddHeightUnderVerticalSamplingIsCompletedByARepeat)
 TEST(CoreMendTest, ARunSymbolNamingASixthSlotStopsTheLine)
 {
     // Literal 5, run of slot 0 (length 1: adjustment -1), then run symbol 4 (11110) with length 1:
-    // position 4 - (-1) = 5 of five.
-    DecoderRig d(greyInfo(8), bytesOf("10 100001  0 00  11110 00  0 011"));
+    // position 4 - (-1) = 5 of five; a run of 5 would end the line.
+    DecoderRig d(greyInfo(8), bytesOf("10 100001  0 00  11110 00  0 100 1"));
     EXPECT_EQ(d.dec->decode_line(), -1);
     EXPECT_EQ(d.result.code, -1); // a failed line clears the record
     EXPECT_TRUE(d.sink.lines.empty());
@@ -402,20 +406,30 @@ TEST(CoreMendTest, ARunSymbolNamingASixthSlotStopsTheLine)
 
 TEST(CoreMendTest, ATruncatedStreamEndsWithAFailureInsteadOfEmptyRows)
 {
-    // Under marker table 6 the ones past the end would read as escapes and marker 0 forever.
+    // Under marker table 6 the ones past the end would read as escapes and marker 0 forever:
+    // each case runs in a child that an alarm ends, so a reader that never stops fails the test.
     Info info = greyInfo(4);
     Result r;
-    Coded full = encodeLines(info, {{5, 5, 5, 5}}, r); // A1 3F C2
-    {
-        // The line's tokens are whole; the EOI is not.
-        DecoderRig d(info, {0xA1, 0x3F});
-        EXPECT_GT(d.dec->decode_line(), 0);
-        EXPECT_EQ(d.dec->terminate(), -1);
-        EXPECT_EQ(d.result.code, READ_NO_BYTE);
-    }
-    DecoderRig d(info, {0xA1});
-    EXPECT_EQ(d.dec->decode_line(), -1);
-    EXPECT_EQ(hex(full.streams[0]), "A1 3F C2 ");
+    Coded full = encodeLines(info, {{5, 5, 5, 5}}, r);
+    ASSERT_EQ(hex(full.streams[0]), "A1 3F C2 ");
+    // The line's tokens are whole; the EOI is not.
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            DecoderRig d(info, {0xA1, 0x3F});
+            const bool line = d.dec->decode_line() > 0;
+            const bool end = d.dec->terminate() == -1 && d.result.code == READ_NO_BYTE;
+            std::exit(line && end ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The line itself is cut.
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            DecoderRig d(info, {0xA1});
+            std::exit(d.dec->decode_line() == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CoreMendTest, ABlankBandCodedAsEmptyStreamsDecodesAsBackground)
