@@ -211,6 +211,11 @@ TEST(CoreRoundTripTest, EveryDepthTagPredictorTableAndStreamCountComesBack)
                     const int32_t codes[] = {1, 130, 2, 240, 128};
                     info.set_ref_codes(codes);
                     info.set_differ(2);
+                } else if (turn % 5 == 2) {
+                    // The fixed background line, far copies and a slot without reference.
+                    const int32_t codes[] = {241, 129, 32, 131, 255};
+                    info.set_ref_codes(codes);
+                    info.set_differ(3);
                 }
                 const int32_t height = width > 1000 ? 5 : 24;
                 Lines lines = makeImage(kind, info.source_line_bytes(), height, uint32_t(turn));
