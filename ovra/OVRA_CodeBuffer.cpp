@@ -28,6 +28,9 @@ void CodeBuffer::rewind()
     bits_ = 0;
     transferred_ = 0;
     invented_ = 0;
+    lastReal_ = 16;
+    overrun_ = READ_NO_BYTE;
+    real_ = 0;
 }
 
 void CodeBuffer::write_byte(uint8_t byte)
@@ -52,10 +55,13 @@ int32_t CodeBuffer::take_in(uint8_t* to, int32_t count)
     return got;
 }
 
+// Past the end the missing bytes read as 1-bits and the block is left empty; nothing is recorded
+// until a bit of them is used (InCodeBuffer::skip).
 uint32_t CodeBuffer::read_2Bytes()
 {
     uint8_t* b = block();
     int32_t left = end_ - pos_;
+    lastReal_ = 16;
     if (left >= 2) {
         uint32_t v = uint32_t(b[pos_]) << 8 | b[pos_ + 1];
         pos_ += 2;
@@ -65,16 +71,11 @@ uint32_t CodeBuffer::read_2Bytes()
         uint32_t high = b[pos_];
         int32_t got = take_in(b, CODE_BLOCK_BYTES);
         if (got == 0) {
-            if (bits_ == 0) {
-                info_.fail(READ_NO_BYTE_AFTER_ONE);
-                pos_ = end_;
-                invented_ += 1;
-                return 0xFFFF;
-            }
-            // Past the end of a correct stream: the stale block stands in, its bits unused.
-            invented_ += end_;
-            pos_ = 1;
-            return high << 8 | b[0];
+            overrun_ = READ_NO_BYTE_AFTER_ONE;
+            lastReal_ = 8;
+            invented_ += 1;
+            pos_ = end_ = 0;
+            return high << 8 | 0xFF;
         }
         end_ = got;
         pos_ = 1;
@@ -84,20 +85,17 @@ uint32_t CodeBuffer::read_2Bytes()
     if (got == 1)
         got += take_in(b + 1, CODE_BLOCK_BYTES - 1);
     if (got == 0) {
-        if (bits_ == 0 || end_ < 2) {
-            if (bits_ == 0)
-                info_.fail(READ_NO_BYTE);
-            pos_ = end_;
-            invented_ += 2;
-            return 0xFFFF;
-        }
-        invented_ += end_;
-        pos_ = 2;
-        return uint32_t(b[0]) << 8 | b[1];
+        overrun_ = READ_NO_BYTE;
+        lastReal_ = 0;
+        invented_ += 2;
+        pos_ = end_ = 0;
+        return 0xFFFF;
     }
     end_ = got;
     if (got == 1) {
         // The stream ends on this byte; the padding after it reads as 1-bits.
+        overrun_ = READ_NO_BYTE;
+        lastReal_ = 8;
         invented_ += 1;
         pos_ = 1;
         return uint32_t(b[0]) << 8 | 0xFF;
@@ -135,7 +133,8 @@ int32_t InCodeBuffer::hand_back(uint8_t* to)
     int32_t n = 0;
     while (bits_ >= 8 && n < limit) {
         to[n++] = uint8_t(acc_ >> 24);
-        skip(8);
+        acc_ = (acc_ << 8) & 0xFFFFFFFFu;
+        bits_ -= 8;
     }
     int32_t rest = end_ - pos_;
     if (rest > limit - n)
@@ -146,6 +145,7 @@ int32_t InCodeBuffer::hand_back(uint8_t* to)
     }
     acc_ = 0;
     bits_ = 0;
+    real_ = 0;
     pos_ = end_ = 0;
     invented_ = 0;
     return n;
@@ -154,6 +154,16 @@ int32_t InCodeBuffer::hand_back(uint8_t* to)
 }
 
 namespace ovra {
+
+bool InCodeBuffer::empty_stream()
+{
+    if (transferred_ != 0 || bits_ != 0 || pos_ != end_)
+        return false;
+    const int32_t got = take_in(block(), CODE_BLOCK_BYTES);
+    pos_ = 0;
+    end_ = got;
+    return got == 0;
+}
 
 int32_t InCodeBuffer::consumed() const
 {

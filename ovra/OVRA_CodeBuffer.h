@@ -32,8 +32,10 @@ public:
     CodeBuffer(const Info& info, void* user);
     // Stores one byte; a full block goes to callback_out, which must take all of it (code 180).
     void write_byte(uint8_t byte);
-    // The next two bytes, most significant first.
+    // The next two bytes, most significant first. Past the bytes delivered they read as 1-bits;
+    // real_bits() says how many of the sixteen were delivered.
     uint32_t read_2Bytes();
+    int32_t real_bits() const { return lastReal_; }
     // Start of the block, no data, empty accumulator, nothing counted.
     void rewind();
     void set_user(void* user) { user_ = user; }
@@ -50,6 +52,9 @@ protected:
     int32_t bits_ = 0;      // bits in the accumulator
     int64_t transferred_ = 0; // bytes handed to or taken from the callback
     int64_t invented_ = 0;    // reader: bytes read that the callback never delivered (past the end)
+    int32_t lastReal_ = 16;   // reader: delivered bits of the last two bytes read
+    int32_t overrun_ = READ_NO_BYTE; // reader: what using a bit past the end records
+    int32_t real_ = 0;        // reader: delivered bits at the top of the accumulator
 };
 
 class OutCodeBuffer : public CodeBuffer {
@@ -109,8 +114,15 @@ public:
         fill(n);
         return n ? uint32_t(acc_ >> (32 - n)) : 0;
     }
+    // The first bit used beyond the bytes delivered records 181 (182 when the refill that found
+    // the end had one byte left).
     void skip(int32_t n)
     {
+        if (n > real_) {
+            info_.fail(overrun_);
+            real_ = n;
+        }
+        real_ -= n;
         acc_ = (acc_ << n) & 0xFFFFFFFFu;
         bits_ -= n;
     }
@@ -120,8 +132,17 @@ public:
         skip(n);
         return v;
     }
-    // Drops the unread bits of the current byte.
-    void align() { skip(bits_ & 7); }
+    // Drops the unread bits of the current byte, whatever they are.
+    void align()
+    {
+        const int32_t n = bits_ & 7;
+        real_ = real_ > n ? real_ - n : 0;
+        acc_ = (acc_ << n) & 0xFFFFFFFFu;
+        bits_ -= n;
+    }
+    // Nothing delivered yet, and callback_in has nothing to give: the stream is empty. A first
+    // block it does give stays for the reads.
+    bool empty_stream();
     // Copies the whole bytes of the accumulator and the unread bytes of the block into to,
     // empties both and returns the count.
     int32_t hand_back(uint8_t* to);
@@ -135,6 +156,9 @@ private:
     {
         while (bits_ < n) {
             acc_ |= uint64_t(read_2Bytes()) << (16 - bits_);
+            // Delivered bits count only while nothing made up stands before them.
+            if (real_ == bits_)
+                real_ += lastReal_;
             bits_ += 16;
         }
     }

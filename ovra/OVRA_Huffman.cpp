@@ -238,6 +238,8 @@ HuffmanDec::HuffmanDec(const Info& info) : Huffman(info)
     build(errorLut_, error_);
     build(markerLut_, marker_);
     build(tagLut_, tag_);
+    build_words(orderWords_, ORDER_WORD_BITS, orderLut_, order_);
+    build_words(errorWords_, ERROR_WORD_BITS, errorLut_, error_);
     for (int32_t s = 0; s < streams_; ++s) {
         in_[s] = create<InCodeBuffer>(info.allocator, info, info.code_user[s]);
         if (!in_[s]) {
@@ -287,18 +289,74 @@ int32_t HuffmanDec::value(InCodeBuffer* in, const Entry* lut, std::span<const Hu
     return rowValue(row, sign, extra);
 }
 
+inline int32_t HuffmanDec::short_value(InCodeBuffer* in, const Entry* lut, std::span<const HuffmanRow> table)
+{
+    const uint32_t top = in->peek(16);
+    const Entry e = lut[top >> 10];
+    if (e.row < 0) {
+        info_.fail(HUFFMAN_UNDEFINED_CODE);
+        return 0;
+    }
+    const HuffmanRow& row = table[size_t(e.row)];
+    int32_t used = e.length;
+    uint32_t sign = 0;
+    uint32_t extra = 0;
+    if (row.isSigned)
+        sign = (top >> (15 - used++)) & 1u;
+    if (row.extraBits) {
+        used += row.extraBits;
+        extra = (top >> (16 - used)) & ((1u << row.extraBits) - 1u);
+    }
+    in->skip(used);
+    return rowValue(row, sign, extra);
+}
+
+void HuffmanDec::build_words(Word* words, int32_t bits, const Entry* lut, std::span<const HuffmanRow> table)
+{
+    for (int32_t index = 0; index < (1 << bits); ++index) {
+        const Entry e = lut[index >> (bits - 6)];
+        words[index] = {0, NO_WORD};
+        if (e.row < 0)
+            continue;
+        const HuffmanRow& row = table[size_t(e.row)];
+        int32_t used = e.length;
+        uint32_t sign = 0;
+        uint32_t extra = 0;
+        if (row.isSigned)
+            sign = uint32_t(index >> (bits - 1 - used++)) & 1u;
+        if (row.extraBits) {
+            used += row.extraBits;
+            if (used > bits)
+                continue;
+            extra = uint32_t(index >> (bits - used)) & ((1u << row.extraBits) - 1u);
+        }
+        words[index] = {int16_t(rowValue(row, sign, extra)), uint8_t(used)};
+    }
+}
+
+inline int32_t HuffmanDec::word_value(InCodeBuffer* in, const Word* words, int32_t bits, const Entry* lut,
+                                      std::span<const HuffmanRow> table)
+{
+    const Word w = words[in->peek(bits)];
+    if (w.length == NO_WORD)
+        return short_value(in, lut, table);
+    in->skip(w.length);
+    return w.value;
+}
+
 void HuffmanDec::read_token(Token& token)
 {
-    token.symbol = value(in_[0], orderLut_, order_);
+    token.symbol = word_value(in_[0], orderWords_, ORDER_WORD_BITS, orderLut_, order_);
     token.value = 0;
     if (token.symbol < ORDER_LITERAL) {
         token.value = value(in_[0], runLut_, run_);
     } else if (token.symbol == ORDER_MARKER) {
-        token.value = value(in_[0], markerLut_, marker_);
+        token.value = short_value(in_[0], markerLut_, marker_);
     } else if (token.symbol == ORDER_LITERAL) {
         for (int32_t k = 0; k < ncomp_; ++k) {
             InCodeBuffer* in = in_[route_[k]];
-            token.bytes[k] = uint8_t(k == tagIndex_ ? value(in, tagLut_, tag_) : value(in, errorLut_, error_));
+            token.bytes[k] = uint8_t(k == tagIndex_ ? short_value(in, tagLut_, tag_)
+                                                    : word_value(in, errorWords_, ERROR_WORD_BITS, errorLut_, error_));
         }
     }
 }
@@ -313,12 +371,14 @@ void HuffmanDec::toggle_order()
 {
     set_order(orderTable_ == 1 ? 2 : 1);
     build(orderLut_, order_);
+    build_words(orderWords_, ORDER_WORD_BITS, orderLut_, order_);
 }
 
 void HuffmanDec::reset()
 {
     set_order(1);
     build(orderLut_, order_);
+    build_words(orderWords_, ORDER_WORD_BITS, orderLut_, order_);
     for (int32_t s = 0; s < streams_; ++s)
         in_[s]->rewind();
 }

@@ -101,6 +101,8 @@ public:
 
     void read_token(Token& token);
     uint8_t read_raw() { return uint8_t(in_[0]->get(8)); }
+    // Stream 0 has not a single byte to give.
+    bool empty_input() { return in_[0]->empty_stream(); }
     void align_all();
     void toggle_order();
     void reset();
@@ -119,6 +121,22 @@ private:
     };
     static void build(Entry* lut, std::span<const HuffmanRow> table);
     int32_t value(InCodeBuffer* in, const Entry* lut, std::span<const HuffmanRow> table);
+    // For tables whose whole code words take at most 16 bits (all but the run tables): one look
+    // at the next 16 bits, one skip.
+    int32_t short_value(InCodeBuffer* in, const Entry* lut, std::span<const HuffmanRow> table);
+
+    // Whole code words by their leading bits: the value and the bits it takes (NO_WORD where the
+    // bits name no row, left to short_value to record).
+    struct Word {
+        int16_t value;
+        uint8_t length;
+    };
+    static constexpr uint8_t NO_WORD = 0xFF;
+    static constexpr int32_t ORDER_WORD_BITS = 6;  // order symbols take at most 5 bits
+    static constexpr int32_t ERROR_WORD_BITS = 12; // residues at most 12
+    static void build_words(Word* words, int32_t bits, const Entry* lut, std::span<const HuffmanRow> table);
+    int32_t word_value(InCodeBuffer* in, const Word* words, int32_t bits, const Entry* lut,
+                       std::span<const HuffmanRow> table);
 
     InCodeBuffer* in_[STREAMS] = {};
     Entry orderLut_[64];
@@ -126,6 +144,8 @@ private:
     Entry errorLut_[64];
     Entry markerLut_[64];
     Entry tagLut_[64];
+    Word orderWords_[1 << ORDER_WORD_BITS];
+    Word errorWords_[1 << ERROR_WORD_BITS];
 };
 
 }

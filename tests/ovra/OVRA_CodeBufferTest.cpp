@@ -122,25 +122,35 @@ TEST_F(CodeBufferTest, BitsComeOffTheTopAcrossByteReads)
     EXPECT_EQ(in.get(3), 0b101u);
     EXPECT_EQ(in.get(6), 0b101010u);
     EXPECT_EQ(in.get(10), 0b0111100000u);
-    // Past the end with bits still held: no failure, the stale block stands in.
+    // The three bytes are used up; aligning uses no bit, the next one lies past the end.
     in.align();
-    in.get(8);
     EXPECT_EQ(result.code, -1);
+    EXPECT_EQ(in.get(8), 0xFFu);
+    EXPECT_EQ(result.code, 182);
 }
 
-TEST_F(CodeBufferTest, AnEmptyRefillWithNothingBufferedIsRecorded)
+TEST_F(CodeBufferTest, TheFirstBitUsedPastTheDeliveredBytesIsRecorded)
 {
+    // An empty block and an empty refill: the bytes read as ones, recorded once a bit is used.
     InCodeBuffer empty(info, &source);
     EXPECT_EQ(empty.read_2Bytes(), 0xFFFFu);
+    EXPECT_EQ(result.code, -1);
+    InCodeBuffer used(info, &source);
+    EXPECT_EQ(used.peek(6), 0x3Fu);
+    EXPECT_EQ(result.code, -1);
+    used.skip(1);
     EXPECT_EQ(result.code, 181);
     EXPECT_STREQ(result.message, "CodeBuffer::read_2Bytes(): callback_in returns 0 byte");
 
+    // One byte left when the refill brings none: that byte is still read, the one after is not.
     result.clear();
     Source three;
     three.bytes = {1, 2, 3};
     InCodeBuffer one(info, &three);
-    EXPECT_EQ(one.read_2Bytes(), 0x0102u);
-    EXPECT_EQ(one.read_2Bytes(), 0xFFFFu); // one byte left, the refill brings none
+    EXPECT_EQ(one.get(16), 0x0102u);
+    EXPECT_EQ(one.get(8), 0x03u);
+    EXPECT_EQ(result.code, -1);
+    EXPECT_EQ(one.get(1), 1u);
     EXPECT_EQ(result.code, 182);
 }
 
@@ -154,7 +164,7 @@ TEST_F(CodeBufferTest, ACountOutsideWhatWasAskedDeliversNothing)
         s.bytes = {1, 2, 3, 4};
         s.answer = answer;
         InCodeBuffer in(i, &s);
-        EXPECT_EQ(in.read_2Bytes(), 0xFFFFu) << answer;
+        EXPECT_EQ(in.get(16), 0xFFFFu) << answer;
         EXPECT_EQ(r.code, 181) << answer;
         EXPECT_EQ(in.consumed(), 0);
     }
