@@ -65,8 +65,6 @@ void ES_StandInStageOps(EsEncoder*) {}
 
 void ES_StandInFormatterOps(EsFormatter*) {}
 
-void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
-
 
 // ---- Image enhancement: removed when the enhancement lands. It takes no image yet, so every
 // image is stored the ordinary way.

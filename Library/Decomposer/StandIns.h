@@ -70,5 +70,3 @@ EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, in
                                   const uint8_t* levelTable2, HB_HostContext* context, HB_Session* session);
 void ES_StandInStageOps(EsEncoder* stage);
 void ES_StandInFormatterOps(EsFormatter* formatter);
-// The Square21 encoder's target, which the OVRA and Zintar image formatters set.
-void ES_SetSQ21Target(EsEncoder* encoder, int32_t resolutionX, int32_t resolutionY);
