@@ -21,7 +21,10 @@ void ES_SQ21CodeReducedLine(const uint8_t* row, void* context)
     }
     const int32_t start = c->outputLength;
     e->rasterCoder(c, row);
+    // The row's size goes to the row-size record; the line's is worked out from it afterwards.
+    const int32_t lineSize = e->lineSize;
     const int32_t size = ES_SQ21CloseLine(e, start);
+    e->lineSize = lineSize;
     e->rowSizes[(c->lines - 1) % e->p5] = size;
     if (e->pageBytes > e->pageTarget)
         e->pageOverflow = 1;
