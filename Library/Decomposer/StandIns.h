@@ -47,14 +47,3 @@ struct StandInLog {
 StandInLog& StandIns_Log();
 void StandIns_Reset();
 
-// Components not built yet: the registries' rows point here. Every factory answers null and
-// every slot filler does nothing. A row turns real by naming the component's own functions
-// instead.
-EsEncoder* ES_StandInEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
-                             const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
-                             const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
-                             HB_HostContext* context);
-void ES_StandInStageOps(EsEncoder* stage);
-void ES_StandInFormatterOps(EsFormatter* formatter);
-// The Square21 encoder's target, which the OVRA and Zintar image formatters set.
-void ES_SetSQ21Target(EsEncoder* encoder, int32_t resolutionX, int32_t resolutionY);

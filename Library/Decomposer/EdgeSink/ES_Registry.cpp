@@ -5,6 +5,7 @@
 
 #include "Codec/ES_OVRAEncoder.h"
 #include "Codec/ES_RGBRunEncoder.h"
+#include "Codec/Square21/ES_SQ21Encoder.h"
 #include "Filter/ES_FilterDiffusion.h"
 #include "Filter/ES_FilterSep2Contone.h"
 #include "Filter/ES_FilterTrapping.h"
@@ -66,12 +67,22 @@ EsEncoder* createRgbRunEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixel
     return ES_CreateRGBRunEncoder(pool, output, second, context);
 }
 
+// Square21 takes no input format either.
+EsEncoder* createSquare21Encoder(int32_t option, int32_t, int32_t planeBits1, int32_t attributeCode1,
+                                 const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                                 const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                                 HB_HostContext* context)
+{
+    return ES_CreateSQ21Encoder(option, planeBits1, attributeCode1, format1, planeBits2, attributeCode2, format2, pool,
+                                output, second, context);
+}
+
 constexpr EsComponentSpec ovraEncoderSpec = {1, 0, 1, 0, 32, 3, 1, 1};
 
 const EncoderRow encoderRows[] = {
     {0, 1, true, ES_NULL_ENCODER_SPEC, ES_CreateNullEncoder, ES_SetNullEncoderOps},
     {1, 2, true, ovraEncoderSpec, createOvraEncoder, ES_SetOVRAEncoderOps},
-    {2, 2, true, {1, 0, 2, 0, 32, 3, 1, 1}, ES_StandInEncoder, ES_StandInStageOps},          // Square21
+    {2, 2, true, {1, 0, 2, 0, 32, 3, 1, 1}, createSquare21Encoder, ES_SetSQ21EncoderOps},
     {3, -1, true, {0, 0, -1, -1, -1, -1, 1, 1}, nullptr, nullptr},
     {4, -1, true, {1, 0, 2, 0, 0, 0, 1, 1}, createRgbRunEncoder, ES_SetRGBRunEncoderOps},
     {0x1000, 1, true, SIF_BOSTREL_SPEC, SIF_CreateBostrelEncoder, SIF_SetBostrelEncoderOps},
