@@ -12,7 +12,8 @@ constexpr WORD kIdPrintQuality = 20;
 constexpr WORD kIdYResolution = 21;
 constexpr DWORD kMaxDotsTimes254 = 28000 * 254;  // 7112000: dots over tenths of a millimetre
 
-bool readShort(BYTE* devmode, WORD id, LONG* value)
+// Paper sides count unsigned: a banner's 4 m (40640) is beyond a signed 16-bit value.
+bool readShort(BYTE* devmode, WORD id, LONG* value, bool isUnsigned = false)
 {
     BYTE slot[8] = {};
     WORD type = 0;
@@ -21,7 +22,7 @@ bool readShort(BYTE* devmode, WORD id, LONG* value)
         return false;
     SHORT v;
     std::memcpy(&v, slot, 2);
-    *value = v;
+    *value = isUnsigned ? LONG(WORD(v)) : LONG(v);
     return true;
 }
 
@@ -30,7 +31,8 @@ bool readShort(BYTE* devmode, WORD id, LONG* value)
 int ddm_LimitResolutionForPaper(BYTE* devmode)
 {
     LONG width = 0, length = 0, quality = 0;
-    if (devmode == nullptr || !readShort(devmode, kIdPaperWidth, &width) || !readShort(devmode, kIdPaperLength, &length))
+    if (devmode == nullptr || !readShort(devmode, kIdPaperWidth, &width, true) ||
+        !readShort(devmode, kIdPaperLength, &length, true))
         return 0;
     const LONG longer = width > length ? width : length;
     if (longer <= 0)

@@ -15,9 +15,6 @@ constexpr WCHAR kUnknownUser[] = u"UnknownUser";
 constexpr WCHAR kSystem[] = u"System";
 constexpr DWORD kProbeCapability = 0xFFFF0000u + 43;  // bit 43 of the capability words
 
-// Fixed identifiers of the optional component and the interface it is asked for.
-constexpr CLSID kProbeClass = {0x6C4E2A91, 0x3B7D, 0x4F1E, {0x9A, 0x52, 0x1D, 0x8E, 0x47, 0xC3, 0x0B, 0x66}};
-constexpr IID kProbeInterface = {0x2F91D3B4, 0x8C15, 0x47A0, {0xB3, 0x6E, 0x5D, 0x02, 0x9C, 0x71, 0xE4, 0x18}};
 
 bool equalsNoCase(LPCWSTR a, LPCWSTR b)
 {
@@ -54,6 +51,10 @@ bool readDefaultUserName(LPWSTR buffer, DWORD length)
 
 }  // namespace
 
+// Fixed identifiers of the optional component and the interface it is asked for.
+const CLSID g_utilProbeClass = {0x6C4E2A91, 0x3B7D, 0x4F1E, {0x9A, 0x52, 0x1D, 0x8E, 0x47, 0xC3, 0x0B, 0x66}};
+const IID g_utilProbeInterface = {0x2F91D3B4, 0x8C15, 0x47A0, {0xB3, 0x6E, 0x5D, 0x02, 0x9C, 0x71, 0xE4, 0x18}};
+
 LPWSTR util_GetUserName(LPWSTR buffer, DWORD length)
 {
     if (buffer == nullptr || length == 0)
@@ -85,7 +86,8 @@ int util_ProbeComComponent(DddFile* model, int* found)
         return 1;
     const HRESULT init = CoInitialize(nullptr);
     LPVOID object = nullptr;
-    if (CoCreateInstance(&kProbeClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, &kProbeInterface, &object) ==
+    if (CoCreateInstance(&g_utilProbeClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, &g_utilProbeInterface,
+                         &object) ==
             S_OK &&
         object != nullptr) {
         auto* unknown = static_cast<IUnknown*>(object);
