@@ -45,45 +45,28 @@ LONG resolve(DmaContext* context, DWORD publicId, Item& item)
     return DMA_SUCCESS;
 }
 
-// A number item: neither a text nor a LOGFONT.
-LONG resolveNumber(DmaContext* context, DWORD publicId, Item& item)
+// The item of a public id, checked to be of the asked kind: a number (0), a text or a LOGFONT.
+LONG resolveAs(DmaContext* context, DWORD publicId, WORD kind, Item& item)
 {
-    if (isFaxText(publicId))
+    if (kind != DDM_TYPE_STRING && isFaxText(publicId))
         return DMA_E_IS_TEXT;
     LONG result = resolve(context, publicId, item);
     if (result != DMA_SUCCESS)
         return result;
-    if (item.type == DDM_TYPE_STRING)
-        return DMA_E_IS_TEXT;
-    if (item.type == DDM_TYPE_LOGFONT)
-        return DMA_E_IS_LOGFONT;
-    return DMA_SUCCESS;
-}
-
-LONG resolveText(DmaContext* context, DWORD publicId, Item& item)
-{
-    LONG result = resolve(context, publicId, item);
-    if (result != DMA_SUCCESS)
-        return result;
-    if (item.type == DDM_TYPE_LOGFONT)
-        return DMA_E_IS_LOGFONT;
-    if (item.type != DDM_TYPE_STRING)
-        return DMA_E_WRONG_KIND;
-    return DMA_SUCCESS;
-}
-
-LONG resolveFont(DmaContext* context, DWORD publicId, Item& item)
-{
-    if (isFaxText(publicId))
-        return DMA_E_IS_TEXT;
-    LONG result = resolve(context, publicId, item);
-    if (result != DMA_SUCCESS)
-        return result;
-    if (item.type == DDM_TYPE_STRING)
-        return DMA_E_IS_TEXT;
-    if (item.type != DDM_TYPE_LOGFONT)
-        return DMA_E_WRONG_KIND;
-    return DMA_SUCCESS;
+    switch (kind) {
+    case DDM_TYPE_STRING:
+        return item.type == DDM_TYPE_LOGFONT ? DMA_E_IS_LOGFONT
+               : item.type != DDM_TYPE_STRING ? DMA_E_WRONG_KIND
+                                              : DMA_SUCCESS;
+    case DDM_TYPE_LOGFONT:
+        return item.type == DDM_TYPE_STRING ? DMA_E_IS_TEXT
+               : item.type != DDM_TYPE_LOGFONT ? DMA_E_WRONG_KIND
+                                               : DMA_SUCCESS;
+    default:
+        return item.type == DDM_TYPE_STRING ? DMA_E_IS_TEXT
+               : item.type == DDM_TYPE_LOGFONT ? DMA_E_IS_LOGFONT
+                                               : DMA_SUCCESS;
+    }
 }
 
 // Characters of a wide field up to its terminator, never past the field.
@@ -246,7 +229,7 @@ extern "C" {
 LONG DMA_GetValue(DmaContext* context, DWORD publicId, DWORD* value)
 {
     Item item;
-    LONG result = resolveNumber(context, publicId, item);
+    LONG result = resolveAs(context, publicId, 0, item);
     if (result != DMA_SUCCESS)
         return result;
     if (value == nullptr)
@@ -264,7 +247,7 @@ LONG DMA_GetValue(DmaContext* context, DWORD publicId, DWORD* value)
 LONG DMA_SetValue(DmaContext* context, DWORD publicId, DWORD value)
 {
     Item item;
-    LONG result = resolveNumber(context, publicId, item);
+    LONG result = resolveAs(context, publicId, 0, item);
     if (result != DMA_SUCCESS)
         return result;
     // Little-endian: the value's address is that of its low-order bytes.
@@ -277,7 +260,7 @@ LONG DMA_SetValue(DmaContext* context, DWORD publicId, DWORD value)
 LONG DMA_GetStringData_StrLength(DmaContext* context, DWORD publicId, char* buffer, DWORD* length)
 {
     Item item;
-    LONG result = resolveText(context, publicId, item);
+    LONG result = resolveAs(context, publicId, DDM_TYPE_STRING, item);
     if (result != DMA_SUCCESS)
         return result;
     if (length == nullptr)
@@ -314,7 +297,7 @@ LONG DMA_GetStringData_StrLength(DmaContext* context, DWORD publicId, char* buff
 LONG DMA_SetStringData_StrLength(DmaContext* context, DWORD publicId, const char* text)
 {
     Item item;
-    LONG result = resolveText(context, publicId, item);
+    LONG result = resolveAs(context, publicId, DDM_TYPE_STRING, item);
     if (result != DMA_SUCCESS)
         return result;
     if (text == nullptr)
@@ -364,7 +347,7 @@ LONG DMA_GetStringData(DmaContext* context, DWORD publicId, char* buffer, DWORD*
     }
 
     Item item;
-    LONG result = resolveText(context, publicId, item);
+    LONG result = resolveAs(context, publicId, DDM_TYPE_STRING, item);
     if (result != DMA_SUCCESS)
         return result;
     if (length == nullptr)
@@ -408,7 +391,7 @@ LONG DMA_SetStringData(DmaContext* context, DWORD publicId, const char* text, DW
     if (isFaxText(publicId))
         return context == nullptr ? DMA_E_FAILED : dma_SetFaxText(publicId, context->fax, text);
     Item item;
-    LONG result = resolveText(context, publicId, item);
+    LONG result = resolveAs(context, publicId, DDM_TYPE_STRING, item);
     if (result != DMA_SUCCESS)
         return result;
     if (text == nullptr)
@@ -441,7 +424,7 @@ LONG DMA_SetStringData(DmaContext* context, DWORD publicId, const char* text, DW
 LONG DMA_GetLogFontData(DmaContext* context, DWORD publicId, DmaAnsiLogFont* font, DWORD* size)
 {
     Item item;
-    LONG result = resolveFont(context, publicId, item);
+    LONG result = resolveAs(context, publicId, DDM_TYPE_LOGFONT, item);
     if (result != DMA_SUCCESS)
         return result;
     if (size == nullptr)
@@ -470,7 +453,7 @@ LONG DMA_GetLogFontData(DmaContext* context, DWORD publicId, DmaAnsiLogFont* fon
 LONG DMA_SetLogFontData(DmaContext* context, DWORD publicId, const DmaAnsiLogFont* font, DWORD size)
 {
     Item item;
-    LONG result = resolveFont(context, publicId, item);
+    LONG result = resolveAs(context, publicId, DDM_TYPE_LOGFONT, item);
     if (result != DMA_SUCCESS)
         return result;
     if (font == nullptr)

@@ -2,7 +2,6 @@
 // numbers and units, code pages, export keys, the resolution limit, the user name, files and
 // the component probe.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -23,6 +22,8 @@
 #include "common/DddModels.h"
 #include "ddm_ExportKey.h"
 #include "ddm_Resolution.h"
+#include "support/GuardedBytes.h"
+#include "support/PythonReferee.h"
 #include "support/ScratchDir.h"
 #include "ui_Base64.h"
 #include "util_CodePage.h"
@@ -46,47 +47,17 @@ std::string hex(const void* data, size_t n)
     return out;
 }
 
-std::vector<std::string> askPython(const std::string& script, const std::vector<std::string>& lines)
-{
-    ScratchDir dir;
-    {
-        std::ofstream(dir.path("referee.py")) << script;
-        std::ofstream input(dir.path("input.txt"));
-        for (const std::string& line : lines)
-            input << line << "\n";
-    }
-    std::vector<std::string> answers;
-    const std::string command = "python3 " + dir.path("referee.py") + " < " + dir.path("input.txt");
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char line[4096];
-        while (fgets(line, sizeof line, pipe) != nullptr) {
-            std::string answer(line);
-            while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
-                answer.pop_back();
-            answers.push_back(answer);
-        }
-        pclose(pipe);
-    }
-    return answers;
-}
-
-// n bytes whose end touches a page nobody may read.
+// Unterminated text at the end of readable memory.
 class GuardedText {
 public:
-    explicit GuardedText(const std::string& text) : n_(text.size())
+    explicit GuardedText(const std::string& text) : bytes_(text.size())
     {
-        page_ = size_t(sysconf(_SC_PAGESIZE));
-        pages_ = (n_ + page_ - 1) / page_ + 1;
-        base_ = static_cast<char*>(mmap(nullptr, pages_ * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base_ + (pages_ - 1) * page_, page_, PROT_NONE);
-        std::memcpy(data(), text.data(), n_);
+        std::memcpy(bytes_.data(), text.data(), text.size());
     }
-    ~GuardedText() { munmap(base_, pages_ * page_); }
-    char* data() { return base_ + (pages_ - 1) * page_ - n_; }
+    char* data() { return bytes_.chars(); }
 
 private:
-    size_t n_, page_, pages_;
-    char* base_;
+    GuardedBytes bytes_;
 };
 
 TEST(Base64DecodeTest, AgreesWithPythonOnACaseTable)
