@@ -19,7 +19,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc)
+jobs=${ZEPH_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
@@ -38,6 +38,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # The model-file loader under libFuzzer (clang, with the sanitizers), seeded with the test models,
 # for a bounded time; a finding is written under build-fuzz/ and fails the run.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz test_model_full test_model_old
+cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz test_model_full test_model_old \
+  docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz
 rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp build-fuzz/models/*.ddd build-fuzz/corpus/
 ./build-fuzz/tests/fuzz/ddd_loader_fuzz -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus
+# The document-property split, the user-setting record and the stored-text decoding, briefly.
+for target in docpropsplit usersetting decodeunscramble; do
+  ./build-fuzz/tests/fuzz/${target}_fuzz -max_total_time=5 -artifact_prefix=build-fuzz/${target}-
+done
