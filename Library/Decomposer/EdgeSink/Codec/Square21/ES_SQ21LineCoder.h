@@ -194,7 +194,44 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
     ES_SQ21Put(b, es_sq21_tables::differences[difference]);
 }
 
-// ---- Decided tokens. The pending fields live in the coder; the writer in the caller's locals.
+// ---- Decided tokens. The pending fields live in the coder, or in a Sq21TokenState a row coder
+// carries in locals; the writer in the caller's locals.
+
+// The token fields of the coder taken into locals for a row: stores through the writer's byte
+// pointer may alias the coder and make it reread every field, never a local's.
+struct Sq21TokenState {
+    int32_t pendingRun;
+    int32_t pendingSymbol;
+    int32_t runFlag;
+    int32_t selector;
+    int32_t kinds[SQ21_PREDICTORS];     // by order position, most recently used first
+    int32_t positions[SQ21_PREDICTORS]; // by kind
+};
+
+inline Sq21TokenState ES_SQ21LoadTokens(const Sq21LineCoder* c)
+{
+    Sq21TokenState s{c->pendingRun, c->pendingSymbol, c->runFlag, c->selector, {}, {}};
+    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        s.kinds[p] = c->order[p]->kind;
+        s.positions[s.kinds[p]] = p;
+    }
+    return s;
+}
+
+inline void ES_SQ21StoreTokens(Sq21LineCoder* c, const Sq21TokenState& s)
+{
+    c->pendingRun = s.pendingRun;
+    c->pendingSymbol = s.pendingSymbol;
+    c->runFlag = s.runFlag;
+    c->selector = s.selector;
+    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        for (Sq21Predictor& entry : c->entries)
+            if (entry.kind == s.kinds[p])
+                c->order[p] = &entry;
+        if (c->inverseOrder != nullptr)
+            c->inverseOrder[s.kinds[p]] = p;
+    }
+}
 
 [[gnu::always_inline]] inline void ES_SQ21MoveToFront(Sq21LineCoder* c, int32_t position)
 {
@@ -207,7 +244,20 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
     c->inverseOrder[entry->kind] = 0;
 }
 
-[[gnu::always_inline]] inline void ES_SQ21WritePending(Sq21LineCoder* c, Sq21Bits& b)
+[[gnu::always_inline]] inline void ES_SQ21MoveToFront(Sq21TokenState* s, int32_t position)
+{
+    int32_t kind = s->kinds[position];
+    for (int32_t p = position; p > 0; --p) {
+        s->kinds[p] = s->kinds[p - 1];
+        s->positions[s->kinds[p]] = p;
+    }
+    s->kinds[0] = kind;
+    s->positions[kind] = 0;
+}
+
+// C is the coder or a token state taken from it.
+template <class C>
+[[gnu::always_inline]] inline void ES_SQ21WritePending(C* c, Sq21Bits& b)
 {
     ES_SQ21PutRun(b, c->selector, c->pendingSymbol, c->pendingRun);
     c->runFlag = c->pendingRun % SQ21_MAX_RUN != 0;
@@ -216,7 +266,8 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
 // A run of n pixels at order position p: it merges into the pending run when p is the front,
 // else the pending run is written and the new one waits. Runs past SQ21_MAX_PENDING go out in
 // whole tokens.
-[[gnu::always_inline]] inline void ES_SQ21DecideRun(Sq21LineCoder* c, Sq21Bits& b, int32_t position, int32_t n, int32_t& score)
+template <class C>
+[[gnu::always_inline]] inline void ES_SQ21DecideRun(C* c, Sq21Bits& b, int32_t position, int32_t n, int32_t& score)
 {
     if (position == 0 && c->pendingRun != 0) {
         c->pendingRun += n;
@@ -231,7 +282,7 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
             ES_SQ21MoveToFront(c, position);
         score += symbol == 0;
     }
-    while (c->pendingRun > SQ21_MAX_PENDING) {
+    while (c->pendingRun > SQ21_MAX_PENDING) [[unlikely]] {
         ES_SQ21PutRun(b, c->selector, c->pendingSymbol, SQ21_MAX_RUN);
         c->pendingSymbol = 0;
         c->pendingRun -= SQ21_MAX_RUN;
@@ -241,7 +292,8 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
 }
 
 // The pending run, then the literal symbol; the caller writes the differences.
-[[gnu::always_inline]] inline void ES_SQ21BeginLiteral(Sq21LineCoder* c, Sq21Bits& b, int32_t& score)
+template <class C>
+[[gnu::always_inline]] inline void ES_SQ21BeginLiteral(C* c, Sq21Bits& b, int32_t& score)
 {
     if (c->pendingRun != 0) {
         ES_SQ21WritePending(c, b);
