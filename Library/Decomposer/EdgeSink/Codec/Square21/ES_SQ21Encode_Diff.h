@@ -42,12 +42,13 @@ inline uint8_t ES_SQ21AttributeDifference(int32_t currentWord, int32_t leftWord,
     return 0;
 }
 
-// The codes of one pixel gathered into one word first: at most five codes of eleven bits.
+// The codes of one pixel gathered into one word first: at most five codes of eleven bits,
+// after a prefix (the literal symbol) of up to nine.
 inline void ES_SQ21PutLiteralBytes(Sq21Bits& b, const uint8_t* current, const uint8_t* left,
-                                   const Sq21LiteralLayout& layout, uint8_t attribute)
+                                   const Sq21LiteralLayout& layout, uint8_t attribute, OvraCode prefix = {0, 0})
 {
-    uint64_t bits = 0;
-    int32_t length = 0;
+    uint64_t bits = prefix.bits;
+    int32_t length = prefix.length;
     auto add = [&](uint8_t difference) {
         OvraCode code = es_sq21_tables::differences[difference];
         bits = bits << code.length | code.bits;

@@ -122,6 +122,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
         for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
             predicted[k] = pixelWord<S>(p + offsets[k]);
         const int32_t t = st.pendingRun < SQ21_TOLERANCE_ENTRIES ? tolerance[st.pendingRun] : 0;
+        // After a near match that left an error only the near match is tried again.
         if (t == 0 || !lastError) {
             uint32_t matching = 0;
             for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
@@ -136,7 +137,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
                     int32_t k = __builtin_ctz(matching);
                     matching &= matching - 1;
                     int32_t n = runLength<S>(p, p + offsets[k], limit);
-                    bestKey = std::max(bestKey, n << 3 | (7 - st.positions[k]));
+                    bestKey = std::max(bestKey, n << 3 | (7 - ES_SQ21PositionOf(st, k)));
                 } while (matching != 0);
                 const int32_t length = bestKey >> 3;
                 ES_SQ21DecideRun(&st, b, 7 - (bestKey & 7), length, score);
@@ -148,7 +149,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
             uint64_t bestKey = UINT64_MAX;
             for (int32_t k = 0; k < SQ21_PREDICTORS; ++k) {
                 uint64_t distance = uint64_t(distanceOf<S, L.compared>(pixel, predicted[k]));
-                bestKey = std::min(bestKey, distance << 35 | uint64_t(st.positions[k]) << 32 | predicted[k]);
+                bestKey = std::min(bestKey, distance << 35 | uint64_t(ES_SQ21PositionOf(st, k)) << 32 | predicted[k]);
             }
             if (int32_t(bestKey >> 35) <= t) {
                 const uint32_t q = uint32_t(bestKey);
@@ -170,8 +171,14 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
             }
             ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, feedback);
         }
-        ES_SQ21BeginLiteral(&st, b, score);
-        ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0);
+        if (st.pendingRun != 0) {
+            ES_SQ21WritePending(&st, b);
+            st.pendingRun = 0;
+        }
+        st.runFlag = 0;
+        --score;
+        ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0,
+                               es_sq21_tables::symbols[size_t(st.selector)][SQ21_LITERAL]);
         ++x;
     }
     cur[ptrdiff_t(width) * S] = uint8_t(c->fill);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "EdgeSink/Codec/ES_OVRACodes.h"
 #include "ES_SQ21RunTolerance.h"
@@ -127,6 +128,19 @@ constexpr std::array<std::array<OvraCode, 7>, 2> symbols = [] {
     return t;
 }();
 
+// No symbol is longer than 9 bits nor a run length than 23: a symbol with a length, or with the
+// differences of one pixel (five of 11 bits at most), fits one 64-bit store.
+static_assert([] {
+    for (const auto& map : symbols)
+        for (const OvraCode& c : map)
+            if (c.length > 9)
+                return false;
+    for (const OvraRunRow& r : OVRA_RUN_ROWS)
+        if (r.prefix.length + r.extra > 23)
+            return false;
+    return true;
+}());
+
 // Byte differences read as -128..127: 128 goes out as -128.
 constexpr std::array<OvraCode, 256> differences = [] {
     std::array<OvraCode, 256> t{};
@@ -183,10 +197,12 @@ inline void ES_SQ21Put(Sq21Bits& b, OvraCode code)
     ES_SQ21Put(b, uint32_t(bits), length);
 }
 
+// The symbol and the length in one store.
 [[gnu::always_inline]] inline void ES_SQ21PutRun(Sq21Bits& b, int32_t selector, int32_t symbol, int32_t length)
 {
-    ES_SQ21Put(b, es_sq21_tables::symbols[size_t(selector)][size_t(symbol)]);
-    ES_SQ21Put(b, ES_OVRARunLengthCode(length));
+    OvraCode s = es_sq21_tables::symbols[size_t(selector)][size_t(symbol)];
+    OvraCode n = ES_OVRARunLengthCode(length);
+    ES_SQ21PutWide(b, uint64_t(s.bits) << n.length | n.bits, s.length + n.length);
 }
 
 inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
@@ -198,22 +214,35 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
 // carries in locals; the writer in the caller's locals.
 
 // The token fields of the coder taken into locals for a row: stores through the writer's byte
-// pointer may alias the coder and make it reread every field, never a local's.
+// pointer may alias the coder and make it reread every field, never a local's. The order is
+// packed four bits a position, and so is its inverse four bits a kind, so that a move to the
+// front is a few shifts and masks rather than a loop.
 struct Sq21TokenState {
     int32_t pendingRun;
     int32_t pendingSymbol;
     int32_t runFlag;
     int32_t selector;
-    int32_t kinds[SQ21_PREDICTORS];     // by order position, most recently used first
-    int32_t positions[SQ21_PREDICTORS]; // by kind
+    uint32_t kinds;     // nibble p: the kind at order position p
+    uint32_t positions; // nibble k: the order position of kind k
 };
+
+inline int32_t ES_SQ21KindAt(const Sq21TokenState& s, int32_t position)
+{
+    return int32_t(s.kinds >> (4 * position) & 0xF);
+}
+
+inline int32_t ES_SQ21PositionOf(const Sq21TokenState& s, int32_t kind)
+{
+    return int32_t(s.positions >> (4 * kind) & 0xF);
+}
 
 inline Sq21TokenState ES_SQ21LoadTokens(const Sq21LineCoder* c)
 {
-    Sq21TokenState s{c->pendingRun, c->pendingSymbol, c->runFlag, c->selector, {}, {}};
+    Sq21TokenState s{c->pendingRun, c->pendingSymbol, c->runFlag, c->selector, 0, 0};
     for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
-        s.kinds[p] = c->order[p]->kind;
-        s.positions[s.kinds[p]] = p;
+        uint32_t kind = uint32_t(c->order[p]->kind);
+        s.kinds |= kind << (4 * p);
+        s.positions |= uint32_t(p) << (4 * kind);
     }
     return s;
 }
@@ -225,11 +254,12 @@ inline void ES_SQ21StoreTokens(Sq21LineCoder* c, const Sq21TokenState& s)
     c->runFlag = s.runFlag;
     c->selector = s.selector;
     for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        const int32_t kind = ES_SQ21KindAt(s, p);
         for (Sq21Predictor& entry : c->entries)
-            if (entry.kind == s.kinds[p])
+            if (entry.kind == kind)
                 c->order[p] = &entry;
         if (c->inverseOrder != nullptr)
-            c->inverseOrder[s.kinds[p]] = p;
+            c->inverseOrder[kind] = p;
     }
 }
 
@@ -246,13 +276,14 @@ inline void ES_SQ21StoreTokens(Sq21LineCoder* c, const Sq21TokenState& s)
 
 [[gnu::always_inline]] inline void ES_SQ21MoveToFront(Sq21TokenState* s, int32_t position)
 {
-    int32_t kind = s->kinds[position];
-    for (int32_t p = position; p > 0; --p) {
-        s->kinds[p] = s->kinds[p - 1];
-        s->positions[s->kinds[p]] = p;
-    }
-    s->kinds[0] = kind;
-    s->positions[kind] = 0;
+    const uint32_t kind = uint32_t(ES_SQ21KindAt(*s, position));
+    const uint32_t before = (1u << (4 * position)) - 1; // the positions ahead of it
+    s->kinds = (s->kinds & ~(before << 4 | 0xFu)) | (s->kinds & before) << 4 | kind;
+    // Every kind ahead of it moves one back: nibble + 8 - position has bit 3 set unless the
+    // nibble is below position; no nibble carries into the next.
+    constexpr uint32_t ones = 0x11111u;
+    const uint32_t behind = ((s->positions + 8 * ones - uint32_t(position) * ones) >> 3) & ones;
+    s->positions = (s->positions + (ones ^ behind)) & ~(0xFu << (4 * kind));
 }
 
 // C is the coder or a token state taken from it.
@@ -278,7 +309,7 @@ template <class C>
         int32_t symbol = position - c->runFlag;
         c->pendingSymbol = symbol;
         c->pendingRun = n;
-        if (position > 0)
+        if (position > 0 || std::is_same_v<C, Sq21TokenState>) // a token state's move costs no branch
             ES_SQ21MoveToFront(c, position);
         score += symbol == 0;
     }
