@@ -142,7 +142,54 @@ Sq21RasterCoder plainRasterCoder(int32_t pixelType)
     }
 }
 
-// ---- The run-line modes, composed from the bound kernels.
+// ---- The run-line modes, composed from the bound kernels but for the near match, which is
+// kept here one position at a time.
+
+// The nearest class-2 predicted pixel within the tolerance, the earlier position on a tie.
+template <int S, int First, int Count>
+int32_t plainNearMatch(int32_t, Sq21MatchResult* r, int8_t* error, Sq21Predictor* const* order, int32_t* position,
+                       int32_t tolerance)
+{
+    uint8_t* cur = r->current;
+    int32_t bestDistance = tolerance + 1;
+    int32_t winner = -1;
+    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        int32_t kind = order[p]->kind;
+        if ((r->words[kind] & ES_RUN_CLASS_MASK) != 2)
+            continue;
+        int32_t d = plainDistance<S>(cur, r->predicted[kind], {First, Count});
+        if (d < bestDistance) {
+            bestDistance = d;
+            winner = p;
+        }
+    }
+    if (winner < 0)
+        return 0;
+    const uint8_t* q = r->predicted[order[winner]->kind];
+    for (int32_t i = 0; i < S; ++i)
+        error[i] = 0;
+    for (int32_t i = First; i < First + Count; ++i) {
+        error[i] = int8_t(uint8_t(cur[i] - q[i]));
+        cur[i] = q[i];
+    }
+    *position = winner;
+    return std::memcmp(cur, q, S) == 0 ? 1 : 0;
+}
+
+Sq21NearMatch plainNearMatchFor(int32_t pixelType)
+{
+    switch (pixelType) {
+    case SQ21_GREY:
+        return plainNearMatch<1, 0, 1>;
+    case SQ21_FOUR:
+        return plainNearMatch<4, 0, 4>;
+    case SQ21_RGB_LOW:
+    case SQ21_RGB_ATTRIBUTE:
+        return plainNearMatch<4, 0, 3>;
+    default:
+        return plainNearMatch<4, 1, 3>;
+    }
+}
 
 void plainCopy(const EsLineNode* from, EsLineNode* to, int32_t pixelBytes)
 {
@@ -324,6 +371,7 @@ void expectSameCoding(ovratest::Host& host, const Format& f, const Geometry& g, 
         e.rasterCoder = plainRasterCoder(e.coder.pixelType);
     else
         e.modeCoders[mode] = mode == 0 ? plainRunLine<false> : plainRunLine<true>;
+    e.nearMatch = plainNearMatchFor(e.coder.pixelType);
     ASSERT_TRUE(fast.codePage(page, shape)) << what;
     ASSERT_TRUE(plain.codePage(page, shape)) << what;
     EXPECT_EQ(fast.encoder().coder.selector, e.coder.selector) << what;
