@@ -306,22 +306,6 @@ int32_t plainRunLine(Sq21Encoder* e, EsLineNode* node)
 
 // ---- Pages and cases.
 
-struct Format {
-    const char* name;
-    EsPixelFormat format;
-    int32_t depth;
-    int32_t order;
-};
-
-const Format kFormats[] = {
-    {"grey", ovratest::grey(), 0, 0},
-    {"four", ovratest::cmyk(), 0, 0},
-    {"rgb-low", ovratest::rgbExtraLast(0), 0, 0},
-    {"rgb-high", ovratest::rgbExtraFirst(0), 0, 0},
-    {"rgb-attribute", ovratest::rgbExtraLast(0), 8, 0},
-    {"attribute-rgb", ovratest::rgbExtraFirst(0), 8, 1},
-};
-
 // Class-2 image noise with a few class-0 pixels: nearly every pixel a near match or a literal.
 Page noisePage(int32_t width, int32_t height, uint32_t seed)
 {

@@ -26,6 +26,23 @@ struct Level {
     int32_t p3 = SQ21_STATE_WORD;
 };
 
+// Every page format and depth the coders take, as a table of cases.
+struct Format {
+    const char* name;
+    EsPixelFormat format;
+    int32_t depth;
+    int32_t order;
+};
+
+inline const Format kFormats[] = {
+    {"grey", ovratest::grey(), 0, 0},
+    {"four", ovratest::cmyk(), 0, 0},
+    {"rgb-low", ovratest::rgbExtraLast(0), 0, 0},
+    {"rgb-high", ovratest::rgbExtraFirst(0), 0, 0},
+    {"rgb-attribute", ovratest::rgbExtraLast(0), 8, 0},
+    {"attribute-rgb", ovratest::rgbExtraFirst(0), 8, 1},
+};
+
 // The pixel type a page of this format, depth and order flag codes as.
 inline int32_t pixelTypeOf(const EsPixelFormat& f, int32_t depth, int32_t order)
 {
