@@ -119,12 +119,14 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
         uint8_t* p = cur + ptrdiff_t(x) * S;
         const uint32_t pixel = pixelWord<S>(p);
         uint32_t predicted[SQ21_PREDICTORS];
+        #pragma GCC unroll 5
         for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
             predicted[k] = pixelWord<S>(p + offsets[k]);
         const int32_t t = st.pendingRun < SQ21_TOLERANCE_ENTRIES ? tolerance[st.pendingRun] : 0;
         // After a near match that left an error only the near match is tried again.
         if (t == 0 || !lastError) {
             uint32_t matching = 0;
+            #pragma GCC unroll 5
             for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
                 matching |= uint32_t(predicted[k] == pixel) << k;
             if (matching != 0) {
@@ -147,6 +149,7 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
         }
         if (t > 0) {
             uint64_t bestKey = UINT64_MAX;
+            #pragma GCC unroll 5
             for (int32_t k = 0; k < SQ21_PREDICTORS; ++k) {
                 uint64_t distance = uint64_t(distanceOf<S, L.compared>(pixel, predicted[k]));
                 bestKey = std::min(bestKey, distance << 35 | uint64_t(ES_SQ21PositionOf(st, k)) << 32 | predicted[k]);
