@@ -76,6 +76,7 @@ inline int32_t ES_SQ21NearMatchOf(Sq21MatchResult* r, int8_t* error, Sq21Predict
     int32_t bestDistance = tolerance + 1;
     int32_t winner = -1;
     const uint8_t* winnerPixel = nullptr;
+    #pragma GCC unroll 5
     for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
         int32_t kind = order[p]->kind;
         if ((r->words[kind] & ES_RUN_CLASS_MASK) != 2)
@@ -119,6 +120,7 @@ inline bool ES_SQ21FeedbackOf(uint8_t* pixel, const int8_t* error, const int32_t
         pixel[0] = v;
     } else {
         auto avg = [](int32_t a, int32_t b) { return (a + b) >> 1; }; // floor
+        #pragma GCC unroll 4
         for (int32_t i = First; i < First + Count; ++i) {
             int32_t f = avg(error[offsets[0] * 4 + i],
                             avg(error[offsets[1] * 4 + i], avg(error[offsets[2] * 4 + i], error[offsets[3] * 4 + i])));
