@@ -38,6 +38,23 @@ inline int32_t reducerFormatOf(int32_t pixelType)
                                                                              : SQ21_REDUCE_FOUR;
 }
 
+// Every page format and depth the coders take, as a table of cases.
+struct Format {
+    const char* name;
+    EsPixelFormat format;
+    int32_t depth;
+    int32_t order;
+};
+
+inline const Format kFormats[] = {
+    {"grey", ovratest::grey(), 0, 0},
+    {"four", ovratest::cmyk(), 0, 0},
+    {"rgb-low", ovratest::rgbExtraLast(0), 0, 0},
+    {"rgb-high", ovratest::rgbExtraFirst(0), 0, 0},
+    {"rgb-attribute", ovratest::rgbExtraLast(0), 8, 0},
+    {"attribute-rgb", ovratest::rgbExtraFirst(0), 8, 1},
+};
+
 // The pixel type a page of this format, depth and order flag codes as.
 inline int32_t pixelTypeOf(const EsPixelFormat& f, int32_t depth, int32_t order)
 {
