@@ -17,6 +17,18 @@ bool setPath(char (&field)[N], const std::string& path)
 
 }
 
+SjPaths SJ_PathsIn(const std::string& dir, const std::string& jobName, const std::string& spoolLibrary,
+                   const std::string& resourceLibrary)
+{
+    SjPaths paths;
+    paths.job = dir + jobName;
+    paths.tempPrefix = dir + "t";
+    paths.spoolLibrary = spoolLibrary;
+    paths.resourceLibrary = resourceLibrary;
+    paths.debugFile = dir + "QYDBG.tmp";
+    return paths;
+}
+
 HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
 {
     HB_FormatBlock f{};

@@ -65,6 +65,11 @@ struct SjPaths {
     std::string debugFile;
 };
 
+// The paths of a job in a directory given as a prefix ending in a separator: its stream as
+// jobName, the temporary prefix t and the debug file QYDBG.tmp there, with the given host libraries.
+SjPaths SJ_PathsIn(const std::string& dir, const std::string& jobName, const std::string& spoolLibrary,
+                   const std::string& resourceLibrary);
+
 // The job header: the universal exit, the PJL job lines, then the line that hands the printer
 // over to the tagged stream. The trailer closes the job and exits again.
 inline const std::string SJ_HEADER = "\x1B%-12345X@PJL JOB NAME=\"sample\"\r\n"

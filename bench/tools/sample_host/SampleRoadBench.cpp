@@ -19,12 +19,7 @@ void runPages(benchmark::State& state, SjPageKind kind)
         state.SkipWithError("no scratch directory");
         return;
     }
-    SjPaths paths;
-    paths.job = std::string(dir) + "/bench.prn";
-    paths.tempPrefix = std::string(dir) + "/t";
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = std::string(dir) + "/QYDBG.tmp";
+    const SjPaths paths = SJ_LinkedPaths(std::string(dir) + "/", "bench.prn");
     const SjEntries hb = SJ_LinkedEntries();
     static SjJob job;
     SjCalls calls;

@@ -128,12 +128,7 @@ void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, Roa
     run.oracle.tables = &tables;
     run.oracle.tonePercent = tonePercent;
 
-    SjPaths paths;
-    paths.job = dir.path("sample.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
     SjCalls calls;
     std::string log;
     if (oracle)
@@ -238,12 +233,7 @@ TEST(SampleRoadTest, RowStreamPagesAreTheirDisplayListsHalftoned)
     oracle.tables = &tables;
     oracle.skipsBlankRows = true;
 
-    SjPaths paths;
-    paths.job = dir.path("rows.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "rows.prn");
     SjSettings settings;
     settings.rowStream = true;
     SjCalls calls;

@@ -65,11 +65,7 @@ struct RoadJob {
 
     explicit RoadJob(uint32_t listArena)
     {
-        paths.job = dir.path("page.prn");
-        paths.tempPrefix = dir.path("t");
-        paths.spoolLibrary = ZSPOOL_PATH;
-        paths.resourceLibrary = ZRES_PATH;
-        paths.debugFile = dir.path("QYDBG.tmp");
+        paths = SJ_LinkedPaths(dir.prefix(), "page.prn");
         settings.listArenaSize = listArena;
         settings.maxPageWidth = kA4Width;
         settings.maxPageHeight = kA4Height;
