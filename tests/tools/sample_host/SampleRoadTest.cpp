@@ -2,6 +2,7 @@
 // a printer stream whose pages equal an oracle painted from each page's own display list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -58,54 +59,63 @@ struct Oracle {
     std::vector<SiImage> pages;
     std::vector<std::string> faults;
 
+    // Rows painted at a time: a band of the page holds a small part of what the whole would.
+    static constexpr int32_t kBandRows = 256;
+
     static void paint(const PmPageRecord* page, void* user)
     {
         auto* self = static_cast<Oracle*>(user);
-        DlCanvas canvas;
-        const std::string fault = DlReader_Paint(*page, canvas);
-        if (!fault.empty())
-            self->faults.push_back(fault);
-        self->pages.push_back(self->halftone(canvas));
+        self->pages.push_back(self->halftone(*page));
     }
 
     // In the row stream blank rows never reach the halftone, whose screen rows count only the
     // rows it is given.
     bool skipsBlankRows = false;
 
-    SiImage halftone(const DlCanvas& canvas) const
+    SiImage halftone(const PmPageRecord& page)
     {
         const uint8_t* screen = tables->screen;
         const int32_t w = word(screen), h = word(screen + 2), s = word(screen + 4);
         const uint8_t* thresholds = screen + 12;
         // Rows are sent in whole 32-pixel words; what lies right of the page is paper.
         SiImage image;
-        image.width = (uint32_t(canvas.width) + 31) & ~31u;
-        image.height = uint32_t(canvas.height);
+        image.width = (uint32_t(page.width) + 31) & ~31u;
+        image.height = uint32_t(page.height);
         const size_t rowBytes = (size_t(image.width) + 7) / 8;
-        image.bitmap.assign(rowBytes * size_t(canvas.height), 0);
-        std::vector<uint8_t> inks(image.width);
+        image.bitmap.assign(rowBytes * size_t(page.height), 0);
+        std::vector<uint8_t> inks(image.width, 0);
         int32_t screenRow = 0;
-        for (int32_t y = 0; y < canvas.height; ++y) {
-            bool blank = true;
-            for (int32_t x = 0; x < int32_t(image.width); ++x) {
-                uint8_t ink = 0;
-                if (x < canvas.width && canvas.painted(x, y)) {
-                    const uint64_t source = canvas.sourceAt(x, y);
-                    const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
-                    const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
-                    ink = tables->grayCurve[255 - luminance];
-                    if (tonePercent != 100)
-                        ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
-                }
-                inks[size_t(x)] = ink;
-                blank = blank && ink == 0;
+        DlCanvas canvas;
+        for (int32_t top = 0; top < page.height; top += kBandRows) {
+            const std::string fault = DlReader_PaintBand(page, top, std::min(kBandRows, page.height - top), canvas);
+            if (!fault.empty()) {
+                faults.push_back(fault);
+                return image;
             }
-            if (skipsBlankRows && blank)
-                continue;
-            const int32_t r = screenRow++ % h;
-            for (int32_t x = 0; x < int32_t(image.width); ++x)
-                if (inks[size_t(x)] >= thresholds[r * w + (r * s + x) % w])
-                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+            for (int32_t y = top; y < top + canvas.height; ++y) {
+                bool blank = true;
+                for (int32_t x = 0; x < canvas.width; ++x) {
+                    uint8_t ink = 0;
+                    if (canvas.painted(x, y)) {
+                        const uint64_t source = canvas.sourceAt(x, y);
+                        const uint32_t red = uint8_t(source), green = uint8_t(source >> 8),
+                                       blue = uint8_t(source >> 16);
+                        const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
+                        ink = tables->grayCurve[255 - luminance];
+                        if (tonePercent != 100)
+                            ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
+                    }
+                    inks[size_t(x)] = ink;
+                    blank = blank && ink == 0;
+                }
+                if (skipsBlankRows && blank)
+                    continue;
+                const int32_t r = screenRow++ % h;
+                uint8_t* out = image.bitmap.data() + size_t(y) * rowBytes;
+                for (int32_t x = 0; x < int32_t(image.width); ++x)
+                    if (inks[size_t(x)] >= thresholds[r * w + (r * s + x) % w])
+                        out[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
         }
         return image;
     }
