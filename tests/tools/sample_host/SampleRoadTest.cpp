@@ -190,6 +190,7 @@ SjSettings withFilters(std::initializer_list<std::pair<int32_t, int32_t>> filter
 
 }
 
+// The sample page and the page of lines, curves and glyphs (solid colours in copy mode).
 TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
 {
     RoadRun run;

@@ -373,3 +373,35 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
         black += byte != 0;
     EXPECT_GT(black, last.bitmap.size() / 4);
 }
+
+// The sample job's pages of brushes, images, masks and raster operations and of lines, curves
+// and glyphs, in a list arena a third of what they take: rendered in parts, they print bit for
+// bit as with the default arena.
+TEST(PmFallbackRoadTest, SampleJobPagesPrintAsWithTheDefaultArena)
+{
+    for (const SjPageKind kind : {SjPageKind::Pictures, SjPageKind::Lines}) {
+        SCOPED_TRACE(int(kind));
+        auto draw = [kind](HB_Handle handle, int32_t* failures) {
+            static SjJob job;
+            SjCalls calls;
+            std::string log;
+            EXPECT_TRUE(SJ_DrawPage(SJ_LinkedEntries(), handle, job, kind, 0, calls, log)) << log;
+            for (const auto& [name, count] : calls.failures)
+                *failures += count;
+        };
+        PageRun whole;
+        printPage(0, draw, whole);
+        EXPECT_EQ(whole.fallbacks, 0);
+        EXPECT_EQ(whole.failedCalls, 0);
+        size_t black = 0;
+        for (uint8_t byte : whole.page.bitmap)
+            black += byte != 0;
+        EXPECT_GT(black, whole.page.bitmap.size() / 50);  // the page is not blank
+
+        PageRun parts;
+        printPage(thirdOfTheList(whole), draw, parts);
+        EXPECT_GE(parts.fallbacks, 1);
+        EXPECT_EQ(parts.failedCalls, 0);
+        EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
+    }
+}
