@@ -82,7 +82,8 @@ struct OutlineBuilder {
         put(b, 8, points12);
         put(b, 12, uint16_t(points.size() / 2));
         put(b, 14, int16_t(codes.size()));
-        std::memcpy(b.data() + 16, points.data(), 4 * points.size());
+        if (!points.empty())
+            std::memcpy(b.data() + 16, points.data(), 4 * points.size());
         for (size_t i = 0; i < codes.size(); ++i)
             b[16 + 4 * points.size() + i / 2] |= uint8_t(i % 2 == 0 ? codes[i] << 4 : codes[i]);
         return b;
@@ -111,7 +112,7 @@ void bitmaps(const FT_GlyphSlot slot, SjGlyph& g)
     put(g.fontRecord, 12, height);
     put(g.fontRecord, 14, width);
     g.fontRecord[16] = uint8_t(stride);
-    for (size_t r = 0; r < height; ++r) {
+    for (size_t r = 0; r < height && stride != 0; ++r) {
         const uint8_t* row = bm.buffer + ptrdiff_t(r) * bm.pitch;
         std::memcpy(g.bitmap.data() + 22 + r * stride, row, stride);
         std::memcpy(g.fontRecord.data() + 18 + r * stride, row, stride);
