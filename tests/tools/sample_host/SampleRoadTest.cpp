@@ -10,8 +10,10 @@
 
 #include "Imager/HB_Api.h"
 #include "Imager/IMG_PageManagerInterface.h"
+#include "Imager/IMG_Report.h"
 #include "Library/Decomposer/PageManager/DlReader.h"
 #include "Loader.h"
+#include "RopFilterSwitch.h"
 #include "RES_Resource.h"
 #include "SampleJobLinked.h"
 #include "Library/Decomposer/EdgeSink/SifTestTaggedStream.h"
@@ -273,4 +275,33 @@ TEST(SampleRoadTest, RowStreamPagesAreTheirDisplayListsHalftoned)
         EXPECT_FALSE(job.pages[size_t(n)].skips.empty()) << "page " << n + 1;
         EXPECT_TRUE(job.pages[size_t(n)].data == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
     }
+}
+
+// The whole sample job (its pages of raster-operation idioms included) prints the same with and
+// without the RopReduction filter, which reduces at least one of its sequences.
+TEST(SampleRoadTest, TheSampleJobPrintsTheSameWithAndWithoutRopReduction)
+{
+    static std::vector<std::string> reports;
+    auto reductions = [] {
+        size_t n = 0;
+        for (const std::string& line : reports)
+            n += line.find("Step Reduced") != std::string::npos && line.find("-> OK") != std::string::npos;
+        reports.clear();
+        return n;
+    };
+    reports.clear();
+    IMG_SetReportHook([](const char* text) { reports.push_back(text); });
+    RoadRun reduced;
+    runRoad(SjSettings{}, 3, 100, reduced, false);
+    EXPECT_GE(reductions(), 1u);
+
+    RopFilter_SetEnabled(false);
+    RoadRun plain;
+    runRoad(SjSettings{}, 3, 100, plain, false);
+    RopFilter_SetEnabled(true);
+    IMG_SetReportHook(nullptr);
+    EXPECT_EQ(reductions(), 0u);
+    ASSERT_EQ(reduced.decoded.size(), plain.decoded.size());
+    for (size_t n = 0; n < plain.decoded.size(); ++n)
+        EXPECT_TRUE(reduced.decoded[n].bitmap == plain.decoded[n].bitmap) << "page " << n + 1;
 }
