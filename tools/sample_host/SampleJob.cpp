@@ -570,11 +570,11 @@ bool picturesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const S
     const uint8_t black[3] = {255, 255, 255}, light[3] = {60, 60, 60}, white[3] = {0, 0, 0};
     const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
 
-    // Hatches 1 to 6, transparent and opaque.
+    // Hatches 1 to 6, transparent and opaque; polarity FALSE draws the lines in the foreground.
     const HB_IntPoint origin{0, 0};
     for (uint8_t hatch = 1; hatch <= 6; ++hatch) {
         const float x = 300.0f + float(hatch - 1) * 750.0f;
-        CALL(SetHatchPattern, &origin, 2, 3, 3, 1, black, light, uint16_t(hatch % 2 == 0 ? 2 : 1), hatch);
+        CALL(SetHatchPattern, &origin, 2, 3, 3, 0, black, light, uint16_t(hatch % 2 == 0 ? 2 : 1), hatch);
         CALL(DrawRectangle, x, 300.0f, x + 650.0f, 800.0f, 1);
     }
     CALL(SetHatchPattern, &origin, 2, 4, 4, 1, red, blue, uint16_t(2), uint8_t(7));

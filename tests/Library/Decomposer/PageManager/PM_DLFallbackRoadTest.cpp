@@ -179,8 +179,9 @@ uint32_t thirdOfTheList(const PageRun& whole)
     return HB_DEFAULT_LIST_ARENA - whole.freeAfterStart + listBytes / 3;
 }
 
-// Images go straight to the page's generator (the Imager's image shapes are not built), 24-bit
-// pixels; with `fallBack` set a fallback runs halfway through each image's spans.
+// Images go straight to the page's generator, 24-bit pixels, so that with `fallBack` set a
+// fallback runs halfway through each image's spans, a moment no HB call can choose. Images
+// through HB_DrawImage cross fallbacks in SampleJobPagesPrintAsWithTheDefaultArena.
 constexpr int32_t kImages = 3;
 
 struct ImageObjects {
