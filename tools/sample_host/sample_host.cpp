@@ -57,12 +57,8 @@ int main(int argc, char** argv)
     say("HB_GetMemSize(600, 600) = " + std::to_string(memRc) + ": display list " + std::to_string(listSize) +
         " bytes, render " + std::to_string(renderSize) + " bytes");
 
-    SjPaths paths;
-    paths.job = outDir + "/sample.prn";
+    SjPaths paths = SJ_PathsIn(outDir + "/", "sample.prn", ZSPOOL_DEFAULT_PATH, ZRES_DEFAULT_PATH);
     std::remove(paths.job.c_str());
-    paths.spoolLibrary = ZSPOOL_DEFAULT_PATH;
-    paths.resourceLibrary = ZRES_DEFAULT_PATH;
-    paths.debugFile = outDir + "/QYDBG.tmp";
     // A fresh unique name whose empty file is gone again before the block is handed over.
     paths.tempPrefix = outDir + "/zephXXXXXX";
     const int fd = mkstemp(paths.tempPrefix.data());

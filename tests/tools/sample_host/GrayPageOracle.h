@@ -66,22 +66,31 @@ struct GrayOracle {
     static void paint(const PmPageRecord* page, void* user)
     {
         auto* self = static_cast<GrayOracle*>(user);
-        DlCanvas canvas;
-        if (const std::string fault = DlReader_Paint(*page, canvas); !fault.empty())
-            self->faults.push_back(fault);
-        if (canvas.height != pageHeight)
-            self->faults.push_back("a page of " + std::to_string(canvas.height) + " rows");
+        if (page->height != pageHeight)
+            self->faults.push_back("a page of " + std::to_string(page->height) + " rows");
         const uint8_t paperValue = self->grayRows ? 0 : uint8_t(paper);
-        GrayOraclePage out{canvas.width, std::vector<uint8_t>(size_t(canvas.width) * pageHeight, paperValue), paperValue};
-        for (int32_t y = 0; y < canvas.height && y < pageHeight; ++y)
-            for (int32_t x = 0; x < canvas.width; ++x)
-                if (canvas.painted(x, y)) {
-                    const uint64_t source = canvas.sourceAt(x, y);
-                    const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
-                    const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
-                    out.gray[size_t(y) * size_t(canvas.width) + size_t(x)] =
-                        uint8_t(255 - self->curve[self->grayRows ? luminance : 255 - luminance]);
-                }
+        const int32_t width = page->width;
+        GrayOraclePage out{width, std::vector<uint8_t>(size_t(width) * pageHeight, paperValue), paperValue};
+        // A band at a time: a whole page's canvas would take hundreds of megabytes.
+        constexpr int32_t kBandRows = 256;
+        DlCanvas canvas;
+        for (int32_t top = 0; top < std::min<int32_t>(page->height, pageHeight); top += kBandRows) {
+            const int32_t rows = std::min<int32_t>(kBandRows, std::min<int32_t>(page->height, pageHeight) - top);
+            if (const std::string fault = DlReader_PaintBand(*page, top, rows, canvas); !fault.empty()) {
+                self->faults.push_back(fault);
+                break;
+            }
+            for (int32_t y = top; y < top + rows; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    if (canvas.painted(x, y)) {
+                        const uint64_t source = canvas.sourceAt(x, y);
+                        const uint32_t red = uint8_t(source), green = uint8_t(source >> 8),
+                                       blue = uint8_t(source >> 16);
+                        const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
+                        out.gray[size_t(y) * size_t(width) + size_t(x)] =
+                            uint8_t(255 - self->curve[self->grayRows ? luminance : 255 - luminance]);
+                    }
+        }
         self->pages.push_back(std::move(out));
     }
 };

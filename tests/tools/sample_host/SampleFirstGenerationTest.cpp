@@ -35,12 +35,8 @@ uint32_t littleEndian(const char* p)
 // One page of the sample job through the given formatter; the job's bytes.
 std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOracle* oracle = nullptr)
 {
-    SjPaths paths;
-    paths.job = dir.path("job-" + std::to_string(formatterId) + ".prn"); // the spool library appends
-    paths.tempPrefix = dir.prefix();
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    // The spool library appends to the job file, so each formatter gets its own.
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "job-" + std::to_string(formatterId) + ".prn");
     SjSettings settings;
     settings.formatterId = formatterId;
     settings.rgbPages = rgb;

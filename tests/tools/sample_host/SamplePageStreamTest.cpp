@@ -26,12 +26,7 @@ std::vector<std::string> runJob(int32_t formatter, int32_t colourMode, int32_t p
 {
     ScratchDir dir;
     EXPECT_TRUE(dir.ok());
-    SjPaths paths;
-    paths.job = dir.path("sample.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
     SjSettings settings;
     settings.pageStreamFormatter = formatter;
     settings.colourMode = uint16_t(colourMode);

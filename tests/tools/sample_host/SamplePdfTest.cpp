@@ -52,12 +52,7 @@ void runPdfJob(const ScratchDir& dir, int32_t bits, int32_t pages, GrayOracle& o
     static GrayCurve curve;
     ASSERT_NE(curve.curve, nullptr);
     oracle.curve = curve.curve;
-    SjPaths paths;
-    paths.job = dir.path("sample.pdf");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "sample.pdf");
     SjSettings settings;
     settings.pdfBits = bits;
     settings.jobFrame = false;
