@@ -35,8 +35,10 @@ uint32_t littleEndian(const char* p)
 // One page of the sample job through the given formatter; the job's bytes.
 std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOracle* oracle = nullptr)
 {
-    // The spool library appends to the job file, so each formatter gets its own.
-    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "job-" + std::to_string(formatterId) + ".prn");
+    // The spool library appends to the job file, so each formatter gets its own; the BMP dump
+    // names its files after the bare temporary prefix.
+    SjPaths paths = SJ_LinkedPaths(dir.prefix(), "job-" + std::to_string(formatterId) + ".prn");
+    paths.tempPrefix = dir.prefix();
     SjSettings settings;
     settings.formatterId = formatterId;
     settings.rgbPages = rgb;
