@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and passes the tests: once plainly, the accessor once more for
-# 32 bits, once under AddressSanitizer and UndefinedBehaviorSanitizer, and the model-file loader under
-# libFuzzer for a bounded time.
+# 32 bits, once under AddressSanitizer and UndefinedBehaviorSanitizer, and the readers of outside
+# input under libFuzzer for a bounded time each.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,7 +19,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc)
+jobs=${ZEPH_JOBS:-$(nproc)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
@@ -35,9 +35,24 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
-# The model-file loader under libFuzzer (clang, with the sanitizers), seeded with the test models,
-# for a bounded time; a finding is written under build-fuzz/ and fails the run.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz test_model_full test_model_old
+# What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
+# keeps the build short), each for a bounded time: the model-file loader seeded with the test
+# models; the accessor's document-property split, user-setting record and stored-text decoding;
+# the decomposer's targets with their corpora from tests/fuzz/corpus. A finding is written under
+# build-fuzz/ and fails the run.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
+  -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
+accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz)
+fuzzers=(hb_script_fuzz image_record_fuzz glyph_blob_fuzz ovra_decoder_fuzz icc_profile_fuzz)
+cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz test_model_full test_model_old \
+  "${accessor_fuzzers[@]}" "${fuzzers[@]}"
 rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp build-fuzz/models/*.ddd build-fuzz/corpus/
 ./build-fuzz/tests/fuzz/ddd_loader_fuzz -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus
+for f in "${accessor_fuzzers[@]}"; do
+  "./build-fuzz/tests/fuzz/$f" -max_total_time=5 -artifact_prefix="build-fuzz/$f-"
+done
+for f in "${fuzzers[@]}"; do
+  rm -rf "build-fuzz/corpus-$f" && cp -r "tests/fuzz/corpus/$f" "build-fuzz/corpus-$f"
+  "./build-fuzz/tests/fuzz/$f" -max_total_time=6 -artifact_prefix="build-fuzz/$f-" "build-fuzz/corpus-$f"
+done

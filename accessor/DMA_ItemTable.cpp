@@ -325,10 +325,10 @@ constexpr DdmItem kDevmodeFlags[] = {
 constexpr DdmItem kExtension[] = {
     {0x0701, 3, 0, 0, 0},
     {0x0702, 3, 0, 2, 0}, // placed by us
-    {0x0703, 3, 0, 4, 0}, // placed by us
+    {0x0703, 6, 0, 14, 258}, // placed by us
     {0x0704, 3, 0, 6, 0}, // placed by us
-    {0x0705, 3, 0, 8, 0}, // placed by us
-    {0x0706, 3, 0, 10, 0}, // placed by us
+    {0x0705, 6, 0, 272, 82}, // placed by us
+    {0x0706, 6, 0, 354, 166}, // placed by us
     {0x0707, 3, 0, 12, 0}, // placed by us
     {0x0708, 3, 0, 1034, 0},
     {0x0709, 3, 0, 1036, 0},
@@ -343,12 +343,12 @@ constexpr DdmItem kExtension[] = {
     {0x0712, 3, 0, 1118, 0}, // placed by us
     {0x0713, 3, 0, 1120, 0}, // placed by us
     {0x0714, 3, 0, 1122, 0}, // placed by us
-    {0x0715, 3, 0, 1124, 0}, // placed by us
+    {0x0715, 6, 0, 520, 18}, // placed by us
     {0x0716, 3, 0, 1126, 0}, // placed by us
     {0x0717, 3, 0, 1128, 0}, // placed by us
-    {0x0718, 3, 0, 1130, 0}, // placed by us
-    {0x0719, 3, 0, 1132, 0}, // placed by us
-    {0x071A, 3, 0, 1134, 0}, // placed by us
+    {0x0718, 6, 0, 538, 120}, // placed by us
+    {0x0719, 6, 0, 658, 42}, // placed by us
+    {0x071A, 6, 0, 700, 42}, // placed by us
     {0x071B, 6, 0, 1342, 82},
     {0x071C, 6, 0, 1424, 82}, // placed by us
     {0x071D, 6, 0, 1506, 418}, // placed by us

@@ -4,10 +4,12 @@
 #pragma once
 #include "DMA_ItemTable.h"
 
+#ifndef DMA_EXPORT
 #if defined(__GNUC__)
 #define DMA_EXPORT __attribute__((visibility("default")))
 #else
 #define DMA_EXPORT
+#endif
 #endif
 
 // Status codes of the core.

@@ -171,3 +171,45 @@ LPSTR util_AnsiToUtf8Alloc(LPCSTR text, int* bytes)
     GlobalFree(wide);
     return utf8;
 }
+
+int util_WideToMultiByte(LPCWSTR text, LPSTR* out, LONG* length, UINT selector)
+{
+    if (text == nullptr || out == nullptr || length == nullptr)
+        return 0;
+    *out = nullptr;
+    const UINT codePage = util_ResolveCodePage(selector);
+    const int bytes = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return 0;
+    auto* result = static_cast<LPSTR>(GlobalAlloc(GPTR, SIZE_T(bytes)));
+    if (result == nullptr)
+        return 0;
+    if (WideCharToMultiByte(codePage, 0, text, -1, result, bytes, nullptr, nullptr) != bytes) {
+        GlobalFree(result);
+        return 0;
+    }
+    *out = result;
+    *length = bytes - 1;
+    return 1;
+}
+
+int util_MultiByteToWide(LPCSTR text, LPWSTR* out, LONG* count, UINT selector)
+{
+    if (text == nullptr || out == nullptr || count == nullptr)
+        return 0;
+    *out = nullptr;
+    const UINT codePage = util_ResolveCodePage(selector);
+    const int chars = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    if (chars <= 0)
+        return 0;
+    auto* result = static_cast<LPWSTR>(GlobalAlloc(GPTR, SIZE_T(chars) * sizeof(WCHAR)));
+    if (result == nullptr)
+        return 0;
+    if (MultiByteToWideChar(codePage, 0, text, -1, result, chars) != chars) {
+        GlobalFree(result);
+        return 0;
+    }
+    *out = result;
+    *count = chars;
+    return 1;
+}

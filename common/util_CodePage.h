@@ -21,3 +21,9 @@ int util_WideToUtf8(LPCWSTR text, LPSTR out, int size);
 // *bytes: the length of the UTF-8 text without its terminator.
 LPSTR util_WideToUtf8Alloc(LPCWSTR text, int* bytes);
 LPSTR util_AnsiToUtf8Alloc(LPCSTR text, int* bytes);
+
+// The wide text in the code page of util_ResolveCodePage(selector) (0: ANSI); *length without
+// the terminator. 1, or 0 for a missing argument or a failed conversion (nothing left allocated).
+[[nodiscard]] int util_WideToMultiByte(LPCWSTR text, LPSTR* out, LONG* length, UINT selector);
+// The reverse; *count with the terminator.
+[[nodiscard]] int util_MultiByteToWide(LPCSTR text, LPWSTR* out, LONG* count, UINT selector);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <new>
@@ -33,6 +34,15 @@ std::map<const void*, size_t>& views()
 {
     static std::map<const void*, size_t> table;
     return table;
+}
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t kEpochDifference = 11644473600ull;
+
+FILETIME toFileTime(const struct timespec& time)
+{
+    const uint64_t ticks = (uint64_t(int64_t(time.tv_sec)) + kEpochDifference) * 10000000ull + uint64_t(time.tv_nsec) / 100;
+    return FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
 }
 
 KernelObject* lookUp(HANDLE handle, ObjectKind kind)
@@ -294,6 +304,31 @@ BOOL DeleteFileW(LPCWSTR path)
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    struct stat info;
+    if (object == nullptr || fstat(object->fd, &info) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (creation != nullptr)
+        *creation = toFileTime(info.st_ctim);
+    if (lastAccess != nullptr)
+        *lastAccess = toFileTime(info.st_atim);
+    if (lastWrite != nullptr)
+        *lastWrite = toFileTime(info.st_mtim);
+    return TRUE;
+}
+
+void GetSystemTimeAsFileTime(FILETIME* now)
+{
+    struct timespec time;
+    clock_gettime(CLOCK_REALTIME, &time);
+    if (now != nullptr)
+        *now = toFileTime(time);
 }
 }
 

@@ -18,6 +18,13 @@ constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD FILE_MAP_READ = 0x0004;
 
+// 100-nanosecond intervals since 1601-01-01 (UTC).
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+static_assert(sizeof(FILETIME) == 8);
+
 extern "C" {
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
@@ -31,6 +38,10 @@ HANDLE CreateFileMappingW(HANDLE file, void* security, DWORD protect, DWORD maxS
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
 BOOL DeleteFileW(LPCWSTR path);
+// Any of the three times may be null; the creation time is the last status change (the host
+// keeps no birth time).
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+void GetSystemTimeAsFileTime(FILETIME* now);
 }
 
 // Views mapped and not yet unmapped, for tests that look for leaks.

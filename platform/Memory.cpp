@@ -48,6 +48,16 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     return header + 1;
 }
 
+HGLOBAL GlobalHandle(LPCVOID pointer)
+{
+    HGLOBAL block = const_cast<LPVOID>(pointer);
+    if (headerOf(block) == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return block;
+}
+
 HGLOBAL GlobalFree(HGLOBAL block)
 {
     if (block == nullptr)

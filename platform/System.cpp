@@ -9,11 +9,35 @@
 
 #include "LastError.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 std::mutex versionMutex;
 PltOsVersion currentVersion{VER_PLATFORM_WIN32_NT, 5, 1, 2600, 3};
 std::atomic<int> userCountry{1};
+
+struct UserName {
+    bool set = false;
+    bool fails = false;
+    std::u16string name;
+};
+UserName userName;
+
+// The host account's name, widened byte by byte (account names are ASCII).
+std::u16string hostUserName()
+{
+    char buffer[1024];
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+        return u"user";
+    std::u16string name;
+    for (const char* c = found->pw_name; *c != 0; ++c)
+        name.push_back(char16_t(static_cast<unsigned char>(*c)));
+    return name;
+}
 
 template <typename Info>
 void fillVersion(Info* info, const PltOsVersion& version)
@@ -187,4 +211,38 @@ PltOsVersion PLT_GetOsVersion()
 void PLT_SetUserCountry(int countryCode)
 {
     userCountry.store(countryCode);
+}
+
+BOOL GetUserNameW(LPWSTR buffer, DWORD* size)
+{
+    std::u16string name;
+    {
+        std::lock_guard<std::mutex> guard(versionMutex);
+        if (userName.fails) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        name = userName.set ? userName.name : hostUserName();
+    }
+    if (size == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD needed = DWORD(name.size()) + 1;
+    if (buffer == nullptr || *size < needed) {
+        *size = needed;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), needed * sizeof(WCHAR));
+    *size = needed;
+    return TRUE;
+}
+
+void PLT_SetUserName(LPCWSTR name)
+{
+    std::lock_guard<std::mutex> guard(versionMutex);
+    userName.set = true;
+    userName.fails = name == nullptr;
+    userName.name = name != nullptr ? std::u16string(name) : std::u16string();
 }

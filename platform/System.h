@@ -84,6 +84,9 @@ BOOL GetVersionExA(OSVERSIONINFOA* info);
 ULONGLONG VerSetConditionMask(ULONGLONG mask, DWORD typeBit, BYTE condition);
 BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD typeMask, ULONGLONG conditionMask);
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int capacity);
+// *size: characters of the buffer; answers the name's characters with the terminator, or the
+// size needed with ERROR_INSUFFICIENT_BUFFER.
+BOOL GetUserNameW(LPWSTR buffer, DWORD* size);
 }
 
 struct PltOsVersion {
@@ -96,3 +99,5 @@ struct PltOsVersion {
 void PLT_SetOsVersion(const PltOsVersion& version);
 PltOsVersion PLT_GetOsVersion();
 void PLT_SetUserCountry(int countryCode);
+// The name GetUserNameW answers: the host account's unless set; null makes the query fail.
+void PLT_SetUserName(LPCWSTR name);

@@ -33,41 +33,6 @@ void StandIns_Reset()
     g_log = StandInLog{};
 }
 
-// ---- Edge-sink components: each row of the registries that names one of these turns real when
-// its component lands. Factories answer null, slot fillers do nothing.
-EsEncoder* ES_StandInEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, int32_t,
-                             const EsPixelFormat*, EsLinePool*, EsStream*, EsStream*, HB_HostContext*)
-{
-    return nullptr;
-}
-
-EsFormatter* ES_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, HB_WriteFunction, int32_t, int32_t,
-                                 HB_HostContext*)
-{
-    return nullptr;
-}
-
-EsEncoder* ES2_StandInEncoder(int32_t, const EsComponentSpec*, int32_t, int32_t, int32_t, const EsPixelFormat*,
-                              const Es2PlaneParams*, int32_t, int32_t, const EsPixelFormat*, const Es2PlaneParams*,
-                              EsLinePool*, HB_StreamArray*, void*, const uint8_t*, const uint8_t*, HB_HostContext*)
-{
-    return nullptr;
-}
-
-EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec*, EsLinePool*, int32_t, int32_t, const Es2PlaneParams*,
-                                  HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*, HB_StreamArray*,
-                                  HB_OutputSink*, const uint8_t*, const uint8_t*, HB_HostContext*, HB_Session*)
-{
-    return nullptr;
-}
-
-void ES_StandInStageOps(EsEncoder*) {}
-
-void ES_StandInFormatterOps(EsFormatter*) {}
-
-void ES_SetSQ21Target(EsEncoder*, int32_t, int32_t) {}
-
-
 // ---- Image enhancement: removed when the enhancement lands. It takes no image yet, so every
 // image is stored the ordinary way.
 bool IMG_ImageShape_Enhance(IMG_ImageShape*, IMG_PageManagerInterface*, int32_t*)

@@ -47,28 +47,3 @@ struct StandInLog {
 StandInLog& StandIns_Log();
 void StandIns_Reset();
 
-// Components not built yet: the registries' rows point here. Every factory answers null and
-// every slot filler does nothing. A row turns real by naming the component's own functions
-// instead.
-EsEncoder* ES_StandInEncoder(int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
-                             const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
-                             const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
-                             HB_HostContext* context);
-EsFormatter* ES_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t chainFlag,
-                                 HB_WriteFunction write, int32_t resolutionX, int32_t resolutionY,
-                                 HB_HostContext* context);
-EsEncoder* ES2_StandInEncoder(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
-                              int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
-                              const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
-                              const EsPixelFormat* format2, const Es2PlaneParams* params2, EsLinePool* pool,
-                              HB_StreamArray* output, void* second, const uint8_t* levelTable,
-                              const uint8_t* levelTable2, HB_HostContext* context);
-EsFormatter* ES2_StandInFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t resolutionX,
-                                  int32_t resolutionY, const Es2PlaneParams* planeParams, HB_StreamArray* outputA,
-                                  HB_StreamArray* inputA, HB_StreamArray* outputB, HB_StreamArray* inputB,
-                                  HB_StreamArray* further, HB_OutputSink* sink, const uint8_t* levelTable,
-                                  const uint8_t* levelTable2, HB_HostContext* context, HB_Session* session);
-void ES_StandInStageOps(EsEncoder* stage);
-void ES_StandInFormatterOps(EsFormatter* formatter);
-// The Square21 encoder's target, which the OVRA and Zintar image formatters set.
-void ES_SetSQ21Target(EsEncoder* encoder, int32_t resolutionX, int32_t resolutionY);

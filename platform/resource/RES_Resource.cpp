@@ -5,6 +5,7 @@
 #include "RES_ColorTables.h"
 #include "RES_FilterTables.h"
 #include "RES_Screens.h"
+#include "RES_Square21.h"
 
 #include <cstddef>
 
@@ -37,6 +38,9 @@ constexpr auto kEdge1 = res::edgeTable(true);
 constexpr auto kEdgeIdentity = res::edgeTable(false);
 constexpr auto kDigitalIdentity = res::digitalTable(4096, 0);
 constexpr auto kDigital1 = res::digitalTable(5120, -512);
+// Square21 mode records (code 100): table 1000 for the colour plane, 1001 for the grey one.
+constexpr auto kSquare21Colour = res::ourSquare21Table(1);
+constexpr auto kSquare21Grey = res::ourSquare21Table(8);
 
 constexpr BufferRow kBuffers[] = {
     {103, 4000, kOutputCurves.data(), kOutputCurves.size()},
@@ -50,6 +54,8 @@ constexpr BufferRow kBuffers[] = {
     {105, 2, kEdgeIdentity.data(), kEdgeIdentity.size()},
     {106, 0, kDigitalIdentity.data(), kDigitalIdentity.size()},
     {106, 1, kDigital1.data(), kDigital1.size()},
+    {100, 1000, kSquare21Colour.data(), kSquare21Colour.size()},
+    {100, 1001, kSquare21Grey.data(), kSquare21Grey.size()},
 };
 
 // Page size limits in mebibytes (code 100), by the limit number a format block names: a page

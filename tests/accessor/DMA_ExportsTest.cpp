@@ -1,4 +1,4 @@
-// The shared library exports exactly dma_GetValue, dma_SetValue and DllMain.
+// The shared library exports exactly the 21 DMA_* functions, dma_GetValue, dma_SetValue and DllMain.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -10,10 +10,17 @@
 #include "DMA_ValueCore.h"
 #include "support/DynamicSymbols.h"
 
-TEST(ZephaccExportsTest, SharedLibraryExportsExactlyTheValueCoreAndItsEntry)
+TEST(ZephaccExportsTest, SharedLibraryExportsExactlyTheInterfaceAndItsEntry)
 {
-    EXPECT_EQ(exportedFunctionNames(ZEPHACC_PATH),
-              (std::set<std::string>{"DllMain", "dma_GetValue", "dma_SetValue"}));
+    const std::set<std::string> expected = {
+        "DMA_GetValue", "DMA_SetValue", "DMA_GetStringData_StrLength", "DMA_SetStringData_StrLength",
+        "DMA_GetStringData", "DMA_SetStringData", "DMA_GetLogFontData", "DMA_SetLogFontData",
+        "DMA_EnumDMAID_ByTargetInfo", "DMA_QueryStructSize", "DMA_GetUserSettingInfo", "DMA_SetUserSettingInfo",
+        "DMA_SetFaxAddressNum", "DMA_GetFaxAddressNum", "DMA_GetNameFromInfo", "DMA_AccessibleData",
+        "DMA_DeleteData", "DMA_ApplyData", "DMA_ExtractDocProp", "DMA_ReplaceDocProp", "DMA_ExtractOneTime",
+        "dma_GetValue", "dma_SetValue", "DllMain"};
+    EXPECT_EQ(expected.size(), 24u);
+    EXPECT_EQ(exportedFunctionNames(ZEPHACC_PATH), expected);
 }
 
 TEST(ZephaccExportsTest, LoadedLibraryReadsAndWritesThroughItsExports)

@@ -1,5 +1,7 @@
 #include "SampleJob.h"
 
+#include "SampleGlyphs.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,19 @@ bool setPath(char (&field)[N], const std::string& path)
     return true;
 }
 
+}
+
+SjPaths SJ_PathsIn(const std::string& dir, const std::string& jobName, const std::string& spoolLibrary,
+                   const std::string& resourceLibrary)
+{
+    SjPaths paths;
+    paths.job = dir + jobName;
+    paths.tempPrefix = dir + "t";
+    paths.spoolLibrary = spoolLibrary;
+    paths.resourceLibrary = resourceLibrary;
+    paths.debugFile = dir + "QYDBG.tmp";
+    paths.imageFile = dir + "image.raw";
+    return paths;
 }
 
 HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
@@ -56,6 +71,30 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         }
         f.encoderId = 0;
         f.encoderOption = 0;
+    }
+    if (s.formatterId != 0) {
+        const int32_t gray[6] = {8, 0, 0, 1, 0, 0};
+        const int32_t colour[6] = {8, 0, 2, 4, 2, 1};
+        std::memcpy(f.planeA, s.rgbPages ? colour : gray, sizeof gray);
+        std::memcpy(f.planeB, s.rgbPages ? colour : gray, sizeof gray);
+        f.renderA = f.renderB = s.rgbPages ? HB_RenderFormat{{2, 4, 2, 1}} : HB_RenderFormat{{0, 1, 0, 0}};
+        f.colorMode = s.rgbPages ? 2 : 0;
+        f.formatterId = s.formatterId;
+        std::memset(f.filterIds, 0, sizeof f.filterIds);
+        std::memset(f.filterParams, 0, sizeof f.filterParams);
+        f.encoderId = s.formatterId == 0x6004 ? 4 : 0;
+        f.encoderOption = 0;
+    }
+    if (s.pageStreamFormatter != 0) {
+        const int32_t gray[6] = {8, 0, 1, 1, 0, 0};
+        std::memcpy(f.planeA, gray, sizeof gray);
+        f.planeB[0] = 8;
+        f.renderA = HB_RenderFormat{{1, 1, 0, 0}};
+        f.formatterId = s.pageStreamFormatter;
+        std::memset(f.filterIds, 0, sizeof f.filterIds);
+        std::memset(f.filterParams, 0, sizeof f.filterParams);
+        f.encoderId = s.pageStreamFormatter == 0x6100 ? 0x2001 : 0x2002;
+        f.encoderOption = s.pageStreamOption;
     }
     if (s.rowStream) {
         f.formatterId = 8;
@@ -270,6 +309,391 @@ void graphicsPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
     }
 }
 
+void strokeInk(const SjEntries& hb, HB_Handle handle, SjCalls& calls, uint8_t ink)
+{
+    const uint8_t colour[3] = {ink, ink, ink};
+    CALL(SetSolidColor, 1, 3, colour); // the stroke colour, gray
+}
+
+void polyline(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const HB_FloatPoint* points, uint16_t count)
+{
+    CALL0(InitPath);
+    CALL(MovePoint, points[0].x, points[0].y);
+    CALL(AddLinePath, uint16_t(count - 1), points + 1);
+    CALL(DrawPath, 0);
+}
+
+// Strokes: a zigzag for each join, a bar for each cap, dashed lines of every dashed style.
+void strokes(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+{
+    CALL(SetDrawMode, 1);
+    strokeInk(hb, handle, calls, 255);
+    CALL(SetLineWidth, 40.0f);
+    CALL(SetMiterLimit, 10.0f);
+    for (uint16_t join = 1; join <= 3; ++join) {
+        const float x = 300.0f + float(join - 1) * 800.0f;
+        const HB_FloatPoint zigzag[5] = {{x, 700.0f}, {x + 150.0f, 350.0f}, {x + 300.0f, 700.0f},
+                                         {x + 450.0f, 400.0f}, {x + 600.0f, 700.0f}};
+        CALL(SetLineJoin, join);
+        polyline(hb, handle, calls, zigzag, 5);
+    }
+    CALL(SetLineWidth, 60.0f);
+    for (uint16_t cap = 1; cap <= 3; ++cap) {
+        const float y = 350.0f + float(cap - 1) * 150.0f;
+        const HB_FloatPoint bar[2] = {{2800.0f, y}, {3600.0f, y + 80.0f}};
+        CALL(SetLineCap, cap);
+        polyline(hb, handle, calls, bar, 2);
+    }
+    CALL(SetLineCap, 1);
+    CALL(SetLineWidth, 12.0f);
+    strokeInk(hb, handle, calls, 127);
+    static const float dashes[4] = {60.0f, 30.0f, 10.0f, 30.0f};
+    for (uint16_t style = 2; style <= 6; ++style) {
+        const float y = 850.0f + float(style - 2) * 60.0f;
+        CALL(SetLineType, style, float(style) * 7.0f, uint16_t(style == 6 ? 4 : 2), dashes);
+        const HB_FloatPoint line[3] = {{300.0f, y}, {2400.0f, y}, {3000.0f, y + 40.0f}};
+        polyline(hb, handle, calls, line, 3);
+    }
+    CALL(SetLineType, 0, 0.0f, uint16_t(0), nullptr);
+}
+
+// Curves drawn directly and added to paths, stroked and filled; polylines and scanlines.
+void curves(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+{
+    CALL(SetDrawMode, 1);
+    CALL(SetLineWidth, 16.0f);
+    strokeInk(hb, handle, calls, 255);
+    CALL(DrawEllipseArc, 600.0f, 1600.0f, 300.0f, 180.0f, 30.0f, 300.0f);
+    CALL(DrawCircleArc, 1400.0f, 1600.0f, 200.0f, 0.0f, 270.0f);
+    const HB_FloatPoint bezier[6] = {{2100.0f, 1300.0f}, {2500.0f, 1900.0f}, {2700.0f, 1400.0f},
+                                     {2900.0f, 1300.0f}, {3100.0f, 1900.0f}, {3300.0f, 1600.0f}};
+    CALL(DrawBezier, 2, 1900.0f, 1800.0f, bezier); // segments of three points
+    CALL(DrawRoundRectangle, 3500.0f, 1350.0f, 4600.0f, 1850.0f, 120.0f, 80.0f);
+
+    CALL(SetDrawMode, 2);
+    setInk(hb, handle, calls, 191);
+    CALL(DrawEllipseChord, 600.0f, 2300.0f, 300.0f, 200.0f, 200.0f, 20.0f);
+    CALL(DrawEllipsePie, 1400.0f, 2300.0f, 250.0f, 180.0f, 45.0f, 315.0f);
+    CALL(DrawCirclePie, 2200.0f, 2300.0f, 220.0f, 90.0f, 360.0f);
+    setInk(hb, handle, calls, 95);
+    CALL0(InitPath);
+    CALL(AddEllipseArcPath, 3000.0f, 2300.0f, 250.0f, 200.0f, 0.0f, 180.0f);
+    CALL0(ClosePath);
+    CALL(AddEllipseChordPath, 3000.0f, 2350.0f, 250.0f, 150.0f, 180.0f, 360.0f);
+    CALL(AddEllipsePiePath, 3700.0f, 2300.0f, 200.0f, 200.0f, 300.0f, 240.0f);
+    CALL(AddRoundRectanglePath, 4100.0f, 2100.0f, 4600.0f, 2500.0f, 100.0f, 100.0f);
+    CALL(MovePoint, 300.0f, 2900.0f);
+    const HB_FloatPoint wave[6] = {{700.0f, 2600.0f}, {1100.0f, 3200.0f}, {1500.0f, 2900.0f},
+                                   {1900.0f, 2600.0f}, {2300.0f, 3200.0f}, {2700.0f, 2900.0f}};
+    CALL(AddBezierPath, 2, wave); // segments of three points
+    CALL0(ClosePath);
+    CALL(DrawPath, 0);
+
+    setInk(hb, handle, calls, 255);
+    strokeInk(hb, handle, calls, 255);
+    CALL(SetDrawMode, 1);
+    CALL(SetLineWidth, 1.0f);
+    const HB_ShortPoint zigzag[6] = {{3000, 2700}, {3300, 3100}, {3600, 2700}, {3900, 3100}, {4200, 2700}, {4500, 3100}};
+    CALL(DrawLine, 5, zigzag);
+    CALL(SetDrawMode, 2);
+    HB_ShortPoint starts[40];
+    uint16_t lengths[40];
+    for (int32_t i = 0; i < 40; ++i) {
+        starts[i] = {int16_t(3000 + (i * 37) % 200), int16_t(3150 + i * 3)};
+        lengths[i] = uint16_t(400 + (i * 53) % 900);
+    }
+    CALL(DrawScanline, 40, starts, lengths);
+}
+
+// One line of text from origin (x, y): outlines with their cache ids or with id 0, bitmaps
+// through HB_DrawDataFont or glyph records through HB_DrawFont.
+enum class GlyphKind { Outline, Bitmap, FontRecord };
+
+float textLine(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const SjFont& font, const std::string& text,
+               float x, float y, GlyphKind kind, int32_t idBase)
+{
+    for (char c : text) {
+        const SjGlyph& g = font.of(c);
+        const int32_t id = idBase == 0 ? 0 : idBase + int32_t(uint8_t(c));
+        if (c != ' ') {
+            if (kind == GlyphKind::Outline)
+                CALL(DrawDataFont, x, y, id, g.outline.data());
+            else if (kind == GlyphKind::Bitmap)
+                CALL(DrawDataFont, x, y, id, g.bitmap.data());
+            else {
+                const HB_IntPoint at{int32_t(x + 0.5f), int32_t(y)};
+                CALL(DrawFont, &at, g.fontRecord.data(), 0);
+            }
+        }
+        x += g.advance;
+    }
+    return x;
+}
+
+const char* const kPangrams[] = {
+    "The quick brown fox jumps over the lazy dog. 0123456789",
+    "Pack my box with five dozen liquor jugs! (#$%&*+-/:;<=>?@)",
+    "Sphinx of black quartz, judge my vow: [a] {b} |c| ~d~ ^e^ 'f'",
+};
+
+bool fontsReady(const SjFont& a, const SjFont& b, std::string& log)
+{
+    if (a.error.empty() && b.error.empty())
+        return true;
+    log += (a.error.empty() ? b.error : a.error) + "\n";
+    return false;
+}
+
+// Glyph ids: outlines 1000 + code, bold outlines 2000 + code, bitmaps 3000 + code; 0 is never
+// cached.
+bool linesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, std::string& log)
+{
+    const SjFont& font = SJ_SampleFont(SJ_FONT, 60, 0);
+    const SjFont& bold = SJ_SampleFont(SJ_FONT, 60, 2);
+    if (!fontsReady(font, bold, log))
+        return false;
+    startDrawing(hb, handle, calls);
+    strokes(hb, handle, calls);
+    curves(hb, handle, calls);
+    CALL(SetDrawMode, 2);
+    setInk(hb, handle, calls, 255);
+    float y = 3500.0f;
+    for (int32_t line = 0; line < 24; ++line, y += 80.0f) {
+        const std::string& text = kPangrams[line % 3];
+        switch (line % 6) {
+        case 0:
+            textLine(hb, handle, calls, font, text, 300.0f, y, GlyphKind::Outline, 1000);
+            break;
+        case 1:
+            textLine(hb, handle, calls, font, text, 300.0f, y, GlyphKind::Outline, 0);
+            break;
+        case 2:
+            textLine(hb, handle, calls, bold, text, 300.0f, y, GlyphKind::Outline, 2000);
+            break;
+        case 3:
+            textLine(hb, handle, calls, font, text, 300.0f, y, GlyphKind::Bitmap, 3000);
+            break;
+        case 4:
+            textLine(hb, handle, calls, font, text, 300.0f, y, GlyphKind::Bitmap, 0);
+            break;
+        default:
+            textLine(hb, handle, calls, font, text, 300.0f, y, GlyphKind::FontRecord, 0);
+            break;
+        }
+    }
+    // Grey text over a grey box, and white text inside a black one.
+    setInk(hb, handle, calls, 63);
+    CALL(DrawRectangle, 300.0f, 5500.0f, 4600.0f, 5900.0f, 1);
+    setInk(hb, handle, calls, 191);
+    textLine(hb, handle, calls, bold, kPangrams[0], 400.0f, 5750.0f, GlyphKind::Outline, 2000);
+    setInk(hb, handle, calls, 255);
+    CALL(DrawRectangle, 300.0f, 6000.0f, 4600.0f, 6400.0f, 1);
+    setInk(hb, handle, calls, 0);
+    textLine(hb, handle, calls, font, kPangrams[1], 400.0f, 6250.0f, GlyphKind::Outline, 1000);
+    return true;
+}
+
+// A page of body text: 70 lines, most from the glyph cache.
+bool glyphsPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, std::string& log)
+{
+    const SjFont& font = SJ_SampleFont(SJ_FONT, 50, 0);
+    const SjFont& bold = SJ_SampleFont(SJ_FONT, 50, 2);
+    if (!fontsReady(font, bold, log))
+        return false;
+    startDrawing(hb, handle, calls);
+    setInk(hb, handle, calls, 255);
+    for (int32_t line = 0; line < 70; ++line) {
+        const float y = 400.0f + float(line) * 92.0f;
+        float x = 300.0f;
+        for (int32_t k = 0; k < 2; ++k) {
+            const std::string& text = kPangrams[(line + k) % 3];
+            if (line % 10 == 0)
+                x = textLine(hb, handle, calls, bold, text, x, y, GlyphKind::Outline, 2000);
+            else if (line % 10 == 5)
+                x = textLine(hb, handle, calls, font, text, x, y, GlyphKind::Bitmap, 3000);
+            else
+                x = textLine(hb, handle, calls, font, text, x, y, GlyphKind::Outline, 1000);
+            x += 40.0f;
+            if (x > 2400.0f)
+                break;
+        }
+    }
+    return true;
+}
+
+// An image's samples: every pixel's value from its column and row.
+std::vector<uint8_t> imageRows(int32_t width, int32_t height, int32_t depth, int32_t channels,
+                               uint32_t (*value)(int32_t x, int32_t y, int32_t channel))
+{
+    const size_t rowBytes = (size_t(width) * size_t(channels) * size_t(depth) + 7) / 8;
+    std::vector<uint8_t> bytes(rowBytes * size_t(height), 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t c = 0; c < channels; ++c) {
+                const uint32_t v = value(x, y, c) & ((1u << depth) - 1);
+                const size_t bit = size_t(x * channels + c) * size_t(depth);
+                uint8_t& at = bytes[size_t(y) * rowBytes + bit / 8];
+                at = uint8_t(at | (v << (8 - depth - int32_t(bit % 8))));
+            }
+    return bytes;
+}
+
+struct ImageCall {
+    float x, y;
+    float a, b, c, d;            // device to image
+    uint16_t width, height;
+    uint16_t colorSpace;         // 3 gray, 4 RGB, 10 and 11 palettes
+    uint16_t depth;              // bits a sample
+    const std::vector<uint8_t>* pixels;
+    const std::vector<uint8_t>* palette;
+    uint16_t paletteEntries;
+    const char* file;            // the pixels are read from here instead
+};
+
+void image(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const ImageCall& i)
+{
+    const uint8_t* palette = i.palette != nullptr ? i.palette->data() : nullptr;
+    const uint32_t paletteBytes = i.palette != nullptr ? uint32_t(i.palette->size()) : 0;
+    CALL(DrawImage, i.x, i.y, i.a, i.b, i.c, i.d, 0.0f, 0.0f, i.width, i.height, 0, 0, 0u, 1, i.colorSpace,
+         uint16_t(i.depth * (i.colorSpace == 4 ? 3 : 1)), i.paletteEntries, paletteBytes, palette, uint16_t(1),
+         i.depth, uint16_t(1), uint32_t(i.pixels->size()), nullptr, i.file != nullptr ? nullptr : i.pixels->data(),
+         i.file);
+}
+
+uint32_t checker(int32_t x, int32_t y, int32_t)
+{
+    return uint32_t(((x / 4) ^ (y / 4)) & 1);
+}
+uint32_t ramp16(int32_t x, int32_t y, int32_t)
+{
+    return uint32_t((x / 4 + y / 8) % 16);
+}
+uint32_t ramp256(int32_t x, int32_t y, int32_t)
+{
+    return uint32_t((x * 4 + y) % 256);
+}
+uint32_t rings(int32_t x, int32_t y, int32_t)
+{
+    const int32_t dx = x - 32, dy = y - 32;
+    return uint32_t((dx * dx + dy * dy) / 8 % 256);
+}
+uint32_t colours(int32_t x, int32_t y, int32_t c)
+{
+    // An arrow pointing right and up, so that turns and mirrors show.
+    const bool arrow = (y >= 20 && y < 28 && x >= 8 && x < 48) || (x >= 40 && x < 48 && y >= 4 && y < 28) ||
+                       (y >= 4 && y < 12 && x >= 40 && x < 60);
+    if (arrow)
+        return 0;
+    return c == 0 ? uint32_t(x * 4) : c == 1 ? uint32_t(y * 4) : uint32_t(255 - x * 2);
+}
+
+// Brushes, images and raster operations, each in its own box.
+bool picturesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const SjJob& job)
+{
+    startDrawing(hb, handle, calls);
+    const uint8_t black[3] = {255, 255, 255}, light[3] = {60, 60, 60}, white[3] = {0, 0, 0};
+    const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+
+    // Hatches 1 to 6, transparent and opaque; polarity FALSE draws the lines in the foreground.
+    const HB_IntPoint origin{0, 0};
+    for (uint8_t hatch = 1; hatch <= 6; ++hatch) {
+        const float x = 300.0f + float(hatch - 1) * 750.0f;
+        CALL(SetHatchPattern, &origin, 2, 3, 3, 0, black, light, uint16_t(hatch % 2 == 0 ? 2 : 1), hatch);
+        CALL(DrawRectangle, x, 300.0f, x + 650.0f, 800.0f, 1);
+    }
+    CALL(SetHatchPattern, &origin, 2, 4, 4, 1, red, blue, uint16_t(2), uint8_t(7));
+    star(hb, handle, calls, 700.0f, 1300.0f, 400.0f);
+
+    // A mask brush and a gray raster brush.
+    const uint8_t mask[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    const HB_IntPoint phase{3, 5};
+    CALL(SetMaskPattern, &phase, 2, 3, 3, 1, black, white, uint16_t(1), uint16_t(8), uint16_t(8), mask);
+    CALL(DrawEllipsePie, 1800.0f, 1300.0f, 400.0f, 350.0f, 0.0f, 300.0f);
+    std::vector<uint8_t> raster(16 * 16);
+    for (size_t i = 0; i < raster.size(); ++i)
+        raster[i] = uint8_t(((i % 16) * 16 + (i / 16) * 5) & 0xFF);
+    CALL(SetRasterPattern, &origin, 2, 3, 8, 16, 16, 1, uint32_t(raster.size()), raster.data());
+    CALL(DrawRoundRectangle, 2400.0f, 950.0f, 3400.0f, 1650.0f, 150.0f, 150.0f);
+    CALL(SetRasterPattern, &phase, 2, 4, 8, 4, 4, 1, 48u,
+         std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 255, 0, 255, 200, 200, 200,
+                              0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 255, 0, 255,
+                              200, 200, 200, 0, 0, 0}
+             .data());
+    CALL(DrawRectangle, 3600.0f, 950.0f, 4600.0f, 1650.0f, 1);
+    setInk(hb, handle, calls, 255);
+
+    // Images: 1, 4 and 8 bits with and without palettes, 24 bits; scaled, turned, mirrored.
+    const std::vector<uint8_t> bits1 = imageRows(64, 64, 1, 1, checker);
+    const std::vector<uint8_t> bits4 = imageRows(64, 64, 4, 1, ramp16);
+    const std::vector<uint8_t> bits8 = imageRows(64, 64, 8, 1, ramp256);
+    const std::vector<uint8_t> rings8 = imageRows(64, 64, 8, 1, rings);
+    const std::vector<uint8_t> rgb = imageRows(64, 32, 8, 3, colours);
+    std::vector<uint8_t> rgbPalette16(16 * 3), lookup256(256), rgbPalette2 = {255, 255, 0, 0, 0, 128};
+    for (int32_t i = 0; i < 16; ++i) {
+        rgbPalette16[size_t(i) * 3] = uint8_t(i * 17);
+        rgbPalette16[size_t(i) * 3 + 1] = uint8_t(255 - i * 17);
+        rgbPalette16[size_t(i) * 3 + 2] = uint8_t((i * 64) & 0xFF);
+    }
+    for (int32_t i = 0; i < 256; ++i)
+        lookup256[size_t(i)] = uint8_t((i * 7) & 0xFF);
+    const float q = 0.125f; // 64 samples over 512 pixels
+    const ImageCall images[] = {
+        {300, 1900, q, 0, 0, q, 64, 64, 3, 1, &bits1, nullptr, 0, nullptr},
+        {900, 1900, q, 0, 0, q, 64, 64, 11, 1, &bits1, &rgbPalette2, 2, nullptr},
+        {1500, 1900, q, 0, 0, q, 64, 64, 3, 4, &bits4, nullptr, 0, nullptr},
+        {2100, 1900, q, 0, 0, q, 64, 64, 11, 4, &bits4, &rgbPalette16, 16, nullptr},
+        {2700, 1900, q, 0, 0, q, 64, 64, 3, 8, &bits8, nullptr, 0, nullptr},
+        {3300, 1900, q, 0, 0, q, 64, 64, 10, 8, &rings8, &lookup256, 256, nullptr},
+        {3900, 1900, 0.25f, 0, 0, q, 64, 64, 3, 8, &rings8, nullptr, 0, nullptr},  // stretched
+        // 512 x 256 pixels each, the turned ones 256 x 512, placed by where the matrix takes them.
+        {300, 2600, q, 0, 0, q, 64, 32, 4, 8, &rgb, nullptr, 0, nullptr},
+        {1156, 2600, 0, q, -q, 0, 64, 32, 4, 8, &rgb, nullptr, 0, nullptr},   // a quarter turn
+        {1812, 2856, -q, 0, 0, -q, 64, 32, 4, 8, &rgb, nullptr, 0, nullptr},  // a half turn
+        {1912, 3112, 0, -q, q, 0, 64, 32, 4, 8, &rgb, nullptr, 0, nullptr},   // three quarters
+        {2768, 2600, -q, 0, 0, q, 64, 32, 4, 8, &rgb, nullptr, 0, nullptr},   // mirrored
+        // From the job's image file (only RGB rows are read from a file).
+        {2868, 2600, q, 0, 0, q, 64, 32, 4, 8, &rgb, nullptr, 0,
+         job.imageFile.empty() ? nullptr : job.imageFile.c_str()},
+    };
+    for (const ImageCall& i : images)
+        image(hb, handle, calls, i);
+
+    // Image masks in the fill colour, both polarities, one scaled down.
+    const std::vector<uint8_t> maskBits = imageRows(64, 64, 1, 1, checker);
+    CALL(DrawImageMask, 300.0f, 3400.0f, q, 0.0f, 0.0f, q, 0.0f, 0.0f, uint16_t(64), uint16_t(64), 1,
+         uint32_t(maskBits.size()), maskBits.data());
+    setInk(hb, handle, calls, 127);
+    CALL(DrawImageMask, 900.0f, 3400.0f, q, 0.0f, 0.0f, q, 0.0f, 0.0f, uint16_t(64), uint16_t(64), 0,
+         uint32_t(maskBits.size()), maskBits.data());
+    CALL(DrawImageMask, 1500.0f, 3400.0f, 2.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, uint16_t(64), uint16_t(64), 1,
+         uint32_t(maskBits.size()), maskBits.data());
+
+    // Raster-operation idioms over a grey ground: an image made transparent by XOR, a mask
+    // by AND and XOR again; an AND of a black-and-white image; a pen XOR and a pen AND.
+    setInk(hb, handle, calls, 95);
+    CALL(DrawRectangle, 300.0f, 4000.0f, 4600.0f, 5200.0f, 1);
+    const ImageCall picture{400, 4100, q, 0, 0, q, 64, 64, 3, 8, &rings8, nullptr, 0, nullptr};
+    CALL(SetRopMode, 2, 0x66);
+    image(hb, handle, calls, picture);
+    CALL(SetRopMode, 2, 0x88);
+    image(hb, handle, calls, {400, 4100, q, 0, 0, q, 64, 64, 3, 1, &bits1, nullptr, 0, nullptr});
+    CALL(SetRopMode, 2, 0x66);
+    image(hb, handle, calls, picture);
+    CALL(SetRopMode, 2, 0x88);
+    image(hb, handle, calls, {1100, 4100, q, 0, 0, q, 64, 64, 3, 1, &bits1, nullptr, 0, nullptr});
+    CALL(SetRopMode, 2, 0xEE);
+    image(hb, handle, calls, {1800, 4100, q, 0, 0, q, 64, 64, 3, 1, &bits1, nullptr, 0, nullptr});
+    CALL(SetRopMode, 1, 7); // pen XOR: a white pen turns the ground over, twice gives it back
+    setInk(hb, handle, calls, 0);
+    CALL(DrawRectangle, 2500.0f, 4100.0f, 3300.0f, 4700.0f, 1);
+    star(hb, handle, calls, 2900.0f, 4400.0f, 350.0f);
+    CALL(SetRopMode, 1, 9); // pen AND
+    setInk(hb, handle, calls, 127);
+    CALL(DrawEllipsePie, 4000.0f, 4600.0f, 450.0f, 450.0f, 0.0f, 360.0f);
+    CALL(SetRopMode, 1, 13);
+    return true;
+}
+
 #undef CALL
 #undef CALL0
 
@@ -288,6 +712,16 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
 {
     job = SjJob{};
     job.settings = settings;
+    if (!paths.imageFile.empty()) {
+        const std::vector<uint8_t> pixels = imageRows(64, 32, 8, 3, colours);
+        FILE* f = std::fopen(paths.imageFile.c_str(), "wb");
+        const bool written = f != nullptr && std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+        if (f == nullptr || std::fclose(f) != 0 || !written) {
+            log += "cannot write the image file " + paths.imageFile + "\n";
+            return nullptr;
+        }
+        job.imageFile = paths.imageFile;
+    }
     const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
     job.spool.size = sizeof job.spool;
     job.spool.outputHandle = reinterpret_cast<uintptr_t>(paths.job.c_str());
@@ -326,6 +760,29 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
     return handle;
 }
 
+bool SJ_DrawPage(const SjEntries& hb, HB_Handle handle, const SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
+                 std::string& log)
+{
+    switch (kind) {
+    case SjPageKind::Sample:
+        samplePage(hb, handle, calls, n);
+        return true;
+    case SjPageKind::Text:
+        textPage(hb, handle, calls);
+        return true;
+    case SjPageKind::Graphics:
+        graphicsPage(hb, handle, calls);
+        return true;
+    case SjPageKind::Lines:
+        return linesPage(hb, handle, calls, log);
+    case SjPageKind::Pictures:
+        return picturesPage(hb, handle, calls, job);
+    case SjPageKind::Glyphs:
+        return glyphsPage(hb, handle, calls, log);
+    }
+    return false;
+}
+
 bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
                   std::string& log)
 {
@@ -337,17 +794,7 @@ bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind 
         return false;
     }
     bool ok = calls("SetColorParameter", hb.SetColorParameter(handle, &job.colour, nullptr, nullptr)) == 0;
-    switch (kind) {
-    case SjPageKind::Sample:
-        samplePage(hb, handle, calls, n);
-        break;
-    case SjPageKind::Text:
-        textPage(hb, handle, calls);
-        break;
-    case SjPageKind::Graphics:
-        graphicsPage(hb, handle, calls);
-        break;
-    }
+    ok = SJ_DrawPage(hb, handle, job, kind, n, calls, log) && ok;
     ok = calls("ShowPage", hb.ShowPage(handle)) == 0 && ok;
     ok = calls("EndPage", hb.EndPage(handle, 0)) == 0 && ok;
     log += "page " + std::to_string(n + 1) + ": " + std::to_string(descriptor.width) + " x " +
@@ -373,6 +820,6 @@ bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& p
         return false;
     bool ok = true;
     for (int32_t n = 0; ok && n < pages; ++n)
-        ok = SJ_PrintPage(hb, handle, job, SjPageKind::Sample, n, calls, log);
+        ok = SJ_PrintPage(hb, handle, job, SJ_JOB_PAGES[n % 3], n, calls, log);
     return SJ_CloseJob(hb, handle, calls, settings.jobFrame) && ok;
 }

@@ -15,7 +15,12 @@
     X(GetMemSize) X(Initialize) X(Finalize) X(StartJob) X(EndJob) X(StartPage) X(EndPage) X(ShowPage)   \
     X(SetColorParameter) X(SendJobHeader) X(SendJobTrailer) X(SetRasterSmoothingMode) X(InitClip)       \
     X(SetRectangleClip) X(ClipPath) X(SetFillMode) X(SetDrawMode) X(SetRopMode) X(SetSolidColor)        \
-    X(InitPath) X(MovePoint) X(AddLinePath) X(ClosePath) X(AddRectanglePath) X(DrawPath) X(DrawRectangle)
+    X(InitPath) X(MovePoint) X(AddLinePath) X(ClosePath) X(AddRectanglePath) X(DrawPath) X(DrawRectangle)  \
+    X(SetLineWidth) X(SetLineCap) X(SetLineJoin) X(SetMiterLimit) X(SetLineType) X(AddEllipseArcPath)       \
+    X(AddEllipseChordPath) X(AddEllipsePiePath) X(AddBezierPath) X(AddRoundRectanglePath) X(DrawLine)       \
+    X(DrawScanline) X(DrawCircleArc) X(DrawCirclePie) X(DrawEllipseArc) X(DrawEllipseChord)                 \
+    X(DrawEllipsePie) X(DrawBezier) X(DrawRoundRectangle) X(SetHatchPattern) X(SetMaskPattern)              \
+    X(SetRasterPattern) X(DrawImage) X(DrawImageMask) X(DrawFont) X(DrawDataFont)
 
 struct SjEntries {
 #define SJ_FIELD(name) decltype(&HB_##name) name = nullptr;
@@ -42,7 +47,17 @@ struct SjSettings {
     // 8 or 1: the job as a PDF document of gray pages of so many bits (formatter 0x6001, the
     // Null encoder; 1 bit through diffusion and separation to contone). 0: the printer's stream.
     int32_t pdfBits = 0;
+    // When not 0, the job goes to this first-generation formatter with no filters: VRN 0x6002,
+    // MIRTOL 0x6004, the BMP dump 0x6005, the line-node dump 0x6006. Gray 8-bit pages through
+    // the Null encoder as for pdfBits 8, or with rgbPages colour pages of four-byte B-G-R pixels
+    // (MIRTOL naming its RGB run encoder, 4).
+    int32_t formatterId = 0;
+    bool rgbPages = false;
     bool jobFrame = true; // the job header and trailer records
+    // 0x6100 or 0x6101: the OVRA2 or DUZI2 page streams (encoder 0x2001 or 0x2002 with this
+    // option), 8-bit gray pages for colour mode 1, CMYK pages otherwise; 0: as above.
+    int32_t pageStreamFormatter = 0;
+    int32_t pageStreamOption = 0;
     // The display-list arena (0: the decomposer's default) and the largest page it must hold.
     uint32_t listArenaSize = 0;
     uint16_t maxPageWidth = 7200;
@@ -63,7 +78,14 @@ struct SjPaths {
     std::string spoolLibrary;
     std::string resourceLibrary;
     std::string debugFile;
+    std::string imageFile;       // the job writes an image's pixels here and draws them from it
 };
+
+// The paths of a job in a directory given as a prefix ending in a separator: its stream as
+// jobName, the temporary prefix t, the debug file QYDBG.tmp and the image file image.raw there,
+// with the given host libraries.
+SjPaths SJ_PathsIn(const std::string& dir, const std::string& jobName, const std::string& spoolLibrary,
+                   const std::string& resourceLibrary);
 
 // The job header: the universal exit, the PJL job lines, then the line that hands the printer
 // over to the tagged stream. The trailer closes the job and exits again.
@@ -99,17 +121,33 @@ struct SjJob {
     SjSettings settings;
     HB_SpoolBlock spool{};
     HB_ColorBlock colour{};
+    std::string imageFile;
 };
 
 enum class SjPageKind {
     Sample,   // a little of everything: text, paths, a frame, a rectangle clip, a path clip
     Text,     // many glyph-sized rectangles
     Graphics, // large overlapping grey areas and clipped stripes
+    Lines,    // strokes with joins, caps and dashes, curves, lines and scanlines, glyphs of a real
+              // font as outlines and bitmaps: solid colours in copy mode only
+    Pictures, // hatch, mask and raster brushes, images of every kind, image masks, raster
+              // operations
+    Glyphs,   // a page of text in a real font, outlines and bitmaps from the glyph cache
 };
+
+// The job's pages in turn: page n is kind SJ_JOB_PAGES[n % 3].
+inline constexpr SjPageKind SJ_JOB_PAGES[3] = {SjPageKind::Sample, SjPageKind::Lines, SjPageKind::Pictures};
+
+// The font the text pages are set in.
+inline constexpr const char* SJ_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Initialize, StartJob, SetRasterSmoothingMode, SendJobHeader; null when one failed.
 HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, SjJob& job,
                      SjCalls& calls, std::string& log);
+// The page's drawing alone, on a page already started; false when the page could not be drawn
+// (its font is missing), with the reason in log.
+bool SJ_DrawPage(const SjEntries& hb, HB_Handle handle, const SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
+                 std::string& log);
 // StartPage with fresh blocks, SetColorParameter, the page's drawing, ShowPage, EndPage.
 // False when a call of the page's frame failed.
 bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind kind, int32_t n, SjCalls& calls,
@@ -117,7 +155,7 @@ bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind 
 // SendJobTrailer (unless trailer is false), EndJob, Finalize.
 bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls, bool trailer = true);
 
-// Initialises, runs the job of the given number of pages and finalises. Lines for a report go
+// Initialises, runs the job of the given number of pages (SJ_JOB_PAGES in turn) and finalises. Lines for a report go
 // to log. False when a block could not be made or a call of the frame failed.
 bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& paths, int32_t pages, SjCalls& calls,
                std::string& log);

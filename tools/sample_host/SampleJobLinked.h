@@ -11,3 +11,11 @@ inline SjEntries SJ_LinkedEntries()
 #undef SJ_LINK
     return hb;
 }
+
+#if defined(ZSPOOL_PATH) && defined(ZRES_PATH)
+// The job's paths in a scratch directory (a prefix ending in a separator), with the host libraries built beside the program.
+inline SjPaths SJ_LinkedPaths(const std::string& dir, const std::string& jobName = "sample.prn")
+{
+    return SJ_PathsIn(dir, jobName, ZSPOOL_PATH, ZRES_PATH);
+}
+#endif

@@ -1,7 +1,8 @@
 // The sample host: the caller the graphics library will be. It loads libzephdec.so through the
 // platform loader, binds the HB_* entry points by name and prints the sample job (SampleJob.h)
 // into OUTDIR/sample.prn through our spool library; what happened goes to
-// OUTDIR/sample_host.txt.
+// OUTDIR/sample_host.txt. A fourth argument picks the page streams: ovra2 or duzi2 (gray
+// pages), ovra2-cmyk or duzi2-cmyk; without it the printer's KWM stream.
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,12 +57,8 @@ int main(int argc, char** argv)
     say("HB_GetMemSize(600, 600) = " + std::to_string(memRc) + ": display list " + std::to_string(listSize) +
         " bytes, render " + std::to_string(renderSize) + " bytes");
 
-    SjPaths paths;
-    paths.job = outDir + "/sample.prn";
+    SjPaths paths = SJ_PathsIn(outDir + "/", "sample.prn", ZSPOOL_DEFAULT_PATH, ZRES_DEFAULT_PATH);
     std::remove(paths.job.c_str());
-    paths.spoolLibrary = ZSPOOL_DEFAULT_PATH;
-    paths.resourceLibrary = ZRES_DEFAULT_PATH;
-    paths.debugFile = outDir + "/QYDBG.tmp";
     // A fresh unique name whose empty file is gone again before the block is handed over.
     paths.tempPrefix = outDir + "/zephXXXXXX";
     const int fd = mkstemp(paths.tempPrefix.data());
@@ -73,9 +70,19 @@ int main(int argc, char** argv)
     close(fd);
     std::remove(paths.tempPrefix.c_str());
 
+    SjSettings settings;
+    const std::string format = argc > 4 ? argv[4] : "";
+    if (format.rfind("ovra2", 0) == 0 || format.rfind("duzi2", 0) == 0) {
+        settings.pageStreamFormatter = format[0] == 'o' ? 0x6100 : 0x6101;
+        settings.colourMode = format.find("cmyk") != std::string::npos ? 2 : 1;
+    } else if (!format.empty()) {
+        say("unknown format " + format + " (ovra2, duzi2, ovra2-cmyk, duzi2-cmyk)");
+        FreeLibrary(module);
+        return 1;
+    }
     SjCalls calls;
     std::string log;
-    const bool ok = SJ_RunJob(hb, SjSettings{}, paths, pages, calls, log);
+    const bool ok = SJ_RunJob(hb, settings, paths, pages, calls, log);
     FreeLibrary(module);
     report += log;
     std::fputs(log.c_str(), stdout);

@@ -4,12 +4,18 @@
 #include <cstring>
 
 #include "Codec/ES_OVRAEncoder.h"
+#include "Codec/ES_RGBRunEncoder.h"
+#include "Codec/Square21/ES_SQ21Encoder.h"
 #include "Filter/ES_FilterDiffusion.h"
 #include "Filter/ES_FilterSep2Contone.h"
 #include "Filter/ES_FilterTrapping.h"
+#include "Formatter/ES_EdgeSinkBMP.h"
+#include "Formatter/ES_EdgeSinkLineDump.h"
+#include "Formatter/ES_EdgeSinkMIRTOL.h"
 #include "Formatter/ES_EdgeSinkOVRA.h"
 #include "Formatter/ES_EdgeSinkPDF.h"
 #include "Formatter/ES_EdgeSinkOVRASep.h"
+#include "Formatter/ES_EdgeSinkVRN.h"
 #include "Formatter/ES_EdgeSinkZintarImage.h"
 #include "SIF_ES_BostrelEncoder.h"
 #include "SIF_ES_EdgeSinkVarnel.h"
@@ -53,14 +59,32 @@ EsEncoder* createOvraEncoder(int32_t option, int32_t, int32_t planeBits1, int32_
                                 pool, output, second, context);
 }
 
+// The RGB run encoder takes neither option nor parameter sets.
+EsEncoder* createRgbRunEncoder(int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, int32_t, int32_t,
+                               const EsPixelFormat*, EsLinePool* pool, EsStream* output, EsStream* second,
+                               HB_HostContext* context)
+{
+    return ES_CreateRGBRunEncoder(pool, output, second, context);
+}
+
+// Square21 takes no input format either.
+EsEncoder* createSquare21Encoder(int32_t option, int32_t, int32_t planeBits1, int32_t attributeCode1,
+                                 const EsPixelFormat* format1, int32_t planeBits2, int32_t attributeCode2,
+                                 const EsPixelFormat* format2, EsLinePool* pool, EsStream* output, EsStream* second,
+                                 HB_HostContext* context)
+{
+    return ES_CreateSQ21Encoder(option, planeBits1, attributeCode1, format1, planeBits2, attributeCode2, format2, pool,
+                                output, second, context);
+}
+
 constexpr EsComponentSpec ovraEncoderSpec = {1, 0, 1, 0, 32, 3, 1, 1};
 
 const EncoderRow encoderRows[] = {
     {0, 1, true, ES_NULL_ENCODER_SPEC, ES_CreateNullEncoder, ES_SetNullEncoderOps},
     {1, 2, true, ovraEncoderSpec, createOvraEncoder, ES_SetOVRAEncoderOps},
-    {2, 2, true, {1, 0, 2, 0, 32, 3, 1, 1}, ES_StandInEncoder, ES_StandInStageOps},          // Square21
+    {2, 2, true, {1, 0, 2, 0, 32, 3, 1, 1}, createSquare21Encoder, ES_SetSQ21EncoderOps},
     {3, -1, true, {0, 0, -1, -1, -1, -1, 1, 1}, nullptr, nullptr},
-    {4, -1, true, {1, 0, 2, 0, 0, 0, 1, 1}, ES_StandInEncoder, ES_StandInStageOps},          // RGB run
+    {4, -1, true, {1, 0, 2, 0, 0, 0, 1, 1}, createRgbRunEncoder, ES_SetRGBRunEncoderOps},
     {0x1000, 1, true, SIF_BOSTREL_SPEC, SIF_CreateBostrelEncoder, SIF_SetBostrelEncoderOps},
 };
 
@@ -83,10 +107,10 @@ const FormatterRow formatterRows[] = {
     {0x2000, true, ES_CreateZintarImageFormatter, ES_SetZintarImageFormatterOps},
     {0x6000, false, ES_CreateOVRASepFormatter, ES_SetOVRASepFormatterOps},
     {0x6001, false, ES_CreatePDFFormatter, ES_SetPDFFormatterOps},
-    {0x6002, false, ES_StandInFormatter, ES_StandInFormatterOps},  // VRN job
-    {0x6004, false, ES_StandInFormatter, ES_StandInFormatterOps},  // MIRTOL
-    {0x6005, false, ES_StandInFormatter, ES_StandInFormatterOps},  // BMP dump
-    {0x6006, false, ES_StandInFormatter, ES_StandInFormatterOps},  // line-node dump
+    {0x6002, false, ES_CreateVRNFormatter, ES_SetVRNFormatterOps},
+    {0x6004, false, ES_CreateMIRTOLFormatter, ES_SetMIRTOLFormatterOps},
+    {0x6005, false, ES_CreateBMPDumpFormatter, ES_SetBMPDumpFormatterOps},
+    {0x6006, false, ES_CreateLineDumpFormatter, ES_SetLineDumpFormatterOps},
     {SIF_VARNEL_ROWS_FORMATTER, false, SIF_CreateVarnelFormatter1, SIF_SetVarnelFormatter1Ops},
     {SIF_VARNEL_PAGES_FORMATTER, false, SIF_CreateVarnelFormatter2, SIF_SetVarnelFormatter2Ops},
 };

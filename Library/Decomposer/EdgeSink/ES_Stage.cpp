@@ -24,6 +24,16 @@ int32_t ES_StubReserved(EsEncoder*)
     return 0;
 }
 
+int32_t ES_FormatterNoStartPlane(EsFormatter*, int32_t, const EsPageAttributes*)
+{
+    return 0;
+}
+
+int32_t ES_FormatterNoEndPlane(EsFormatter*, int64_t)
+{
+    return 0;
+}
+
 EsLineNode* ES_StubGetLineNode(EsEncoder*)
 {
     return nullptr;

@@ -69,6 +69,9 @@ int32_t ES_StubEncodeLine(EsEncoder* self, EsLineNode* node);        // -1
 int32_t ES_StubEncodeBuffer(EsEncoder* self, EsPlaneBuffer* buffer); // -1
 int32_t ES_StubReserved(EsEncoder* self);                            // 0
 EsLineNode* ES_StubGetLineNode(EsEncoder* self);                     // none
+// Formatters without plane sets: nothing to select or to end, 0.
+int32_t ES_FormatterNoStartPlane(EsFormatter* self, int32_t colourFlag, const EsPageAttributes* page);
+int32_t ES_FormatterNoEndPlane(EsFormatter* self, int64_t value);
 
 // Filters: call the same slot of the next stage with the same arguments.
 int32_t ES_ForwardSelectPlane(EsEncoder* self, int32_t select, HB_Session* session);

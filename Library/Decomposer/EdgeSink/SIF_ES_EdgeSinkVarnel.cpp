@@ -1,12 +1,15 @@
 #include "SIF_ES_EdgeSinkVarnel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ES_Chain.h"
 #include "ES_Message.h"
 #include "ES_NullEncoder.h"
 #include "ES_Registry.h"
+#include "Codec/Square21/ES_SQ21Encoder.h"
 #include "Imager/HBS_HostContext.h"
+#include "Imager/HBS_Session.h"
 #include "SIF_ES_BostrelEncoder.h"
 #include "SIF_FormatterSpec.h"
 #include "SIF_TaggedStream.h"
@@ -438,4 +441,32 @@ void SIF_SetVarnelFormatter2Ops(EsFormatter* f)
     SIF_VarnelFormatter2* v = asPages(f);
     ES_SetFilterChainOps(v->downstream, &v->spec);
     ES_SetStreamOps(v->stream, v->spec.planeA[0] == 1 ? ES_STREAM_PLANES : ES_STREAM_SPOOL);
+}
+
+const Sq21ModeParams* SIF_LoadSQ21Params(HB_Session* session, int32_t kind, int32_t plane, int32_t mode)
+{
+    constexpr int32_t code = 100;
+    constexpr int32_t tableBase = 1000;
+    constexpr size_t record = sizeof(Sq21ModeParams);
+    static_assert(SQ21_MODES * record == HBS_SQUARE21_AREA);
+    if (session == nullptr || kind != 2 || mode < 0 || mode >= SQ21_MODES || session->getBuffer == nullptr)
+        return nullptr;
+    const void* table = session->getBuffer(code, tableBase + plane, 0, session);
+    if (table == nullptr)
+        return nullptr;
+    std::memcpy(session->square21Params, table, HBS_SQUARE21_AREA);
+    const HB_RenderParameter& set = session->rndParameter[plane != 0 ? 0 : 1];
+    const int64_t channels = set.words[5] + ((set.words[8] & 0xFF) != 0 ? 1 : 0);
+    if (session->encoderOption != 0 && session->getNumber != nullptr) {
+        // In 64 bits: a page of 2^32 raw bytes and limits of 8192 MiB and more are real.
+        const int64_t half = session->getNumber(code, session->encoderOption) / 2;
+        if (half > 0) {
+            const int64_t raw = int64_t(session->pageWidth) * session->pageHeight * channels;
+            const float ratio = float(double(raw) / (double(half) * 1048576.0));
+            for (int32_t m = 0; m < SQ21_MODES; ++m)
+                std::memcpy(session->square21Params + size_t(m) * record + offsetof(Sq21ModeParams, pageRatio),
+                            &ratio, sizeof ratio);
+        }
+    }
+    return reinterpret_cast<const Sq21ModeParams*>(session->square21Params + size_t(mode) * record);
 }

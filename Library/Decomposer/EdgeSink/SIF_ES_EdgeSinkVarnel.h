@@ -63,3 +63,11 @@ struct SIF_VarnelFormatter2 {
 // Refill the slots of the formatter, its chain and its stream.
 void SIF_SetVarnelFormatter1Ops(EsFormatter* formatter);
 void SIF_SetVarnelFormatter2Ops(EsFormatter* formatter);
+
+struct Sq21ModeParams;
+
+// The Square21 mode record (mode 0 to 3) of the plane: the host's table (code 100, table 1000 +
+// plane) is copied into the session first. With an encoder option the page ratio of every mode
+// becomes the page's raw bytes over half the host's size limit for that option. Null for another
+// kind than 2, without a session or when the host has no table.
+const Sq21ModeParams* SIF_LoadSQ21Params(HB_Session* session, int32_t kind, int32_t plane, int32_t mode);

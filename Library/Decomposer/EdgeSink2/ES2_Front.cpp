@@ -2,7 +2,8 @@
 
 #include "EdgeSink/ES_Registry.h"
 #include "EdgeSink/SIF_Registry.h"
-#include "StandIns.h"
+#include "Formatter2/ES_EdgeSink2LRLE.h"
+#include "Formatter2/ES_EdgeSink2OVRA.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ struct FormatterRow {
 };
 
 const FormatterRow formatterRows[] = {
-    {ES2_OVRA2_FORMATTER, ES2_StandInFormatter, ES_StandInFormatterOps},
-    {ES2_DUZI2_FORMATTER, ES2_StandInFormatter, ES_StandInFormatterOps},
+    {ES2_OVRA2_FORMATTER, ES2_CreateOVRA2Formatter, ES2_SetOVRA2FormatterOps},
+    {ES2_DUZI2_FORMATTER, ES2_CreateDUZI2Formatter, ES2_SetDUZI2FormatterOps},
 };
 
 bool isFirstGeneration(int32_t id)
@@ -58,7 +59,15 @@ int32_t ES2_IsEdgeSink2Formatter(const EdgeSinkSpec* spec)
 
 int32_t ES2_SetFormatterOps(EsFormatter* formatter, int32_t id)
 {
-    return isFirstGeneration(id) ? ES_SetFormatterOps(formatter, id) : SIF_SetVarnelFormatterOps(formatter, id);
+    if (isFirstGeneration(id))
+        return ES_SetFormatterOps(formatter, id);
+    const FormatterRow* row = ES_FindRow(formatterRows, id);
+    if (row == nullptr)
+        return SIF_SetVarnelFormatterOps(formatter, id);
+    if (formatter == nullptr)
+        return 0;
+    row->setOps(formatter);
+    return 1;
 }
 
 int32_t ES2_SetSecondGenFormatterOps(EsFormatter* formatter, int32_t id)

@@ -5,7 +5,8 @@
 #include "EdgeSink/ES_LinePool.h"
 #include "EdgeSink/ES_Registry.h"
 #include "EdgeSink/SIF_Registry.h"
-#include "StandIns.h"
+#include "Codec2/LRLE/ES_DUZI2Encoder.h"
+#include "Codec2/OVRA/ES_OVRA2Encoder.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ constexpr EsComponentSpec bandEncoderSpec = {1, 0, 1, 0, 32, 3, 1, 1};
 
 const EncoderRow encoderRows[] = {
     {0x2000, 1, ES_NULL2_ENCODER_SPEC, ES2_CreateNull2Encoder, ES2_SetNull2EncoderOps},
-    {0x2001, 2, bandEncoderSpec, ES2_StandInEncoder, ES_StandInStageOps}, // OVRA2
-    {0x2002, 2, bandEncoderSpec, ES2_StandInEncoder, ES_StandInStageOps}, // DUZI2
+    {0x2001, 2, bandEncoderSpec, ES2_CreateOVRA2Encoder, ES2_SetOVRA2EncoderOps},
+    {0x2002, 2, bandEncoderSpec, ES2_CreateDUZI2Encoder, ES2_SetDUZI2EncoderOps},
 };
 
 bool isPrinterEncoder(int32_t id)
@@ -103,9 +104,9 @@ int32_t ES2_GetEncoderPlaneCountAny(int32_t id)
 }
 
 EsEncoder* ES2_CreateEncoder(int32_t id, int32_t option, int32_t inputFormat, int32_t planeBits1,
-                             int32_t attributeCode1, const EsPixelFormat* format1, const Es2PlaneParams* params1,
+                             int32_t attributeCode1, const EsPixelFormat* format1, Es2PlaneParams* params1,
                              int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
-                             const Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
+                             Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
                              void* second, const uint8_t* levelTable, const uint8_t* levelTable2,
                              HB_HostContext* context)
 {

@@ -13,9 +13,9 @@ struct HB_StreamArray;
 
 using Es2EncoderFactory = EsEncoder* (*)(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
                                          int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
-                                         const Es2PlaneParams* params1, int32_t planeBits2,
+                                         Es2PlaneParams* params1, int32_t planeBits2,
                                          int32_t attributeCode2, const EsPixelFormat* format2,
-                                         const Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
+                                         Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
                                          void* second, const uint8_t* levelTable,
                                          const uint8_t* levelTable2, HB_HostContext* context);
 
@@ -29,11 +29,12 @@ const EsComponentSpec* ES2_GetEncoderSpec2(int32_t id);
 // 0x2000 -> 1; 0x2001, 0x2002 -> 2; other ids below 0x2100 -> -1; from 0x2100 on -> 1.
 int32_t ES2_GetEncoderPlaneCount(int32_t id);
 int32_t ES2_GetEncoderPlaneCountAny(int32_t id);
+// The plane parameters are the formatter's copies: an encoder writes its option into them.
 [[nodiscard]] EsEncoder* ES2_CreateEncoder(int32_t id, int32_t option, int32_t inputFormat, int32_t planeBits1,
                                            int32_t attributeCode1, const EsPixelFormat* format1,
-                                           const Es2PlaneParams* params1, int32_t planeBits2,
+                                           Es2PlaneParams* params1, int32_t planeBits2,
                                            int32_t attributeCode2, const EsPixelFormat* format2,
-                                           const Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
+                                           Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
                                            void* second, const uint8_t* levelTable,
                                            const uint8_t* levelTable2, HB_HostContext* context);
 void ES2_SetEncoderOps(EsEncoder* encoder, const EdgeSinkSpec* spec);

@@ -71,7 +71,7 @@ struct HB_Session {
     int32_t pageFormatCode;
     int32_t pageInProgress;             // from a started Imager page to its end
     int32_t pageRenderFailed;           // the page in progress failed to render: its end fails too
-    uint8_t square21Params[HBS_SQUARE21_AREA];  // the Square21 parameters a plug-in copies in
+    alignas(4) uint8_t square21Params[HBS_SQUARE21_AREA];  // the Square21 mode records a plug-in copies in
 };
 static_assert(sizeof(HB_Session::square21Params) == 816);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "IMG_CommandFilterRopReduction.h"
 #include "IMG_Terminator.h"
 #include "IMG_ImageRecords.h"
 #include "IMG_Job.h"
@@ -18,7 +19,7 @@ constexpr char kUnit[] = "..\\..\\..\\..\\Library\\Decomposer\\Imager\\src\\IMG_
 // The page's further filters, each created upon the one before it; the last is the head.
 using FilterConstructor = IMG_CommandFilter* (*)(IMG_JobContext* context, int32_t pageIndex,
                                                  IMG_CommandFilter* next);
-constexpr std::array<FilterConstructor, 0> kFurtherFilters{};
+constexpr std::array<FilterConstructor, 1> kFurtherFilters{IMG_CommandFilterRopReduction_New};
 
 int32_t pageNumber(const IMG_CommandProcessor* p)
 {

@@ -19,12 +19,7 @@ void runPages(benchmark::State& state, SjPageKind kind)
         state.SkipWithError("no scratch directory");
         return;
     }
-    SjPaths paths;
-    paths.job = std::string(dir) + "/bench.prn";
-    paths.tempPrefix = std::string(dir) + "/t";
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = std::string(dir) + "/QYDBG.tmp";
+    const SjPaths paths = SJ_LinkedPaths(std::string(dir) + "/", "bench.prn");
     const SjEntries hb = SJ_LinkedEntries();
     static SjJob job;
     SjCalls calls;
@@ -55,6 +50,7 @@ void runPages(benchmark::State& state, SjPageKind kind)
     state.SetItemsProcessed(state.iterations());
     state.counters["rows/s"] = benchmark::Counter(double(state.iterations()) * 7016.0, benchmark::Counter::kIsRate);
     std::remove(paths.job.c_str());
+    std::remove(paths.imageFile.c_str());
     rmdir(dir);
 }
 
@@ -69,6 +65,27 @@ void BM_RoadGraphicsPage(benchmark::State& state)
     runPages(state, SjPageKind::Graphics);
 }
 BENCHMARK(BM_RoadGraphicsPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Glyph-sized rectangles stand in for text above; this is text in a real font, outlines and
+// bitmaps through the glyph cache.
+void BM_RoadGlyphsPage(benchmark::State& state)
+{
+    runPages(state, SjPageKind::Glyphs);
+}
+BENCHMARK(BM_RoadGlyphsPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Images of every kind, brushes, image masks and raster operations.
+void BM_RoadPicturesPage(benchmark::State& state)
+{
+    runPages(state, SjPageKind::Pictures);
+}
+BENCHMARK(BM_RoadPicturesPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RoadLinesPage(benchmark::State& state)
+{
+    runPages(state, SjPageKind::Lines);
+}
+BENCHMARK(BM_RoadLinesPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoadSamplePage(benchmark::State& state)
 {

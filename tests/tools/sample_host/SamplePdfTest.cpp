@@ -19,11 +19,9 @@
 #include "SampleJobLinked.h"
 #include "support/ScratchDir.h"
 #include "support/ToolRun.h"
+#include "GrayPageOracle.h"
 
 namespace {
-
-constexpr int32_t pageHeight = 7016; // A4 at 600 dpi
-constexpr int32_t paper = 255;
 
 // A binary PNM file: its magic, size and the bytes after the header.
 struct Pnm {
@@ -48,94 +46,19 @@ Pnm readPnm(const std::string& path)
     return pnm;
 }
 
-// The gray curve 4500 of our resource library, as the job reads it.
-struct GrayCurve {
-    HMODULE module = nullptr;
-    const uint8_t* curve = nullptr;
-
-    GrayCurve()
-    {
-        module = LoadLibraryA(ZRES_PATH);
-        if (module == nullptr)
-            return;
-        auto get = reinterpret_cast<decltype(&RES_GetBuffer)>(GetProcAddress(module, "RES_GetBuffer"));
-        if (get != nullptr)
-            curve = static_cast<const uint8_t*>(get(103, 4500, 0, nullptr));
-    }
-    ~GrayCurve()
-    {
-        if (module != nullptr)
-            FreeLibrary(module);
-    }
-};
-
-// Each page as the document's gray from its display list alone, L = (28 B + 151 G + 77 R) >> 8.
-// A one-bit set makes the rows ink (gray curve at 255 - L, paper 0), which the document inverts:
-// paper is white. An eight-bit set makes them gray (gray curve at L, paper 255: the session's
-// colour kind 5), which the document inverts too: the page is a negative, paper black.
-struct OraclePage {
-    int32_t width;
-    std::vector<uint8_t> gray;
-    uint8_t paperValue;
-
-    // Rows are padded with paper to the width the edge sink is given.
-    std::vector<uint8_t> padded(int32_t rowWidth) const
-    {
-        std::vector<uint8_t> out(size_t(rowWidth) * pageHeight, paperValue);
-        for (int32_t y = 0; y < pageHeight; ++y)
-            std::copy_n(gray.begin() + ptrdiff_t(y) * width, std::min(width, rowWidth),
-                        out.begin() + ptrdiff_t(y) * rowWidth);
-        return out;
-    }
-};
-
-struct Oracle {
-    const uint8_t* curve = nullptr;
-    bool grayRows = false;
-    std::vector<OraclePage> pages;
-    std::vector<std::string> faults;
-
-    static void paint(const PmPageRecord* page, void* user)
-    {
-        auto* self = static_cast<Oracle*>(user);
-        DlCanvas canvas;
-        if (const std::string fault = DlReader_Paint(*page, canvas); !fault.empty())
-            self->faults.push_back(fault);
-        if (canvas.height != pageHeight)
-            self->faults.push_back("a page of " + std::to_string(canvas.height) + " rows");
-        const uint8_t paperValue = self->grayRows ? 0 : uint8_t(paper);
-        OraclePage out{canvas.width, std::vector<uint8_t>(size_t(canvas.width) * pageHeight, paperValue), paperValue};
-        for (int32_t y = 0; y < canvas.height && y < pageHeight; ++y)
-            for (int32_t x = 0; x < canvas.width; ++x)
-                if (canvas.painted(x, y)) {
-                    const uint64_t source = canvas.sourceAt(x, y);
-                    const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
-                    const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
-                    out.gray[size_t(y) * size_t(canvas.width) + size_t(x)] =
-                        uint8_t(255 - self->curve[self->grayRows ? luminance : 255 - luminance]);
-                }
-        self->pages.push_back(std::move(out));
-    }
-};
-
 // Runs the sample job as a PDF of so many bits into dir; the oracle's pages.
-void runPdfJob(const ScratchDir& dir, int32_t bits, int32_t pages, Oracle& oracle, std::string& pdf)
+void runPdfJob(const ScratchDir& dir, int32_t bits, int32_t pages, GrayOracle& oracle, std::string& pdf)
 {
     static GrayCurve curve;
     ASSERT_NE(curve.curve, nullptr);
     oracle.curve = curve.curve;
-    SjPaths paths;
-    paths.job = dir.path("sample.pdf");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "sample.pdf");
     SjSettings settings;
     settings.pdfBits = bits;
     settings.jobFrame = false;
     SjCalls calls;
     std::string log;
-    IMG_SetDisplayListHook(&Oracle::paint, &oracle);
+    IMG_SetDisplayListHook(&GrayOracle::paint, &oracle);
     const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
     IMG_SetDisplayListHook(nullptr, nullptr);
     ASSERT_TRUE(ran) << log;
@@ -159,7 +82,7 @@ TEST(SamplePdfTest, EightBitGrayPagesRenderAsNegativesOfTheirDisplayLists)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    Oracle oracle;
+    GrayOracle oracle;
     oracle.grayRows = true;
     std::string pdf;
     const int32_t pages = 1;
@@ -176,32 +99,8 @@ TEST(SamplePdfTest, EightBitGrayPagesRenderAsNegativesOfTheirDisplayLists)
         const int32_t width = page.width;
         const std::vector<uint8_t> expected = oracle.pages[size_t(n)].padded(width);
         ASSERT_EQ(page.data.size(), expected.size()) << "page " << n + 1;
-        size_t exact = 0, inexact = 0, outside = 0;
-        std::string first;
-        for (int32_t y = 0; y < pageHeight; ++y)
-            for (int32_t x = 0; x < width; ++x) {
-                const size_t i = size_t(y) * size_t(width) + size_t(x);
-                const uint8_t got = uint8_t(page.data[i]);
-                if (got == expected[i]) {
-                    ++exact;
-                    continue;
-                }
-                uint8_t low = 255, high = 0;
-                for (int32_t v = std::max(y - 1, 0); v <= std::min(y + 1, pageHeight - 1); ++v)
-                    for (int32_t u = std::max(x - 1, 0); u <= std::min(x + 1, width - 1); ++u) {
-                        low = std::min(low, expected[size_t(v) * size_t(width) + size_t(u)]);
-                        high = std::max(high, expected[size_t(v) * size_t(width) + size_t(u)]);
-                    }
-                if (low < high && got >= low && got <= high) {
-                    ++inexact;
-                    continue;
-                }
-                if (outside++ == 0)
-                    first = "x " + std::to_string(x) + ", y " + std::to_string(y) + ": " + std::to_string(got) +
-                            " for " + std::to_string(low) + ".." + std::to_string(high);
-            }
-        EXPECT_EQ(outside, 0u) << "page " << n + 1 << ", first at " << first;
-        EXPECT_GT(exact, 30u * inexact) << "page " << n + 1; // edges are a small part of the page
+        EXPECT_TRUE(matchesGrayOracle(reinterpret_cast<const uint8_t*>(page.data.data()), width, expected))
+            << "page " << n + 1;
     }
 }
 
@@ -211,7 +110,7 @@ TEST(SamplePdfTest, OneBitPagesAreTheirInvertedRowsDiffused)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    Oracle oracle;
+    GrayOracle oracle;
     std::string pdf;
     const int32_t pages = 1;
     runPdfJob(dir, 1, pages, oracle, pdf);

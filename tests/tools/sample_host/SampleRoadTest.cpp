@@ -2,6 +2,7 @@
 // a printer stream whose pages equal an oracle painted from each page's own display list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,8 +10,10 @@
 
 #include "Imager/HB_Api.h"
 #include "Imager/IMG_PageManagerInterface.h"
+#include "Imager/IMG_Report.h"
 #include "Library/Decomposer/PageManager/DlReader.h"
 #include "Loader.h"
+#include "RopFilterSwitch.h"
 #include "RES_Resource.h"
 #include "SampleJobLinked.h"
 #include "Library/Decomposer/EdgeSink/SifTestTaggedStream.h"
@@ -58,54 +61,63 @@ struct Oracle {
     std::vector<SiImage> pages;
     std::vector<std::string> faults;
 
+    // Rows painted at a time: a band of the page holds a small part of what the whole would.
+    static constexpr int32_t kBandRows = 256;
+
     static void paint(const PmPageRecord* page, void* user)
     {
         auto* self = static_cast<Oracle*>(user);
-        DlCanvas canvas;
-        const std::string fault = DlReader_Paint(*page, canvas);
-        if (!fault.empty())
-            self->faults.push_back(fault);
-        self->pages.push_back(self->halftone(canvas));
+        self->pages.push_back(self->halftone(*page));
     }
 
     // In the row stream blank rows never reach the halftone, whose screen rows count only the
     // rows it is given.
     bool skipsBlankRows = false;
 
-    SiImage halftone(const DlCanvas& canvas) const
+    SiImage halftone(const PmPageRecord& page)
     {
         const uint8_t* screen = tables->screen;
         const int32_t w = word(screen), h = word(screen + 2), s = word(screen + 4);
         const uint8_t* thresholds = screen + 12;
         // Rows are sent in whole 32-pixel words; what lies right of the page is paper.
         SiImage image;
-        image.width = (uint32_t(canvas.width) + 31) & ~31u;
-        image.height = uint32_t(canvas.height);
+        image.width = (uint32_t(page.width) + 31) & ~31u;
+        image.height = uint32_t(page.height);
         const size_t rowBytes = (size_t(image.width) + 7) / 8;
-        image.bitmap.assign(rowBytes * size_t(canvas.height), 0);
-        std::vector<uint8_t> inks(image.width);
+        image.bitmap.assign(rowBytes * size_t(page.height), 0);
+        std::vector<uint8_t> inks(image.width, 0);
         int32_t screenRow = 0;
-        for (int32_t y = 0; y < canvas.height; ++y) {
-            bool blank = true;
-            for (int32_t x = 0; x < int32_t(image.width); ++x) {
-                uint8_t ink = 0;
-                if (x < canvas.width && canvas.painted(x, y)) {
-                    const uint64_t source = canvas.sourceAt(x, y);
-                    const uint32_t red = uint8_t(source), green = uint8_t(source >> 8), blue = uint8_t(source >> 16);
-                    const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
-                    ink = tables->grayCurve[255 - luminance];
-                    if (tonePercent != 100)
-                        ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
-                }
-                inks[size_t(x)] = ink;
-                blank = blank && ink == 0;
+        DlCanvas canvas;
+        for (int32_t top = 0; top < page.height; top += kBandRows) {
+            const std::string fault = DlReader_PaintBand(page, top, std::min(kBandRows, page.height - top), canvas);
+            if (!fault.empty()) {
+                faults.push_back(fault);
+                return image;
             }
-            if (skipsBlankRows && blank)
-                continue;
-            const int32_t r = screenRow++ % h;
-            for (int32_t x = 0; x < int32_t(image.width); ++x)
-                if (inks[size_t(x)] >= thresholds[r * w + (r * s + x) % w])
-                    image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+            for (int32_t y = top; y < top + canvas.height; ++y) {
+                bool blank = true;
+                for (int32_t x = 0; x < canvas.width; ++x) {
+                    uint8_t ink = 0;
+                    if (canvas.painted(x, y)) {
+                        const uint64_t source = canvas.sourceAt(x, y);
+                        const uint32_t red = uint8_t(source), green = uint8_t(source >> 8),
+                                       blue = uint8_t(source >> 16);
+                        const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
+                        ink = tables->grayCurve[255 - luminance];
+                        if (tonePercent != 100)
+                            ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
+                    }
+                    inks[size_t(x)] = ink;
+                    blank = blank && ink == 0;
+                }
+                if (skipsBlankRows && blank)
+                    continue;
+                const int32_t r = screenRow++ % h;
+                uint8_t* out = image.bitmap.data() + size_t(y) * rowBytes;
+                for (int32_t x = 0; x < int32_t(image.width); ++x)
+                    if (inks[size_t(x)] >= thresholds[r * w + (r * s + x) % w])
+                        out[x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
         }
         return image;
     }
@@ -128,12 +140,7 @@ void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, Roa
     run.oracle.tables = &tables;
     run.oracle.tonePercent = tonePercent;
 
-    SjPaths paths;
-    paths.job = dir.path("sample.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
     SjCalls calls;
     std::string log;
     if (oracle)
@@ -185,6 +192,7 @@ SjSettings withFilters(std::initializer_list<std::pair<int32_t, int32_t>> filter
 
 }
 
+// The sample page and the page of lines, curves and glyphs (solid colours in copy mode).
 TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
 {
     RoadRun run;
@@ -238,12 +246,7 @@ TEST(SampleRoadTest, RowStreamPagesAreTheirDisplayListsHalftoned)
     oracle.tables = &tables;
     oracle.skipsBlankRows = true;
 
-    SjPaths paths;
-    paths.job = dir.path("rows.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "rows.prn");
     SjSettings settings;
     settings.rowStream = true;
     SjCalls calls;
@@ -272,4 +275,33 @@ TEST(SampleRoadTest, RowStreamPagesAreTheirDisplayListsHalftoned)
         EXPECT_FALSE(job.pages[size_t(n)].skips.empty()) << "page " << n + 1;
         EXPECT_TRUE(job.pages[size_t(n)].data == oracle.pages[size_t(n)].bitmap) << "page " << n + 1;
     }
+}
+
+// The whole sample job (its pages of raster-operation idioms included) prints the same with and
+// without the RopReduction filter, which reduces at least one of its sequences.
+TEST(SampleRoadTest, TheSampleJobPrintsTheSameWithAndWithoutRopReduction)
+{
+    static std::vector<std::string> reports;
+    auto reductions = [] {
+        size_t n = 0;
+        for (const std::string& line : reports)
+            n += line.find("Step Reduced") != std::string::npos && line.find("-> OK") != std::string::npos;
+        reports.clear();
+        return n;
+    };
+    reports.clear();
+    IMG_SetReportHook([](const char* text) { reports.push_back(text); });
+    RoadRun reduced;
+    runRoad(SjSettings{}, 3, 100, reduced, false);
+    EXPECT_GE(reductions(), 1u);
+
+    RopFilter_SetEnabled(false);
+    RoadRun plain;
+    runRoad(SjSettings{}, 3, 100, plain, false);
+    RopFilter_SetEnabled(true);
+    IMG_SetReportHook(nullptr);
+    EXPECT_EQ(reductions(), 0u);
+    ASSERT_EQ(reduced.decoded.size(), plain.decoded.size());
+    for (size_t n = 0; n < plain.decoded.size(); ++n)
+        EXPECT_TRUE(reduced.decoded[n].bitmap == plain.decoded[n].bitmap) << "page " << n + 1;
 }

@@ -66,12 +66,7 @@ TEST(TextRoadTest, ALineOfGlyphsPrintsAtItsPlace)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    SjPaths paths;
-    paths.job = dir.path("text.prn");
-    paths.tempPrefix = dir.path("t");
-    paths.spoolLibrary = ZSPOOL_PATH;
-    paths.resourceLibrary = ZRES_PATH;
-    paths.debugFile = dir.path("QYDBG.tmp");
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "text.prn");
     const SjEntries& hb = SJ_LinkedEntries();
     static SjJob job;
     SjCalls calls;

@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EdgeSink/SIF_ES_EdgeSink2KWM.h"
-#include "Library/Decomposer/EdgeSink/EsTestHost.h"
-#include "Library/Decomposer/EdgeSink/SifTestResources.h"
-#include "Library/Decomposer/EdgeSink/SifTestStreams.h"
+#include "Library/Decomposer/EdgeSink/SifKwmRig.h"
 #include "RES_Screens.h"
 #include "StreamInspector.h"
 #include "support/TestPages.h"
@@ -27,28 +24,13 @@ class KwmJob {
 public:
     KwmJob()
     {
-        static constexpr auto screen = res::clusteredScreen();
-        resources.add(102, 3000, std::vector<uint8_t>(screen.begin(), screen.end()));
-        spec.formatterId = SIF_KWM_FORMATTER_ID;
-        spec.filterIds[0] = 0x3005;
-        spec.encoderId = 0x2101;
-        spec.encoderOption = 5;
-        const int32_t planeA[6] = {1, 0, 1, 1, 0, 0};
-        const int32_t planeB[6] = {8, 0, 4, 4, 1, 3};
-        std::copy(planeA, planeA + 6, spec.planeA);
-        std::copy(planeB, planeB + 6, spec.planeB);
-        spec.owner = resources.session();
-        spec.extra = 64;
-        const EsComponentSpec merged = {0, 0, 2, 1, 0, 0, 1, 1};
-        EsLinePool* pool = ES_CreateLinePool(host.context(), 1300, 2000, 4, &merged);
-        if (pool != nullptr)
-            formatter = SIF_CreateKWMFormatter(&spec, pool, 600, 600, streams.writers(), streams.readers(),
-                                               &sink.base, nullptr, nullptr, host.context());
+        if (rig.makePool() != nullptr)
+            rig.formatter = rig.create();
     }
     ~KwmJob()
     {
-        if (formatter != nullptr)
-            formatter->Destroy(formatter);
+        if (rig.formatter != nullptr)
+            rig.formatter->Destroy(rig.formatter);
     }
 
     // The stream of a job of the given number of pages, or "" when the formatter refused.
@@ -58,42 +40,26 @@ public:
         EsPageAttributes block{};
         block.size = 52;
         const test_pages::Photo photo{uint32_t(width), uint32_t(height)};
+        EsFormatter* formatter = rig.formatter;
         if (formatter == nullptr || formatter->StartJob(formatter, nullptr, 0, 0) != 0)
             return "";
         for (int32_t p = 0; p < pages; ++p) {
             if (formatter->StartPlane(formatter, 1, &block) != 0 ||
                 formatter->StartPage(formatter, nullptr, 0, width, height, &gray, nullptr, nullptr, nullptr) != 0)
                 return "";
-            for (int32_t y = 0; y < height; ++y) {
-                EsLineNode* node = formatter->GetLineNode(formatter);
-                if (node == nullptr)
+            for (int32_t y = 0; y < height; ++y)
+                if (rig.writePhotoRow(photo, width, y) != 0)
                     return "";
-                for (int32_t x = 0; x < width; ++x)
-                    node->pixels[x] = photo.ink(uint32_t(x), uint32_t(y));
-                node->runs[0] = EsRun{};
-                node->runs[0].attr = ES_RUN_IMAGE;
-                node->runs[0].x1 = int16_t(width - 1);
-                node->runs[0].image = node->pixels;
-                node->runCount = 1;
-                node->imageKind = ES_IMAGE_FULL;
-                if (formatter->WriteLine(formatter, node) != 0)
-                    return "";
-            }
             if (formatter->EndPage(formatter) != 0 || formatter->EndPlane(formatter, 0) != 0)
                 return "";
         }
         if (formatter->EndJob(formatter, 0, 0, 0) != 0)
             return "";
-        return sink.out;
+        return rig.sink.out;
     }
 
 private:
-    EsTestHost host{16u << 20};
-    SifTestResources resources;
-    SifTestStreams streams;
-    SifTestSink sink;
-    EdgeSinkSpec spec{};
-    EsFormatter* formatter = nullptr;
+    SifKwmRig rig;
 };
 
 }

@@ -2,8 +2,8 @@
 
 #include "EdgeSink/Codec/ES_OVRAPageHeader.h"
 #include "EdgeSink/ES_Message.h"
+#include "EdgeSink/Codec/Square21/ES_SQ21Encoder.h"
 #include "EdgeSink/ES_Registry.h"
-#include "StandIns.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ES_EdgeSinkZintarImage.h"
 
+#include "EdgeSink/Codec/Square21/ES_SQ21Encoder.h"
 #include "EdgeSink/ES_Registry.h"
-#include "StandIns.h"
 
 namespace {
 

@@ -44,7 +44,7 @@ static_assert(sizeof(Es2LiteralInfo) == 72 && offsetof(Es2LiteralInfo, attr) == 
 
 // One plane parameter set as the encoder keeps it.
 struct Es2EncoderSet {
-    const Es2PlaneParams* params;
+    Es2PlaneParams* params; // the formatter's copy: a nonzero option is written into its coder word
     int32_t planeBits;
     int32_t attributeCode;
     EsPixelFormat format;
@@ -119,3 +119,50 @@ struct Es2DUZI2Encoder {
     Es2Token* writePosition;
     Es2Token* end;
 };
+
+constexpr int32_t ES2_MAX_RUN_PIECE = 17057;
+
+// What both encoders share. Creation: the record of the given size cleared, the fields kept, a
+// nonzero option written into both sets' coder words; null when the allocation fails.
+[[nodiscard]] Es2LineEncoder* ES2_NewLineEncoder(uint32_t bytes, int32_t option, const EsComponentSpec* descriptor,
+                                                 int32_t planeBits1, int32_t attributeCode1,
+                                                 const EsPixelFormat* format1, Es2PlaneParams* params1,
+                                                 int32_t planeBits2, int32_t attributeCode2,
+                                                 const EsPixelFormat* format2, Es2PlaneParams* params2,
+                                                 EsLinePool* pool, HB_StreamArray* output, const uint8_t* levelTable,
+                                                 const uint8_t* classTable, HB_HostContext* memory);
+int32_t ES2_LineEncoderSelectPlane(EsEncoder* self, int32_t select, HB_Session* session);
+int32_t ES2_LineEncoderReset(EsEncoder* self);
+EsLineNode* ES2_LineEncoderGetLineNode(EsEncoder* self);
+// The page set-up both share: size, pixel size and fill value from the selected set, and the
+// blank first reference row in *reference. -1 without a selected set, for a size the pool
+// cannot hold, a colour space or coder word no page takes, or without a free node.
+[[nodiscard]] int32_t ES2_StartLineEncoderPage(Es2LineEncoder* e, int32_t width, int32_t height,
+                                               const EsPixelFormat* format, EsLineNode** reference);
+// What an encoder family adds to the shared creation: its stage and coder, made from the fields
+// the record keeps, and how its coder goes.
+struct Es2LineEncoderFamily {
+    uint32_t recordBytes;
+    void (*prepare)(Es2LineEncoder* e);
+    Es2StrictMatch* (*makeStage)(Es2LineEncoder* e);
+    bool (*makeCoder)(Es2LineEncoder* e);
+    int32_t (*destroyCoder)(Es2LineEncoder* e);
+};
+// The whole creation: the record, the family's preparation, stage and coder; null with nothing
+// left allocated when any of them fails.
+[[nodiscard]] EsEncoder* ES2_BuildLineEncoder(const Es2LineEncoderFamily* family, int32_t option,
+                                              const EsComponentSpec* descriptor, int32_t planeBits1,
+                                              int32_t attributeCode1, const EsPixelFormat* format1,
+                                              Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                                              const EsPixelFormat* format2, Es2PlaneParams* params2,
+                                              EsLinePool* pool, HB_StreamArray* output, const uint8_t* levelTable,
+                                              const uint8_t* classTable, HB_HostContext* memory);
+// The slots both share, with the family's page, row and end operations.
+void ES2_SetLineEncoderOps(EsEncoder* encoder, int32_t (*startPage)(EsEncoder*, int32_t, int32_t, const EsPixelFormat*),
+                           int32_t (*endPage)(EsEncoder*), int32_t (*encodeLine)(EsEncoder*, EsLineNode*),
+                           int32_t (*destroy)(EsEncoder*));
+// Gives a node the encoder holds back to the pool, if it holds one.
+void ES2_GiveBackLineNode(Es2LineEncoder* e, EsLineNode** node);
+// The end of an encoder: its stage, coder and record freed, and with releasePool its pool reference
+// released (a creation that failed has taken none).
+void ES2_FreeLineEncoder(Es2LineEncoder* e, int32_t (*destroyCoder)(Es2LineEncoder* e), bool releasePool);

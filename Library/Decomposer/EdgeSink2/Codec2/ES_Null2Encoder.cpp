@@ -51,8 +51,8 @@ int32_t encodeLine(EsEncoder* e, EsLineNode* node)
 
 EsEncoder* ES2_CreateNull2Encoder(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
                                   int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
-                                  const Es2PlaneParams*, int32_t planeBits2, int32_t attributeCode2,
-                                  const EsPixelFormat* format2, const Es2PlaneParams*, EsLinePool* pool,
+                                  Es2PlaneParams*, int32_t planeBits2, int32_t attributeCode2,
+                                  const EsPixelFormat* format2, Es2PlaneParams*, EsLinePool* pool,
                                   HB_StreamArray*, void*, const uint8_t*, const uint8_t*, HB_HostContext* context)
 {
     EsNullEncoder* n = ES_NewNullRecord(option, inputFormat, planeBits1, attributeCode1, format1, planeBits2,

@@ -18,9 +18,9 @@ inline constexpr EsComponentSpec ES_NULL2_ENCODER_SPEC = {7, 0, 0, 0, 0, 0, 1, 1
 // Takes no pool reference: Destroy gives back the one its creator handed it.
 [[nodiscard]] EsEncoder* ES2_CreateNull2Encoder(int32_t option, const EsComponentSpec* descriptor,
                                                 int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
-                                                const EsPixelFormat* format1, const Es2PlaneParams* params1,
+                                                const EsPixelFormat* format1, Es2PlaneParams* params1,
                                                 int32_t planeBits2, int32_t attributeCode2,
-                                                const EsPixelFormat* format2, const Es2PlaneParams* params2,
+                                                const EsPixelFormat* format2, Es2PlaneParams* params2,
                                                 EsLinePool* pool, HB_StreamArray* output, void* second,
                                                 const uint8_t* levelTable, const uint8_t* levelTable2,
                                                 HB_HostContext* context);

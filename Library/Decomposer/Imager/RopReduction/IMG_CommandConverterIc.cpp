@@ -5,6 +5,7 @@
 #include "IMG_CommandPath.h"
 #include "IMG_CommandSequence.h"
 #include "IMG_DrawingAttribute.h"
+#include "IMG_PathCommandStorage.h"
 
 namespace {
 
@@ -40,6 +41,25 @@ int32_t* clipModeField(IMG_Command* command)
     return &IMG_Command_As<IMG_Command_SetRectangleClip>(command)->mode;
 }
 
+// The attribute follows the shape step's path and clip, so that the path a replacing clip
+// uses can be sent again after the mask clip's drawing took the filter's path away. Applied
+// before the command goes on, so that its buffers are copied rather than handed over.
+int32_t follow(IMG_DrawingAttribute* attribute, const IMG_Command* command)
+{
+    const uint8_t c = command->commandClass;
+    if (attribute == nullptr || !(c == IMG_CMD_PATH || c == IMG_CMD_CLIP || command->code == IMG_CODE_DRAW_PATH))
+        return 0;
+    return IMG_DrawingAttribute_Apply(attribute, const_cast<IMG_Command*>(command));
+}
+
+int32_t resendPath(const IMG_DrawingAttribute* attribute, IMG_CommandFilter* next)
+{
+    if (attribute == nullptr || attribute->currentPath == nullptr ||
+        IMG_PathCommandStorage_Count(attribute->currentPath) == 0)
+        return 0;
+    return IMG_DrawingAttribute_Replay(attribute, IMG_CMD_PATH, next);
+}
+
 int32_t execute(IMG_CommandConverter* converter, IMG_DrawingAttribute* attribute, IMG_Command* command,
                 IMG_CommandFilter* next, uint8_t handOver)
 {
@@ -51,11 +71,17 @@ int32_t execute(IMG_CommandConverter* converter, IMG_DrawingAttribute* attribute
     case IMG_CODE_CLIP_PATH: {
         int32_t* mode = clipModeField(command);
         if (*mode == kClipAdd)
-            return IMG_CommandConverter_Forward(converter, attribute, command, next, handOver);
+            return follow(attribute, command) == 0 ? IMG_CommandConverter_Forward(converter, attribute, command, next,
+                                                                                  handOver)
+                                                   : -1;
         if (*mode != kClipReplace)
             return -1;
         // A replacing clip would drop the mask: start from the mask clip and add to it.
         if (next->InitClip(next) != 0 || establishMaskClip(k, attribute, next) != 0)
+            return -1;
+        if (command->code == IMG_CODE_CLIP_PATH && resendPath(attribute, next) != 0)
+            return -1;
+        if (follow(attribute, command) != 0)
             return -1;
         *mode = kClipAdd;
         const int32_t result = IMG_CommandConverter_Forward(converter, attribute, command, next, handOver);
@@ -63,10 +89,15 @@ int32_t execute(IMG_CommandConverter* converter, IMG_DrawingAttribute* attribute
         return result;
     }
     case IMG_CODE_INIT_CLIP:
-        if (IMG_CommandConverter_Forward(converter, attribute, command, next, handOver) != 0)
+        if (follow(attribute, command) != 0 ||
+            IMG_CommandConverter_Forward(converter, attribute, command, next, handOver) != 0)
             return -1;
-        return establishMaskClip(k, attribute, next);
+        if (establishMaskClip(k, attribute, next) != 0)
+            return -1;
+        return resendPath(attribute, next);
     default:
+        if (follow(attribute, command) != 0)
+            return -1;
         return IMG_CommandConverter_Forward(converter, attribute, command, next, handOver);
     }
 }

@@ -14,6 +14,7 @@
 #include "IMG_CommandPath.h"
 #include "IMG_Job.h"
 #include "IMG_Report.h"
+#include "IMG_RopSequence.h"
 #include "MEM_Manager.h"
 
 namespace {
@@ -417,6 +418,20 @@ int32_t IMG_CommandSequence_RemoveMatcher(IMG_CommandSequence* step, IMG_RopSequ
     return matcher != nullptr ? swapMatcher(step, matcher, nullptr) : -1;
 }
 
+int32_t IMG_CommandSequence_MarkOthersSpent(IMG_CommandSequence* step, IMG_RopSequence* matcher)
+{
+    if (!IMG_CommandSequence_IsValid(step) || matcher == nullptr)
+        return -1;
+    for (IMG_RopSequence*& slot : step->matchers) {
+        if (slot == nullptr || slot == matcher)
+            continue;
+        if (IMG_RopSequence_MarkSpent(slot) != 0)
+            return -1;
+        slot = nullptr;
+    }
+    return 0;
+}
+
 int32_t IMG_CommandSequence_SetAttribute(IMG_CommandSequence* step, const IMG_DrawingAttribute* attribute)
 {
     if (!IMG_CommandSequence_IsValid(step))
@@ -472,5 +487,6 @@ int64_t IMG_CommandSequence_BudgetBytes(const IMG_CommandSequence* step)
 {
     if (!IMG_CommandSequence_IsValid(step))
         return 0;
-    return step->totalBytes - step->sharedBytes;
+    // Shared bytes stay counted after the commands they stood for were released.
+    return std::max<int64_t>(0, step->totalBytes - step->sharedBytes);
 }

@@ -90,6 +90,8 @@ bool IMG_CommandSequence_ReplacesClip(const IMG_CommandSequence* step);
 
 int32_t IMG_CommandSequence_AddMatcher(IMG_CommandSequence* step, IMG_RopSequence* matcher);
 int32_t IMG_CommandSequence_RemoveMatcher(IMG_CommandSequence* step, IMG_RopSequence* matcher);
+// Every other matcher registered with the step is marked spent and leaves the step.
+int32_t IMG_CommandSequence_MarkOthersSpent(IMG_CommandSequence* step, IMG_RopSequence* matcher);
 // The starting attribute becomes a copy of the given one; the old one stays on failure.
 int32_t IMG_CommandSequence_SetAttribute(IMG_CommandSequence* step, const IMG_DrawingAttribute* attribute);
 int32_t IMG_CommandSequence_GetStats(const IMG_CommandSequence* step, IMG_StepStats* stats);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "EdgeSink/SIF_ES_EdgeSink2KWM.h"
-#include "EsTestHost.h"
 #include "RES_Screens.h"
+#include "SifKwmRig.h"
 #include "SifTestPool.h"
 #include "SifTestResources.h"
 #include "SifTestStreams.h"
@@ -54,42 +54,18 @@ std::vector<uint8_t> halftonedPhoto(int32_t n, uint32_t width, uint32_t height)
                               table[0], table[2]);
 }
 
-class KwmFormatterTest : public ::testing::Test {
+class KwmFormatterTest : public ::testing::Test, protected SifKwmRig {
 protected:
-    EsTestHost host{16u << 20};
-    SifTestResources resources;
-    SifTestStreams streams;
-    SifTestSink sink;
-    EdgeSinkSpec spec{};
-    EsLinePool* pool = nullptr;
-    EsFormatter* formatter = nullptr;
     int32_t unitsBefore = 0;
 
     void SetUp() override
     {
-        resources.add(102, 3000, screenTable(0));
         resources.add(102, 3001, screenTable(1));
-        spec.formatterId = SIF_KWM_FORMATTER_ID;
-        spec.filterIds[0] = 0x3005;
-        spec.encoderId = 0x2101;
-        spec.encoderOption = 5;
-        const int32_t planeA[6] = {1, 0, 1, 1, 0, 0};
-        const int32_t planeB[6] = {8, 0, 4, 4, 1, 3};
-        std::copy(planeA, planeA + 6, spec.planeA);
-        std::copy(planeB, planeB + 6, spec.planeB);
-        spec.owner = resources.session();
-        spec.extra = 64;
         unitsBefore = SifPoolUnitsInUse(host.context());
         makePool();
     }
 
-    // What the chain asks of the pool: a line node in flight, one plane buffer.
-    void makePool()
-    {
-        const EsComponentSpec merged = {0, 0, 2, 1, 0, 0, 1, 1};
-        pool = ES_CreateLinePool(host.context(), 1300, 2000, 4, &merged);
-        ASSERT_NE(pool, nullptr);
-    }
+    void makePool() { ASSERT_NE(SifKwmRig::makePool(), nullptr); }
 
     void TearDown() override
     {
@@ -102,32 +78,10 @@ protected:
         EXPECT_EQ(SifPoolUnitsInUse(host.context()), unitsBefore);
     }
 
-    EsFormatter* create()
-    {
-        return SIF_CreateKWMFormatter(&spec, pool, 600, 600, streams.writers(), streams.readers(), &sink.base, nullptr,
-                                      nullptr, host.context());
-    }
-
     void build()
     {
         formatter = create();
         ASSERT_NE(formatter, nullptr);
-    }
-
-    // One row of the photograph as a single image run.
-    int32_t writePhotoRow(const test_pages::Photo& photo, int32_t width, int32_t y)
-    {
-        EsLineNode* node = formatter->GetLineNode(formatter);
-        EXPECT_NE(node, nullptr);
-        for (int32_t x = 0; x < width; ++x)
-            node->pixels[x] = photo.ink(uint32_t(x), uint32_t(y));
-        node->runs[0] = EsRun{};
-        node->runs[0].attr = ES_RUN_IMAGE;
-        node->runs[0].x1 = int16_t(width - 1);
-        node->runs[0].image = node->pixels;
-        node->runCount = 1;
-        node->imageKind = ES_IMAGE_FULL;
-        return formatter->WriteLine(formatter, node);
     }
 
     void page(const PageBlock& block, int32_t width, int32_t height, int32_t rows = -1)

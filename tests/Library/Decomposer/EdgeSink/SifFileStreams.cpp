@@ -172,19 +172,19 @@ void __wrap__Z21ES2_SetChainFilterOpsP9EsEncoderPK12EdgeSinkSpec(EsEncoder* head
         setOps(plan->encoder);
 }
 
-EsEncoder* __real__Z17ES2_CreateEncoderiiiiiPK13EsPixelFormatPK14Es2PlaneParamsiiS1_S4_P10EsLinePoolP14HB_StreamArrayPvPKhSB_P14HB_HostContext(
-    int32_t, int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, const Es2PlaneParams*, int32_t, int32_t,
-    const EsPixelFormat*, const Es2PlaneParams*, EsLinePool*, HB_StreamArray*, void*, const uint8_t*, const uint8_t*,
+EsEncoder* __real__Z17ES2_CreateEncoderiiiiiPK13EsPixelFormatP14Es2PlaneParamsiiS1_S3_P10EsLinePoolP14HB_StreamArrayPvPKhSA_P14HB_HostContext(
+    int32_t, int32_t, int32_t, int32_t, int32_t, const EsPixelFormat*, Es2PlaneParams*, int32_t, int32_t,
+    const EsPixelFormat*, Es2PlaneParams*, EsLinePool*, HB_StreamArray*, void*, const uint8_t*, const uint8_t*,
     HB_HostContext*);
 
-EsEncoder* __wrap__Z17ES2_CreateEncoderiiiiiPK13EsPixelFormatPK14Es2PlaneParamsiiS1_S4_P10EsLinePoolP14HB_StreamArrayPvPKhSB_P14HB_HostContext(
+EsEncoder* __wrap__Z17ES2_CreateEncoderiiiiiPK13EsPixelFormatP14Es2PlaneParamsiiS1_S3_P10EsLinePoolP14HB_StreamArrayPvPKhSA_P14HB_HostContext(
     int32_t id, int32_t option, int32_t inputFormat, int32_t planeBits1, int32_t attributeCode1,
-    const EsPixelFormat* format1, const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
-    const EsPixelFormat* format2, const Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
+    const EsPixelFormat* format1, Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+    const EsPixelFormat* format2, Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output,
     void* second, const uint8_t* levels, const uint8_t* levels2, HB_HostContext* context)
 {
     if (plan == nullptr || (id != 0x2001 && id != 0x2002))
-        return __real__Z17ES2_CreateEncoderiiiiiPK13EsPixelFormatPK14Es2PlaneParamsiiS1_S4_P10EsLinePoolP14HB_StreamArrayPvPKhSB_P14HB_HostContext(
+        return __real__Z17ES2_CreateEncoderiiiiiPK13EsPixelFormatP14Es2PlaneParamsiiS1_S3_P10EsLinePoolP14HB_StreamArrayPvPKhSA_P14HB_HostContext(
             id, option, inputFormat, planeBits1, attributeCode1, format1, params1, planeBits2, attributeCode2,
             format2, params2, pool, output, second, levels, levels2, context);
     auto* p = static_cast<PlannedEncoder*>(HBS_Alloc(context, sizeof(PlannedEncoder)));

@@ -58,6 +58,15 @@ int32_t transferOne(HB_StreamArray* a, int32_t i, void* buffer, int32_t length)
     return 0;
 }
 
+// Every active stream in order, stopping at the first that refuses.
+int32_t transferAll(HB_StreamArray* a, void* buffer, int32_t length)
+{
+    for (int32_t i = 0; i < a->activeCount; ++i)
+        if (transferOne(a, i, buffer, length) != 0)
+            return -1;
+    return 0;
+}
+
 int32_t closeAll(HB_StreamArray* a)
 {
     SifTestStreams::Array* array = asArray(a);
@@ -91,6 +100,12 @@ int32_t sinkWrite(HB_OutputSink* sink, const void* bytes, int32_t length)
 
 int32_t sinkControl(HB_OutputSink* sink, int32_t code, const void* argument)
 {
+    if (code == HB_SINK_SET_NAMES) {
+        auto* test = reinterpret_cast<SifTestSink*>(sink);
+        test->names = *static_cast<const HB_SinkNames*>(argument);
+        ++test->nameCalls;
+        return 0;
+    }
     if (code != HB_SINK_WRITE)
         return -1;
     const auto* record = static_cast<const HB_SinkBytes*>(argument);
@@ -129,6 +144,7 @@ void fill(SifTestStreams::Array& array, SifTestStreams* owner, bool writing, std
     array.array.GetActiveCount = getActiveCount;
     array.array.GetStream = getStream;
     array.array.OpenAll = openAll;
+    array.array.TransferAll = transferAll;
     array.array.TransferOne = transferOne;
     array.array.CloseAll = closeAll;
     array.array.Destroy = none;

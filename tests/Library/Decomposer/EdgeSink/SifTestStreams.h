@@ -52,6 +52,8 @@ struct SifTestSink {
     std::string out;
     int32_t pages = 0;
     int32_t writesLeft = -1; // refuses every write after this many; -1 never
+    HB_SinkNames names{};    // the last stream names a page gave
+    int32_t nameCalls = 0;
 
     SifTestSink();
 };

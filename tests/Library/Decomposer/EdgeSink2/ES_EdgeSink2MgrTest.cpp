@@ -7,6 +7,7 @@
 #include "EdgeSink/ES_LinePool.h"
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "Library/Decomposer/EdgeSink/EsTestChain.h"
+#include "Library/Decomposer/EdgeSink/SifTestStreams.h"
 
 namespace {
 
@@ -152,4 +153,47 @@ TEST_F(EdgeSink2ManagerTest, JobAndPlaneFramingGoesToTheDistributor)
     EXPECT_EQ(ES2_EndJob(manager, 0, 0, 0), 0);
     EXPECT_EQ(d->state, ES_DIST_ENDED);
     EXPECT_EQ(ES2_StartJob(nullptr, &location, 0, 0), -1);
+}
+
+// The OVRA2 and DUZI2 chains (formatter, encoder, stage, coder and its buffers) give back
+// whatever they had when an allocation fails part way.
+TEST_F(EdgeSink2ManagerTest, EveryFailedAllocationUndoesAPageStreamChain)
+{
+    const Es2PlaneParams params[2] = {{1, 8, {31, 31, 3, 31}, INT32_MIN}, {1, 1, {31, 31, 3, 31}, INT32_MIN}};
+    const EsPixelFormat gray = {1, 1, 0, 0};
+    const EsPixelFormat cmyk = {4, 4, 0, 0};
+    for (int32_t formatter : {0x6100, 0x6101}) {
+        for (int32_t option : {0, 4, 5}) {
+            SCOPED_TRACE(testing::Message() << std::hex << formatter << std::dec << " option " << option);
+            EdgeSinkSpec spec1{};
+            spec1.formatterId = formatter;
+            spec1.encoderId = formatter == 0x6100 ? 0x2001 : 0x2002;
+            spec1.encoderOption = option;
+            esSetPlane(spec1.planeA, 8, 0, gray);
+            esSetPlane(spec1.planeB, 8, 0, cmyk);
+            const EdgeSinkSpec spec2 = esIntermediateSpec();
+            SifTestStreams a(5);
+            SifTestStreams b(5);
+            int32_t failures = 0;
+            for (uint64_t call = 1;; ++call) {
+                EsPoolReferences before = EsPoolReferenceCounts();
+                EsFailAllocationAt(call);
+                EdgeSink2Manager* made =
+                    ES2_CreateManager(kWidth, kHeight, 4, 600, 600, &spec1, &spec2, params, a.writers(),
+                                      a.readers(), b.writers(), b.readers(), nullptr, output, host.context(), nullptr);
+                EsFailAllocationAt(0);
+                if (made != nullptr) {
+                    EXPECT_EQ(ES2_DestroyManager(made), 0);
+                    EXPECT_EQ(host.usedUnits(), baseline);
+                    break;
+                }
+                SCOPED_TRACE(call);
+                ++failures;
+                EXPECT_EQ(host.usedUnits(), baseline);
+                expectReferencesBalanced(before);
+                ASSERT_LT(call, 1000u);
+            }
+            EXPECT_GT(failures, 8);
+        }
+    }
 }

@@ -233,12 +233,13 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
         int32_t filter;
         int32_t encoder;
         int32_t planeBits;
+        int32_t encoderOption = 0;
     };
     const Case cases[] = {
         {"all zero", 0, 0, 0, 0},
-        {"Varnel formatter, not built yet", 0x6200, 0, 0x2001, 8},
+        {"Varnel formatter with an encoder option no coder takes", 0x6200, 0, 0x2001, 8, 2},
         {"KWM formatter of one-bit planes without its halftone filter", 0x6201, 0, 0x2101, 1},
-        {"stream formatter without its plug-ins", 0x6100, 0, 0x2001, 8},
+        {"OVRA2 formatter with the DUZI2 encoder", 0x6100, 0, 0x2002, 8},
         {"OVRA formatter with one-bit planes", 0, 0, 1, 1},
         {"filter without a descriptor", 0, 10, 1, 8},
     };
@@ -251,6 +252,7 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
             format.formatterId = c.formatter;
             format.filterIds[0] = c.filter;
             format.encoderId = c.encoder;
+            format.encoderOption = c.encoderOption;
             format.planeA[0] = c.planeBits;
         }
         int descriptors = openDescriptors();

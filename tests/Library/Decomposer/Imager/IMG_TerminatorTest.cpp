@@ -24,9 +24,12 @@ public:
             f = f->next;
         return f;
     }
+    // Straight to the terminator: the RopReduction filter ahead of it holds back the ROPs
+    // that open an idiom.
     void setRop(int32_t kind, int32_t value)
     {
-        ASSERT_EQ(IMG_CommandProcessor_SetRopMode(processor(), kind, value), 0);
+        IMG_CommandFilter* t = terminator();
+        ASSERT_EQ(t->SetRopMode(t, kind, value), 0);
     }
 };
 

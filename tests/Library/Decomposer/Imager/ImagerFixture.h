@@ -212,6 +212,10 @@ public:
     // Paints the page's display list as it stands.
     DlCanvas paint()
     {
+        // What the RopReduction filter still holds reaches the page first, as at show page.
+        if (IMG_CommandProcessor* p = processor(); p != nullptr && p->head != nullptr) {
+            EXPECT_EQ(IMG_CommandFilter_FlushChain(p->head), 0);
+        }
         PmPageRecord* page = nullptr;
         DlCanvas canvas;
         EXPECT_EQ(PM_GetPageDisplayList(job_->context.pageManager, &page), 0);

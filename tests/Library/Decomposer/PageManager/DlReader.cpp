@@ -83,11 +83,13 @@ struct Painter {
                     " outside the page";
             return false;
         }
+        if (row < canvas.top || row >= canvas.top + canvas.height)
+            return true;
         const uint32_t number = o->word & PM_OBJECT_NUMBER_MASK;
         uint64_t source = 0;
         std::memcpy(&source, o->source, sizeof source);
         for (int32_t x = x0; x <= x1; ++x) {
-            const size_t at = size_t(row) * size_t(canvas.width) + size_t(x);
+            const size_t at = canvas.at(x, row);
             if (canvas.hits[at] < UINT16_MAX)
                 ++canvas.hits[at];
             if (number >= canvas.number[at]) {
@@ -258,15 +260,21 @@ struct Painter {
 
 std::string DlReader_Paint(const PmPageRecord& page, DlCanvas& canvas)
 {
+    return DlReader_PaintBand(page, 0, page.height, canvas);
+}
+
+std::string DlReader_PaintBand(const PmPageRecord& page, int32_t top, int32_t rows, DlCanvas& canvas)
+{
     canvas.width = page.width;
-    canvas.height = page.height;
-    canvas.number.assign(size_t(page.width) * size_t(page.height), 0);
+    canvas.top = top;
+    canvas.height = rows;
+    canvas.number.assign(size_t(page.width) * size_t(rows), 0);
     canvas.source.assign(canvas.number.size(), 0);
     canvas.hits.assign(canvas.number.size(), 0);
     if (page.rows == nullptr)
         return "no row tables";
     Painter painter{page, canvas, {}};
-    for (int32_t row = 0; row < page.height; ++row) {
+    for (int32_t row = 0; row < top + rows; ++row) {
         uint32_t previous = 0xFFFFFFFFu;
         for (const PmDlObject* o = page.rows->rowHeads[row]; o != nullptr; o = o->next) {
             if (reinterpret_cast<uintptr_t>(o) % 4 != 0)

@@ -14,16 +14,19 @@
 // The set pixels among 0..width - 1 as "x0-x1 x2-x3 ..." (single pixels as "x").
 std::string DlRowText(int32_t width, const std::function<bool(int32_t)>& set);
 
+// The page's rows top .. top + height - 1; y is a page row throughout.
 struct DlCanvas {
     int32_t width = 0;
     int32_t height = 0;
+    int32_t top = 0;
     std::vector<uint32_t> number;  // owning object number per pixel, 0 for none
     std::vector<uint64_t> source;  // the owner's eight source bytes
     std::vector<uint16_t> hits;    // how many records painted each pixel
 
-    uint32_t numberAt(int32_t x, int32_t y) const { return number[size_t(y) * size_t(width) + size_t(x)]; }
-    uint64_t sourceAt(int32_t x, int32_t y) const { return source[size_t(y) * size_t(width) + size_t(x)]; }
-    uint16_t hitsAt(int32_t x, int32_t y) const { return hits[size_t(y) * size_t(width) + size_t(x)]; }
+    size_t at(int32_t x, int32_t y) const { return size_t(y - top) * size_t(width) + size_t(x); }
+    uint32_t numberAt(int32_t x, int32_t y) const { return number[at(x, y)]; }
+    uint64_t sourceAt(int32_t x, int32_t y) const { return source[at(x, y)]; }
+    uint16_t hitsAt(int32_t x, int32_t y) const { return hits[at(x, y)]; }
     bool painted(int32_t x, int32_t y) const { return numberAt(x, y) != 0; }
     // The pixels of one row that are painted, as "x0-x1 x2-x3 ..." (single pixels as "x").
     std::string rowText(int32_t y) const;
@@ -34,6 +37,9 @@ uint64_t DlColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t code);
 
 // Paints the page; returns an empty string, or the first fault found in the list.
 std::string DlReader_Paint(const PmPageRecord& page, DlCanvas& canvas);
+// Paints only the page's rows top .. top + rows - 1 (a band needs a fraction of a page's
+// memory); records starting above the band are read for the rows they reach into it.
+std::string DlReader_PaintBand(const PmPageRecord& page, int32_t top, int32_t rows, DlCanvas& canvas);
 
 // The records heading one row's list, in list order.
 std::vector<const PmDlObject*> DlReader_Row(const PmPageRecord& page, int32_t row);

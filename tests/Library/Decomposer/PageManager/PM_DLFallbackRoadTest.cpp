@@ -65,11 +65,7 @@ struct RoadJob {
 
     explicit RoadJob(uint32_t listArena)
     {
-        paths.job = dir.path("page.prn");
-        paths.tempPrefix = dir.path("t");
-        paths.spoolLibrary = ZSPOOL_PATH;
-        paths.resourceLibrary = ZRES_PATH;
-        paths.debugFile = dir.path("QYDBG.tmp");
+        paths = SJ_LinkedPaths(dir.prefix(), "page.prn");
         settings.listArenaSize = listArena;
         settings.maxPageWidth = kA4Width;
         settings.maxPageHeight = kA4Height;
@@ -183,8 +179,9 @@ uint32_t thirdOfTheList(const PageRun& whole)
     return HB_DEFAULT_LIST_ARENA - whole.freeAfterStart + listBytes / 3;
 }
 
-// Images go straight to the page's generator (the Imager's image shapes are not built), 24-bit
-// pixels; with `fallBack` set a fallback runs halfway through each image's spans.
+// Images go straight to the page's generator, 24-bit pixels, so that with `fallBack` set a
+// fallback runs halfway through each image's spans, a moment no HB call can choose. Images
+// through HB_DrawImage cross fallbacks in SampleJobPagesPrintAsWithTheDefaultArena.
 constexpr int32_t kImages = 3;
 
 struct ImageObjects {
@@ -376,4 +373,36 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
     for (uint8_t byte : last.bitmap)
         black += byte != 0;
     EXPECT_GT(black, last.bitmap.size() / 4);
+}
+
+// The sample job's pages of brushes, images, masks and raster operations and of lines, curves
+// and glyphs, in a list arena a third of what they take: rendered in parts, they print bit for
+// bit as with the default arena.
+TEST(PmFallbackRoadTest, SampleJobPagesPrintAsWithTheDefaultArena)
+{
+    for (const SjPageKind kind : {SjPageKind::Pictures, SjPageKind::Lines}) {
+        SCOPED_TRACE(int(kind));
+        auto draw = [kind](HB_Handle handle, int32_t* failures) {
+            static SjJob job;
+            SjCalls calls;
+            std::string log;
+            EXPECT_TRUE(SJ_DrawPage(SJ_LinkedEntries(), handle, job, kind, 0, calls, log)) << log;
+            for (const auto& [name, count] : calls.failures)
+                *failures += count;
+        };
+        PageRun whole;
+        printPage(0, draw, whole);
+        EXPECT_EQ(whole.fallbacks, 0);
+        EXPECT_EQ(whole.failedCalls, 0);
+        size_t black = 0;
+        for (uint8_t byte : whole.page.bitmap)
+            black += byte != 0;
+        EXPECT_GT(black, whole.page.bitmap.size() / 50);  // the page is not blank
+
+        PageRun parts;
+        printPage(thirdOfTheList(whole), draw, parts);
+        EXPECT_GE(parts.fallbacks, 1);
+        EXPECT_EQ(parts.failedCalls, 0);
+        EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
+    }
 }

@@ -248,7 +248,20 @@ TEST_F(PmRandomPageTest, RandomPrimitivesReadBackAsTheReferencePaintsThem)
             c.colour = DlColour(uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), uint8_t(rop));
             objects.push_back(std::move(c));
         }
-        DlCanvas canvas = paint();
+        const PmPageRecord& page = finish();
+        DlCanvas canvas;
+        ASSERT_EQ(DlReader_Paint(page, canvas), "");
+        // Painted in bands of a few rows the page is the same, objects reaching across bands too.
+        for (int32_t top = 0; top < kSize; top += 7) {
+            DlCanvas band;
+            const int32_t rows = std::min(7, kSize - top);
+            ASSERT_EQ(DlReader_PaintBand(page, top, rows, band), "");
+            for (int32_t y = top; y < top + rows; ++y)
+                for (int32_t x = 0; x < kSize; ++x)
+                    ASSERT_TRUE(band.numberAt(x, y) == canvas.numberAt(x, y) &&
+                                band.sourceAt(x, y) == canvas.sourceAt(x, y) && band.hitsAt(x, y) == canvas.hitsAt(x, y))
+                        << "pixel " << x << "," << y;
+        }
         // Later objects win: resolve from the last one down.
         std::vector<uint8_t> state(size_t(kSize * kSize), kOpen);
         std::vector<uint64_t> expected(state.size(), 0);

@@ -42,12 +42,13 @@ inline uint8_t ES_SQ21AttributeDifference(int32_t currentWord, int32_t leftWord,
     return 0;
 }
 
-// The codes of one pixel gathered into one word first: at most five codes of eleven bits.
-inline void ES_SQ21PutLiteralBytes(Sq21Bits& b, const uint8_t* current, const uint8_t* left,
-                                   const Sq21LiteralLayout& layout, uint8_t attribute)
+// The codes of one pixel gathered into one word first: at most five codes of eleven bits,
+// after a prefix (the literal symbol) of up to nine.
+[[gnu::always_inline]] inline void ES_SQ21PutLiteralBytes(Sq21Bits& b, const uint8_t* current, const uint8_t* left,
+                                   const Sq21LiteralLayout& layout, uint8_t attribute, OvraCode prefix = {0, 0})
 {
-    uint64_t bits = 0;
-    int32_t length = 0;
+    uint64_t bits = prefix.bits;
+    int32_t length = prefix.length;
     auto add = [&](uint8_t difference) {
         OvraCode code = es_sq21_tables::differences[difference];
         bits = bits << code.length | code.bits;
@@ -55,6 +56,7 @@ inline void ES_SQ21PutLiteralBytes(Sq21Bits& b, const uint8_t* current, const ui
     };
     if (layout.attribute < 0)
         add(attribute);
+    #pragma GCC unroll 4
     for (int32_t i = layout.first; i < layout.first + layout.count; ++i)
         add(uint8_t(current[i] - left[i]));
     if (layout.attribute > 0)

@@ -35,6 +35,45 @@ void copyLine(const EsLineNode* from, EsLineNode* to, int32_t pixelBytes)
     }
 }
 
+// Whether every predictor at x reads the image run holding x or the one above it: x is not the
+// first pixel of its run (nor is x - p1 left of it), the run above holds x - 1 to x + 2, and the
+// same-as-above mark does not stand in for the match.
+inline bool insideImages(const EsRun* cr, const EsRun* ar, int32_t x, int32_t p1, int32_t mask)
+{
+    return (cr->attr & ar->attr & ES_RUN_IMAGE) && p1 >= 1 && x - p1 >= cr->x0 &&
+           ar->x0 <= x - 1 && ar->x1 >= x + 2 && !((mask & SQ21_SHORTCUT) && (cr->attr & ES_RUN_SAME_AS_ABOVE));
+}
+
+// The strict match where insideImages holds and no predictor equals the pixel: the result as
+// the full match leaves it, from fixed offsets in the two pixel rows. False (nothing stored)
+// when a predictor does equal it; the full match measures that run.
+template <int S>
+[[gnu::always_inline]] inline bool strictMissInside(int32_t x, int32_t p1, const Sq21MatchQuery& q, Sq21MatchResult& r)
+{
+    uint8_t* cp = q.currentRow + ptrdiff_t(x) * S;
+    uint8_t* ap = q.referenceRow + ptrdiff_t(x) * S;
+    uint8_t* const predicted[SQ21_PREDICTORS] = {cp - S, ap, ap - S, ap + S,
+                                                 p1 == 1 ? ap + 2 * S : cp - ptrdiff_t(p1) * S};
+    const uint32_t enabled = 1u | (uint32_t(q.mask) & 0x1Eu); // kind 0 is always measured
+    uint32_t same = 0;
+#pragma GCC unroll 5
+    for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
+        same |= uint32_t(ES_SQ21SamePixel<S>(predicted[k], cp)) << k;
+    if (same & enabled)
+        return false;
+    const int32_t current = int32_t(q.currentRun->attr);
+    const int32_t above = int32_t(q.referenceRun->attr);
+    r.current = cp;
+    r.currentWord = current;
+#pragma GCC unroll 5
+    for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
+        if (enabled & (1u << k)) {
+            r.predicted[k] = predicted[k];
+            r.words[k] = k == 0 || (k == 4 && p1 != 1) ? current : above;
+        }
+    return true;
+}
+
 // Near and Fed: the bytes the pixel type lets near matches take and feedback change.
 template <int S, bool Reduce, Sq21ByteRange Near = Sq21ByteRange{0, 0}, Sq21ByteRange Fed = Sq21ByteRange{0, 0}>
 int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
@@ -91,7 +130,9 @@ int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
         // A predictor that is not measured here reads as no class at all.
         std::memset(r.words, 0, sizeof r.words);
         int32_t position = 0;
-        int32_t o = ES_SQ21StrictMatchOf<S>(x, &q, &position, &r);
+        int32_t o = 0;
+        if (!insideImages(cr, ar, x, p1, q.mask) || !strictMissInside<S>(x, p1, q, r))
+            o = ES_SQ21StrictMatchOf<S>(x, &q, &position, &r);
         if (o > width - x)
             o = width - x;
         if constexpr (Reduce) {

@@ -34,25 +34,65 @@ void setSentinel(Sq21LineCoder* c)
     sentinel[0] = v;
 }
 
+// Pixels from p on that equal those from q on, up to the first that differs; at most limit
+// pixels are read a word at a time, the sentinel stops the rest.
 template <int S>
-int32_t runLength(const uint8_t* p, const uint8_t* q)
+[[gnu::always_inline]] inline int32_t runLength(const uint8_t* p, const uint8_t* q, int32_t limit)
 {
+    constexpr int32_t perWord = 8 / S;
     int32_t n = 0;
+    for (; n + perWord <= limit; n += perWord) {
+        uint64_t a, b;
+        std::memcpy(&a, p + ptrdiff_t(n) * S, 8);
+        std::memcpy(&b, q + ptrdiff_t(n) * S, 8);
+        if (uint64_t d = a ^ b; d != 0)
+            return n + __builtin_ctzll(d) / (8 * S); // the lowest address is the lowest byte
+    }
     while (ES_SQ21SamePixel<S>(p + ptrdiff_t(n) * S, q + ptrdiff_t(n) * S))
         ++n;
     return n;
 }
 
-// Kind 0 repeats the pixel left of the run's first pixel.
+// A pixel as a word, its bytes as they lie in memory.
 template <int S>
-int32_t repeatLength(const uint8_t* p, const uint8_t* value)
+[[gnu::always_inline]] inline uint32_t pixelWord(const uint8_t* p)
 {
-    int32_t n = 0;
-    while (ES_SQ21SamePixel<S>(p + ptrdiff_t(n) * S, value))
-        ++n;
-    return n;
+    if constexpr (S == 1) {
+        return p[0];
+    } else {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
 }
 
+template <int S, Sq21ByteRange R>
+[[gnu::always_inline]] inline int32_t distanceOf(uint32_t a, uint32_t b)
+{
+    if constexpr (S == 1)
+        return std::abs(int32_t(a) - int32_t(b));
+    else
+        return ES_SQ21WordDistance<R.first, R.count>(a, b);
+}
+
+// The bytes of a range within a pixel word.
+constexpr uint32_t byteMask(Sq21ByteRange r)
+{
+    return uint32_t(((uint64_t(1) << (8 * r.count)) - 1) << (8 * r.first));
+}
+
+// a - b in every byte on its own.
+constexpr uint32_t byteDifferences(uint32_t a, uint32_t b)
+{
+    constexpr uint32_t high = 0x80808080u;
+    return ((a | high) - (b & ~high)) ^ ((a ^ ~b) & high);
+}
+
+// The five predicted pixels are read once into words. Kind 0 (the pixel to the left) over a
+// run is the run's first pixel repeated, so every kind is measured the same way. A winner is
+// chosen over kinds and ranked by its order position: keys carry the position next to the
+// length or distance, so that the longest run or the nearest pixel wins and a tie goes to the
+// earlier position, as the order asks; the near key carries the predicted pixel too.
 template <int S, RasterLayout L>
 void codeRow(Sq21LineCoder* c, const uint8_t* row)
 {
@@ -65,65 +105,87 @@ void codeRow(Sq21LineCoder* c, const uint8_t* row)
     ptrdiff_t offsets[SQ21_PREDICTORS];
     for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
         offsets[k] = ptrdiff_t(c->entries[k].offset) * S;
+    int32_t feedback[4];
+    std::memcpy(feedback, c->feedback, sizeof feedback);
+    uint8_t tolerance[SQ21_TOLERANCE_ENTRIES];
+    std::memcpy(tolerance, c->tolerance, sizeof tolerance);
+    constexpr uint32_t copied = S == 1 ? 0xFFu : byteMask(L.copied);
     setSentinel<S>(c);
+    Sq21TokenState st = ES_SQ21LoadTokens(c);
     Sq21Bits b = ES_SQ21LoadBits(c);
     int32_t score = 0;
     bool lastError = false;
     for (int32_t x = 0; x < width;) {
         uint8_t* p = cur + ptrdiff_t(x) * S;
-        const int32_t t = ES_SQ21ToleranceFor(c->tolerance, c->pendingRun);
+        const uint32_t pixel = pixelWord<S>(p);
+        uint32_t predicted[SQ21_PREDICTORS];
+        #pragma GCC unroll 5
+        for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
+            predicted[k] = pixelWord<S>(p + offsets[k]);
+        const int32_t t = st.pendingRun < SQ21_TOLERANCE_ENTRIES ? tolerance[st.pendingRun] : 0;
+        // After a near match that left an error only the near match is tried again.
         if (t == 0 || !lastError) {
-            if (width - x < reach)
-                setSentinel<S>(c);
-            int32_t bestLength = 0;
-            int32_t bestPosition = 0;
-            for (int32_t pos = 0; pos < SQ21_PREDICTORS; ++pos) {
-                int32_t kind = c->order[pos]->kind;
-                int32_t n = kind == 0 ? repeatLength<S>(p, p - S) : runLength<S>(p, p + offsets[kind]);
-                if (n > bestLength) {
-                    bestLength = n;
-                    bestPosition = pos;
-                }
-            }
-            if (bestLength > 0) {
-                ES_SQ21DecideRun(c, b, bestPosition, bestLength, score);
-                x += bestLength;
+            uint32_t matching = 0;
+            #pragma GCC unroll 5
+            for (int32_t k = 0; k < SQ21_PREDICTORS; ++k)
+                matching |= uint32_t(predicted[k] == pixel) << k;
+            if (matching != 0) {
+                // Near matches close to the end may have changed what the sentinel stands for.
+                if (width - x < reach) [[unlikely]]
+                    setSentinel<S>(c);
+                const int32_t limit = width - x + 1; // up to the sentinel
+                int32_t bestKey = 0;
+                do {
+                    int32_t k = __builtin_ctz(matching);
+                    matching &= matching - 1;
+                    int32_t n = runLength<S>(p, p + offsets[k], limit);
+                    bestKey = std::max(bestKey, n << 3 | (7 - ES_SQ21PositionOf(st, k)));
+                } while (matching != 0);
+                const int32_t length = bestKey >> 3;
+                ES_SQ21DecideRun(&st, b, 7 - (bestKey & 7), length, score);
+                x += length;
                 continue;
             }
         }
         if (t > 0) {
-            int32_t bestDistance = t + 1;
-            int32_t winner = -1;
-            for (int32_t pos = 0; pos < SQ21_PREDICTORS; ++pos) {
-                const uint8_t* q = p + offsets[c->order[pos]->kind];
-                int32_t distance = ES_SQ21Distance<S, L.compared.first, L.compared.count>(p, q);
-                if (distance < bestDistance) {
-                    bestDistance = distance;
-                    winner = pos;
-                }
+            uint64_t bestKey = UINT64_MAX;
+            #pragma GCC unroll 5
+            for (int32_t k = 0; k < SQ21_PREDICTORS; ++k) {
+                uint64_t distance = uint64_t(distanceOf<S, L.compared>(pixel, predicted[k]));
+                bestKey = std::min(bestKey, distance << 35 | uint64_t(ES_SQ21PositionOf(st, k)) << 32 | predicted[k]);
             }
-            if (winner >= 0) {
-                const uint8_t* q = p + offsets[c->order[winner]->kind];
-                int8_t* e = err + ptrdiff_t(x) * S;
-                lastError = false;
-                for (int32_t i = L.copied.first; i < L.copied.first + L.copied.count; ++i) {
-                    e[i] = int8_t(uint8_t(p[i] - q[i]));
-                    lastError |= e[i] != 0;
-                    p[i] = q[i];
+            if (int32_t(bestKey >> 35) <= t) {
+                const uint32_t q = uint32_t(bestKey);
+                const uint32_t error = byteDifferences(pixel, q) & copied;
+                const uint32_t taken = (pixel & ~copied) | (q & copied);
+                lastError = error != 0;
+                if constexpr (S == 1) {
+                    err[x] = int8_t(error);
+                    p[0] = uint8_t(taken);
+                } else {
+                    std::memcpy(err + ptrdiff_t(x) * S, &error, 4);
+                    std::memcpy(p, &taken, 4);
                 }
-                if (ES_SQ21SamePixel<S>(p, q)) {
-                    ES_SQ21DecideRun(c, b, winner, 1, score);
+                if (taken == q) {
+                    ES_SQ21DecideRun(&st, b, int32_t(bestKey >> 32) & 7, 1, score);
                     ++x;
                     continue;
                 }
             }
-            ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, c->feedback);
+            ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, feedback);
         }
-        ES_SQ21BeginLiteral(c, b, score);
-        ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0);
+        if (st.pendingRun != 0) {
+            ES_SQ21WritePending(&st, b);
+            st.pendingRun = 0;
+        }
+        st.runFlag = 0;
+        --score;
+        ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0,
+                               es_sq21_tables::symbols[size_t(st.selector)][SQ21_LITERAL]);
         ++x;
     }
     cur[ptrdiff_t(width) * S] = uint8_t(c->fill);
+    ES_SQ21StoreTokens(c, st);
     ES_SQ21StoreBits(c, b);
     ES_SQ21UpdateSelector(c, score);
     ++c->lines;

@@ -36,6 +36,22 @@ struct Sq21ByteRange {
 Sq21ByteRange ES_SQ21NearRange(int32_t pixelType);
 Sq21ByteRange ES_SQ21FeedRange(int32_t pixelType);
 
+// The largest difference over the bytes First to First + Count - 1 of two four-byte pixels
+// held in words as they lie in memory.
+template <int First, int Count>
+[[gnu::always_inline]] inline int32_t ES_SQ21WordDistance(uint32_t u, uint32_t v)
+{
+    // Four bytes side by side: |a - b| per byte, then the largest of those asked for.
+    __m128i x = _mm_cvtsi32_si128(int32_t(u));
+    __m128i y = _mm_cvtsi32_si128(int32_t(v));
+    __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
+    constexpr uint32_t mask = uint32_t((uint64_t(1) << (8 * Count)) - 1) << (8 * First);
+    d = _mm_and_si128(d, _mm_cvtsi32_si128(int32_t(mask)));
+    d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
+    d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
+    return _mm_cvtsi128_si32(d) & 0xFF;
+}
+
 // The largest difference over the bytes First to First + Count - 1 of two pixels.
 template <int S, int First, int Count>
 [[gnu::always_inline]] inline int32_t ES_SQ21Distance(const uint8_t* a, const uint8_t* b)
@@ -43,18 +59,10 @@ template <int S, int First, int Count>
     if constexpr (S == 1) {
         return std::abs(int32_t(a[0]) - int32_t(b[0]));
     } else {
-        // Four bytes side by side: |a - b| per byte, then the largest of those asked for.
         uint32_t u, v;
         std::memcpy(&u, a, 4);
         std::memcpy(&v, b, 4);
-        __m128i x = _mm_cvtsi32_si128(int32_t(u));
-        __m128i y = _mm_cvtsi32_si128(int32_t(v));
-        __m128i d = _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x));
-        constexpr uint32_t mask = uint32_t((uint64_t(1) << (8 * Count)) - 1) << (8 * First);
-        d = _mm_and_si128(d, _mm_cvtsi32_si128(int32_t(mask)));
-        d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
-        d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
-        return _mm_cvtsi128_si32(d) & 0xFF;
+        return ES_SQ21WordDistance<First, Count>(u, v);
     }
 }
 
@@ -68,6 +76,7 @@ inline int32_t ES_SQ21NearMatchOf(Sq21MatchResult* r, int8_t* error, Sq21Predict
     int32_t bestDistance = tolerance + 1;
     int32_t winner = -1;
     const uint8_t* winnerPixel = nullptr;
+    #pragma GCC unroll 5
     for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
         int32_t kind = order[p]->kind;
         if ((r->words[kind] & ES_RUN_CLASS_MASK) != 2)
@@ -111,6 +120,7 @@ inline bool ES_SQ21FeedbackOf(uint8_t* pixel, const int8_t* error, const int32_t
         pixel[0] = v;
     } else {
         auto avg = [](int32_t a, int32_t b) { return (a + b) >> 1; }; // floor
+        #pragma GCC unroll 4
         for (int32_t i = First; i < First + Count; ++i) {
             int32_t f = avg(error[offsets[0] * 4 + i],
                             avg(error[offsets[1] * 4 + i], avg(error[offsets[2] * 4 + i], error[offsets[3] * 4 + i])));

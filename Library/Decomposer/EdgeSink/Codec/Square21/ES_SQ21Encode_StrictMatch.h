@@ -144,6 +144,7 @@ template <int S>
     // Inside a long run above, every predictor of the line above reads that run.
     const EsRun* ar = q->referenceRun;
     const bool within = ar->x0 <= x - 1 && ar->x1 >= x + 2;
+    #pragma GCC unroll 4
     for (int32_t k = 1; k < SQ21_PREDICTORS; ++k) {
         if (!(q->mask & (1 << k)))
             continue;

@@ -15,6 +15,7 @@
 #include "ES_SQ21Encode_MAEM.h"
 #include "ES_SQ21Encode_StrictMatch.h"
 #include "ES_SQ21LineCoder.h"
+#include "ES_SQ21Reducer.h"
 
 struct HB_HostContext;
 struct HB_Session;
@@ -46,22 +47,6 @@ struct Sq21ModeParams {
 };
 static_assert(sizeof(Sq21ModeParams) == 204);
 static_assert(offsetof(Sq21ModeParams, levelCount) == 8 && offsetof(Sq21ModeParams, levels) == 12);
-
-// The image reducer of mode 3: windows of blockSize lines smoothed in a ring of blockSize + 2
-// rows, each finished row handed to the sink.
-using Sq21ReducerSink = void (*)(const uint8_t* line, void* context);
-struct Sq21Reducer {
-    int32_t width;
-    int32_t height;
-    int32_t blockSize;
-    int32_t format;
-    int32_t method;
-    int32_t rowBytes;
-    int32_t lineCount;
-    uint8_t* ring;
-    Sq21ReducerSink sink;
-    void* sinkContext;
-};
 
 // A mode line coder: 1 when the line's code exceeds the line target, 0 when it does not (or
 // when the page target is passed, with the overflow flag set), -1 when the line cannot be
@@ -121,7 +106,7 @@ struct Sq21Encoder {
     int32_t lineTarget;
     int32_t pageTarget;
     int32_t lineSize; // of the last coded line, bytes
-    int32_t rowSizes[SQ21_LEVELS];
+    int32_t rowSizes[SQ21_REDUCE_MAX_BLOCK]; // mode 3: the lines of the window just released
     int32_t lastLineBytes;
     int32_t pageBytes;
     int32_t largestLine;
@@ -136,7 +121,22 @@ struct Sq21Encoder {
     // Mode 1: whether near matches or feedback changed line k, at index k & 1. A line above
     // that changed is not what the renderer's "same as above" flag speaks of.
     int32_t altered[2];
+    int32_t sinkFailed; // mode 3: a released row found no room in the stream
+    int32_t firstP1;    // of the page's first coding, which a retry decodes
 };
+
+// The encoder of the first-generation registry's type 2. The option word holds the first and
+// last mode (bits 28-31, 24-27) and the first and last level (bits 20-23, 16-19); bit 0 must be
+// 0. Null, reported, for a word or a depth code (0 or 8) it does not take. The second stream is
+// kept and not used.
+[[nodiscard]] EsEncoder* ES_CreateSQ21Encoder(int32_t option, int32_t planeBits1, int32_t typeWord1,
+                                              const EsPixelFormat* format1, int32_t planeBits2, int32_t typeWord2,
+                                              const EsPixelFormat* format2, EsLinePool* pool, EsStream* output,
+                                              EsStream* second, HB_HostContext* session);
+void ES_SetSQ21EncoderOps(EsEncoder* encoder);
+// Keeps the two values the formatters hand over (their resolutions); the budgets come from the
+// host's mode records.
+void ES_SetSQ21Target(EsEncoder* encoder, int32_t a, int32_t b);
 
 // Room a line may need beyond the line buffer size: a run carried from the line before, a map
 // switch and the bits still waiting.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "EdgeSink/Codec/ES_OVRACodes.h"
 #include "ES_SQ21RunTolerance.h"
@@ -127,6 +128,19 @@ constexpr std::array<std::array<OvraCode, 7>, 2> symbols = [] {
     return t;
 }();
 
+// No symbol is longer than 9 bits nor a run length than 23: a symbol with a length, or with the
+// differences of one pixel (five of 11 bits at most), fits one 64-bit store.
+static_assert([] {
+    for (const auto& map : symbols)
+        for (const OvraCode& c : map)
+            if (c.length > 9)
+                return false;
+    for (const OvraRunRow& r : OVRA_RUN_ROWS)
+        if (r.prefix.length + r.extra > 23)
+            return false;
+    return true;
+}());
+
 // Byte differences read as -128..127: 128 goes out as -128.
 constexpr std::array<OvraCode, 256> differences = [] {
     std::array<OvraCode, 256> t{};
@@ -183,10 +197,12 @@ inline void ES_SQ21Put(Sq21Bits& b, OvraCode code)
     ES_SQ21Put(b, uint32_t(bits), length);
 }
 
+// The symbol and the length in one store.
 [[gnu::always_inline]] inline void ES_SQ21PutRun(Sq21Bits& b, int32_t selector, int32_t symbol, int32_t length)
 {
-    ES_SQ21Put(b, es_sq21_tables::symbols[size_t(selector)][size_t(symbol)]);
-    ES_SQ21Put(b, ES_OVRARunLengthCode(length));
+    OvraCode s = es_sq21_tables::symbols[size_t(selector)][size_t(symbol)];
+    OvraCode n = ES_OVRARunLengthCode(length);
+    ES_SQ21PutWide(b, uint64_t(s.bits) << n.length | n.bits, s.length + n.length);
 }
 
 inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
@@ -194,7 +210,58 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
     ES_SQ21Put(b, es_sq21_tables::differences[difference]);
 }
 
-// ---- Decided tokens. The pending fields live in the coder; the writer in the caller's locals.
+// ---- Decided tokens. The pending fields live in the coder, or in a Sq21TokenState a row coder
+// carries in locals; the writer in the caller's locals.
+
+// The token fields of the coder taken into locals for a row: stores through the writer's byte
+// pointer may alias the coder and make it reread every field, never a local's. The order is
+// packed four bits a position, and so is its inverse four bits a kind, so that a move to the
+// front is a few shifts and masks rather than a loop.
+struct Sq21TokenState {
+    int32_t pendingRun;
+    int32_t pendingSymbol;
+    int32_t runFlag;
+    int32_t selector;
+    uint32_t kinds;     // nibble p: the kind at order position p
+    uint32_t positions; // nibble k: the order position of kind k
+};
+
+inline int32_t ES_SQ21KindAt(const Sq21TokenState& s, int32_t position)
+{
+    return int32_t(s.kinds >> (4 * position) & 0xF);
+}
+
+inline int32_t ES_SQ21PositionOf(const Sq21TokenState& s, int32_t kind)
+{
+    return int32_t(s.positions >> (4 * kind) & 0xF);
+}
+
+inline Sq21TokenState ES_SQ21LoadTokens(const Sq21LineCoder* c)
+{
+    Sq21TokenState s{c->pendingRun, c->pendingSymbol, c->runFlag, c->selector, 0, 0};
+    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        uint32_t kind = uint32_t(c->order[p]->kind);
+        s.kinds |= kind << (4 * p);
+        s.positions |= uint32_t(p) << (4 * kind);
+    }
+    return s;
+}
+
+inline void ES_SQ21StoreTokens(Sq21LineCoder* c, const Sq21TokenState& s)
+{
+    c->pendingRun = s.pendingRun;
+    c->pendingSymbol = s.pendingSymbol;
+    c->runFlag = s.runFlag;
+    c->selector = s.selector;
+    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        const int32_t kind = ES_SQ21KindAt(s, p);
+        for (Sq21Predictor& entry : c->entries)
+            if (entry.kind == kind)
+                c->order[p] = &entry;
+        if (c->inverseOrder != nullptr)
+            c->inverseOrder[kind] = p;
+    }
+}
 
 [[gnu::always_inline]] inline void ES_SQ21MoveToFront(Sq21LineCoder* c, int32_t position)
 {
@@ -207,7 +274,21 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
     c->inverseOrder[entry->kind] = 0;
 }
 
-[[gnu::always_inline]] inline void ES_SQ21WritePending(Sq21LineCoder* c, Sq21Bits& b)
+[[gnu::always_inline]] inline void ES_SQ21MoveToFront(Sq21TokenState* s, int32_t position)
+{
+    const uint32_t kind = uint32_t(ES_SQ21KindAt(*s, position));
+    const uint32_t before = (1u << (4 * position)) - 1; // the positions ahead of it
+    s->kinds = (s->kinds & ~(before << 4 | 0xFu)) | (s->kinds & before) << 4 | kind;
+    // Every kind ahead of it moves one back: nibble + 8 - position has bit 3 set unless the
+    // nibble is below position; no nibble carries into the next.
+    constexpr uint32_t ones = 0x11111u;
+    const uint32_t behind = ((s->positions + 8 * ones - uint32_t(position) * ones) >> 3) & ones;
+    s->positions = (s->positions + (ones ^ behind)) & ~(0xFu << (4 * kind));
+}
+
+// C is the coder or a token state taken from it.
+template <class C>
+[[gnu::always_inline]] inline void ES_SQ21WritePending(C* c, Sq21Bits& b)
 {
     ES_SQ21PutRun(b, c->selector, c->pendingSymbol, c->pendingRun);
     c->runFlag = c->pendingRun % SQ21_MAX_RUN != 0;
@@ -216,7 +297,8 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
 // A run of n pixels at order position p: it merges into the pending run when p is the front,
 // else the pending run is written and the new one waits. Runs past SQ21_MAX_PENDING go out in
 // whole tokens.
-[[gnu::always_inline]] inline void ES_SQ21DecideRun(Sq21LineCoder* c, Sq21Bits& b, int32_t position, int32_t n, int32_t& score)
+template <class C>
+[[gnu::always_inline]] inline void ES_SQ21DecideRun(C* c, Sq21Bits& b, int32_t position, int32_t n, int32_t& score)
 {
     if (position == 0 && c->pendingRun != 0) {
         c->pendingRun += n;
@@ -227,11 +309,11 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
         int32_t symbol = position - c->runFlag;
         c->pendingSymbol = symbol;
         c->pendingRun = n;
-        if (position > 0)
+        if (position > 0 || std::is_same_v<C, Sq21TokenState>) // a token state's move costs no branch
             ES_SQ21MoveToFront(c, position);
         score += symbol == 0;
     }
-    while (c->pendingRun > SQ21_MAX_PENDING) {
+    while (c->pendingRun > SQ21_MAX_PENDING) [[unlikely]] {
         ES_SQ21PutRun(b, c->selector, c->pendingSymbol, SQ21_MAX_RUN);
         c->pendingSymbol = 0;
         c->pendingRun -= SQ21_MAX_RUN;
@@ -241,7 +323,8 @@ inline void ES_SQ21PutDifference(Sq21Bits& b, uint8_t difference)
 }
 
 // The pending run, then the literal symbol; the caller writes the differences.
-[[gnu::always_inline]] inline void ES_SQ21BeginLiteral(Sq21LineCoder* c, Sq21Bits& b, int32_t& score)
+template <class C>
+[[gnu::always_inline]] inline void ES_SQ21BeginLiteral(C* c, Sq21Bits& b, int32_t& score)
 {
     if (c->pendingRun != 0) {
         ES_SQ21WritePending(c, b);

@@ -1,9 +1,12 @@
-// The OVRA2 and DUZI2 coders on rows of literals of an A4 600-dpi page (4960 pixels, differences
+// The OVRA2 and DUZI2 line encoders on whole rows (colour runs, gray and CMYK photographs) with
+// their pixel-interleaved coders; items are rows. The OVRA2 and DUZI2 coders on rows of literals of an A4 600-dpi page (4960 pixels, differences
 // over -128..127), and the DUZI2 token packer, into a stream set that discards what it is given.
 // Items are pixels (tokens for the packer); one iteration is one row.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -13,6 +16,9 @@
 #include "EdgeSink2/Codec2/LRLE/ES_DUZI2TokenPacker.h"
 #include "EdgeSink2/Codec2/OVRA/ES_OVRA2EncodeHuffmanPixelInterleave.h"
 #include "EdgeSink2/Codec2/OVRA/ES_OVRA2EncodeHuffmanPlaneInterleave.h"
+#include "EdgeSink/ES_LinePool.h"
+#include "EdgeSink/SIF_LevelTables.h"
+#include "EdgeSink2/ES2_Registry.h"
 #include "Imager/HBS_HostContext.h"
 #include "Imager/HB_StreamArray.h"
 
@@ -182,5 +188,143 @@ void BM_Duzi2PackTokens(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * ES2_TOKENS);
 }
 BENCHMARK(BM_Duzi2PackTokens);
+
+
+// A row as the Renderer hands it: runs and the pixels behind its image runs.
+struct BenchRow {
+    std::vector<EsRun> runs;
+    std::vector<uint8_t> pixels;
+    int32_t imageKind;
+};
+
+// About 50 colour runs of a few colours and classes 0 and 1; most rows repeat the one above.
+std::vector<BenchRow> colourRunRows(int32_t count)
+{
+    std::mt19937 random(5);
+    std::vector<BenchRow> rows;
+    for (int32_t y = 0; y < count; ++y) {
+        if (y > 0 && random() % 4 != 0) {
+            rows.push_back(rows.back());
+            continue;
+        }
+        BenchRow row{{}, {}, ES_IMAGE_NONE};
+        for (int32_t x = 0; x < width;) {
+            EsRun run{};
+            run.attr = random() % 2;
+            run.x0 = int16_t(x);
+            run.x1 = int16_t(std::min(width - 1, x + 40 + int32_t(random() % 120)));
+            const uint8_t colour = uint8_t(random() % 6 * 40);
+            std::memset(run.colour, colour, 4);
+            row.runs.push_back(run);
+            x = run.x1 + 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// One image run of class 2 over the row: a smooth picture with a little noise.
+std::vector<BenchRow> photoRows(int32_t count, int32_t size)
+{
+    std::mt19937 random(9);
+    std::vector<BenchRow> rows;
+    for (int32_t y = 0; y < count; ++y) {
+        BenchRow row{{}, std::vector<uint8_t>(size_t(width) * size_t(size)), ES_IMAGE_FULL};
+        for (int32_t x = 0; x < width; ++x)
+            for (int32_t k = 0; k < size; ++k)
+                row.pixels[size_t(x * size + k)] = uint8_t(128 + 90 * std::sin(x / (60.0 + 9 * k)) *
+                                                                      std::cos(y / 45.0) + int32_t(random() % 3));
+        EsRun run{};
+        run.attr = ES_RUN_IMAGE | 2;
+        run.x0 = 0;
+        run.x1 = int16_t(width - 1);
+        row.runs.push_back(run);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void lineEncoder(benchmark::State& state, int32_t id, const EsPixelFormat* format, const std::vector<BenchRow>& rows)
+{
+    Host host;
+    HB_StreamArray output = discarding();
+    const EsComponentSpec merged = {1, 0, 4, 0, 32, 3, 1, 1};
+    const int32_t pageRows = int32_t(rows.size());
+    EsLinePool* pool = ES_CreateLinePool(host.context, width, pageRows, 4, &merged);
+    Es2PlaneParams sets[2] = {{1, 8, {31, 31, 3, 31}, INT32_MIN}, {1, 1, {31, 31, 3, 31}, INT32_MIN}};
+    EsEncoder* e = pool == nullptr ? nullptr
+                                   : ES2_CreateEncoder(id, 1, ES_FORMAT_RUNS, 8, 0, format, &sets[0], 8, 0, format,
+                                                       &sets[1], pool, &output, nullptr, SIF_GetLevelTable(),
+                                                       SIF_GetLevelTable2(), host.context);
+    const int32_t flag = format->colourSpace == 4 ? 0 : 1;
+    if (e == nullptr || e->SelectPlane(e, flag, nullptr) != 0) {
+        state.SkipWithError("no encoder");
+        return;
+    }
+    const int32_t size = format->colourSpace == 4 ? 4 : 1;
+    int32_t y = pageRows;
+    for (auto _ : state) {
+        if (y == pageRows) {
+            if (e->StartPage(e, width, pageRows, format) != 0) {
+                state.SkipWithError("page refused");
+                break;
+            }
+            y = 0;
+        }
+        const BenchRow& row = rows[size_t(y)];
+        EsLineNode* node = e->GetLineNode(e);
+        std::memcpy(node->runs, row.runs.data(), row.runs.size() * sizeof(EsRun));
+        node->runCount = int32_t(row.runs.size());
+        node->imageKind = row.imageKind;
+        if (!row.pixels.empty()) {
+            std::memcpy(node->pixels, row.pixels.data(), row.pixels.size());
+            node->runs[0].image = node->pixels;
+        }
+        e->EncodeLine(e, node);
+        if (++y == pageRows)
+            e->EndPage(e);
+    }
+    (void)size;
+    e->Destroy(e);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+constexpr EsPixelFormat grayPage = {1, 1, 0, 0};
+
+void BM_Ovra2EncoderColourRuns(benchmark::State& state)
+{
+    lineEncoder(state, 0x2001, &grayPage, colourRunRows(64));
+}
+BENCHMARK(BM_Ovra2EncoderColourRuns);
+
+void BM_Duzi2EncoderColourRuns(benchmark::State& state)
+{
+    lineEncoder(state, 0x2002, &grayPage, colourRunRows(64));
+}
+BENCHMARK(BM_Duzi2EncoderColourRuns);
+
+void BM_Ovra2EncoderGrayPhoto(benchmark::State& state)
+{
+    lineEncoder(state, 0x2001, &grayPage, photoRows(64, 1));
+}
+BENCHMARK(BM_Ovra2EncoderGrayPhoto);
+
+void BM_Duzi2EncoderGrayPhoto(benchmark::State& state)
+{
+    lineEncoder(state, 0x2002, &grayPage, photoRows(64, 1));
+}
+BENCHMARK(BM_Duzi2EncoderGrayPhoto);
+
+void BM_Ovra2EncoderCmykPhoto(benchmark::State& state)
+{
+    lineEncoder(state, 0x2001, &cmyk, photoRows(64, 4));
+}
+BENCHMARK(BM_Ovra2EncoderCmykPhoto);
+
+void BM_Duzi2EncoderCmykPhoto(benchmark::State& state)
+{
+    lineEncoder(state, 0x2002, &cmyk, photoRows(64, 4));
+}
+BENCHMARK(BM_Duzi2EncoderCmykPhoto);
 
 }

@@ -1,9 +1,11 @@
-// The OVRA page formatter's checks and creation, and its siblings that need the Square21
-// encoder, which is not there yet.
+// The OVRA page formatter's checks and creation, and its siblings that make the Square21
+// encoder.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
+#include "EdgeSink/Codec/Square21/ES_SQ21Encoder.h"
 #include "EdgeSink/Formatter/ES_EdgeSinkOVRA.h"
 #include "EdgeSink/Formatter/ES_EdgeSinkZintarImage.h"
 #include "Library/Decomposer/EdgeSink/EsTestChain.h"
@@ -77,15 +79,26 @@ TEST_F(OvraFormatterTest, APageWithoutASelectedSetIsRefused)
     EXPECT_EQ(host.usedUnits(), before);
 }
 
-// The Square21 encoder is not built yet: every formatter that needs one fails to be made and
-// leaves nothing behind.
-TEST_F(OvraFormatterTest, FormattersOfSquare21CodeCannotBeMadeYet)
+// Both formatters make a Square21 encoder and hand it their resolutions; an option word the
+// encoder refuses leaves no formatter and nothing behind.
+TEST_F(OvraFormatterTest, FormattersOfSquare21CodeMakeTheEncoder)
 {
     EdgeSinkSpec spec = esOvraSpec(8);
     spec.encoderId = 2;
-    EXPECT_EQ(ES_CreateOVRAFormatter(&spec, pool, 1, EsTestSinkWrite, 600, 600, host.context()), nullptr);
-    EXPECT_EQ(ES_CreateZintarImageFormatter(&spec, pool, 1, EsTestSinkWrite, 600, 600, host.context()), nullptr);
+    EsFormatter* ovra = ES_CreateOVRAFormatter(&spec, ES_AddLinePoolRef(pool), 1, EsTestSinkWrite, 600, 300,
+                                               host.context());
+    ASSERT_NE(ovra, nullptr);
     spec.encoderId = 1; // the Zintar image formatter makes a Square21 encoder whatever the EdgeSinkSpec says
+    EsFormatter* zintar = ES_CreateZintarImageFormatter(&spec, ES_AddLinePoolRef(pool), 1, EsTestSinkWrite, 1200,
+                                                        600, host.context());
+    ASSERT_NE(zintar, nullptr);
+    for (auto [f, x, y] : {std::tuple{ovra, 600, 300}, std::tuple{zintar, 1200, 600}}) {
+        const auto* e = reinterpret_cast<const Sq21Encoder*>(ES_AsOvraFormatter(f)->encoder);
+        EXPECT_EQ(e->targets[0], x);
+        EXPECT_EQ(e->targets[1], y);
+        EXPECT_EQ(f->Destroy(f), 0);
+    }
+    spec.encoderOption = 1; // the reserved bit
     EXPECT_EQ(ES_CreateZintarImageFormatter(&spec, pool, 1, EsTestSinkWrite, 600, 600, host.context()), nullptr);
     EXPECT_EQ(pool->refCount, 1);
     EXPECT_EQ(host.usedUnits(), before);

@@ -95,20 +95,65 @@ TEST(Sq21LineEdgeTest, FarRunStopsAtTheLineEnd)
 }
 
 // A line one pixel wide: a carried run and a literal need more than 2 x B x W bytes. The
-// window holds the worst case and no more; every line must ask for it.
+// window holds the worst case and no more; every line (in mode 3 every released row) must ask
+// for it.
 TEST(Sq21LineEdgeTest, NarrowLinesReserveTheirWorstCase)
 {
     const int32_t height = 200;
     Page page(1, height);
     for (int32_t y = 0; y < height; ++y)
         page.at(0, y).value[0] = y % 37 < 30 ? 9 : uint8_t(y * 53);
-    for (int32_t mode : {0, 1, 2}) {
+    for (int32_t mode : {0, 1, 2, 3}) {
         ovratest::Host host;
         Level level;
         Rig rig(host, 1, height, ovratest::grey(), 0, 0, mode, level, 2 + SQ21_LINE_SLACK);
         ASSERT_TRUE(rig.codePage(page, Shape::ColourRuns)) << mode;
         std::vector<uint8_t> code = rig.finish();
         expectSamePage(decode(rig, code, 1, height), page, ovratest::grey(), 0, "mode " + std::to_string(mode));
+    }
+}
+
+// Mode 3 with blocks of one line: a row goes to the coder when the line after it is pushed, so
+// the first line codes nothing and the second fails when its row finds no room.
+TEST(Sq21LineEdgeTest, ReleasedRowFailsWhenTheStreamCannotGiveTheRoom)
+{
+    ovratest::Host host;
+    Rig rig(host, 1, 3, ovratest::grey(), 0, 0, 3, Level{}, SQ21_LINE_SLACK);
+    Page page(1, 3, pixel(77, 0, 0, 0, 0));
+    EXPECT_EQ(rig.codeLine(page, 0, Shape::ColourRuns), 0);
+    EXPECT_EQ(rig.codeLine(page, 1, Shape::ColourRuns), -1);
+    EXPECT_EQ(rig.encoder().coder.outputLength, 0);
+    EXPECT_EQ(rig.encoder().coder.lines, 0);
+    EXPECT_EQ(rig.encoder().pageBytes, 0);
+}
+
+// Blocks of N lines: a line fails when a row of the window it released, but the window's last,
+// is over the line target; with N = 1 no line is ever checked.
+TEST(Sq21LineEdgeTest, Round21ChecksTheReleasedRowsButTheLast)
+{
+    const int32_t width = 40;
+    Page page(width, 4, pixel(9, 0, 0, 0, 0));
+    for (int32_t x = 0; x < width; ++x)
+        page.at(x, 0).value[0] = uint8_t(x * 61 + 7); // a row of literals
+    for (int32_t block : {1, 2}) {
+        ovratest::Host host;
+        Level level;
+        level.p5 = block;
+        level.p4 = 3; // no method: the rows pass as they are
+        Rig rig(host, width, 4, ovratest::grey(), 0, 0, 3, level);
+        rig.encoder().lineTarget = 20;
+        EXPECT_EQ(rig.codeLine(page, 0, Shape::ImageRuns), 0) << block;
+        // N = 1: the second push releases row 0, the window's last row, which is not checked.
+        EXPECT_EQ(rig.codeLine(page, 1, Shape::ImageRuns), 0) << block;
+        EXPECT_EQ(rig.encoder().lineSize, 0) << block;
+        // N = 2: the third push releases rows 0 and 1, and row 0 is over the target.
+        EXPECT_EQ(rig.codeLine(page, 2, Shape::ImageRuns), block == 2 ? 1 : 0) << block;
+        EXPECT_EQ(rig.encoder().lineSize, block == 2 ? rig.encoder().largestLine : 0) << block;
+        EXPECT_GT(rig.encoder().largestLine, 20) << block;
+        // Once failed, the attempt stays failed, though rows 2 and 3 are small.
+        EXPECT_EQ(rig.codeLine(page, 3, Shape::ImageRuns), block == 2 ? 1 : 0) << block;
+        std::vector<uint8_t> code = rig.finish();
+        expectSamePage(decode(rig, code, width, 4), page, ovratest::grey(), 0, "block " + std::to_string(block));
     }
 }
 

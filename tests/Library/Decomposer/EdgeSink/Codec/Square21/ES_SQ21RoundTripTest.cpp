@@ -10,22 +10,6 @@ using namespace sq21test;
 using ovratest::Content;
 using ovratest::PageMaker;
 
-struct Format {
-    const char* name;
-    EsPixelFormat format;
-    int32_t depth;
-    int32_t order;
-};
-
-const Format kFormats[] = {
-    {"grey", ovratest::grey(), 0, 0},
-    {"four", ovratest::cmyk(), 0, 0},
-    {"rgb-low", ovratest::rgbExtraLast(0), 0, 0},
-    {"rgb-high", ovratest::rgbExtraFirst(0), 0, 0},
-    {"rgb-attribute", ovratest::rgbExtraLast(0), 8, 0},
-    {"attribute-rgb", ovratest::rgbExtraFirst(0), 8, 1},
-};
-
 // The fifth predictor the decoder reads: 8 left on grey pages, two right above on colour ones.
 int32_t decoderP1(const Format& f)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "EdgeSink/Codec/Square21/ES_SQ21Encode_EL_RD21.h"
 #include "EdgeSink/Codec/Square21/ES_SQ21Encoder.h"
 #include "EdgeSink/SIF_LevelTables.h"
 #include "../OvraPages.h"
@@ -24,6 +25,34 @@ struct Level {
     int32_t p1 = 8;
     int32_t p2 = SQ21_STATE_WORD;
     int32_t p3 = SQ21_STATE_WORD;
+    int32_t p4 = SQ21_REDUCE_BLOCK; // mode 3: method and block size
+    int32_t p5 = 1;
+};
+
+// The reducer's format for a pixel type.
+inline int32_t reducerFormatOf(int32_t pixelType)
+{
+    if (pixelType == SQ21_GREY)
+        return SQ21_REDUCE_GREY;
+    return pixelType == SQ21_RGB_ATTRIBUTE || pixelType == SQ21_ATTRIBUTE_RGB ? SQ21_REDUCE_LEVELLED
+                                                                             : SQ21_REDUCE_FOUR;
+}
+
+// Every page format and depth the coders take, as a table of cases.
+struct Format {
+    const char* name;
+    EsPixelFormat format;
+    int32_t depth;
+    int32_t order;
+};
+
+inline const Format kFormats[] = {
+    {"grey", ovratest::grey(), 0, 0},
+    {"four", ovratest::cmyk(), 0, 0},
+    {"rgb-low", ovratest::rgbExtraLast(0), 0, 0},
+    {"rgb-high", ovratest::rgbExtraFirst(0), 0, 0},
+    {"rgb-attribute", ovratest::rgbExtraLast(0), 8, 0},
+    {"attribute-rgb", ovratest::rgbExtraFirst(0), 8, 1},
 };
 
 // The pixel type a page of this format, depth and order flag codes as.
@@ -68,6 +97,8 @@ public:
         e.p1 = level.p1;
         e.p2 = level.p2;
         e.p3 = level.p3;
+        e.p4 = level.p4;
+        e.p5 = level.p5;
         e.mode = mode;
         e.stateWord = SQ21_STATE_WORD;
         EXPECT_EQ(ES_SQ21InitCoder(&e.coder, host_.context, out_.stream->buffer.start, level.p0, level.p1,
@@ -78,6 +109,11 @@ public:
         EXPECT_NE(blank, nullptr);
         makeBlank(blank);
         e.previousReference = blank;
+        if (mode == 3) {
+            e.modeCoders[3] = ES_SQ21EncodeLineRound21;
+            e.reducerFormat = reducerFormatOf(e.coder.pixelType);
+            EXPECT_EQ(ES_SQ21CreateReducer(&e, width, height, level.p5, e.reducerFormat, level.p4), 0);
+        }
     }
 
     ~Rig()
@@ -85,6 +121,7 @@ public:
         if (e_.previousReference != nullptr)
             ES_PutLineNode(pool_, e_.previousReference);
         ES_SQ21FreeCoder(&e_.coder, host_.context);
+        ES_SQ21FreeReducer(&e_);
         ES_ReleaseLinePool(pool_);
     }
 
@@ -102,7 +139,8 @@ public:
         Sq21Encoder& e = e_;
         ES_SQ21SaveCoder(&e.coder, &e.snapshot);
         int32_t result = e.modeCoders[mode_](&e, node);
-        if (result >= 0)
+        // Mode 3 codes the rows its reducer releases, not the line given.
+        if (result >= 0 && mode_ != 3)
             keep();
         // A coder stores inside the window the stream gave it, never past its end.
         EXPECT_LE(out_.stream->buffer.current, out_.stream->buffer.end);

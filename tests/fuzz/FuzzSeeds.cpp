@@ -1,0 +1,290 @@
+// Writes the seeds of the decomposer's fuzz targets, one folder per target under the folder
+// given: HB call scripts (the sample job's kinds of drawing and the hostile calls that once
+// broke the decomposer), image calls of every colour space, glyph blobs from a real font,
+// OVRA pages our encoder wrote, and ICC profiles made byte by byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EdgeSink/Codec/ES_OVRAEncoder.h"
+#include "EdgeSink/ES_LinePool.h"
+#include "EdgeSink/ES_Stream.h"
+#include "FuzzJob.h"
+#include "SampleGlyphs.h"
+#include "support/HostPool.h"
+#include "support/IccBytes.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Writer {
+    Bytes b;
+    Writer& u8(uint32_t v)
+    {
+        b.push_back(uint8_t(v));
+        return *this;
+    }
+    Writer& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+    Writer& i32(int32_t v) { return u16(uint32_t(v)).u16(uint32_t(v) >> 16); }
+    // A coordinate as the script reads it, in quarter pixels.
+    Writer& xy(float x, float y) { return u16(uint16_t(int16_t(x * 4))).u16(uint16_t(int16_t(y * 4))); }
+    Writer& f(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return i32(int32_t(bits));
+    }
+    Writer& bytes(const Bytes& more)
+    {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
+};
+
+// The script header: flags, object bits, resolution, halftone parameter, colour byte and
+// value, page width and height codes, then padding to 16 bytes.
+Writer header(uint8_t flags = 1, int32_t halftone = 0, uint8_t colourByte = 0, uint8_t colourValue = 0)
+{
+    Writer w;
+    w.u8(flags).u8(0).u8(0).i32(halftone).u8(colourByte).u8(colourValue).u16(600).u16(800);
+    while (w.b.size() < 16)
+        w.u8(0);
+    return w;
+}
+
+bool save(const std::string& folder, const std::string& name, const Bytes& bytes)
+{
+    mkdir(folder.c_str(), 0755);
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    const bool ok = f != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    return f != nullptr && std::fclose(f) == 0 && ok;
+}
+
+// Opcodes of the script (HbScriptFuzz.cpp).
+enum Op : uint8_t {
+    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, DrawRectangle = 10, SetRopMode = 11,
+    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineType = 22,
+    DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35,
+};
+
+Bytes shapes()
+{
+    Writer w = header();
+    w.u8(SetDrawMode).u8(2);
+    w.u8(SetSolidColor).u8(200).u8(200).u8(200).u8(2).u8(1);
+    w.u8(DrawRectangle).xy(20, 20).xy(400, 300).u8(1);
+    w.u8(InitPath).u8(MovePoint).xy(100, 500).u8(AddLinePath).u8(2).xy(500, 700).xy(50, 750).u8(ClosePath);
+    w.u8(DrawPath);
+    w.u8(SetDrawMode).u8(1).u8(SetLineWidth).f(6.0f).u8(SetLineType).u8(2).xy(20, 10).u8(3).u16(0);
+    w.u8(DrawCirclePie).xy(300, 400).u16(480).f(0.0f).f(270.0f);
+    w.u8(SetHatchPattern).u16(0).u16(0).u8(2).u8(1).u8(1).u8(1).u8(0).u8(0).u8(0).u8(255).u8(255).u8(255).u8(1).u8(2);
+    w.u8(SetDrawMode).u8(2).u8(DrawRectangle).xy(500, 50).xy(580, 500).u8(1);
+    return w.b;
+}
+
+Bytes images()
+{
+    Writer w = header();
+    // 8 x 8 gray pixels and an 8 x 8 mask.
+    w.u8(DrawImage).u8(7).u8(7).u8(0).u8(2).u8(1).xy(100, 100).u8(4).u8(0).u8(0).u8(4).u8(0);
+    for (int i = 0; i < 64; ++i)
+        w.u8(i * 4);
+    w.u8(DrawImageMask).u8(7).u8(7).xy(300, 100).f(0.25f).f(0).f(0).f(0.25f);
+    for (int i = 0; i < 8; ++i)
+        w.u8(0xA5);
+    w.u8(1);
+    w.u8(SetRopMode).u8(2).i32(0x66);
+    w.u8(DrawImage).u8(7).u8(7).u8(0).u8(2).u8(1).xy(100, 100).u8(4).u8(0).u8(0).u8(4).u8(0);
+    for (int i = 0; i < 64; ++i)
+        w.u8(255 - i * 4);
+    return w.b;
+}
+
+// The hostile calls: ROP codes at the ends of the int32 range, screen numbers past the
+// table range, a colour block naming a missing gray curve (byte 57: table 4507).
+std::vector<std::pair<std::string, Bytes>> hostile()
+{
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    for (const int32_t code : {INT32_MIN, INT32_MAX, -1}) {
+        Writer w = header();
+        for (uint8_t mode : {1, 2}) {
+            w.u8(SetRopMode).u8(mode).i32(code);
+            w.u8(SetDrawMode).u8(2).u8(DrawRectangle).xy(10, 10).xy(300, 200).u8(1);
+        }
+        seeds.push_back({"rop-" + std::to_string(uint32_t(code)), w.b});
+    }
+    for (const int32_t screen : {INT32_MAX, INT32_MAX - 2999, INT32_MAX - 3000, -1, INT32_MIN}) {
+        Writer w = header(1, screen);
+        w.u8(DrawRectangle).xy(10, 10).xy(300, 200).u8(1);
+        seeds.push_back({"screen-" + std::to_string(uint32_t(screen)), w.b});
+    }
+    Writer w = header(1, 0, 57, 7);
+    w.u8(DrawRectangle).xy(10, 10).xy(300, 200).u8(1);
+    seeds.push_back({"missing-gray-curve", w.b});
+    return seeds;
+}
+
+// Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
+Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
+                uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
+{
+    Writer x;
+    x.u8(w - 1).u8(h - 1).u8(space).u8(depth).u8(depth).u8(order).u16(entries).u16(paletteBytes);
+    x.u8(0).u8(0).u8(1).u8(1).u8(uint8_t(a)).u8(uint8_t(b)).u8(uint8_t(c)).u8(uint8_t(d)).xy(200, 300);
+    x.u16(imageBytes).u16(0);
+    while (x.b.size() < 32)
+        x.u8(0);
+    for (uint16_t i = 0; i < paletteBytes; ++i)
+        x.u8(i * 11);
+    for (uint16_t i = 0; i < imageBytes; ++i)
+        x.u8(i * 7 + i / 13);
+    return x.b;
+}
+
+// An OVRA page our encoder wrote: the four selector bytes, then the stream.
+Bytes ovraPage(int32_t formatIndex, int32_t width, int32_t height)
+{
+    static const EsPixelFormat formats[] = {{1, 1, 0, 0}, {2, 3, 0, 0}, {2, 4, 1, 0}, {2, 4, 2, 1}, {4, 4, 0, 0}};
+    const EsPixelFormat format = formats[formatIndex];
+    const int32_t type = 8;
+    HostPool pool(8u << 20);
+    const std::string path = FuzzFolder() + "/seed.ovra";
+    FILE* file = std::fopen(path.c_str(), "w+b");
+    if (file == nullptr)
+        return {};
+    EsStream* out = ES_CreateStream(ES_STREAM_FILE, 1 << 16, 0, nullptr, pool.context());
+    Bytes code;
+    if (out != nullptr && out->Open(out, nullptr, 0, ES_STREAM_WRITE, uint64_t(fileno(file))) == 0) {
+        const EsComponentSpec spec = {1, 0, 8, 0, 32, 3, 1, 1};
+        EsLinePool* lines = ES_CreateLinePool(pool.context(), width, height, 4, &spec);
+        EsEncoder* e = lines == nullptr ? nullptr
+                                        : ES_CreateOVRAEncoder(0, 8, type, &format, 8, type, &format, lines, out,
+                                                               nullptr, pool.context());
+        bool ok = e != nullptr && e->SelectPlane(e, 1, nullptr) == 0 && e->StartPage(e, width, height, &format) == 0;
+        const int32_t bytes = format.colourSpace <= 1 ? 1 : format.colourSpace == 4 ? 4 : format.components;
+        for (int32_t y = 0; ok && y < height; ++y) {
+            EsLineNode* node = e->GetLineNode(e);
+            ok = node != nullptr;
+            if (!ok)
+                break;
+            // A colour run, an image run of a ramp, a colour run.
+            const int32_t third = width / 3;
+            node->runCount = 0;
+            auto run = [&](int32_t x0, int32_t x1, bool image) {
+                if (x1 < x0)
+                    return;
+                EsRun& r = node->runs[node->runCount++];
+                r = EsRun{};
+                r.x0 = int16_t(x0);
+                r.x1 = int16_t(x1);
+                r.attr = image ? ES_RUN_IMAGE : 0;
+                if (image) {
+                    r.image = node->pixels + x0 * bytes;
+                    for (int32_t x = x0; x <= x1; ++x)
+                        for (int32_t k = 0; k < bytes; ++k)
+                            node->pixels[x * bytes + k] = uint8_t(x * 9 + y * 5 + k * 60);
+                } else {
+                    for (int32_t k = 0; k < bytes; ++k)
+                        r.colour[k] = uint8_t(y * 3 + k * 40);
+                }
+            };
+            run(0, third - 1, false);
+            run(third, 2 * third - 1, true);
+            run(2 * third, width - 1, false);
+            node->imageKind = ES_IMAGE_FULL;
+            ok = e->EncodeLine(e, node) == 0;
+        }
+        ok = ok && e->EndPage(e) >= 0;
+        if (e != nullptr)
+            e->Destroy(e);
+        else if (lines != nullptr)
+            ES_ReleaseLinePool(lines);
+        if (ok) {
+            std::fflush(file);
+            const long size = std::ftell(file);
+            code.resize(size_t(size > 0 ? size : 0));
+            std::rewind(file);
+            if (std::fread(code.data(), 1, code.size(), file) != code.size())
+                code.clear();
+        }
+    }
+    if (out != nullptr)
+        out->Destroy(out);
+    std::fclose(file);
+    std::remove(path.c_str());
+    if (code.empty())
+        return {};
+    Bytes seed = {uint8_t(formatIndex), 0, uint8_t(width - 1), uint8_t(height - 1)};
+    seed.insert(seed.end(), code.begin(), code.end());
+    return seed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    mkdir(root.c_str(), 0755);
+    bool ok = true;
+
+    const std::string scripts = root + "/hb_script_fuzz";
+    ok = save(scripts, "shapes", shapes()) && ok;
+    ok = save(scripts, "images", images()) && ok;
+    for (const auto& [name, bytes] : hostile())
+        ok = save(scripts, name, bytes) && ok;
+
+    const std::string calls = root + "/image_record_fuzz";
+    ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;
+    ok = save(calls, "gray1-scaled", imageCall(16, 16, 3, 1, 1, 0, 0, 32, 4, 0, 0, 4)) && ok;
+    ok = save(calls, "rgb-turned", imageCall(8, 4, 4, 8, 1, 0, 0, 96, 0, 8, -8, 0)) && ok;
+    ok = save(calls, "palette4", imageCall(16, 8, 11, 4, 1, 16, 48, 64, -16, 0, 0, 16)) && ok;
+    ok = save(calls, "lookup8", imageCall(16, 8, 10, 8, 1, 256, 256, 128, 32, 0, 0, 32)) && ok;
+
+    const std::string glyphs = root + "/glyph_blob_fuzz";
+    const SjFont& font = SJ_SampleFont(SJ_FONT, 60, 0);
+    const SjFont& bold = SJ_SampleFont(SJ_FONT, 60, 10);
+    if (!font.error.empty() || !bold.error.empty()) {
+        std::fprintf(stderr, "%s\n", font.error.empty() ? bold.error.c_str() : font.error.c_str());
+        return 1;
+    }
+    for (const char c : std::string("g@&")) {
+        ok = save(glyphs, std::string("outline-") + std::to_string(int(c)), font.of(c).outline) && ok;
+        ok = save(glyphs, std::string("bitmap-") + std::to_string(int(c)), font.of(c).bitmap) && ok;
+        ok = save(glyphs, std::string("record-") + std::to_string(int(c)), font.of(c).fontRecord) && ok;
+    }
+    ok = save(glyphs, "outline-bold", bold.of('B').outline) && ok;
+
+    const std::string ovra = root + "/ovra_decoder_fuzz";
+    for (int32_t f = 0; f < 5; ++f) {
+        const Bytes page = ovraPage(f, 40 + f * 20, 12);
+        ok = !page.empty() && save(ovra, "page-" + std::to_string(f), page) && ok;
+    }
+
+    const std::string profiles = root + "/icc_profile_fuzz";
+    const std::vector<icc::Tag> matrix = {
+        icc::curve("rTRC", {0x0233}), icc::curve("gTRC", {0x0233}), icc::curve("bTRC", {0x0233}),
+        icc::xyz("rXYZ", 0.4361, 0.2225, 0.0139), icc::xyz("gXYZ", 0.3851, 0.7169, 0.0971),
+        icc::xyz("bXYZ", 0.1431, 0.0606, 0.7141), icc::xyz("wtpt", 0.9642, 1.0, 0.8249)};
+    ok = save(profiles, "matrix", icc::profile(icc::Header{}, matrix)) && ok;
+    const std::vector<icc::Tag> grid = {icc::lut16(
+        3,
+        [](int r, int g, int b, uint16_t* o) {
+            o[0] = uint16_t(r * 20000);
+            o[1] = uint16_t(g * 20000);
+            o[2] = uint16_t(b * 20000);
+        },
+        3, 3)};
+    icc::Header lab;
+    lab.pcs = "Lab ";
+    ok = save(profiles, "grid", icc::profile(lab, grid)) && ok;
+    return ok ? 0 : 1;
+}
