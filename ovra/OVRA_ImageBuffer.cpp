@@ -63,7 +63,7 @@ struct Layout {
     int32_t hasTag;
     int32_t pixel;
     int32_t col; // offset of the first colour byte in a pixel
-    int32_t tag; // offset of the tag in a pixel
+    int32_t tag; // offset of the tag in a pixel; 0 without one, so a read of it stays in the pixel
     int32_t unit;
     int32_t ncomp;
 
@@ -142,7 +142,7 @@ void InImageBuffer::fill(const uint8_t* src, int32_t k)
     const int32_t P = pixel_;
     const int32_t n = info_.samples;
     const int32_t tagIdx = hasTag_ ? (tagFirst_ ? 0 : P - 1) : -1;
-    const Layout L{tagFirst_, hasTag_, P, tagFirst_, tagFirst_ ? 0 : 3, U, info_.ncomp};
+    const Layout L{tagFirst_, hasTag_, P, tagFirst_, hasTag_ && !tagFirst_ ? 3 : 0, U, info_.ncomp};
     switch (pattern_) {
     case 17:
     case 273:
@@ -379,7 +379,7 @@ void OutImageBuffer::build(uint8_t* dst, int32_t first)
     const int32_t P = pixel_;
     const int32_t W = info_.image_width;
     const int32_t n = info_.samples;
-    const Layout L{tagFirst_, hasTag_, P, tagFirst_, tagFirst_ ? 0 : 3, U, info_.ncomp};
+    const Layout L{tagFirst_, hasTag_, P, tagFirst_, hasTag_ && !tagFirst_ ? 3 : 0, U, info_.ncomp};
     switch (pattern_) {
     case 17:
     case 18:

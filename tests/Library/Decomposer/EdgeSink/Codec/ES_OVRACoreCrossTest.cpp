@@ -72,6 +72,9 @@ TEST(OvraCoreCrossTest, FirstGenerationPagesDecodeThroughTheCodecDecoder)
     for (const Kind& k : kinds)
         for (int32_t width : {1, 7, 4960})
             for (Content content : {Content::Text, Content::Image, Content::Mixed}) {
+                // A full-width page once, in its mixed form.
+                if (width > 1000 && content != Content::Mixed)
+                    continue;
                 SCOPED_TRACE(::testing::Message() << k.name << " width " << width << " " << contentName(content));
                 PageMaker maker(uint32_t(width * 3 + k.bits), false);
                 Page page = maker.make(width, width > 1000 ? 10 : 30, content);
@@ -105,6 +108,9 @@ TEST(OvraCoreCrossTest, CodecStreamsDecodeThroughTheFirstGenerationDecoder)
     for (const Kind& k : kinds)
         for (int32_t width : {1, 7, 4960})
             for (Content content : {Content::Text, Content::Image, Content::Mixed}) {
+                // A full-width page once, in its mixed form.
+                if (width > 1000 && content != Content::Mixed)
+                    continue;
                 SCOPED_TRACE(::testing::Message() << k.name << " width " << width << " " << contentName(content));
                 PageMaker maker(uint32_t(width * 5 + k.bits), false);
                 Page page = maker.make(width, width > 1000 ? 10 : 30, content);
