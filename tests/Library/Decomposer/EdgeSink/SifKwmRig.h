@@ -1,5 +1,5 @@
 // The ordinary KWM chain the formatter and inspector tests print through: the monochrome
-// specification (formatter 0x6201, halftone 0x3005 on screen 3000, JBIG 0x2101 option 5, plane
+// EdgeSinkSpec record (formatter 0x6201, halftone 0x3005 on screen 3000, JBIG 0x2101 option 5, plane
 // sets {1,0,1,1,0,0} and {8,0,4,4,1,3}, extra 64), its line pool and the formatter over
 // in-memory streams and sink.
 #pragma once
@@ -20,7 +20,7 @@ struct SifKwmRig {
     EsLinePool* pool = nullptr;
     EsFormatter* formatter = nullptr;
 
-    // Screen 3000 in the resources and the specification filled; no pool yet.
+    // Screen 3000 in the resources and the EdgeSinkSpec record filled; no pool yet.
     SifKwmRig();
     SifKwmRig(const SifKwmRig&) = delete;
     SifKwmRig& operator=(const SifKwmRig&) = delete;
