@@ -97,7 +97,6 @@ private:
     HuffmanEnc* huffman_ = nullptr;
     Lrle* lrle_ = nullptr;
     // The pending run started at the image's first unit and nothing has been coded since.
-    int32_t pendingStart_ = -1;
 };
 
 using TextCallback = void (*)(const uint8_t* text, int32_t length);

@@ -30,7 +30,6 @@ constexpr IMG_Command* IMG_DrawingAttributeInit::*kInitFields[] = {
     &IMG_DrawingAttributeInit::miterLimit, &IMG_DrawingAttributeInit::strokeWidth,
     &IMG_DrawingAttributeInit::lineStyle,  &IMG_DrawingAttributeInit::matrix,
 };
-constexpr int kBrushField0 = 2;  // fill brush, then stroke brush
 constexpr uint16_t kInitCodes[] = {IMG_CODE_SET_FILL_RULE,    IMG_CODE_SET_DRAW_MODE,   0, 0,
                                    IMG_CODE_SET_CAP_STYLE,    IMG_CODE_SET_JOIN_STYLE,  IMG_CODE_SET_MITER_LIMIT,
                                    IMG_CODE_SET_STROKE_WIDTH, IMG_CODE_SET_LINE_STYLE,  IMG_CODE_SET_MATRIX};

@@ -98,7 +98,11 @@ void logSteps(const IMG_RopReducer* r, const IMG_StepStats* stats, int32_t count
     size_t used = 0;
     auto put = [&](const char* format, auto... values) {
         if (used < sizeof line) {
-            const int n = std::snprintf(line + used, sizeof line - used, format, values...);
+            int n;
+            if constexpr (sizeof...(values) == 0)
+                n = std::snprintf(line + used, sizeof line - used, "%s", format);
+            else
+                n = std::snprintf(line + used, sizeof line - used, format, values...);
             if (n > 0)
                 used += static_cast<size_t>(n);
         }
