@@ -27,7 +27,7 @@ struct EsVrnFormatter {
     int32_t pageNumber;
     int32_t headerSent; // the job header went out in front of a page
     int32_t planeBits;  // ES_NO_PLANE_SELECTED when none
-    EsPlaneParams sets[2]; // set 2, set 1 of the rewritten spec
+    EsPlaneParams sets[2]; // set 2, set 1 of the rewritten EdgeSinkSpec record
     const EsPixelFormat* planeFormat;
     EsPixelFormat pageFormat;
     int32_t width;

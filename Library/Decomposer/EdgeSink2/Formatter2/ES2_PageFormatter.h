@@ -34,7 +34,7 @@ struct Es2PageFormatter {
     int32_t planeBits; // -999 after EndPlane
     int32_t attributeBits;
     int32_t attributePosition;
-    const EsPixelFormat* planeFormat; // inside spec; null while no set is selected
+    const EsPixelFormat* planeFormat; // inside the EdgeSinkSpec copy; null while no set is selected
     Es2PlaneParams* planeParams;
     EsPixelFormat pageFormat;
     int32_t width;
@@ -61,7 +61,7 @@ struct Es2FormatterFamily {
                                                    HB_StreamArray* further, HB_OutputSink* sink,
                                                    const uint8_t* levelTable, const uint8_t* classTable,
                                                    HB_HostContext* memory);
-// 1 when the spec can drive the family's formatter, else 0 after reporting the first failed rule.
+// 1 when the EdgeSinkSpec record can drive the family's formatter, else 0 after reporting the first failed rule.
 int32_t ES2_CheckPageFormatterSpec(const Es2FormatterFamily* family, const EdgeSinkSpec* spec,
                                    HB_HostContext* memory);
 void ES2_SetPageFormatterOps(EsFormatter* formatter);
