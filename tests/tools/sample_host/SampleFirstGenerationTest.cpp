@@ -32,8 +32,9 @@ uint32_t littleEndian(const char* p)
     return v;
 }
 
-// One page of the sample job through the given formatter; the job's bytes.
-std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOracle* oracle = nullptr)
+// Pages of the sample job through the given formatter; the job's bytes.
+std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOracle* oracle = nullptr,
+                   int32_t pages = 1)
 {
     // The spool library appends to the job file, so each formatter gets its own; the BMP dump
     // names its files after the bare temporary prefix.
@@ -48,7 +49,7 @@ std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOra
     std::string log;
     if (oracle != nullptr)
         IMG_SetDisplayListHook(&GrayOracle::paint, oracle);
-    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, 1, calls, log);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
     IMG_SetDisplayListHook(nullptr, nullptr);
     EXPECT_TRUE(ran) << log;
     EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
@@ -83,6 +84,39 @@ TEST(SampleFirstGenerationTest, VrnGrayRowsAreTheDisplayListThroughTheGrayCurve)
     ASSERT_EQ(job.size(), command + 48 + length + 6);
     EXPECT_EQ(job.substr(command + 48 + length), "FBEDEB");
     std::vector<uint8_t> expected = oracle.pages[0].padded(width);
+    for (uint8_t& v : expected)
+        v = uint8_t(255 - v);
+    EXPECT_TRUE(matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.data() + command + 48), width, expected));
+}
+
+// The pictures page (brushes, images of every depth, image masks, raster operations) as raw
+// gray rows: the reader's colours through the gray curve, exactly away from the edges.
+TEST(SampleFirstGenerationTest, VrnGrayPicturesPageIsItsDisplayListThroughTheGrayCurve)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    static GrayCurve curve;
+    ASSERT_NE(curve.curve, nullptr);
+    GrayOracle oracle;
+    oracle.curve = curve.curve;
+    oracle.grayRows = true;
+    const std::string job = runJob(dir, 0x6002, false, &oracle, 3);
+    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
+    ASSERT_EQ(oracle.pages.size(), 3u);
+    // Each page's raster command and its rows, one after the other.
+    size_t command = 0, length = 0;
+    int32_t width = 0;
+    for (int page = 0; page < 3; ++page) {
+        const size_t raster = job.find("AJ\x01" "Cq", command + length);
+        ASSERT_NE(raster, std::string::npos) << "page " << page + 1;
+        command = raster + 3;
+        width = int32_t(bigEndian(job, command + 34, 2));
+        length = bigEndian(job, command + 44, 4);
+        ASSERT_EQ(length, uint32_t(width) * pageHeight);
+        ASSERT_LE(command + 48 + length, job.size());
+        length += 48;
+    }
+    std::vector<uint8_t> expected = oracle.pages[2].padded(width);
     for (uint8_t& v : expected)
         v = uint8_t(255 - v);
     EXPECT_TRUE(matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.data() + command + 48), width, expected));
