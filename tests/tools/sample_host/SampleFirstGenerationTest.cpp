@@ -56,37 +56,66 @@ std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOra
     return readFile(paths.job);
 }
 
+// A gray VRN job of the given pages (encoder 0: raw rows), its lists painted by the oracle;
+// each page's raster command, one after the other.
+struct VrnGrayJob {
+    GrayOracle oracle;
+    std::string bytes;
+    std::vector<size_t> commands;
+};
+
+void runVrnGray(const ScratchDir& dir, int32_t pages, VrnGrayJob& job)
+{
+    static GrayCurve curve;
+    ASSERT_NE(curve.curve, nullptr);
+    job.oracle.curve = curve.curve;
+    job.oracle.grayRows = true;
+    job.bytes = runJob(dir, 0x6002, false, &job.oracle, pages);
+    EXPECT_TRUE(job.oracle.faults.empty()) << job.oracle.faults.front();
+    ASSERT_EQ(job.oracle.pages.size(), size_t(pages));
+    for (size_t from = 0; job.commands.size() < size_t(pages);) {
+        const size_t raster = job.bytes.find("AJ\x01" "Cq", from);
+        ASSERT_NE(raster, std::string::npos) << "page " << job.commands.size() + 1;
+        const size_t command = raster + 3;
+        const uint32_t width = bigEndian(job.bytes, command + 34, 2);
+        const uint32_t length = bigEndian(job.bytes, command + 44, 4);
+        ASSERT_EQ(length, width * uint32_t(pageHeight));
+        ASSERT_LE(command + 48 + length, job.bytes.size());
+        job.commands.push_back(command);
+        from = command + 48 + length;
+    }
 }
 
-// Encoder 0 leaves the rows raw behind the raster command: gray curve at the luminance, paper
-// 255, as the oracle has them before it inverts them.
+// Page n's rows against the oracle's: gray curve at the luminance, paper 255, as the oracle has
+// them before it inverts them.
+::testing::AssertionResult vrnPageMatches(const VrnGrayJob& job, size_t n)
+{
+    const size_t command = job.commands[n];
+    const int32_t width = int32_t(bigEndian(job.bytes, command + 34, 2));
+    std::vector<uint8_t> expected = job.oracle.pages[n].padded(width);
+    for (uint8_t& v : expected)
+        v = uint8_t(255 - v);
+    return matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.bytes.data() + command + 48), width, expected);
+}
+
+}
+
 TEST(SampleFirstGenerationTest, VrnGrayRowsAreTheDisplayListThroughTheGrayCurve)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    static GrayCurve curve;
-    ASSERT_NE(curve.curve, nullptr);
-    GrayOracle oracle;
-    oracle.curve = curve.curve;
-    oracle.grayRows = true;
-    const std::string job = runJob(dir, 0x6002, false, &oracle);
-    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
-    ASSERT_EQ(oracle.pages.size(), 1u);
-    ASSERT_EQ(job.rfind("\x1B%-12345X@JOMO=PRINTER\n", 0), 0u);
-    const size_t raster = job.find("AJ\x01" "Cq");
-    ASSERT_NE(raster, std::string::npos);
-    const size_t command = raster + 3;
-    const int32_t width = int32_t(bigEndian(job, command + 34, 2));
-    EXPECT_EQ(bigEndian(job, command + 36, 2), uint32_t(pageHeight));
-    EXPECT_EQ(bigEndian(job, command + 40, 4), 0x03010801u); // gray, raw rows
-    const uint32_t length = bigEndian(job, command + 44, 4);
-    ASSERT_EQ(length, uint32_t(width) * pageHeight);
-    ASSERT_EQ(job.size(), command + 48 + length + 6);
-    EXPECT_EQ(job.substr(command + 48 + length), "FBEDEB");
-    std::vector<uint8_t> expected = oracle.pages[0].padded(width);
-    for (uint8_t& v : expected)
-        v = uint8_t(255 - v);
-    EXPECT_TRUE(matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.data() + command + 48), width, expected));
+    VrnGrayJob job;
+    runVrnGray(dir, 1, job);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(job.bytes.rfind("\x1B%-12345X@JOMO=PRINTER\n", 0), 0u);
+    const size_t command = job.commands[0];
+    EXPECT_EQ(bigEndian(job.bytes, command + 36, 2), uint32_t(pageHeight));
+    EXPECT_EQ(bigEndian(job.bytes, command + 40, 4), 0x03010801u); // gray, raw rows
+    const uint32_t length = bigEndian(job.bytes, command + 44, 4);
+    ASSERT_EQ(job.bytes.size(), command + 48 + length + 6);
+    EXPECT_EQ(job.bytes.substr(command + 48 + length), "FBEDEB");
+    EXPECT_TRUE(vrnPageMatches(job, 0));
 }
 
 // The pictures page (brushes, images of every depth, image masks, raster operations) as raw
@@ -95,31 +124,11 @@ TEST(SampleFirstGenerationTest, VrnGrayPicturesPageIsItsDisplayListThroughTheGra
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    static GrayCurve curve;
-    ASSERT_NE(curve.curve, nullptr);
-    GrayOracle oracle;
-    oracle.curve = curve.curve;
-    oracle.grayRows = true;
-    const std::string job = runJob(dir, 0x6002, false, &oracle, 3);
-    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
-    ASSERT_EQ(oracle.pages.size(), 3u);
-    // Each page's raster command and its rows, one after the other.
-    size_t command = 0, length = 0;
-    int32_t width = 0;
-    for (int page = 0; page < 3; ++page) {
-        const size_t raster = job.find("AJ\x01" "Cq", command + length);
-        ASSERT_NE(raster, std::string::npos) << "page " << page + 1;
-        command = raster + 3;
-        width = int32_t(bigEndian(job, command + 34, 2));
-        length = bigEndian(job, command + 44, 4);
-        ASSERT_EQ(length, uint32_t(width) * pageHeight);
-        ASSERT_LE(command + 48 + length, job.size());
-        length += 48;
-    }
-    std::vector<uint8_t> expected = oracle.pages[2].padded(width);
-    for (uint8_t& v : expected)
-        v = uint8_t(255 - v);
-    EXPECT_TRUE(matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.data() + command + 48), width, expected));
+    VrnGrayJob job;
+    runVrnGray(dir, 3, job);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(vrnPageMatches(job, 2));
 }
 
 // The same colour page three ways: the MIRTOL job read back, the BMP dump's raster file (first
