@@ -62,7 +62,7 @@ struct PageCursor {
 
 uint32_t fillOf(const Es2DecodeShape& shape)
 {
-    return shape.components == 1 ? shape.fill : shape.fill * 0x01010101u;
+    return shape.components == 1 && shape.firstByte == 0 ? shape.fill : shape.fill * 0x01010101u;
 }
 
 }
@@ -85,9 +85,11 @@ bool Es2DecodeOvra2Page(const std::vector<std::string>& streams, const Es2Decode
             continue;
         if (call.kind == Ovra2Call::literal) {
             const uint32_t left = at.candidate(0);
-            uint32_t value = 0;
-            for (int32_t k = 0; k < shape.components; ++k)
-                value |= uint32_t(uint8_t((left >> (8 * k)) + call.diffs[size_t(k)])) << (8 * k);
+            uint32_t value = left;
+            for (int32_t k = 0; k < shape.components; ++k) {
+                const int32_t shift = 8 * (shape.firstByte + k);
+                value = (value & ~(0xFFu << shift)) | uint32_t(uint8_t((left >> shift) + call.diffs[size_t(k)])) << shift;
+            }
             if (!at.put(value)) {
                 error = "a literal past the page";
                 return false;
@@ -131,9 +133,15 @@ bool Es2DecodeDuzi2Page(const std::vector<std::string>& streams, const Es2Decode
         auto token = [&](int32_t kind, int32_t length) {
             if (kind != 5)
                 return at.copy(kind, length);
-            for (int32_t i = 0; i < length; ++i)
-                if (next >= r.values.size() || !at.put(r.values[next++]))
+            for (int32_t i = 0; i < length; ++i) {
+                if (next >= r.values.size())
                     return false;
+                const uint32_t coded = r.values[next++] << (8 * shape.firstByte);
+                const uint32_t mask =
+                    shape.components >= 4 ? ~0u : ((1u << (8 * shape.components)) - 1) << (8 * shape.firstByte);
+                if (!at.put((at.candidate(0) & ~mask) | coded))
+                    return false;
+            }
             return true;
         };
         bool ok = true;

@@ -9,7 +9,9 @@
 
 // The page's rows from its streams (headers already taken off). Gray pages have one byte per
 // pixel, colour pages four; fill is the blank row's byte (0, or 255 for 32-bit pixel and symbol
-// pages). layout: 1, 4 or 5 as the coder word. False with a reason when a stream does not parse.
+// pages). layout: 1, 4 or 5 as the coder word. components: the coded bytes of a pixel (1, 3 on
+// RGB pages, 4), from firstByte on; a literal takes the other byte from its left neighbour.
+// False with a reason when a stream does not parse.
 struct Es2DecodeShape {
     int32_t width;
     int32_t height;
@@ -17,6 +19,7 @@ struct Es2DecodeShape {
     int32_t layout;
     int32_t distance;
     uint8_t fill;
+    int32_t firstByte = 0; // of the coded bytes: 1 on RGB pages with the alpha byte first
 };
 bool Es2DecodeOvra2Page(const std::vector<std::string>& streams, const Es2DecodeShape& shape,
                         std::vector<std::vector<uint32_t>>& rows, std::string& error);
