@@ -143,31 +143,23 @@ Rows ovraPage(const std::string& path, bool cmyk)
     const EsPixelFormat format = cmyk ? EsPixelFormat{4, 4, 1, 3} : EsPixelFormat{1, 1, 0, 0};
     const int32_t stride = cmyk ? 4 : 1;
     ovratest::Host host(16u << 20);
-    ovratest::Input in(host, std::vector<uint8_t>(file.begin() + 16, file.end()));
-    EsLinePool* pool = ovratest::makePool(host, width, height);
-    EsEncoder* d = ES_CreateOVRADecoder(8, 0, &format, 8, 0, &format, pool, in.stream, nullptr, host.context);
     Rows rows(static_cast<size_t>(height), std::vector<uint32_t>(static_cast<size_t>(width)));
-    bool ok = d != nullptr && d->SelectPlane(d, 1, nullptr) == 0 && d->StartPage(d, width, height, &format) == 0;
-    for (int32_t y = 0; ok && y < height; ++y) {
-        EsLineNode* node = d->GetLineNode(d);
-        ok = node != nullptr;
-        for (int32_t r = 0; ok && r < node->runCount; ++r) {
-            const EsRun& run = node->runs[r];
-            ok = run.x0 >= 0 && run.x0 <= run.x1 && run.x1 < width;
-            for (int32_t x = run.x0; ok && x <= run.x1; ++x) {
-                const uint8_t* v = (run.attr & ES_RUN_IMAGE) != 0 ? node->pixels + x * stride : run.colour;
-                rows[size_t(y)][size_t(x)] =
-                    cmyk ? uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24 : v[0];
+    const bool ok = ovratest::decodeLines(
+        host, std::vector<uint8_t>(file.begin() + 16, file.end()), format, 0, width, height,
+        [&](int32_t y, const EsLineNode* node) {
+            for (int32_t r = 0; r < node->runCount; ++r) {
+                const EsRun& run = node->runs[r];
+                if (run.x0 < 0 || run.x0 > run.x1 || run.x1 >= width)
+                    return false;
+                for (int32_t x = run.x0; x <= run.x1; ++x) {
+                    const uint8_t* v = (run.attr & ES_RUN_IMAGE) != 0 ? node->pixels + x * stride : run.colour;
+                    rows[size_t(y)][size_t(x)] = cmyk ? uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
+                                                            uint32_t(v[3]) << 24
+                                                      : v[0];
+                }
             }
-        }
-        if (node != nullptr)
-            d->EncodeLine(d, node);
-    }
-    ok = ok && d->EndPage(d) == 0;
-    if (d != nullptr)
-        d->Destroy(d);
-    else
-        ES_ReleaseLinePool(pool);
+            return true;
+        });
     if (!ok) {
         ADD_FAILURE() << path << " does not decode";
         return {};
