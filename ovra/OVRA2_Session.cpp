@@ -67,7 +67,8 @@ int32_t candidateBytes(Ovra2Session* s, int32_t c)
     return total > INT32_MAX ? INT32_MAX : int32_t(total);
 }
 
-// Step 4 of the level choice: the first candidate under its share of the budget.
+// The level choice: the least lossy candidate under its share of the budget, the lossiest when
+// none is.
 void choose(Ovra2Session* s, int32_t consumed)
 {
     const double share = s->inputBytes > 0 ? double(consumed) / double(s->inputBytes) : 1.0;

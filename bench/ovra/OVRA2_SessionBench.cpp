@@ -112,7 +112,7 @@ struct Run {
         for (auto& t : outTables)
             t = outRecords;
     }
-    // The caller's steps 1 to 4: the budget half the lossless page.
+    // The Varnel stage's set-up, with a budget of half the lossless page.
     void start()
     {
         arena.used = 0;

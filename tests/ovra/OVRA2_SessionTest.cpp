@@ -13,7 +13,7 @@ using namespace ovra2test;
 
 namespace {
 
-// What step 4 of the level choice gives from the candidates' sizes at the choice.
+// The level and the interpolated ideal level the candidates' sizes at the choice give.
 struct Choice {
     int32_t index;
     int32_t ideal;
@@ -50,7 +50,7 @@ TEST(Ovra2SessionTest, PassesDecodeToTheKernelsRunOnTheirDecodedInput)
         Ovra2Session* s = c.session;
         EXPECT_EQ(s->budget, int32_t(double(width * height * 4) / (double(width * height * 4) / double(lossless / 5))));
 
-        // The trial chooses by step 4 from the sizes it held at the choice.
+        // The trial chooses from the sizes it held at the choice.
         c.pass();
         ASSERT_GE(OVRA2_GetLevel(s), 0);
         ASSERT_LE(OVRA2_GetLevel(s), 3);
@@ -135,6 +135,32 @@ TEST(Ovra2SessionTest, AtrialThatReachesThePageEndChoosesOnAllItRead)
         ASSERT_GE(OVRA2_GetLevel(s), 0);
         EXPECT_EQ(OVRA2_GetLevel(s), choiceFrom(s, s->consumedBefore).index);
         EXPECT_EQ(s->levelValue, levelTable[OVRA2_GetLevel(s)]);
+    }
+}
+
+TEST(Ovra2SessionTest, AWindowWiderThanTheBudgetIsNeverWidened)
+{
+    // A budget under the window leaves no room to widen: the trial chooses at the first group
+    // past the window, however much the lossiest candidate keeps.
+    const int32_t width = 30;
+    const int32_t height = 30;
+    Page page{width, height, std::vector<uint32_t>(size_t(width * height))};
+    std::mt19937 rng(4);
+    for (uint32_t& v : page.px)
+        v = rng();
+    for (const ModeCase& m : modes) {
+        Caller c(width, height, m.mode);
+        c.a.load(encodeLines(page.lines(), width, m.five));
+        ASSERT_TRUE(c.create(c.a.size() / 100));
+        Ovra2Session* s = c.session;
+        EXPECT_LE(s->windowLimit, 0);
+        const int32_t window = s->window;
+        c.pass();
+        EXPECT_EQ(s->window, window);
+        EXPECT_LT(s->linesDone, height);
+        EXPECT_GT(s->consumedBefore, window);
+        EXPECT_EQ(OVRA2_GetLevel(s), 3); // nothing is under so small an allowance
+        EXPECT_EQ(s->idealLevel, 182);
     }
 }
 

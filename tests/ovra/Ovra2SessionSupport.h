@@ -269,7 +269,7 @@ struct StreamSet {
 
 inline constexpr int32_t levelTable[OVRA2_CANDIDATES] = {32, 58, 106, 182};
 
-// The caller's steps 1 to 8 over sets A (the encoder's page) and B.
+// The Varnel stage's calls, in its order, over sets A (the encoder's page) and B.
 struct Caller {
     int32_t width;
     int32_t height;
