@@ -112,7 +112,7 @@ TEST(Ovra2SessionTest, APageUnderItsBudgetMeetsItAtTheChosenLevel)
     }
 }
 
-TEST(Ovra2SessionTest, AtrialThatReachesThePageEndChoosesOnAllItRead)
+TEST(Ovra2SessionTest, ATrialThatReachesThePageEndChoosesOnAllItRead)
 {
     // Flat white lines, then noise in the last group only: the trial passes its window only
     // there, and widens it instead of choosing (the lossiest candidate keeps most of the noise).
@@ -164,7 +164,7 @@ TEST(Ovra2SessionTest, AWindowWiderThanTheBudgetIsNeverWidened)
     }
 }
 
-TEST(Ovra2SessionTest, CutOrBrokenInputFailsThePassWhereItBreaks)
+TEST(Ovra2SessionTest, CutInputFailsThePassWhereItBreaks)
 {
     const int32_t width = 50;
     const int32_t height = 30;
