@@ -107,6 +107,26 @@ TEST(MessageTest, CustomNamesDropTheStringsDigitsAndCountFromOne)
     });
 }
 
+TEST(MessageTest, CustomNamesAreCutToTheCallersRoom)
+{
+    EXPECT_IN_FRESH_PROCESS([] {
+        Problems problems;
+        // 31 characters: with the number the name needs 33 and its terminator.
+        problems.check(attachWithResources("string 16 \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde\"\n"), "attach");
+        WCHAR out[40];
+        for (WCHAR& c : out)
+            c = u'#';
+        problems.equal(util_FormatCustomName(19, out, 30), 1, "formatted");
+        problems.check(std::u16string(out) == u"ABCDEFGHIJKLMNOPQRSTUVWXYZabc", "cut to 29 characters");
+        for (int i = 30; i < 40; ++i)
+            problems.check(out[i] == u'#', "nothing written past the room");
+        util_FormatCustomName(19, out, kUtilCustomNameSize);
+        problems.check(std::u16string(out) == u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde20", "whole with room");
+        problems.equal(util_FormatCustomName(0, out, 0), 0, "no room");
+        return problems.text();
+    });
+}
+
 TEST(MessageTest, ARightToLeftLanguageTurnsEveryMessageBoxRound)
 {
     struct Case {
