@@ -56,14 +56,11 @@ bool readNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value)
     return true;
 }
 
-// Texts are compared within the capacity they were read from.
-size_t boundedLength(LPCWSTR text, DWORD capacityBytes)
+WCHAR charAt(const void* text, size_t n)
 {
-    size_t n = 0;
-    const size_t limit = capacityBytes / sizeof(WCHAR);
-    while (n < limit && text[n] != 0)
-        ++n;
-    return n;
+    WCHAR c;
+    std::memcpy(&c, static_cast<const BYTE*>(text) + n * sizeof(WCHAR), sizeof c);
+    return c;
 }
 
 bool isExcludedFromCompare(WORD id)
@@ -85,9 +82,31 @@ bool hasStampName(BYTE* devmode, BYTE* printerData)
     if (ddm_GetValue(kIdStampName, devmode, printerData, &type, &size, &slot) != DMA_OK || type != DDM_TYPE_STRING ||
         slot.pointer == nullptr)
         return false;
-    return static_cast<LPCWSTR>(slot.pointer)[0] != 0;
+    return ddm_TextLength(slot.pointer, size) > 0;
 }
 
+}
+
+size_t ddm_TextLength(const void* text, DWORD capacityBytes)
+{
+    size_t n = 0;
+    const size_t limit = capacityBytes / sizeof(WCHAR);
+    while (text != nullptr && n < limit && charAt(text, n) != 0)
+        ++n;
+    return n;
+}
+
+size_t ddm_CopyText(const void* text, DWORD capacityBytes, LPWSTR out, size_t outChars)
+{
+    if (out == nullptr || outChars == 0)
+        return 0;
+    size_t n = ddm_TextLength(text, capacityBytes);
+    if (n > outChars - 1)
+        n = outChars - 1;
+    if (n > 0)
+        std::memcpy(out, text, n * sizeof(WCHAR));
+    out[n] = 0;
+    return n;
 }
 
 WORD ddm_GetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD* type, DWORD* size, void* value)
@@ -564,10 +583,9 @@ int ddm_CompareDevmodes(BYTE* a, BYTE* b, BYTE* printerData)
                 ddm_GetValue(item->id, b, printerData, &typeB, &sizeB, &slotB) != DMA_OK)
                 return 0;
             if (typeA == DDM_TYPE_STRING) {
-                const auto* ta = static_cast<LPCWSTR>(slotA.pointer);
-                const auto* tb = static_cast<LPCWSTR>(slotB.pointer);
-                const size_t na = boundedLength(ta, item->capacity);
-                if (na != boundedLength(tb, item->capacity) || std::memcmp(ta, tb, na * sizeof(WCHAR)) != 0)
+                const size_t na = ddm_TextLength(slotA.pointer, item->capacity);
+                if (na != ddm_TextLength(slotB.pointer, item->capacity) ||
+                    std::memcmp(slotA.pointer, slotB.pointer, na * sizeof(WCHAR)) != 0)
                     return 0;
             } else if (slotA.whole != slotB.whole) {
                 return 0;
@@ -616,7 +634,6 @@ int ddm_IsCustomPaperName(BYTE* devmode, BYTE* printerData, LPCWSTR text, int ki
         return 0;
     for (int slot = 0; slot < kCustomSlots; ++slot) {
         WCHAR name[kUtilCustomNameSize];
-        LPCWSTR candidate = nullptr;
         size_t length = 0;
         if (kind == 1) {
             WORD type = 0;
@@ -626,16 +643,14 @@ int ddm_IsCustomPaperName(BYTE* devmode, BYTE* printerData, LPCWSTR text, int ki
                     DMA_OK ||
                 type != DDM_TYPE_STRING || value.pointer == nullptr)
                 continue;
-            candidate = static_cast<LPCWSTR>(value.pointer);
-            length = boundedLength(candidate, size);
+            length = ddm_CopyText(value.pointer, size, name, kUtilCustomNameSize);
         } else {
             if (!util_FormatCustomName(static_cast<uint16_t>(slot), name, kUtilCustomNameSize))
                 continue;
-            candidate = name;
-            length = boundedLength(name, sizeof name);
+            length = ddm_TextLength(name, sizeof name);
         }
         size_t i = 0;
-        while (i < length && text[i] == candidate[i] && text[i] != 0)
+        while (i < length && text[i] == name[i] && text[i] != 0)
             ++i;
         if (i == length)
             return 1;

@@ -36,6 +36,12 @@ static_assert(sizeof(DdmValueSlot) == kDdmValueSlotSize && sizeof(void*) <= kDdm
 constexpr WORD kDdmIdAlwaysOne = 0x9029;
 constexpr WORD kDdmIdAlwaysFour = 0x9031;
 
+// A text item within its capacity (bytes), read character by character so that a text at an
+// odd offset is read soundly: its length, and a terminated copy of at most outChars - 1
+// characters.
+size_t ddm_TextLength(const void* text, DWORD capacityBytes);
+size_t ddm_CopyText(const void* text, DWORD capacityBytes, LPWSTR out, size_t outChars);
+
 // dma_GetValue with texts and LOGFONTWs as pointers into their buffer. value: 8 bytes.
 WORD ddm_GetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD* type, DWORD* size, void* value);
 WORD ddm_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG size, const void* value);

@@ -105,17 +105,6 @@ int formatAndWrite(LPCWSTR format, ...)
     return log_WriteLine(line);
 }
 
-// A text item's value, read only within its capacity.
-void boundedText(LPCWSTR text, DWORD capacityBytes, LPWSTR out, size_t outChars)
-{
-    size_t n = 0;
-    const size_t limit = capacityBytes / sizeof(WCHAR);
-    while (text != nullptr && n < limit && n + 1 < outChars && text[n] != 0) {
-        out[n] = text[n];
-        ++n;
-    }
-    out[n] = 0;
-}
 
 bool isRealFolder(LPCWSTR path)
 {
@@ -381,8 +370,8 @@ int log_DumpPublicDevmode(LPCWSTR header, const BYTE* devmode)
     DEVMODEW dm;
     std::memcpy(&dm, devmode, sizeof dm);
     WCHAR deviceName[CCHDEVICENAME + 1], formName[CCHFORMNAME + 1];
-    boundedText(dm.dmDeviceName, sizeof dm.dmDeviceName, deviceName, CCHDEVICENAME + 1);
-    boundedText(dm.dmFormName, sizeof dm.dmFormName, formName, CCHFORMNAME + 1);
+    ddm_CopyText(dm.dmDeviceName, sizeof dm.dmDeviceName, deviceName, CCHDEVICENAME + 1);
+    ddm_CopyText(dm.dmFormName, sizeof dm.dmFormName, formName, CCHFORMNAME + 1);
     log_OpenFile();
     int ok = log_WriteLine(header != nullptr ? header : u"\r\n<PublicDevmode>");
     ok &= formatAndWrite(u"dmDeviceName       =%s", deviceName);
@@ -442,7 +431,7 @@ int log_DumpPrivateDevmode(LPCWSTR header, BYTE* devmode, WORD id)
         ok = 0;
     } else if (type == DDM_TYPE_STRING) {
         WCHAR text[kLogLineLimit + 1];
-        boundedText(static_cast<LPCWSTR>(slot.pointer), size, text, sizeof text / sizeof text[0]);
+        ddm_CopyText(slot.pointer, size, text, sizeof text / sizeof text[0]);
         ok &= formatAndWrite(u"FunctionID:%d(0x%X)       = %s", id, id, text);
     } else {
         ok &= formatAndWrite(u"FunctionID:%d(0x%X)       = %d", id, id, ddm_ValueAsInt(type, &slot));
@@ -507,7 +496,7 @@ int log_DumpDdmItem(WORD id, BYTE* devmode, BYTE* printerData)
         return formatAndWrite(u"[0x%04x] = [0x%04x]", id, ddm_ValueAsInt(type, &slot));
     case DDM_TYPE_STRING: {
         WCHAR text[kLogLineLimit + 1];
-        boundedText(static_cast<LPCWSTR>(slot.pointer), size, text, sizeof text / sizeof text[0]);
+        ddm_CopyText(slot.pointer, size, text, sizeof text / sizeof text[0]);
         return formatAndWrite(u"[0x%04x] = [%s]", id, text);
     }
     case DDM_TYPE_BYTE:
