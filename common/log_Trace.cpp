@@ -93,16 +93,21 @@ int traceLine(LPCWSTR marker, LPCWSTR text, bool crlf)
     return log_WriteLine(line);
 }
 
-int formatAndWrite(LPCWSTR format, ...)
+int formatAndWriteV(LPCWSTR format, va_list arguments)
 {
     WCHAR line[kWsprintfLimit + 1];
-    va_list arguments;
-    va_start(arguments, format);
-    const int n = wvsprintfW(line, format, arguments);
-    va_end(arguments);
-    if (n > kLogLineLimit)
+    if (wvsprintfW(line, format, arguments) > kLogLineLimit)
         return 0;
     return log_WriteLine(line);
+}
+
+int formatAndWrite(LPCWSTR format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = formatAndWriteV(format, arguments);
+    va_end(arguments);
+    return written;
 }
 
 
@@ -349,14 +354,11 @@ int log_Printf(LPCWSTR format, ...)
 {
     if ((g_flags & kLogOn) == 0 || !enabled())
         return 1;
-    WCHAR line[kWsprintfLimit + 1];
     va_list arguments;
     va_start(arguments, format);
-    const int n = wvsprintfW(line, format, arguments);
+    const int written = formatAndWriteV(format, arguments);
     va_end(arguments);
-    if (n > kLogLineLimit)
-        return 0;
-    return log_WriteLine(line);
+    return written;
 }
 
 int log_DumpPublicDevmode(LPCWSTR header, const BYTE* devmode)

@@ -91,6 +91,17 @@ std::u16string PLT_Utf8ToWide(std::string_view text)
     return out;
 }
 
+bool PLT_EqualNoCase(std::u16string_view a, std::u16string_view b)
+{
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 std::string PLT_WindowsPathToHost(LPCWSTR path)
 {
     std::u16string_view view = PLT_WideView(path);

@@ -37,20 +37,6 @@ std::u16string trim(std::u16string_view text)
     return std::u16string(text.substr(begin, end - begin));
 }
 
-char16_t fold(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool sameName(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
 
 std::u16string decode(const std::vector<char>& bytes)
 {
@@ -113,7 +99,7 @@ bool load(LPCWSTR file, std::vector<Section>& sections)
 const Section* findSection(const std::vector<Section>& sections, LPCWSTR name)
 {
     for (const Section& section : sections)
-        if (sameName(section.name, PLT_WideView(name)))
+        if (PLT_EqualNoCase(section.name, PLT_WideView(name)))
             return &section;
     return nullptr;
 }
@@ -205,7 +191,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR fallback, L
     }
     if (found != nullptr)
         for (const Entry& entry : found->entries)
-            if (sameName(entry.key, PLT_WideView(key))) {
+            if (PLT_EqualNoCase(entry.key, PLT_WideView(key))) {
                 std::u16string_view value = entry.value;
                 if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
                     value = value.substr(1, value.size() - 2);

@@ -31,20 +31,6 @@ std::map<const void*, PrinterHandle*>& handles()
     return table;
 }
 
-char16_t fold(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool sameName(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
 
 std::shared_ptr<PltPrinter> printerOf(HANDLE printer)
 {
@@ -206,7 +192,7 @@ extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*)
     *printer = nullptr;
     std::lock_guard<std::mutex> guard(storeMutex);
     for (const auto& p : printers())
-        if (sameName(p->name, PLT_WideView(name))) {
+        if (PLT_EqualNoCase(p->name, PLT_WideView(name))) {
             auto* handle = new (std::nothrow) PrinterHandle{kHandleMagic, p};
             if (handle == nullptr) {
                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -241,7 +227,7 @@ extern "C" BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD siz
 extern "C" BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, BYTE* buffer, DWORD size,
                                   DWORD* needed)
 {
-    if (environment != nullptr && !sameName(PLT_WideView(environment), kPltEnvironment)) {
+    if (environment != nullptr && !PLT_EqualNoCase(PLT_WideView(environment), kPltEnvironment)) {
         SetLastError(1805); // ERROR_UNKNOWN_PRINTER_DRIVER
         return FALSE;
     }
@@ -253,7 +239,7 @@ void PLT_AddPrinter(const PltPrinter& printer)
     auto copy = std::make_shared<PltPrinter>(printer);
     std::lock_guard<std::mutex> guard(storeMutex);
     for (auto& p : printers())
-        if (sameName(p->name, printer.name)) {
+        if (PLT_EqualNoCase(p->name, printer.name)) {
             p = copy;
             return;
         }
