@@ -189,11 +189,12 @@ struct Coder {
         while (n != 0) {
             const uint8_t state = st[cx];
             const uint32_t qe = byteTables.qe[state];
-            const uint32_t k = (a - 0x8000) / qe + 1;
-            if (k > n) {
+            if (n * qe <= a - 0x8000) {
                 a -= n * qe;
                 return;
             }
+            // The k-th pixel takes A below 0x8000.
+            const uint32_t k = (a - 0x8000) / qe + 1;
             a -= k * qe;
             n -= k;
             if (a < qe) {
