@@ -279,7 +279,7 @@ uint32_t runLength(const uint8_t* above2, const uint8_t* above1, const uint8_t* 
 
 // Codes the pixels of one row, a byte of each row at a time. With runs, a byte whose pixels
 // and contexts are all white (all black) while that is the context's more probable symbol
-// starts a run, coded in closed form; it may end inside a byte, where the plain path goes on.
+// starts a run, coded in closed form up to the last whole byte in it (or the row's end).
 template <bool runs>
 void codeRow(SIF_JbigState* s)
 {
@@ -290,25 +290,30 @@ void codeRow(SIF_JbigState* s)
     const uint32_t xd = s->xd;
     const uint32_t full = xd / 8;
     constexpr uint32_t white = 0, black = SIF_JBIG_CONTEXTS - 1;
+    // The template's reach over the pixels of a byte: row y-2 x-1..x+8, row y-1 x-2..x+9,
+    // row y x-2..x+7, in the windows below.
+    constexpr uint32_t reach2 = 0x1FF80, reach1 = 0x3FFC0, reach0 = 0x3FF;
 
-    uint32_t first = 0; // the first pixel of byte j still to code
     for (uint32_t j = 0; j <= full;) {
         const uint32_t w2 = uint32_t(above2[int32_t(j) - 1]) << 16 | uint32_t(above2[j]) << 8 | above2[j + 1];
         const uint32_t w1 = uint32_t(above1[int32_t(j) - 1]) << 16 | uint32_t(above1[j]) << 8 | above1[j + 1];
         const uint32_t w0 = uint32_t(current[int32_t(j) - 1]) << 8 | current[j];
-        if (j < full && first == 0) {
+        if (j < full) {
             if constexpr (runs) {
                 uint32_t n = 0;
-                if ((w2 | w1 | w0) == 0 && (coder.st[white] & 0x80) == 0) {
+                if (((w2 & reach2) | (w1 & reach1) | (w0 & reach0)) == 0 && (coder.st[white] & 0x80) == 0)
                     n = runLength(above2, above1, current, j, xd, 0);
-                    coder.codeRun(white, n);
-                } else if ((w2 & w1) == 0xFFFFFF && w0 == 0xFFFF && (coder.st[black] & 0x80) != 0) {
+                else if (((~w2 & reach2) | (~w1 & reach1) | (~w0 & reach0)) == 0 && (coder.st[black] & 0x80) != 0)
                     n = runLength(above2, above1, current, j, xd, ~uint64_t(0));
-                    coder.codeRun(black, n);
-                }
+                // Whole bytes, so that the plain path never starts inside one.
+                const bool toTheEnd = n != 0 && 8 * j + n == xd;
+                if (!toTheEnd)
+                    n &= ~7u;
                 if (n != 0) {
+                    coder.codeRun((w0 & 0x80) != 0 ? black : white, n);
+                    if (toTheEnd)
+                        break;
                     j += n / 8;
-                    first = n % 8;
                     continue;
                 }
             }
@@ -316,11 +321,9 @@ void codeRow(SIF_JbigState* s)
             for (uint32_t k = 0; k < 8; ++k)
                 coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
         } else {
-            const uint32_t end = j < full ? 8 : xd % 8;
-            for (uint32_t k = first; k < end; ++k)
+            for (uint32_t k = 0; k < xd % 8; ++k)
                 coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
         }
-        first = 0;
         ++j;
     }
     s->a = coder.a;
