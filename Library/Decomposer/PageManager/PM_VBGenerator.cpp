@@ -505,11 +505,11 @@ struct BufferSink {
     {
         g->painter(g, row, x0, x1, g->buffer + row * g->rowBytes);
     }
-    // Edge rows as the Renderer takes them: held to the page's right end.
+    // An edge row off the page (a 16-bit x that came from a negative one, edges that crossed)
+    // is one the Renderer refuses: it paints nothing.
     void PaintEdgeRow(int32_t row, int32_t x0, int32_t x1)
     {
-        x1 = std::min(x1, g->pageWidth - 1);
-        if (x0 <= x1)
+        if (x0 <= x1 && x1 < g->pageWidth)
             Paint(row, x0, x1);
     }
 
