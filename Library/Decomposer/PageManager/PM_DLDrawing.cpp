@@ -33,71 +33,7 @@ struct ListSink {
 };
 }  // namespace
 
-int32_t PM_DLGenerator_FillRectangleInclusive(PM_DLGenerator* g, const PmRect* rect)
-{
-    ListSink sink{g};
-    return pm_cut::Rect(sink, rect, true);
-}
-
-int32_t PM_DLGenerator_FillRectangle(PM_DLGenerator* g, const PmRect* rect)
-{
-    ListSink sink{g};
-    return pm_cut::Rect(sink, rect, false);
-}
-
-int32_t PM_DLGenerator_FillBox(PM_DLGenerator* g, const PmBox* box)
-{
-    ListSink sink{g};
-    return pm_cut::Box(sink, box);
-}
-
-int32_t PM_DLGenerator_FillClipSpan(PM_DLGenerator* g, const PmClipSpan* span)
-{
-    ListSink sink{g};
-    return pm_cut::ClipSpan(sink, span);
-}
-
-int32_t PM_DLGenerator_FillClipColumn(PM_DLGenerator* g, const PmClipColumn* column)
-{
-    ListSink sink{g};
-    return pm_cut::Column(sink, column);
-}
-
-int32_t PM_DLGenerator_FillTrapezoidInclusive(PM_DLGenerator* g, const PmTrapezoid* trapezoid)
-{
-    ListSink sink{g};
-    return pm_cut::Trapezoid(sink, trapezoid, true);
-}
-
-int32_t PM_DLGenerator_FillTrapezoid(PM_DLGenerator* g, const PmTrapezoid* trapezoid)
-{
-    ListSink sink{g};
-    return pm_cut::Trapezoid(sink, trapezoid, false);
-}
-
-int32_t PM_DLGenerator_DrawLine(PM_DLGenerator* g, const PmLine* line)
-{
-    ListSink sink{g};
-    return pm_cut::Line(sink, line);
-}
-
-int32_t PM_DLGenerator_DrawMask(PM_DLGenerator* g, const PmMask* mask)
-{
-    ListSink sink{g};
-    return pm_cut::Mask(sink, mask);
-}
-
-int32_t PM_DLGenerator_DrawBitmap(PM_DLGenerator* g, const PmBitmap* bitmap)
-{
-    ListSink sink{g};
-    return pm_cut::Bitmap(sink, bitmap);
-}
-
-int32_t PM_DLGenerator_DrawRunBitmap(PM_DLGenerator* g, const PmRunBitmap* bitmap)
-{
-    ListSink sink{g};
-    return pm_cut::RunBitmap(sink, bitmap);
-}
+PM_CUTTER_OPERATIONS(PM_DLGenerator, ListSink)
 
 // ---- Images
 

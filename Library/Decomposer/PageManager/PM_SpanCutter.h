@@ -318,3 +318,62 @@ int32_t RunBitmap(Sink& sink, const PmRunBitmap* bitmap)
 }
 
 }  // namespace pm_cut
+
+// The drawing operations of one generator, each cutting its primitive into that generator's
+// sink: Generator##_FillRectangle (g, rect) and so on, for a sink built as Sink{g}.
+#define PM_CUTTER_OPERATIONS(Generator, Sink)                                         \
+    int32_t Generator##_FillRectangleInclusive(Generator* g, const PmRect* rect)         \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Rect(sink, rect, true);                                        \
+    }                                                                                 \
+    int32_t Generator##_FillRectangle(Generator* g, const PmRect* rect)                  \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Rect(sink, rect, false);                                       \
+    }                                                                                 \
+    int32_t Generator##_FillBox(Generator* g, const PmBox* box)                          \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Box(sink, box);                                                \
+    }                                                                                 \
+    int32_t Generator##_FillClipSpan(Generator* g, const PmClipSpan* span)               \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::ClipSpan(sink, span);                                          \
+    }                                                                                 \
+    int32_t Generator##_FillClipColumn(Generator* g, const PmClipColumn* column)         \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Column(sink, column);                                          \
+    }                                                                                 \
+    int32_t Generator##_FillTrapezoidInclusive(Generator* g, const PmTrapezoid* t)       \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Trapezoid(sink, t, true);                                      \
+    }                                                                                 \
+    int32_t Generator##_FillTrapezoid(Generator* g, const PmTrapezoid* t)                \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Trapezoid(sink, t, false);                                     \
+    }                                                                                 \
+    int32_t Generator##_DrawLine(Generator* g, const PmLine* line)                       \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Line(sink, line);                                              \
+    }                                                                                 \
+    int32_t Generator##_DrawMask(Generator* g, const PmMask* mask)                       \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Mask(sink, mask);                                              \
+    }                                                                                 \
+    int32_t Generator##_DrawBitmap(Generator* g, const PmBitmap* bitmap)                 \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::Bitmap(sink, bitmap);                                          \
+    }                                                                                 \
+    int32_t Generator##_DrawRunBitmap(Generator* g, const PmRunBitmap* bitmap)           \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::RunBitmap(sink, bitmap);                                       \
+    }

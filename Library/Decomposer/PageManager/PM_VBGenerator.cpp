@@ -569,71 +569,7 @@ struct BufferSink {
 };
 }  // namespace
 
-int32_t PM_VBGenerator_FillRectangleInclusive(PM_VBGenerator* g, const PmRect* rect)
-{
-    BufferSink sink{g};
-    return pm_cut::Rect(sink, rect, true);
-}
-
-int32_t PM_VBGenerator_FillRectangle(PM_VBGenerator* g, const PmRect* rect)
-{
-    BufferSink sink{g};
-    return pm_cut::Rect(sink, rect, false);
-}
-
-int32_t PM_VBGenerator_FillBox(PM_VBGenerator* g, const PmBox* box)
-{
-    BufferSink sink{g};
-    return pm_cut::Box(sink, box);
-}
-
-int32_t PM_VBGenerator_FillClipSpan(PM_VBGenerator* g, const PmClipSpan* span)
-{
-    BufferSink sink{g};
-    return pm_cut::ClipSpan(sink, span);
-}
-
-int32_t PM_VBGenerator_FillClipColumn(PM_VBGenerator* g, const PmClipColumn* column)
-{
-    BufferSink sink{g};
-    return pm_cut::Column(sink, column);
-}
-
-int32_t PM_VBGenerator_FillTrapezoidInclusive(PM_VBGenerator* g, const PmTrapezoid* trapezoid)
-{
-    BufferSink sink{g};
-    return pm_cut::Trapezoid(sink, trapezoid, true);
-}
-
-int32_t PM_VBGenerator_FillTrapezoid(PM_VBGenerator* g, const PmTrapezoid* trapezoid)
-{
-    BufferSink sink{g};
-    return pm_cut::Trapezoid(sink, trapezoid, false);
-}
-
-int32_t PM_VBGenerator_DrawLine(PM_VBGenerator* g, const PmLine* line)
-{
-    BufferSink sink{g};
-    return pm_cut::Line(sink, line);
-}
-
-int32_t PM_VBGenerator_DrawMask(PM_VBGenerator* g, const PmMask* mask)
-{
-    BufferSink sink{g};
-    return pm_cut::Mask(sink, mask);
-}
-
-int32_t PM_VBGenerator_DrawBitmap(PM_VBGenerator* g, const PmBitmap* bitmap)
-{
-    BufferSink sink{g};
-    return pm_cut::Bitmap(sink, bitmap);
-}
-
-int32_t PM_VBGenerator_DrawRunBitmap(PM_VBGenerator* g, const PmRunBitmap* bitmap)
-{
-    BufferSink sink{g};
-    return pm_cut::RunBitmap(sink, bitmap);
-}
+PM_CUTTER_OPERATIONS(PM_VBGenerator, BufferSink)
 
 // ---- Images
 
