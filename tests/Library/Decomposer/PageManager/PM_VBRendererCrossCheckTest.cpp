@@ -1,6 +1,6 @@
 // Patterns, images and the two-operand raster operations, and images under three-operand codes
 // with a two-colour pattern, painted by the page buffer against the same objects in a display
-// list rendered by the real Renderer. Rows leave the Renderer blue first with a filler byte;
+// list rendered by the real Renderer and painted by the test reader. Rows leave the Renderer blue first with a filler byte;
 // the page buffer keeps red, green, blue. Images and 4-byte patterns are grey, so that their
 // stored byte order does not matter, and mask patterns take only the codes that leave the page
 // where they are clear (copy, 2, 6, 10, 14). Fills under a three-operand code stay out: the
@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "DlReader.h"
 #include "Library/Decomposer/Renderer/RndTestRig.h"
 #include "PageManager/PM_Generator.h"
 #include "PageManager/PM_VBGenerator.h"
@@ -123,7 +124,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PmRendererCrossCheckTest, PatternsImagesAndTwoOperandCodesPaintAsTheRendererRenders)
+TEST_F(PmRendererCrossCheckTest, PatternsImagesAndTwoOperandCodesPaintAsTheRendererAndTheReaderShowThem)
 {
     const uint8_t maskCells[12] = {0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0, 0xFF};
     uint8_t greyCells[4 * 5 * 4];
@@ -168,6 +169,9 @@ TEST_F(PmRendererCrossCheckTest, PatternsImagesAndTwoOperandCodesPaintAsTheRende
         PmPageRecord* bufferPage = nullptr;
         ASSERT_EQ(PM_Generator_GetDisplayList(list, &listPage), 0);
         ASSERT_EQ(PM_Generator_GetDisplayList(buffer, &bufferPage), 0);
+        // The reader first: the Renderer steps the list's records in place.
+        DlColourCanvas canvas;
+        ASSERT_EQ(DlReader_PaintColours(*listPage, 0, kHeight, canvas), "");
         rig.output.rows.clear();
         ASSERT_EQ(rig.render(*listPage, EsPixelFormat{2, 4, 2, 1}), 0);
         ASSERT_EQ(rig.output.rows.size(), size_t(kHeight));
@@ -184,6 +188,10 @@ TEST_F(PmRendererCrossCheckTest, PatternsImagesAndTwoOperandCodesPaintAsTheRende
                     ADD_FAILURE() << "pixel " << x << "," << y << ": rendered " << rig.output.pixel(y, x)
                                   << ", painted " << int(painted[0]) << " " << int(painted[1]) << " "
                                   << int(painted[2]);
+                const uint32_t word = uint32_t(painted[0]) | uint32_t(painted[1]) << 8 | uint32_t(painted[2]) << 16;
+                if (canvas.at(x, y) != word && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": the reader has " << std::hex << canvas.at(x, y)
+                                  << ", painted " << word;
             }
         }
         EXPECT_EQ(mismatches, 0);
