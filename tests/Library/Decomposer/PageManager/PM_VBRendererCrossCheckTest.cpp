@@ -1,10 +1,10 @@
 // Patterns, images and the two-operand raster operations, and images under three-operand codes
 // with a two-colour pattern, painted by the page buffer against the same objects in a display
-// list rendered by the real Renderer and painted by the test reader. Rows leave the Renderer blue first with a filler byte;
-// the page buffer keeps red, green, blue. Images and 4-byte patterns are grey, so that their
-// stored byte order does not matter, and mask patterns take only the codes that leave the page
-// where they are clear (copy, 2, 6, 10, 14). Fills under a three-operand code stay out: the
-// list leaves the page alone under them.
+// list rendered by the real Renderer and painted by the test reader. Rows leave the Renderer
+// blue first with a filler byte; the page buffer keeps red, green, blue. Images and 4-byte
+// patterns are grey, so that their stored byte order does not matter, and mask patterns take
+// only the codes that leave the page where they are clear (copy, 2, 6, 10, 14). Fills under a
+// three-operand code stay out: the list leaves the page alone under them.
 #include <gtest/gtest.h>
 
 #include <cstring>
