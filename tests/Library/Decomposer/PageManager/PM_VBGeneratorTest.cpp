@@ -74,7 +74,9 @@ protected:
 
 TEST_F(PmPageBufferTest, ANewPageIsWhiteWithRowsPackedAndTheRecordPointsAtIt)
 {
+    RndLogLines().clear();
     open(100, 50, 1);
+    EXPECT_TRUE(RndLogged("PM : PageBuffer  1 (w:  100 x h:   50)\n"));
     ASSERT_NE(g->buffer, nullptr);
     EXPECT_EQ(g->rowBytes, 300);
     const Bytes white(100 * 50 * 3, 0xFF);
@@ -556,6 +558,23 @@ TEST(PmPageBufferHeapTest, EverythingGoesBackToTheHeapAndAPageTooLargeLeavesItAl
     EXPECT_EQ(PM_DestroyGenerator(generator), 0);
     EXPECT_EQ(list->topUnits, topBefore);
     EXPECT_EQ(list->bottomUnits, bottomBefore);
+}
+
+TEST(PmPageBufferHeapTest, APageOfThirtyTwoThousandPixelsSquareIsCountedIn64BitsAndRefused)
+{
+    // 32766 x 32766 x 3 bytes is beyond 31 bits: counted in 32 it would turn negative.
+    PmTestHeap heap;
+    MEM_Heap* list = heap.listHeap();
+    PM_Generator* generator =
+        PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 32766, 32766, PM_MODE_PAGE_BUFFER);
+    ASSERT_NE(generator, nullptr);
+    const int32_t topCreated = list->topUnits;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PM_Generator_StartPage(generator, 32766, 32766, 0, nullptr), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(list->topUnits, topCreated);
+    EXPECT_EQ(static_cast<PM_VBGenerator*>(generator->record)->buffer, nullptr);
+    EXPECT_EQ(PM_DestroyGenerator(generator), 0);
 }
 
 TEST(PmPageBufferHeapTest, StartPageOnAnOpenPageEndsItFirst)
