@@ -8,6 +8,7 @@
 #include "PM_BlockPool.h"
 #include "PM_DLFallback.h"
 #include "PM_DLRasterManager.h"
+#include "PM_EdgeRows.h"
 #include "PM_Generator.h"
 #include "PM_Report.h"
 
@@ -663,17 +664,6 @@ int32_t PM_DLGenerator_AddRectangleRows(PM_DLGenerator* g, int32_t row, int32_t 
     return 0;
 }
 
-// trunc(value * 65536) in single precision, held to the int32 range.
-static int32_t ToFixed(float value)
-{
-    const float scaled = value * 65536.0f;
-    if (!(scaled > -2147483648.0f))
-        return INT32_MIN;
-    if (scaled >= 2147483648.0f)
-        return INT32_MAX;
-    return static_cast<int32_t>(scaled);
-}
-
 static int32_t AddEdgeRecord(PM_DLGenerator* g, int32_t row, uint32_t kind, const float* values, int32_t count,
                              int32_t rows)
 {
@@ -687,7 +677,7 @@ static int32_t AddEdgeRecord(PM_DLGenerator* g, int32_t row, uint32_t kind, cons
     PmDlObject* object = WriteRecord(g, row, kind, 0, static_cast<uint16_t>(rows), payload);
     int32_t fixed[4];
     for (int32_t i = 0; i < count; ++i)
-        fixed[i] = ToFixed(values[i]);
+        fixed[i] = PM_ToFixed(values[i]);
     std::memcpy(Payload(object), fixed, static_cast<size_t>(payload));
     MarkRows(g, row, rows);
     ForgetRecord(g);

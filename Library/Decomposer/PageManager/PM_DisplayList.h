@@ -23,7 +23,7 @@ struct PmPageRecord {
     int32_t complexPattern;            // an object uses a pattern of kind 0 or 2
     int32_t backgroundComplexPattern;
     int32_t colourKind;                // 0 three colour bytes and the code, 2 four colour bytes
-    int32_t pageBuffer;                // always 0 for a display list
+    int32_t pageBuffer;                // 1: rows points at a page buffer of width x height x 3 bytes
     int32_t partialRender;             // 1 from the page's first fallback on
     FILE* backgroundA;
     FILE* backgroundB;

@@ -2,32 +2,47 @@
 
 #include "PM_DLDrawing.h"
 #include "PM_DLGenerator.h"
-
-// The display-list record behind a handle, or null when the handle cannot be served.
-static PM_DLGenerator* DisplayList(PM_Generator* generator)
-{
-    if (generator == nullptr || generator->mode != PM_MODE_DISPLAY_LIST)
-        return nullptr;
-    return static_cast<PM_DLGenerator*>(generator->record);
-}
+#include "PM_VBGenerator.h"
 
 PM_Generator* PM_CreateGenerator(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet, int32_t width,
                                  int32_t height, int32_t mode)
 {
-    if (mode != PM_MODE_DISPLAY_LIST)
+    switch (mode) {
+    case PM_MODE_DISPLAY_LIST:
+        return PM_DLGenerator_Create(memory, renderer, edgeSinkSet, width, height, mode);
+    case PM_MODE_PAGE_BUFFER:
+        return PM_VBGenerator_Create(memory, renderer, width, height);
+    default:
         return nullptr;
-    return PM_DLGenerator_Create(memory, renderer, edgeSinkSet, width, height, mode);
+    }
 }
 
 int32_t PM_DestroyGenerator(PM_Generator* generator)
 {
-    return DisplayList(generator) != nullptr ? PM_DLGenerator_Destroy(generator) : 1;
+    if (generator == nullptr)
+        return 1;
+    switch (generator->mode) {
+    case PM_MODE_DISPLAY_LIST:
+        return PM_DLGenerator_Destroy(generator);
+    case PM_MODE_PAGE_BUFFER:
+        return PM_VBGenerator_Destroy(generator);
+    default:
+        return 1;
+    }
 }
 
-// Each dispatcher forwards to the display-list operation of the same name.
-#define PM_DISPATCH(operation, ...)                                        \
-    PM_DLGenerator* g = DisplayList(generator);                            \
-    return g != nullptr ? PM_DLGenerator_##operation(g __VA_OPT__(, ) __VA_ARGS__) : 1
+// Each dispatcher forwards to the operation of the same name of the handle's mode.
+#define PM_DISPATCH(operation, ...)                                                                               \
+    if (generator == nullptr || generator->record == nullptr)                                                   \
+        return 1;                                                                                               \
+    switch (generator->mode) {                                                                                  \
+    case PM_MODE_DISPLAY_LIST:                                                                                  \
+        return PM_DLGenerator_##operation(static_cast<PM_DLGenerator*>(generator->record) __VA_OPT__(, ) __VA_ARGS__); \
+    case PM_MODE_PAGE_BUFFER:                                                                                   \
+        return PM_VBGenerator_##operation(static_cast<PM_VBGenerator*>(generator->record) __VA_OPT__(, ) __VA_ARGS__); \
+    default:                                                                                                    \
+        return 1;                                                                                               \
+    }
 
 int32_t PM_Generator_StartPage(PM_Generator* generator, int32_t width, int32_t height, int32_t flag,
                                const int32_t* colourKind)

@@ -1,7 +1,6 @@
 // The generator handle and its dispatchers: the clip manager hands clipped primitives to the
-// generator chosen by the handle's mode word. Mode 0 is the display-list generator; the
-// page-buffer generator (mode 1) is not built yet, so mode 1 fails like any other mode.
-// Every dispatcher returns 1 for a null handle or a mode it cannot serve.
+// generator chosen by the handle's mode word: mode 0 the display-list generator, mode 1 the
+// page-buffer generator. Every dispatcher returns 1 for a null handle or any other mode.
 #pragma once
 #include <cstdint>
 

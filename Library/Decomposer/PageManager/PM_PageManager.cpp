@@ -11,8 +11,9 @@ static const char kUnit[] = "Library/Decomposer/PageManager/PM_PageManager.cpp";
 // The clip keeps x and y in 16 bits.
 constexpr int64_t kLargestPage = 32767;
 
-PmPageManager* PM_Create(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet, int32_t resolutionX,
-                         int32_t resolutionY, int32_t extentX, int32_t extentY, int32_t clipSaveDepth)
+// A handle over a generator of the given mode and a clip manager on it.
+static PmPageManager* Build(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet, int32_t resolutionX,
+                            int32_t resolutionY, int32_t extentX, int32_t extentY, int32_t clipSaveDepth, int32_t mode)
 {
     if (memory == nullptr || renderer == nullptr || resolutionX < 1 || resolutionX > 1200 || resolutionY < 1 ||
         resolutionY > 1200)
@@ -29,7 +30,7 @@ PmPageManager* PM_Create(MEM_Manager* memory, RndRenderer* renderer, void* edgeS
     manager->memory = memory;
     manager->clipManager = nullptr;
     manager->generator = PM_CreateGenerator(memory, renderer, edgeSinkSet, static_cast<int32_t>(width),
-                                            static_cast<int32_t>(height), PM_MODE_DISPLAY_LIST);
+                                            static_cast<int32_t>(height), mode);
     if (manager->generator != nullptr)
         manager->clipManager = PM_ClipManager_Create(memory, static_cast<int32_t>(width), static_cast<int32_t>(height),
                                                      clipSaveDepth, manager->generator);
@@ -40,6 +41,20 @@ PmPageManager* PM_Create(MEM_Manager* memory, RndRenderer* renderer, void* edgeS
         return nullptr;
     }
     return manager;
+}
+
+PmPageManager* PM_Create(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet, int32_t resolutionX,
+                         int32_t resolutionY, int32_t extentX, int32_t extentY, int32_t clipSaveDepth)
+{
+    return Build(memory, renderer, edgeSinkSet, resolutionX, resolutionY, extentX, extentY, clipSaveDepth,
+                 PM_MODE_DISPLAY_LIST);
+}
+
+PmPageManager* PM_CreatePageBuffer(MEM_Manager* memory, RndRenderer* renderer, int32_t resolutionX,
+                                   int32_t resolutionY, int32_t extentX, int32_t extentY, int32_t clipSaveDepth)
+{
+    return Build(memory, renderer, nullptr, resolutionX, resolutionY, extentX, extentY, clipSaveDepth,
+                 PM_MODE_PAGE_BUFFER);
 }
 
 int32_t PM_Destroy(PmPageManager* manager)

@@ -23,6 +23,11 @@ struct PmPageManager {
 [[nodiscard]] PmPageManager* PM_Create(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet,
                                        int32_t resolutionX, int32_t resolutionY, int32_t extentX, int32_t extentY,
                                        int32_t clipSaveDepth);
+// The same over a page-buffer generator: pages are painted into a 24-bit buffer that
+// PM_GetPageDisplayList hands out with the page-buffer flag set. No job builds one.
+[[nodiscard]] PmPageManager* PM_CreatePageBuffer(MEM_Manager* memory, RndRenderer* renderer, int32_t resolutionX,
+                                                 int32_t resolutionY, int32_t extentX, int32_t extentY,
+                                                 int32_t clipSaveDepth);
 int32_t PM_Destroy(PmPageManager* manager);
 
 // The PageManager's stated working-memory need; the resolutions are not used.

@@ -112,14 +112,22 @@ struct PmImage {
 static_assert(sizeof(PmImage) == 56 && offsetof(PmImage, inFile) == 32 && offsetof(PmImage, buffer) == 40 &&
               offsetof(PmImage, spoolFile) == 48);
 
-// The page-buffer mode's enlarged-image request. The clip manager reads only the destination
-// box that leads it; the page-buffer generator defines what follows.
+// The page-buffer mode's enlarged-image request: an 8-bit coverage image of the object's colour.
+// The clip manager reads only the destination box that leads it.
 struct PmEnlargedImage {
     int32_t x;
     int32_t y;
     int32_t destinationWidth;
     int32_t destinationHeight;
+    int32_t sourceWidth;
+    int32_t sourceHeight;
+    // Results: where the caller puts the coverage bytes, one per source pixel, rows packed.
+    int32_t inFile;   // 1 when the rows go to the image spool file
+    uint8_t* pixels;  // null for rows in the file
+    FILE* spoolFile;  // null for rows in memory
 };
+static_assert(sizeof(PmEnlargedImage) == 48 && offsetof(PmEnlargedImage, inFile) == 24 &&
+              offsetof(PmEnlargedImage, pixels) == 32 && offsetof(PmEnlargedImage, spoolFile) == 40);
 
 // The pixels x0..x1 of row y; the column operations carry {x, y0, y1} in the same layout.
 struct PmClipSpan {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "PageManager/PM_DisplayList.h"
+#include "PageManager/PM_EdgeRows.h"
 
 inline uint8_t* RND_ObjectBody(PmDlObject* object)
 {
@@ -20,18 +21,6 @@ inline uint32_t RND_ObjectKind(const PmDlObject* object)
 inline uint32_t RND_ObjectNumber(const PmDlObject* object)
 {
     return object->word & PM_OBJECT_NUMBER_MASK;
-}
-
-// The integer part of a 16.16 edge, as the 16-bit value the list stores x in.
-inline int32_t RND_EdgeInt(int32_t fixed)
-{
-    return static_cast<uint16_t>(static_cast<uint32_t>(fixed >> 16));
-}
-
-// The pixel-centre rule of rounded edges: single precision first, then + 0.5 in double.
-inline int32_t RND_CentreInt(int32_t fixed)
-{
-    return static_cast<int32_t>(static_cast<double>(static_cast<float>(fixed / 65536.0)) + 0.5);
 }
 
 // One span-list code as read at a position.
@@ -122,26 +111,14 @@ int32_t RND_StepObject(PmDlObject* object, Paint&& paint, bool* finished)
     }
     case PM_KIND_EDGE: {
         std::memcpy(body, bytes, 2 * sizeof(int32_t));
-        const int32_t before = RND_EdgeInt(body[0]);
-        body[0] += body[1];
-        const int32_t after = RND_EdgeInt(body[0]);
+        PM_StepLineEdge(body, &x0, &x1);
         std::memcpy(bytes, body, sizeof(int32_t));
-        x0 = before < after ? before : after;
-        x1 = before < after ? after : before;
         break;
     }
     case PM_KIND_TRAPEZOID_INCLUSIVE:
     case PM_KIND_TRAPEZOID: {
         std::memcpy(body, bytes, sizeof body);
-        if (RND_ObjectKind(object) == PM_KIND_TRAPEZOID) {
-            x0 = RND_CentreInt(body[0]);
-            x1 = RND_CentreInt(body[1]) - 1;
-        } else {
-            x0 = RND_EdgeInt(body[0]);
-            x1 = RND_EdgeInt(body[1]);
-        }
-        body[0] += body[2];
-        body[1] += body[3];
+        PM_StepTrapezoid(RND_ObjectKind(object) == PM_KIND_TRAPEZOID, body, &x0, &x1);
         std::memcpy(bytes, body, 2 * sizeof(int32_t));
         break;
     }

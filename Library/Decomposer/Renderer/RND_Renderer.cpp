@@ -4,7 +4,11 @@
 
 #include "EdgeSink/ES_Distributor.h"
 #include "Imager/MEM_Manager.h"
+#include "PageManager/PM_DisplayList.h"
 #include "RND_DLRenderer.h"
+#include "RND_Report.h"
+
+static const char kUnit[] = "Library/Decomposer/Renderer/RND_Renderer.cpp";
 
 constexpr uint32_t kRenderMemory = 0x500000;
 constexpr int32_t kMaxResolution = 1200;
@@ -98,6 +102,11 @@ int32_t RND_RenderPage(RndRenderer* renderer, void* edgeSinkSet, PmPageRecord* p
     if (r == nullptr)
         return 1;
     MEM_Manager* manager = renderer->memory;
+    // A page buffer sits where a list has its row tables: reading it as a list would run wild.
+    if (page != nullptr && page->pageBuffer != 0) {
+        RND_ERROR(manager);
+        return 1;
+    }
     EsPixelFormat pixelFormat{};
     if (format != nullptr)
         pixelFormat = EsPixelFormat{format->words[0], format->words[1], format->words[2], format->words[3]};

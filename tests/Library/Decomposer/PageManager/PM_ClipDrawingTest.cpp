@@ -448,7 +448,7 @@ TEST_F(PmClipDrawingTest, ImageCallsOutOfTurnFail)
     EXPECT_EQ(PM_EndImage(manager), 0);
     EXPECT_EQ(PM_EndImage(manager), 1);
     // The display list has no enlarged images: both calls fail after the clip's part.
-    PmEnlargedImage enlarged{0, 0, 4, 4};
+    PmEnlargedImage enlarged{0, 0, 4, 4, 4, 4, 0, nullptr, nullptr};
     EXPECT_EQ(PM_StartEnlargedImage(manager, &enlarged), 1);
     EXPECT_EQ(clip->imageOpen, 1);
     EXPECT_EQ(PM_EndEnlargedImage(manager), 1);

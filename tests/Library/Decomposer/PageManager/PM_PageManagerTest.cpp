@@ -90,10 +90,14 @@ TEST(PmPageManagerTest, JobsNeedNothingAndTheMemoryNeedIsFixed)
     EXPECT_EQ(PM_GetMemorySize(600, 1200), 0x800000u);
 }
 
-TEST(PmPageManagerTest, OnlyTheDisplayListGeneratorCanBeCreated)
+TEST(PmPageManagerTest, ModesZeroAndOneCreateTheirGeneratorsAndNoOtherModeDoes)
 {
     PmTestHeap heap;
-    EXPECT_EQ(PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 100, 100, PM_MODE_PAGE_BUFFER), nullptr);
+    PM_Generator* buffer =
+        PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 100, 100, PM_MODE_PAGE_BUFFER);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->mode, PM_MODE_PAGE_BUFFER);
+    EXPECT_EQ(PM_DestroyGenerator(buffer), 0);
     EXPECT_EQ(PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 100, 100, 7), nullptr);
     EXPECT_EQ(PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, -1, 100, 0), nullptr);
     PM_Generator* generator = PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 100, 100, 0);
@@ -229,7 +233,7 @@ TEST(PmPageManagerTest, EveryCallRefusesANullHandle)
     SampleRequests r;
     auto& [bits, rect, trapezoid, line, mask, bitmap, runs, image] = r;
     const PmSpan span{0, 0.0, 5.0};
-    PmEnlargedImage enlarged{0, 0, 1, 1};
+    PmEnlargedImage enlarged{0, 0, 1, 1, 1, 1, 0, nullptr, nullptr};
     testing::internal::CaptureStdout();
     EXPECT_EQ(PM_StartPage(nullptr, 10, 10, 0, &kind), 1);
     EXPECT_EQ(PM_GetPageDisplayList(nullptr, &page), 1);
