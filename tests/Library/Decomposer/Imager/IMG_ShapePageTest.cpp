@@ -61,7 +61,6 @@ public:
     void SetUp() override
     {
         ImagerTest::SetUp();
-        StandIns_Log().enhanceRequests = 0;
         ASSERT_EQ(startPage(), 0);
     }
     // The draw classes of the records that start on rows y0..y1, in row and list order.
@@ -318,13 +317,21 @@ TEST_F(ShapePageTest, OnlyImagesInMemoryAreOfferedForEnhancementAndFileImagesAre
 
     ImageWatch watch(pmi());
     EXPECT_EQ(drawRgbImage(100, 100, 0.2f, 0.2f, 4, 4, pixels, file.c_str()), 0);
-    EXPECT_EQ(StandIns_Log().enhanceRequests, 0);
     ASSERT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(watch.seen[0].sourceWidth, 4);
     ASSERT_EQ(watch.seen[0].inMemory, 1);
     ASSERT_NE(watch.seen[0].buffer, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(watch.seen[0].buffer, watch.seen[0].buffer + pixels.size()), pixels);
+    // The same pixels in memory are doubled; four levels a channel are replicated.
     EXPECT_EQ(drawRgbImage(200, 100, 0.2f, 0.2f, 4, 4, pixels, nullptr), 0);
-    EXPECT_EQ(StandIns_Log().enhanceRequests, 1);
+    ASSERT_EQ(watch.seen.size(), 2u);
+    EXPECT_EQ(watch.seen[1].sourceWidth, 8);
+    EXPECT_EQ(watch.seen[1].sourceHeight, 8);
+    ASSERT_NE(watch.seen[1].buffer, nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(watch.seen[1].buffer[(y * 8 + x) * 3 + c], pixels[((y / 2) * 4 + x / 2) * 3 + c]);
     // Gray samples cannot be read from a file.
     const std::vector<uint8_t> gray(16, 0x80);
     EXPECT_EQ(drawRgbImage(300, 100, 0.2f, 0.2f, 4, 4, gray, file.c_str(), 3), -1);
