@@ -26,6 +26,73 @@ int32_t clampByte(int64_t v)
     return v < 0 ? 0 : v > 255 ? 255 : int32_t(v);
 }
 
+// A block's 4 x 4 neighbourhood, rows top down; the block is rows 1-2, columns 1-2.
+struct Block {
+    const int32_t* n;
+    int32_t at(int32_t r, int32_t c) const { return n[4 * r + c]; }
+
+    bool detail(int32_t a, int32_t b, int32_t c, int32_t d) const
+    {
+        const int32_t turned = turns(at(1, 0), a, at(1, 3)) + turns(at(1, 0), b, at(1, 3)) +
+                               turns(at(2, 0), c, at(2, 3)) + turns(at(2, 0), d, at(2, 3)) +
+                               turns(at(0, 1), a, at(3, 1)) + turns(at(0, 1), c, at(3, 1)) +
+                               turns(at(0, 2), b, at(3, 2)) + turns(at(0, 2), d, at(3, 2));
+        return turned >= 2;
+    }
+
+    bool ringing(int32_t a, int32_t b, int32_t c, int32_t d) const
+    {
+        const int32_t turned = turns(at(1, 0), a, b) + turns(a, b, at(1, 3)) + turns(at(2, 0), c, d) +
+                               turns(c, d, at(2, 3)) + turns(at(0, 1), a, c) + turns(a, c, at(3, 1)) +
+                               turns(at(0, 2), b, d) + turns(b, d, at(3, 2));
+        return turned >= 5;
+    }
+
+    bool edge(int32_t a, int32_t b, int32_t c, int32_t d) const
+    {
+        const int32_t tl = at(0, 0), tr = at(0, 3), br = at(3, 3), bl = at(3, 0);
+        const int32_t corners = turns(bl, tl, tr) + turns(tl, tr, br) + turns(tr, br, bl) + turns(br, bl, tl);
+        const int32_t variation = std::abs(tl - tr) + std::abs(tr - br) + std::abs(br - bl) + std::abs(bl - tl);
+        const int32_t own = turns(c, a, b) + turns(a, b, d) + turns(b, d, c) + turns(d, c, a);
+        return corners == 2 && variation > kRingVariation && own == 2;
+    }
+
+    // The least-squares line through the four (quadrant sum, value) pairs; strong blocks are
+    // stretched away from their middle.
+    void fit(int32_t activity, int32_t v[4]) const
+    {
+        auto quadrant = [&](int32_t r, int32_t c) {
+            return int64_t{at(r, c)} + at(r, c + 1) + at(r + 1, c) + at(r + 1, c + 1);
+        };
+        const int64_t q[4] = {quadrant(0, 0), quadrant(0, 2), quadrant(2, 0), quadrant(2, 2)};
+        const int64_t s = q[0] + q[1] + q[2] + q[3];
+        const int64_t squares = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+        int64_t var = 4 * squares - s * s;
+        if (var < 1)
+            var = 1;
+        const int64_t t = int64_t{v[0]} + v[1] + v[2] + v[3];
+        const int64_t r = 4 * (q[0] * v[0] + q[1] * v[1] + q[2] * v[2] + q[3] * v[3]) - s * t;
+        const int64_t numerator = t * var - s * r;
+        const int64_t k = numerator >= 0 ? numerator / 4 : -((-numerator + 3) / 4);
+        for (int32_t i = 0; i < 4; ++i)
+            v[i] = static_cast<int32_t>((k + q[i] * r) / var);
+        if (activity <= kStretchBlock)
+            return;
+        int32_t lo = v[0], hi = v[0];
+        for (int32_t i = 1; i < 4; ++i) {
+            lo = v[i] < lo ? v[i] : lo;
+            hi = v[i] > hi ? v[i] : hi;
+        }
+        if (hi - lo <= 1)
+            return;
+        const int64_t mid = (int64_t{lo} + hi) / 2, quarter = (int64_t{hi} - lo) * (int64_t{hi} - lo) / 4;
+        for (int32_t i = 0; i < 4; ++i) {
+            const int64_t e = v[i] - mid;
+            v[i] = static_cast<int32_t>(v[i] + 2 * e * (quarter - e * e) / quarter);
+        }
+    }
+};
+
 struct Pass {
     IMG_ImageEnhancer* e;
     int32_t w, h, channels;
@@ -90,88 +157,43 @@ struct Pass {
         }
     }
 
-    bool detail(int32_t k, int32_t j, int32_t a, int32_t b, int32_t c, int32_t d) const
-    {
-        const int32_t turned = turns(n(k, j - 1), a, n(k, j + 2)) + turns(n(k, j - 1), b, n(k, j + 2)) +
-                               turns(n(k + 1, j - 1), c, n(k + 1, j + 2)) + turns(n(k + 1, j - 1), d, n(k + 1, j + 2)) +
-                               turns(n(k - 1, j), a, n(k + 2, j)) + turns(n(k - 1, j), c, n(k + 2, j)) +
-                               turns(n(k - 1, j + 1), b, n(k + 2, j + 1)) + turns(n(k - 1, j + 1), d, n(k + 2, j + 1));
-        return turned >= 2;
-    }
-
-    bool ringingAround(int32_t k, int32_t j, int32_t a, int32_t b, int32_t c, int32_t d) const
-    {
-        const int32_t turned = turns(n(k, j - 1), a, b) + turns(a, b, n(k, j + 2)) + turns(n(k + 1, j - 1), c, d) +
-                               turns(c, d, n(k + 1, j + 2)) + turns(n(k - 1, j), a, c) + turns(a, c, n(k + 2, j)) +
-                               turns(n(k - 1, j + 1), b, d) + turns(b, d, n(k + 2, j + 1));
-        return turned >= 5;
-    }
-
-    bool edge(int32_t k, int32_t j, int32_t a, int32_t b, int32_t c, int32_t d) const
-    {
-        const int32_t tl = n(k - 1, j - 1), tr = n(k - 1, j + 2), br = n(k + 2, j + 2), bl = n(k + 2, j - 1);
-        const int32_t corners = turns(bl, tl, tr) + turns(tl, tr, br) + turns(tr, br, bl) + turns(br, bl, tl);
-        const int32_t variation = std::abs(tl - tr) + std::abs(tr - br) + std::abs(br - bl) + std::abs(bl - tl);
-        const int32_t own = turns(c, a, b) + turns(a, b, d) + turns(b, d, c) + turns(d, c, a);
-        return corners == 2 && variation > kRingVariation && own == 2;
-    }
-
-    // The least-squares line through the four (quadrant sum, value) pairs; strong blocks are
-    // stretched away from their middle.
-    void fit(int32_t k, int32_t j, int32_t activity, int32_t v[4]) const
-    {
-        auto quadrant = [&](int32_t r, int32_t c) { return int64_t{n(r, c)} + n(r, c + 1) + n(r + 1, c) + n(r + 1, c + 1); };
-        const int64_t q[4] = {quadrant(k - 1, j - 1), quadrant(k - 1, j + 1), quadrant(k + 1, j - 1),
-                              quadrant(k + 1, j + 1)};
-        const int64_t s = q[0] + q[1] + q[2] + q[3];
-        const int64_t squares = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
-        int64_t var = 4 * squares - s * s;
-        if (var < 1)
-            var = 1;
-        const int64_t t = int64_t{v[0]} + v[1] + v[2] + v[3];
-        const int64_t r = 4 * (q[0] * v[0] + q[1] * v[1] + q[2] * v[2] + q[3] * v[3]) - s * t;
-        const int64_t numerator = t * var - s * r;
-        const int64_t kk = numerator >= 0 ? numerator / 4 : -((-numerator + 3) / 4);
-        for (int32_t i = 0; i < 4; ++i)
-            v[i] = static_cast<int32_t>((kk + q[i] * r) / var);
-        if (activity <= kStretchBlock)
-            return;
-        int32_t lo = v[0], hi = v[0];
-        for (int32_t i = 1; i < 4; ++i) {
-            lo = v[i] < lo ? v[i] : lo;
-            hi = v[i] > hi ? v[i] : hi;
-        }
-        if (hi - lo <= 1)
-            return;
-        const int64_t mid = (int64_t{lo} + hi) / 2, quarter = (int64_t{hi} - lo) * (int64_t{hi} - lo) / 4;
-        for (int32_t i = 0; i < 4; ++i) {
-            const int64_t ev = v[i] - mid;
-            v[i] = static_cast<int32_t>(v[i] + 2 * ev * (quarter - ev * ev) / quarter);
-        }
-    }
-
     void classify(int32_t k, int32_t j, int32_t v[4]) const
     {
-        const int32_t a = v[0], b = v[1], c = v[2], d = v[3];
-        const int32_t activity = std::abs(a - b) + std::abs(c - d) + std::abs(a - c) + std::abs(b - d);
-        auto mean = [&] {
-            const int32_t m = (a + b + c + d) / 4;
-            v[0] = v[1] = v[2] = v[3] = m;
-        };
-        if (!variantB && activity < kQuietBlock)
-            return;
-        if (activity > threshold && detail(k, j, a, b, c, d))
-            return;
-        if (variantB && activity < kFlatBlock)
-            return mean();
-        if (activity > kEdgeBlock && edge(k, j, a, b, c, d))
-            return fit(k, j, activity, v);
-        if ((variantB || ringing) && ringingAround(k, j, a, b, c, d))
-            return mean();
+        int32_t around[16];
+        for (int32_t r = 0; r < 4; ++r)
+            std::memcpy(around + 4 * r, values(k - 1 + r) + j - 1, 4 * sizeof(int32_t));
+        (void)IMG_ImageEnhance_SmoothBlock(around, threshold, variantB, ringing, v);
     }
 };
 
 }  // namespace
+
+int32_t IMG_ImageEnhance_SmoothBlock(const int32_t neighbourhood[16], int32_t threshold, bool variantB,
+                                     bool ringingTest, int32_t values[4])
+{
+    const Block block{neighbourhood};
+    int32_t* v = values;
+    v[0] = block.at(1, 1), v[1] = block.at(1, 2), v[2] = block.at(2, 1), v[3] = block.at(2, 2);
+    const int32_t a = v[0], b = v[1], c = v[2], d = v[3];
+    const int32_t activity = std::abs(a - b) + std::abs(c - d) + std::abs(a - c) + std::abs(b - d);
+    auto mean = [&] {
+        v[0] = v[1] = v[2] = v[3] = (a + b + c + d) / 4;
+        return IMG_SMOOTH_MEAN;
+    };
+    if (!variantB && activity < kQuietBlock)
+        return IMG_SMOOTH_KEEP;
+    if (activity > threshold && block.detail(a, b, c, d))
+        return IMG_SMOOTH_KEEP;
+    if (variantB && activity < kFlatBlock)
+        return mean();
+    if (activity > kEdgeBlock && block.edge(a, b, c, d)) {
+        block.fit(activity, v);
+        return IMG_SMOOTH_FIT;
+    }
+    if ((variantB || ringingTest) && block.ringing(a, b, c, d))
+        return mean();
+    return IMG_SMOOTH_KEEP;
+}
 
 int32_t IMG_ImageEnhance_Smooth(IMG_ImageEnhancer* e)
 {

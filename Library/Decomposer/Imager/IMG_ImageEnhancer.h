@@ -70,6 +70,14 @@ void IMG_ImageEnhance_Release(IMG_ImageEnhancer* enhancer);
 int32_t IMG_ImageEnhance_Analyse(IMG_ImageEnhancer* enhancer, double limit1, double limit2, double limit3);
 // The smoothing pass of type 0 images, in place; sets the mode.
 int32_t IMG_ImageEnhance_Smooth(IMG_ImageEnhancer* enhancer);
+// One 2 x 2 block of the smoothing pass with its 4 x 4 neighbourhood (rows top down, the block
+// at rows 1-2, columns 1-2): its four values (top-left, top-right, bottom-left, bottom-right)
+// kept, flattened to their mean or fitted. Returns what was done.
+constexpr int32_t IMG_SMOOTH_KEEP = 0;
+constexpr int32_t IMG_SMOOTH_MEAN = 1;
+constexpr int32_t IMG_SMOOTH_FIT = 2;
+int32_t IMG_ImageEnhance_SmoothBlock(const int32_t neighbourhood[16], int32_t threshold, bool variantB,
+                                     bool ringingTest, int32_t values[4]);
 // Doubles the processed image into the output.
 [[nodiscard]] int32_t IMG_ImageEnhance_Double(IMG_ImageEnhancer* enhancer, int32_t type);
 // A 16-bit direction in [0, 0x8000], 0x4000 for 90 degrees.
