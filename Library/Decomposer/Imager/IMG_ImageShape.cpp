@@ -338,6 +338,16 @@ bool enhance(IMG_ImageShape* s, IMG_PageManagerInterface* pmi, int32_t* result)
         letGo();
         return false;
     }
+    // The page stores the doubled image while the set-up's buffers are held, and a fallback
+    // cannot give their room back: without room for both the image is stored undoubled.
+    const uint32_t storedBytes = targetWidth * targetHeight * channels + (rgb ? 0 : 768);
+    void* room = MEM_Alloc(memory, storedBytes);
+    if (room == nullptr) {
+        IMG_ImageEnhance_Release(&e);
+        letGo();
+        return false;
+    }
+    MEM_Free(memory, room);
 
     // Taken: the shape now describes the doubled image.
     const auto along = [](uint16_t device, float* scale, float* term) {
