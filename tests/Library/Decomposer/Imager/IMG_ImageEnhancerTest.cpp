@@ -16,20 +16,13 @@
 #include "ImgHeapUnits.h"
 #include "MEM_Manager.h"
 #include "support/MagickReferee.h"
+#include "support/RandomBytes.h"
 #include "support/ScratchDir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes randomBytes(size_t n, uint32_t seed, int levels = 256)
-{
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (uint8_t& v : b)
-        v = static_cast<uint8_t>(random() % uint32_t(levels) * (256 / levels));
-    return b;
-}
 
 // One channel of flat 8 x 8 blocks whose boundaries fall on columns shift, shift + 8, ...;
 // neighbouring blocks are step levels apart.
@@ -403,13 +396,13 @@ TEST_F(EnhancerTest, FewLevelsReplicateNarrowImagesInterpolateAndUniformImagesSt
 {
     // Sixteen levels in the first row, any number below it: every pixel becomes a 2 x 2 block.
     for (int channels : {1, 3}) {
-        Bytes pixels = randomBytes(size_t(40) * 12 * channels, 3, 16);
+        Bytes pixels = RandomBytes(size_t(40) * 12 * channels, 3, 16);
         for (size_t i = 40 * size_t(channels); i < pixels.size(); ++i)
             pixels[i] = static_cast<uint8_t>(i * 7);
         EXPECT_EQ(enhanced(pixels, 40, 12, channels), replicated(pixels, 40, 12, channels)) << channels;
     }
     // Three rows: the plain bilinear doubling, unsharpened.
-    const Bytes low = randomBytes(size_t(30) * 3, 5);
+    const Bytes low = RandomBytes(size_t(30) * 3, 5);
     EXPECT_EQ(enhanced(low, 30, 3, 1), scaledLinear(low, 30, 3, 1));
     // Seventeen levels that the edge pass finds no edge in: the sharpened base is the source.
     Bytes uniform(size_t(40) * 30 * 3, 77);
@@ -489,7 +482,7 @@ TEST_F(EnhancerTest, EachClassDoublesLikeImageMagicksFlipOrTurnOfItsSample)
                                         {109, "-transpose"}, {127, "-transverse"}};
     const int w = 13, h = 9;
     for (int channels : {1, 3}) {
-        const Bytes pixels = randomBytes(size_t(w) * h * channels, 30 + channels, 8);
+        const Bytes pixels = RandomBytes(size_t(w) * h * channels, 30 + channels, 8);
         for (const Orientation& o : orientations) {
             SCOPED_TRACE(std::to_string(o.orientation) + ", " + std::to_string(channels) + " channels");
             int rw = 0, rh = 0;

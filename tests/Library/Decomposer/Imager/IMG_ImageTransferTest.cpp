@@ -13,6 +13,7 @@
 #include "IMG_ImageTransfer.h"
 #include "IMG_Job.h"
 #include "support/MagickReferee.h"
+#include "support/RandomBytes.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -76,14 +77,6 @@ const Orientation kOrientations[] = {
     {127, {0, -1, -1, 0, 0, 0}, "-transverse"},
 };
 
-Bytes randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (uint8_t& v : b)
-        v = static_cast<uint8_t>(random());
-    return b;
-}
 
 }  // namespace
 
@@ -192,7 +185,7 @@ TEST(ImageTransferTest, WholeStepsTakeTheIncrementalKernelAndFractionalStepsRepe
 TEST(ImageTransferTest, ScaledKernelsAgreeWithThePlainWalkInEveryClass)
 {
     const uint16_t w = 13, h = 9;
-    const Bytes source = randomBytes(size_t(w) * h, 7);
+    const Bytes source = RandomBytes(size_t(w) * h, 7);
     const float scales[][2] = {{1, 1}, {2, 3}, {0.5f, 0.25f}, {1.5f, 0.75f}, {3, 0.5f}};
     for (const Orientation& o : kOrientations) {
         for (const auto& s : scales) {
@@ -230,7 +223,7 @@ TEST(ImageTransferTest, TheEightClassesAtScaleOneEqualImageMagicksFlipsAndTurns)
     ASSERT_TRUE(dir.ok());
     const int w = 37, h = 23;
     for (int channels : {1, 3}) {
-        const Bytes source = randomBytes(size_t(w) * h * channels, 11 + channels);
+        const Bytes source = RandomBytes(size_t(w) * h * channels, 11 + channels);
         for (const Orientation& o : kOrientations) {
             SCOPED_TRACE(std::to_string(o.orientation) + " channels " + std::to_string(channels));
             int rw = 0, rh = 0;
@@ -540,7 +533,7 @@ TEST(ImageTransferTest, AveragingKernelsFollowTheirPaletteOrLookup)
 TEST(ImageTransferTest, UprightBitKernelsAgreeWithTheirGeneralTwins)
 {
     const uint16_t w = 16, h = 6;
-    const Bytes bits = randomBytes(size_t(w / 8) * h, 3);
+    const Bytes bits = RandomBytes(size_t(w / 8) * h, 3);
     // The same picture mirrored left to right.
     Bytes mirrored(bits.size());
     for (int y = 0; y < h; ++y) {

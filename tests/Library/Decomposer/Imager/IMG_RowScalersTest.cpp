@@ -9,6 +9,7 @@
 
 #include "IMG_RowScalers.h"
 #include "support/MagickReferee.h"
+#include "support/RandomBytes.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -33,14 +34,6 @@ Bytes scaled(Family family, const Bytes& pixels, int width, int height, int chan
     return out;
 }
 
-Bytes randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (uint8_t& v : b)
-        v = static_cast<uint8_t>(random());
-    return b;
-}
 
 }  // namespace
 
@@ -60,7 +53,7 @@ TEST(RowScalersTest, DoublingHoldsTheEndsAndPutsThreeToOneBetween)
 
 TEST(RowScalersTest, EqualLengthsCopyByteForByte)
 {
-    const Bytes pixels = randomBytes(5 * 3 * 3, 4);
+    const Bytes pixels = RandomBytes(5 * 3 * 3, 4);
     EXPECT_EQ(scaled(Family::Linear, pixels, 5, 3, 3, 5, 3), pixels);
     EXPECT_EQ(scaled(Family::Nearest, pixels, 5, 3, 3, 5, 3), pixels);
     Bytes row(7 * 2);
@@ -115,7 +108,7 @@ TEST(RowScalersTest, VectorAndScalarBlendsGiveIdenticalBytes)
     }
     // Every length up to 64 at every destination alignment; the vector form writes exactly the
     // row and reads at most 15 bytes past it.
-    const Bytes a = randomBytes(64 + 16, 1), b = randomBytes(64 + 16, 2);
+    const Bytes a = RandomBytes(64 + 16, 1), b = RandomBytes(64 + 16, 2);
     alignas(16) uint8_t arena[128 + 32];
     for (uint32_t length = 1; length <= 64; ++length)
         for (uint32_t offset = 0; offset < 16; ++offset)
@@ -139,7 +132,7 @@ TEST(RowScalersTest, DoublingMatchesImageMagicksTriangleResizeAndSample)
     ASSERT_TRUE(dir.ok());
     for (int channels : {1, 3}) {
         const int w = 29, h = 17;
-        const Bytes source = randomBytes(size_t(w) * h * channels, 20 + channels);
+        const Bytes source = RandomBytes(size_t(w) * h * channels, 20 + channels);
         int rw = 0, rh = 0;
         // At 16 bits ImageMagick's samples keep their fractions (to its own step of 1/257); ours
         // round twice, once a row, and stay within a level.
