@@ -73,23 +73,19 @@ struct GrayOracle {
         GrayOraclePage out{width, std::vector<uint8_t>(size_t(width) * pageHeight, paperValue), paperValue};
         // A band at a time: a whole page's canvas would take hundreds of megabytes.
         constexpr int32_t kBandRows = 256;
-        DlCanvas canvas;
+        DlColourCanvas canvas;
         for (int32_t top = 0; top < std::min<int32_t>(page->height, pageHeight); top += kBandRows) {
             const int32_t rows = std::min<int32_t>(kBandRows, std::min<int32_t>(page->height, pageHeight) - top);
-            if (const std::string fault = DlReader_PaintBand(*page, top, rows, canvas); !fault.empty()) {
+            if (const std::string fault = DlReader_PaintColours(*page, top, rows, canvas); !fault.empty()) {
                 self->faults.push_back(fault);
                 break;
             }
             for (int32_t y = top; y < top + rows; ++y)
-                for (int32_t x = 0; x < width; ++x)
-                    if (canvas.painted(x, y)) {
-                        const uint64_t source = canvas.sourceAt(x, y);
-                        const uint32_t red = uint8_t(source), green = uint8_t(source >> 8),
-                                       blue = uint8_t(source >> 16);
-                        const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
-                        out.gray[size_t(y) * size_t(width) + size_t(x)] =
-                            uint8_t(255 - self->curve[self->grayRows ? luminance : 255 - luminance]);
-                    }
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint32_t luminance = DlLuminance(canvas.at(x, y));
+                    out.gray[size_t(y) * size_t(width) + size_t(x)] =
+                        uint8_t(255 - self->curve[self->grayRows ? luminance : 255 - luminance]);
+                }
         }
         self->pages.push_back(std::move(out));
     }

@@ -32,8 +32,9 @@ uint32_t littleEndian(const char* p)
     return v;
 }
 
-// One page of the sample job through the given formatter; the job's bytes.
-std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOracle* oracle = nullptr)
+// Pages of the sample job through the given formatter; the job's bytes.
+std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOracle* oracle = nullptr,
+                   int32_t pages = 1)
 {
     // The spool library appends to the job file, so each formatter gets its own; the BMP dump
     // names its files after the bare temporary prefix.
@@ -48,44 +49,86 @@ std::string runJob(const ScratchDir& dir, int32_t formatterId, bool rgb, GrayOra
     std::string log;
     if (oracle != nullptr)
         IMG_SetDisplayListHook(&GrayOracle::paint, oracle);
-    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, 1, calls, log);
+    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
     IMG_SetDisplayListHook(nullptr, nullptr);
     EXPECT_TRUE(ran) << log;
     EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
     return readFile(paths.job);
 }
 
+// A gray VRN job of the given pages (encoder 0: raw rows), its lists painted by the oracle;
+// each page's raster command, one after the other.
+struct VrnGrayJob {
+    GrayOracle oracle;
+    std::string bytes;
+    std::vector<size_t> commands;
+};
+
+void runVrnGray(const ScratchDir& dir, int32_t pages, VrnGrayJob& job)
+{
+    static GrayCurve curve;
+    ASSERT_NE(curve.curve, nullptr);
+    job.oracle.curve = curve.curve;
+    job.oracle.grayRows = true;
+    job.bytes = runJob(dir, 0x6002, false, &job.oracle, pages);
+    EXPECT_TRUE(job.oracle.faults.empty()) << job.oracle.faults.front();
+    ASSERT_EQ(job.oracle.pages.size(), size_t(pages));
+    for (size_t from = 0; job.commands.size() < size_t(pages);) {
+        const size_t raster = job.bytes.find("AJ\x01" "Cq", from);
+        ASSERT_NE(raster, std::string::npos) << "page " << job.commands.size() + 1;
+        const size_t command = raster + 3;
+        const uint32_t width = bigEndian(job.bytes, command + 34, 2);
+        const uint32_t length = bigEndian(job.bytes, command + 44, 4);
+        ASSERT_EQ(length, width * uint32_t(pageHeight));
+        ASSERT_LE(command + 48 + length, job.bytes.size());
+        job.commands.push_back(command);
+        from = command + 48 + length;
+    }
 }
 
-// Encoder 0 leaves the rows raw behind the raster command: gray curve at the luminance, paper
-// 255, as the oracle has them before it inverts them.
+// Page n's rows against the oracle's: gray curve at the luminance, paper 255, as the oracle has
+// them before it inverts them.
+::testing::AssertionResult vrnPageMatches(const VrnGrayJob& job, size_t n)
+{
+    const size_t command = job.commands[n];
+    const int32_t width = int32_t(bigEndian(job.bytes, command + 34, 2));
+    std::vector<uint8_t> expected = job.oracle.pages[n].padded(width);
+    for (uint8_t& v : expected)
+        v = uint8_t(255 - v);
+    return matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.bytes.data() + command + 48), width, expected);
+}
+
+}
+
 TEST(SampleFirstGenerationTest, VrnGrayRowsAreTheDisplayListThroughTheGrayCurve)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    static GrayCurve curve;
-    ASSERT_NE(curve.curve, nullptr);
-    GrayOracle oracle;
-    oracle.curve = curve.curve;
-    oracle.grayRows = true;
-    const std::string job = runJob(dir, 0x6002, false, &oracle);
-    EXPECT_TRUE(oracle.faults.empty()) << oracle.faults.front();
-    ASSERT_EQ(oracle.pages.size(), 1u);
-    ASSERT_EQ(job.rfind("\x1B%-12345X@JOMO=PRINTER\n", 0), 0u);
-    const size_t raster = job.find("AJ\x01" "Cq");
-    ASSERT_NE(raster, std::string::npos);
-    const size_t command = raster + 3;
-    const int32_t width = int32_t(bigEndian(job, command + 34, 2));
-    EXPECT_EQ(bigEndian(job, command + 36, 2), uint32_t(pageHeight));
-    EXPECT_EQ(bigEndian(job, command + 40, 4), 0x03010801u); // gray, raw rows
-    const uint32_t length = bigEndian(job, command + 44, 4);
-    ASSERT_EQ(length, uint32_t(width) * pageHeight);
-    ASSERT_EQ(job.size(), command + 48 + length + 6);
-    EXPECT_EQ(job.substr(command + 48 + length), "FBEDEB");
-    std::vector<uint8_t> expected = oracle.pages[0].padded(width);
-    for (uint8_t& v : expected)
-        v = uint8_t(255 - v);
-    EXPECT_TRUE(matchesGrayOracle(reinterpret_cast<const uint8_t*>(job.data() + command + 48), width, expected));
+    VrnGrayJob job;
+    runVrnGray(dir, 1, job);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(job.bytes.rfind("\x1B%-12345X@JOMO=PRINTER\n", 0), 0u);
+    const size_t command = job.commands[0];
+    EXPECT_EQ(bigEndian(job.bytes, command + 36, 2), uint32_t(pageHeight));
+    EXPECT_EQ(bigEndian(job.bytes, command + 40, 4), 0x03010801u); // gray, raw rows
+    const uint32_t length = bigEndian(job.bytes, command + 44, 4);
+    ASSERT_EQ(job.bytes.size(), command + 48 + length + 6);
+    EXPECT_EQ(job.bytes.substr(command + 48 + length), "FBEDEB");
+    EXPECT_TRUE(vrnPageMatches(job, 0));
+}
+
+// The pictures page (brushes, images of every depth, image masks, raster operations) as raw
+// gray rows: the reader's colours through the gray curve, exactly away from the edges.
+TEST(SampleFirstGenerationTest, VrnGrayPicturesPageIsItsDisplayListThroughTheGrayCurve)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    VrnGrayJob job;
+    runVrnGray(dir, 3, job);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(vrnPageMatches(job, 2));
 }
 
 // The same colour page three ways: the MIRTOL job read back, the BMP dump's raster file (first

@@ -52,9 +52,9 @@ uint16_t word(const uint8_t* p)
 }
 
 // The page as the printer must receive it, from the display list alone: every pixel's colour
-// to luminance L = (28 B + 151 G + 77 R) >> 8, ink = gray curve at 255 - L, then the screen
-// (W x H thresholds, each screen row shifted S further), 1 where ink >= threshold. Pixels no
-// object covers are paper: ink 0.
+// (images, patterns and raster operations painted by the reader) to luminance
+// L = (28 B + 151 G + 77 R) >> 8, ink = gray curve at 255 - L, then the screen (W x H
+// thresholds, each screen row shifted S further), 1 where ink >= threshold. Paper is white.
 struct Oracle {
     const Tables* tables = nullptr;
     int32_t tonePercent = 100; // the tone curve before the screen: ink x p / 100 rounded
@@ -87,9 +87,10 @@ struct Oracle {
         image.bitmap.assign(rowBytes * size_t(page.height), 0);
         std::vector<uint8_t> inks(image.width, 0);
         int32_t screenRow = 0;
-        DlCanvas canvas;
+        DlColourCanvas canvas;
         for (int32_t top = 0; top < page.height; top += kBandRows) {
-            const std::string fault = DlReader_PaintBand(page, top, std::min(kBandRows, page.height - top), canvas);
+            const std::string fault =
+                DlReader_PaintColours(page, top, std::min(kBandRows, page.height - top), canvas);
             if (!fault.empty()) {
                 faults.push_back(fault);
                 return image;
@@ -97,16 +98,9 @@ struct Oracle {
             for (int32_t y = top; y < top + canvas.height; ++y) {
                 bool blank = true;
                 for (int32_t x = 0; x < canvas.width; ++x) {
-                    uint8_t ink = 0;
-                    if (canvas.painted(x, y)) {
-                        const uint64_t source = canvas.sourceAt(x, y);
-                        const uint32_t red = uint8_t(source), green = uint8_t(source >> 8),
-                                       blue = uint8_t(source >> 16);
-                        const uint32_t luminance = (28 * blue + 151 * green + 77 * red) >> 8;
-                        ink = tables->grayCurve[255 - luminance];
-                        if (tonePercent != 100)
-                            ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
-                    }
+                    uint8_t ink = tables->grayCurve[255 - DlLuminance(canvas.at(x, y))];
+                    if (tonePercent != 100)
+                        ink = uint8_t(double(float(ink) * (float(tonePercent) / 100.0f)) + 0.5);
                     inks[size_t(x)] = ink;
                     blank = blank && ink == 0;
                 }
@@ -167,6 +161,30 @@ void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, Roa
     }
 }
 
+// Where two pages of the same size differ: how many pixels, within which box.
+std::string differences(const SiImage& a, const SiImage& b)
+{
+    if (a.width != b.width || a.height != b.height || a.bitmap.size() != b.bitmap.size())
+        return "pages of different sizes";
+    const size_t rowBytes = (size_t(a.width) + 7) / 8;
+    size_t count = 0;
+    uint32_t left = a.width, right = 0, top = a.height, bottom = 0;
+    for (size_t i = 0; i < a.bitmap.size(); ++i) {
+        const uint8_t d = a.bitmap[i] ^ b.bitmap[i];
+        for (int bit = 0; bit < 8; ++bit)
+            if (d & (0x80 >> bit)) {
+                const uint32_t x = uint32_t(i % rowBytes * 8 + size_t(bit)), y = uint32_t(i / rowBytes);
+                ++count;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    }
+    if (count == 0)
+        return "none";
+    return std::to_string(count) + " pixels in x " + std::to_string(left) + ".." + std::to_string(right) + ", y " +
+           std::to_string(top) + ".." + std::to_string(bottom);
+}
+
 void expectOraclePages(const RoadRun& run)
 {
     for (size_t n = 0; n < run.decoded.size(); ++n) {
@@ -174,7 +192,8 @@ void expectOraclePages(const RoadRun& run)
         EXPECT_EQ(decoded.width, 4992u);
         EXPECT_EQ(decoded.width, run.oracle.pages[n].width);
         EXPECT_EQ(decoded.height, run.oracle.pages[n].height);
-        EXPECT_TRUE(decoded.bitmap == run.oracle.pages[n].bitmap) << "page " << n + 1;
+        EXPECT_TRUE(decoded.bitmap == run.oracle.pages[n].bitmap)
+            << "page " << n + 1 << ": " << differences(decoded, run.oracle.pages[n]);
     }
 }
 
@@ -192,11 +211,12 @@ SjSettings withFilters(std::initializer_list<std::pair<int32_t, int32_t>> filter
 
 }
 
-// The sample page and the page of lines, curves and glyphs (solid colours in copy mode).
+// The sample page, the page of lines, curves and glyphs, and the page of brushes, images,
+// image masks and raster operations.
 TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
 {
     RoadRun run;
-    runRoad(SjSettings{}, 2, 100, run);
+    runRoad(SjSettings{}, 3, 100, run);
     expectOraclePages(run);
 }
 

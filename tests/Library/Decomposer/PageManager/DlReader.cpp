@@ -1,5 +1,7 @@
 #include "DlReader.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 std::string DlRowText(int32_t width, const std::function<bool(int32_t)>& set)
@@ -71,9 +73,21 @@ std::vector<uint8_t> DlReader_Payload(const PmDlObject* object)
 
 namespace {
 
+// One span of one record, kept for painting in object order.
+struct BandSpan {
+    uint32_t number;
+    int32_t row;
+    int32_t x0;
+    int32_t x1;
+    const PmDlObject* object;
+};
+
 struct Painter {
     const PmPageRecord& page;
-    DlCanvas& canvas;
+    int32_t top;
+    int32_t bandRows;
+    DlCanvas* canvas;                 // the owners, or
+    std::vector<BandSpan>* collected; // the spans, for painting in object order
     std::string fault;
 
     bool span(const PmDlObject* o, int32_t row, int32_t x0, int32_t x1)
@@ -83,8 +97,13 @@ struct Painter {
                     " outside the page";
             return false;
         }
-        if (row < canvas.top || row >= canvas.top + canvas.height)
+        if (row < top || row >= top + bandRows)
             return true;
+        if (collected != nullptr) {
+            collected->push_back({o->word & PM_OBJECT_NUMBER_MASK, row, x0, x1, o});
+            return true;
+        }
+        DlCanvas& canvas = *this->canvas;
         const uint32_t number = o->word & PM_OBJECT_NUMBER_MASK;
         uint64_t source = 0;
         std::memcpy(&source, o->source, sizeof source);
@@ -256,6 +275,30 @@ struct Painter {
     }
 };
 
+// Reads every record that reaches the painter's rows (those starting above them included).
+std::string readRows(Painter& painter)
+{
+    const PmPageRecord& page = painter.page;
+    if (page.rows == nullptr)
+        return "no row tables";
+    if (painter.top < 0 || painter.bandRows < 0 || painter.top + painter.bandRows > page.height)
+        return "rows outside the page";
+    for (int32_t row = 0; row < painter.top + painter.bandRows; ++row) {
+        uint32_t previous = 0xFFFFFFFFu;
+        for (const PmDlObject* o = page.rows->rowHeads[row]; o != nullptr; o = o->next) {
+            if (reinterpret_cast<uintptr_t>(o) % 4 != 0)
+                return "misaligned record on row " + std::to_string(row);
+            const uint32_t number = o->word & PM_OBJECT_NUMBER_MASK;
+            if (number == 0 || number > previous)
+                return "row " + std::to_string(row) + " is not in descending object order";
+            previous = number;
+            if (!painter.paint(o, row))
+                return painter.fault;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string DlReader_Paint(const PmPageRecord& page, DlCanvas& canvas)
@@ -271,23 +314,8 @@ std::string DlReader_PaintBand(const PmPageRecord& page, int32_t top, int32_t ro
     canvas.number.assign(size_t(page.width) * size_t(rows), 0);
     canvas.source.assign(canvas.number.size(), 0);
     canvas.hits.assign(canvas.number.size(), 0);
-    if (page.rows == nullptr)
-        return "no row tables";
-    Painter painter{page, canvas, {}};
-    for (int32_t row = 0; row < top + rows; ++row) {
-        uint32_t previous = 0xFFFFFFFFu;
-        for (const PmDlObject* o = page.rows->rowHeads[row]; o != nullptr; o = o->next) {
-            if (reinterpret_cast<uintptr_t>(o) % 4 != 0)
-                return "misaligned record on row " + std::to_string(row);
-            const uint32_t number = o->word & PM_OBJECT_NUMBER_MASK;
-            if (number == 0 || number > previous)
-                return "row " + std::to_string(row) + " is not in descending object order";
-            previous = number;
-            if (!painter.paint(o, row))
-                return painter.fault;
-        }
-    }
-    return {};
+    Painter painter{page, top, rows, &canvas, nullptr, {}};
+    return readRows(painter);
 }
 
 std::string DlReader_CheckBlocks(const PmDlBlock* first, int* blockCount)
@@ -304,5 +332,298 @@ std::string DlReader_CheckBlocks(const PmDlBlock* first, int* blockCount)
     }
     if (blockCount != nullptr)
         *blockCount = count;
+    return {};
+}
+
+uint32_t DlRop2(uint32_t code, uint32_t s, uint32_t d)
+{
+    if (code > 15)
+        return d;
+    // Result bit = code bit (2 s + d): one minterm per set code bit.
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (code & (1u << i))
+            r |= ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r;
+}
+
+uint32_t DlRop3(uint32_t code, uint32_t p, uint32_t s, uint32_t d)
+{
+    // Result bit = code bit (4 p + 2 s + d).
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        if (code & (1u << i))
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    return r;
+}
+
+namespace {
+
+int32_t imageStep(int32_t source, int32_t destination)
+{
+    return static_cast<int32_t>(static_cast<double>(source) / static_cast<double>(destination) * 65536.0);
+}
+
+}  // namespace
+
+int32_t DlImageRow(int32_t d, int32_t source, int32_t destination)
+{
+    const double position = (static_cast<double>(d) + 0.5) * imageStep(source, destination) / 65536.0;
+    return static_cast<int32_t>(static_cast<float>(position));
+}
+
+int32_t DlImageColumn(int32_t d, int32_t source, int32_t destination)
+{
+    // The accumulator holds step / 2 at column 0 and gains a step a column; a source pixel is
+    // passed at every whole 0x10000.
+    const int64_t step = imageStep(source, destination);
+    return static_cast<int32_t>((step / 2 + int64_t(d) * step) >> 16);
+}
+
+namespace {
+
+uint32_t word(const uint8_t* bytes)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Image rows, palettes and four-byte pattern pixels come blue first; list colours (solid
+// colours, pattern colours) red first. Pixels are turned into the list's order.
+uint32_t pixelWord(const uint8_t* bytes, uint32_t fourth = 0)
+{
+    return uint32_t(bytes[2]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[0]) << 16 | fourth << 24;
+}
+
+// The source rows of one image that a band needs, read once per band.
+struct ImageRows {
+    const PmImageRaster* image = nullptr;
+    int32_t first = 0;
+    size_t rowBytes = 0;
+    std::vector<uint8_t> bytes;
+};
+
+struct ColourPainter {
+    const PmPageRecord& page;
+    DlColourCanvas& canvas;
+    uint32_t mask;
+    std::vector<ImageRows> images;
+    std::string fault;
+
+    bool failed(const std::string& text)
+    {
+        fault = text;
+        return false;
+    }
+
+    // The colour a pattern shows at a page pixel; false where a transparent pattern is not set.
+    static bool patternAt(const PmPatternRaster& p, int32_t x, int32_t y, uint32_t& colour)
+    {
+        const int32_t w = p.head.width, h = p.head.height;
+        const int32_t tx = ((x - p.head.x) % w + w) % w, ty = ((y - p.head.y) % h + h) % h;
+        const size_t at = size_t(ty) * size_t(w) + size_t(tx);
+        switch (p.head.pixelKind) {
+        case 0:
+            colour = word(p.foreground);
+            return p.pixels[at] == 0xFF;
+        case 1:
+            colour = word(p.pixels[at] == 0xFF ? p.foreground : p.background);
+            return true;
+        default:
+            colour = pixelWord(p.pixels + at * 4, p.pixels[at * 4 + 3]);
+            return true;
+        }
+    }
+
+    bool checkPattern(const PmPatternRaster& p)
+    {
+        if (p.head.rasterKind != PM_RASTER_PATTERN || p.head.pixelKind > 2 || p.pixels == nullptr ||
+            p.head.width == 0 || p.head.height == 0 || p.head.x < 0 || p.head.y < 0 || p.head.x >= p.head.width ||
+            p.head.y >= p.head.height)
+            return failed("a bad pattern raster");
+        return true;
+    }
+
+    static size_t rowBytesOf(const PmImageRaster& image)
+    {
+        switch (image.head.pixelKind) {
+        case 0:
+            return size_t(image.sourceWidth) * 3;
+        case 1:
+            return (size_t(image.sourceWidth) + 7) / 8;
+        case 2:
+            return size_t(image.sourceWidth);
+        default:
+            return size_t(image.sourceWidth) * 4;
+        }
+    }
+
+    // The image's source rows for the band's rows, from memory or the image spool file.
+    const ImageRows* rowsOf(const PmImageRaster& image)
+    {
+        for (const ImageRows& r : images)
+            if (r.image == &image)
+                return &r;
+        const PmRaster& head = image.head;
+        if (head.pixelKind != 0 && head.pixelKind != 1 && head.pixelKind != 2 && head.pixelKind != 16) {
+            failed("an image of kind " + std::to_string(head.pixelKind));
+            return nullptr;
+        }
+        if (image.sourceWidth == 0 || image.sourceHeight == 0 || head.width < image.sourceWidth ||
+            head.height < image.sourceHeight) {
+            failed("an image reduced or empty");
+            return nullptr;
+        }
+        if ((head.pixelKind == 1 || head.pixelKind == 2) && image.palette == nullptr) {
+            failed("an image without its palette");
+            return nullptr;
+        }
+        const int32_t from = std::max<int32_t>(canvas.top, head.y) - head.y;
+        const int32_t to = std::min<int32_t>(canvas.top + canvas.height, head.y + head.height) - 1 - head.y;
+        ImageRows rows;
+        rows.image = &image;
+        rows.rowBytes = rowBytesOf(image);
+        rows.first = DlImageRow(from, image.sourceHeight, head.height);
+        const int32_t last = std::min<int32_t>(DlImageRow(to, image.sourceHeight, head.height), image.sourceHeight - 1);
+        rows.bytes.resize(size_t(last - rows.first + 1) * rows.rowBytes);
+        const size_t offset = size_t(rows.first) * rows.rowBytes;
+        if (image.pixels != nullptr) {
+            std::memcpy(rows.bytes.data(), image.pixels + offset, rows.bytes.size());
+        } else {
+            FILE* file = page.rows->imageFile;
+            if (file == nullptr || image.fileOffset < 0) {
+                failed("an image neither in memory nor in the spool file");
+                return nullptr;
+            }
+            // The spool file is the page's; leave it where it was.
+            const long was = std::ftell(file);
+            const bool read = std::fseek(file, long(image.fileOffset) + long(offset), SEEK_SET) == 0 &&
+                              std::fread(rows.bytes.data(), 1, rows.bytes.size(), file) == rows.bytes.size();
+            std::fseek(file, was, SEEK_SET);
+            if (!read) {
+                failed("an image's rows cannot be read from the spool file");
+                return nullptr;
+            }
+        }
+        images.push_back(std::move(rows));
+        return &images.back();
+    }
+
+    static uint32_t imagePixel(const PmImageRaster& image, const ImageRows& rows, int32_t column, int32_t row)
+    {
+        const uint8_t* line = rows.bytes.data() + size_t(row - rows.first) * rows.rowBytes;
+        switch (image.head.pixelKind) {
+        case 0:
+            return pixelWord(line + size_t(column) * 3);
+        case 1:
+            return pixelWord(image.palette + ((line[column / 8] >> (7 - column % 8)) & 1) * 3);
+        case 2:
+            return pixelWord(image.palette + size_t(line[column]) * 3);
+        default:
+            return pixelWord(line + size_t(column) * 4, line[size_t(column) * 4 + 3]);
+        }
+    }
+
+    bool solid(const PmDlObject* o, int32_t row, int32_t x0, int32_t x1)
+    {
+        const uint32_t colour = word(o->source);
+        uint32_t* d = &canvas.colour[size_t(row - canvas.top) * size_t(canvas.width)];
+        // Four-colour pages copy only; on RGB pages the fourth byte is the code.
+        const uint32_t code = page.colourKind == 2 ? 12 : colour >> 24;
+        for (int32_t x = x0; x <= x1; ++x)
+            d[x] = (code == 12 ? colour : DlRop2(code, colour & 0xFFFFFF, d[x])) & mask;
+        return true;
+    }
+
+    bool pattern(const PmPatternRaster& p, int32_t row, int32_t x0, int32_t x1)
+    {
+        if (!checkPattern(p))
+            return false;
+        const uint32_t code = p.head.code;
+        uint32_t* d = &canvas.colour[size_t(row - canvas.top) * size_t(canvas.width)];
+        for (int32_t x = x0; x <= x1; ++x) {
+            uint32_t colour = 0;
+            if (!patternAt(p, x, row, colour))
+                continue;  // a transparent pattern leaves its unset pixels
+            d[x] = (code == 12 ? colour : DlRop2(code, colour, d[x])) & mask;
+        }
+        return true;
+    }
+
+    bool image(const PmImageRaster& image, int32_t row, int32_t x0, int32_t x1)
+    {
+        const PmRaster& head = image.head;
+        if (row < head.y || row >= head.y + head.height || x0 < head.x || x1 >= head.x + head.width)
+            return failed("a span outside its image on row " + std::to_string(row));
+        if (image.pattern != nullptr && !checkPattern(*image.pattern))
+            return false;
+        const ImageRows* rows = rowsOf(image);
+        if (rows == nullptr)
+            return false;
+        const int32_t sourceRow = DlImageRow(row - head.y, image.sourceHeight, head.height);
+        if (sourceRow < rows->first || size_t(sourceRow - rows->first) * rows->rowBytes >= rows->bytes.size())
+            return failed("an image row outside its source on row " + std::to_string(row));
+        uint32_t* d = &canvas.colour[size_t(row - canvas.top) * size_t(canvas.width)];
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int32_t column = DlImageColumn(x - head.x, image.sourceWidth, head.width);
+            if (column >= image.sourceWidth)
+                return failed("an image column outside its source on row " + std::to_string(row));
+            const uint32_t s = imagePixel(image, *rows, column, sourceRow);
+            if (image.pattern != nullptr) {
+                // Where a transparent pattern is not set the pattern operand is all ones.
+                uint32_t p = 0xFFFFFFFFu;
+                uint32_t colour = 0;
+                if (patternAt(*image.pattern, x, row, colour))
+                    p = colour;
+                d[x] = DlRop3(head.code, p, s, d[x]) & mask;
+            } else {
+                d[x] = (head.code == 12 ? s : DlRop2(head.code, s, d[x])) & mask;
+            }
+        }
+        return true;
+    }
+
+    bool paint(const BandSpan& span)
+    {
+        const PmDlObject* o = span.object;
+        if ((o->word & PM_OBJECT_RASTER) == 0)
+            return solid(o, span.row, span.x0, span.x1);
+        const PmRaster* raster = nullptr;
+        std::memcpy(&raster, o->source, sizeof raster);
+        if (raster == nullptr)
+            return failed("a raster source without its raster on row " + std::to_string(span.row));
+        if (raster->rasterKind == PM_RASTER_PATTERN)
+            return pattern(*reinterpret_cast<const PmPatternRaster*>(raster), span.row, span.x0, span.x1);
+        if (raster->rasterKind == PM_RASTER_IMAGE)
+            return image(*reinterpret_cast<const PmImageRaster*>(raster), span.row, span.x0, span.x1);
+        return failed("a raster of kind " + std::to_string(raster->rasterKind));
+    }
+};
+
+}  // namespace
+
+std::string DlReader_PaintColours(const PmPageRecord& page, int32_t top, int32_t rows, DlColourCanvas& canvas)
+{
+    if (page.colourKind != 0 && page.colourKind != 2)
+        return "a page of colour kind " + std::to_string(page.colourKind);
+    if (page.partialRender != 0 || page.backgroundA != nullptr)
+        return "a page with a fallback's background";
+    canvas.width = page.width;
+    canvas.top = top;
+    canvas.height = rows;
+    const uint32_t paper = page.colourKind == 0 ? 0xFFFFFFu : 0u;
+    canvas.colour.assign(size_t(page.width) * size_t(std::max(rows, 0)), paper);
+    std::vector<BandSpan> spans;
+    Painter reader{page, top, rows, nullptr, &spans, {}};
+    if (std::string fault = readRows(reader); !fault.empty())
+        return fault;
+    // Back to front; the spans of one object keep their reading order.
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const BandSpan& a, const BandSpan& b) { return a.number < b.number; });
+    ColourPainter painter{page, canvas, page.colourKind == 0 ? 0xFFFFFFu : 0xFFFFFFFFu, {}, {}};
+    for (const BandSpan& span : spans)
+        if (!painter.paint(span))
+            return painter.fault;
     return {};
 }

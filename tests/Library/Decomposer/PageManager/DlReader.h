@@ -1,8 +1,9 @@
 // A test-only reader of finished display lists: walks every row list of a page record and
 // paints each record into a canvas, the higher object number winning where objects overlap
-// (plain copy, solid colours; a raster source is painted as its pointer). It checks the
-// records as it goes and reports the first thing that is wrong. It reads without changing
-// the list, so a list can be read more than once.
+// (a raster source is kept as its pointer). DlReader_PaintColours paints what the page shows
+// instead: solid colours, images, patterns and raster operations on the display-list colour
+// words. It checks the records as it goes and reports the first thing that is wrong. It reads
+// without changing the list, so a list can be read more than once.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,44 @@ std::string DlReader_Paint(const PmPageRecord& page, DlCanvas& canvas);
 // Paints only the page's rows top .. top + rows - 1 (a band needs a fraction of a page's
 // memory); records starting above the band are read for the rows they reach into it.
 std::string DlReader_PaintBand(const PmPageRecord& page, int32_t top, int32_t rows, DlCanvas& canvas);
+
+// The page's rows top .. top + height - 1 as colour words in the list's order: on RGB pages
+// red | green << 8 | blue << 16 (the fourth byte, the code, is no part of the colour), on
+// four-colour pages the object's four colour bytes. Image rows, palettes and four-byte pattern
+// pixels come blue first and are turned into this order, so raster operations combine like
+// channels.
+struct DlColourCanvas {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t top = 0;
+    std::vector<uint32_t> colour;
+
+    uint32_t at(int32_t x, int32_t y) const { return colour[size_t(y - top) * size_t(width) + size_t(x)]; }
+};
+
+// A colour word's gray value, L = (28 B + 151 G + 77 R) >> 8.
+inline uint32_t DlLuminance(uint32_t colour)
+{
+    return (28 * ((colour >> 16) & 0xFF) + 151 * ((colour >> 8) & 0xFF) + 77 * (colour & 0xFF)) >> 8;
+}
+
+// Paints the page's rows top .. top + rows - 1 over the paper (white on RGB pages, 0 on
+// four-colour pages), object after object in ascending object number: solid colours, images
+// scaled from their rasters (in memory or in the page's image spool file), patterns tiled from
+// their phase, two- and three-operand raster operations on the colour words. Pages that went
+// through a fallback have a background this reader cannot see: they are refused.
+std::string DlReader_PaintColours(const PmPageRecord& page, int32_t top, int32_t rows, DlColourCanvas& canvas);
+
+// The results of the raster operations, bit for bit from their codes: two operands (codes
+// 0..15, 16 and above leave d) and three operands.
+uint32_t DlRop2(uint32_t code, uint32_t s, uint32_t d);
+uint32_t DlRop3(uint32_t code, uint32_t p, uint32_t s, uint32_t d);
+
+// The source index an image shows at destination offset d when size source pixels are
+// magnified to destination pixels: rows from their scaled position, columns from the 16.16
+// accumulator that starts at half a step.
+int32_t DlImageRow(int32_t d, int32_t source, int32_t destination);
+int32_t DlImageColumn(int32_t d, int32_t source, int32_t destination);
 
 // The records heading one row's list, in list order.
 std::vector<const PmDlObject*> DlReader_Row(const PmPageRecord& page, int32_t row);

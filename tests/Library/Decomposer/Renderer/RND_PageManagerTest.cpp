@@ -300,3 +300,128 @@ TEST_F(RndPageManagerTest, AnImageTheGeneratorSpoolsIsReadBackFromTheImageFile)
     EXPECT_EQ(rig.output.pixel(20, 39), "ffffff00");
     ASSERT_EQ(PM_Generator_EndPage(generator), 0);
 }
+
+namespace {
+
+// Random pages of every source and operation: solid colours under random two-operand codes,
+// patterns of the three kinds, images of the four kinds (magnified, some in the image spool
+// file, some under a three-operand code with a pattern), all over each other.
+class RndColourReaderTest : public RndPageManagerTest {
+protected:
+    std::vector<uint8_t> bytes(size_t n)
+    {
+        std::vector<uint8_t> out(n);
+        for (uint8_t& b : out)
+            b = uint8_t(whole(0, 3) == 0 ? 0xFF * whole(0, 1) : whole(0, 255));
+        return out;
+    }
+    uint32_t colourWord() { return uint32_t(whole(0, 0xFFFFFF)) << 8; }
+    int32_t code() { return whole(0, 2) == 0 ? PM_ROP_COPY : whole(0, 15); }
+
+    PM_Pattern pattern(std::vector<uint8_t>& cells)
+    {
+        const int32_t kind = whole(0, 2), w = whole(1, 6), h = whole(1, 5);
+        cells = bytes(size_t(w * h * (kind == PM_PATTERN_RGB32 ? 4 : 1)));
+        return PM_Pattern{whole(0, 9), whole(0, 9), w, h, kind, colourWord(), colourWord(), cells.data(), -1};
+    }
+
+    // An image with random pixels over a random part of its destination box.
+    // One spooled image a page keeps the bands' image budget: no fallback splits the page.
+    void image(bool spooled)
+    {
+        static constexpr int32_t kinds[] = {PM_IMAGE_RGB24, PM_IMAGE_BILEVEL, PM_IMAGE_INDEXED8, PM_IMAGE_RGB32};
+        const int32_t kind = kinds[whole(0, 3)];
+        // Sizes of 16384 pixel bytes and more, which memory does not take.
+        const int32_t spooledSize[4][2] = {{96, 60}, {512, 256}, {128, 128}, {64, 64}};
+        const int32_t k = kind == PM_IMAGE_RGB32 ? 3 : kind;
+        const int32_t sw = spooled ? spooledSize[k][0] : whole(1, 30);
+        const int32_t sh = spooled ? spooledSize[k][1] : whole(1, 30);
+        const int32_t dw = std::min(kWidth, sw * whole(1, 3) + whole(0, 5));
+        const int32_t dh = std::min(kHeight, sh * whole(1, 2) + whole(0, 5));
+        const int32_t x = whole(0, kWidth - dw), y = whole(0, kHeight - dh);
+        PmImage request{x, y, dw, dh, sw, sh, kind, 0, 0, nullptr, nullptr};
+        ASSERT_EQ(PM_Generator_StartImage(generator, &request), 0);
+        const size_t rowBytes = kind == PM_IMAGE_RGB24   ? size_t(sw) * 3
+                                : kind == PM_IMAGE_RGB32 ? size_t(sw) * 4
+                                : kind == PM_IMAGE_BILEVEL ? (size_t(sw) + 7) / 8
+                                                           : size_t(sw);
+        const size_t palette = kind == PM_IMAGE_BILEVEL ? 6 : kind == PM_IMAGE_INDEXED8 ? 768 : 0;
+        const std::vector<uint8_t> pixels = bytes(rowBytes * size_t(sh)), entries = bytes(palette);
+        ASSERT_EQ(request.inFile, spooled ? 1 : 0);
+        std::memcpy(request.buffer, entries.data(), palette);
+        if (spooled) {
+            ASSERT_EQ(std::fseek(request.spoolFile, 0, SEEK_END), 0);
+            ASSERT_EQ(std::fwrite(pixels.data(), 1, pixels.size(), request.spoolFile), pixels.size());
+        } else {
+            std::memcpy(request.buffer + palette, pixels.data(), pixels.size());
+        }
+        std::vector<PmClipSpan> spans;
+        for (int32_t row = y + whole(0, 3); row < y + dh; row += whole(1, 2)) {
+            const int32_t x0 = x + whole(0, dw / 3), x1 = x + dw - 1 - whole(0, dw / 3);
+            spans.push_back(PmClipSpan{int16_t(row), int16_t(x0), int16_t(std::max(x0, x1))});
+        }
+        ASSERT_EQ(PM_Generator_EndImage(generator, spans.data(), int32_t(spans.size())), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(RndColourReaderTest, RenderedRowsShowWhatTheReaderPaintsWithImagesPatternsAndOperations)
+{
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE(seed);
+        random.seed(seed);
+        const int32_t colourKind = 2;
+        ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+        int32_t images = 0;
+        for (int32_t n = 1; n <= 60; ++n) {
+            std::vector<uint8_t> cells;
+            const PM_Pattern brush = pattern(cells);
+            switch (whole(0, 4)) {
+            case 0:
+            case 1:
+                ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, int32_t(colourWord()), nullptr, code()), 0);
+                drawSomething();
+                break;
+            case 2:
+                ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &brush, code()), 0);
+                drawSomething();
+                break;
+            default: {
+                if (images++ == 5)
+                    continue;
+                const bool threeOperand = whole(0, 3) == 0;
+                ASSERT_EQ(PM_Generator_SetAttribute(generator, uint8_t(whole(0, 2)), int32_t(colourWord()),
+                                                    threeOperand ? &brush : nullptr,
+                                                    threeOperand ? PM_ROP_THREE_OPERAND | whole(0, 255) : code()),
+                          0);
+                image(images == 1 + int32_t(seed % 4));
+                break;
+            }
+            }
+            ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+        }
+        PmPageRecord* page = nullptr;
+        ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+        ASSERT_EQ(page->partialRender, 0);
+        DlColourCanvas canvas;
+        ASSERT_EQ(DlReader_PaintColours(*page, 0, kHeight, canvas), "");
+        ASSERT_EQ(rig.render(*page, EsPixelFormat{2, 4, 2, 1}), 0);
+        ASSERT_EQ(rig.output.rows.size(), size_t(kHeight));
+        int mismatches = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            ASSERT_EQ(rig.output.rows[size_t(y)].check, 0) << "row " << y;
+            for (int32_t x = 0; x < kWidth; ++x) {
+                // The output is blue first; a four-byte pixel's fourth byte is no part of its colour.
+                const uint32_t c = canvas.at(x, y);
+                char want[16];
+                std::snprintf(want, sizeof want, "%02x%02x%02x", (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+                const std::string got = rig.output.pixel(y, x).substr(0, 6);
+                if (got != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " for " << want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+    }
+}
