@@ -265,7 +265,10 @@ struct EdgePass {
     int32_t* sums[4];
     uint8_t* counts[2];
 
-    int32_t g(int32_t x, int32_t y) const { return image[y * stride + x * channels + (channels == 3 ? 1 : 0)]; }
+    int32_t g(int32_t x, int32_t y) const
+    {
+        return image[std::ptrdiff_t(y) * stride + x * channels + (channels == 3 ? 1 : 0)];
+    }
 
     Gradient gradient(int32_t x, int32_t y) const
     {
@@ -278,7 +281,7 @@ struct EdgePass {
     {
         int32_t& slot = window[y & 3][(x - 1) * channels + c];
         if (slot == 0) {
-            const uint8_t* p = image + y * stride + x * channels + c;
+            const uint8_t* p = image + std::ptrdiff_t(y) * stride + x * channels + c;
             const int32_t v = *p;
             const int32_t around = p[-stride] + p[stride] + p[-channels] + p[channels] - 4 * v;
             slot = (1024 * v + k * around) >> 10;
@@ -373,7 +376,7 @@ struct EdgePass {
     {
         for (int32_t dy = 0; dy < 2; ++dy)
             for (int32_t dx = 0; dx < 2; ++dx) {
-                const uint8_t* p = image + (y + dy) * stride + (x + dx) * channels;
+                const uint8_t* p = image + std::ptrdiff_t(y + dy) * stride + (x + dx) * channels;
                 if (p[2] - p[0] > 5)
                     return false;
             }

@@ -1,5 +1,6 @@
 #include "IMG_ImageEnhancer.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -85,9 +86,10 @@ int32_t crossing(const int32_t a[4], const int32_t b[4])
 struct Samples {
     const uint8_t* p;
     int32_t stride, channels;
-    int32_t g(int32_t x, int32_t y) const { return p[y * stride + x * channels + (channels == 3 ? 1 : 0)]; }
-    int32_t c0(int32_t x, int32_t y) const { return p[y * stride + x * channels]; }
-    int32_t c2(int32_t x, int32_t y) const { return p[y * stride + x * channels + 2]; }
+    const uint8_t* at(int32_t x, int32_t y) const { return p + std::ptrdiff_t(y) * stride + x * channels; }
+    int32_t g(int32_t x, int32_t y) const { return at(x, y)[channels == 3 ? 1 : 0]; }
+    int32_t c0(int32_t x, int32_t y) const { return at(x, y)[0]; }
+    int32_t c2(int32_t x, int32_t y) const { return at(x, y)[2]; }
 };
 
 double colourWeight(double n, double o, double p, int64_t dominant, int64_t pairs)

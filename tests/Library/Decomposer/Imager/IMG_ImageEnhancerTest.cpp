@@ -581,3 +581,32 @@ TEST_F(EnhancerTest, BlockyImagesAreSmoothedBeforeTheyAreDoubled)
     EXPECT_EQ(out, doubled(smoothed, w, h, 1, 2, 0));
     EXPECT_NE(out, doubled(pixels, w, h, 1, 2, 0));
 }
+
+TEST_F(EnhancerTest, QuietFaintCellsOfBlockyColourImagesTakeTheirPixelsGentlySharpened)
+{
+    // Gray 100 with one pixel P at (6, 6) 13 brighter: its four cells see |gv| + |gh| = 26,
+    // faint and flat, in quiet surroundings. Each fills its quads with 50 x the entry of its own
+    // pixel sharpened by -204: P (four cells) (1024 x 113 + 204 x 52) >> 10 = 123; its left
+    // neighbour (two cells) (1024 x 100 - 204 x 13) >> 10 = 97. Only three channels of type 0.
+    const int w = 20, h = 14;
+    Bytes pixels(size_t(w) * h * 3, 100);
+    for (int x = 0; x < w; ++x)  // twenty levels in the first row of every channel
+        for (int c = 0; c < 3; ++c)
+            pixels[size_t(3 * x + c)] = static_cast<uint8_t>(3 * x);
+    for (int c = 0; c < 3; ++c)
+        pixels[(size_t(6) * w + 6) * 3 + c] = 113;
+    auto quad = [&](const Bytes& out, int x, int y) {
+        Bytes q;
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < 6; ++i)
+                q.push_back(out[(size_t(2 * y + r) * 2 * w + 2 * x) * 3 + size_t(i)]);
+        return q;
+    };
+    const Bytes filled = doubled(pixels, w, h, 3, 2, 0);
+    EXPECT_EQ(quad(filled, 6, 6), Bytes(12, 123));
+    EXPECT_EQ(quad(filled, 5, 6), Bytes(12, 97));
+    // Type 1 leaves the base there.
+    const Bytes base = sharpenedBase(pixels, w, h, 3, -154);
+    EXPECT_EQ(quad(doubled(pixels, w, h, 3, 2, 1), 6, 6), quad(base, 6, 6));
+    EXPECT_NE(quad(base, 6, 6), Bytes(12, 123));
+}
