@@ -95,6 +95,11 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         std::memset(f.filterParams, 0, sizeof f.filterParams);
         f.encoderId = s.pageStreamFormatter == 0x6100 ? 0x2001 : 0x2002;
         f.encoderOption = s.pageStreamOption;
+        if (s.ovraPages) {
+            f.formatterId = 0;
+            f.encoderId = 1;
+            f.encoderOption = 0;
+        }
     }
     if (s.rowStream) {
         f.formatterId = 8;
@@ -762,8 +767,14 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
         job.imageFile = paths.imageFile;
     }
     const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
+    job.spool = HB_SpoolBlock{};
     job.spool.size = sizeof job.spool;
     job.spool.outputHandle = reinterpret_cast<uintptr_t>(paths.job.c_str());
+    job.pagePath.clear();
+    if (settings.perPageFiles) {
+        job.spool.outputHandle = 0;
+        job.pagePath = paths.job + "-";
+    }
     SJ_MakeColourBlock(settings, job.colour);
     HB_InitBlock init{};
     init.size = sizeof init;
@@ -778,7 +789,8 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
     debug.size = sizeof debug;
     HB_ResourceBlock resource{};
     resource.size = sizeof resource;
-    if (!setPath(init.tempDirectory, paths.tempPrefix) || !setPath(job.spool.spoolLibrary, paths.spoolLibrary) ||
+    if (!setPath(init.tempDirectory, paths.tempPrefix) ||
+        !setPath(job.spool.spoolLibrary, settings.perPageFiles ? std::string() : paths.spoolLibrary) ||
         !setPath(debug.path, paths.debugFile) || !setPath(resource.libraryPath, paths.resourceLibrary)) {
         log += "a path does not fit its block\n";
         return nullptr;
@@ -828,7 +840,12 @@ bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind 
     HB_PageDescriptor descriptor;
     HB_PageParameter parameter;
     SJ_MakePageBlocks(job.settings, descriptor, parameter);
-    if (calls("StartPage", hb.StartPage(handle, &descriptor, &job.spool, &parameter)) != 0) {
+    HB_SpoolBlock spool = job.spool;
+    if (!job.pagePath.empty() && !setPath(spool.outputFile, job.pagePath + std::to_string(n + 1))) {
+        log += "the page's path does not fit its block\n";
+        return false;
+    }
+    if (calls("StartPage", hb.StartPage(handle, &descriptor, &spool, &parameter)) != 0) {
         log += "page " + std::to_string(n + 1) + " did not start\n";
         return false;
     }
