@@ -54,6 +54,7 @@ struct SjSettings {
     int32_t formatterId = 0;
     bool rgbPages = false;
     bool jobFrame = true; // the job header and trailer records
+    uint16_t rasterSmoothing = 2; // 2 doubles images enlarged at least 4 times (DDM 1316 set)
     // 0x6100 or 0x6101: the OVRA2 or DUZI2 page streams (encoder 0x2001 or 0x2002 with this
     // option), 8-bit gray pages for colour mode 1, CMYK pages otherwise; 0: as above.
     int32_t pageStreamFormatter = 0;
