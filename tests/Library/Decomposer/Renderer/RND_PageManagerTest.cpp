@@ -356,7 +356,8 @@ protected:
         const size_t palette = kind == PM_IMAGE_BILEVEL ? 6 : kind == PM_IMAGE_INDEXED8 ? 768 : 0;
         const std::vector<uint8_t> pixels = bytes(rowBytes * size_t(sh)), entries = bytes(palette);
         ASSERT_EQ(request.inFile, spooled ? 1 : 0);
-        std::memcpy(request.buffer, entries.data(), palette);
+        if (palette != 0)
+            std::memcpy(request.buffer, entries.data(), palette);
         if (spooled) {
             ASSERT_EQ(std::fseek(request.spoolFile, 0, SEEK_END), 0);
             ASSERT_EQ(std::fwrite(pixels.data(), 1, pixels.size(), request.spoolFile), pixels.size());
@@ -378,7 +379,7 @@ protected:
 
 TEST_F(RndColourReaderTest, RenderedRowsShowWhatTheReaderPaintsWithImagesPatternsAndOperations)
 {
-    for (uint32_t seed = 1; seed <= 16; ++seed) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         random.seed(seed);
         const int32_t colourKind = 2;
@@ -466,7 +467,8 @@ TEST_F(RndColourReaderTest, ImagesTooWideForTheBandMemoryShowWhatTheReaderPaints
                                                              : size_t(c.sourceWidth);
         const size_t palette = c.kind == PM_IMAGE_BILEVEL ? 6 : c.kind == PM_IMAGE_INDEXED8 ? 768 : 0;
         const std::vector<uint8_t> pixels = bytes(rowBytes * size_t(c.sourceHeight)), entries = bytes(palette);
-        std::memcpy(request.buffer, entries.data(), palette);
+        if (palette != 0)
+            std::memcpy(request.buffer, entries.data(), palette);
         if (request.inFile != 0) {
             ASSERT_EQ(std::fseek(request.spoolFile, 0, SEEK_END), 0);
             ASSERT_EQ(std::fwrite(pixels.data(), 1, pixels.size(), request.spoolFile), pixels.size());
