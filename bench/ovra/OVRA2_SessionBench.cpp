@@ -26,7 +26,8 @@ int32_t readStream(uint8_t* buffer, int32_t count, void* record, void*)
 {
     auto* s = static_cast<Stream*>(record);
     const size_t n = std::min(size_t(count), s->bytes.size() - s->pos);
-    std::memcpy(buffer, s->bytes.data() + s->pos, n);
+    if (n > 0)
+        std::memcpy(buffer, s->bytes.data() + s->pos, n);
     s->pos += n;
     return int32_t(n);
 }

@@ -8,7 +8,7 @@
 
 using namespace ovra2test;
 
-TEST(Ovra2CoderTest, PagesCodedOnAFillOf255DecodeToTheirPixels)
+TEST(Ovra2AdapterTest, PagesCodedOnAFillOf255DecodeToTheirPixels)
 {
     const int32_t width = 33;
     const int32_t height = 10;
@@ -51,7 +51,7 @@ TEST(Ovra2CoderTest, PagesCodedOnAFillOf255DecodeToTheirPixels)
     }
 }
 
-TEST(Ovra2CoderTest, CandidatesWriteWhatTheCoreReadsAndCountEveryStream)
+TEST(Ovra2AdapterTest, CandidatesWriteWhatTheCoreReadsAndCountEveryStream)
 {
     const int32_t width = 33;
     const int32_t height = 10;

@@ -132,7 +132,8 @@ inline int32_t feedCode(uint8_t* buffer, int32_t length, void* user)
 {
     auto* f = static_cast<CodeFeed*>(user);
     const size_t n = std::min(size_t(length), f->bytes->size() - f->pos);
-    std::memcpy(buffer, f->bytes->data() + f->pos, n);
+    if (n > 0)
+        std::memcpy(buffer, f->bytes->data() + f->pos, n);
     f->pos += n;
     return int32_t(n);
 }
@@ -182,7 +183,8 @@ inline int32_t readMem(uint8_t* buffer, int32_t count, void* record, void*)
     auto* s = static_cast<MemStream*>(record);
     ++s->calls;
     const size_t n = std::min(size_t(count), s->bytes.size() - s->pos);
-    std::memcpy(buffer, s->bytes.data() + s->pos, n);
+    if (n > 0)
+        std::memcpy(buffer, s->bytes.data() + s->pos, n);
     s->pos += n;
     return int32_t(n);
 }
