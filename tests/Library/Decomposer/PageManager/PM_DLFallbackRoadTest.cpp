@@ -63,15 +63,13 @@ struct RoadJob {
     SjCalls calls;
     HB_Handle handle = nullptr;
 
-    explicit RoadJob(uint32_t listArena)
+    RoadJob(uint32_t listArena, uint16_t rasterSmoothing)
     {
         paths = SJ_LinkedPaths(dir.prefix(), "page.prn");
         settings.listArenaSize = listArena;
         settings.maxPageWidth = kA4Width;
         settings.maxPageHeight = kA4Height;
-        // The image enhancement takes room for its buffers that a tight arena may not have,
-        // and then stores the image undoubled: the pages would differ by design.
-        settings.rasterSmoothing = 0;
+        settings.rasterSmoothing = rasterSmoothing;
         std::string log;
         if (dir.ok())
             handle = SJ_OpenJob(hb, settings, paths, *job, calls, log);
@@ -105,9 +103,11 @@ struct RoadJob {
 };
 
 // One page drawn by draw into a job with the given list arena, printed and decoded.
-void printPage(uint32_t listArena, const DrawPage& draw, PageRun& run)
+// The image enhancement (smoothing 2) takes room for its buffers that a tight arena may not have,
+// and then stores the image undoubled: pages compared with the default arena draw without it.
+void printPage(uint32_t listArena, const DrawPage& draw, PageRun& run, uint16_t rasterSmoothing = 0)
 {
-    RoadJob road(listArena);
+    RoadJob road(listArena, rasterSmoothing);
     ASSERT_NE(road.handle, nullptr);
     ASSERT_EQ(road.startPage(), 0);
     const MEM_Heap* heap = listHeapOf(road.handle);
@@ -331,7 +331,7 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
 {
     const PageRun& whole = wholeCopyPage();
 
-    RoadJob road(thirdOfTheList(whole));
+    RoadJob road(thirdOfTheList(whole), 0);
     ASSERT_NE(road.handle, nullptr);
     HB_Handle handle = road.handle;
     const size_t filesBefore = road.dir.names().size();
@@ -381,31 +381,64 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
 // The sample job's pages of brushes, images, masks and raster operations and of lines, curves
 // and glyphs, in a list arena a third of what they take: rendered in parts, they print bit for
 // bit as with the default arena.
+DrawPage sampleJobPage(SjPageKind kind)
+{
+    return [kind](HB_Handle handle, int32_t* failures) {
+        static SjJob job;
+        SjCalls calls;
+        std::string log;
+        EXPECT_TRUE(SJ_DrawPage(SJ_LinkedEntries(), handle, job, kind, 0, calls, log)) << log;
+        for (const auto& [name, count] : calls.failures)
+            *failures += count;
+    };
+}
+
+size_t inkedBytes(const SiImage& page)
+{
+    size_t inked = 0;
+    for (uint8_t byte : page.bitmap)
+        inked += byte != 0;
+    return inked;
+}
+
 TEST(PmFallbackRoadTest, SampleJobPagesPrintAsWithTheDefaultArena)
 {
     for (const SjPageKind kind : {SjPageKind::Pictures, SjPageKind::Lines}) {
         SCOPED_TRACE(int(kind));
-        auto draw = [kind](HB_Handle handle, int32_t* failures) {
-            static SjJob job;
-            SjCalls calls;
-            std::string log;
-            EXPECT_TRUE(SJ_DrawPage(SJ_LinkedEntries(), handle, job, kind, 0, calls, log)) << log;
-            for (const auto& [name, count] : calls.failures)
-                *failures += count;
-        };
+        const DrawPage draw = sampleJobPage(kind);
         PageRun whole;
         printPage(0, draw, whole);
         EXPECT_EQ(whole.fallbacks, 0);
         EXPECT_EQ(whole.failedCalls, 0);
-        size_t black = 0;
-        for (uint8_t byte : whole.page.bitmap)
-            black += byte != 0;
-        EXPECT_GT(black, whole.page.bitmap.size() / 50);  // the page is not blank
+        EXPECT_GT(inkedBytes(whole.page), whole.page.bitmap.size() / 50);  // the page is not blank
 
         PageRun parts;
         printPage(thirdOfTheList(whole), draw, parts);
         EXPECT_GE(parts.fallbacks, 1);
         EXPECT_EQ(parts.failedCalls, 0);
         EXPECT_TRUE(parts.page.bitmap == whole.page.bitmap);
+    }
+}
+
+// An enlarged image whose doubled copy would leave the list heap no room to store it is stored
+// undoubled: the page goes on through its fallbacks instead of being lost with every later call.
+TEST(PmFallbackRoadTest, EnlargedImagesInATightArenaLeaveThePageWhole)
+{
+    const DrawPage draw = sampleJobPage(SjPageKind::Pictures);
+    PageRun whole;
+    printPage(0, draw, whole, 2);
+    EXPECT_EQ(whole.failedCalls, 0);
+
+    const size_t inked = inkedBytes(whole.page);
+    const uint32_t listBytes = whole.freeAfterStart - whole.freeBeforeShow;
+    for (const uint32_t part : {2u, 3u, 4u}) {
+        SCOPED_TRACE(part);
+        PageRun parts;
+        printPage(HB_DEFAULT_LIST_ARENA - whole.freeAfterStart + listBytes / part, draw, parts, 2);
+        EXPECT_GE(parts.fallbacks, 1);
+        EXPECT_EQ(parts.failedCalls, 0);
+        // Only the undoubled images differ; the rest of the page is all there.
+        EXPECT_GT(inkedBytes(parts.page), inked - inked / 10);
+        EXPECT_LT(inkedBytes(parts.page), inked + inked / 10);
     }
 }
