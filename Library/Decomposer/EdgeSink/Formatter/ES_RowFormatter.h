@@ -25,8 +25,8 @@ struct EsRowFormatter {
         return reinterpret_cast<Record*>(f);
     }
 
-    // A cleared record from the session holding the spec, the pool and the session; null when
-    // the session has no room.
+    // A cleared record from the session holding the EdgeSinkSpec record, the pool and the
+    // session; null when the session has no room.
     static Record* allocate(const EdgeSinkSpec* spec, EsLinePool* pool, HB_HostContext* context)
     {
         auto* r = static_cast<Record*>(HBS_Alloc(context, sizeof(Record)));
