@@ -518,6 +518,10 @@ IMG_BitmapShape* IMG_ImageShape_New(IMG_JobContext* context, const IMG_ImageReco
             s->palette.kind = 1;
         else
             ok = false;
+        // The caller's count may promise more entries than its bytes hold: read only those.
+        const uint32_t entryBytes = s->palette.kind == 1 ? 3 : 1;
+        if (s->palette.entryCount > s->palette.byteSize / entryBytes)
+            s->palette.entryCount = static_cast<uint16_t>(s->palette.byteSize / entryBytes);
     }
     ok = ok && scaleInRange(s->xScale) && scaleInRange(s->yScale);
     if (ok && dataFileName != nullptr) {
