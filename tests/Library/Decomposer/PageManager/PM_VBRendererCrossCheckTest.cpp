@@ -109,7 +109,8 @@ protected:
             PmImage request{x, y, dw, dh, sw, sh, kind, 0, 0, nullptr, nullptr};
             ASSERT_EQ(PM_Generator_StartImage(g, &request), 0);
             ASSERT_EQ(request.inFile, 0);
-            std::memcpy(request.buffer, palette.data(), palette.size());
+            if (!palette.empty())
+                std::memcpy(request.buffer, palette.data(), palette.size());
             std::memcpy(request.buffer + palette.size(), pixels.data(), pixels.size());
             EXPECT_EQ(PM_Generator_EndImage(g, spans.data(), int32_t(spans.size())), 0);
         });
