@@ -111,6 +111,19 @@ WORD findItem(WORD id, BYTE* devmode, BYTE* printerData, FoundItem& item)
 
 }  // namespace
 
+const DmaLinkRow g_dmaLinkRows[DMA_LINK_ROW_COUNT] = {
+    {0, 0, 0x0000, 0x0000, 0, 0},         {3, 2, 0x0101, 0x0101, 1, 3},
+    {5, 3, 0x0202, 0x0202, 4, 1},         {7, 4, 0x0303, 0x0303, 2, 4},
+    {1, 1, 0x0404, 0x0404, 3, 2},         {4, 0xFFFF, 0x0103, 0xFFFF, 5, 5},
+    {2, 0xFFFF, 0x0104, 0xFFFF, 5, 8},    {6, 0xFFFF, 0x0204, 0xFFFF, 7, 7},
+    {8, 0xFFFF, 0x0203, 0xFFFF, 8, 7},    {9, 5, 0x0606, 0x0606, 9, 9},
+    {10, 0xFFFF, 0x0707, 0xFFFF, 10, 10}, {11, 0xFFFF, 0x0808, 0xFFFF, 11, 11},
+};
+
+const DmaLinkRule g_dmaLayoutRules[5] = {
+    {1, 1, 0, 0}, {1, 2, 1, 1}, {2, 2, 0, 0}, {2, 1, 1, 1}, {0, DMA_LINK_RULE_END, 0, 0},
+};
+
 extern "C" {
 
 int dma_GetTypeSize(WORD, WORD type, DWORD* size)
@@ -385,46 +398,25 @@ WORD dma_MatchLinkRule(WORD mode, const DmaLinkRule* rules, const DmaLinkKey* ke
 
 WORD dma_DeriveLinkedValue(WORD id, const DmaLinkRecord* record, WORD* code)
 {
-    struct Row {
-        WORD value320;
-        WORD value341;
-        WORD code320;
-        WORD code341;
-        BYTE sameRow;
-        BYTE crossRow;
-    };
-    // 0xFFFF in the 341 columns marks a row that 341 does not use.
-    static constexpr Row kRows[] = {
-        {0, 0, 0x0000, 0x0000, 0, 0},         {3, 2, 0x0101, 0x0101, 1, 3},
-        {5, 3, 0x0202, 0x0202, 4, 1},         {7, 4, 0x0303, 0x0303, 2, 4},
-        {1, 1, 0x0404, 0x0404, 3, 2},         {4, 0xFFFF, 0x0103, 0xFFFF, 5, 5},
-        {2, 0xFFFF, 0x0104, 0xFFFF, 5, 8},    {6, 0xFFFF, 0x0204, 0xFFFF, 7, 7},
-        {8, 0xFFFF, 0x0203, 0xFFFF, 8, 7},    {9, 5, 0x0606, 0x0606, 9, 9},
-        {10, 0xFFFF, 0x0707, 0xFFFF, 10, 10}, {11, 0xFFFF, 0x0808, 0xFFFF, 11, 11},
-    };
-    // Orientation against the layout of item 295: result 1 is 0 for "same", 1 for "cross".
-    static constexpr DmaLinkRule kLayoutRules[] = {
-        {1, 1, 0, 0}, {1, 2, 0, 1}, {2, 2, 0, 0}, {2, 1, 0, 1}, {0, DMA_LINK_RULE_END, 0, 0},
-    };
     if ((id != kIdPosition && id != kIdPosition2) || record == nullptr || code == nullptr)
         return 1;
     bool first = id == kIdPosition;
-    const Row* match = nullptr;
-    for (const Row& row : kRows)
+    const DmaLinkRow* match = nullptr;
+    for (const DmaLinkRow& row : g_dmaLinkRows)
         if ((first ? row.value320 : row.value341) == record->value) {
             match = &row;
             break;
         }
     if (match == nullptr)
         return 1;
-    const Row* result = match;
-    int index = int(match - kRows);
+    const DmaLinkRow* result = match;
+    int index = int(match - g_dmaLinkRows);
     if (index >= 1 && index <= 8) {
         DmaLinkKey key = {record->orientation, record->layout};
         WORD cross = 0;
-        if (dma_MatchLinkRule(1, kLayoutRules, &key, &cross) != 0)
+        if (dma_MatchLinkRule(1, g_dmaLayoutRules, &key, &cross) != 0)
             return 1;
-        result = &kRows[cross != 0 ? match->crossRow : match->sameRow];
+        result = &g_dmaLinkRows[cross != 0 ? match->crossRow : match->sameRow];
     }
     *code = first ? result->code320 : result->code341;
     return 0;

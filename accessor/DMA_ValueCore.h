@@ -44,6 +44,22 @@ struct DmaLinkRecord {
     WORD value;        // the new value of 320 or 341
 };
 
+// A row of the linked-code table of items 320 and 341, shared with the reverse conversions of
+// the common library. 0xFFFF in the 341 columns marks a row that 341 does not use.
+struct DmaLinkRow {
+    WORD value320;
+    WORD value341;
+    WORD code320;
+    WORD code341;
+    BYTE sameRow;
+    BYTE crossRow;
+};
+constexpr int DMA_LINK_ROW_COUNT = 12;
+extern const DmaLinkRow g_dmaLinkRows[DMA_LINK_ROW_COUNT];
+// Orientation against the layout of item 295: result 0 and result 1 are 0 for "same", 1 for
+// "cross".
+extern const DmaLinkRule g_dmaLayoutRules[5];
+
 struct DmaQuad {
     LONG v[4];
 };

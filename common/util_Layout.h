@@ -24,10 +24,13 @@ struct UtilLibraryLayout {
     int lockCount;
     int8_t lockIndex[static_cast<int>(UtilLock::Count)]; // -1: the library has no such lock
     UINT uiLanguageStringId;
+    const char16_t* traceFileName; // in the trace folder
 };
 
-inline constexpr UtilLibraryLayout kUiLibraryLayout = {7, {0, 1, 2, -1, 3, -1, -1, 4, 5, 6}, 5146};
-inline constexpr UtilLibraryLayout kGraphicsLibraryLayout = {8, {0, 1, -1, 2, -1, 3, 4, 5, 6, 7}, 17};
+inline constexpr UtilLibraryLayout kUiLibraryLayout = {7, {0, 1, 2, -1, 3, -1, -1, 4, 5, 6}, 5146,
+                                                     u"\\DDI_PRNUI_TRACE_LOG.txt"};
+inline constexpr UtilLibraryLayout kGraphicsLibraryLayout = {8, {0, 1, -1, 2, -1, 3, 4, 5, 6, 7}, 17,
+                                                           u"\\DDI_UM_TRACE_LOG.txt"};
 
 #ifdef ZEPH_GRAPHICS_LIBRARY
 inline constexpr const UtilLibraryLayout& kLibraryLayout = kGraphicsLibraryLayout;

@@ -57,9 +57,9 @@ int util_ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style)
     return MessageBoxW(owner, text, caption, style);
 }
 
-int util_FormatCustomName(uint16_t n, LPWSTR out)
+int util_FormatCustomName(uint16_t n, LPWSTR out, size_t capacity)
 {
-    if (out == nullptr)
+    if (out == nullptr || capacity == 0)
         return 0;
     WCHAR base[32];
     if (LoadStringW(util_GetResourceModule(), kUtilStringCustomName, base, 32) <= 0) {
@@ -71,8 +71,9 @@ int util_FormatCustomName(uint16_t n, LPWSTR out)
     while (end > 0 && base[end - 1] >= u'0' && base[end - 1] <= u'9')
         --end;
     const std::u16string name = std::u16string(base, end) + decimal(n + 1);
-    name.copy(out, name.size());
-    out[name.size()] = 0;
+    const size_t kept = name.size() < capacity ? name.size() : capacity - 1;
+    name.copy(out, kept);
+    out[kept] = 0;
     return 1;
 }
 

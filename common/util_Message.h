@@ -20,9 +20,10 @@ int util_IsRtlUiLanguage();
 int util_ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
 
 // The built-in name of custom form n: resource string 16 ("Custom" when missing) without its
-// trailing digits, then n + 1. out holds kUtilCustomNameSize characters. 0 for a null out.
+// trailing digits, then n + 1, cut to fit capacity characters with the terminator (the
+// longest name needs kUtilCustomNameSize). 0 for a null out or no room.
 constexpr int kUtilCustomNameSize = 32 + 6;
-int util_FormatCustomName(uint16_t n, LPWSTR out);
+int util_FormatCustomName(uint16_t n, LPWSTR out, size_t capacity);
 
 // One piece of a positional format: literal text or a placeholder (%1S...%9d, %s, %D...).
 struct UtilFormatSegment {

@@ -25,7 +25,8 @@ constexpr int32_t OVRA2_ENCODE_FAILED = -2;
 constexpr int32_t OVRA2_TARGET_MISSED = -4;
 constexpr int32_t OVRA2_NO_LOWER_LEVEL = -5;
 
-// Null when memory runs short or the mode is neither 1 nor 2.
+// Null when memory runs short, the mode is neither 1 nor 2, pixels are not of 1 or 4 bytes or the
+// width lies outside 1..32767 or the height below 1.
 Ovra2Session* OVRA2_CreateSession(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t inputBytes,
                                   int32_t mode, Ovra2AllocCallback alloc, void* allocUser, Ovra2FreeCallback release,
                                   void* releaseUser);
@@ -39,9 +40,11 @@ int32_t OVRA2_EncodePage(Ovra2Session* session, Ovra2ReadCallback read, void* co
                          Ovra2WriteCallback write, void* const* const* writeRecords, int32_t reserved);
 // The level index 0..3 the trial chose, -1 before.
 int32_t OVRA2_GetLevel(Ovra2Session* session);
+// Starts the passes over at a level of 32 to 256 with candidate 0; 0.
 int32_t OVRA2_SetLevel(Ovra2Session* session, int32_t level);
 // Readies a pass at the next lossier level; OVRA2_NO_LOWER_LEVEL when there is none.
 int32_t OVRA2_NextPass(Ovra2Session* session);
-// Bytes a session of this width asks of its allocation callback; 0 for an unknown mode.
+// Bytes a session of this width asks of its allocation callback, each request counted rounded up
+// to 4; 0 where no session can be made.
 int32_t OVRA2_GetWorkSize(int32_t width, int32_t bytesPerPixel, int32_t mode);
 }

@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fnmatch.h>
+
 #include <cerrno>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "LastError.h"
 #include "Path.h"
@@ -69,9 +73,66 @@ HANDLE publish(ObjectKind kind, int fd, uint64_t size)
 
 }
 
+const PltSecurityDescriptor PLT_OWNER_ONLY = {0x5A534543u, 0600};
+const PltSecurityDescriptor PLT_SHARED_STICKY = {0x5A534543u, 01777};
+
+namespace {
+
+const PltSecurityDescriptor* descriptorOf(const SECURITY_ATTRIBUTES* security)
+{
+    if (security == nullptr || security->lpSecurityDescriptor == nullptr)
+        return nullptr;
+    const auto* descriptor = static_cast<const PltSecurityDescriptor*>(security->lpSecurityDescriptor);
+    return descriptor->magic == PLT_OWNER_ONLY.magic ? descriptor : nullptr;
+}
+
+struct FindState {
+    std::vector<WIN32_FIND_DATAW> entries;
+    size_t next;
+};
+
+std::mutex findMutex;
+std::map<const void*, FindState*>& finds()
+{
+    static std::map<const void*, FindState*> table;
+    return table;
+}
+
+bool describe(const std::string& hostPath, const std::string& name, WIN32_FIND_DATAW* out)
+{
+    struct stat info;
+    if (lstat(hostPath.c_str(), &info) != 0)
+        return false;
+    *out = WIN32_FIND_DATAW{};
+    struct stat target = info;
+    if (S_ISLNK(info.st_mode)) {
+        out->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        if (stat(hostPath.c_str(), &target) != 0)
+            target = info;
+    }
+    if (S_ISDIR(target.st_mode))
+        out->dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (out->dwFileAttributes == 0)
+        out->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    out->ftCreationTime = toFileTime(info.st_ctim);
+    out->ftLastAccessTime = toFileTime(info.st_atim);
+    out->ftLastWriteTime = toFileTime(info.st_mtim);
+    const auto size = static_cast<uint64_t>(S_ISDIR(target.st_mode) ? 0 : info.st_size);
+    out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    out->nFileSizeLow = static_cast<DWORD>(size);
+    const std::u16string wide = PLT_Utf8ToWide(name);
+    const size_t n = wide.size() < MAX_PATH - 1 ? wide.size() : MAX_PATH - 1;
+    wide.copy(out->cFileName, n);
+    out->cFileName[n] = 0;
+    return true;
+}
+
+}
+
 extern "C" {
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, DWORD, HANDLE)
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD fileFlags, HANDLE)
 {
     const std::string host = PLT_WindowsPathToHost(path);
     if (host.empty()) {
@@ -98,7 +159,15 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fileFlags & FILE_FLAG_OPEN_REPARSE_POINT)
+        flags |= O_NOFOLLOW;
+    const PltSecurityDescriptor* descriptor = descriptorOf(security);
+    const mode_t mode = descriptor != nullptr ? static_cast<mode_t>(descriptor->hostMode & 0666) : 0666;
+    const int fd = open(host.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0 && errno == ELOOP) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     if (fd < 0) {
         SetLastError(PLT_ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
@@ -111,6 +180,33 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, void*, DWORD disposition, 
     }
     HANDLE file = publish(ObjectKind::File, fd, 0);
     return file == nullptr ? INVALID_HANDLE_VALUE : file;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INVALID_SET_FILE_POINTER;
+    }
+    const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    if (whence < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
+    int64_t offset = distance;
+    if (distanceHigh != nullptr)
+        offset = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                      static_cast<uint32_t>(distance));
+    const off_t at = lseek(object->fd, static_cast<off_t>(offset), whence);
+    if (at < 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        return INVALID_SET_FILE_POINTER;
+    }
+    if (distanceHigh != nullptr)
+        *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(at) >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(at);
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh)
@@ -306,6 +402,104 @@ BOOL DeleteFileW(LPCWSTR path)
     return TRUE;
 }
 
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found)
+{
+    const std::string host = PLT_WindowsPathToHost(pattern);
+    if (host.empty() || found == nullptr) {
+        SetLastError(host.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : host.substr(0, slash == 0 ? 1 : slash);
+    const std::string last = slash == std::string::npos ? host : host.substr(slash + 1);
+    auto* state = new (std::nothrow) FindState{{}, 0};
+    if (state == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (last.find_first_of("*?") == std::string::npos) {
+        WIN32_FIND_DATAW entry;
+        if (!last.empty() && describe(host, last, &entry))
+            state->entries.push_back(entry);
+    } else if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* item = readdir(dir)) {
+            WIN32_FIND_DATAW entry;
+            if (fnmatch(last.c_str(), item->d_name, FNM_CASEFOLD | FNM_PERIOD) == 0 &&
+                describe(folder + "/" + item->d_name, item->d_name, &entry))
+                state->entries.push_back(entry);
+        }
+        closedir(dir);
+    }
+    if (state->entries.empty()) {
+        delete state;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    *found = state->entries[0];
+    state->next = 1;
+    std::lock_guard<std::mutex> guard(findMutex);
+    finds()[state] = state;
+    return state;
+}
+
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* found)
+{
+    std::lock_guard<std::mutex> guard(findMutex);
+    auto entry = finds().find(find);
+    if (entry == finds().end() || found == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    FindState* state = entry->second;
+    if (state->next >= state->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    *found = state->entries[state->next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE find)
+{
+    FindState* state = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(findMutex);
+        auto entry = finds().find(find);
+        if (entry != finds().end()) {
+            state = entry->second;
+            finds().erase(entry);
+        }
+    }
+    if (state == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete state;
+    return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security)
+{
+    const std::string host = PLT_WindowsPathToHost(path);
+    if (host.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const PltSecurityDescriptor* descriptor = descriptorOf(security);
+    const mode_t mode = descriptor == nullptr ? 0777 : descriptor->hostMode == 0600 ? 0700 : descriptor->hostMode;
+    if (mkdir(host.c_str(), mode & 0777) != 0) {
+        SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : PLT_ErrorFromErrno(errno));
+        return FALSE;
+    }
+    // The umask may have taken bits the descriptor asks for; the sticky bit needs chmod anyway.
+    if (descriptor != nullptr && chmod(host.c_str(), mode) != 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        rmdir(host.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
     KernelObject* object = lookUp(file, ObjectKind::File);
@@ -330,6 +524,15 @@ void GetSystemTimeAsFileTime(FILETIME* now)
     if (now != nullptr)
         *now = toFileTime(time);
 }
+}
+
+int PLT_IsFileOwnedByCaller(HANDLE file)
+{
+    KernelObject* object = lookUp(file, ObjectKind::File);
+    struct stat info;
+    if (object == nullptr || fstat(object->fd, &info) != 0)
+        return 0;
+    return info.st_uid == geteuid() ? 1 : 0;
 }
 
 long PLT_LiveViews()

@@ -13,7 +13,17 @@ constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x1;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+// A symbolic link answers as a reparse point, whatever it points at.
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// Opens a symbolic link itself; here that means refusing one (ERROR_ACCESS_DENIED).
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD FILE_MAP_READ = 0x0004;
@@ -25,9 +35,43 @@ struct FILETIME {
 };
 static_assert(sizeof(FILETIME) == 8);
 
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    WCHAR cFileName[MAX_PATH];
+    WCHAR cAlternateFileName[14];
+};
+static_assert(sizeof(WIN32_FIND_DATAW) == 592);
+static_assert(offsetof(WIN32_FIND_DATAW, cFileName) == 44);
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+
+// Our security descriptors are the host permission bits an object is created with. Without one
+// (or without attributes) files get 0666 and folders 0777, less the process's umask.
+struct PltSecurityDescriptor {
+    DWORD magic;
+    DWORD hostMode;
+};
+// Only the owner reads and writes (files 0600, folders 0700).
+extern const PltSecurityDescriptor PLT_OWNER_ONLY;
+// A folder everyone may create files in but only owners remove theirs from (01777, as /tmp);
+// set exactly, the umask does not apply.
+extern const PltSecurityDescriptor PLT_SHARED_STICKY;
 extern "C" {
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, void* security, DWORD disposition,
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flags, HANDLE templateFile);
+// Moves the position; the new position's low word, or INVALID_SET_FILE_POINTER.
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* read, void* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* written, void* overlapped);
@@ -38,6 +82,14 @@ HANDLE CreateFileMappingW(HANDLE file, void* security, DWORD protect, DWORD maxS
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
 BOOL DeleteFileW(LPCWSTR path);
+// A name or a pattern whose last part may hold * and ? (matched without case). Entries are
+// described without following a symbolic link. INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND
+// when nothing matches.
+HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* found);
+BOOL FindNextFileW(HANDLE find, WIN32_FIND_DATAW* found);
+BOOL FindClose(HANDLE find);
+// ERROR_ALREADY_EXISTS when the name is taken, ERROR_PATH_NOT_FOUND without the parent folder.
+BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 // Any of the three times may be null; the creation time is the last status change (the host
 // keeps no birth time).
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
@@ -46,3 +98,6 @@ void GetSystemTimeAsFileTime(FILETIME* now);
 
 // Views mapped and not yet unmapped, for tests that look for leaks.
 long PLT_LiveViews();
+// 1 when the open file belongs to the account the process runs under, 0 otherwise or for a
+// handle that is no file.
+int PLT_IsFileOwnedByCaller(HANDLE file);

@@ -1,5 +1,24 @@
 #include "Path.h"
 
+#include <mutex>
+
+namespace {
+std::mutex driveRootMutex;
+std::string& driveRoot()
+{
+    static std::string root;
+    return root;
+}
+}
+
+void PLT_SetDriveRoot(const std::string& hostFolder)
+{
+    std::lock_guard<std::mutex> guard(driveRootMutex);
+    driveRoot() = hostFolder;
+    while (driveRoot().size() > 1 && driveRoot().back() == '/')
+        driveRoot().pop_back();
+}
+
 std::u16string_view PLT_WideView(LPCWSTR text)
 {
     return text == nullptr ? std::u16string_view() : std::u16string_view(text);
@@ -72,19 +91,40 @@ std::u16string PLT_Utf8ToWide(std::string_view text)
     return out;
 }
 
+bool PLT_EqualNoCase(std::u16string_view a, std::u16string_view b)
+{
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 std::string PLT_WindowsPathToHost(LPCWSTR path)
 {
     std::u16string_view view = PLT_WideView(path);
+    bool drive = false;
     if (view.size() >= 2 && view[1] == u':' &&
-        ((view[0] >= u'A' && view[0] <= u'Z') || (view[0] >= u'a' && view[0] <= u'z')))
+        ((view[0] >= u'A' && view[0] <= u'Z') || (view[0] >= u'a' && view[0] <= u'z'))) {
         view.remove_prefix(2);
+        drive = true;
+    }
+    std::string root;
+    if (drive) {
+        std::lock_guard<std::mutex> guard(driveRootMutex);
+        root = driveRoot() == "/" ? std::string() : driveRoot();
+    }
     // A bare drive ("C:") is its root.
     if (view.empty() && !PLT_WideView(path).empty())
-        return std::string(1, '/');
+        return root.empty() ? std::string(1, '/') : root;
     std::string host = PLT_WideToUtf8(view);
     for (char& c : host)
         if (c == '\\')
             c = '/';
+    if (!root.empty())
+        host = root + (host.empty() || host[0] != '/' ? "/" : "") + host;
     return host;
 }
 

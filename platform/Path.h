@@ -17,5 +17,12 @@ std::string PLT_WideToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16; a malformed byte becomes U+FFFD.
 std::u16string PLT_Utf8ToWide(std::string_view text);
 
+// Equal but for the case of ASCII letters, as Windows compares names of printers, sections and keys.
+bool PLT_EqualNoCase(std::u16string_view a, std::u16string_view b);
+
 std::string PLT_WindowsPathToHost(LPCWSTR path);
+// The host folder a drive-prefixed path ("C:\\x") lands in; the host root unless set. A test
+// points it at a scratch folder so that the driver's fixed drive paths stay inside it. Paths
+// without a drive are not affected. Empty restores the root.
+void PLT_SetDriveRoot(const std::string& hostFolder);
 std::u16string PLT_HostPathToWindows(std::string_view path);

@@ -1,9 +1,171 @@
 #include "Spooler.h"
 
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
 #include "LastError.h"
+#include "Path.h"
 
 namespace {
 WritePrinterHook writeHook = nullptr;
+
+std::mutex storeMutex;
+std::vector<std::shared_ptr<PltPrinter>>& printers()
+{
+    static std::vector<std::shared_ptr<PltPrinter>> store;
+    return store;
+}
+
+struct PrinterHandle {
+    DWORD magic;
+    std::weak_ptr<PltPrinter> printer;
+};
+constexpr DWORD kHandleMagic = 0x5A50484Eu;
+
+std::map<const void*, PrinterHandle*>& handles()
+{
+    static std::map<const void*, PrinterHandle*> table;
+    return table;
+}
+
+
+std::shared_ptr<PltPrinter> printerOf(HANDLE printer)
+{
+    auto found = handles().find(printer);
+    if (found == handles().end())
+        return nullptr;
+    return found->second->printer.lock();
+}
+
+// Lays a record out: the record, then the DEVMODE, then the texts, each 8-aligned.
+class Layout {
+public:
+    explicit Layout(size_t recordSize) : size_(align(recordSize)) {}
+    static size_t align(size_t n) { return (n + 7) & ~size_t(7); }
+    size_t add(size_t bytes)
+    {
+        const size_t at = size_;
+        size_ += align(bytes);
+        return at;
+    }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_;
+};
+
+// Fills texts and the DEVMODE behind the record; with no buffer only counts.
+class Filler {
+public:
+    Filler(BYTE* buffer, size_t recordSize) : buffer_(buffer), layout_(recordSize) {}
+    LPWSTR text(const std::u16string& value, bool nullWhenEmpty = true)
+    {
+        if (value.empty() && nullWhenEmpty)
+            return nullptr;
+        const size_t at = layout_.add((value.size() + 1) * sizeof(WCHAR));
+        if (buffer_ == nullptr)
+            return nullptr;
+        auto* out = reinterpret_cast<LPWSTR>(buffer_ + at);
+        value.copy(out, value.size());
+        out[value.size()] = 0;
+        return out;
+    }
+    DEVMODEW* devmode(const std::vector<BYTE>& bytes)
+    {
+        if (bytes.empty())
+            return nullptr;
+        const size_t at = layout_.add(bytes.size());
+        if (buffer_ == nullptr)
+            return nullptr;
+        std::memcpy(buffer_ + at, bytes.data(), bytes.size());
+        return reinterpret_cast<DEVMODEW*>(buffer_ + at);
+    }
+    size_t size() const { return layout_.size(); }
+
+private:
+    BYTE* buffer_;
+    Layout layout_;
+};
+
+size_t fillPrinter(const PltPrinter& p, DWORD level, BYTE* buffer)
+{
+    if (level == 1) {
+        Filler f(buffer, sizeof(PRINTER_INFO_1W));
+        PRINTER_INFO_1W info{};
+        info.Flags = 0x00800000; // PRINTER_ENUM_ICON8, a local printer
+        info.pDescription = f.text(p.name + u"," + p.driverName + u",");
+        info.pName = f.text(p.name);
+        if (buffer != nullptr)
+            std::memcpy(buffer, &info, sizeof info);
+        return f.size();
+    }
+    Filler f(buffer, sizeof(PRINTER_INFO_2W));
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = f.text(p.name);
+    info.pPortName = f.text(p.portName);
+    info.pDriverName = f.text(p.driverName);
+    info.pDevMode = f.devmode(p.devmode);
+    info.pPrintProcessor = f.text(u"WinPrint");
+    info.pDatatype = f.text(u"RAW");
+    info.Priority = 1;
+    info.DefaultPriority = 1;
+    if (buffer != nullptr)
+        std::memcpy(buffer, &info, sizeof info);
+    return f.size();
+}
+
+size_t fillDriver(const PltPrinter& p, DWORD level, BYTE* buffer)
+{
+    if (level == 1) {
+        Filler f(buffer, sizeof(DRIVER_INFO_1W));
+        DRIVER_INFO_1W info{};
+        info.pName = f.text(p.driverName);
+        if (buffer != nullptr)
+            std::memcpy(buffer, &info, sizeof info);
+        return f.size();
+    }
+    Filler f(buffer, sizeof(DRIVER_INFO_2W));
+    DRIVER_INFO_2W info{};
+    info.cVersion = 3;
+    info.pName = f.text(p.driverName);
+    info.pEnvironment = f.text(kPltEnvironment);
+    info.pDriverPath = f.text(p.driverPath);
+    info.pDataFile = f.text(p.dataFile);
+    info.pConfigFile = f.text(p.configFile);
+    if (buffer != nullptr)
+        std::memcpy(buffer, &info, sizeof info);
+    return f.size();
+}
+
+template <typename Fill>
+BOOL answer(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, Fill fill)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    const std::shared_ptr<PltPrinter> p = printerOf(printer);
+    if (p == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (level != 1 && level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    const size_t want = fill(*p, level, nullptr);
+    if (needed != nullptr)
+        *needed = static_cast<DWORD>(want);
+    if (buffer == nullptr || size < want) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    // The caller's buffer need not be aligned for the record.
+    std::memset(buffer, 0, want);
+    fill(*p, level, buffer);
+    return TRUE;
+}
+
 }
 
 void SPL_SetWritePrinterHook(WritePrinterHook hook)
@@ -19,4 +181,85 @@ extern "C" BOOL WritePrinter(HANDLE printer, LPVOID bytes, DWORD length, DWORD* 
         *written = 0;
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+}
+
+extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*)
+{
+    if (printer == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *printer = nullptr;
+    std::lock_guard<std::mutex> guard(storeMutex);
+    for (const auto& p : printers())
+        if (PLT_EqualNoCase(p->name, PLT_WideView(name))) {
+            auto* handle = new (std::nothrow) PrinterHandle{kHandleMagic, p};
+            if (handle == nullptr) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return FALSE;
+            }
+            handles()[handle] = handle;
+            *printer = handle;
+            return TRUE;
+        }
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+}
+
+extern "C" BOOL ClosePrinter(HANDLE printer)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    auto found = handles().find(printer);
+    if (found == handles().end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete found->second;
+    handles().erase(found);
+    return TRUE;
+}
+
+extern "C" BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed)
+{
+    return answer(printer, level, buffer, size, needed, fillPrinter);
+}
+
+extern "C" BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, BYTE* buffer, DWORD size,
+                                  DWORD* needed)
+{
+    if (environment != nullptr && !PLT_EqualNoCase(PLT_WideView(environment), kPltEnvironment)) {
+        SetLastError(1805); // ERROR_UNKNOWN_PRINTER_DRIVER
+        return FALSE;
+    }
+    return answer(printer, level, buffer, size, needed, fillDriver);
+}
+
+void PLT_AddPrinter(const PltPrinter& printer)
+{
+    auto copy = std::make_shared<PltPrinter>(printer);
+    std::lock_guard<std::mutex> guard(storeMutex);
+    for (auto& p : printers())
+        if (PLT_EqualNoCase(p->name, printer.name)) {
+            p = copy;
+            return;
+        }
+    printers().push_back(copy);
+}
+
+void PLT_ClearPrinters()
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    printers().clear();
+}
+
+const PltPrinter* PLT_PrinterOfHandle(HANDLE printer)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    return printerOf(printer).get();
+}
+
+long PLT_OpenPrinterHandles()
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    return static_cast<long>(handles().size());
 }

@@ -1,6 +1,16 @@
-// The spooler's WritePrinter. No spooler runs here: without a hook every call fails with
+// The spooler as the driver libraries see it: WritePrinter, and a store of printers a host or
+// test seeds (PLT_AddPrinter) behind OpenPrinterW, ClosePrinter, GetPrinterW and
+// GetPrinterDriverW. No spooler runs here: WritePrinter without a hook fails with
 // ERROR_INVALID_HANDLE, which is what a handle the spooler does not know gets.
+//
+// The queries follow the spooler's size protocol: a buffer too small (or none) fails with
+// ERROR_INSUFFICIENT_BUFFER and *needed the bytes the record, its texts and its DEVMODE take;
+// a fitting buffer gets the record first and everything it points at behind it.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "DevMode.h"
 #include "WinTypes.h"
 
 extern "C" BOOL WritePrinter(HANDLE printer, LPVOID bytes, DWORD length, DWORD* written);
@@ -9,3 +19,125 @@ extern "C" BOOL WritePrinter(HANDLE printer, LPVOID bytes, DWORD length, DWORD* 
 // Null restores the default.
 using WritePrinterHook = BOOL (*)(HANDLE printer, LPVOID bytes, DWORD length, DWORD* written);
 void SPL_SetWritePrinterHook(WritePrinterHook hook);
+
+struct PRINTER_DEFAULTSW {
+    LPWSTR pDatatype;
+    DEVMODEW* pDevMode;
+    DWORD DesiredAccess;
+};
+
+struct PRINTER_INFO_1W {
+    DWORD Flags;
+    LPWSTR pDescription;
+    LPWSTR pName;
+    LPWSTR pComment;
+};
+
+struct PRINTER_INFO_2W {
+    LPWSTR pServerName;
+    LPWSTR pPrinterName;
+    LPWSTR pShareName;
+    LPWSTR pPortName;
+    LPWSTR pDriverName;
+    LPWSTR pComment;
+    LPWSTR pLocation;
+    DEVMODEW* pDevMode;
+    LPWSTR pSepFile;
+    LPWSTR pPrintProcessor;
+    LPWSTR pDatatype;
+    LPWSTR pParameters;
+    void* pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+
+struct DRIVER_INFO_1W {
+    LPWSTR pName;
+};
+
+struct DRIVER_INFO_2W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+};
+
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+constexpr DWORD FORM_USER = 0;
+constexpr DWORD FORM_BUILTIN = 1;
+constexpr DWORD FORM_PRINTER = 2;
+
+struct FORM_INFO_1W {
+    DWORD Flags;
+    LPWSTR pName;
+    SIZEL Size;            // thousandths of a millimetre
+    RECTL ImageableArea;   // thousandths of a millimetre
+};
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(PRINTER_INFO_2W) == 136 && offsetof(PRINTER_INFO_2W, pDevMode) == 56);
+static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104 && offsetof(PRINTER_INFO_2W, AveragePPM) == 132);
+static_assert(sizeof(DRIVER_INFO_2W) == 48 && offsetof(DRIVER_INFO_2W, pDataFile) == 32);
+static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, Size) == 16);
+#endif
+
+extern "C" {
+// Opens a seeded printer by name (compared without case); ERROR_INVALID_PRINTER_NAME else.
+BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults);
+BOOL ClosePrinter(HANDLE printer);
+// Levels 1 and 2.
+BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+// Levels 1 and 2; a null environment is the printer's own, any other must name it.
+BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+}
+
+constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
+
+// What the store holds for one printer. Texts are the driver's (backslash paths).
+struct PltForm {
+    DWORD flags;
+    std::u16string name;
+    SIZEL size;
+    RECTL imageableArea;
+};
+
+struct PltPrinter {
+    std::u16string name;
+    std::u16string driverName;
+    std::u16string driverPath;
+    std::u16string dataFile;
+    std::u16string configFile;
+    std::u16string portName;
+    // The printer's DEVMODE (public part and whatever the driver keeps after it); none when empty.
+    std::vector<BYTE> devmode;
+    std::vector<PltForm> forms;
+};
+
+constexpr char16_t kPltEnvironment[] = u"Windows x64";
+
+// Adds the printer or replaces the one of that name.
+void PLT_AddPrinter(const PltPrinter& printer);
+// Forgets every printer; handles still open fail from then on.
+void PLT_ClearPrinters();
+// The printer an open handle stands for (valid until the store next changes); null when the
+// handle is none of ours.
+const PltPrinter* PLT_PrinterOfHandle(HANDLE printer);
+// Printer handles opened and not yet closed, for tests that look for leaks.
+long PLT_OpenPrinterHandles();

@@ -10,7 +10,14 @@
 #include "LastError.h"
 
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "Path.h"
 
 namespace {
 
@@ -237,6 +244,80 @@ BOOL GetUserNameW(LPWSTR buffer, DWORD* size)
     std::memcpy(buffer, name.c_str(), needed * sizeof(WCHAR));
     *size = needed;
     return TRUE;
+}
+
+namespace {
+std::mutex clockMutex;
+bool clockFixed = false;
+SYSTEMTIME fixedTime{};
+std::mutex debugMutex;
+std::u16string& debugCapture()
+{
+    static std::u16string capture;
+    return capture;
+}
+}
+
+extern "C" void GetLocalTime(SYSTEMTIME* now)
+{
+    if (now == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(clockMutex);
+        if (clockFixed) {
+            *now = fixedTime;
+            return;
+        }
+    }
+    struct timespec time;
+    clock_gettime(CLOCK_REALTIME, &time);
+    struct tm local;
+    localtime_r(&time.tv_sec, &local);
+    now->wYear = static_cast<WORD>(local.tm_year + 1900);
+    now->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    now->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    now->wDay = static_cast<WORD>(local.tm_mday);
+    now->wHour = static_cast<WORD>(local.tm_hour);
+    now->wMinute = static_cast<WORD>(local.tm_min);
+    now->wSecond = static_cast<WORD>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    now->wMilliseconds = static_cast<WORD>(time.tv_nsec / 1000000);
+}
+
+extern "C" DWORD GetCurrentProcessId(void)
+{
+    return static_cast<DWORD>(getpid());
+}
+
+extern "C" DWORD GetCurrentThreadId(void)
+{
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}
+
+extern "C" void OutputDebugStringW(LPCWSTR text)
+{
+    const std::u16string_view view = PLT_WideView(text);
+    {
+        std::lock_guard<std::mutex> guard(debugMutex);
+        debugCapture().append(view);
+    }
+    if (getenv("ZEPH_DEBUG_OUTPUT") != nullptr)
+        fputs(PLT_WideToUtf8(view).c_str(), stderr);
+}
+
+void PLT_SetLocalTime(const SYSTEMTIME* fixed)
+{
+    std::lock_guard<std::mutex> guard(clockMutex);
+    clockFixed = fixed != nullptr;
+    if (fixed != nullptr)
+        fixedTime = *fixed;
+}
+
+std::u16string PLT_TakeDebugOutput()
+{
+    std::lock_guard<std::mutex> guard(debugMutex);
+    std::u16string taken;
+    taken.swap(debugCapture());
+    return taken;
 }
 
 void PLT_SetUserName(LPCWSTR name)

@@ -4,6 +4,8 @@
 // telephone code GetLocaleInfoW reports as LOCALE_ICOUNTRY): 1 unless set; 0 makes the locale
 // query fail.
 #pragma once
+#include <string>
+
 #include "WinTypes.h"
 
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
@@ -76,7 +78,26 @@ constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
 
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);
+
 extern "C" {
+// The host's local time, or the test clock when one is set.
+void GetLocalTime(SYSTEMTIME* now);
+DWORD GetCurrentProcessId(void);
+DWORD GetCurrentThreadId(void);
+// Goes to the debugger: here into a capture a test can take, also written to standard error
+// when ZEPH_DEBUG_OUTPUT is set in the environment.
+void OutputDebugStringW(LPCWSTR text);
 // The record's size field picks the plain or the extended form; any other size fails, and so
 // does the extended form on a system older than NT 5.
 BOOL GetVersionExW(OSVERSIONINFOW* info);
@@ -101,3 +122,7 @@ PltOsVersion PLT_GetOsVersion();
 void PLT_SetUserCountry(int countryCode);
 // The name GetUserNameW answers: the host account's unless set; null makes the query fail.
 void PLT_SetUserName(LPCWSTR name);
+// Fixes what GetLocalTime answers; null returns to the host clock.
+void PLT_SetLocalTime(const SYSTEMTIME* fixed);
+// Everything OutputDebugStringW received since the last take, in order; the capture is emptied.
+std::u16string PLT_TakeDebugOutput();

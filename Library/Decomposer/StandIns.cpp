@@ -9,7 +9,6 @@
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Brush.h"
 #include "Imager/IMG_Imager.h"
-#include "Imager/IMG_ImageShape.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_Report.h"
 #include "Imager/MEM_Manager.h"
@@ -31,14 +30,6 @@ StandInLog& StandIns_Log()
 void StandIns_Reset()
 {
     g_log = StandInLog{};
-}
-
-// ---- Image enhancement: removed when the enhancement lands. It takes no image yet, so every
-// image is stored the ordinary way.
-bool IMG_ImageShape_Enhance(IMG_ImageShape*, IMG_PageManagerInterface*, int32_t*)
-{
-    ++g_log.enhanceRequests;
-    return false;
 }
 
 // ---- Font engine: the logical-font road is not built yet; removed when it lands.

@@ -35,9 +35,6 @@ struct StandInLog {
     void (*beforeRender)(PmPageRecord* page, void* user);
     void* beforeRenderUser;
 
-    // images offered to the image enhancement
-    int32_t enhanceRequests;
-
     // answers; 0 unless a test sets them
     int32_t renderPageResult;  // answered by the Renderer spy in the Renderer's place
     int32_t renderPageAnswers; // set: the spy answers renderPageResult, even 0, without rendering

@@ -90,19 +90,39 @@ TEST(MessageTest, CustomNamesDropTheStringsDigitsAndCountFromOne)
         Problems problems;
         problems.check(attachWithResources("string 16 \"Custom12\"\n"), "attach");
         WCHAR out[kUtilCustomNameSize];
-        problems.equal(util_FormatCustomName(0, out), 1, "formatted");
+        problems.equal(util_FormatCustomName(0, out, kUtilCustomNameSize), 1, "formatted");
         problems.check(std::u16string(out) == u"Custom1", "'Custom12' and 0 give 'Custom1'");
-        util_FormatCustomName(65535, out);
+        util_FormatCustomName(65535, out, kUtilCustomNameSize);
         problems.check(std::u16string(out) == u"Custom65536", "n + 1 past 16 bits");
-        problems.equal(util_FormatCustomName(0, nullptr), 0, "no output");
+        problems.equal(util_FormatCustomName(0, nullptr, kUtilCustomNameSize), 0, "no output");
         return problems.text();
     });
     EXPECT_IN_FRESH_PROCESS([] {
         Problems problems;
         problems.check(attachWithResources("string 17 \"x\"\n"), "attach");
         WCHAR out[kUtilCustomNameSize];
-        util_FormatCustomName(2, out);
+        util_FormatCustomName(2, out, kUtilCustomNameSize);
         problems.check(std::u16string(out) == u"Custom3", "'Custom' without the string");
+        return problems.text();
+    });
+}
+
+TEST(MessageTest, CustomNamesAreCutToTheCallersRoom)
+{
+    EXPECT_IN_FRESH_PROCESS([] {
+        Problems problems;
+        // 31 characters: with the number the name needs 33 and its terminator.
+        problems.check(attachWithResources("string 16 \"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde\"\n"), "attach");
+        WCHAR out[40];
+        for (WCHAR& c : out)
+            c = u'#';
+        problems.equal(util_FormatCustomName(19, out, 30), 1, "formatted");
+        problems.check(std::u16string(out) == u"ABCDEFGHIJKLMNOPQRSTUVWXYZabc", "cut to 29 characters");
+        for (int i = 30; i < 40; ++i)
+            problems.check(out[i] == u'#', "nothing written past the room");
+        util_FormatCustomName(19, out, kUtilCustomNameSize);
+        problems.check(std::u16string(out) == u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde20", "whole with room");
+        problems.equal(util_FormatCustomName(0, out, 0), 0, "no room");
         return problems.text();
     });
 }

@@ -47,7 +47,37 @@ private:
     std::vector<double> sx_, s2x_, c2x_, cy_, s2y_, c2y_;
 };
 
-enum class Kind { Blank, Checkerboard, Random, Halftoned };
+enum class Kind { Blank, Checkerboard, Random, Halftoned, Text };
+
+// Text-like ink: lines of glyph cells at 600 dpi (about 10 pt), each glyph a stem or two and a
+// bar or two, words split by spaces, inside page margins.
+inline void paintText(std::vector<uint8_t>& bits, uint32_t width, uint32_t height)
+{
+    const uint32_t rowBytes = (width + 7) / 8;
+    std::mt19937 random(271828);
+    const auto fill = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+        for (uint32_t y = y0; y < y0 + h && y < height; ++y)
+            for (uint32_t x = x0; x < x0 + w && x < width; ++x)
+                bits[size_t(y) * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+    };
+    const uint32_t margin = width / 12, pitch = 84, cell = 40, xHeight = 44, stroke = 7;
+    for (uint32_t top = margin; top + pitch < height - margin; top += pitch) {
+        const uint32_t lineEnd = width - margin - cell * (random() % 12);
+        for (uint32_t x = margin; x + cell < lineEnd; x += cell) {
+            if (random() % 6 == 0)
+                continue;
+            const uint32_t w = cell - 8 - random() % 8;
+            const bool tall = random() % 3 == 0;
+            const uint32_t y = tall ? top : top + 20, h = tall ? xHeight + 20 : xHeight;
+            fill(x, y, stroke, h);
+            if (random() % 2 == 0)
+                fill(x + w - stroke, top + 20, stroke, xHeight);
+            fill(x, top + 20 + (random() % 2) * (xHeight - stroke), w, stroke);
+            if (random() % 3 == 0)
+                fill(x, top + 20 + xHeight / 2, w, stroke);
+        }
+    }
+}
 
 // A bi-level page; Halftoned screens the photograph with the given thresholds (W x H, shift 0).
 inline std::vector<uint8_t> bitmap(Kind kind, uint32_t width, uint32_t height, const uint8_t* screen = nullptr,
@@ -72,10 +102,14 @@ inline std::vector<uint8_t> bitmap(Kind kind, uint32_t width, uint32_t height, c
             case Kind::Halftoned:
                 on = photo.ink(x, y) >= screen[(y % screenHeight) * screenWidth + x % screenWidth];
                 break;
+            case Kind::Text:
+                break;
             }
             if (on)
                 bits[size_t(y) * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
         }
+    if (kind == Kind::Text)
+        paintText(bits, width, height);
     return bits;
 }
 

@@ -95,6 +95,11 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         std::memset(f.filterParams, 0, sizeof f.filterParams);
         f.encoderId = s.pageStreamFormatter == 0x6100 ? 0x2001 : 0x2002;
         f.encoderOption = s.pageStreamOption;
+        if (s.ovraPages) {
+            f.formatterId = 0;
+            f.encoderId = 1;
+            f.encoderOption = 0;
+        }
     }
     if (s.rowStream) {
         f.formatterId = 8;
@@ -587,6 +592,44 @@ uint32_t colours(int32_t x, int32_t y, int32_t c)
     return c == 0 ? uint32_t(x * 4) : c == 1 ? uint32_t(y * 4) : uint32_t(255 - x * 2);
 }
 
+// Gray 8 x 8 blocks 5 levels apart with a checker on two rows of each and a dark diagonal line:
+// what block compression leaves, for the smoothing and the edges.
+uint32_t blockyGray(int32_t x, int32_t y, int32_t)
+{
+    uint32_t v = 100 + 5 * uint32_t(((x / 8) + (y / 8)) & 1);
+    if (y % 8 == 3 || y % 8 == 4)
+        v += 9 * uint32_t((x + y) & 1);
+    if (y == 0)
+        v += uint32_t(x / 3);
+    const int32_t across = x - 3 * y - 40;
+    return across > -3 && across < 3 ? v + 90 : v;
+}
+uint32_t photo(int32_t x, int32_t y, int32_t c)
+{
+    const int32_t dx = x - 60, dy = y - 32;
+    if (dx * dx + dy * dy < 400)
+        return c == 0 ? 230 : c == 1 ? 200 : 40;
+    return c == 0 ? uint32_t(60 + 2 * x) : c == 1 ? uint32_t(40 + 3 * y) : uint32_t(200 - x - y);
+}
+uint32_t sixLevels(int32_t x, int32_t y, int32_t)
+{
+    return uint32_t((x / 5 + y / 4) % 6 * 40);
+}
+
+// Images five times larger than their pixels, which the job's raster smoothing doubles: blocky
+// gray (analysis, smoothing, edge cells), a colour photo (edge cells) and a picture of six
+// levels (replication).
+void enlargedImages(const SjEntries& hb, HB_Handle handle, SjCalls& calls)
+{
+    const std::vector<uint8_t> gray = imageRows(176, 32, 8, 1, blockyGray);
+    const std::vector<uint8_t> colour = imageRows(96, 64, 8, 3, photo);
+    const std::vector<uint8_t> levels = imageRows(40, 24, 8, 1, sixLevels);
+    const float f = 0.2f;
+    image(hb, handle, calls, {300, 5400, f, 0, 0, f, 176, 32, 3, 8, &gray, nullptr, 0, nullptr});
+    image(hb, handle, calls, {1400, 5400, f, 0, 0, f, 96, 64, 4, 8, &colour, nullptr, 0, nullptr});
+    image(hb, handle, calls, {2100, 5400, f, 0, 0, f, 40, 24, 3, 8, &levels, nullptr, 0, nullptr});
+}
+
 // Brushes, images and raster operations, each in its own box.
 bool picturesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const SjJob& job)
 {
@@ -691,6 +734,7 @@ bool picturesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const S
     setInk(hb, handle, calls, 127);
     CALL(DrawEllipsePie, 4000.0f, 4600.0f, 450.0f, 450.0f, 0.0f, 360.0f);
     CALL(SetRopMode, 1, 13);
+    enlargedImages(hb, handle, calls);
     return true;
 }
 
@@ -723,8 +767,14 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
         job.imageFile = paths.imageFile;
     }
     const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
+    job.spool = HB_SpoolBlock{};
     job.spool.size = sizeof job.spool;
     job.spool.outputHandle = reinterpret_cast<uintptr_t>(paths.job.c_str());
+    job.pagePath.clear();
+    if (settings.perPageFiles) {
+        job.spool.outputHandle = 0;
+        job.pagePath = paths.job + "-";
+    }
     SJ_MakeColourBlock(settings, job.colour);
     HB_InitBlock init{};
     init.size = sizeof init;
@@ -739,7 +789,8 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
     debug.size = sizeof debug;
     HB_ResourceBlock resource{};
     resource.size = sizeof resource;
-    if (!setPath(init.tempDirectory, paths.tempPrefix) || !setPath(job.spool.spoolLibrary, paths.spoolLibrary) ||
+    if (!setPath(init.tempDirectory, paths.tempPrefix) ||
+        !setPath(job.spool.spoolLibrary, settings.perPageFiles ? std::string() : paths.spoolLibrary) ||
         !setPath(debug.path, paths.debugFile) || !setPath(resource.libraryPath, paths.resourceLibrary)) {
         log += "a path does not fit its block\n";
         return nullptr;
@@ -751,7 +802,7 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
     }
     const std::vector<uint8_t> header = byteRecord(SJ_HEADER);
     if (calls("StartJob", hb.StartJob(handle, 0)) != 0 ||
-        calls("SetRasterSmoothingMode", hb.SetRasterSmoothingMode(handle, 0, 0)) != 0 ||
+        calls("SetRasterSmoothingMode", hb.SetRasterSmoothingMode(handle, settings.rasterSmoothing, 0)) != 0 ||
         (settings.jobFrame && calls("SendJobHeader", hb.SendJobHeader(handle, asRecord(header))) != 0)) {
         log += "the job did not start\n";
         calls("Finalize", hb.Finalize(handle));
@@ -789,7 +840,12 @@ bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind 
     HB_PageDescriptor descriptor;
     HB_PageParameter parameter;
     SJ_MakePageBlocks(job.settings, descriptor, parameter);
-    if (calls("StartPage", hb.StartPage(handle, &descriptor, &job.spool, &parameter)) != 0) {
+    HB_SpoolBlock spool = job.spool;
+    if (!job.pagePath.empty() && !setPath(spool.outputFile, job.pagePath + std::to_string(n + 1))) {
+        log += "the page's path does not fit its block\n";
+        return false;
+    }
+    if (calls("StartPage", hb.StartPage(handle, &descriptor, &spool, &parameter)) != 0) {
         log += "page " + std::to_string(n + 1) + " did not start\n";
         return false;
     }

@@ -54,10 +54,17 @@ struct SjSettings {
     int32_t formatterId = 0;
     bool rgbPages = false;
     bool jobFrame = true; // the job header and trailer records
+    uint16_t rasterSmoothing = 2; // 2 doubles images enlarged at least 4 times (DDM 1316 set)
     // 0x6100 or 0x6101: the OVRA2 or DUZI2 page streams (encoder 0x2001 or 0x2002 with this
     // option), 8-bit gray pages for colour mode 1, CMYK pages otherwise; 0: as above.
     int32_t pageStreamFormatter = 0;
     int32_t pageStreamOption = 0;
+    // With a page-stream formatter: the same blocks name the first-generation OVRA formatter (0)
+    // and its encoder (1) instead, so the pages can be read back by another codec.
+    bool ovraPages = false;
+    // No spool library: each page goes to a path of its own, the job's path with "-" and the page
+    // number behind it (a page-stream formatter renames its stream files after it).
+    bool perPageFiles = false;
     // The display-list arena (0: the decomposer's default) and the largest page it must hold.
     uint32_t listArenaSize = 0;
     uint16_t maxPageWidth = 7200;
@@ -122,6 +129,7 @@ struct SjJob {
     HB_SpoolBlock spool{};
     HB_ColorBlock colour{};
     std::string imageFile;
+    std::string pagePath; // per-page output: the page number goes behind it
 };
 
 enum class SjPageKind {

@@ -17,7 +17,9 @@ bool startsWith(const uint8_t* at, size_t left, const char* text, size_t n)
     return left >= n && std::memcmp(at, text, n) == 0;
 }
 
-size_t headerLength(const uint8_t* bytes, size_t length)
+}
+
+size_t SI_JobHeaderLength(const uint8_t* bytes, size_t length)
 {
     size_t pos = 0;
     for (;;) {
@@ -34,6 +36,8 @@ size_t headerLength(const uint8_t* bytes, size_t length)
         }
     }
 }
+
+namespace {
 
 uint32_t little(const uint8_t* p, int32_t n)
 {
@@ -105,7 +109,7 @@ void line(std::string& listing, size_t at, const std::string& text)
 SiJob SI_InspectJob(const uint8_t* bytes, size_t length)
 {
     SiJob job;
-    job.headerLength = headerLength(bytes, length);
+    job.headerLength = SI_JobHeaderLength(bytes, length);
     job.listing = "job header: " + std::to_string(job.headerLength) + " bytes\n";
     Reader r(bytes, job.headerLength, length);
     // A job without pages has no stream: the trailer follows the header.

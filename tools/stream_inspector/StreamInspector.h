@@ -33,6 +33,8 @@ struct SiImage {
 // "@PJL ENTER LANGUAGE" line when there is one; the stream starts there and ends after its job
 // end 'B'; the rest is the trailer.
 SiJob SI_InspectJob(const uint8_t* bytes, size_t length);
+// The length of that header; 0 when there is none.
+size_t SI_JobHeaderLength(const uint8_t* bytes, size_t length);
 SiImage SI_DecodePage(const SiPage& page);
 // The bytes of an item value of the given type; -1 for a type the stream does not know.
 int32_t SI_ValueBytes(uint8_t type);

@@ -51,6 +51,31 @@ void threshold(SifBitWriter* w, const uint8_t* p, int32_t runtimeStride, int32_t
     w->out = out;
 }
 
+// count bits of one colour (fill 0x00 or 0xFF): the pending byte completed, whole bytes set at
+// once.
+void layBits(SifBitWriter* w, uint32_t fill, int32_t count)
+{
+    uint32_t acc = w->pending;
+    int32_t bits = w->pendingCount;
+    uint8_t* out = w->out;
+    w->column = int32_t((int64_t(w->column) + count) % w->width);
+    if (bits + count < 8) {
+        w->pending = acc | (fill & (0xFFu >> bits) & ~(0xFFu >> (bits + count)));
+        w->pendingCount = bits + count;
+        return;
+    }
+    if (bits != 0) {
+        *out++ = uint8_t(acc | (fill & (0xFFu >> bits)));
+        count -= 8 - bits;
+    }
+    std::memset(out, int(fill), size_t(count / 8));
+    out += count / 8;
+    bits = count % 8;
+    w->pending = fill & (0xFF00u >> bits) & 0xFF;
+    w->pendingCount = bits;
+    w->out = out;
+}
+
 // The screen period for value v from column start on, most significant bit first.
 void buildPeriod(const SifBitWriter* w, uint8_t value, int32_t start, uint8_t* period)
 {
@@ -121,6 +146,9 @@ void SIF_Halftone_StartRow(SifBitWriter* w, const SifScreen* screen, int32_t y, 
     w->row = screen->thresholds + int64_t(r) * screen->width;
     w->width = screen->width;
     w->column = int32_t(int64_t(r) * screen->shift % screen->width);
+    const auto [least, greatest] = std::minmax_element(w->row, w->row + screen->width);
+    w->rowMin = *least;
+    w->rowMax = *greatest;
 }
 
 void SIF_Halftone_Pixels(SifBitWriter* w, const uint8_t* pixels, int32_t stride, int32_t count)
@@ -135,7 +163,13 @@ void SIF_Halftone_Pixels(SifBitWriter* w, const uint8_t* pixels, int32_t stride,
 
 void SIF_Halftone_Solid(SifBitWriter* w, uint8_t value, int32_t count)
 {
-    threshold<0>(w, &value, 0, count);
+    // White paper and full ink meet no threshold and every one: no comparison needed.
+    if (value < w->rowMin)
+        layBits(w, 0x00, count);
+    else if (value >= w->rowMax)
+        layBits(w, 0xFF, count);
+    else
+        threshold<0>(w, &value, 0, count);
 }
 
 void SIF_Halftone_FillRun(SifBitWriter* w, uint8_t value, int32_t count)

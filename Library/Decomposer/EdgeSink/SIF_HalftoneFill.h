@@ -32,6 +32,8 @@ struct SifBitWriter {
     const uint8_t* row;    // thresholds of the current screen row
     int32_t width;         // W
     int32_t column;        // screen column of the next pixel
+    uint8_t rowMin;        // the least and greatest threshold of the screen row: a value below
+    uint8_t rowMax;        // the one is all white, one at or above the other all ink
 };
 
 // Sets the writer at the start of output row y (screen row y mod H).

@@ -178,7 +178,37 @@ struct Coder {
             }
             st[cx] = byteTables.afterLps[state];
         }
-        // Shift A back above 0x8000, a byte leaving C every 8 shifts.
+        renormalize();
+    }
+
+    // n pixels that are all the more probable symbol of context cx, as n calls of code() would
+    // code them: each lowers A by Qe, and only the one that takes A below 0x8000 moves the state
+    // and renormalises. A symbol of the more probable sense never swaps it, so the run stays one.
+    void codeRun(uint32_t cx, uint32_t n)
+    {
+        while (n != 0) {
+            const uint8_t state = st[cx];
+            const uint32_t qe = byteTables.qe[state];
+            if (n * qe <= a - 0x8000) {
+                a -= n * qe;
+                return;
+            }
+            // The k-th pixel takes A below 0x8000.
+            const uint32_t k = (a - 0x8000) / qe + 1;
+            a -= k * qe;
+            n -= k;
+            if (a < qe) {
+                c += a;
+                a = qe;
+            }
+            st[cx] = byteTables.afterMps[state];
+            renormalize();
+        }
+    }
+
+    // Shifts A back above 0x8000, a byte leaving C every 8 shifts.
+    inline __attribute__((always_inline)) void renormalize()
+    {
         int32_t shifts = __builtin_clz(a) - 16;
         while (shifts >= ct) {
             a <<= ct;
@@ -202,7 +232,55 @@ inline __attribute__((always_inline)) uint32_t context(uint32_t w2, uint32_t w1,
     return ((w2 >> (14 - k)) & 0x7) << 7 | ((w1 >> (13 - k)) & 0x1F) << 2 | ((w0 >> (8 - k)) & 0x3);
 }
 
-// Codes the pixels of one row, a byte of each row at a time.
+uint64_t load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+// Pixels 8b..8b+63 (bit 63 first) of row y that cannot be in a run of the ink that flip turns
+// to 0: the pixel or a pixel of its context is not that ink. Row y-2 reaches x-1..x+1, row y-1
+// x-2..x+2, row y x-2..x.
+inline __attribute__((always_inline)) uint64_t runBreakers(const uint8_t* above2, const uint8_t* above1,
+                                                           const uint8_t* current, int32_t b, uint64_t flip)
+{
+    const uint64_t w2 = load64(above2 + b) ^ flip;
+    const uint64_t p2 = uint64_t(above2[b - 1]) ^ flip;
+    const uint64_t n2 = uint64_t(above2[b + 8] ^ uint8_t(flip));
+    const uint64_t w1 = load64(above1 + b) ^ flip;
+    const uint64_t p1 = uint64_t(above1[b - 1]) ^ flip;
+    const uint64_t n1 = uint64_t(above1[b + 8] ^ uint8_t(flip));
+    const uint64_t w0 = load64(current + b) ^ flip;
+    const uint64_t p0 = uint64_t(current[b - 1]) ^ flip;
+    const uint64_t m2 = w2 | (w2 >> 1 | p2 << 63) | (w2 << 1 | n2 >> 7);
+    const uint64_t m1 = w1 | (w1 >> 1 | p1 << 63) | (w1 >> 2 | p1 << 62) | (w1 << 1 | n1 >> 7) | (w1 << 2 | n1 >> 6);
+    const uint64_t m0 = w0 | (w0 >> 1 | p0 << 63) | (w0 >> 2 | p0 << 62);
+    return m2 | m1 | m0;
+}
+
+// Length of the run of ink from pixel 8j on, a word at a time, at most to the end of the row.
+uint32_t runLength(const uint8_t* above2, const uint8_t* above1, const uint8_t* current, uint32_t j,
+                   uint32_t xd, uint64_t flip)
+{
+    uint32_t n = 0;
+    for (uint32_t b = j;; b += 8) {
+        const uint64_t breakers = runBreakers(above2, above1, current, int32_t(b), flip);
+        if (breakers != 0) {
+            n += uint32_t(__builtin_clzll(breakers));
+            break;
+        }
+        n += 64;
+        if (8 * (b + 8) >= xd)
+            break;
+    }
+    return n < xd - 8 * j ? n : xd - 8 * j;
+}
+
+// Codes the pixels of one row, a byte of each row at a time. With runs, a byte whose pixels
+// and contexts are all white (all black) while that is the context's more probable symbol
+// starts a run, coded in closed form up to the last whole byte in it (or the row's end).
+template <bool runs>
 void codeRow(SIF_JbigState* s)
 {
     const uint8_t* above2 = s->lines[0];
@@ -211,12 +289,34 @@ void codeRow(SIF_JbigState* s)
     Coder coder{s, s->st, s->a, s->c, s->ct};
     const uint32_t xd = s->xd;
     const uint32_t full = xd / 8;
+    constexpr uint32_t white = 0, black = SIF_JBIG_CONTEXTS - 1;
+    // The template's reach over the pixels of a byte: row y-2 x-1..x+8, row y-1 x-2..x+9,
+    // row y x-2..x+7, in the windows below.
+    constexpr uint32_t reach2 = 0x1FF80, reach1 = 0x3FFC0, reach0 = 0x3FF;
 
-    for (uint32_t j = 0; j <= full; ++j) {
+    for (uint32_t j = 0; j <= full;) {
         const uint32_t w2 = uint32_t(above2[int32_t(j) - 1]) << 16 | uint32_t(above2[j]) << 8 | above2[j + 1];
         const uint32_t w1 = uint32_t(above1[int32_t(j) - 1]) << 16 | uint32_t(above1[j]) << 8 | above1[j + 1];
         const uint32_t w0 = uint32_t(current[int32_t(j) - 1]) << 8 | current[j];
         if (j < full) {
+            if constexpr (runs) {
+                uint32_t n = 0;
+                if (((w2 & reach2) | (w1 & reach1) | (w0 & reach0)) == 0 && (coder.st[white] & 0x80) == 0)
+                    n = runLength(above2, above1, current, j, xd, 0);
+                else if (((~w2 & reach2) | (~w1 & reach1) | (~w0 & reach0)) == 0 && (coder.st[black] & 0x80) != 0)
+                    n = runLength(above2, above1, current, j, xd, ~uint64_t(0));
+                // Whole bytes, so that the plain path never starts inside one.
+                const bool toTheEnd = n != 0 && 8 * j + n == xd;
+                if (!toTheEnd)
+                    n &= ~7u;
+                if (n != 0) {
+                    coder.codeRun((w0 & 0x80) != 0 ? black : white, n);
+                    if (toTheEnd)
+                        break;
+                    j += n / 8;
+                    continue;
+                }
+            }
 #pragma GCC unroll 8
             for (uint32_t k = 0; k < 8; ++k)
                 coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
@@ -224,6 +324,7 @@ void codeRow(SIF_JbigState* s)
             for (uint32_t k = 0; k < xd % 8; ++k)
                 coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
         }
+        ++j;
     }
     s->a = coder.a;
     s->c = coder.c;
@@ -279,6 +380,14 @@ int32_t SIF_JbigSetOutput(SIF_JbigState* s, SifJbigByteOut out, void* context)
         return refused;
     s->byteOut = out != nullptr ? out : dropByte;
     s->byteOutContext = context;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigSetPerPixel(SIF_JbigState* s, int32_t perPixel)
+{
+    if (const int32_t refused = admit(s, 0x803F))
+        return refused;
+    s->perPixel = perPixel != 0 ? 1 : 0;
     return SIF_JBIG_OK;
 }
 
@@ -349,7 +458,10 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
     if (s->xd % 8 != 0)
         fresh[bytes - 1] &= uint8_t(0xFF << (8 - s->xd % 8));
 
-    codeRow(s);
+    if (s->perPixel != 0)
+        codeRow<false>(s);
+    else
+        codeRow<true>(s);
 
     if ((s->row + 1) % s->l0 == 0 || s->row + 1 == s->yd) {
         SIF_JbigEndStripe(s);

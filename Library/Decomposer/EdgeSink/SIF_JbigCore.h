@@ -30,7 +30,9 @@ enum : int32_t {
 
 constexpr uint32_t SIF_JBIG_MAX_WIDTH = 32768;
 constexpr int32_t SIF_JBIG_ROW_BYTES = SIF_JBIG_MAX_WIDTH / 8;
-constexpr int32_t SIF_JBIG_GUARD = 4; // zero bytes around a row: context pixels outside it are 0
+// Zero bytes around a row: context pixels outside it read as 0, and the run search's 8-byte loads
+// stay inside the store.
+constexpr int32_t SIF_JBIG_GUARD = 8;
 constexpr int32_t SIF_JBIG_HEADER_BYTES = 20;
 constexpr int32_t SIF_JBIG_CONTEXTS = 1024;
 
@@ -42,6 +44,7 @@ struct SIF_JbigState {
     uint8_t dl, d, p;
     uint32_t xd, yd, l0;
     uint8_t mx, my, order, options;
+    uint8_t perPixel; // 1: runs go through the coder pixel by pixel as well (the plain path)
     // Rows y-2, y-1 and y, each with a zero guard on both sides; lines[] rotates over them.
     uint8_t rowStore[3][SIF_JBIG_GUARD + SIF_JBIG_ROW_BYTES + SIF_JBIG_GUARD];
     uint8_t* lines[3];
@@ -65,6 +68,9 @@ int32_t SIF_JbigInit(SIF_JbigState* s, int32_t mode, int32_t version, int32_t un
 int32_t SIF_JbigSetSize(SIF_JbigState* s, uint32_t xd, uint32_t yd);
 int32_t SIF_JbigSetStripeRows(SIF_JbigState* s, uint32_t l0);
 int32_t SIF_JbigSetOutput(SIF_JbigState* s, SifJbigByteOut out, void* context);
+// Runs of white pixels in an all-white context (and of black in an all-black one) are coded in
+// closed form unless perPixel is 1; the bytes are the same either way.
+int32_t SIF_JbigSetPerPixel(SIF_JbigState* s, int32_t perPixel);
 // Checks the header fields and sends the 20 header bytes.
 int32_t SIF_JbigWriteHeader(SIF_JbigState* s);
 int32_t SIF_JbigStart(SIF_JbigState* s);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "IMG_ImageEnhancer.h"
 #include "IMG_ImageRecords.h"
 #include "IMG_Job.h"
 #include "IMG_PageManagerInterface.h"
@@ -268,13 +269,132 @@ int32_t transfer(IMG_ImageShape* s, const StoredFormat& format, uint16_t targetW
     return -1;
 }
 
+// The pixels as the enhancer reads them: packed rows of interleaved samples that the shape
+// owns, since smoothing rewrites them. The image's own data serves when it already is that.
+uint8_t* packedCopy(const IMG_ImageShape* s, uint32_t channels, bool* copied)
+{
+    const uint32_t packedRow = uint32_t{s->width} * channels;
+    const bool planar = channels == 3 && s->interleaved == 0;
+    *copied = false;
+    if (s->rowBytes < packedRow || int64_t{s->rowBytes} * s->height > int64_t{s->imageSize})
+        return nullptr;
+    if (s->dataOwned != 0 && !planar && s->rowBytes == packedRow)
+        return const_cast<uint8_t*>(s->data);
+    auto* copy = static_cast<uint8_t*>(MEM_Alloc(memoryOf(s), packedRow * s->height));
+    if (copy == nullptr)
+        return nullptr;
+    *copied = true;
+    for (uint32_t y = 0; y < s->height; ++y) {
+        const uint8_t* in = s->data + size_t(y) * s->rowBytes;
+        uint8_t* out = copy + size_t(y) * packedRow;
+        if (!planar) {
+            std::memcpy(out, in, packedRow);
+            continue;
+        }
+        for (uint32_t x = 0; x < s->width; ++x)
+            for (uint32_t c = 0; c < 3; ++c)
+                out[3 * x + c] = in[size_t(c) * s->width + x];
+    }
+    return copy;
+}
+
+// Paints through the image enhancement at twice the image's size. False when the enhancement
+// cannot take the image (sizes it cannot address, or no room for its buffers): the image is
+// then stored the ordinary way, untouched by this attempt.
+bool enhance(IMG_ImageShape* s, IMG_PageManagerInterface* pmi, int32_t* result)
+{
+    IMG_BitmapPlacement& p = s->place;
+    MEM_Manager* memory = memoryOf(s);
+    const bool quarter = IMG_BitmapPlacement_QuarterTurn(p.orientation);
+    const bool rgb = s->colorKind == IMG_SOURCE_RGB;
+    const uint32_t channels = rgb ? 3 : 1;
+    const uint32_t targetWidth = 2u * (quarter ? s->height : s->width);
+    const uint32_t targetHeight = 2u * (quarter ? s->width : s->height);
+    if (targetWidth == 0 || targetHeight == 0 || targetWidth * channels > 0xFFFF || targetHeight > 0xFFFF)
+        return false;
+    auto* rowBuffer = static_cast<uint8_t*>(MEM_Alloc(memory, channels * p.deviceWidth));
+    if (rowBuffer == nullptr)
+        return false;
+    bool copied = false;
+    uint8_t* pixels = packedCopy(s, channels, &copied);
+    IMG_ImageEnhancer e{};
+    e.memory = memory;
+    e.kind = rgb ? 0 : 1;
+    e.width = s->width;
+    e.rowStride = static_cast<uint16_t>(s->width * channels);
+    e.height = s->height;
+    e.pixels = pixels;
+    e.orientation = p.orientation;
+    e.destinationWidth = static_cast<uint16_t>(targetWidth);
+    e.destinationRowBytes = static_cast<uint16_t>(targetWidth * channels);
+    e.destinationHeight = static_cast<uint16_t>(targetHeight);
+    e.transferBuffer = rowBuffer;
+    auto letGo = [&] {
+        if (copied)
+            MEM_Free(memory, pixels);
+        MEM_Free(memory, rowBuffer);
+    };
+    if (pixels == nullptr || IMG_ImageEnhance_Setup(&e) != 0) {
+        letGo();
+        return false;
+    }
+    // The page stores the doubled image while the set-up's buffers are held, and a fallback
+    // cannot give their room back: without room for both the image is stored undoubled.
+    const uint32_t storedBytes = targetWidth * targetHeight * channels + (rgb ? 0 : 768);
+    void* room = MEM_Alloc(memory, storedBytes);
+    if (room == nullptr) {
+        IMG_ImageEnhance_Release(&e);
+        letGo();
+        return false;
+    }
+    MEM_Free(memory, room);
+
+    // Taken: the shape now describes the doubled image.
+    const auto along = [](uint16_t device, float* scale, float* term) {
+        *scale = static_cast<float>(static_cast<uint16_t>(PM_Truncate(static_cast<float>(device) * *scale))) /
+                 static_cast<float>(device);
+        *term *= *scale;
+    };
+    along(p.deviceWidth, &s->xScale, quarter ? &p.matrix.c : &p.matrix.a);
+    along(p.deviceHeight, &s->yScale, quarter ? &p.matrix.b : &p.matrix.d);
+    s->effectiveMode = IMG_AVERAGE_NONE;
+    s->smallGray = 0;
+    const int32_t pmKind = rgb ? PM_IMAGE_RGB24 : PM_IMAGE_INDEXED8;
+    IMG_ImageRequest stored{PM_Truncate(p.position.x), PM_Truncate(p.position.y), p.deviceWidth, p.deviceHeight,
+                            static_cast<int32_t>(targetWidth), static_cast<int32_t>(targetHeight), pmKind, 0, 0,
+                            nullptr, nullptr};
+    if (pmi->startImage(pmi, &stored, p.offsetX, p.offsetY) != 0) {
+        IMG_ImageEnhance_Release(&e);
+        letGo();
+        *result = -1;
+        return true;
+    }
+    const int32_t paletteBytes = rgb ? 0 : 768;
+    const bool kept = stored.inMemory == 0 ? stored.spoolFile != nullptr : stored.buffer != nullptr;
+    bool ok = true;
+    if (kept) {
+        if (paletteBytes != 0)
+            ok = writePalette(s, pmKind, stored.buffer);
+        if (stored.inMemory != 0)
+            e.destinationMemory = stored.buffer + paletteBytes;
+        else
+            e.destinationFile = stored.spoolFile;
+        ok = ok && IMG_ImageEnhance_Run(&e) == 0;
+    }
+    IMG_ImageEnhance_Release(&e);
+    const int32_t ended = pmi->endImage(pmi);
+    letGo();
+    *result = ok ? ended : -1;
+    return true;
+}
+
 int32_t paint(IMG_ImageShape* s, IMG_PageManagerInterface* pmi)
 {
     IMG_BitmapPlacement& p = s->place;
     if (p.deviceWidth == 0 || p.deviceHeight == 0)
         return 0;
     int32_t enhanced = 0;
-    if (enhanceable(s) && IMG_ImageShape_Enhance(s, pmi, &enhanced))
+    if (enhanceable(s) && enhance(s, pmi, &enhanced))
         return enhanced;
     // A data file is read three bytes a pixel, in rows of interleaved colour: anything else
     // fails before the page keeps an image it could not fill.

@@ -34,6 +34,3 @@ struct IMG_ImageShape {
     FILE* dataFile;
 };
 
-// Paints a placed image through the image enhancement; false when the enhancement does not
-// take it, and the image is stored the ordinary way.
-bool IMG_ImageShape_Enhance(IMG_ImageShape* shape, IMG_PageManagerInterface* pmi, int32_t* result);

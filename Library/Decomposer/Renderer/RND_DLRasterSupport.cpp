@@ -106,22 +106,32 @@ static int64_t RowStride(const PmImageRaster* image)
     return image->head.pixelKind == 1 ? (width + 7) / 8 : width * SourceBytes(image->head.pixelKind);
 }
 
-int32_t RND_DLRasterSupport_BandRows(RndDLRasterSupport* s, const PmImageRaster* image, int32_t row, int32_t* first,
-                                     int32_t* last)
+// Band rows of an image; with a cache, rows map as the list gave the image (before any clip).
+static int32_t BandRows(RndDLRasterSupport* s, const PmImageRaster* image, const RndImageCache* cache, int32_t row,
+                        int32_t* first, int32_t* last)
 {
     const int32_t y = image->head.y;
     const int32_t bottom = y + image->head.height - 1;
     const int32_t band = row / s->bandHeight * s->bandHeight;
     const int32_t f = std::max(y, band);
     const int32_t g = std::min(band + s->bandHeight - 1, bottom);
-    const int32_t step = RND_ScaleStep(image->sourceHeight, image->head.height);
-    *first = f == y ? 0 : RND_ScaledIndex(f - y, step);
-    *last = g == bottom ? image->sourceHeight - 1 : RND_ScaledIndex(g - y, step);
+    const int32_t step = cache != nullptr ? static_cast<int32_t>(cache->yScale * 65536.0)
+                                          : RND_ScaleStep(image->sourceHeight, image->head.height);
+    const int32_t from = cache != nullptr ? cache->clippedY : 0;
+    const int32_t dropped = cache != nullptr ? cache->droppedRows : 0;
+    *first = f == y ? 0 : RND_ScaledIndex(f - y + from, step) - dropped;
+    *last = g == bottom ? image->sourceHeight - 1 : RND_ScaledIndex(g - y + from, step) - dropped;
     if (*last < *first || *first < 0 || *last >= image->sourceHeight) {
         RND_ERROR(s->memory);
         return 1;
     }
     return 0;
+}
+
+int32_t RND_DLRasterSupport_BandRows(RndDLRasterSupport* s, const PmImageRaster* image, int32_t row, int32_t* first,
+                                     int32_t* last)
+{
+    return BandRows(s, image, nullptr, row, first, last);
 }
 
 // ---- Reading source rows
@@ -306,7 +316,7 @@ static bool Compact(RndDLRasterSupport* s, PmImageRaster* image, int32_t firstCo
     return true;
 }
 
-int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* s, PmImageRaster* image)
+int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* s, PmImageRaster* image, RndImageCache* cache)
 {
     const uint8_t kind = image->head.pixelKind;
     const int32_t x = image->head.x;
@@ -323,9 +333,9 @@ int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* s, PmImageRaster* imag
     const int32_t xStep = RND_ScaleStep(srcW, dstW);
     const int32_t yStep = RND_ScaleStep(srcH, dstH);
     // The first kept column is the one the page's column 0 shows (the column before it would
-    // shift the image by a pixel and make it wider than its destination).
-    const int32_t firstColumn = x < 0 ? RND_ScaledIndex(-x, xStep) : 0;
-    const int32_t lastColumn = x + dstW > s->width ? RND_ScaledIndex(s->width - x - 1, xStep) : srcW - 1;
+    // shift the image by a pixel and make it wider than its destination), as the painters step.
+    const int32_t firstColumn = x < 0 ? RND_ImageColumn(-x, xStep) : 0;
+    const int32_t lastColumn = x + dstW > s->width ? RND_ImageColumn(s->width - x - 1, xStep) : srcW - 1;
     const int32_t firstRow = y < 0 ? RND_ScaledIndex(-y, yStep) : 0;
     const int32_t lastRow = y + dstH > s->height ? RND_ScaledIndex(s->height - y - 1, yStep) : srcH - 1;
     const int32_t left = std::max(x, 0);
@@ -336,6 +346,12 @@ int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* s, PmImageRaster* imag
         bottom <= top || !Compact(s, image, firstColumn, lastColumn, firstRow, lastRow)) {
         RND_ERROR(s->memory);
         return 1;
+    }
+    if (cache != nullptr) {
+        cache->clippedX += left - x;
+        cache->clippedY += top - y;
+        cache->droppedColumns += firstColumn;
+        cache->droppedRows += firstRow;
     }
     image->head.x = static_cast<int16_t>(left);
     image->head.y = static_cast<int16_t>(top);
@@ -355,14 +371,13 @@ static int32_t FillCache(RndDLRasterSupport* s, RndImageCache* cache, int32_t ro
     PmImageRaster* image = cache->image;
     int32_t first = 0;
     int32_t last = 0;
-    if (RND_DLRasterSupport_BandRows(s, image, row, &first, &last) != 0)
+    if (BandRows(s, image, cache, row, &first, &last) != 0)
         return 1;
     auto need = [&] {
         return int64_t{last - first + 1} * image->sourceWidth * cache->pixelSize;
     };
     if (need() > s->bandSize) {
-        if (RND_DLRasterSupport_ClipImage(s, image) != 0 ||
-            RND_DLRasterSupport_BandRows(s, image, row, &first, &last) != 0)
+        if (RND_DLRasterSupport_ClipImage(s, image, cache) != 0 || BandRows(s, image, cache, row, &first, &last) != 0)
             return 1;
         if (need() > s->bandSize) {
             RND_ERROR(s->memory);
@@ -377,8 +392,6 @@ static int32_t FillCache(RndDLRasterSupport* s, RndImageCache* cache, int32_t ro
     s->bandUsed += static_cast<int32_t>(need());
     cache->firstRow = first;
     cache->lastRow = last;
-    cache->xScale = static_cast<double>(image->sourceWidth) / image->head.width;
-    cache->yScale = static_cast<double>(image->sourceHeight) / image->head.height;
     return RND_DLRasterSupport_LoadRows(s, cache, first, last);
 }
 
@@ -407,6 +420,8 @@ int32_t RND_DLRasterSupport_PrepareImage(RndDLRasterSupport* s, PmImageRaster* i
     cache->identity = static_cast<int8_t>(identity);
     cache->pixelSize = objectType == -1 ? 4 : s->pixelSize;
     cache->palette = s->palette;
+    cache->xScale = static_cast<double>(image->sourceWidth) / image->head.width;
+    cache->yScale = static_cast<double>(image->sourceHeight) / image->head.height;
     if (FillCache(s, cache, row) != 0) {
         cache->next = s->freeCaches;
         s->freeCaches = cache;

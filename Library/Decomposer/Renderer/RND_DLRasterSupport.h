@@ -17,8 +17,14 @@ struct RndImageCache {
     int32_t firstRow;       // first source row held
     int32_t lastRow;        // last source row held
     int32_t pixelSize;      // bytes a cached pixel: 4, or the output's when converted
-    double xScale;          // source size / destination size
+    double xScale;          // source size / destination size, as the list gave them
     double yScale;
+    // After a clip to the page: how far the kept part starts into the destination the list
+    // gave, and the source columns and rows it dropped; the image keeps showing what it did.
+    int32_t clippedX;
+    int32_t clippedY;
+    int32_t droppedColumns;
+    int32_t droppedRows;
     int32_t previousRow;
     int32_t previousX0;
     int32_t previousX1;
@@ -95,8 +101,16 @@ int32_t RND_DLRasterSupport_PrepareImage(RndDLRasterSupport* support, PmImageRas
 // Source rows first..last of the cache's image into its row buffer.
 int32_t RND_DLRasterSupport_LoadRows(RndDLRasterSupport* support, RndImageCache* cache, int32_t first, int32_t last);
 // Cuts the image down to its part on the page, moving the kept pixels to the start of its data
-// (in memory or in the image spool file).
-int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* support, PmImageRaster* image);
+// (in memory or in the image spool file). With a cache, the cache keeps the image's scales and
+// records what was cut, so that every page pixel still shows the source pixel it showed before.
+int32_t RND_DLRasterSupport_ClipImage(RndDLRasterSupport* support, PmImageRaster* image,
+                                      RndImageCache* cache = nullptr);
+// The source column an image shows at destination offset d (from the image's x as the list gave
+// it): a 16.16 accumulator starting half a step in.
+inline int32_t RND_ImageColumn(int64_t d, int32_t step)
+{
+    return static_cast<int32_t>((step / 2 + d * step) >> 16);
+}
 // Once per pattern: its colours in the Renderer's order, converted for objectType (-1: not)
 // and placed by the positions unless identity is set.
 int32_t RND_DLRasterSupport_PreparePattern(RndDLRasterSupport* support, PmPatternRaster* pattern,

@@ -48,12 +48,15 @@ const uint8_t* ImageLine(RndDLRenderer* r, PmImageRaster* image, RndImageCache* 
                          int32_t x1)
 {
     const int32_t step = static_cast<int32_t>(cache->yScale * 65536.0);
-    const int32_t source = RND_ScaledIndex(row - image->head.y, step);
+    auto sourceRow = [&](int32_t y) {
+        return RND_ScaledIndex(y - image->head.y + cache->clippedY, step) - cache->droppedRows;
+    };
+    const int32_t source = sourceRow(row);
     if (source < cache->firstRow || source > cache->lastRow || cache->pixelSize != int32_t(sizeof(Pixel)))
         return nullptr;
     if (r->repeatDetection != 0) {
         if (cache->repeatState != 0 && row == cache->previousRow + 1 && x0 == cache->previousX0 &&
-            x1 == cache->previousX1 && source == RND_ScaledIndex(cache->previousRow - image->head.y, step))
+            x1 == cache->previousX1 && source == sourceRow(cache->previousRow))
             image->head.reserved = 1;
         cache->repeatState = 1;
     } else {
@@ -85,18 +88,19 @@ int32_t FetchImage(RndDLRenderer* r, PmImageRaster* image, int32_t row, int32_t 
     Pixel* out = reinterpret_cast<Pixel*>(pixels) + x0;
     const int64_t count = int64_t{x1} - x0 + 1;
     if (cache->xScale == 1.0) {
-        if (offset + count > width) {
+        const int64_t first = offset + cache->clippedX - cache->droppedColumns;
+        if (first < 0 || first + count > width) {
             RND_ERROR(r->memory);
             return 1;
         }
-        std::memcpy(out, line + offset * int64_t(sizeof(Pixel)), static_cast<size_t>(count) * sizeof(Pixel));
+        std::memcpy(out, line + first * int64_t(sizeof(Pixel)), static_cast<size_t>(count) * sizeof(Pixel));
         return 0;
     }
-    // A 16.16 accumulator starting half a step in: after d columns it has passed
-    // (step / 2 + d x step) >> 16 source pixels.
+    // A 16.16 accumulator starting half a step in: after d columns of the destination the list
+    // gave it has passed (step / 2 + d x step) >> 16 source pixels.
     const int64_t step = static_cast<int32_t>(cache->xScale * 65536.0);
-    const int64_t start = step / 2 + offset * step;
-    if (step <= 0 || ((start + (count - 1) * step) >> 16) >= width) {
+    const int64_t start = step / 2 + (offset + cache->clippedX) * step - (int64_t{cache->droppedColumns} << 16);
+    if (step <= 0 || start < 0 || ((start + (count - 1) * step) >> 16) >= width) {
         RND_ERROR(r->memory);
         return 1;
     }

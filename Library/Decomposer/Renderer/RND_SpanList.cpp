@@ -18,7 +18,8 @@ RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t)
     const auto width = static_cast<uint32_t>(maxWidth);
     list->store = static_cast<RndCoverNode*>(MEM_Alloc(memory, 2 * width * sizeof(RndCoverNode)));
     list->spans = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
-    if (list->store == nullptr || list->spans == nullptr) {
+    list->spanAt = static_cast<int32_t*>(MEM_Alloc(memory, width * sizeof(int32_t)));
+    if (list->store == nullptr || list->spans == nullptr || list->spanAt == nullptr) {
         RND_SpanList_Destroy(list);
         return nullptr;
     }
@@ -30,6 +31,7 @@ void RND_SpanList_Destroy(RndSpanList* list)
     if (list == nullptr)
         return;
     MEM_Manager* memory = list->memory;
+    MEM_Free(memory, list->spanAt);
     MEM_Free(memory, list->spans);
     MEM_Free(memory, list->store);
     MEM_Free(memory, list);
@@ -134,16 +136,23 @@ static bool Absorbs(const EsRun& run, const EsRun& next)
 
 int32_t RND_SpanList_Finish(RndSpanList* list)
 {
-    EsRun* spans = list->spans;
+    const EsRun* spans = list->spans;
     const int32_t count = list->spanCount;
-    std::sort(spans, spans + count, [](const EsRun& a, const EsRun& b) { return a.x0 < b.x0; });
+    int32_t* at = list->spanAt;
+    for (int32_t i = 0; i < count; ++i)
+        at[spans[i].x0] = i;
+    // The covered intervals come in x order and the spans tile each of them, so walking them
+    // span by span gives x order without a sort.
     int32_t runs = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (runs > 0 && Absorbs(list->out[runs - 1], spans[i]))
-            list->out[runs - 1].x1 = spans[i].x1;
-        else
-            list->out[runs++] = spans[i];
-    }
+    for (const RndCoverNode* node = list->covered; node != nullptr; node = node->next)
+        for (int32_t x = node->x0; x <= node->x1;) {
+            const EsRun& span = spans[at[x]];
+            if (runs > 0 && Absorbs(list->out[runs - 1], span))
+                list->out[runs - 1].x1 = span.x1;
+            else
+                list->out[runs++] = span;
+            x = span.x1 + 1;
+        }
     list->covered = nullptr;
     list->freeNodes = nullptr;
     list->nextFree = 0;

@@ -25,6 +25,7 @@ struct RndSpanList {
     int32_t nextFree;
     EsRun* spans;         // maxWidth spans in insertion order
     int32_t spanCount;
+    int32_t* spanAt;      // maxWidth: the index of the span that starts at each x, set by Finish
     EsRun* out;           // the run array being filled
 };
 
@@ -37,6 +38,6 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs);
 // Appends the parts of [x0, x1] no earlier span covers. value is the run's eight colour bytes
 // or its pointer. The caller keeps x0 <= x1 within the page.
 void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
-// Sorts the spans into the run array, merging neighbouring solid runs of equal attribute and
+// Puts the spans into the run array in x order, merging neighbouring solid runs of equal attribute and
 // colour, and readies the list for the next row. Returns the number of runs.
 int32_t RND_SpanList_Finish(RndSpanList* list);

@@ -100,27 +100,9 @@ void runVrnGray(const ScratchDir& dir, int32_t pages, VrnGrayJob& job)
 
 }
 
+// All three pages of the job (the sample page, lines and glyphs, and the pictures page of
+// brushes, images of every depth, image masks and raster operations) as raw gray rows.
 TEST(SampleFirstGenerationTest, VrnGrayRowsAreTheDisplayListThroughTheGrayCurve)
-{
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    VrnGrayJob job;
-    runVrnGray(dir, 1, job);
-    if (HasFatalFailure())
-        return;
-    ASSERT_EQ(job.bytes.rfind("\x1B%-12345X@JOMO=PRINTER\n", 0), 0u);
-    const size_t command = job.commands[0];
-    EXPECT_EQ(bigEndian(job.bytes, command + 36, 2), uint32_t(pageHeight));
-    EXPECT_EQ(bigEndian(job.bytes, command + 40, 4), 0x03010801u); // gray, raw rows
-    const uint32_t length = bigEndian(job.bytes, command + 44, 4);
-    ASSERT_EQ(job.bytes.size(), command + 48 + length + 6);
-    EXPECT_EQ(job.bytes.substr(command + 48 + length), "FBEDEB");
-    EXPECT_TRUE(vrnPageMatches(job, 0));
-}
-
-// The pictures page (brushes, images of every depth, image masks, raster operations) as raw
-// gray rows: the reader's colours through the gray curve, exactly away from the edges.
-TEST(SampleFirstGenerationTest, VrnGrayPicturesPageIsItsDisplayListThroughTheGrayCurve)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
@@ -128,7 +110,17 @@ TEST(SampleFirstGenerationTest, VrnGrayPicturesPageIsItsDisplayListThroughTheGra
     runVrnGray(dir, 3, job);
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(vrnPageMatches(job, 2));
+    ASSERT_EQ(job.bytes.rfind("\x1B%-12345X@JOMO=PRINTER\n", 0), 0u);
+    for (size_t n = 0; n < job.commands.size(); ++n) {
+        const size_t command = job.commands[n];
+        EXPECT_EQ(bigEndian(job.bytes, command + 36, 2), uint32_t(pageHeight)) << "page " << n + 1;
+        EXPECT_EQ(bigEndian(job.bytes, command + 40, 4), 0x03010801u) << "page " << n + 1; // gray, raw rows
+        EXPECT_TRUE(vrnPageMatches(job, n)) << "page " << n + 1;
+    }
+    const size_t last = job.commands.back();
+    const uint32_t length = bigEndian(job.bytes, last + 44, 4);
+    ASSERT_EQ(job.bytes.size(), last + 48 + length + 6);
+    EXPECT_EQ(job.bytes.substr(last + 48 + length), "FBEDEB");
 }
 
 // The same colour page three ways: the MIRTOL job read back, the BMP dump's raster file (first

@@ -6,8 +6,11 @@
 
 #include "Library/Decomposer/EdgeSink/SifKwmRig.h"
 #include "RES_Screens.h"
+#include "PageStreamPixels.h"
 #include "StreamInspector.h"
+#include "support/ScratchDir.h"
 #include "support/TestPages.h"
+#include "support/ToolRun.h"
 
 namespace {
 
@@ -159,4 +162,90 @@ TEST(StreamInspectorTest, APageWithoutJbigDataIsNotDecoded)
     SiPage garbage;
     garbage.jbig = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     EXPECT_NE(SI_DecodePage(garbage).error, "");
+}
+
+namespace {
+
+// The hand-worked 3 x 2 gray page of the page-formatter tests: both rows one colour run of 0x80
+// (OVRA2 codes column 0 as FF).
+const std::string ovra2Page("\xC2\xC0\xCF\xBA\0\0\0\x03\0\0\0\x02\0\0\0\x08\x95\xFB\xC1\xFF\xFF", 21);
+const std::string duzi2Page("\0\0\0\x03\0\0\0\x02\0\0\0\x01\0\0\0\0\xC5\x02\x80\x38\x02", 21);
+
+bool decodeStreams(const std::string& bytes, bool ovra2, std::vector<SiStreamPage>& pages, std::string& error)
+{
+    return SI_DecodePageStreams(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ovra2, pages, error);
+}
+
+}
+
+TEST(StreamInspectorTest, PageStreamJobsGiveBackEveryPage)
+{
+    struct Case {
+        const char* what;
+        bool ovra2;
+        std::string job;
+        size_t pages;
+    };
+    const Case cases[] = {
+        {"OVRA2 job", true, header + ovra2Page + ovra2Page + trailer, 2},
+        {"DUZI2 job", false, header + duzi2Page + duzi2Page + trailer, 2},
+        {"OVRA2 page file", true, ovra2Page, 1},
+        {"DUZI2 page file", false, duzi2Page, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SiStreamPage> pages;
+        std::string error;
+        ASSERT_TRUE(decodeStreams(c.job, c.ovra2, pages, error)) << error;
+        ASSERT_EQ(pages.size(), c.pages);
+        for (const SiStreamPage& page : pages) {
+            EXPECT_EQ(page.width, 3);
+            EXPECT_EQ(page.height, 2);
+            EXPECT_EQ(page.components, 1);
+            const uint32_t first = c.ovra2 ? 0xFF : 0x80;
+            const std::vector<std::vector<uint32_t>> rows = {{first, 0x80, 0x80}, {first, 0x80, 0x80}};
+            EXPECT_EQ(page.rows, rows);
+        }
+    }
+}
+
+TEST(StreamInspectorTest, APageStreamThatDoesNotReadKeepsThePagesBeforeIt)
+{
+    struct Case {
+        const char* what;
+        bool ovra2;
+        std::string job;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"OVRA2 page cut short", true, header + ovra2Page + ovra2Page.substr(0, 18), "page 2: the stream does not parse"},
+        {"DUZI2 page cut short", false, header + duzi2Page + duzi2Page.substr(0, 19), "page 2: the stream does not parse"},
+        {"OVRA2 magic missing", true, ovra2Page + duzi2Page, "page 2: no page header"},
+        {"DUZI2 five components", false, duzi2Page + std::string("\0\0\0\x03\0\0\0\x02\0\0\0\x05\0\0\0\0", 16),
+         "page 2: a header this reader does not take"},
+        {"header cut short", false, duzi2Page + duzi2Page.substr(0, 10), "page 2: no page header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SiStreamPage> pages;
+        std::string error;
+        EXPECT_FALSE(decodeStreams(c.job, c.ovra2, pages, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(pages.size(), 1u);
+    }
+}
+
+// ImageMagick reads the images back: gray as brightness (paper white), CMYK in its C, M, Y, K order.
+TEST(StreamInspectorTest, PageImagesArePgmOfBrightnessAndCmykPam)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    SiStreamPage gray{2, 1, 1, {{0, 200}}};
+    ASSERT_TRUE(SI_WritePageImage(dir.path("g.pgm"), gray));
+    EXPECT_EQ(readFile(dir.path("g.pgm")), std::string("P5\n2 1\n255\n\xFF\x37", 13));
+    SiStreamPage cmyk{2, 1, 4, {{0x44332211, 0x000000FF}}}; // K, C, M, Y in memory order
+    ASSERT_TRUE(SI_WritePageImage(dir.path("c.pam"), cmyk));
+    const std::string pixels = runTool("convert " + dir.path("c.pam") + " -depth 8 txt:-");
+    EXPECT_NE(pixels.find("0,0: (34,51,68,17)"), std::string::npos) << pixels;
+    EXPECT_NE(pixels.find("1,0: (0,0,0,255)"), std::string::npos) << pixels;
 }

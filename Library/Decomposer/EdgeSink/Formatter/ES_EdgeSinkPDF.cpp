@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ES_RowFormatter.h"
 #include "EdgeSink/ES_Chain.h"
 #include "EdgeSink/ES_Message.h"
 #include "EdgeSink/ES_NullEncoder.h"
@@ -20,9 +21,22 @@ constexpr int32_t nullEncoder = 0;
 constexpr int32_t diffusionFilter = 6;
 constexpr int32_t sep2ContoneFilter = 5;
 
+struct PdfRows {
+    using Record = EsPdfFormatter;
+    static EsEncoder* stage(EsPdfFormatter* p) { return p->first; }
+    static bool reorders(const EsPdfFormatter*) { return true; }
+    static int32_t invert(const EsPdfFormatter* p) { return p->invert; }
+    static void release(EsPdfFormatter* p)
+    {
+        if (p->offsets != nullptr)
+            HBS_Free(p->memory, p->offsets);
+    }
+};
+using Rows = EsRowFormatter<PdfRows>;
+
 EsPdfFormatter* asPdf(EsFormatter* f)
 {
-    return reinterpret_cast<EsPdfFormatter*>(f);
+    return Rows::of(f);
 }
 
 const char* colourSpaceName(int32_t code)
@@ -192,18 +206,8 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t startPlane(EsFormatter* f, int32_t colourFlag, const EsPageAttributes*)
 {
     EsPdfFormatter* p = asPdf(f);
-    const int32_t select = colourFlag != 0 ? 1 : 0;
-    p->planeBits = p->sets[select].planeBits;
-    p->planeFormat = &p->sets[select].format;
+    const int32_t select = Rows::selectSet(p, colourFlag);
     return p->first->SelectPlane(p->first, select, nullptr);
-}
-
-int32_t endPlane(EsFormatter* f, int64_t)
-{
-    EsPdfFormatter* p = asPdf(f);
-    p->planeFormat = nullptr;
-    p->planeBits = ES_NO_PLANE_SELECTED;
-    return p->first->Reset(p->first);
 }
 
 int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width, int32_t height,
@@ -217,19 +221,9 @@ int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width
     }
     if (width < 0 || height < 0 || !reserveOffsets(p, p->pages + 1))
         return -1;
-    p->pageFormat = *format;
-    p->width = width;
-    p->height = height;
     ++p->pages;
-    p->linesWritten = 0;
     p->cursor = p->text;
-    p->pagePlaneFormat = *p->planeFormat;
-    if (ES_BuildReorderTable(&p->pageFormat, &p->pagePlaneFormat, p->reorder) != 0)
-        return -1;
-    const uint64_t target = output != nullptr ? uint64_t(output->first) : 0;
-    if (int32_t result = p->stream->Open(p->stream, buffer, length, ES_STREAM_WRITE, target); result != 0)
-        return result;
-    if (int32_t result = p->first->StartPage(p->first, width, height, &p->pagePlaneFormat); result != 0)
+    if (int32_t result = Rows::openPage(p, buffer, length, width, height, format, output); result != 0)
         return result;
     if (p->pages == 1 && !writeDocumentHead(p))
         return -1;
@@ -250,40 +244,6 @@ int32_t endPage(EsFormatter* f)
     if (!writePageTail(p, imageBytes))
         return -1;
     return p->stream->Commit(p->stream);
-}
-
-EsLineNode* getLineNode(EsFormatter* f)
-{
-    EsPdfFormatter* p = asPdf(f);
-    return p->first->GetLineNode(p->first);
-}
-
-int32_t writeLine(EsFormatter* f, EsLineNode* node)
-{
-    EsPdfFormatter* p = asPdf(f);
-    // A node the chain never takes goes back to the pool here.
-    if (ES_ReorderLineNode(node, p->pageFormat.components, p->pagePlaneFormat.components, p->reorder, p->invert) !=
-        0) {
-        ES_PutLineNode(p->pool, node);
-        return 1;
-    }
-    if (p->first->EncodeLine(p->first, node) < 0)
-        return 2;
-    ++p->linesWritten;
-    return 0;
-}
-
-int32_t destroy(EsFormatter* f)
-{
-    EsPdfFormatter* p = asPdf(f);
-    if (p->first->Destroy(p->first) != 0)
-        return 1;
-    if (p->stream->Destroy(p->stream) != 0)
-        return 2;
-    if (p->offsets != nullptr)
-        HBS_Free(p->memory, p->offsets);
-    HBS_Free(p->memory, p);
-    return 0;
 }
 
 // Each set's format is rewritten to its colour space's plain pixel; gray output is inverted.
@@ -334,13 +294,9 @@ EsFormatter* ES_CreatePDFFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, i
         return nullptr;
     if (resolutionX <= 0 || resolutionY <= 0)
         return nullptr;
-    auto* p = static_cast<EsPdfFormatter*>(HBS_Alloc(context, sizeof(EsPdfFormatter)));
+    EsPdfFormatter* p = Rows::allocate(spec, pool, context);
     if (p == nullptr)
         return nullptr;
-    *p = EsPdfFormatter{};
-    p->memory = context;
-    p->spec = *spec;
-    p->pool = pool;
     setupFormats(p);
     const int64_t bufferSize = int64_t(ES_GetEncoderLines(spec)) * pool->rowWidth * pool->bytesPerPixel;
     p->stream = bufferSize <= INT32_MAX ? ES_CreateStream(ES_STREAM_PRINTER, int32_t(bufferSize), 0, write, context)
@@ -373,14 +329,9 @@ EsFormatter* ES_CreatePDFFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, i
     p->first = ES_CreateChain(filters, spec->filterParams, inputFormats, nullEncoder, 0, inputFormat, set1.planeBits,
                               0, &set1.format, set2.planeBits, 0, &set2.format, pool, p->stream,
                               nullptr, context);
-    if (p->first == nullptr) {
-        p->stream->Destroy(p->stream);
-        HBS_Free(context, p);
-        return nullptr;
-    }
-    p->resolutionX = resolutionX;
-    p->resolutionY = resolutionY;
-    p->planeBits = ES_NO_PLANE_SELECTED;
+    if (p->first == nullptr)
+        return Rows::abandon(p);
+    Rows::finish(p, resolutionX, resolutionY);
     ES_SetPDFFormatterOps(&p->ops);
     return &p->ops;
 }
@@ -388,15 +339,7 @@ EsFormatter* ES_CreatePDFFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, i
 void ES_SetPDFFormatterOps(EsFormatter* f)
 {
     EsPdfFormatter* p = asPdf(f);
-    f->StartJob = startJob;
-    f->EndJob = endJob;
-    f->StartPlane = startPlane;
-    f->EndPlane = endPlane;
-    f->StartPage = startPage;
-    f->EndPage = endPage;
-    f->GetLineNode = getLineNode;
-    f->WriteLine = writeLine;
-    f->Destroy = destroy;
+    Rows::setSlots(f, startJob, endJob, startPlane, startPage, endPage);
     ES_SetFilterChainOps(p->first, &p->spec);
     ES_SetStreamOps(p->stream, ES_STREAM_PRINTER);
 }

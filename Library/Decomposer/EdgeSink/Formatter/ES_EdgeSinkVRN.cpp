@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ES_MediaCode.h"
+#include "ES_RowFormatter.h"
 #include "EdgeSink/ES_Message.h"
 #include "EdgeSink/ES_Registry.h"
 #include "EdgeSink/ES_Reorder.h"
@@ -27,9 +28,19 @@ constexpr std::string_view jobSettingsText =
 constexpr std::string_view jobAuthorText = "@JOAU=@\\\n";
 constexpr std::string_view jobTailText = "@PL>VRN\n%QYVRN-1.6.1%\n%WINNT-5.0,VRNDRV-1701.0%\n";
 
+struct VrnRows {
+    using Record = EsVrnFormatter;
+    static EsEncoder* stage(EsVrnFormatter* v) { return v->encoder; }
+    // Three-component rows reach the encoder as they come.
+    static bool reorders(const EsVrnFormatter* v) { return v->pagePlaneFormat.components != 3; }
+    static int32_t invert(const EsVrnFormatter*) { return 0; }
+    static void release(EsVrnFormatter*) {}
+};
+using Rows = EsRowFormatter<VrnRows>;
+
 EsVrnFormatter* asVrn(EsFormatter* f)
 {
-    return reinterpret_cast<EsVrnFormatter*>(f);
+    return Rows::of(f);
 }
 
 uint8_t* putBytes(uint8_t* out, std::string_view bytes)
@@ -118,23 +129,8 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 int32_t startPlane(EsFormatter* f, int32_t colourFlag, const EsPageAttributes*)
 {
     EsVrnFormatter* v = asVrn(f);
-    const int32_t select = colourFlag != 0 ? 1 : 0;
-    v->planeBits = v->sets[select].planeBits;
-    v->planeFormat = &v->sets[select].format;
+    Rows::selectSet(v, colourFlag);
     return v->encoder->SelectPlane(v->encoder, colourFlag, static_cast<HB_Session*>(v->spec.owner));
-}
-
-int32_t endPlane(EsFormatter* f, int64_t)
-{
-    EsVrnFormatter* v = asVrn(f);
-    v->planeBits = ES_NO_PLANE_SELECTED;
-    v->planeFormat = nullptr;
-    return v->encoder->Reset(v->encoder);
-}
-
-bool reordersRows(const EsVrnFormatter* v)
-{
-    return v->pagePlaneFormat.components != 3;
 }
 
 int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width, int32_t height,
@@ -148,21 +144,9 @@ int32_t startPage(EsFormatter* f, uint8_t* buffer, int32_t length, int32_t width
     }
     if (format == nullptr || width < 0 || height < 0)
         return -1;
-    v->pageFormat = *format;
-    v->width = width;
-    v->height = height;
-    v->linesWritten = 0;
     v->cursor = v->commands;
     ++v->pageNumber;
-    v->pagePlaneFormat = *v->planeFormat;
-    if (ES_BuildReorderTable(&v->pageFormat, &v->pagePlaneFormat, v->reorder) != 0 && reordersRows(v))
-        return -1;
-    const uint64_t target = output != nullptr ? uint64_t(output->first) : 0;
-    if (int32_t result = v->stream->Open(v->stream, buffer, length, ES_STREAM_WRITE, target); result != 0)
-        return result;
-    // Re-ordered rows reach the encoder in the plane's format.
-    const EsPixelFormat* encoded = reordersRows(v) ? &v->pagePlaneFormat : format;
-    if (int32_t result = v->encoder->StartPage(v->encoder, width, height, encoded); result != 0)
+    if (int32_t result = Rows::openPage(v, buffer, length, width, height, format, output); result != 0)
         return result;
     if (!v->headerSent && !appendJobHeader(v))
         return 1;
@@ -200,38 +184,6 @@ int32_t endPage(EsFormatter* f)
         v->stream->Flush(v->stream) != 0)
         return dropPage(v);
     return v->stream->Commit(v->stream);
-}
-
-EsLineNode* getLineNode(EsFormatter* f)
-{
-    EsEncoder* encoder = asVrn(f)->encoder;
-    return encoder->GetLineNode(encoder);
-}
-
-int32_t writeLine(EsFormatter* f, EsLineNode* node)
-{
-    EsVrnFormatter* v = asVrn(f);
-    // Three-component rows reach the encoder as they come.
-    if (reordersRows(v) &&
-        ES_ReorderLineNode(node, v->pageFormat.components, v->pagePlaneFormat.components, v->reorder, 0) != 0) {
-        ES_PutLineNode(v->pool, node);
-        return 1;
-    }
-    if (v->encoder->EncodeLine(v->encoder, node) < 0)
-        return 2;
-    ++v->linesWritten;
-    return 0;
-}
-
-int32_t destroy(EsFormatter* f)
-{
-    EsVrnFormatter* v = asVrn(f);
-    if (v->encoder->Destroy(v->encoder) != 0)
-        return 1;
-    if (v->stream->Destroy(v->stream) != 0)
-        return 2;
-    HBS_Free(v->memory, v);
-    return 0;
 }
 
 // Each set's format becomes the page language's pixel; false for a colour space it has none for.
@@ -297,13 +249,9 @@ EsFormatter* ES_CreateVRNFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, i
 {
     if (spec == nullptr || pool == nullptr || ES_CheckVRNFormatterSpec(spec, context) == 0)
         return nullptr;
-    auto* v = static_cast<EsVrnFormatter*>(HBS_Alloc(context, sizeof(EsVrnFormatter)));
+    EsVrnFormatter* v = Rows::allocate(spec, pool, context);
     if (v == nullptr)
         return nullptr;
-    *v = EsVrnFormatter{};
-    v->memory = context;
-    v->spec = *spec;
-    v->pool = pool;
     const int32_t setupLine = !setupFormat(v->spec.planeA) ? 427 : !setupFormat(v->spec.planeB) ? 454 : 0;
     if (setupLine != 0) {
         fail(context, setupLine);
@@ -332,13 +280,9 @@ EsFormatter* ES_CreateVRNFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, i
                                   pool, v->stream, nullptr, context);
     if (v->encoder == nullptr) {
         fail(context, 273);
-        v->stream->Destroy(v->stream);
-        HBS_Free(context, v);
-        return nullptr;
+        return Rows::abandon(v);
     }
-    v->resolutionX = resolutionX;
-    v->resolutionY = resolutionY;
-    v->planeBits = ES_NO_PLANE_SELECTED;
+    Rows::finish(v, resolutionX, resolutionY);
     v->cursor = v->commands;
     ES_SetVRNFormatterOps(&v->ops);
     return &v->ops;
@@ -347,15 +291,7 @@ EsFormatter* ES_CreateVRNFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, i
 void ES_SetVRNFormatterOps(EsFormatter* f)
 {
     EsVrnFormatter* v = asVrn(f);
-    f->StartJob = startJob;
-    f->EndJob = endJob;
-    f->StartPlane = startPlane;
-    f->EndPlane = endPlane;
-    f->StartPage = startPage;
-    f->EndPage = endPage;
-    f->GetLineNode = getLineNode;
-    f->WriteLine = writeLine;
-    f->Destroy = destroy;
+    Rows::setSlots(f, startJob, endJob, startPlane, startPage, endPage);
     ES_SetEncoderTypeOps(v->encoder, v->spec.encoderId);
     ES_SetStreamOps(v->stream, ES_STREAM_TEMP_PRINTER);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "EdgeSink2/Codec2/ES2_StrictMatch.h"
+#include "EdgeSink2/Codec2/ES2_StrictMatchForms.h"
 #include "Imager/HBS_HostContext.h"
 
 namespace {
@@ -136,6 +136,43 @@ void ES2_GiveBackLineNode(Es2LineEncoder* e, EsLineNode** node)
     *node = nullptr;
 }
 
+bool ES2_TakeLineNode(Es2LineEncoder* e, EsLineNode* node, const EsLineNode* reference)
+{
+    if (node == nullptr)
+        return false;
+    if (reference == nullptr) {
+        ES_PutLineNode(e->pool, node);
+        return false;
+    }
+    return true;
+}
+
+void ES2_EndLineEncoderRow(Es2LineEncoder* e, EsLineNode** reference, EsLineNode** row)
+{
+    ++e->lines;
+    ES2_StrictEndLine(e->stage);
+    ES2_GiveBackLineNode(e, reference);
+    *reference = *row;
+    *row = nullptr;
+}
+
+int32_t ES2_EndLineEncoderPage(Es2LineEncoder* e, int32_t result, EsLineNode** reference)
+{
+    ES2_GiveBackLineNode(e, reference);
+    if (result == 0)
+        ++e->pageNumber;
+    return result;
+}
+
+int32_t ES2_DestroyLineEncoder(Es2LineEncoder* e, int32_t (*destroyCoder)(Es2LineEncoder* e), EsLineNode** reference,
+                               EsLineNode** row)
+{
+    ES2_GiveBackLineNode(e, reference);
+    ES2_GiveBackLineNode(e, row);
+    ES2_FreeLineEncoder(e, destroyCoder, true);
+    return 0;
+}
+
 void ES2_FreeLineEncoder(Es2LineEncoder* e, int32_t (*destroyCoder)(Es2LineEncoder* e), bool releasePool)
 {
     if (releasePool && e->pool != nullptr)
@@ -170,17 +207,15 @@ EsEncoder* ES2_BuildLineEncoder(const Es2LineEncoderFamily* family, int32_t opti
     return &e->ops;
 }
 
-void ES2_SetLineEncoderOps(EsEncoder* encoder, int32_t (*startPage)(EsEncoder*, int32_t, int32_t, const EsPixelFormat*),
-                           int32_t (*endPage)(EsEncoder*), int32_t (*encodeLine)(EsEncoder*, EsLineNode*),
-                           int32_t (*destroy)(EsEncoder*))
+void ES2_SetLineEncoderOps(EsEncoder* encoder, const Es2LineEncoderFamily* family)
 {
     encoder->SelectPlane = ES2_LineEncoderSelectPlane;
     encoder->Reset = ES2_LineEncoderReset;
-    encoder->StartPage = startPage;
-    encoder->EndPage = endPage;
+    encoder->StartPage = family->startPage;
+    encoder->EndPage = family->endPage;
     encoder->GetLineNode = ES2_LineEncoderGetLineNode;
     encoder->Reserved = ES_StubReserved;
-    encoder->EncodeLine = encodeLine;
+    encoder->EncodeLine = family->encodeLine;
     encoder->EncodeBuffer = ES_StubEncodeBuffer;
-    encoder->Destroy = destroy;
+    encoder->Destroy = family->destroy;
 }

@@ -140,13 +140,17 @@ EsLineNode* ES2_LineEncoderGetLineNode(EsEncoder* self);
 [[nodiscard]] int32_t ES2_StartLineEncoderPage(Es2LineEncoder* e, int32_t width, int32_t height,
                                                const EsPixelFormat* format, EsLineNode** reference);
 // What an encoder family adds to the shared creation: its stage and coder, made from the fields
-// the record keeps, and how its coder goes.
+// the record keeps, how its coder goes, and its own slots.
 struct Es2LineEncoderFamily {
     uint32_t recordBytes;
     void (*prepare)(Es2LineEncoder* e);
     Es2StrictMatch* (*makeStage)(Es2LineEncoder* e);
     bool (*makeCoder)(Es2LineEncoder* e);
     int32_t (*destroyCoder)(Es2LineEncoder* e);
+    int32_t (*startPage)(EsEncoder* self, int32_t width, int32_t height, const EsPixelFormat* format);
+    int32_t (*endPage)(EsEncoder* self);
+    int32_t (*encodeLine)(EsEncoder* self, EsLineNode* node);
+    int32_t (*destroy)(EsEncoder* self);
 };
 // The whole creation: the record, the family's preparation, stage and coder; null with nothing
 // left allocated when any of them fails.
@@ -157,12 +161,47 @@ struct Es2LineEncoderFamily {
                                               const EsPixelFormat* format2, Es2PlaneParams* params2,
                                               EsLinePool* pool, HB_StreamArray* output, const uint8_t* levelTable,
                                               const uint8_t* classTable, HB_HostContext* memory);
+// A family's creation with the registry's factory arguments (input format and second output
+// not used).
+template <const Es2LineEncoderFamily& family>
+EsEncoder* ES2_CreateFamilyEncoder(int32_t option, const EsComponentSpec* descriptor, int32_t, int32_t planeBits1,
+                                   int32_t attributeCode1, const EsPixelFormat* format1, Es2PlaneParams* params1,
+                                   int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
+                                   Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output, void*,
+                                   const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory)
+{
+    return ES2_BuildLineEncoder(&family, option, descriptor, planeBits1, attributeCode1, format1, params1,
+                                planeBits2, attributeCode2, format2, params2, pool, output, levelTable, classTable,
+                                memory);
+}
 // The slots both share, with the family's page, row and end operations.
-void ES2_SetLineEncoderOps(EsEncoder* encoder, int32_t (*startPage)(EsEncoder*, int32_t, int32_t, const EsPixelFormat*),
-                           int32_t (*endPage)(EsEncoder*), int32_t (*encodeLine)(EsEncoder*, EsLineNode*),
-                           int32_t (*destroy)(EsEncoder*));
+void ES2_SetLineEncoderOps(EsEncoder* encoder, const Es2LineEncoderFamily* family);
+template <const Es2LineEncoderFamily& family>
+void ES2_SetFamilyEncoderOps(EsEncoder* encoder)
+{
+    ES2_SetLineEncoderOps(encoder, &family);
+}
+// The family's coder made from both sets the record keeps.
+template <typename Coder, typename Factory>
+Coder* ES2_MakeLineEncoderCoder(const Es2LineEncoder* e, Factory create)
+{
+    return create(e->first.planeBits, e->first.attributeCode, &e->first.format, e->first.params, e->second.planeBits,
+                  e->second.attributeCode, &e->second.format, e->second.params, e->output, e->levelTable, e->memory);
+}
 // Gives a node the encoder holds back to the pool, if it holds one.
 void ES2_GiveBackLineNode(Es2LineEncoder* e, EsLineNode** node);
+// A row handed to EncodeLine: false, with the node given back, without a node or outside a page
+// (no reference row).
+[[nodiscard]] bool ES2_TakeLineNode(Es2LineEncoder* e, EsLineNode* node, const EsLineNode* reference);
+// A row coded: counted, the stage's line ended, and the row (the family's coded copy or the
+// row itself) becomes the reference row in place of the one before.
+void ES2_EndLineEncoderRow(Es2LineEncoder* e, EsLineNode** reference, EsLineNode** row);
+// The page end both share once the family has finished: the reference row goes back whatever
+// the result, and a page that ended well is counted. The result.
+int32_t ES2_EndLineEncoderPage(Es2LineEncoder* e, int32_t result, EsLineNode** reference);
 // The end of an encoder: its stage, coder and record freed, and with releasePool its pool reference
 // released (a creation that failed has taken none).
 void ES2_FreeLineEncoder(Es2LineEncoder* e, int32_t (*destroyCoder)(Es2LineEncoder* e), bool releasePool);
+// Destroy of both: the rows it still holds given back, then all freed and the pool released.
+int32_t ES2_DestroyLineEncoder(Es2LineEncoder* e, int32_t (*destroyCoder)(Es2LineEncoder* e), EsLineNode** reference,
+                               EsLineNode** row);

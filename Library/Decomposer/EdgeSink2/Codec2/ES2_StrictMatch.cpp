@@ -40,7 +40,8 @@ int32_t destroy(Es2StrictMatch* s)
 
 }
 
-Es2StrictMatch* ES2_NewStrictMatch(const Es2StrictForms*, const EsPixelFormat* format1, const Es2PlaneParams* params1,
+Es2StrictMatch* ES2_NewStrictMatch(int32_t (*configure)(Es2StrictMatch*, int32_t, int32_t, int32_t, int32_t),
+                                   const EsPixelFormat* format1, const Es2PlaneParams* params1,
                                    const EsPixelFormat* format2, const Es2PlaneParams* params2,
                                    const EsComponentSpec* descriptor, const uint8_t* classTable,
                                    HB_HostContext* memory)
@@ -49,6 +50,7 @@ Es2StrictMatch* ES2_NewStrictMatch(const Es2StrictForms*, const EsPixelFormat* f
     if (s == nullptr)
         return nullptr;
     *s = Es2StrictMatch{};
+    s->Configure = configure;
     s->StartLine = startLine;
     s->Advance = advance;
     s->EndLine = endLine;

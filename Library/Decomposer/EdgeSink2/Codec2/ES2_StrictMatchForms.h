@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "EdgeSink/ES_Message.h"
 #include "EdgeSink2/Codec2/ES2_StrictMatch.h"
 
 enum class Es2Family { ovra2, duzi2 };
@@ -299,14 +300,22 @@ inline constexpr Es2StrictForms ES2_StrictFormsOf(const char* module, int32_t co
             ES2_StrictFindMatchSlot<uint32_t, F>};
 }
 
-// The record with its fixed slots; ImageSpan and FindMatch stay empty until Configure.
-[[nodiscard]] Es2StrictMatch* ES2_NewStrictMatch(const Es2StrictForms* forms, const EsPixelFormat* format1,
-                                                 const Es2PlaneParams* params1, const EsPixelFormat* format2,
-                                                 const Es2PlaneParams* params2, const EsComponentSpec* descriptor,
-                                                 const uint8_t* classTable, HB_HostContext* memory);
 // Configure with the family's forms.
 int32_t ES2_ConfigureStrictMatch(Es2StrictMatch* s, const Es2StrictForms* forms, int32_t width, int32_t height,
                                  int32_t planeFlag, int32_t fill);
+template <const Es2StrictForms& forms>
+int32_t ES2_ConfigureStrictMatchWith(Es2StrictMatch* s, int32_t width, int32_t height, int32_t planeFlag, int32_t fill)
+{
+    return ES2_ConfigureStrictMatch(s, &forms, width, height, planeFlag, fill);
+}
+// The record with its fixed slots and the family's Configure; ImageSpan and FindMatch stay
+// empty until Configure.
+[[nodiscard]] Es2StrictMatch* ES2_NewStrictMatch(int32_t (*configure)(Es2StrictMatch*, int32_t, int32_t, int32_t,
+                                                                      int32_t),
+                                                 const EsPixelFormat* format1, const Es2PlaneParams* params1,
+                                                 const EsPixelFormat* format2, const Es2PlaneParams* params2,
+                                                 const EsComponentSpec* descriptor, const uint8_t* classTable,
+                                                 HB_HostContext* memory);
 
 // The coder variant both sets' coder word names (1, 4, 5), or null for another word or unequal
 // words.
@@ -326,6 +335,26 @@ inline Factory ES2_SelectCoderVariant(const Es2PlaneParams* params1, const Es2Pl
     default:
         return nullptr;
     }
+}
+
+// A family's coder selector: the variant both sets' coder word names, made with both sets; null
+// for another word, for unequal words or when creation fails.
+template <typename Coder>
+using Es2CoderFactory = Coder* (*)(int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
+                                   const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                                   const EsPixelFormat* format2, const Es2PlaneParams* params2,
+                                   HB_StreamArray* output, const uint8_t* levelTable, HB_HostContext* memory);
+template <typename Coder, Es2CoderFactory<Coder> pixel, Es2CoderFactory<Coder> plane, Es2CoderFactory<Coder> symbol>
+Coder* ES2_CreateSelectedCoder(int32_t planeBits1, int32_t attributeCode1, const EsPixelFormat* format1,
+                               const Es2PlaneParams* params1, int32_t planeBits2, int32_t attributeCode2,
+                               const EsPixelFormat* format2, const Es2PlaneParams* params2, HB_StreamArray* output,
+                               const uint8_t* levelTable, HB_HostContext* memory)
+{
+    Es2CoderFactory<Coder> create = ES2_SelectCoderVariant(params1, params2, pixel, plane, symbol);
+    if (create == nullptr)
+        return nullptr;
+    return create(planeBits1, attributeCode1, format1, params1, planeBits2, attributeCode2, format2, params2, output,
+                  levelTable, memory);
 }
 
 // An image span of n pixels from span->value, each position against the pixel to its left and
@@ -377,4 +406,67 @@ int32_t ES2_ScanImageSpan(const Es2LiteralInfo* span, int32_t n, Literal literal
     ES2_Store<P>(endAt, savedAt);
     ES2_Store<P>(endAbove, savedAbove);
     return result;
+}
+
+// The walk over one row both encoders make: an image span goes to the encoder's pixel matcher
+// with state (its failure logged at failLine of module), else the stage's longest match goes to
+// match(code, length) and a position without one to literal(info). A nonzero answer fails the
+// row with -1.
+template <typename P, Es2Family F, typename Literal, typename Match>
+[[gnu::always_inline]] inline int32_t ES2_WalkRow(Es2LineEncoder* e, EsLineNode* row, EsLineNode* reference,
+                                                  int32_t* state, const char* module, int32_t failLine,
+                                                  Literal literal, Match match)
+{
+    Es2StrictMatch* stage = e->stage;
+    ES2_StrictStartLine<P>(stage, row, reference);
+    const int32_t width = e->width;
+    int32_t x = 0;
+    while (x < width) {
+        Es2LiteralInfo info;
+        const int32_t span = ES2_StrictImageSpan<P>(stage, &info);
+        if (span >= 1) {
+            if (e->pixelMatcher(e, span, &info, state) != 0) {
+                ES_ReportFailure(e->memory, module, failLine);
+                return -1;
+            }
+            x += span;
+            ES2_StrictAdvance(stage, x);
+            continue;
+        }
+        int32_t length;
+        int32_t code;
+        ES2_StrictFindMatch<P, F>(stage, &length, &code, &info);
+        if (length < 1) {
+            if (literal(info) != 0)
+                return -1;
+            ++x;
+        } else {
+            if (match(code, length) != 0)
+                return -1;
+            x += length;
+        }
+    }
+    return 0;
+}
+
+// The end of both encoders' StartPage: the stage set for the page, then the coder; on a refusal
+// the page's first reference row goes back.
+template <typename Coder>
+int32_t ES2_StartStageAndCoder(Es2LineEncoder* e, Coder* coder, EsLineNode** reference)
+{
+    if (e->stage->Configure(e->stage, e->width, e->height, e->planeFlag, e->fillValue) != 0 ||
+        coder->StartPage(coder, e->planeFlag) != 0) {
+        ES2_GiveBackLineNode(e, reference);
+        return -1;
+    }
+    return 0;
+}
+
+// The end of both encoders' page once their last symbols are handed on: stage, then coder.
+template <typename Coder>
+int32_t ES2_FinishStageAndCoder(Es2LineEncoder* e, Coder* coder)
+{
+    if (e->stage->Finish(e->stage, 0) != 0)
+        return -1;
+    return coder->EndPage(coder) < 0 ? -1 : 0;
 }

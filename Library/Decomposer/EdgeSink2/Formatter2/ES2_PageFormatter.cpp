@@ -204,6 +204,8 @@ int32_t ES2_WriteHeaderToFirst(Es2PageFormatter* f, const uint8_t header[16])
 
 int32_t ES2_CheckPageFormatterSpec(const Es2FormatterFamily* family, const EdgeSinkSpec* spec, HB_HostContext* memory)
 {
+    if (spec == nullptr)
+        return 0;
     int32_t line = 0;
     if (spec->encoderId != family->encoderId)
         line = 282;

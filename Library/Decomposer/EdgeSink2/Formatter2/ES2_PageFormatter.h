@@ -61,9 +61,22 @@ struct Es2FormatterFamily {
                                                    HB_StreamArray* further, HB_OutputSink* sink,
                                                    const uint8_t* levelTable, const uint8_t* classTable,
                                                    HB_HostContext* memory);
-// 1 when the EdgeSinkSpec record can drive the family's formatter, else 0 after reporting the first failed rule.
+// 1 when the EdgeSinkSpec record can drive the family's formatter, else 0 after reporting the
+// first failed rule; 0 without a record.
 int32_t ES2_CheckPageFormatterSpec(const Es2FormatterFamily* family, const EdgeSinkSpec* spec,
                                    HB_HostContext* memory);
+// A family's creation with the front's factory arguments (resolutions and session not used).
+template <const Es2FormatterFamily& family>
+EsFormatter* ES2_CreateFamilyFormatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t, int32_t,
+                                       const Es2PlaneParams* planeParams, HB_StreamArray* output,
+                                       HB_StreamArray* readBack, HB_StreamArray* furtherOutput,
+                                       HB_StreamArray* furtherReadBack, HB_StreamArray* further, HB_OutputSink* sink,
+                                       const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory,
+                                       HB_Session*)
+{
+    return ES2_CreatePageFormatter(&family, spec, pool, planeParams, output, readBack, furtherOutput,
+                                   furtherReadBack, further, sink, levelTable, classTable, memory);
+}
 void ES2_SetPageFormatterOps(EsFormatter* formatter);
 // The 16 header bytes into every stream, or into stream 0 only.
 int32_t ES2_WriteHeaderToAll(Es2PageFormatter* f, const uint8_t header[16]);

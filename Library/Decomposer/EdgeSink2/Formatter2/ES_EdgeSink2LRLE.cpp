@@ -26,32 +26,11 @@ int32_t writeHeader(Es2PageFormatter* f, int32_t streams, int32_t space, bool at
     return streams == 5 ? ES2_WriteHeaderToFirst(f, header) : ES2_WriteHeaderToAll(f, header);
 }
 
-constexpr Es2FormatterFamily family = {"Library\\Decomposer\\EdgeSink2\\Formatter2\\src\\ES_EdgeSink2LRLE",
-                                       0x2002,
-                                       "DUZI2",
-                                       "lrl",
-                                       planeExtensions,
-                                       writeHeader};
-
 }
 
-EsFormatter* ES2_CreateDUZI2Formatter(const EdgeSinkSpec* spec, EsLinePool* pool, int32_t, int32_t,
-                                      const Es2PlaneParams* planeParams, HB_StreamArray* output,
-                                      HB_StreamArray* readBack, HB_StreamArray* furtherOutput,
-                                      HB_StreamArray* furtherReadBack, HB_StreamArray* further, HB_OutputSink* sink,
-                                      const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory,
-                                      HB_Session*)
-{
-    return ES2_CreatePageFormatter(&family, spec, pool, planeParams, output, readBack, furtherOutput,
-                                   furtherReadBack, further, sink, levelTable, classTable, memory);
-}
-
-int32_t ES2_CheckDUZI2Spec(const EdgeSinkSpec* spec, HB_HostContext* memory)
-{
-    return spec != nullptr ? ES2_CheckPageFormatterSpec(&family, spec, memory) : 0;
-}
-
-void ES2_SetDUZI2FormatterOps(EsFormatter* formatter)
-{
-    ES2_SetPageFormatterOps(formatter);
-}
+const Es2FormatterFamily ES2_DUZI2_PAGES = {"Library\\Decomposer\\EdgeSink2\\Formatter2\\src\\ES_EdgeSink2LRLE",
+                                            0x2002,
+                                            "DUZI2",
+                                            "lrl",
+                                            planeExtensions,
+                                            writeHeader};

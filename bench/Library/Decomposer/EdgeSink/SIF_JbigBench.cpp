@@ -23,12 +23,13 @@ const std::vector<uint8_t>& page(int64_t kind)
                                   screen.data() + res::kScreenHeaderBytes, 32, 32);
     }();
     static const std::vector<uint8_t> blank = test_pages::bitmap(test_pages::Kind::Blank, a4Width, a4Height);
-    return kind == 0 ? halftoned : blank;
+    static const std::vector<uint8_t> text = test_pages::bitmap(test_pages::Kind::Text, a4Width, a4Height);
+    return kind == 0 ? halftoned : kind == 1 ? blank : text;
 }
 
 const char* pageName(int64_t kind)
 {
-    return kind == 0 ? "halftoned photo" : "blank";
+    return kind == 0 ? "halftoned photo" : kind == 1 ? "blank" : "text-like";
 }
 
 struct Output {
@@ -81,5 +82,5 @@ void BM_JbigReferee(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_JbigOurCoder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JbigReferee)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JbigOurCoder)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JbigReferee)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -157,4 +158,32 @@ TEST(HalftoneFillTest, AScreenWithoutThresholdsIsRefused)
     EXPECT_EQ(s.height, 2);
     EXPECT_EQ(s.shift, 5);
     EXPECT_EQ(s.thresholds, table.data() + 12);
+}
+
+// Solid runs of values below every threshold of a screen row (white) or at or above all of
+// them (full ink) are laid as whole bytes; they and the values just inside that range still
+// meet the rule at every pending bit count and run length.
+TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
+{
+    std::vector<uint8_t> narrow = {40, 90, 200, 41, 199, 120, 77, 150}; // 40..200, no 0 or 255
+    std::vector<uint8_t> flat(8, 128);
+    TestScreen wide(8, 1, 0);
+    const SifScreen screens[] = {{8, 1, 3, narrow.data()}, {8, 1, 0, flat.data()}, wide.screen};
+    for (const SifScreen& s : screens) {
+        const uint8_t least = *std::min_element(s.thresholds, s.thresholds + s.width);
+        const uint8_t greatest = *std::max_element(s.thresholds, s.thresholds + s.width);
+        for (int32_t leadLength = 0; leadLength < 10; ++leadLength)
+            for (int32_t count : {1, 2, 6, 7, 8, 9, 15, 17, 31, 33})
+                for (int value : {0, least - 1, int(least), greatest - 1, int(greatest), 255}) {
+                    if (value < 0)
+                        continue;
+                    const std::vector<uint8_t> lead(size_t(leadLength), 100);
+                    std::vector<uint8_t> all = lead;
+                    all.insert(all.end(), size_t(count), uint8_t(value));
+                    all.insert(all.end(), {255, 0, 128});
+                    ASSERT_EQ(row(s, 0, lead, uint8_t(value), count, SIF_Halftone_Solid), reference(s, 0, all))
+                        << "thresholds " << int(least) << ".." << int(greatest) << " lead " << leadLength << " run "
+                        << count << " value " << value;
+                }
+    }
 }

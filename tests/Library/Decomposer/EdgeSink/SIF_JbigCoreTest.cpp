@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "EdgeSink/SIF_JbigCore.h"
@@ -22,10 +23,12 @@ protected:
     std::unique_ptr<SIF_JbigState> state = std::make_unique<SIF_JbigState>();
     std::vector<uint8_t> out;
 
-    int32_t begin(uint32_t width, uint32_t height)
+    int32_t begin(uint32_t width, uint32_t height, bool perPixel = false)
     {
         SIF_JbigState* s = state.get();
         int32_t e = SIF_JbigInit(s, 0, 1, 4, sizeof *s);
+        if (e == 0)
+            e = SIF_JbigSetPerPixel(s, perPixel ? 1 : 0);
         if (e == 0)
             e = SIF_JbigSetSize(s, width, height);
         if (e == 0)
@@ -39,10 +42,11 @@ protected:
         return e;
     }
 
-    std::vector<uint8_t> encode(const std::vector<uint8_t>& bits, uint32_t width, uint32_t height)
+    std::vector<uint8_t> encode(const std::vector<uint8_t>& bits, uint32_t width, uint32_t height,
+                                bool perPixel = false)
     {
         out.clear();
-        EXPECT_EQ(begin(width, height), 0);
+        EXPECT_EQ(begin(width, height, perPixel), 0);
         const uint32_t rowBytes = (width + 7) / 8;
         for (uint32_t y = 0; y < height; ++y)
             EXPECT_EQ(SIF_JbigEncodeRow(state.get(), bits.data() + size_t(y) * rowBytes), 0);
@@ -56,6 +60,23 @@ std::vector<uint8_t> pscd(const std::vector<uint8_t>& entity)
 {
     return std::vector<uint8_t>(entity.begin() + SIF_JBIG_HEADER_BYTES, entity.end() - 2);
 }
+
+// A white page of (width + 7) / 8 bytes per row with black pixels set by hand.
+struct Page {
+    uint32_t width, height;
+    std::vector<uint8_t> bits;
+
+    Page(uint32_t w, uint32_t h) : width(w), height(h), bits(size_t((w + 7) / 8) * h) {}
+
+    void set(uint32_t x, uint32_t y) { bits[size_t(y) * ((width + 7) / 8) + x / 8] |= uint8_t(0x80 >> (x % 8)); }
+
+    void fill(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
+    {
+        for (uint32_t y = y0; y < y0 + h && y < height; ++y)
+            for (uint32_t x = x0; x < x0 + w && x < width; ++x)
+                set(x, y);
+    }
+};
 
 std::vector<uint8_t> halftonedPage(uint32_t width, uint32_t height)
 {
@@ -226,4 +247,98 @@ TEST_F(JbigCoreTest, CallsOutOfOrderOrAForeignInterfaceAreRefused)
     ASSERT_EQ(SIF_JbigEncodeRow(s, row), 0);
     ASSERT_EQ(SIF_JbigEnd(s), 0);
     EXPECT_EQ(SIF_JbigEnd(s), SIF_JBIG_ERR_STATE) << "ended once";
+}
+
+// The run path against the plain one on many small random pages: sparse specks, dense noise and
+// blocks of solid ink on white, widths 1..300 so that rows end at every offset in a word.
+TEST_F(JbigCoreTest, RandomPagesCodeAlikeWithAndWithoutTheRunPath)
+{
+    std::mt19937 random(20261214);
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t width = 1 + random() % 300, height = 1 + random() % 24;
+        Page page(width, height);
+        const int style = i % 3;
+        if (style == 0) {
+            for (uint32_t n = random() % 8; n != 0; --n)
+                page.set(random() % width, random() % height);
+        } else if (style == 1) {
+            const uint32_t percent = 20 + random() % 60;
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    if (random() % 100 < percent)
+                        page.set(x, y);
+        } else {
+            for (uint32_t n = 1 + random() % 6; n != 0; --n)
+                page.fill(random() % width, random() % height, 1 + random() % 160, 1 + random() % 12);
+        }
+        SCOPED_TRACE(testing::Message() << "page " << i << ": " << width << " x " << height << ", style " << style);
+        const std::vector<uint8_t> plain = encode(page.bits, width, height, true);
+        ASSERT_EQ(encode(page.bits, width, height), plain);
+    }
+}
+
+// Pages at the run path's edges, each coded with and without runs and by the referee.
+TEST_F(JbigCoreTest, RunEdgesCodeToThePlainPathsAndTheRefereesBytes)
+{
+    struct Case {
+        const char* what;
+        Page page;
+    };
+    std::vector<Case> cases;
+    {
+        // Row 2y + 1 has a lone black pixel at column y: every column modulo 64 and across words.
+        Page p(200, 2 * 130);
+        for (uint32_t y = 0; y < 130; ++y)
+            p.set(y, 2 * y + 1);
+        cases.push_back({"a lone black pixel at every column", p});
+    }
+    {
+        Page p(333, 6);
+        p.fill(0, 1, 333, 1);
+        cases.push_back({"a white row after a black one", p});
+    }
+    for (uint32_t width : {1u, 2u, 7u, 9u, 63u, 65u, 127u, 129u, 4961u}) {
+        Page p(width, 5);
+        p.set(0, 2);
+        p.set(width - 1, 3);
+        if (width > 1) {
+            p.set(1, 4);
+            p.set(width - 2, 4);
+        }
+        cases.push_back({"the first and last two columns", p});
+    }
+    // Wide white rows: context 0's state moves and A renormalises many times inside one run.
+    cases.push_back({"a wide blank page", Page(32768, 40)});
+    {
+        Page p(300, 20);
+        p.set(0, 0);
+        cases.push_back({"a black pixel at (0, 0)", p});
+    }
+    {
+        Page p(300, 30);
+        p.fill(0, 0, 300, 30);
+        cases.push_back({"a solid black page", p});
+    }
+    {
+        Page p(700, 40);
+        p.fill(0, 0, 700, 12);
+        p.fill(5, 20, 450, 15);
+        p.set(230, 25);
+        p.set(64, 5);
+        cases.push_back({"solid bands with a white speck", p});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << c.page.width << " x " << c.page.height);
+        const std::vector<uint8_t> runs = encode(c.page.bits, c.page.width, c.page.height);
+        EXPECT_EQ(runs, encode(c.page.bits, c.page.width, c.page.height, true));
+        EXPECT_EQ(runs, jbig_referee::encode(c.page.bits.data(), c.page.width, c.page.height));
+    }
+}
+
+TEST_F(JbigCoreTest, TextLikePageMatchesTheRefereeOnBothPaths)
+{
+    const std::vector<uint8_t> bits = test_pages::bitmap(Kind::Text, 2480, 1200);
+    const std::vector<uint8_t> runs = encode(bits, 2480, 1200);
+    EXPECT_EQ(runs, jbig_referee::encode(bits.data(), 2480, 1200));
+    EXPECT_EQ(runs, encode(bits, 2480, 1200, true));
 }

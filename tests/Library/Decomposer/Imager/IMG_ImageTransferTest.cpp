@@ -12,6 +12,8 @@
 
 #include "IMG_ImageTransfer.h"
 #include "IMG_Job.h"
+#include "support/MagickReferee.h"
+#include "support/RandomBytes.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -75,47 +77,6 @@ const Orientation kOrientations[] = {
     {127, {0, -1, -1, 0, 0, 0}, "-transverse"},
 };
 
-std::string convertTool()
-{
-    std::ifstream real("/usr/bin/convert");
-    return real.good() ? "/usr/bin/convert" : "convert";
-}
-
-// Writes a binary PGM (1 channel) or PPM (3), has ImageMagick apply the operation, and reads
-// the result back; empty on any failure.
-Bytes refereed(const ScratchDir& dir, const Bytes& pixels, int width, int height, int channels,
-               const std::string& operation, int* outWidth, int* outHeight)
-{
-    const std::string ext = channels == 1 ? ".pgm" : ".ppm";
-    const std::string in = dir.path("in" + ext), out = dir.path("out" + ext);
-    {
-        std::ofstream f(in, std::ios::binary);
-        f << (channels == 1 ? "P5" : "P6") << "\n" << width << " " << height << "\n255\n";
-        f.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
-    }
-    const std::string command = convertTool() + " " + in + " " + operation + " -depth 8 " + out;
-    if (std::system(command.c_str()) != 0)
-        return {};
-    std::ifstream f(out, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    f >> magic >> *outWidth >> *outHeight >> maxValue;
-    f.get();
-    Bytes result(size_t(*outWidth) * *outHeight * channels);
-    f.read(reinterpret_cast<char*>(result.data()), std::streamsize(result.size()));
-    if (!f || maxValue != 255)
-        return {};
-    return result;
-}
-
-Bytes randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (uint8_t& v : b)
-        v = static_cast<uint8_t>(random());
-    return b;
-}
 
 }  // namespace
 
@@ -224,7 +185,7 @@ TEST(ImageTransferTest, WholeStepsTakeTheIncrementalKernelAndFractionalStepsRepe
 TEST(ImageTransferTest, ScaledKernelsAgreeWithThePlainWalkInEveryClass)
 {
     const uint16_t w = 13, h = 9;
-    const Bytes source = randomBytes(size_t(w) * h, 7);
+    const Bytes source = RandomBytes(size_t(w) * h, 7);
     const float scales[][2] = {{1, 1}, {2, 3}, {0.5f, 0.25f}, {1.5f, 0.75f}, {3, 0.5f}};
     for (const Orientation& o : kOrientations) {
         for (const auto& s : scales) {
@@ -262,11 +223,11 @@ TEST(ImageTransferTest, TheEightClassesAtScaleOneEqualImageMagicksFlipsAndTurns)
     ASSERT_TRUE(dir.ok());
     const int w = 37, h = 23;
     for (int channels : {1, 3}) {
-        const Bytes source = randomBytes(size_t(w) * h * channels, 11 + channels);
+        const Bytes source = RandomBytes(size_t(w) * h * channels, 11 + channels);
         for (const Orientation& o : kOrientations) {
             SCOPED_TRACE(std::to_string(o.orientation) + " channels " + std::to_string(channels));
             int rw = 0, rh = 0;
-            const Bytes want = refereed(dir, source, w, h, channels, o.operation, &rw, &rh);
+            const Bytes want = MagickRefereed(dir, source, w, h, channels, o.operation, &rw, &rh);
             ASSERT_FALSE(want.empty());
             IMG_ImageTransfer t{};
             t.matrix = &o.matrix;
@@ -572,7 +533,7 @@ TEST(ImageTransferTest, AveragingKernelsFollowTheirPaletteOrLookup)
 TEST(ImageTransferTest, UprightBitKernelsAgreeWithTheirGeneralTwins)
 {
     const uint16_t w = 16, h = 6;
-    const Bytes bits = randomBytes(size_t(w / 8) * h, 3);
+    const Bytes bits = RandomBytes(size_t(w / 8) * h, 3);
     // The same picture mirrored left to right.
     Bytes mirrored(bits.size());
     for (int y = 0; y < h; ++y) {

@@ -61,7 +61,6 @@ public:
     void SetUp() override
     {
         ImagerTest::SetUp();
-        StandIns_Log().enhanceRequests = 0;
         ASSERT_EQ(startPage(), 0);
     }
     // The draw classes of the records that start on rows y0..y1, in row and list order.
@@ -318,17 +317,161 @@ TEST_F(ShapePageTest, OnlyImagesInMemoryAreOfferedForEnhancementAndFileImagesAre
 
     ImageWatch watch(pmi());
     EXPECT_EQ(drawRgbImage(100, 100, 0.2f, 0.2f, 4, 4, pixels, file.c_str()), 0);
-    EXPECT_EQ(StandIns_Log().enhanceRequests, 0);
     ASSERT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(watch.seen[0].sourceWidth, 4);
     ASSERT_EQ(watch.seen[0].inMemory, 1);
     ASSERT_NE(watch.seen[0].buffer, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(watch.seen[0].buffer, watch.seen[0].buffer + pixels.size()), pixels);
+    // The same pixels in memory are doubled; four levels a channel are replicated.
     EXPECT_EQ(drawRgbImage(200, 100, 0.2f, 0.2f, 4, 4, pixels, nullptr), 0);
-    EXPECT_EQ(StandIns_Log().enhanceRequests, 1);
+    ASSERT_EQ(watch.seen.size(), 2u);
+    EXPECT_EQ(watch.seen[1].sourceWidth, 8);
+    EXPECT_EQ(watch.seen[1].sourceHeight, 8);
+    ASSERT_NE(watch.seen[1].buffer, nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(watch.seen[1].buffer[(y * 8 + x) * 3 + c], pixels[((y / 2) * 4 + x / 2) * 3 + c]);
     // Gray samples cannot be read from a file.
     const std::vector<uint8_t> gray(16, 0x80);
     EXPECT_EQ(drawRgbImage(300, 100, 0.2f, 0.2f, 4, 4, gray, file.c_str(), 3), -1);
     const DlCanvas canvas = paint();
     EXPECT_EQ(canvas.rowText(100), "100-119 200-219");
     EXPECT_EQ(canvas.rowText(119), "100-119 200-219");
+}
+
+namespace {
+
+// 8-bit gray (colour space 3) or RGB (4) pixels drawn scale times larger; order 1 interleaved,
+// 2 one plane after another per row; rows imageSize / height bytes apart.
+int32_t drawScaled(HB_Handle handle, float x, float y, float scale, uint16_t width, uint16_t height,
+                   uint16_t colorSpace, uint16_t order, const std::vector<uint8_t>& pixels)
+{
+    return HB_DrawImage(handle, x, y, 1 / scale, 0, 0, 1 / scale, 0, 0, width, height, 0, 0, 0, 1, colorSpace, 0, 0, 0,
+                        nullptr, order, 8, 1, static_cast<uint32_t>(pixels.size()), nullptr, pixels.data(), nullptr);
+}
+
+// Flat 8 x 8 blocks 5 apart with a checker on two rows of each, and 22 levels in the first row:
+// the analysis finds block steps, the smoothing flattens the checker.
+std::vector<uint8_t> blockyGray(int w, int h)
+{
+    std::vector<uint8_t> b(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int v = 100 + 5 * (((x / 8) + y / 8) & 1);
+            if (y % 8 == 3 || y % 8 == 4)
+                v += 9 * ((x + y) & 1);
+            if (y == 0)
+                v += x / 8;
+            b[size_t(y) * w + x] = static_cast<uint8_t>(v);
+        }
+    return b;
+}
+
+}  // namespace
+
+TEST_F(ShapePageTest, SmoothEnlargeDoublesGrayImagesMagnifiedFiveTimesUnlessTheRopIsNotACopy)
+{
+    const std::vector<uint8_t> gray = blockyGray(176, 24);
+    struct Case {
+        const char* what;
+        uint16_t mode;
+        int32_t rop;  // three-operand
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {"mode 2", 2, 0xCC, 352, 48},
+        {"mode 0", 0, 0xCC, 176, 24},
+        {"mode 2 under ROP 0x66", 2, 0x66, 176, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+        ASSERT_EQ(HB_SetRasterSmoothingMode(handle_, c.mode, 0), 0);
+        ASSERT_EQ(startPage(), 0);
+        ASSERT_EQ(HB_SetRopMode(handle_, 2, c.rop), 0);
+        ImageWatch watch(pmi());
+        EXPECT_EQ(drawScaled(handle_, 10, 10, 5, 176, 24, 3, 1, gray), 0);
+        const DlCanvas canvas = paint();  // what the raster-operation filter holds reaches the page
+        ASSERT_EQ(watch.seen.size(), 1u);
+        EXPECT_EQ(watch.seen[0].sourceWidth, c.width);
+        EXPECT_EQ(watch.seen[0].sourceHeight, c.height);
+        EXPECT_EQ(watch.seen[0].destinationWidth, 880);
+        EXPECT_EQ(watch.seen[0].kind, PM_IMAGE_INDEXED8);
+        EXPECT_EQ(canvas.rowText(10), "10-889");
+        EXPECT_EQ(canvas.rowText(129), "10-889");
+    }
+}
+
+TEST_F(ShapePageTest, EnhancementLeavesTheCallersPixelsAloneAndReadsPaddedAndPlanarRowsAsPacked)
+{
+    job_->smoothEnlarge = 1;
+    const int w = 176, h = 24;
+    // Gray: the caller's bytes survive the smoothing; four bytes of padding change nothing.
+    const std::vector<uint8_t> gray = blockyGray(w, h);
+    std::vector<uint8_t> padded(size_t(w + 4) * h, 0xAB);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(gray.begin() + y * w, w, padded.begin() + y * (w + 4));
+    const std::vector<uint8_t> grayBefore = gray, paddedBefore = padded;
+    // RGB: the same picture interleaved, padded, and as three planes a row.
+    std::vector<uint8_t> rgb(size_t(w) * h * 3), rgbPadded(size_t(w * 3 + 6) * h, 0), planar(rgb.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const uint8_t v = static_cast<uint8_t>(gray[size_t(y) * w + x] + 40 * c);
+                rgb[(size_t(y) * w + x) * 3 + c] = v;
+                rgbPadded[size_t(y) * (w * 3 + 6) + size_t(x) * 3 + c] = v;
+                planar[size_t(y) * w * 3 + size_t(c) * w + x] = v;
+            }
+    const std::vector<uint8_t> planarBefore = planar;
+
+    // The doubled pixels of the image just stored, from memory or from the spool file's end.
+    ImageWatch watch(pmi());
+    auto storedLast = [&](size_t bytes) {
+        const IMG_ImageRequest& r = watch.seen.back();
+        EXPECT_EQ(r.sourceWidth, 2 * w);
+        std::vector<uint8_t> out(bytes);
+        if (r.inMemory != 0) {
+            const size_t palette = r.kind == PM_IMAGE_INDEXED8 ? 768 : 0;
+            std::copy_n(r.buffer + palette, bytes, out.begin());
+        } else {
+            EXPECT_EQ(std::fflush(r.spoolFile), 0);
+            EXPECT_EQ(std::fseek(r.spoolFile, -long(bytes), SEEK_END), 0);
+            EXPECT_EQ(std::fread(out.data(), 1, bytes, r.spoolFile), bytes);
+        }
+        return out;
+    };
+    const size_t grayBytes = size_t(4) * w * h, rgbBytes = 3 * grayBytes;
+    ASSERT_EQ(drawScaled(handle_, 10, 10, 5, w, h, 3, 1, gray), 0);
+    const std::vector<uint8_t> packedGray = storedLast(grayBytes);
+    ASSERT_EQ(drawScaled(handle_, 10, 200, 5, w, h, 3, 1, padded), 0);
+    EXPECT_EQ(storedLast(grayBytes), packedGray);
+    ASSERT_EQ(drawScaled(handle_, 10, 400, 5, w, h, 4, 1, rgb), 0);
+    const std::vector<uint8_t> packedRgb = storedLast(rgbBytes);
+    ASSERT_EQ(drawScaled(handle_, 10, 550, 5, w, h, 4, 1, rgbPadded), 0);
+    EXPECT_EQ(storedLast(rgbBytes), packedRgb);
+    ASSERT_EQ(drawScaled(handle_, 10, 700, 5, w, h, 4, 2, planar), 0);
+    EXPECT_EQ(storedLast(rgbBytes), packedRgb);
+    EXPECT_EQ(watch.seen.size(), 5u);
+    EXPECT_EQ(gray, grayBefore);
+    EXPECT_EQ(padded, paddedBefore);
+    EXPECT_EQ(planar, planarBefore);
+}
+
+TEST_F(ShapePageTest, AnImageTheEnhancementHasNoRoomForIsStoredTheOrdinaryWay)
+{
+    // 600 x 400 RGB four times larger: the doubled image alone (2.9 MB) does not fit the 3 MiB
+    // list heap, so the enhancement declines and the image is stored at its own size.
+    job_->smoothEnlarge = 1;
+    std::vector<uint8_t> rgb(size_t(600) * 400 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<uint8_t>(i * 13 / 7);
+    ImageWatch watch(pmi());
+    EXPECT_EQ(drawScaled(handle_, 0, 0, 4, 600, 400, 4, 1, rgb), 0);
+    ASSERT_EQ(watch.seen.size(), 1u);
+    EXPECT_EQ(watch.seen[0].sourceWidth, 600);
+    EXPECT_EQ(watch.seen[0].sourceHeight, 400);
+    const DlCanvas canvas = paint();
+    EXPECT_EQ(canvas.rowText(0), "0-999");
+    EXPECT_EQ(canvas.rowText(799), "0-999");
 }

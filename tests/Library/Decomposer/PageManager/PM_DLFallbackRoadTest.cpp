@@ -69,6 +69,9 @@ struct RoadJob {
         settings.listArenaSize = listArena;
         settings.maxPageWidth = kA4Width;
         settings.maxPageHeight = kA4Height;
+        // The image enhancement takes room for its buffers that a tight arena may not have,
+        // and then stores the image undoubled: the pages would differ by design.
+        settings.rasterSmoothing = 0;
         std::string log;
         if (dir.ok())
             handle = SJ_OpenJob(hb, settings, paths, *job, calls, log);

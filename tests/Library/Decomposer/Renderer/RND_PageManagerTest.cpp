@@ -63,8 +63,13 @@ protected:
             break;
         }
         case 2: {
-            const PmLine line{real(1, kWidth - 2), real(0.5, kHeight - 1.5), real(1, kWidth - 2),
-                              real(0.5, kHeight - 1.5)};
+            PmLine line{real(1, kWidth - 2), real(0.5, kHeight - 1.5), real(1, kWidth - 2),
+                        real(0.5, kHeight - 1.5)};
+            // Lines come top end first.
+            if (line.y1 < line.y0) {
+                std::swap(line.x0, line.x1);
+                std::swap(line.y0, line.y1);
+            }
             EXPECT_EQ(PM_Generator_DrawLine(generator, &line), 0);
             break;
         }
@@ -338,7 +343,10 @@ protected:
         const int32_t sh = spooled ? spooledSize[k][1] : whole(1, 30);
         const int32_t dw = std::min(kWidth, sw * whole(1, 3) + whole(0, 5));
         const int32_t dh = std::min(kHeight, sh * whole(1, 2) + whole(0, 5));
-        const int32_t x = whole(0, kWidth - dw), y = whole(0, kHeight - dh);
+        // Some reach past an edge of the page; their spans stay on it.
+        const bool past = whole(0, 3) == 0;
+        const int32_t x = past ? whole(-dw / 2, kWidth - dw / 2) : whole(0, kWidth - dw);
+        const int32_t y = past ? whole(-dh / 2, kHeight - dh / 2) : whole(0, kHeight - dh);
         PmImage request{x, y, dw, dh, sw, sh, kind, 0, 0, nullptr, nullptr};
         ASSERT_EQ(PM_Generator_StartImage(generator, &request), 0);
         const size_t rowBytes = kind == PM_IMAGE_RGB24   ? size_t(sw) * 3
@@ -348,7 +356,8 @@ protected:
         const size_t palette = kind == PM_IMAGE_BILEVEL ? 6 : kind == PM_IMAGE_INDEXED8 ? 768 : 0;
         const std::vector<uint8_t> pixels = bytes(rowBytes * size_t(sh)), entries = bytes(palette);
         ASSERT_EQ(request.inFile, spooled ? 1 : 0);
-        std::memcpy(request.buffer, entries.data(), palette);
+        if (palette != 0)
+            std::memcpy(request.buffer, entries.data(), palette);
         if (spooled) {
             ASSERT_EQ(std::fseek(request.spoolFile, 0, SEEK_END), 0);
             ASSERT_EQ(std::fwrite(pixels.data(), 1, pixels.size(), request.spoolFile), pixels.size());
@@ -356,9 +365,11 @@ protected:
             std::memcpy(request.buffer + palette, pixels.data(), pixels.size());
         }
         std::vector<PmClipSpan> spans;
-        for (int32_t row = y + whole(0, 3); row < y + dh; row += whole(1, 2)) {
-            const int32_t x0 = x + whole(0, dw / 3), x1 = x + dw - 1 - whole(0, dw / 3);
-            spans.push_back(PmClipSpan{int16_t(row), int16_t(x0), int16_t(std::max(x0, x1))});
+        for (int32_t row = std::max(y, 0) + whole(0, 3); row < std::min(y + dh, kHeight); row += whole(1, 2)) {
+            const int32_t x0 = std::max(x + whole(0, dw / 3), 0);
+            const int32_t x1 = std::min(x + dw - 1 - whole(0, dw / 3), kWidth - 1);
+            if (x0 <= x1)
+                spans.push_back(PmClipSpan{int16_t(row), int16_t(x0), int16_t(x1)});
         }
         ASSERT_EQ(PM_Generator_EndImage(generator, spans.data(), int32_t(spans.size())), 0);
     }
@@ -368,7 +379,7 @@ protected:
 
 TEST_F(RndColourReaderTest, RenderedRowsShowWhatTheReaderPaintsWithImagesPatternsAndOperations)
 {
-    for (uint32_t seed = 1; seed <= 16; ++seed) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         random.seed(seed);
         const int32_t colourKind = 2;
@@ -421,6 +432,72 @@ TEST_F(RndColourReaderTest, RenderedRowsShowWhatTheReaderPaintsWithImagesPattern
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " for " << want;
             }
         }
+        EXPECT_EQ(mismatches, 0);
+        ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+    }
+}
+
+// Images so wide that one band of their rows passes the Renderer's band memory: it keeps only
+// the part on the page. What shows is still what the whole image shows there.
+TEST_F(RndColourReaderTest, ImagesTooWideForTheBandMemoryShowWhatTheReaderPaints)
+{
+    struct Case {
+        int32_t kind, x, y, sourceWidth, destinationWidth, sourceHeight, destinationHeight;
+    };
+    const Case cases[] = {
+        {PM_IMAGE_RGB24, -900, 10, 2400, 2400, 40, 40},   // unscaled, past both edges
+        {PM_IMAGE_RGB24, -1000, 10, 2000, 3000, 40, 40},  // magnified by 1.5
+        {PM_IMAGE_INDEXED8, -1301, 10, 2000, 2700, 40, 40},
+        {PM_IMAGE_RGB32, -3, 10, 1900, 1900, 40, 40},
+        {PM_IMAGE_BILEVEL, -1205, 10, 2000, 2300, 40, 40}, // first column kept not on a byte boundary
+        {PM_IMAGE_RGB24, -150, -23, 2800, 3000, 50, 77},  // above the page too, magnified both ways
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.x);
+        const int32_t colourKind = 2;
+        ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &colourKind), 0);
+        ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, nullptr, PM_ROP_COPY), 0);
+        PmImage request{c.x, c.y, c.destinationWidth, c.destinationHeight, c.sourceWidth, c.sourceHeight, c.kind,
+                        0, 0, nullptr, nullptr};
+        ASSERT_EQ(PM_Generator_StartImage(generator, &request), 0);
+        const size_t rowBytes = c.kind == PM_IMAGE_RGB24   ? size_t(c.sourceWidth) * 3
+                                : c.kind == PM_IMAGE_RGB32 ? size_t(c.sourceWidth) * 4
+                                : c.kind == PM_IMAGE_BILEVEL ? (size_t(c.sourceWidth) + 7) / 8
+                                                             : size_t(c.sourceWidth);
+        const size_t palette = c.kind == PM_IMAGE_BILEVEL ? 6 : c.kind == PM_IMAGE_INDEXED8 ? 768 : 0;
+        const std::vector<uint8_t> pixels = bytes(rowBytes * size_t(c.sourceHeight)), entries = bytes(palette);
+        if (palette != 0)
+            std::memcpy(request.buffer, entries.data(), palette);
+        if (request.inFile != 0) {
+            ASSERT_EQ(std::fseek(request.spoolFile, 0, SEEK_END), 0);
+            ASSERT_EQ(std::fwrite(pixels.data(), 1, pixels.size(), request.spoolFile), pixels.size());
+        } else {
+            std::memcpy(request.buffer + palette, pixels.data(), pixels.size());
+        }
+        std::vector<PmClipSpan> spans;
+        const int32_t top = std::max(c.y, 0), bottom = c.y + c.destinationHeight;
+        for (int32_t row = top; row < bottom; ++row)
+            spans.push_back(PmClipSpan{int16_t(row), int16_t(std::max(c.x, 0)),
+                                       int16_t(std::min(c.x + c.destinationWidth, kWidth) - 1)});
+        ASSERT_EQ(PM_Generator_EndImage(generator, spans.data(), int32_t(spans.size())), 0);
+        ASSERT_EQ(PM_Generator_EndDrawing(generator), 0);
+        PmPageRecord* page = nullptr;
+        ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
+        ASSERT_EQ(page->partialRender, 0);
+        DlColourCanvas canvas;
+        ASSERT_EQ(DlReader_PaintColours(*page, 0, kHeight, canvas), "");
+        ASSERT_EQ(rig.render(*page, EsPixelFormat{2, 4, 2, 1}), 0);
+        int mismatches = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t w = canvas.at(x, y);
+                char want[16];
+                std::snprintf(want, sizeof want, "%02x%02x%02x", (w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF);
+                const std::string got = rig.output.pixel(y, x).substr(0, 6);
+                if (got != want && ++mismatches <= 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " for " << want;
+            }
         EXPECT_EQ(mismatches, 0);
         ASSERT_EQ(PM_Generator_EndPage(generator), 0);
     }

@@ -1,5 +1,6 @@
 #include "ES_SQ21Encode_EL_OVRA.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ES_SQ21Encode_Diff.h"
@@ -74,6 +75,95 @@ template <int S>
     return true;
 }
 
+// Image reduction on four-byte pixels from x on, while insideImages holds (through pixel last):
+// every pixel no predictor equals is near matched or written as a literal here, its predicted
+// pixels read from fixed offsets and the five distances taken side by side. Returns the first
+// pixel left to the full match, or last + 1.
+template <Sq21ByteRange Near, Sq21ByteRange Fed>
+int32_t reduceInsideImages(Sq21Encoder* e, Sq21Bits& b, int32_t& score, bool& altered, const Sq21MatchQuery& q,
+                           const Sq21LiteralLayout& layout, int32_t x, int32_t last)
+{
+    Sq21LineCoder* c = &e->coder;
+    const int32_t p1 = q.p1;
+    const uint32_t current = q.currentRun->attr;
+    const uint32_t above = q.referenceRun->attr;
+    const uint32_t enabled = 1u | (uint32_t(q.mask) & 0x1Eu);
+    const bool reduce = (current & ES_RUN_CLASS_MASK) == 2;
+    const bool aboveNear = (above & ES_RUN_CLASS_MASK) == 2;
+    // A key above every distance for a predictor the near match may not take.
+    auto barred = [&](int32_t kind, bool near) { return near && (enabled >> kind & 1) ? 0 : 0x7FC0; };
+    const __m128i far = _mm_setr_epi32(barred(0, true), barred(1, aboveNear), barred(2, aboveNear),
+                                       barred(3, aboveNear));
+    const __m128i far4 = _mm_setr_epi32(barred(4, p1 == 1 ? aboveNear : true), 0x7FFF, 0x7FFF, 0x7FFF);
+    const __m128i kinds = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i bytes = _mm_set1_epi32(int32_t(SQ21_BYTE_MASK<Near.first, Near.count>));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const uint8_t attribute =
+        ES_SQ21AttributeDifference(int32_t(current), int32_t(current), e->depth, e->outputLevels, e->componentMask);
+    const int32_t* inverse = e->inverseOrder;
+    int8_t* const errors = c->currentErrors;
+    for (; x <= last; ++x) {
+        uint8_t* cp = q.currentRow + ptrdiff_t(x) * 4;
+        const uint8_t* ap = q.referenceRow + ptrdiff_t(x) * 4;
+        uint32_t cw, left, fifth;
+        std::memcpy(&cw, cp, 4);
+        std::memcpy(&left, cp - 4, 4);
+        std::memcpy(&fifth, p1 == 1 ? ap + 8 : cp - ptrdiff_t(p1) * 4, 4);
+        // Kinds 2, 1, 3 and the one two right above, then kinds 0 to 3 in order.
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ap - 4));
+        const __m128i w = _mm_castps_si128(_mm_move_ss(
+            _mm_castsi128_ps(_mm_shuffle_epi32(row, _MM_SHUFFLE(2, 0, 1, 3))), _mm_castsi128_ps(_mm_cvtsi32_si128(int32_t(left)))));
+        const __m128i cv = _mm_set1_epi32(int32_t(cw));
+        const uint32_t same = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(w, cv)))) | uint32_t(fifth == cw) << 4;
+        if (same & enabled)
+            return x;
+        int32_t o = 0;
+        int32_t position = 0;
+        int8_t* at = errors + ptrdiff_t(x) * 4;
+        if (reduce) {
+            auto distances = [&](__m128i v) {
+                __m128i d = _mm_and_si128(_mm_or_si128(_mm_subs_epu8(v, cv), _mm_subs_epu8(cv, v)), bytes);
+                d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
+                d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
+                return _mm_slli_epi32(_mm_and_si128(d, low), 6);
+            };
+            // Key: distance, order position, kind; the least is the nearest, ties to the front.
+            const __m128i positions = _mm_slli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inverse)), 3);
+            __m128i k = _mm_or_si128(_mm_or_si128(distances(w), positions), _mm_or_si128(kinds, far));
+            const __m128i k4 = _mm_or_si128(distances(_mm_cvtsi32_si128(int32_t(fifth))),
+                                            _mm_or_si128(_mm_cvtsi32_si128(inverse[4] << 3 | 4), far4));
+            k = _mm_min_epi16(k, k4);
+            k = _mm_min_epi16(k, _mm_shuffle_epi32(k, _MM_SHUFFLE(1, 0, 3, 2)));
+            k = _mm_min_epi16(k, _mm_shuffle_epi32(k, _MM_SHUFFLE(2, 3, 0, 1)));
+            const int32_t best = _mm_cvtsi128_si32(k);
+            if ((best >> 6) <= ES_SQ21ToleranceFor(c->tolerance, c->pendingRun)) {
+                alignas(16) uint32_t words[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(words), w);
+                const int32_t kind = best & 7;
+                const uint32_t v = kind == 4 ? fifth : words[kind];
+                constexpr uint32_t mask = SQ21_BYTE_MASK<Near.first, Near.count>;
+                const uint32_t taken = (cw & ~mask) | (v & mask);
+                const int32_t error = _mm_cvtsi128_si32(
+                    _mm_and_si128(_mm_sub_epi8(cv, _mm_cvtsi32_si128(int32_t(v))), bytes));
+                std::memcpy(at, &error, 4);
+                std::memcpy(cp, &taken, 4);
+                altered |= error != 0;
+                position = best >> 3 & 7;
+                o = taken == v;
+            }
+            if (o == 0)
+                altered |= ES_SQ21FeedbackOf<4, Fed.first, Fed.count>(cp, at, c->feedback);
+        }
+        if (o > 0) {
+            ES_SQ21DecideRun(c, b, position, 1, score);
+        } else {
+            ES_SQ21BeginLiteral(c, b, score);
+            ES_SQ21PutLiteralBytes(b, cp, cp - 4, layout, attribute);
+        }
+    }
+    return x;
+}
+
 // Near and Fed: the bytes the pixel type lets near matches take and feedback change.
 template <int S, bool Reduce, Sq21ByteRange Near = Sq21ByteRange{0, 0}, Sq21ByteRange Fed = Sq21ByteRange{0, 0}>
 int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
@@ -129,6 +219,22 @@ int32_t encodeLine(Sq21Encoder* e, EsLineNode* node)
         q.referenceRun = ar;
         // A predictor that is not measured here reads as no class at all.
         std::memset(r.words, 0, sizeof r.words);
+        if constexpr (S == 4 && Reduce) {
+            if (insideImages(cr, ar, x, p1, q.mask)) {
+                int32_t last = std::min<int32_t>(cr->x1, ar->x1 - 2);
+                if (p1 != 1)
+                    last = std::min(last, width - p1); // the guards are built again beyond
+                const int32_t stop = reduceInsideImages<Near, Fed>(e, b, score, altered, q, layout, x, last);
+                if (stop > x) {
+                    x = stop;
+                    if (x < width) {
+                        cr = ES_SQ21RunAt(cr, x);
+                        ar = ES_SQ21RunAt(ar, x);
+                    }
+                    continue;
+                }
+            }
+        }
         int32_t position = 0;
         int32_t o = 0;
         if (!insideImages(cr, ar, x, p1, q.mask) || !strictMissInside<S>(x, p1, q, r))

@@ -66,11 +66,69 @@ template <int S, int First, int Count>
     }
 }
 
+// The bytes First to First + Count - 1 of a four-byte pixel word.
+template <int First, int Count>
+inline constexpr uint32_t SQ21_BYTE_MASK = uint32_t((uint64_t(1) << (8 * Count)) - 1) << (8 * First);
+
+// The near match on four-byte pixels: the five distances side by side, each keyed as distance,
+// order position, so the least key is the nearest with ties to the earlier position.
+template <int First, int Count>
+[[gnu::always_inline]] inline int32_t ES_SQ21NearMatchWords(Sq21MatchResult* r, int8_t* error,
+                                                            Sq21Predictor* const* order, int32_t* position,
+                                                            int32_t tolerance)
+{
+    constexpr uint32_t mask = SQ21_BYTE_MASK<First, Count>;
+    uint8_t* cur = r->current;
+    uint32_t c;
+    std::memcpy(&c, cur, 4);
+    uint32_t w[SQ21_PREDICTORS];
+    int32_t far[SQ21_PREDICTORS]; // 0, or a key above every distance for a predictor not class 2
+    #pragma GCC unroll 5
+    for (int32_t p = 0; p < SQ21_PREDICTORS; ++p) {
+        const int32_t kind = order[p]->kind;
+        const bool near = (r->words[kind] & ES_RUN_CLASS_MASK) == 2;
+        // A predictor left unmeasured may hold no pixel: read the current one in its place.
+        std::memcpy(&w[p], near ? r->predicted[kind] : cur, 4);
+        far[p] = near ? 0 : 0x7FF8;
+    }
+    const __m128i cv = _mm_set1_epi32(int32_t(c));
+    const __m128i bytes = _mm_set1_epi32(int32_t(mask));
+    auto keys = [&](__m128i v, __m128i positions, __m128i farKeys) {
+        __m128i d = _mm_or_si128(_mm_subs_epu8(v, cv), _mm_subs_epu8(cv, v));
+        d = _mm_and_si128(d, bytes);
+        d = _mm_max_epu8(d, _mm_srli_epi32(d, 16));
+        d = _mm_max_epu8(d, _mm_srli_epi32(d, 8));
+        d = _mm_and_si128(d, _mm_set1_epi32(0xFF));
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(d, 3), positions), farKeys);
+    };
+    __m128i k = keys(_mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3])),
+                     _mm_setr_epi32(0, 1, 2, 3), _mm_setr_epi32(far[0], far[1], far[2], far[3]));
+    __m128i k4 = keys(_mm_cvtsi32_si128(int32_t(w[4])), _mm_cvtsi32_si128(4), _mm_setr_epi32(far[4], 0x7FFF, 0x7FFF, 0x7FFF));
+    // Keys stay below 0x8000 in the low half of each lane, the high halves are 0.
+    k = _mm_min_epi16(k, k4);
+    k = _mm_min_epi16(k, _mm_shuffle_epi32(k, _MM_SHUFFLE(1, 0, 3, 2)));
+    k = _mm_min_epi16(k, _mm_shuffle_epi32(k, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int32_t best = _mm_cvtsi128_si32(k);
+    if ((best >> 3) > tolerance)
+        return 0;
+    const int32_t winner = best & 7;
+    const uint32_t v = w[winner];
+    const uint32_t taken = (c & ~mask) | (v & mask);
+    const int32_t e = _mm_cvtsi128_si32(
+        _mm_and_si128(_mm_sub_epi8(_mm_cvtsi32_si128(int32_t(c)), _mm_cvtsi32_si128(int32_t(v))), bytes));
+    std::memcpy(error, &e, 4);
+    std::memcpy(cur, &taken, 4);
+    *position = winner;
+    return taken == v ? 1 : 0;
+}
+
 // The predicted pixels the near match may take: class 2 only.
 template <int S, int First, int Count>
 inline int32_t ES_SQ21NearMatchOf(Sq21MatchResult* r, int8_t* error, Sq21Predictor* const* order, int32_t* position,
                                   int32_t tolerance)
 {
+    if constexpr (S == 4)
+        return ES_SQ21NearMatchWords<First, Count>(r, error, order, position, tolerance);
     constexpr Sq21ByteRange bytes = {First, Count};
     uint8_t* cur = r->current;
     int32_t bestDistance = tolerance + 1;
@@ -108,6 +166,15 @@ inline uint8_t ES_SQ21Clamp(int32_t v)
     return uint8_t(std::clamp(v, 0, 255));
 }
 
+// Four signed bytes of a word widened to 16-bit lanes.
+inline __m128i ES_SQ21WidenErrors(const int8_t* error)
+{
+    int32_t v;
+    std::memcpy(&v, error, 4);
+    __m128i x = _mm_cvtsi32_si128(v);
+    return _mm_srai_epi16(_mm_unpacklo_epi8(x, x), 8);
+}
+
 // True when a byte changed.
 template <int S, int First, int Count>
 inline bool ES_SQ21FeedbackOf(uint8_t* pixel, const int8_t* error, const int32_t offsets[4])
@@ -119,15 +186,19 @@ inline bool ES_SQ21FeedbackOf(uint8_t* pixel, const int8_t* error, const int32_t
         changed = v != pixel[0];
         pixel[0] = v;
     } else {
-        auto avg = [](int32_t a, int32_t b) { return (a + b) >> 1; }; // floor
-        #pragma GCC unroll 4
-        for (int32_t i = First; i < First + Count; ++i) {
-            int32_t f = avg(error[offsets[0] * 4 + i],
-                            avg(error[offsets[1] * 4 + i], avg(error[offsets[2] * 4 + i], error[offsets[3] * 4 + i])));
-            uint8_t v = ES_SQ21Clamp(pixel[i] + f);
-            changed |= v != pixel[i];
-            pixel[i] = v;
-        }
+        // The four bytes at once in 16-bit lanes; the unsigned pack clamps to 0..255.
+        auto avg = [](__m128i a, __m128i b) { return _mm_srai_epi16(_mm_add_epi16(a, b), 1); }; // floor
+        __m128i f = avg(ES_SQ21WidenErrors(error + offsets[0] * 4),
+                        avg(ES_SQ21WidenErrors(error + offsets[1] * 4),
+                            avg(ES_SQ21WidenErrors(error + offsets[2] * 4), ES_SQ21WidenErrors(error + offsets[3] * 4))));
+        uint32_t old;
+        std::memcpy(&old, pixel, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i v = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(old)), zero), f);
+        constexpr uint32_t mask = SQ21_BYTE_MASK<First, Count>;
+        const uint32_t fed = (uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero))) & mask) | (old & ~mask);
+        changed = fed != old;
+        std::memcpy(pixel, &fed, 4);
     }
     return changed;
 }

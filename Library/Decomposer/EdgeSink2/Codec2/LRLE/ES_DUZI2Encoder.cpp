@@ -50,35 +50,16 @@ int32_t pixelMatcher(Es2LineEncoder* e, int32_t count, Es2LiteralInfo* span, int
 template <typename P>
 int32_t encodeRow(Es2DUZI2Encoder* d)
 {
-    Es2LineEncoder* e = &d->base;
-    Es2StrictMatch* stage = e->stage;
-    ES2_StrictStartLine<P>(stage, d->current, d->reference);
-    const int32_t width = e->width;
-    int32_t x = 0;
-    while (x < width) {
-        Es2LiteralInfo info;
-        const int32_t span = ES2_StrictImageSpan<P>(stage, &info);
-        if (span >= 1) {
-            if (e->pixelMatcher(e, span, &info, nullptr) != 0) {
-                ES_ReportFailure(e->memory, modulePath, 999);
-                return -1;
-            }
-            x += span;
-            ES2_StrictAdvance(stage, x);
-            continue;
-        }
-        int32_t length;
-        int32_t kind;
-        ES2_StrictFindMatch<P, Es2Family::duzi2>(stage, &length, &kind, &info);
-        if (length >= 1) {
-            appendMatch(d, kind, length);
-            x += length;
-        } else {
+    return ES2_WalkRow<P, Es2Family::duzi2>(
+        &d->base, d->current, d->reference, nullptr, modulePath, 999,
+        [&](const Es2LiteralInfo& info) {
             append(d, 1, ES2_TOKEN_LITERAL, info.value);
-            ++x;
-        }
-    }
-    return 0;
+            return 0;
+        },
+        [&](int32_t kind, int32_t length) {
+            appendMatch(d, kind, length);
+            return 0;
+        });
 }
 
 int32_t startPage(EsEncoder* self, int32_t width, int32_t height, const EsPixelFormat* format)
@@ -93,13 +74,7 @@ int32_t startPage(EsEncoder* self, int32_t width, int32_t height, const EsPixelF
     const bool wide = e->bytesPerPixel == 4;
     e->pixelMatcher = wide ? pixelMatcher<uint32_t> : pixelMatcher<uint8_t>;
     e->tokenPacker = wide ? ES2_DUZI2PackTokens32 : ES2_DUZI2PackTokens8;
-    Es2LrleCoder* coder = e->coder.lrle;
-    if (e->stage->Configure(e->stage, width, height, e->planeFlag, e->fillValue) != 0 ||
-        coder->StartPage(coder, e->planeFlag) != 0) {
-        ES2_GiveBackLineNode(e, &d->reference);
-        return -1;
-    }
-    return 0;
+    return ES2_StartStageAndCoder(e, e->coder.lrle, &d->reference);
 }
 
 int32_t finishPage(Es2DUZI2Encoder* d)
@@ -108,33 +83,21 @@ int32_t finishPage(Es2DUZI2Encoder* d)
     if (d->reference == nullptr || e->lines != e->height)
         return -1;
     d->writePosition = e->tokenPacker(d);
-    if (e->stage->Finish(e->stage, 0) != 0)
-        return -1;
-    Es2LrleCoder* coder = e->coder.lrle;
-    return coder->EndPage(coder) < 0 ? -1 : 0;
+    return ES2_FinishStageAndCoder(e, e->coder.lrle);
 }
 
 int32_t endPage(EsEncoder* self)
 {
     Es2DUZI2Encoder* d = asDuzi2(self);
-    const int32_t result = finishPage(d);
-    // The reference row goes back whatever became of the page.
-    ES2_GiveBackLineNode(&d->base, &d->reference);
-    if (result == 0)
-        ++d->base.pageNumber;
-    return result;
+    return ES2_EndLineEncoderPage(&d->base, finishPage(d), &d->reference);
 }
 
 int32_t encodeLine(EsEncoder* self, EsLineNode* node)
 {
     Es2DUZI2Encoder* d = asDuzi2(self);
     Es2LineEncoder* e = &d->base;
-    if (node == nullptr)
+    if (!ES2_TakeLineNode(e, node, d->reference))
         return -1;
-    if (d->reference == nullptr) {
-        ES_PutLineNode(e->pool, node);
-        return -1;
-    }
     d->current = node;
     const int32_t coded = e->bytesPerPixel == 4 ? encodeRow<uint32_t>(d) : encodeRow<uint8_t>(d);
     if (coded != 0) {
@@ -143,11 +106,7 @@ int32_t encodeLine(EsEncoder* self, EsLineNode* node)
         ES2_GiveBackLineNode(e, &d->current);
         return -1;
     }
-    ++e->lines;
-    ES2_StrictEndLine(e->stage);
-    ES2_GiveBackLineNode(e, &d->reference);
-    d->reference = d->current;
-    d->current = nullptr;
+    ES2_EndLineEncoderRow(e, &d->reference, &d->current);
     d->writePosition = e->tokenPacker(d);
     return 0;
 }
@@ -160,10 +119,7 @@ int32_t destroyCoder(Es2LineEncoder* e)
 int32_t destroy(EsEncoder* self)
 {
     Es2DUZI2Encoder* d = asDuzi2(self);
-    ES2_GiveBackLineNode(&d->base, &d->reference);
-    ES2_GiveBackLineNode(&d->base, &d->current);
-    ES2_FreeLineEncoder(&d->base, destroyCoder, true);
-    return 0;
+    return ES2_DestroyLineEncoder(&d->base, destroyCoder, &d->reference, &d->current);
 }
 
 void prepare(Es2LineEncoder* e)
@@ -181,28 +137,11 @@ Es2StrictMatch* makeStage(Es2LineEncoder* e)
 
 bool makeCoder(Es2LineEncoder* e)
 {
-    e->coder.lrle = ES2_CreateDUZI2Coder(e->first.planeBits, e->first.attributeCode, &e->first.format,
-                                         e->first.params, e->second.planeBits, e->second.attributeCode,
-                                         &e->second.format, e->second.params, e->output, e->levelTable, e->memory);
+    e->coder.lrle = ES2_MakeLineEncoderCoder<Es2LrleCoder>(e, ES2_CreateDUZI2Coder);
     return e->coder.lrle != nullptr;
 }
 
-constexpr Es2LineEncoderFamily family = {sizeof(Es2DUZI2Encoder), prepare, makeStage, makeCoder, destroyCoder};
-
 }
 
-EsEncoder* ES2_CreateDUZI2Encoder(int32_t option, const EsComponentSpec* descriptor, int32_t, int32_t planeBits1,
-                                  int32_t attributeCode1, const EsPixelFormat* format1, Es2PlaneParams* params1,
-                                  int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
-                                  Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output, void*,
-                                  const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory)
-{
-    return ES2_BuildLineEncoder(&family, option, descriptor, planeBits1, attributeCode1, format1, params1,
-                                planeBits2, attributeCode2, format2, params2, pool, output, levelTable, classTable,
-                                memory);
-}
-
-void ES2_SetDUZI2EncoderOps(EsEncoder* encoder)
-{
-    ES2_SetLineEncoderOps(encoder, startPage, endPage, encodeLine, destroy);
-}
+const Es2LineEncoderFamily ES2_DUZI2_LINES = {sizeof(Es2DUZI2Encoder), prepare, makeStage, makeCoder, destroyCoder,
+                                              startPage, endPage, encodeLine, destroy};

@@ -4,13 +4,8 @@
 #include "EdgeSink/ES_Stage.h"
 #include "EdgeSink2/Codec2/ES2_LineEncoder.h"
 
+extern const Es2LineEncoderFamily ES2_DUZI2_LINES;
+
 // The plane parameters are the formatter's copies: a nonzero option is written into them.
-[[nodiscard]] EsEncoder* ES2_CreateDUZI2Encoder(int32_t option, const EsComponentSpec* descriptor, int32_t inputFormat,
-                                                int32_t planeBits1, int32_t attributeCode1,
-                                                const EsPixelFormat* format1, Es2PlaneParams* params1,
-                                                int32_t planeBits2, int32_t attributeCode2,
-                                                const EsPixelFormat* format2, Es2PlaneParams* params2,
-                                                EsLinePool* pool, HB_StreamArray* output, void* second,
-                                                const uint8_t* levelTable, const uint8_t* classTable,
-                                                HB_HostContext* memory);
-void ES2_SetDUZI2EncoderOps(EsEncoder* encoder);
+inline constexpr auto ES2_CreateDUZI2Encoder = ES2_CreateFamilyEncoder<ES2_DUZI2_LINES>;
+inline constexpr auto ES2_SetDUZI2EncoderOps = ES2_SetFamilyEncoderOps<ES2_DUZI2_LINES>;

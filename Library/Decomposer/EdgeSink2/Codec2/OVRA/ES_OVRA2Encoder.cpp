@@ -144,36 +144,13 @@ template <typename P>
 int32_t encodeRow(Es2OVRA2Encoder* o)
 {
     Es2LineEncoder* e = &o->base;
-    Es2StrictMatch* stage = e->stage;
-    ES2_StrictStartLine<P>(stage, o->working, o->reference);
     RunState s{o->pendingLength, o->pendingCode, o->runEndFlag, 0};
-    const int32_t width = e->width;
-    int32_t x = 0;
-    while (x < width) {
-        Es2LiteralInfo info;
-        const int32_t span = ES2_StrictImageSpan<P>(stage, &info);
-        if (span >= 1) {
-            if (e->pixelMatcher(e, span, &info, reinterpret_cast<int32_t*>(&s)) != 0) {
-                ES_ReportFailure(e->memory, modulePath, 1036);
-                return -1;
-            }
-            x += span;
-            ES2_StrictAdvance(stage, x);
-            continue;
-        }
-        int32_t length;
-        int32_t place;
-        ES2_StrictFindMatch<P, Es2Family::ovra2>(stage, &length, &place, &info);
-        if (length < 1) {
-            if (putLiteral(o, s, &info) != 0)
-                return -1;
-            ++x;
-        } else {
-            if (putMatch(o, s, place, length) != 0)
-                return -1;
-            x += length;
-        }
-    }
+    const int32_t coded = ES2_WalkRow<P, Es2Family::ovra2>(
+        e, o->working, o->reference, reinterpret_cast<int32_t*>(&s), modulePath, 1036,
+        [&](const Es2LiteralInfo& info) { return putLiteral(o, s, &info); },
+        [&](int32_t place, int32_t length) { return putMatch(o, s, place, length); });
+    if (coded != 0)
+        return -1;
     o->pendingLength = s.pending;
     o->pendingCode = s.code;
     o->runEndFlag = s.runEnd;
@@ -204,13 +181,7 @@ int32_t startPage(EsEncoder* self, int32_t width, int32_t height, const EsPixelF
     o->pendingCode = 0;
     o->runEndFlag = 0;
     o->tableMode = 0;
-    Es2HuffmanCoder* coder = e->coder.huffman;
-    if (e->stage->Configure(e->stage, width, height, e->planeFlag, e->fillValue) != 0 ||
-        coder->StartPage(coder, e->planeFlag) != 0) {
-        ES2_GiveBackLineNode(e, &o->reference);
-        return -1;
-    }
-    return 0;
+    return ES2_StartStageAndCoder(e, e->coder.huffman, &o->reference);
 }
 
 int32_t finishPage(Es2OVRA2Encoder* o)
@@ -222,32 +193,21 @@ int32_t finishPage(Es2OVRA2Encoder* o)
     if (o->pendingLength != 0 && coder->PutRun(coder, o->pendingCode, o->pendingLength) != 0)
         return -1;
     o->pendingLength = 0;
-    if (e->stage->Finish(e->stage, 0) != 0)
-        return -1;
-    return coder->EndPage(coder) < 0 ? -1 : 0;
+    return ES2_FinishStageAndCoder(e, coder);
 }
 
 int32_t endPage(EsEncoder* self)
 {
     Es2OVRA2Encoder* o = asOvra2(self);
-    const int32_t result = finishPage(o);
-    // The reference row goes back whatever became of the page.
-    ES2_GiveBackLineNode(&o->base, &o->reference);
-    if (result == 0)
-        ++o->base.pageNumber;
-    return result;
+    return ES2_EndLineEncoderPage(&o->base, finishPage(o), &o->reference);
 }
 
 int32_t encodeLine(EsEncoder* self, EsLineNode* node)
 {
     Es2OVRA2Encoder* o = asOvra2(self);
     Es2LineEncoder* e = &o->base;
-    if (node == nullptr)
+    if (!ES2_TakeLineNode(e, node, o->reference))
         return -1;
-    if (o->reference == nullptr) {
-        ES_PutLineNode(e->pool, node);
-        return -1;
-    }
     o->working = ES_GetLineNode(e->pool);
     if (o->working == nullptr) {
         ES_PutLineNode(e->pool, node);
@@ -260,11 +220,7 @@ int32_t encodeLine(EsEncoder* self, EsLineNode* node)
         ES2_GiveBackLineNode(e, &o->working);
         return -1;
     }
-    ++e->lines;
-    ES2_StrictEndLine(e->stage);
-    ES2_GiveBackLineNode(e, &o->reference);
-    o->reference = o->working;
-    o->working = nullptr;
+    ES2_EndLineEncoderRow(e, &o->reference, &o->working);
     return 0;
 }
 
@@ -276,10 +232,7 @@ int32_t destroyCoder(Es2LineEncoder* e)
 int32_t destroy(EsEncoder* self)
 {
     Es2OVRA2Encoder* o = asOvra2(self);
-    ES2_GiveBackLineNode(&o->base, &o->reference);
-    ES2_GiveBackLineNode(&o->base, &o->working);
-    ES2_FreeLineEncoder(&o->base, destroyCoder, true);
-    return 0;
+    return ES2_DestroyLineEncoder(&o->base, destroyCoder, &o->reference, &o->working);
 }
 
 void prepare(Es2LineEncoder* e)
@@ -296,28 +249,11 @@ Es2StrictMatch* makeStage(Es2LineEncoder* e)
 
 bool makeCoder(Es2LineEncoder* e)
 {
-    e->coder.huffman = ES2_CreateOVRA2Coder(e->first.planeBits, e->first.attributeCode, &e->first.format,
-                                            e->first.params, e->second.planeBits, e->second.attributeCode,
-                                            &e->second.format, e->second.params, e->output, e->levelTable, e->memory);
+    e->coder.huffman = ES2_MakeLineEncoderCoder<Es2HuffmanCoder>(e, ES2_CreateOVRA2Coder);
     return e->coder.huffman != nullptr;
 }
 
-constexpr Es2LineEncoderFamily family = {sizeof(Es2OVRA2Encoder), prepare, makeStage, makeCoder, destroyCoder};
-
 }
 
-EsEncoder* ES2_CreateOVRA2Encoder(int32_t option, const EsComponentSpec* descriptor, int32_t, int32_t planeBits1,
-                                  int32_t attributeCode1, const EsPixelFormat* format1, Es2PlaneParams* params1,
-                                  int32_t planeBits2, int32_t attributeCode2, const EsPixelFormat* format2,
-                                  Es2PlaneParams* params2, EsLinePool* pool, HB_StreamArray* output, void*,
-                                  const uint8_t* levelTable, const uint8_t* classTable, HB_HostContext* memory)
-{
-    return ES2_BuildLineEncoder(&family, option, descriptor, planeBits1, attributeCode1, format1, params1,
-                                planeBits2, attributeCode2, format2, params2, pool, output, levelTable, classTable,
-                                memory);
-}
-
-void ES2_SetOVRA2EncoderOps(EsEncoder* encoder)
-{
-    ES2_SetLineEncoderOps(encoder, startPage, endPage, encodeLine, destroy);
-}
+const Es2LineEncoderFamily ES2_OVRA2_LINES = {sizeof(Es2OVRA2Encoder), prepare, makeStage, makeCoder, destroyCoder,
+                                              startPage, endPage, encodeLine, destroy};

@@ -255,21 +255,21 @@ inline std::vector<uint8_t> encodePage(Host& host, const Page& page, const EsPix
     return code;
 }
 
-// Decodes one page; the pixels of every line in order, empty when decoding fails.
-inline Page decodePage(Host& host, const std::vector<uint8_t>& code, const EsPixelFormat& format, int32_t type,
-                       int32_t width, int32_t height)
+// Decodes one page, handing each line to onLine(y, node) before it goes back to the decoder;
+// false when decoding fails or onLine answers false.
+template <typename OnLine>
+inline bool decodeLines(Host& host, const std::vector<uint8_t>& code, const EsPixelFormat& format, int32_t type,
+                        int32_t width, int32_t height, OnLine onLine)
 {
     Input in(host, code);
     EsLinePool* pool = makePool(host, width, height);
     EsEncoder* d = ES_CreateOVRADecoder(8, type, &format, 8, type, &format, pool, in.stream, nullptr, host.context);
-    Page page(width, height);
     bool ok = d != nullptr && d->SelectPlane(d, 1, nullptr) == 0 && d->StartPage(d, width, height, &format) == 0;
     for (int32_t y = 0; ok && y < height; ++y) {
         EsLineNode* node = d->GetLineNode(d);
         ok = node != nullptr;
         if (ok) {
-            std::vector<Pixel> line = expandNode(node, width, pixelBytes(format));
-            std::copy(line.begin(), line.end(), page.pixels.begin() + ptrdiff_t(y) * width);
+            ok = onLine(y, static_cast<const EsLineNode*>(node));
             d->EncodeLine(d, node);
         }
     }
@@ -278,6 +278,19 @@ inline Page decodePage(Host& host, const std::vector<uint8_t>& code, const EsPix
         d->Destroy(d);
     else
         ES_ReleaseLinePool(pool);
+    return ok;
+}
+
+// Decodes one page; the pixels of every line in order, empty when decoding fails.
+inline Page decodePage(Host& host, const std::vector<uint8_t>& code, const EsPixelFormat& format, int32_t type,
+                       int32_t width, int32_t height)
+{
+    Page page(width, height);
+    const bool ok = decodeLines(host, code, format, type, width, height, [&](int32_t y, const EsLineNode* node) {
+        std::vector<Pixel> line = expandNode(node, width, pixelBytes(format));
+        std::copy(line.begin(), line.end(), page.pixels.begin() + ptrdiff_t(y) * width);
+        return true;
+    });
     if (!ok)
         return Page();
     return page;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "EdgeSink2/Codec2/LRLE/ES_DUZI2TokenPacker.h"
-#include "Duzi2TestDecoder.h"
+#include "Duzi2Reader.h"
 #include "Es2CoderRig.h"
 
 namespace {

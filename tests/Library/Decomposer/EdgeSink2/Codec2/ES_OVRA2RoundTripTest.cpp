@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Es2CoderRig.h"
-#include "Ovra2TestDecoder.h"
+#include "Ovra2Reader.h"
 
 namespace {
 

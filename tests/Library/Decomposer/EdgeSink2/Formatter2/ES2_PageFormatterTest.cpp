@@ -172,6 +172,64 @@ TEST(Es2PageFormatterTest, SeededRandomRowsComeBackThroughEveryLayoutOfBothFamil
     }
 }
 
+// RGB pages go in one stream only, each pixel's three colour bytes coded (1..3 with the alpha
+// byte first, 0..2 with it last): the colour bytes come back, the alpha byte of a literal is its
+// left neighbour's. The split layouts refuse them.
+TEST(Es2PageFormatterTest, SeededRandomRgbRowsComeBackThroughThePixelLayoutOfBothFamilies)
+{
+    for (int32_t formatter : {0x6100, 0x6101}) {
+        for (int32_t alphaPosition : {1, 2}) {
+            for (int32_t width : {1, 2, 9, 61, 4961}) {
+                SCOPED_TRACE(testing::Message() << std::hex << formatter << std::dec << " alpha at " << alphaPosition
+                                                << " width " << width);
+                Es2RigSetup setup;
+                setup.formatterId = formatter;
+                setup.option = 1;
+                setup.second = {2, 4, alphaPosition, 0};
+                setup.maxWidth = 4961;
+                Es2PageRig rig(setup);
+                ASSERT_NE(rig.formatter, nullptr);
+                std::mt19937 rng(uint32_t(width * 17 + alphaPosition + formatter));
+                const int32_t height = width > 100 ? 5 : 12;
+                std::vector<Es2TestRow> rows;
+                std::vector<std::vector<uint32_t>> drawn;
+                for (int32_t y = 0; y < height; ++y) {
+                    rows.push_back(randomRow(rng, width, true, y > 0 ? &drawn.back() : nullptr));
+                    drawn.push_back(Es2RowPixels(rows.back(), width));
+                }
+                ASSERT_EQ(rig.page(0, width, rows), 0);
+                const bool ovra2 = formatter == 0x6100;
+                std::vector<std::string> files = rig.streamFiles(1);
+                files[0].erase(0, 16);
+                const int32_t first = alphaPosition == 1 ? 1 : 0;
+                const Es2DecodeShape shape{width, height, 3, 1, 1, 0xFF, first};
+                std::vector<std::vector<uint32_t>> decoded;
+                std::string error;
+                ASSERT_TRUE(ovra2 ? Es2DecodeOvra2Page(files, shape, decoded, error)
+                                  : Es2DecodeDuzi2Page(files, shape, decoded, error))
+                    << error;
+                const uint32_t colour = 0xFFFFFFu << (8 * first);
+                for (size_t y = 0; y < drawn.size(); ++y) {
+                    std::vector<uint32_t> expected = drawn[y];
+                    if (ovra2)
+                        expected[0] = 0xFFFFFFFF;
+                    for (size_t x = 0; x < expected.size(); ++x)
+                        ASSERT_EQ(decoded[y][x] & colour, expected[x] & colour) << "row " << y << ", x " << x;
+                }
+                for (int32_t option : {4, 5}) {
+                    SCOPED_TRACE(option);
+                    Es2RigSetup split = setup;
+                    split.option = option;
+                    Es2PageRig refused(split);
+                    ASSERT_NE(refused.formatter, nullptr);
+                    EXPECT_NE(refused.page(0, width, rows), 0);
+                    EXPECT_EQ(refused.sink.pages, 0);
+                }
+            }
+        }
+    }
+}
+
 // A first run over x = 0 alone leaves nothing behind the FF column; a run of its colour and
 // class after it is not a copy of the pixel to its left.
 TEST(Es2PageFormatterTest, AFirstRunOfOnePixelIsNotTakenForTheLeftNeighbourOfTheNext)

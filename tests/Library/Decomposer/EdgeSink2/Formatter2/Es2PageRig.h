@@ -1,6 +1,6 @@
 // A page formatter of either family on a line pool of its own, in-memory page streams and sink,
-// with rows described run by run; and pixel decoders for its pages, built on the coder tests'
-// symbol readers, that give the rows back from the streams.
+// with rows described run by run. Its pages are read back to pixels by the stream inspector's
+// page decoders (PageStreamPixels.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@
 #include "Imager/HB_Blocks.h"
 #include "Library/Decomposer/EdgeSink/EsTestHost.h"
 #include "Library/Decomposer/EdgeSink/SifTestStreams.h"
+#include "PageStreamPixels.h"
 
 // One run: a colour (one byte, or four bytes as a little-endian word) or its image pixels.
 struct Es2TestRun {
@@ -58,19 +59,3 @@ public:
     EsLinePool* pool = nullptr;
     EsFormatter* formatter = nullptr;
 };
-
-// The page's rows from its streams (headers already taken off). Gray pages have one byte per
-// pixel, colour pages four; fill is the blank row's byte (0, or 255 for 32-bit pixel and symbol
-// pages). layout: 1, 4 or 5 as the coder word. False with a reason when a stream does not parse.
-struct Es2DecodeShape {
-    int32_t width;
-    int32_t height;
-    int32_t components; // 1 or 4
-    int32_t layout;
-    int32_t distance;
-    uint8_t fill;
-};
-bool Es2DecodeOvra2Page(const std::vector<std::string>& streams, const Es2DecodeShape& shape,
-                        std::vector<std::vector<uint32_t>>& rows, std::string& error);
-bool Es2DecodeDuzi2Page(const std::vector<std::string>& streams, const Es2DecodeShape& shape,
-                        std::vector<std::vector<uint32_t>>& rows, std::string& error);

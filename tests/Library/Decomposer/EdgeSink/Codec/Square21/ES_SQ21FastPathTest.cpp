@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "EdgeSink/Codec/Square21/ES_SQ21Encode_EL_OVRA.h"
@@ -52,6 +53,33 @@ int32_t plainDistance(const uint8_t* a, const uint8_t* b, Sq21ByteRange r)
     for (int32_t i = r.first; i < r.first + r.count; ++i)
         d = std::max(d, std::abs(int32_t(a[i]) - int32_t(b[i])));
     return d;
+}
+
+// Each byte gets the errors around it, halved in turn from the farthest.
+template <int S, int First, int Count>
+void plainFeedback(uint8_t* pixel, const int8_t* error, const int32_t offsets[4])
+{
+    for (int32_t i = First; i < First + Count; ++i) {
+        int32_t e[4];
+        for (int32_t j = 0; j < 4; ++j)
+            e[j] = error[ptrdiff_t(offsets[j]) * S + i];
+        int32_t f = S == 1 ? (4 * e[0] + 2 * e[1] + e[2] + e[3]) / 8
+                           : int32_t(std::floor((e[0] + std::floor((e[1] + std::floor((e[2] + e[3]) / 2.0)) / 2.0)) / 2.0));
+        pixel[i] = uint8_t(std::clamp(pixel[i] + f, 0, 255));
+    }
+}
+
+Sq21ErrorFeedback plainFeedbackFor(int32_t pixelType)
+{
+    switch (pixelType) {
+    case SQ21_GREY:
+        return plainFeedback<1, 0, 1>;
+    case SQ21_RGB_LOW:
+    case SQ21_RGB_ATTRIBUTE:
+        return plainFeedback<4, 0, 3>;
+    default:
+        return plainFeedback<4, 0, 4>;
+    }
 }
 
 template <int S, Layout L>
@@ -113,7 +141,7 @@ void plainRasterRow(Sq21LineCoder* c, const uint8_t* row)
                     continue;
                 }
             }
-            ES_SQ21FeedbackOf<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, c->feedback);
+            plainFeedback<S, L.fed.first, L.fed.count>(p, err + ptrdiff_t(x) * S, c->feedback);
         }
         ES_SQ21BeginLiteral(c, b, score);
         ES_SQ21PutLiteralBytes(b, p, p - S, {L.coded.first, L.coded.count, 0}, 0);
@@ -143,7 +171,7 @@ Sq21RasterCoder plainRasterCoder(int32_t pixelType)
 }
 
 // ---- The run-line modes, composed from the bound kernels but for the near match, which is
-// kept here one position at a time.
+// kept here one position at a time, and the error feedback, one byte at a time.
 
 // The nearest class-2 predicted pixel within the tolerance, the earlier position on a tie.
 template <int S, int First, int Count>
@@ -319,6 +347,23 @@ Page noisePage(int32_t width, int32_t height, uint32_t seed)
     return page;
 }
 
+// Lines of class-2 pixels one step apart, coded as near matches that change them and exact
+// runs, with no literal whose feedback changes a pixel (the first line is class 0, so it leaves
+// no errors); each is repeated below, marked as the same: the shortcut must not be taken there.
+Page nearOnlyPage(int32_t width, int32_t height)
+{
+    Page page(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            Pixel& p = page.at(x, y);
+            const uint8_t v = y == 0 ? uint8_t(150 + 20 * (x % 3)) : uint8_t(100 + (x & 1 && x < width - 2));
+            p.value[0] = p.value[1] = p.value[2] = v;
+            p.value[3] = 7;
+            p.flags = uint8_t(ES_RUN_IMAGE | (y == 0 ? 0 : 2) | (y >= 2 && y % 2 == 0 ? ES_RUN_SAME_AS_ABOVE : 0));
+        }
+    return page;
+}
+
 std::vector<std::pair<std::string, Page>> pages(int32_t width, int32_t height, uint32_t seed)
 {
     std::vector<std::pair<std::string, Page>> out;
@@ -326,6 +371,7 @@ std::vector<std::pair<std::string, Page>> pages(int32_t width, int32_t height, u
     for (Content content : {Content::Text, Content::Image, Content::Mixed})
         out.emplace_back(ovratest::contentName(content), maker.make(width, height, content));
     out.emplace_back("noise", noisePage(width, height, seed));
+    out.emplace_back("near only", nearOnlyPage(width, height));
     return out;
 }
 
@@ -356,6 +402,7 @@ void expectSameCoding(ovratest::Host& host, const Format& f, const Geometry& g, 
     else
         e.modeCoders[mode] = mode == 0 ? plainRunLine<false> : plainRunLine<true>;
     e.nearMatch = plainNearMatchFor(e.coder.pixelType);
+    e.errorFeedback = plainFeedbackFor(e.coder.pixelType);
     ASSERT_TRUE(fast.codePage(page, shape)) << what;
     ASSERT_TRUE(plain.codePage(page, shape)) << what;
     EXPECT_EQ(fast.encoder().coder.selector, e.coder.selector) << what;

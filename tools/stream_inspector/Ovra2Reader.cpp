@@ -1,4 +1,4 @@
-#include "Ovra2TestDecoder.h"
+#include "Ovra2Reader.h"
 
 #include <sstream>
 
@@ -57,14 +57,16 @@ public:
         return true;
     }
     void skip(int32_t n) { bit_ += size_t(n); }
-    // The rest of the last byte is 1 bits and nothing follows.
-    bool endsPadded()
+    // The rest of the byte is 1 bits.
+    bool padded()
     {
         for (; bit_ % 8 != 0; ++bit_)
             if (((uint8_t(bytes_[bit_ / 8]) >> (7 - bit_ % 8)) & 1u) == 0)
                 return false;
-        return bit_ == bytes_.size() * 8;
+        return true;
     }
+    // ... and nothing follows.
+    bool endsPadded() { return padded() && bit_ == bytes_.size() * 8; }
     size_t position() const { return bit_; }
 
 private:
@@ -106,7 +108,7 @@ std::string where(const char* what, size_t stream, const BitReader& r)
 // One stream holding symbols; components come from the readers named in parts (the symbol
 // stream itself for interleaved layouts).
 bool decodeSymbols(size_t index, BitReader& r, const Ovra2Shape& shape, std::vector<BitReader*> parts,
-                   std::vector<Ovra2Call>& calls, std::string& error)
+                   std::vector<Ovra2Call>& calls, std::string& error, bool toTheEnd = true)
 {
     const Rows* order = &order1;
     for (;;) {
@@ -162,13 +164,24 @@ bool decodeSymbols(size_t index, BitReader& r, const Ovra2Shape& shape, std::vec
             calls.push_back(Ovra2Call::of(Ovra2Call::switchTable));
         }
     }
-    if (!r.endsPadded()) {
+    if (toTheEnd ? !r.endsPadded() : !r.padded()) {
         error = where("the end is not 1-bit padding", index, r);
         return false;
     }
     return true;
 }
 
+}
+
+size_t Ovra2PageLength(const std::string& bytes, int32_t components)
+{
+    BitReader r(bytes);
+    std::vector<Ovra2Call> calls;
+    std::string error;
+    const Ovra2Shape shape{Ovra2Layout::pixel, components, Ovra2AttrForm::none};
+    if (!decodeSymbols(0, r, shape, std::vector<BitReader*>(size_t(components), &r), calls, error, false))
+        return 0;
+    return r.position() / 8;
 }
 
 bool Ovra2Decode(const std::vector<std::string>& streams, const Ovra2Shape& shape, std::vector<Ovra2Call>& calls,

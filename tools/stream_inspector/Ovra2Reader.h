@@ -1,9 +1,10 @@
-// A reader of OVRA2 pages written for the tests from the OVRA codec's own description of its
-// code tables (order tables 1 and 2, run table 1, error table 1, marker table 5, tag tables),
-// typed here again rather than taken from the production rows: a wrong entry on either side
-// cannot pass both. It gives back the coder calls a page was made of.
+// A reader of OVRA2 pages, for the stream inspector and the tests, written from the OVRA codec's
+// own description of its code tables (order tables 1 and 2, run table 1, error table 1, marker
+// table 5, tag tables), typed here again rather than taken from the production rows: a wrong
+// entry on either side cannot pass both. It gives back the coder calls a page was made of.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,3 +46,7 @@ bool Ovra2Decode(const std::vector<std::string>& streams, const Ovra2Shape& shap
                  std::string& error);
 
 std::string Ovra2Describe(const Ovra2Call& call);
+
+// The length of the one-stream page at the start of bytes, up to the byte that holds its end
+// marker; 0 when it does not parse.
+size_t Ovra2PageLength(const std::string& bytes, int32_t components);

@@ -1,4 +1,4 @@
-#include "Duzi2TestDecoder.h"
+#include "Duzi2Reader.h"
 
 namespace {
 
@@ -16,6 +16,55 @@ struct Reader {
     }
 };
 
+// The record a head opens, and how many pixel values follow it.
+bool readHead(uint8_t b0, uint8_t b1, Duzi2Record& rec, int32_t& count, std::string& error)
+{
+    if (b0 >> 5 == 6) {
+        // A pattern: units of c left matches and a literal (192..194) or of a literal and
+        // d left matches (196..198); one value per unit.
+        int32_t unit = b0 <= 194 ? b0 - 191 + 1 : b0 - 195 + 1;
+        if (b0 > 198 || b0 == 195) {
+            error = "no such pattern code";
+            return false;
+        }
+        rec.kind = Duzi2Record::pattern;
+        rec.kind1 = b0;
+        rec.length1 = b1 + 1;
+        count = rec.length1 / unit;
+    } else if (((b0 >> 3) & 3) == 3) {
+        rec.kind = Duzi2Record::token;
+        rec.kind1 = b0 >> 5;
+        rec.length1 = ((b0 & 7) << 8 | b1) + 1;
+        count = rec.kind1 == 5 ? rec.length1 : 0;
+    } else {
+        rec.kind = Duzi2Record::pair;
+        rec.kind1 = b0 >> 5;
+        rec.kind2 = (b0 >> 2) & 7;
+        rec.length1 = ((b0 & 3) << 3 | b1 >> 5) + 1;
+        rec.length2 = (b1 & 31) + 1;
+        count = (rec.kind1 == 5 ? rec.length1 : 0) + (rec.kind2 == 5 ? rec.length2 : 0);
+    }
+    return true;
+}
+
+}
+
+size_t Duzi2PageLength(const std::string& bytes, int32_t components, int64_t pixels)
+{
+    size_t at = 0;
+    int64_t covered = 0;
+    std::string error;
+    while (covered < pixels) {
+        if (at + 2 > bytes.size())
+            return 0;
+        Duzi2Record rec;
+        int32_t count = 0;
+        if (!readHead(uint8_t(bytes[at]), uint8_t(bytes[at + 1]), rec, count, error))
+            return 0;
+        at += 2 + size_t(count) * size_t(components);
+        covered += rec.length1 + (rec.kind == Duzi2Record::pair ? rec.length2 : 0);
+    }
+    return covered == pixels && at <= bytes.size() ? at : 0;
 }
 
 bool Duzi2Decode(const std::vector<std::string>& streams, Duzi2Layout layout, int32_t components,
@@ -45,31 +94,8 @@ bool Duzi2Decode(const std::vector<std::string>& streams, Duzi2Layout layout, in
         }
         Duzi2Record rec;
         int32_t count = 0;
-        if (b0 >> 5 == 6) {
-            // A pattern: units of c left matches and a literal (192..194) or of a literal and
-            // d left matches (196..198); one value per unit.
-            int32_t unit = b0 <= 194 ? b0 - 191 + 1 : b0 - 195 + 1;
-            if (b0 > 198 || b0 == 195) {
-                error = "no such pattern code";
-                return false;
-            }
-            rec.kind = Duzi2Record::pattern;
-            rec.kind1 = b0;
-            rec.length1 = b1 + 1;
-            count = rec.length1 / unit;
-        } else if (((b0 >> 3) & 3) == 3) {
-            rec.kind = Duzi2Record::token;
-            rec.kind1 = b0 >> 5;
-            rec.length1 = ((b0 & 7) << 8 | b1) + 1;
-            count = rec.kind1 == 5 ? rec.length1 : 0;
-        } else {
-            rec.kind = Duzi2Record::pair;
-            rec.kind1 = b0 >> 5;
-            rec.kind2 = (b0 >> 2) & 7;
-            rec.length1 = ((b0 & 3) << 3 | b1 >> 5) + 1;
-            rec.length2 = (b1 & 31) + 1;
-            count = (rec.kind1 == 5 ? rec.length1 : 0) + (rec.kind2 == 5 ? rec.length2 : 0);
-        }
+        if (!readHead(b0, b1, rec, count, error))
+            return false;
         for (int32_t i = 0; i < count; ++i) {
             uint32_t value = 0;
             for (int32_t k = 0; k < components; ++k) {

@@ -1,7 +1,8 @@
-// A reader of DUZI2 pages written for the tests from the record formats of the DUZI2 stream
-// (token, token pair, pattern), not from our coder: it gives back the records a page holds with
-// the coded bytes of their pixel values.
+// A reader of DUZI2 pages, for the stream inspector and the tests, written from the record
+// formats of the DUZI2 stream (token, token pair, pattern), not from our coder: it gives back the
+// records a page holds with the coded bytes of their pixel values.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,3 +28,7 @@ enum class Duzi2Layout {
 // not agree.
 bool Duzi2Decode(const std::vector<std::string>& streams, Duzi2Layout layout, int32_t components,
                  std::vector<Duzi2Record>& records, std::string& error);
+
+// The length of the one-stream page of so many pixels at the start of bytes: its records up to
+// the one that fills the page; 0 when they do not parse or the bytes end first.
+size_t Duzi2PageLength(const std::string& bytes, int32_t components, int64_t pixels);

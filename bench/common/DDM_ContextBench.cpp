@@ -1,0 +1,156 @@
+// The driver-data context on a generated model of about 1 MB (every item of the special-item
+// table with options and rule lists, and papers) with a cfg file of Special1 settings and a
+// merge policy; the value read, the DEVMODE comparison and a trace call with the log off.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DDC_Compiler.h"
+#include "DMA_ValueCore.h"
+#include "Loader.h"
+#include "Path.h"
+#include "Spooler.h"
+#include "ddm_Context.h"
+#include "ddm_Groups.h"
+#include "ddm_Value.h"
+#include "log_Trace.h"
+#include "support/ScratchDir.h"
+#include "util_Module.h"
+
+namespace {
+
+std::string description(size_t* items)
+{
+    const std::string padding(240, 'n');
+    std::string text = "file \"bench.ddd\" {\n identifier \"bench\" version \"V:1.0.0\" format 5632 model \"Bench Model\""
+                       " chain \"bench2.ddd\"\n";
+    int option = 1;
+    *items = 0;
+    const DdmGroup* groups = ddm_GroupTable();
+    for (int g = 0; g < kDdmGroupCount; ++g)
+        for (WORD r = 0; r < groups[g].rowCount; ++r) {
+            const DWORD id = groups[g].rows[r].id;
+            if (id == 1 || id == 259 || (id > 274 && id <= 285))
+                continue;
+            const int kind = groups[g].area == DDM_AREA_PRINTER ? 3 : 4;
+            std::string options;
+            for (int k = 0; k < 4; ++k) {
+                options += std::to_string(option + k) + " ";
+                text += " record " + std::to_string(kind + 10) + " " + std::to_string(option + k) + " { name \"" +
+                        padding + std::to_string(k) + "\" value value 3 " + std::to_string(k) + " }\n";
+            }
+            option += 4;
+            text += " record " + std::to_string(kind) + " " + std::to_string(id) + " { name \"" + padding +
+                    "\" control 2 default 1 options [" + options + "] rules7 [1 2] rules8 [3] }\n";
+            ++*items;
+        }
+    for (int p = 0; p < 40; ++p)
+        text += " record 10 " + std::to_string(500 + p) + " { name \"Paper " + std::to_string(p) + "\" a 1700 b 1700 c 1700 }\n";
+    text += " record 17 1700 { a (2100 2970) b (10 20) }\n}\n"
+            "file \"bench2.ddd\" { identifier \"b2\" version \"V:1.0.0\" format 1024 model \"second\" }\n";
+    return text;
+}
+
+struct Bench {
+    Bench()
+    {
+        std::error_code error;
+        std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir.path("libzephfixture.so"), error);
+        util_SetModuleHandle(LoadLibraryW(PLT_HostPathToWindows(dir.path("libzephfixture.so")).c_str()));
+        std::vector<DdcOutput> outputs;
+        std::string message;
+        size_t items = 0;
+        if (!DDC_Compile(description(&items), outputs, message))
+            return;
+        for (const DdcOutput& out : outputs) {
+            std::ofstream(dir.path(out.name), std::ios::binary)
+                .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+            modelBytes += out.bytes.size();
+        }
+        std::ofstream(dir.path("bench2.cfg")) << "[Bench_Model]\nColorMode.enforced=gray\nduplex.default=2\n"
+                                                 "staple.display=dimout\nMONOCOLOR_PRINT=1\n"
+                                                 "[DME,1]\ncollate.merge=2\nbin.WindowsValue=1\nbin.TRAY2=15\n";
+        PltPrinter p;
+        p.name = u"Bench";
+        p.dataFile = PLT_HostPathToWindows(dir.path("bench.ddd"));
+        PLT_AddPrinter(p);
+        std::u16string name = p.name;
+        OpenPrinterW(name.data(), &printer, nullptr);
+    }
+    ~Bench() { ClosePrinter(printer); }
+    ScratchDir dir;
+    HANDLE printer = nullptr;
+    size_t modelBytes = 0;
+};
+
+Bench& bench()
+{
+    static Bench b;
+    return b;
+}
+
+void BM_DdmOpenContext(benchmark::State& state)
+{
+    Bench& b = bench();
+    DdmContext* probe = ddm_OpenContext(b.printer);
+    if (probe == nullptr || probe->special1 == nullptr || probe->policy == nullptr) {
+        state.SkipWithError("the generated model did not open with its cfg file");
+        ddm_CloseContext(probe);
+        return;
+    }
+    ddm_CloseContext(probe);
+    for (auto _ : state) {
+        DdmContext* context = ddm_OpenContext(b.printer);
+        benchmark::DoNotOptimize(context);
+        ddm_CloseContext(context);
+    }
+    state.counters["model_bytes"] = static_cast<double>(b.modelBytes);
+}
+BENCHMARK(BM_DdmOpenContext)->Unit(benchmark::kMillisecond);
+
+void BM_DdmGetValue(benchmark::State& state)
+{
+    std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printer(DDM_PRINTERDATA_SIZE);
+    std::vector<WORD> ids;
+    const DdmGroup* groups = ddm_GroupTable();
+    for (int g = 0; g < kDdmGroupCount; ++g)
+        for (WORD r = 0; r < groups[g].rowCount; ++r)
+            ids.push_back(static_cast<WORD>(groups[g].rows[r].id));
+    size_t i = 0;
+    for (auto _ : state) {
+        WORD type;
+        DWORD size;
+        DdmValueSlot slot;
+        benchmark::DoNotOptimize(ddm_GetValue(ids[i], devmode.data(), printer.data(), &type, &size, &slot));
+        benchmark::DoNotOptimize(slot);
+        i = i + 1 == ids.size() ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DdmGetValue);
+
+void BM_DdmCompareDevmodes(benchmark::State& state)
+{
+    std::vector<BYTE> a(DDM_DEVMODE_SIZE, 0), b(DDM_DEVMODE_SIZE, 0), printer(DDM_PRINTERDATA_SIZE, 0);
+    ddm_SetValueArg(a.data(), printer.data(), 297, DDM_TYPE_STRING, 12, u"stamp");
+    b = a;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ddm_CompareDevmodes(a.data(), b.data(), printer.data()));
+}
+BENCHMARK(BM_DdmCompareDevmodes)->Unit(benchmark::kMicrosecond);
+
+void BM_TraceWithLogOff(benchmark::State& state)
+{
+    bench();
+    log_Init(); // no zephdrv.cfg: off
+    for (auto _ : state)
+        benchmark::DoNotOptimize(log_TraceEnter(u"DrvBitBlt"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TraceWithLogOff);
+
+}  // namespace
