@@ -254,16 +254,14 @@ int32_t StartImage(PM_Generator* generator, PmImage* request, const Bytes& palet
 {
     if (PM_Generator_StartImage(generator, request) != 0)
         return 1;
+    if (!palette.empty())
+        std::memcpy(request->buffer, palette.data(), palette.size());
     if (request->inFile) {
-        if (!palette.empty())
-            std::memcpy(request->buffer, palette.data(), palette.size());
         return std::fwrite(pixels.data(), 1, pixels.size(), request->spoolFile) == pixels.size() &&
                        std::fflush(request->spoolFile) == 0
                    ? 0
                    : 1;
     }
-    if (!palette.empty())
-        std::memcpy(request->buffer, palette.data(), palette.size());
     std::memcpy(request->buffer + palette.size(), pixels.data(), pixels.size());
     return 0;
 }
