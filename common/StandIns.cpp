@@ -195,10 +195,3 @@ int StandIns_TakeMonitorQueries()
     g_monitorQueries = 0;
     return queries;
 }
-
-// ---- Until the defaults builder lands beside its declaration: a weak body that builds nothing,
-// so that the stand-ins above link. Its real body replaces it at link time.
-__attribute__((weak)) int ddm_BuildDefaults(DdmContext*, BYTE*, BYTE*, LPCWSTR)
-{
-    return 0;
-}

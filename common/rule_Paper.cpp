@@ -7,6 +7,7 @@
 #include "StandIns.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
+#include "ddm_Defaults.h"
 #include "ddm_Value.h"
 #include "util_OsVersion.h"
 #include "util_User.h"
@@ -359,15 +360,12 @@ int rule_IsJobMonitorEnabled(DdmContext* context)
         return 0;
     DdmValueSlot value{};
     WORD type = 0;
-    uint16_t status = kDdmError;
-    if (!ddm_GetModelDefault(context, 8201, &value, &type, &status) || status != kDdmOk)
+    DWORD size = 0;
+    if (ddm_GetItemDefault(context, 8201, &type, &size, &value) != 1)
         return 0;
-    if (type == DDM_TYPE_STRING)
-        ddm_FreeModelValue(&value, type);
-    if (context->special1 != nullptr)
-        cfg_GetSpecial1Default(8201, context->special1, &value, type);
     DWORD number = 0;
     std::memcpy(&number, value.bytes, 4);
+    ddm_FreeItemDefault(8201, &value, type);
     return available != 0 && type == DDM_TYPE_BOOL && number != 0 ? 1 : 0;
 }
 
