@@ -333,4 +333,61 @@ TEST(ConstraintEngineTest, FlagsWord3PassesOverIdsAlreadyForced)
     EXPECT_EQ(m.get(11), 7);
 }
 
+TEST(ConstraintEngineTest, Mode1DropsAGroupWhoseItemsConflictOnTheirOwn)
+{
+    ASSERT_TRUE(DddModels::get().ok());
+    // Rule 1 (option 1 of item 265): item 7 is 1. Rule 2 (item 7's own record): kind 1 when item 12 is 3.
+    const std::string rules =
+        "record 4 7 { name \"Orientation\" default 1 options [1520] rules7 [2] }\n"
+        "record 14 1520 { name \"portrait\" value value 2 1 }\n"
+        "record 7 701 { trigger (0 0 265 value 3 none) flags 2 text \"\" conditions [(0 1 7 value 2 1 3)] entries [] }\n"
+        "record 7 702 { trigger (0 0 7 value 2 none) flags 1 text \"\" conditions [(0 1 12 value 2 3 3)] entries [] }\n";
+    RuleModel m("recheck.ddd", ruleModelText("recheck.ddd", "", "rules7 [1]", rules));
+    ASSERT_TRUE(m.ok());
+    base(m); // item 12 is 3: item 7 conflicts by itself
+    Outcome out = check(m, 1, 1);
+    EXPECT_EQ(out.kind, 0);
+    EXPECT_EQ(out.fired7, Ids{});
+    EXPECT_EQ(out.changed, Ids{});
+    out = check(m, 0, 1);
+    EXPECT_EQ(out.kind, 2);
+    EXPECT_EQ(out.fired7, Ids{1});
+    m.set(12, 0);
+    out = check(m, 1, 1);
+    EXPECT_EQ(out.kind, 2);
+    EXPECT_EQ(out.changed, (Ids{7, 265}));
+}
+
+TEST(ConstraintEngineTest, InterestIdsLimitWhichItemsRunTheirRules)
+{
+    ASSERT_TRUE(DddModels::get().ok());
+    const std::string rules = "record 7 701 { trigger (0 0 265 value 3 none) flags 2 text \"\" "
+                              "conditions [(0 1 7 value 2 1 3)] entries [] }";
+    RuleModel m("interest.ddd", ruleModelText("interest.ddd", "", "rules7 [1]", rules));
+    ASSERT_TRUE(m.ok());
+    base(m);
+    const WORD value = 1;
+    ConflictList* list = rule_NewConflictList();
+    auto run = [&](const WORD* interest) {
+        return rule_CheckItemChange(0, rulePrinter(), &m.context, m.devmode.data(), m.printerData.data(), interest, 265,
+                                    DDM_TYPE_WORD, &value, list, nullptr, 0);
+    };
+    const WORD other[] = {11, 0};
+    list->kind = 4;
+    ASSERT_EQ(run(other), 0);
+    EXPECT_EQ(list->kind, 4); // not interested: the caller's list comes back
+    const WORD itself[] = {11, 265, 0};
+    ASSERT_EQ(run(itself), 0);
+    EXPECT_EQ(list->kind, 2);
+    // The previous check's related ids (7) count too.
+    const WORD related[] = {7, 0};
+    ASSERT_EQ(run(related), 0);
+    EXPECT_EQ(list->kind, 2);
+    const WORD empty[] = {0};
+    list->kind = 0;
+    ASSERT_EQ(run(empty), 0);
+    EXPECT_EQ(list->kind, 2);
+    rule_FreeConflictList(list);
+}
+
 }  // namespace

@@ -426,4 +426,26 @@ TEST(RulePaperSizeTest, ScalingAgainstPrintableSizes)
     EXPECT_EQ(rule_CheckPaperSizeRule(&settings, &stored, &ids), 0);
 }
 
+TEST_F(RuleChecks, Item293AsksTheOsVersion)
+{
+    RuleModel& m = *model;
+    const PltOsVersion saved = PLT_GetOsVersion();
+    struct Row {
+        DWORD platform, major;
+        WORD value;
+        WORD kind;
+    };
+    const Row rows[] = {{2, 4, 3, 1}, {2, 4, 2, 0}, {2, 6, 3, 0}, {1, 4, 3, 1}};
+    for (const Row& row : rows) {
+        PLT_SetOsVersion({row.platform, row.major, 0, 1381, 0});
+        ConflictList* list = rule_NewConflictList();
+        ASSERT_EQ(rule_CheckItemChange(0, rulePrinter(), &m.context, m.devmode.data(), m.printerData.data(), nullptr,
+                                       293, DDM_TYPE_WORD, &row.value, list, nullptr, 0),
+                  0);
+        EXPECT_EQ(list->kind, row.kind) << row.platform << "." << row.major << " value " << row.value;
+        rule_FreeConflictList(list);
+    }
+    PLT_SetOsVersion(saved);
+}
+
 }  // namespace
