@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,8 @@
 // The seeded printer, open, with its context.
 class PaperPrinter {
 public:
-    explicit PaperPrinter(const std::u16string& name = u"Paper Printer", bool withForms = true)
+    explicit PaperPrinter(const std::u16string& name = u"Paper Printer", bool withForms = true,
+                          const std::vector<PltForm>& extraForms = {})
     {
         static std::string error;
         static const bool compiled = DddModels::get().ok() && DddModels::get().compile(kPaperModel, &error);
@@ -25,6 +28,7 @@ public:
         p.dataFile = DddModels::get().path("paper.ddd");
         if (withForms)
             p.forms = paperForms();
+        p.forms.insert(p.forms.end(), extraForms.begin(), extraForms.end());
         PLT_AddPrinter(p);
         std::u16string copy = name;
         OpenPrinterW(copy.data(), &handle, nullptr);
@@ -42,3 +46,15 @@ public:
     HANDLE handle = nullptr;
     DdmContext* context = nullptr;
 };
+
+// The model's cfg file (named after its chained file), for the printers opened while it stands.
+inline void writeCfgFile(const std::string& text)
+{
+    std::ofstream(DddModels::get().hostPath("paper2.cfg"), std::ios::binary) << text;
+}
+
+inline void removeCfgFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(DddModels::get().hostPath("paper2.cfg"), ignored);
+}

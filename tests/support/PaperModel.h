@@ -49,8 +49,8 @@ file "paper.ddd" {
   record 14 815 { name "Tray 1" value value 2 1 }
   record 14 816 { name "Manual" value value 2 4 }
   record 4 14 { name "Resolution" control 2 default 1 options [817 818] }
-  record 14 817 { name "600" value value 10 0x02580258 }
-  record 14 818 { name "300" value value 10 0x012C012C }
+  record 14 817 { name "600" value value 5 0x02580258 }
+  record 14 818 { name "300" value value 5 0x012C012C }
   record 4 16 { name "Duplex" control 2 default 1 options [819 820] }
   record 14 819 { name "Off" value value 2 1 }
   record 14 820 { name "Long" value value 2 2 }
@@ -61,7 +61,7 @@ file "paper.ddd" {
   record 14 823 { name "Off" value value 2 0 }
   record 14 824 { name "On" value value 2 1 }
   record 4 23 { name "Intent" control 2 default 1 options [825] }
-  record 14 825 { name "Pictures" value value 10 2 }
+  record 14 825 { name "Pictures" value value 5 2 }
   record 4 265 { name "Driver source" control 2 default 1 options [826] }
   record 14 826 { name "Auto" value value 3 15 }
   record 4 270 { name "Color mode" control 2 default 2 options [827 828] }
