@@ -20,3 +20,8 @@ int stamp_GetDefaultFont(LOGFONTW* font);
 // the final NUL fitted, else 12; count and byteSize report what was taken and what is needed.
 int stamp_ListNames(HANDLE printer, LPWSTR buffer, DWORD* count, DWORD* byteSize, DdmContext* context);
 void StandIns_SetStampNames(const std::vector<std::u16string>& names);
+
+// ---- Settings layout migration: only a DEVMODE of the current layout is taken over (1, with the
+// driver version made current); any other gets the model defaults (2); -1 when not even those
+// can be built. out: the first 1576 bytes are written.
+int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context);
