@@ -9,6 +9,8 @@
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
+#include "ddm_Merge.h"
+#include "Path.h"
 #include "ddm_Value.h"
 
 // ---- PrinterData block: as for a printer with nothing stored. Removed by the printer-data issue.
@@ -76,6 +78,64 @@ int stamp_ListNames(HANDLE, LPWSTR buffer, DWORD* count, DWORD* byteSize, DdmCon
         *count = taken;
     *byteSize = used;
     return endFits ? 1 : 12;
+}
+
+// ---- Settings layout migration: the equal-version road and the defaults. Removed by the
+// migration issue.
+namespace {
+
+struct DevmodeVersion {
+    LONG size;
+    LONG specVersion;
+    LONG driverExtra;
+    LONG layout;
+    LONG driver;
+    WCHAR model[32];
+};
+
+// From a 5552-byte buffer: the model name stands 4 bytes after the public part, cut to 31 characters.
+bool readVersion(BYTE* devmode, DevmodeVersion* v)
+{
+    if (!ddm_ReadItemNumber(4, devmode, nullptr, &v->size) || !ddm_ReadItemNumber(2, devmode, nullptr, &v->specVersion) ||
+        !ddm_ReadItemNumber(5, devmode, nullptr, &v->driverExtra) || v->driverExtra < 69 ||
+        !ddm_ReadItemNumber(0x101, devmode, nullptr, &v->layout) || !ddm_ReadItemNumber(0x102, devmode, nullptr, &v->driver))
+        return false;
+    const DWORD at = static_cast<DWORD>(v->size) + 4;
+    if (at + 64 > DDM_DEVMODE_SIZE)
+        return false;
+    ddm_CopyText(devmode + at, 64, v->model, 32);
+    return true;
+}
+
+}  // namespace
+
+int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context)
+{
+    if (out == nullptr)
+        return -1;
+    BYTE* defaults = util_AllocDevmode(2);
+    if (defaults == nullptr)
+        return -1;
+    if (ddm_BuildDefaults(context, defaults, nullptr, deviceName) != 1) {
+        GlobalFree(defaults);
+        return -1;
+    }
+    BYTE* work = ddm_CopyIncomingDevmode(stored);
+    DevmodeVersion was{}, now{};
+    int outcome = 2;
+    if (work != nullptr && readVersion(work, &was) && readVersion(defaults, &now) && was.size == now.size &&
+        was.specVersion == now.specVersion && PLT_EqualNoCase(std::u16string_view(was.model), std::u16string_view(now.model)) &&
+        was.layout == now.layout) {
+        std::memcpy(out, work, DDM_EXTENSION_BASE);
+        outcome = 1;
+        if (was.driver != now.driver && ddm_SetItemNumber(0x102, out, nullptr, now.driver) != DMA_OK)
+            outcome = 2;
+    }
+    if (outcome == 2)
+        std::memcpy(out, defaults, DDM_EXTENSION_BASE);
+    GlobalFree(work);
+    GlobalFree(defaults);
+    return outcome;
 }
 
 // ---- Stamps of the constraint engine's checks. Removed by the stamps issue.

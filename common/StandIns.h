@@ -21,6 +21,11 @@ int stamp_GetDefaultFont(LOGFONTW* font);
 int stamp_ListNames(HANDLE printer, LPWSTR buffer, DWORD* count, DWORD* byteSize, DdmContext* context);
 void StandIns_SetStampNames(const std::vector<std::u16string>& names);
 
+// ---- Settings layout migration: only a DEVMODE of the current layout is taken over (1, with the
+// driver version made current); any other gets the model defaults (2); -1 when not even those
+// can be built. out: the first 1576 bytes are written.
+int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context);
+
 // ---- Stamps of the constraint engine's checks: the stored stamps are the names a test sets;
 // a stamp's 832-byte record is zero unless a test sets one for its name.
 constexpr DWORD kStampRecordSize = 832;

@@ -241,10 +241,3 @@ int ddm_CheckItemValue(DdmContext* context, WORD id, BYTE* devmode, BYTE* printe
     return descriptor->handler(context, operation, id, &args) != 0;
 }
 
-int ddm_ValidateDevmodeItems(BYTE* devmode)
-{
-    for (WORD id : {WORD(2), WORD(4), WORD(5), WORD(257)})
-        if (!ddm_CheckItemValue(nullptr, id, devmode, nullptr, kDdmOpCheck))
-            return 0;
-    return 1;
-}

@@ -1,10 +1,9 @@
-// A printer whose model knows Letter (1), Letter Small (2), A4 (9), B5 (JIS) (13), the custom
-// size (256) and the user size (262, whose range is 940 x 1260 to 3000 x 4320 tenths of a
-// millimetre), seeded with the spooler's first thirteen built-in forms and user forms around the
-// custom range: "Max" equals the maximum, "Above" lies just above it.
+// The paper model (support/PaperModel.h) behind a seeded, open printer with its context.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,70 +11,13 @@
 #include "Spooler.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
-
-inline constexpr const char* kPaperModel = R"ddt(
-file "paper.ddd" {
-  identifier "paper"
-  version "V:1.0.0"
-  format 5632
-  model "Paper Printer 1"
-  chain "paper2.ddd"
-  field 4 99
-  field 5 2
-  field 7 1
-  field 23 1
-  field 41 12
-  record 4 8 { name "Paper size" control 1 default 3 options [801 802 803 804 805 806] }
-  record 14 801 { name "Letter" refkind 10 refid 601 value value 2 1 }
-  record 14 802 { name "Letter Small" refkind 10 refid 606 value value 2 2 }
-  record 14 803 { name "A4" refkind 10 refid 602 value value 2 9 }
-  record 14 804 { name "B5 (JIS)" refkind 10 refid 603 value value 2 13 }
-  record 14 805 { name "Custom size" refkind 10 refid 604 value value 2 256 }
-  record 14 806 { name "User size" refkind 10 refid 605 value value 2 262 }
-  record 10 601 { name "Letter" a 1701 c 1799 b 1799 d 0 }
-  record 10 606 { name "Letter Small" a 1701 c 1799 b 1799 d 0 }
-  record 10 602 { name "A4" a 1700 c 1799 b 1799 d 0 }
-  record 10 603 { name "B5 (JIS)" a 1702 c 1799 b 1799 d 0 }
-  record 10 604 { name "Custom size" a 1700 c 1797 b 1796 d 0 }
-  record 10 605 { name "User size" a 1700 c 1797 b 1796 d 0 }
-  record 17 1700 { a (2100 2970) b (0 0) }
-  record 17 1701 { a (2159 2794) b (0 0) }
-  record 17 1702 { a (1820 2570) b (0 0) }
-  record 17 1796 { a (10 20) b (30 40) }
-  record 17 1797 { a (900 1200) b (2960 4260) }
-  record 17 1799 { a (0 0) b (0 0) }
-}
-file "paper2.ddd" {
-  identifier "paper2"
-  version "V:1.0.0"
-  format 1024
-  model "second"
-}
-)ddt";
-
-inline std::vector<PltForm> paperForms()
-{
-    const auto builtin = [](const char16_t* name, LONG w, LONG l) {
-        return PltForm{FORM_BUILTIN, name, {w, l}, {0, 0, w, l}};
-    };
-    const auto user = [](const char16_t* name, LONG w, LONG l) {
-        return PltForm{FORM_USER, name, {w, l}, {0, 0, w, l}};
-    };
-    return {builtin(u"Letter", 215900, 279400),   builtin(u"Letter Small", 215900, 279400),
-            builtin(u"Tabloid", 279400, 431800),  builtin(u"Ledger", 431800, 279400),
-            builtin(u"Legal", 215900, 355600),    builtin(u"Statement", 139700, 215900),
-            builtin(u"Executive", 184150, 266700), builtin(u"A3", 297000, 420000),
-            builtin(u"A4", 210000, 297000),       builtin(u"A4 Small", 210000, 297000),
-            builtin(u"A5", 148000, 210000),       builtin(u"B4 (JIS)", 257000, 364000),
-            builtin(u"B5 (JIS)", 182000, 257000), user(u"Max", 300000, 432000),
-            user(u"Above", 300100, 432000),       user(u"My B5", 182000, 257000),
-            user(u"Odd", 123400, 234500),         user(u"User size", 200000, 300000)};
-}
+#include "support/PaperModel.h"
 
 // The seeded printer, open, with its context.
 class PaperPrinter {
 public:
-    explicit PaperPrinter(const std::u16string& name = u"Paper Printer", bool withForms = true)
+    explicit PaperPrinter(const std::u16string& name = u"Paper Printer", bool withForms = true,
+                          const std::vector<PltForm>& extraForms = {})
     {
         static std::string error;
         static const bool compiled = DddModels::get().ok() && DddModels::get().compile(kPaperModel, &error);
@@ -86,6 +28,7 @@ public:
         p.dataFile = DddModels::get().path("paper.ddd");
         if (withForms)
             p.forms = paperForms();
+        p.forms.insert(p.forms.end(), extraForms.begin(), extraForms.end());
         PLT_AddPrinter(p);
         std::u16string copy = name;
         OpenPrinterW(copy.data(), &handle, nullptr);
@@ -103,3 +46,15 @@ public:
     HANDLE handle = nullptr;
     DdmContext* context = nullptr;
 };
+
+// The model's cfg file (named after its chained file), for the printers opened while it stands.
+inline void writeCfgFile(const std::string& text)
+{
+    std::ofstream(DddModels::get().hostPath("paper2.cfg"), std::ios::binary) << text;
+}
+
+inline void removeCfgFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(DddModels::get().hostPath("paper2.cfg"), ignored);
+}
