@@ -22,17 +22,17 @@ inline std::string ruleModelText(const std::string& name, const std::string& ite
                                  const std::string& optionLists, const std::string& extra)
 {
     return "file \"" + name + "\" {\n version \"V:1.0.0\" format 5632\n" +
-           " record 4 265 { name \"Source\" default 1 options [1501 1502 1508 1509] " + itemLists + " }\n" +
+           " record 4 265 { name \"Source\" control 2 default 1 options [1501 1502 1508 1509] " + itemLists + " }\n" +
            " record 14 1501 { name \"one\" " + optionLists + " value value 3 1 }\n" +
            " record 14 1502 { name \"two\" " + optionLists + " value value 3 2 }\n" +
            " record 14 1508 { name \"three\" " + optionLists + " value value 3 3 }\n" +
            " record 14 1509 { name \"from 13\" " + optionLists + " value value 3 258 }\n" +
-           " record 4 262 { name \"Paper\" default 1 options [1504 1505] id 1706 }\n"
+           " record 4 262 { name \"Paper\" control 2 default 1 options [1504 1505] id 1706 }\n"
            " record 14 1504 { name \"A4\" value value 3 9 }\n"
            " record 14 1505 { name \"Custom\" id2 1706 value value 3 262 }\n"
-           " record 4 12 { name \"Copies\" default 1 options [1506] }\n"
+           " record 4 12 { name \"Copies\" control 2 default 1 options [1506] }\n"
            " record 14 1506 { name \"four\" value value 2 4 }\n"
-           " record 4 8 { name \"Size\" default 1 options [1507] }\n"
+           " record 4 8 { name \"Size\" control 2 default 1 options [1507] }\n"
            " record 14 1507 { name \"nine\" value value 2 9 }\n"
            " record 10 9 { name \"A4\" a 1700 c 1701 b 1702 }\n"
            " record 10 262 { name \"Custom\" a 1703 c 1701 b 1702 }\n"
