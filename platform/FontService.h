@@ -52,3 +52,18 @@ bool PLT_SameName(const std::u16string& a, const char16_t* b);
 HGDIOBJ GDI_StockFont();
 // The font selected into a live context, or null.
 GdiFont* GDI_ContextFont(HDC dc);
+
+// The character of the bytes at text (one, or a lead and a trail byte) in the font's code page;
+// *used says how many bytes it took. A symbol face's byte stands for itself.
+uint32_t PLT_DecodeAnsi(const GdiFont* font, const BYTE* text, int count, int* used);
+// The character of a GetGlyphOutlineA code: a byte, or lead x 256 + trail.
+uint32_t PLT_DecodeAnsiCode(const GdiFont* font, UINT code);
+// The character at text[0] of UTF-16 text (a surrogate pair takes two units).
+uint32_t PLT_DecodeWide(const WCHAR* text, int count, int* used);
+// The face's glyph for a character; a symbol face looks in its symbol map first (U+F000 + byte).
+FT_UInt PLT_GlyphIndex(const GdiFont* font, uint32_t character);
+// Loads the glyph at the font's size into the face's slot: an outline face's unhinted outline
+// (synthetic slant and bold applied, y up, 26.6), a raster face's 1-bit bitmap. Null on failure.
+FT_GlyphSlot PLT_LoadGlyph(GdiFont* font, FT_UInt glyph);
+// The whole-pixel advance of the glyph just loaded.
+LONG PLT_Advance(const GdiFont* font, FT_GlyphSlot slot);

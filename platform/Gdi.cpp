@@ -314,3 +314,90 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics)
     metrics->tmCharSet = wide.tmCharSet;
     return TRUE;
 }
+
+uint32_t PLT_DecodeAnsi(const GdiFont* font, const BYTE* text, int count, int* used)
+{
+    *used = 1;
+    if (font->codePage == 0)
+        return text[0];
+    const int length = count >= 2 && IsDBCSLeadByteEx(font->codePage, text[0]) ? 2 : 1;
+    *used = length;
+    WCHAR wide[2] = {};
+    const int n = MultiByteToWideChar(font->codePage, 0, reinterpret_cast<LPCSTR>(text), length, wide, 2);
+    return n >= 1 ? wide[0] : 0xFFFD;
+}
+
+uint32_t PLT_DecodeAnsiCode(const GdiFont* font, UINT code)
+{
+    const BYTE bytes[2] = {static_cast<BYTE>(code >> 8), static_cast<BYTE>(code)};
+    int used = 0;
+    if (code <= 0xFF || font->codePage == 0)
+        return font->codePage == 0 ? code & 0xFFFF : PLT_DecodeAnsi(font, bytes + 1, 1, &used);
+    return PLT_DecodeAnsi(font, bytes, 2, &used);
+}
+
+uint32_t PLT_DecodeWide(const WCHAR* text, int count, int* used)
+{
+    *used = 1;
+    const uint32_t first = text[0];
+    if (first >= 0xD800 && first <= 0xDBFF && count >= 2 && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+        *used = 2;
+        return 0x10000 + ((first - 0xD800) << 10) + (text[1] - 0xDC00);
+    }
+    return first;
+}
+
+FT_UInt PLT_GlyphIndex(const GdiFont* font, uint32_t character)
+{
+    const FT_Face ft = font->face->ft;
+    if (font->face->charSet == SYMBOL_CHARSET) {
+        for (int i = 0; i < ft->num_charmaps; ++i) {
+            if (ft->charmaps[i]->encoding != FT_ENCODING_MS_SYMBOL)
+                continue;
+            FT_CharMap previous = ft->charmap;
+            FT_Set_Charmap(ft, ft->charmaps[i]);
+            FT_UInt glyph = character <= 0xFF ? FT_Get_Char_Index(ft, 0xF000 | character) : 0;
+            if (glyph == 0)
+                glyph = FT_Get_Char_Index(ft, character);
+            if (previous != nullptr)
+                FT_Set_Charmap(ft, previous);
+            if (glyph != 0)
+                return glyph;
+            break;
+        }
+    }
+    return FT_Get_Char_Index(ft, character);
+}
+
+FT_GlyphSlot PLT_LoadGlyph(GdiFont* font, FT_UInt glyph)
+{
+    const FT_Face ft = font->face->ft;
+    if (FT_Activate_Size(font->size) != 0)
+        return nullptr;
+    FT_Set_Transform(ft, nullptr, nullptr);
+    if (!FT_IS_SCALABLE(ft)) {
+        if (FT_Load_Glyph(ft, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0 ||
+            ft->glyph->format != FT_GLYPH_FORMAT_BITMAP || ft->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+            return nullptr;
+        return ft->glyph;
+    }
+    if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return nullptr;
+    FT_Outline* outline = &ft->glyph->outline;
+    if (font->syntheticItalic) {
+        // The slant of an oblique style, about 12 degrees.
+        const FT_Matrix slant{0x10000, 0x3600, 0, 0x10000};
+        FT_Outline_Transform(outline, &slant);
+    }
+    if (font->emboldenBy != 0)
+        FT_Outline_EmboldenXY(outline, font->emboldenBy, font->emboldenBy);
+    return ft->glyph;
+}
+
+LONG PLT_Advance(const GdiFont* font, FT_GlyphSlot slot)
+{
+    if (!FT_IS_SCALABLE(font->face->ft))
+        return static_cast<LONG>((slot->advance.x + 32) >> 6);
+    return static_cast<LONG>(std::lround(slot->linearHoriAdvance / 65536.0 + font->emboldenBy / 64.0));
+}
