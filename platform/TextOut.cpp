@@ -38,9 +38,10 @@ void plot(const Target& t, int64_t x, int64_t y)
 template <int Bits>
 void blit(const Target& t, const FT_Bitmap& glyph, int64_t x0, int64_t y0, int ax, int ay, int bx, int by)
 {
-    for (unsigned row = 0; row < glyph.rows; ++row) {
-        const BYTE* source = glyph.buffer + static_cast<ptrdiff_t>(row) * glyph.pitch;
-        for (unsigned col = 0; col < glyph.width; ++col)
+    const int64_t rows = glyph.rows, width = glyph.width;
+    for (int64_t row = 0; row < rows; ++row) {
+        const BYTE* source = glyph.buffer + row * glyph.pitch;
+        for (int64_t col = 0; col < width; ++col)
             if (source[col >> 3] & (0x80 >> (col & 7)))
                 plot<Bits>(t, x0 + col * ax + row * bx, y0 + col * ay + row * by);
     }
