@@ -372,7 +372,7 @@ int rule_IsJobMonitorEnabled(DdmContext* context)
 uint16_t rule_CheckSpecialItem(HANDLE printer, const RuleSettings* settings, const RuleItem* item,
                                const ConflictList*, ConflictList* list, RuleIdList changed)
 {
-    if (settings == nullptr || item == nullptr || list == nullptr)
+    if (settings == nullptr || settings->context == nullptr || item == nullptr || list == nullptr)
         return 1;
     const bool given = item->value != nullptr;
     DdmContext* context = settings->context;
