@@ -449,9 +449,9 @@ uint16_t rule_CheckSpecialItem(HANDLE printer, const RuleSettings* settings, con
             if (!empty1857)
                 ids[idCount++] = 298;
         } else {
-            BYTE enforced = 0;
+            DdmValueSlot enforced{}; // the Special1 value lands in a whole slot
             if (context == nullptr || !cfg_IsSpecial1Enforced(334, context->special1) ||
-                !cfg_GetSpecial1Default(334, context->special1, &enforced, DDM_TYPE_BYTE) || enforced == 0)
+                !cfg_GetSpecial1Default(334, context->special1, &enforced, DDM_TYPE_BYTE) || enforced.bytes[0] == 0)
                 return 6;
             kind = 15, ids[idCount++] = 334;
         }
