@@ -544,3 +544,32 @@ TEST_F(Merge, ThePrintersDevmodeIsItsSpoolersOrTheDefaults)
     EXPECT_TRUE(std::memcmp(out.data() + 64, settings.devmode.data() + 64, DDM_EXTENSION_BASE - 64) == 0);
     GlobalFree(info);
 }
+
+TEST_F(Merge, ThePrintersOwnSpooledDevmodeIsTakenOver)
+{
+    // The spooler keeps the driver's DEVMODE with landscape paper.
+    PltPrinter spooled;
+    spooled.name = u"Spooled Printer";
+    spooled.driverName = u"Zeph Driver";
+    spooled.dataFile = DddModels::get().path("paper.ddd");
+    spooled.devmode.assign(settings.devmode.begin(), settings.devmode.begin() + DDM_EXTENSION_BASE);
+    const SHORT landscape = 2;
+    std::memcpy(spooled.devmode.data() + kOrientation, &landscape, 2);
+    PLT_AddPrinter(spooled);
+    HANDLE handle = nullptr;
+    std::u16string name = spooled.name;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &handle, nullptr));
+    DdmContext* context = ddm_OpenContext(handle);
+    ASSERT_NE(context, nullptr);
+    std::vector<BYTE> out(DDM_EXTENSION_BASE);
+    DWORD size = DDM_EXTENSION_BASE;
+    int converted = 0;
+    void* info = ddm_GetPrinterDevmode(handle, context, out.data(), &size, &converted);
+    ASSERT_NE(info, nullptr);
+    LONG v = 0;
+    ASSERT_TRUE(ddm_ReadItemNumber(7, out.data(), nullptr, &v));
+    EXPECT_EQ(v, 2);
+    GlobalFree(info);
+    ddm_CloseContext(context);
+    ClosePrinter(handle);
+}
