@@ -8,6 +8,7 @@
 #include "Spooler.h"
 #include "cfg_DmePolicy.h"
 #include "cfg_Model.h"
+#include "ddm_DeviceOptions.h"
 #include "ddm_Value.h"
 #include "util_Spooler.h"
 #include "util_String.h"
@@ -146,6 +147,8 @@ void ddm_FreeContext(DdmContext* context)
     context->special1 = nullptr;
     cfg_FreeDmePolicy(context->policy);
     context->policy = nullptr;
+    // A list built for a query the caller did not free goes with its context.
+    ddm_FreeDeviceOptions(context);
     GlobalFree(context);
 }
 

@@ -13,6 +13,7 @@
 #include "ddm_OptionList.h"
 #include "util_Message.h"
 #include "util_OsVersion.h"
+#include "util_String.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ LPWSTR copyInto(DWORD bytes, LPCWSTR source, size_t chars)
 
 DWORD textBytes(LPCWSTR text)
 {
-    size_t n = 0;
-    while (text[n] != 0)
-        ++n;
-    return static_cast<DWORD>((n + 1) * sizeof(WCHAR));
+    return static_cast<DWORD>((util_WcsnLen(text, static_cast<size_t>(-1)) + 1) * sizeof(WCHAR));
 }
 
 int giveNumber(DdmHandlerArgs* a, WORD type, LONG value)
@@ -310,7 +308,7 @@ int paperList(DdmContext* context, int op, WORD id, void* args)
         DddRecord* record = nullptr;
         if (!ddm_GetItemInfo(context, id, &kind, &count, &name, &record, nullptr))
             return 0;
-        LPWSTR title = name != nullptr ? copyInto(textBytes(name), name, textBytes(name)) : nullptr;
+        LPWSTR title = util_GlobalWcsnDup(name, static_cast<size_t>(-1));
         ddm_ReleaseItemInfo(record);
         if (name != nullptr && title == nullptr)
             return 0;

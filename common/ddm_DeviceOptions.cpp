@@ -6,6 +6,7 @@
 #include "cfg_DmePolicy.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
+#include "util_String.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ int answer(const DeviceOptionEntry& entry, int kind, void* out)
     default:
         return kDdmDoBad;
     }
-}
-
-bool sameName(LPCWSTR a, LPCWSTR b)
-{
-    size_t i = 0;
-    for (; a[i] != 0 && b[i] != 0; ++i)
-        if (a[i] != b[i])
-            return false;
-    return a[i] == b[i];
 }
 
 }  // namespace
@@ -135,7 +127,7 @@ int ddm_FindDeviceOption(const DdmContext* context, int searchBy, const void* ke
         else if (searchBy == 2)
             match = entry.formIndex == *static_cast<const WORD*>(key);
         else
-            match = sameName(entry.name, static_cast<LPCWSTR>(key));
+            match = util_WcsEqual(entry.name, static_cast<LPCWSTR>(key));
         if (match)
             return answer(entry, answerKind, out);
     }
