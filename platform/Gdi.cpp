@@ -318,7 +318,8 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics)
 uint32_t PLT_DecodeAnsi(const GdiFont* font, const BYTE* text, int count, int* used)
 {
     *used = 1;
-    if (font->codePage == 0)
+    // Every code page here keeps ASCII as it is.
+    if (font->codePage == 0 || text[0] < 0x80)
         return text[0];
     const int length = count >= 2 && IsDBCSLeadByteEx(font->codePage, text[0]) ? 2 : 1;
     *used = length;

@@ -2,7 +2,9 @@
 // metrics, and the handle table's refusal of stale handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -139,4 +141,43 @@ TEST_F(GdiFonts, AnsiFaceNamesGoThroughTheAnsiCodePage)
     EXPECT_EQ(baseName(chosen.file), "DejaVuSerif.ttf");
     EXPECT_EQ(std::u16string(chosen.style), u"Book") << "a name left out is read from the file";
     EXPECT_EQ(DeleteObject(handle), TRUE);
+}
+
+TEST_F(GdiFonts, EnumerationListsTheFacesFontsAreChosenFrom)
+{
+    const PltFontFace rows[] = {{u"Plain Test", u"Plain Test", u"Regular", TRUETYPE_FONTTYPE,
+                                 ZEPH_FONT_DIR "/DejaVuSans.ttf", ANSI_CHARSET},
+                                {nullptr, nullptr, nullptr, RASTER_FONTTYPE, ZEPH_PLATFORM_FIXTURES "/TestBitmap.bdf",
+                                 ANSI_CHARSET}};
+    ASSERT_TRUE(PLT_AddInstalledFonts(rows));
+    struct Seen {
+        std::u16string family, full, style;
+        DWORD type;
+    };
+    std::vector<Seen> seen;
+    auto collect = [](const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM data) {
+        const auto* e = reinterpret_cast<const ENUMLOGFONTW*>(font);
+        reinterpret_cast<std::vector<Seen>*>(data)->push_back({e->elfLogFont.lfFaceName, e->elfFullName, e->elfStyle, type});
+        return 1;
+    };
+    ASSERT_EQ(EnumFontFamiliesW(dc_, u"DejaVu Sans", collect, reinterpret_cast<LPARAM>(&seen)), 1);
+    std::vector<std::u16string> styles;
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.family, u"DejaVu Sans");
+        EXPECT_EQ(s.type, TRUETYPE_FONTTYPE);
+        styles.push_back(s.style);
+    }
+    for (const char16_t* style : {u"Book", u"Bold", u"Oblique", u"Bold Oblique"})
+        EXPECT_NE(std::find(styles.begin(), styles.end(), style), styles.end()) << "DejaVu Sans has its styles listed";
+
+    seen.clear();
+    ASSERT_EQ(EnumFontFamiliesW(dc_, nullptr, collect, reinterpret_cast<LPARAM>(&seen)), 1);
+    std::vector<std::u16string> families;
+    for (const Seen& s : seen)
+        families.push_back(s.family);
+    EXPECT_EQ(std::count(families.begin(), families.end(), u"DejaVu Sans"), 1) << "one face per family";
+    EXPECT_EQ(std::count(families.begin(), families.end(), u"Plain Test"), 1);
+    const auto bitmap = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.family == u"Test Bitmap"; });
+    ASSERT_NE(bitmap, seen.end());
+    EXPECT_EQ(bitmap->type, RASTER_FONTTYPE) << "a face without outlines is a raster face";
 }
