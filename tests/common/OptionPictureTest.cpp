@@ -40,7 +40,8 @@ Dib makeDib(int width, int rows, int bits, DWORD clrUsed = 0)
     const DWORD stride = (DWORD(width) * bits + 31) / 32 * 4;
     d.tableBytes = colours * 4;
     d.colourBytes = stride * DWORD(rows);
-    d.bytes.assign(40 + d.tableBytes + d.colourBytes + 4u * DWORD(rows), 0);
+    const DWORD maskStride = (DWORD(width) + 31) / 32 * 4;
+    d.bytes.assign(40 + d.tableBytes + d.colourBytes + maskStride * DWORD(rows), 0);
     put32(d.bytes, 0, 40);
     put32(d.bytes, 4, DWORD(width));
     put32(d.bytes, 8, DWORD(2 * rows));
@@ -73,7 +74,7 @@ Dib makeDib(int width, int rows, int bits, DWORD clrUsed = 0)
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < width; ++x)
             if (x == y || x == 0 || y == rows - 1 || (x + 2 * y) % 7 == 0)
-                mask[4 * y + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                mask[maskStride * DWORD(y) + DWORD(x) / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
     return d;
 }
 
