@@ -25,3 +25,13 @@ void StandIns_SetStampNames(const std::vector<std::u16string>& names);
 // driver version made current); any other gets the model defaults (2); -1 when not even those
 // can be built. out: the first 1576 bytes are written.
 int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context);
+
+// ---- Property sheet: no sheet exists yet. The sheet context of a page window is always null;
+// the unit options are both 0 (millimetres, two inch decimals) unless a test sets them.
+struct SheetContext;
+SheetContext* ui_GetSheetContext(HWND page);
+// flags[0] inch units, flags[1] inch values with one decimal. 1, or 0 (flags 0) without a
+// sheet context or output.
+int ui_GetUnitOptions(SheetContext* sheet, DWORD flags[2]);
+// What ui_GetUnitOptions answers from now on; a test's sheet.
+void StandIns_SetUnitOptions(bool haveSheet, DWORD inches, DWORD oneDecimal);
