@@ -14,6 +14,7 @@
 #include "ddm_Forms.h"
 #include "ddm_Merge.h"
 #include "ddm_Value.h"
+#include "rule_Engine.h"
 #include "util_Module.h"
 #include "util_OsVersion.h"
 #include "util_String.h"
@@ -293,6 +294,72 @@ LONG extentHandler(HANDLE printer, WORD index, void*, uint64_t loaded, BYTE* dev
     return static_cast<LONG>((static_cast<DWORD>(length & 0xFFFF) << 16) | static_cast<DWORD>(width & 0xFFFF));
 }
 
+// ---- Bins.
+
+struct BinOption {
+    OptionValue option;
+    bool driverSource; // the value is also one of item 265
+};
+
+LONG binHandler(HANDLE printer, WORD index, void* output, uint64_t loaded, BYTE* devmode, BYTE* printerData,
+                DdmContext* context)
+{
+    if ((loaded & kDcapLoadAll) != kDcapLoadAll || devmode == nullptr || printerData == nullptr || context == nullptr)
+        return -1;
+    const DWORD sources = optionCount(context, kItemSource);
+    const DWORD driverSources = optionCount(context, kItemDriverSource);
+    auto* bins = static_cast<BinOption*>(GlobalAlloc(GPTR, (sources + 1) * sizeof(BinOption)));
+    auto* driverValues = static_cast<LONG*>(GlobalAlloc(GPTR, (driverSources + 1) * sizeof(LONG)));
+    ConflictList* list = rule_NewConflictList();
+    LONG answer = 0;
+    if (bins == nullptr || driverValues == nullptr || list == nullptr)
+        answer = -1;
+    for (DWORD i = 0; answer >= 0 && i < driverSources; ++i) {
+        OptionValue option{};
+        if (!readOption(context, kItemDriverSource, i + 1, &option))
+            answer = -1;
+        driverValues[i] = option.value;
+    }
+    for (DWORD i = 0; answer >= 0 && i < sources; ++i) {
+        BinOption& bin = bins[answer];
+        if (!readOption(context, kItemSource, i + 1, &bin.option)) {
+            answer = -1;
+            break;
+        }
+        bin.driverSource = std::find(driverValues, driverValues + driverSources, bin.option.value) !=
+                           driverValues + driverSources;
+        rule_ResetConflictList(list);
+        const WORD id = bin.driverSource ? kItemDriverSource : kItemSource;
+        const WORD type = bin.driverSource ? DDM_TYPE_WORD : DDM_TYPE_SHORT;
+        const WORD value = static_cast<WORD>(bin.option.value);
+        WORD* changed = nullptr;
+        const uint16_t status =
+            rule_CheckItemChange(0, printer, context, devmode, printerData, nullptr, id, type, &value, list, &changed, 0);
+        GlobalFree(changed);
+        if (status != 0) {
+            answer = -1;
+            break;
+        }
+        if (list->kind != 1 && list->kind != 6)
+            ++answer;
+    }
+    for (LONG i = 0; answer > 0 && output != nullptr && i < answer; ++i) {
+        if (index == DC_BINS) {
+            const WORD code = static_cast<WORD>(bins[i].option.value);
+            std::memcpy(static_cast<BYTE*>(output) + i * sizeof(WORD), &code, sizeof code);
+        } else {
+            DcapBinName name;
+            copyName(name.text, kDcapBinNameChars - 1, bins[i].option.name);
+            name.text[kDcapBinNameChars - 1] = 0;
+            std::memcpy(static_cast<BYTE*>(output) + i * sizeof(DcapBinName), &name, sizeof name);
+        }
+    }
+    rule_FreeConflictList(list);
+    GlobalFree(driverValues);
+    GlobalFree(bins);
+    return answer;
+}
+
 // ---- Model answers.
 
 LONG resolutionHandler(HANDLE, WORD, void* output, uint64_t, BYTE*, BYTE*, DdmContext* context)
@@ -404,6 +471,8 @@ constexpr DcapRow kRows[] = {
     {DC_PAPERNAMES, paperHandler, 7},
     {DC_PAPERSIZE, paperHandler, 7},
     {DC_PAPERS, paperHandler, 7},
+    {DC_BINS, binHandler, 7},
+    {DC_BINNAMES, binHandler, 7},
     {DC_ENUMRESOLUTIONS, resolutionHandler, 1},
     {DC_TRUETYPE, fixedHandler, 0},
     {DC_VERSION, devmodeFieldHandler, 7},

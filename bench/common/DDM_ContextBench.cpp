@@ -12,6 +12,7 @@
 #include "DDC_Compiler.h"
 #include "DMA_ValueCore.h"
 #include "Loader.h"
+#include "Memory.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "ddm_Context.h"
@@ -20,6 +21,7 @@
 #include "ddm_Groups.h"
 #include "ddm_Value.h"
 #include "log_Trace.h"
+#include "rule_Defaults.h"
 #include "support/ScratchDir.h"
 #include "util_Module.h"
 
@@ -56,6 +58,13 @@ std::string description(size_t* items)
         }
     for (int p = 0; p < 40; ++p)
         text += " record 10 " + std::to_string(500 + p) + " { name \"Paper " + std::to_string(p) + "\" a 1700 b 1700 c 1700 }\n";
+    // The rules every item names: one that never holds, one held with its paper test, and the
+    // third requiring rule (all three hold).
+    text += " record 7 1 { trigger (0 0 1 value 3 none) flags 2 text \"\" conditions [(0 1 7 value 2 99 3)] entries [] }\n"
+            " record 7 2 { trigger (0 0 1 value 3 none) flags 0x0402 text \"\" conditions [(0 2 7 value 2 99 3)] entries [] }\n"
+            " record 8 1 { trigger (0 2 7 value 2 none) flags 7 text \"\" conditions [] entries [] }\n"
+            " record 8 2 { trigger (0 2 7 value 2 none) flags 7 text \"\" conditions [] entries [] }\n"
+            " record 8 3 { trigger (0 2 7 value 2 none) flags 7 text \"\" conditions [] entries [] }\n";
     text += " record 17 1700 { a (2100 2970) b (10 20) }\n}\n"
             "file \"bench2.ddd\" { identifier \"b2\" version \"V:1.0.0\" format 1024 model \"second\" }\n";
     return text;
@@ -163,6 +172,31 @@ void BM_DdmBuildDefaults(benchmark::State& state)
     ddm_CloseContext(context);
 }
 BENCHMARK(BM_DdmBuildDefaults)->Unit(benchmark::kMillisecond);
+
+// One whole pass of ddm_SetDefaults over the defaults: every item's option list and its rules.
+void BM_DdmSetDefaultsPass(benchmark::State& state)
+{
+    Bench& b = bench();
+    DdmContext* context = ddm_OpenContext(b.printer);
+    DdmIdMark* table = ddm_AllocIdMarkTable();
+    std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printer(DDM_PRINTERDATA_SIZE);
+    WORD last = 0;
+    WORD* changed = nullptr;
+    if (context != nullptr)
+        ddm_BuildDefaults(context, devmode.data(), printer.data(), u"Bench"); // some defaults fit no item
+    if (context == nullptr || table == nullptr ||
+        ddm_SetDefaults(nullptr, b.printer, context, devmode.data(), printer.data(), &changed, nullptr, table, &last) != 1) {
+        state.SkipWithError("the generated model's defaults are not consistent");
+    } else {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                ddm_SetDefaults(nullptr, b.printer, context, devmode.data(), printer.data(), &changed, nullptr, table, &last));
+    }
+    GlobalFree(changed);
+    GlobalFree(table);
+    ddm_CloseContext(context);
+}
+BENCHMARK(BM_DdmSetDefaultsPass)->Unit(benchmark::kMillisecond);
 
 void BM_DdmPaperOptionList(benchmark::State& state)
 {

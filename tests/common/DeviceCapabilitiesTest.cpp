@@ -24,7 +24,7 @@ namespace {
 
 // The paper model with a custom slot paper (263), print rate, item 5200 (custom paper allowed)
 // and item 5201 (device options) defaulting as asked.
-std::string capabilityModel(const std::string& name, bool customAllowed, bool deviceOptions)
+std::string capabilityModel(const std::string& name, bool customAllowed, bool deviceOptions, bool manualForbidden = false)
 {
     std::string text = kPaperModel;
     auto replace = [&text](const std::string& from, const std::string& to) {
@@ -37,6 +37,12 @@ std::string capabilityModel(const std::string& name, bool customAllowed, bool de
     replace("file \"paper2.ddd\"", "file \"" + name + "2.ddd\"");
     replace("field 4 99", "field 4 99\n  field 16 42");
     replace("options [801 802 803 804 805 806]", "options [801 802 803 804 805 806 807]");
+    if (manualForbidden) {
+        // A kind-1 rule (ordinal 1) on the manual feed while the orientation is portrait (its default).
+        replace("record 14 816 { name \"Manual\" value", "record 14 816 { name \"Manual\" rules7 [1] value");
+        replace("  record 4 7 {", "  record 7 951 { trigger (0 0 13 value 2 none) flags 1 text \"\" "
+                                  "conditions [(0 1 7 value 2 1 3)] entries [] }\n  record 4 7 {");
+    }
     replace("  record 4 7 {",
             "  record 14 807 { name \"Slot two\" refkind 10 refid 607 value value 2 263 }\n"
             "  record 10 607 { name \"Slot two\" a 1700 c 1797 b 1796 d 0 }\n"
@@ -56,11 +62,12 @@ std::string capabilityModel(const std::string& name, bool customAllowed, bool de
 
 // A seeded printer of a capability model; device options need the form database of the cfg too.
 struct CapPrinter {
-    CapPrinter(const std::string& modelName, bool customAllowed, bool deviceOptions)
+    CapPrinter(const std::string& modelName, bool customAllowed, bool deviceOptions, bool manualForbidden = false)
     {
         std::string error;
         EXPECT_TRUE(DddModels::get().ok());
-        EXPECT_TRUE(DddModels::get().compile(capabilityModel(modelName, customAllowed, deviceOptions), &error))
+        EXPECT_TRUE(DddModels::get().compile(
+            capabilityModel(modelName, customAllowed, deviceOptions, manualForbidden), &error))
             << error;
         cfgName = modelName + "2.cfg";
         if (deviceOptions)
@@ -393,4 +400,21 @@ TEST(DeviceCapabilitiesTest, EveryQueryLeavesNoBlockBehind)
         p.ask(index);
     }
     EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
+}
+
+TEST(DeviceCapabilitiesTest, ABinTheRulesForbidIsMissingFromBothBinListsWhichStayParallel)
+{
+    for (bool forbidden : {false, true}) {
+        SCOPED_TRACE(forbidden);
+        CapPrinter p(forbidden ? "capbinno" : "capbin", true, false, forbidden);
+        const std::vector<SHORT> bins = codes(p, DC_BINS);
+        const std::vector<std::u16string> n = names(p, DC_BINNAMES, kDcapBinNameChars);
+        if (forbidden) {
+            EXPECT_EQ(bins, (std::vector<SHORT>{15, 1}));
+            EXPECT_EQ(n, (std::vector<std::u16string>{u"Auto", u"Tray 1"}));
+        } else {
+            EXPECT_EQ(bins, (std::vector<SHORT>{15, 1, 4}));
+            EXPECT_EQ(n, (std::vector<std::u16string>{u"Auto", u"Tray 1", u"Manual"}));
+        }
+    }
 }
