@@ -41,6 +41,11 @@ std::string messageModel()
     replace("  record 4 7 {",
             "  record 7 951 { trigger (0 0 13 value 2 none) flags 3 text \"\" "
             "conditions [(0 1 7 value 2 1 3)] entries [(1 1 16 value 2 2)] }\n"
+            "  record 7 952 { trigger (0 0 13 value 2 none) flags 5 text \"\" "
+            "conditions [(0 1 267 value 8 0 3)] entries [] }\n"
+            "  record 4 267 { name \"Layout\" control 2 default 1 options [971 972] }\n"
+            "  record 14 971 { name \"1-up\" value value 8 0 }\n"
+            "  record 14 972 { name \"2-up\" value value 8 1 }\n"
             "  record 4 12 { name \"Copies\" control 2 default 1 options [961 962] }\n"
             "  record 14 961 { name \"min\" value value 2 1 }\n"
             "  record 14 962 { name \"max\" value value 2 999 }\n"
@@ -539,4 +544,76 @@ TEST_F(Fixture, NoticeOfKind9RulesAnswersNoticeShown)
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].style, 0x30u);
     EXPECT_EQ(g_boxes[0].text.rfind(u"These settings have been changed:\n", 0), 0u);
+}
+
+TEST_F(Fixture, RelationsOfTheStampSwitchAndTheJobMonitor)
+{
+    RuleRelations relations{};
+    ASSERT_EQ(ddm_SetItemNumber(1333, devmode, printerData, 1), DMA_OK);
+    // Item 298: a stamp whose stored record has the field at byte 310 set switches 1333 off.
+    std::vector<BYTE> record(kStampRecordSize, 0);
+    record[310] = 1;
+    StandIns_SetStampNames({u"Marked", u"Plain"});
+    StandIns_SetStampRecord(u"Marked", record);
+    for (const char16_t* name : {u"Marked", u"Plain", u"Missing"}) {
+        SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
+        LPCWSTR text = name;
+        const RuleItem stamp{298, DDM_TYPE_STRING, &text};
+        ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &stamp, &relations), 0);
+        const bool marked = name[0] == u'M' && name[1] == u'a';
+        ASSERT_EQ(relations.count, marked ? 1 : 0);
+        if (marked) {
+            EXPECT_EQ(relations.proposals[0].id, 1333);
+            EXPECT_EQ(relations.proposals[0].type, DDM_TYPE_BOOL);
+            EXPECT_EQ(std::u16string(relations.before), u"Stamp: On\n");
+            EXPECT_EQ(std::u16string(relations.after), u"Stamp: Off\n");
+        }
+        rule_FreeRelations(&relations);
+    }
+    StandIns_SetStampNames({});
+    // Item 1321 switched on with 1333 set: only while the job monitor is enabled.
+    const LONG one = 1, zero = 0;
+    const RuleItem monitor{1321, DDM_TYPE_BOOL, &one};
+    StandIns_SetMonitorAvailable(0);
+    ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitor, &relations), 0);
+    EXPECT_EQ(relations.count, 0);
+    StandIns_SetMonitorAvailable(1);
+    ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitor, &relations), 0);
+    ASSERT_EQ(relations.count, 1);
+    EXPECT_EQ(relations.proposals[0].id, 1333);
+    rule_FreeRelations(&relations);
+    const RuleItem monitorOff{1321, DDM_TYPE_BOOL, &zero};
+    ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitorOff, &relations), 0);
+    EXPECT_EQ(relations.count, 0);
+    StandIns_SetMonitorAvailable(0);
+    // Item 1333 switched on with a text in 1857: the three texts are to be cleared.
+    ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 1857, DDM_TYPE_STRING, 8, u"Job"), 0);
+    const RuleItem switchOn{1333, DDM_TYPE_BOOL, &one};
+    ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &switchOn, &relations), 0);
+    ASSERT_EQ(relations.count, 3);
+    EXPECT_EQ(relations.proposals[2].id, 1857);
+    rule_FreeRelations(&relations);
+    const long blocks = PLT_LiveGlobalBlocks();
+    ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &switchOn, &relations), 0);
+    rule_FreeRelations(&relations);
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
+}
+
+TEST_F(Fixture, Kind5AsksWhenAFiredRuleLooksAtTheLayout)
+{
+    const SHORT manual = 4;
+    const RuleItem item{13, DDM_TYPE_SHORT, &manual};
+    for (int answer : {IDOK, IDCANCEL}) {
+        rule_ResetConflictList(list);
+        list->kind = 5;
+        ASSERT_EQ(rule_AddIdToList(2, kRuleFiredRoom, &list->fired7, &list->fired7Count), 0);
+        g_boxes.clear();
+        g_answers = {answer};
+        EXPECT_EQ(rule_HandleConflictAction(nullptr, &settings, &item, nullptr, u"CHANGES", nullptr, 0, list),
+                  answer == IDOK ? 9 : 3);
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].style, 0x41u);
+        EXPECT_EQ(g_boxes[0].text, u"Setting \"Source\" to \"Manual\" changes the layout \"1-up\". These settings "
+                                   u"will change:\nCHANGES\nDo you want to continue?");
+    }
 }
