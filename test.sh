@@ -37,7 +37,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
 # keeps the build short), each for a bounded time: the model-file loader seeded with the test
-# models; the accessor's document-property split, user-setting record and stored-text decoding;
+# models; the constraint check and the device capabilities; the accessor's document-property split, user-setting record and stored-text decoding;
 # the decomposer's targets with their corpora from tests/fuzz/corpus. A finding is written under
 # build-fuzz/ and fails the run.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
