@@ -25,7 +25,8 @@
 namespace {
 
 // The paper model with copies 1-999, a long-named item, item 1333, the job monitor on and a kind-3 rule on the
-// manual feed (ordinal 1) that holds while the orientation is portrait and forces long-edge duplex.
+// manual feed (ordinal 1) that holds while the orientation is portrait and forces long-edge duplex
+// and a watermark text.
 std::string messageModel()
 {
     std::string text = kPaperModel;
@@ -40,7 +41,8 @@ std::string messageModel()
     replace("record 14 816 { name \"Manual\" value", "record 14 816 { name \"Manual\" rules7 [1] value");
     replace("  record 4 7 {",
             "  record 7 951 { trigger (0 0 13 value 2 none) flags 3 text \"\" "
-            "conditions [(0 1 7 value 2 1 3)] entries [(1 1 16 value 2 2)] }\n"
+            "conditions [(0 1 7 value 2 1 3)] entries [(1 1 16 value 2 2) (1 1 297 value 6 \"Draft\")] }\n"
+            "  record 4 297 { name \"Watermark\" control 2 default 0 options [963] }\n"
             "  record 7 952 { trigger (0 0 13 value 2 none) flags 5 text \"\" "
             "conditions [(0 1 267 value 8 0 3)] entries [] }\n"
             "  record 4 267 { name \"Layout\" control 2 default 1 options [971 972] }\n"
@@ -354,7 +356,7 @@ TEST_F(Fixture, ListsNameEachSettingOnceWithItsStoredOrForcedValue)
     list->paperBits = kRulePaperItem8 | kRulePaperItem13 | kRulePaperItem265;
     EXPECT_EQ(taken(rule_BuildConflictingText(nullptr, &settings, &item, list, nullptr)),
               u"Orientation: Portrait\nPaper size: A4\nDriver source: Auto\n");
-    EXPECT_EQ(taken(rule_BuildChangesText(nullptr, &settings, list, 0, nullptr)), u"Duplex: Long\n");
+    EXPECT_EQ(taken(rule_BuildChangesText(nullptr, &settings, list, 0, nullptr)), u"Duplex: Long\nWatermark: Draft\n");
     EXPECT_EQ(taken(rule_BuildChangesText(nullptr, &settings, list, 1, nullptr)), u"<null>"); // no kind-9 rule
     // Current values: 346 and 343 are never listed, ids only once, a zero ends the list.
     const WORD ids[] = {7, 346, 12, 7, 343, 0, 16};

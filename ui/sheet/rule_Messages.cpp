@@ -233,8 +233,13 @@ Text valueText(int withUnits, HMODULE resources, const RuleSettings* settings, W
     if (id == 266)
         return sourceText(resources, settings, id, type, value, withUnits, 6, units);
     Text text = modelText(settings, id, type, value);
-    if (text.empty() && type != 0)
+    if (text.empty() && type == DDM_TYPE_STRING) {
+        LPCWSTR given = nullptr;
+        std::memcpy(&given, value, sizeof given);
+        text = given != nullptr ? Text(given) : Text();
+    } else if (text.empty() && type != 0) {
         text = numberText(type, value, 1, separator);
+    }
     *ok = !text.empty();
     return text;
 }
@@ -364,6 +369,7 @@ struct Forced {
     WORD type;
     DdmValueSlot value;
     bool text;
+    Text textValue; // a text's own copy: the rule record goes before the list is written
 };
 
 bool resolveForced(const RuleSettings* settings, DddRecord* rule, DddCondition* entry, Forced* out)
@@ -375,7 +381,8 @@ bool resolveForced(const RuleSettings* settings, DddRecord* rule, DddCondition* 
     out->value = DdmValueSlot{};
     out->text = entry->operand.type == DDM_TYPE_STRING;
     if (out->text) {
-        out->value.pointer = entry->operand.data;
+        const auto* text = static_cast<LPCWSTR>(entry->operand.data);
+        out->textValue = text != nullptr ? Text(text) : Text();
         return true;
     }
     if (entry->operand.data != nullptr)
@@ -556,8 +563,8 @@ LPWSTR rule_BuildChangesText(HMODULE resources, const RuleSettings* settings, co
                 if (flags == 4) {
                     if (known->type != forced.type)
                         return nullptr;
-                    if (!known->text && !forced.text)
-                        known->value = forced.value;
+                    known->value = forced.value;
+                    known->textValue = forced.textValue;
                 }
                 continue;
             }
@@ -566,13 +573,17 @@ LPWSTR rule_BuildChangesText(HMODULE resources, const RuleSettings* settings, co
                     continue;
                 finisherSeen = true;
             }
-            if (count < kListMax && !forced.text)
+            if (count < kListMax)
                 changes[count++] = forced;
         }
     }
     Lines lines(moduleOf(resources), settings, units);
-    for (WORD i = 0; i < count && !lines.failed; ++i)
+    // The slot holds the number, or for a text the text pointer.
+    for (WORD i = 0; i < count && !lines.failed; ++i) {
+        if (changes[i].text)
+            changes[i].value.pointer = const_cast<char16_t*>(changes[i].textValue.c_str());
         lines.add(changes[i].id, changes[i].value.bytes);
+    }
     return finish(lines);
 }
 
