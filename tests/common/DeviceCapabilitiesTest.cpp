@@ -14,9 +14,11 @@
 #include "PrinterFixture.h"
 #include "Spooler.h"
 #include "StandIns.h"
+#include "System.h"
 #include "dcap_Capabilities.h"
 #include "ddm_Value.h"
 #include "util_String.h"
+#include "support/FreshProcess.h"
 #include "support/GuardedBytes.h"
 #include "support/PaperModel.h"
 
@@ -417,4 +419,14 @@ TEST(DeviceCapabilitiesTest, ABinTheRulesForbidIsMissingFromBothBinListsWhichSta
             EXPECT_EQ(n, (std::vector<std::u16string>{u"Auto", u"Tray 1", u"Manual"}));
         }
     }
+}
+
+TEST(DeviceCapabilitiesTest, CollateAnswersMinusOneBeforeVersion51)
+{
+    // The version is read once per process.
+    EXPECT_IN_FRESH_PROCESS([] {
+        PLT_SetOsVersion(PltOsVersion{2, 5, 0, 2195, 0});
+        const LONG answer = dcap_DeviceCapabilities(nullptr, nullptr, DC_COLLATE, nullptr, nullptr);
+        return answer == -1 ? std::string() : "DC_COLLATE on 5.0 answered " + std::to_string(answer);
+    });
 }

@@ -90,7 +90,7 @@ int scripted(HWND, LPCWSTR text, LPCWSTR caption, UINT style)
 }
 
 // The model's printer with default settings and boxes that answer as scripted.
-class Fixture : public testing::Test {
+class ConflictMessageTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -151,7 +151,7 @@ std::u16string taken(LPWSTR text)
 
 }  // namespace
 
-TEST_F(Fixture, ConflictCodesGiveTheirResultsAndMessageKinds)
+TEST_F(ConflictMessageTest, ConflictCodesGiveTheirResultsAndMessageKinds)
 {
     const SHORT copies = 5;
     const RuleItem item{12, DDM_TYPE_SHORT, &copies};
@@ -179,7 +179,7 @@ TEST_F(Fixture, ConflictCodesGiveTheirResultsAndMessageKinds)
     EXPECT_TRUE(g_boxes.empty());
 }
 
-TEST_F(Fixture, StampLimitCodeCountsTheStoredStamps)
+TEST_F(ConflictMessageTest, StampLimitCodeCountsTheStoredStamps)
 {
     const RuleItem item272{272, DDM_TYPE_WORD, nullptr};
     const RuleItem stamp{0x9001, DDM_TYPE_STRING, nullptr};
@@ -204,7 +204,7 @@ TEST_F(Fixture, StampLimitCodeCountsTheStoredStamps)
     EXPECT_EQ(g_boxes[0].text.rfind(u"No more stamps", 0), 0u);
 }
 
-TEST_F(Fixture, FixedRangesGiveBoundsInTheMessagesUnits)
+TEST_F(ConflictMessageTest, FixedRangesGiveBoundsInTheMessagesUnits)
 {
     struct Case {
         WORD id;
@@ -255,7 +255,7 @@ TEST_F(Fixture, FixedRangesGiveBoundsInTheMessagesUnits)
     EXPECT_EQ(rule_MapConflictCode(printer, &settings, &unknown, list, 8, &kind, &range), 1);
 }
 
-TEST_F(Fixture, ModelRangeAndItsMessageShowTheBoundsWithTheRangeTextOrTheItemsName)
+TEST_F(ConflictMessageTest, ModelRangeAndItsMessageShowTheBoundsWithTheRangeTextOrTheItemsName)
 {
     const SHORT copies = 1000;
     const RuleItem item{12, DDM_TYPE_SHORT, &copies};
@@ -294,7 +294,7 @@ TEST_F(Fixture, ModelRangeAndItsMessageShowTheBoundsWithTheRangeTextOrTheItemsNa
     EXPECT_EQ(range.maximum, 393u); // 99.9 mm
 }
 
-TEST_F(Fixture, ConflictKindsShowTheirBoxesAndAnswerByTheUsersChoice)
+TEST_F(ConflictMessageTest, ConflictKindsShowTheirBoxesAndAnswerByTheUsersChoice)
 {
     const SHORT manual = 4;
     const RuleItem item{13, DDM_TYPE_SHORT, &manual};
@@ -346,7 +346,7 @@ TEST_F(Fixture, ConflictKindsShowTheirBoxesAndAnswerByTheUsersChoice)
               std::u16string::npos);
 }
 
-TEST_F(Fixture, ListsNameEachSettingOnceWithItsStoredOrForcedValue)
+TEST_F(ConflictMessageTest, ListsNameEachSettingOnceWithItsStoredOrForcedValue)
 {
     fire(3);
     const SHORT manual = 4;
@@ -384,7 +384,7 @@ TEST_F(Fixture, ListsNameEachSettingOnceWithItsStoredOrForcedValue)
     EXPECT_EQ(rule_HandleConflicts(nullptr, context, devmode, printerData, ids, 0), 8);
 }
 
-TEST_F(Fixture, ValueTextsFollowTheItemsKind)
+TEST_F(ConflictMessageTest, ValueTextsFollowTheItemsKind)
 {
     WCHAR out[kRuleValueTextChars];
     auto text = [&](WORD id, const void* value, int units = 1) {
@@ -414,7 +414,7 @@ TEST_F(Fixture, ValueTextsFollowTheItemsKind)
 }
 
 // Mend: names and model texts of any length were written into the 256-character room whole.
-TEST_F(Fixture, LongNamesAreCutAtTheRoomOfAValueText)
+TEST_F(ConflictMessageTest, LongNamesAreCutAtTheRoomOfAValueText)
 {
     GuardedBytes room(kRuleValueTextChars * sizeof(WCHAR));
     auto* out = reinterpret_cast<LPWSTR>(room.data());
@@ -459,7 +459,7 @@ TEST(ConflictRangeTextTest, LongRangeTextsAreCutAtTheRecordsRoom)
     });
 }
 
-TEST_F(Fixture, RelationsProposeClearingOrSwitchingOffTheDependentItems)
+TEST_F(ConflictMessageTest, RelationsProposeClearingOrSwitchingOffTheDependentItems)
 {
     RuleRelations relations{};
     // Item 297 empty: nothing to propose.
@@ -515,7 +515,7 @@ TEST_F(Fixture, RelationsProposeClearingOrSwitchingOffTheDependentItems)
     EXPECT_EQ(rule_CheckItemRelations(printer, &settings, &other, &relations), 1);
 }
 
-TEST_F(Fixture, FollowUpMessagesNameTheCurrentValuesOfTheListedIds)
+TEST_F(ConflictMessageTest, FollowUpMessagesNameTheCurrentValuesOfTheListedIds)
 {
     const SHORT a4 = 9;
     const RuleItem item{8, DDM_TYPE_SHORT, &a4};
@@ -539,7 +539,7 @@ TEST_F(Fixture, FollowUpMessagesNameTheCurrentValuesOfTheListedIds)
     EXPECT_EQ(rule_RunFollowUpAction(nullptr, nullptr, &item), 1);
 }
 
-TEST_F(Fixture, NoticeOfKind9RulesAnswersNoticeShown)
+TEST_F(ConflictMessageTest, NoticeOfKind9RulesAnswersNoticeShown)
 {
     fire(9);
     EXPECT_EQ(rule_ShowConflictNotice(nullptr, &settings, 0, list), 4);
@@ -548,7 +548,7 @@ TEST_F(Fixture, NoticeOfKind9RulesAnswersNoticeShown)
     EXPECT_EQ(g_boxes[0].text.rfind(u"These settings have been changed:\n", 0), 0u);
 }
 
-TEST_F(Fixture, RelationsOfTheStampSwitchAndTheJobMonitor)
+TEST_F(ConflictMessageTest, RelationsOfTheStampSwitchAndTheJobMonitor)
 {
     RuleRelations relations{};
     ASSERT_EQ(ddm_SetItemNumber(1333, devmode, printerData, 1), DMA_OK);
@@ -601,7 +601,7 @@ TEST_F(Fixture, RelationsOfTheStampSwitchAndTheJobMonitor)
     EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
 }
 
-TEST_F(Fixture, Kind5AsksWhenAFiredRuleLooksAtTheLayout)
+TEST_F(ConflictMessageTest, Kind5AsksWhenAFiredRuleLooksAtTheLayout)
 {
     const SHORT manual = 4;
     const RuleItem item{13, DDM_TYPE_SHORT, &manual};
