@@ -337,8 +337,8 @@ TEST(DeviceCapabilitiesTest, CallersDevmodeIsReadOnlyWithinItsOwnBytes)
         SCOPED_TRACE(size);
         GuardedBytes bytes(size);
         std::memset(bytes.data(), 0, size);
-        auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
-        dm->dmSize = size;
+        // An odd size ends the buffer at an odd address: the field is written bytewise.
+        std::memcpy(bytes.data() + offsetof(DEVMODEW, dmSize), &size, sizeof size);
         EXPECT_EQ(p.ask(DC_PAPERSIZE, nullptr, bytes.data()), papers);
         EXPECT_EQ(p.ask(DC_SIZE, nullptr, bytes.data()), 220);
     }
