@@ -137,3 +137,151 @@ int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmCo
     GlobalFree(defaults);
     return outcome;
 }
+
+// ---- Stamps of the constraint engine's checks. Removed by the stamps issue.
+namespace {
+
+std::vector<std::pair<std::u16string, std::vector<BYTE>>> g_stampRecords;
+int g_stampCountAnswer = 0;
+int g_stampCheckAnswer = 0;
+
+bool sameNoCase(const std::u16string& a, LPCWSTR b)
+{
+    size_t i = 0;
+    for (; i < a.size(); ++i) {
+        WCHAR x = a[i];
+        WCHAR y = b[i];
+        if (y == 0)
+            return false;
+        if (x >= u'a' && x <= u'z')
+            x = static_cast<WCHAR>(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = static_cast<WCHAR>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return b[i] == 0;
+}
+
+}  // namespace
+
+void StandIns_SetStampRecord(const std::u16string& name, const std::vector<BYTE>& record)
+{
+    for (auto& entry : g_stampRecords)
+        if (entry.first == name) {
+            entry.second = record;
+            return;
+        }
+    g_stampRecords.emplace_back(name, record);
+}
+
+void StandIns_SetStampFailure(int countAnswer, int checkAnswer)
+{
+    g_stampCountAnswer = countAnswer;
+    g_stampCheckAnswer = checkAnswer;
+}
+
+int stamp_GetStamp(HANDLE, LPCWSTR name, BYTE* record, int, DdmContext*)
+{
+    if (name == nullptr || record == nullptr)
+        return 8;
+    for (const std::u16string& stored : g_stampNames) {
+        if (stored != std::u16string(name))
+            continue;
+        std::memset(record, 0, kStampRecordSize);
+        for (const auto& entry : g_stampRecords)
+            if (entry.first == stored)
+                std::memcpy(record, entry.second.data(),
+                            entry.second.size() < kStampRecordSize ? entry.second.size() : kStampRecordSize);
+        return 1;
+    }
+    return 99;
+}
+
+int stamp_Count(HANDLE, DWORD* count, DdmContext*)
+{
+    if (count == nullptr)
+        return 99;
+    if (g_stampCountAnswer != 0)
+        return g_stampCountAnswer;
+    *count = static_cast<DWORD>(g_stampNames.size());
+    return 1;
+}
+
+int stamp_CheckName(HANDLE, LPCWSTR name, DdmContext*, int)
+{
+    if (g_stampCheckAnswer != 0)
+        return g_stampCheckAnswer;
+    if (name == nullptr)
+        return 1;
+    for (const std::u16string& stored : g_stampNames)
+        if (sameNoCase(stored, name))
+            return 2;
+    return g_stampNames.size() < kStampMaxStored ? 1 : 4;
+}
+
+int stamp_Exists(HANDLE, LPCWSTR name, DdmContext*)
+{
+    if (name == nullptr)
+        return 99;
+    for (const std::u16string& stored : g_stampNames)
+        if (stored == std::u16string(name))
+            return 1;
+    return 99;
+}
+
+// ---- Job-monitor client. Removed by the job-monitor issue.
+namespace {
+
+int g_monitorAvailable = 0;
+int g_monitorQueries = 0;
+
+}  // namespace
+
+int jmon_IsMonitorAvailable()
+{
+    ++g_monitorQueries;
+    return g_monitorAvailable;
+}
+
+void StandIns_SetMonitorAvailable(int available)
+{
+    g_monitorAvailable = available;
+}
+
+int StandIns_TakeMonitorQueries()
+{
+    const int queries = g_monitorQueries;
+    g_monitorQueries = 0;
+    return queries;
+}
+
+// ---- Property sheet. Removed by the sheet-host issue.
+namespace {
+
+struct UnitOptions {
+    bool haveSheet;
+    DWORD flags[2];
+};
+UnitOptions g_unitOptions{false, {0, 0}};
+
+}  // namespace
+
+SheetContext* ui_GetSheetContext(HWND)
+{
+    return nullptr;
+}
+
+int ui_GetUnitOptions(SheetContext*, DWORD flags[2])
+{
+    if (flags == nullptr)
+        return 0;
+    flags[0] = g_unitOptions.haveSheet ? g_unitOptions.flags[0] : 0;
+    flags[1] = g_unitOptions.haveSheet ? g_unitOptions.flags[1] : 0;
+    return g_unitOptions.haveSheet ? 1 : 0;
+}
+
+void StandIns_SetUnitOptions(bool haveSheet, DWORD inches, DWORD oneDecimal)
+{
+    g_unitOptions = UnitOptions{haveSheet, {inches, oneDecimal}};
+}

@@ -25,3 +25,36 @@ void StandIns_SetStampNames(const std::vector<std::u16string>& names);
 // driver version made current); any other gets the model defaults (2); -1 when not even those
 // can be built. out: the first 1576 bytes are written.
 int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context);
+
+// ---- Stamps of the constraint engine's checks: the stored stamps are the names a test sets;
+// a stamp's 832-byte record is zero unless a test sets one for its name.
+constexpr DWORD kStampRecordSize = 832;
+constexpr DWORD kStampMaxStored = 32;
+// 1 found (record filled), 99 none, 8 no name.
+int stamp_GetStamp(HANDLE printer, LPCWSTR name, BYTE* record, int builtin, DdmContext* context);
+// 1 with the number of stored stamps, 99 without out count.
+int stamp_Count(HANDLE printer, DWORD* count, DdmContext* context);
+// 1 for a null name or a free name with room for another stamp, 4 when 32 are stored, 2 when a
+// stored stamp has the name (compared without regard to case).
+int stamp_CheckName(HANDLE printer, LPCWSTR name, DdmContext* context, int kind);
+// 1 when a stored stamp has the name, 99 when none has or for a null name.
+int stamp_Exists(HANDLE printer, LPCWSTR name, DdmContext* context);
+void StandIns_SetStampRecord(const std::u16string& name, const std::vector<BYTE>& record);
+// What the next stamp_Count and stamp_CheckName answer instead of their own result (0: their own).
+void StandIns_SetStampFailure(int countAnswer, int checkAnswer);
+
+// ---- Job-monitor client: absent unless a test makes it available.
+int jmon_IsMonitorAvailable();
+void StandIns_SetMonitorAvailable(int available);
+// How often jmon_IsMonitorAvailable was asked since the last call.
+int StandIns_TakeMonitorQueries();
+
+// ---- Property sheet: no sheet exists yet. The sheet context of a page window is always null;
+// the unit options are both 0 (millimetres, two inch decimals) unless a test sets them.
+struct SheetContext;
+SheetContext* ui_GetSheetContext(HWND page);
+// flags[0] inch units, flags[1] inch values with one decimal. 1, or 0 (flags 0) without a
+// sheet context or output.
+int ui_GetUnitOptions(SheetContext* sheet, DWORD flags[2]);
+// What ui_GetUnitOptions answers from now on; a test's sheet.
+void StandIns_SetUnitOptions(bool haveSheet, DWORD inches, DWORD oneDecimal);

@@ -10,6 +10,7 @@ constexpr UINT MB_YESNOCANCEL = 0x3;
 constexpr UINT MB_YESNO = 0x4;
 constexpr UINT MB_RETRYCANCEL = 0x5;
 constexpr UINT MB_CANCELTRYCONTINUE = 0x6;
+constexpr UINT MB_ICONSTOP = 0x10;
 constexpr UINT MB_ICONWARNING = 0x30;
 constexpr UINT MB_RIGHT = 0x80000;
 constexpr UINT MB_RTLREADING = 0x100000;
