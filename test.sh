@@ -37,7 +37,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
 # keeps the build short), each for a bounded time: the model-file loader seeded with the test
-# models; the accessor's document-property split, user-setting record and stored-text decoding;
+# models; the constraint check and the device capabilities; the accessor's document-property split, user-setting record and stored-text decoding;
 # the decomposer's targets with their corpora from tests/fuzz/corpus. A finding is written under
 # build-fuzz/ and fails the run.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -45,13 +45,17 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
 accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz)
 fuzzers=(hb_script_fuzz image_record_fuzz glyph_blob_fuzz ovra_decoder_fuzz icc_profile_fuzz)
-cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz model_cfg_fuzz rule_check_fuzz test_model_full test_model_old \
+cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz model_cfg_fuzz devmode_merge_fuzz rule_check_fuzz capabilities_fuzz \
+  test_model_full test_model_old \
   "${accessor_fuzzers[@]}" "${fuzzers[@]}"
 rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp build-fuzz/models/*.ddd build-fuzz/corpus/
 ./build-fuzz/tests/fuzz/ddd_loader_fuzz -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus
 rm -rf build-fuzz/corpus-cfg && mkdir -p build-fuzz/corpus-cfg && cp tests/fuzz/corpus/model_cfg/* build-fuzz/corpus-cfg/
 ./build-fuzz/tests/fuzz/model_cfg_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/model_cfg- build-fuzz/corpus-cfg
+rm -rf build-fuzz/corpus-merge && python3 tests/fuzz/DevmodeMergeSeeds.py build-fuzz/corpus-merge
+./build-fuzz/tests/fuzz/devmode_merge_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/devmode_merge- build-fuzz/corpus-merge
 ./build-fuzz/tests/fuzz/rule_check_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/rule_check-
+./build-fuzz/tests/fuzz/capabilities_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/capabilities-
 for f in "${accessor_fuzzers[@]}"; do
   "./build-fuzz/tests/fuzz/$f" -max_total_time=5 -artifact_prefix="build-fuzz/$f-"
 done

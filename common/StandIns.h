@@ -48,3 +48,13 @@ int jmon_IsMonitorAvailable();
 void StandIns_SetMonitorAvailable(int available);
 // How often jmon_IsMonitorAvailable was asked since the last call.
 int StandIns_TakeMonitorQueries();
+
+// ---- Property sheet: no sheet exists yet. The sheet context of a page window is always null;
+// the unit options are both 0 (millimetres, two inch decimals) unless a test sets them.
+struct SheetContext;
+SheetContext* ui_GetSheetContext(HWND page);
+// flags[0] inch units, flags[1] inch values with one decimal. 1, or 0 (flags 0) without a
+// sheet context or output.
+int ui_GetUnitOptions(SheetContext* sheet, DWORD flags[2]);
+// What ui_GetUnitOptions answers from now on; a test's sheet.
+void StandIns_SetUnitOptions(bool haveSheet, DWORD inches, DWORD oneDecimal);

@@ -1,7 +1,6 @@
 #include "ddm_Defaults.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "Memory.h"
 #include "cfg_Model.h"

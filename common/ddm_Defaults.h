@@ -35,7 +35,8 @@ int ddm_CompareValues(WORD type, const void* first, const void* second);
 // Operation 2 (strict, for this model) or 16 (acceptable in a public DEVMODE): non-zero when
 // the item's current value is valid.
 int ddm_CheckItemValue(DdmContext* context, WORD id, BYTE* devmode, BYTE* printerData, int operation);
-// Items 2, 4, 5 and 257 under operation 2 without context: 1 when all pass.
+// Items 2, 4, 5 and 257 under operation 2 without context, read through a copy of the
+// DEVMODE's own bytes (ddm_Merge): 1 when all pass.
 int ddm_ValidateDevmodeItems(BYTE* devmode);
 
 // A custom paper slot of the PrinterData block: slots 0-9 follow one another from byte 1758,

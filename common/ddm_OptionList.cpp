@@ -9,6 +9,7 @@
 #include "ddm_Descriptors.h"
 #include "ddm_DeviceOptions.h"
 #include "ddm_PaperText.h"
+#include "ddm_Picture.h"
 #include "util_String.h"
 
 namespace {
@@ -88,8 +89,13 @@ bool modelEntry(DdmContext* context, DdmOptionList* list, LONG i, DdmOptionEntry
             std::memcpy(&number, value->data, value->length < 4 ? value->length : 4);
         ok = ddm_StoreValue(type, &entry->value, number) != 0 || type == 0;
     }
-    // Option pictures are not turned into icons yet: the entry keeps no icon.
-    (void)picture;
+    if (ok && picture != 0) {
+        HICON icon = nullptr;
+        HPALETTE palette = nullptr;
+        ok = ddm_MakeOptionIcon(context, option, &icon, &palette) != 0;
+        entry->icon = icon;
+        entry->palette = palette;
+    }
     ddm_ReleaseItemOption(&option);
     return ok;
 }
@@ -182,6 +188,11 @@ int ddm_FreeOptionList(DdmOptionList* list)
         for (LONG i = 0; i < list->count; ++i) {
             DdmOptionEntry& entry = list->entries[i];
             GlobalFree(entry.text);
+            if (entry.icon != nullptr)
+                DestroyIcon(entry.icon);
+            // The palette goes with its icon: nothing else holds it.
+            if (entry.palette != nullptr)
+                DeleteObject(entry.palette);
             if (list->valueType == DDM_TYPE_STRING && list->controlKind != 6)
                 GlobalFree(entry.value.pointer);
         }

@@ -1,5 +1,6 @@
 #include "Spooler.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -140,9 +141,12 @@ size_t fillDriver(const PltPrinter& p, DWORD level, BYTE* buffer)
     return f.size();
 }
 
+std::atomic<long> queryCount{0};
+
 template <typename Fill>
 BOOL answer(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, Fill fill)
 {
+    ++queryCount;
     std::lock_guard<std::mutex> guard(storeMutex);
     const std::shared_ptr<PltPrinter> p = printerOf(printer);
     if (p == nullptr) {
@@ -185,6 +189,7 @@ extern "C" BOOL WritePrinter(HANDLE printer, LPVOID bytes, DWORD length, DWORD* 
 
 extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*)
 {
+    ++queryCount;
     if (printer == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -236,6 +241,7 @@ extern "C" BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
 
 extern "C" BOOL EnumFormsW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned)
 {
+    ++queryCount;
     if (needed == nullptr || returned == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -298,6 +304,11 @@ const PltPrinter* PLT_PrinterOfHandle(HANDLE printer)
 {
     std::lock_guard<std::mutex> guard(storeMutex);
     return printerOf(printer).get();
+}
+
+long PLT_SpoolerCalls()
+{
+    return queryCount.load();
 }
 
 long PLT_OpenPrinterHandles()

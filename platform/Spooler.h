@@ -144,3 +144,5 @@ void PLT_ClearPrinters();
 const PltPrinter* PLT_PrinterOfHandle(HANDLE printer);
 // Printer handles opened and not yet closed, for tests that look for leaks.
 long PLT_OpenPrinterHandles();
+// Calls of OpenPrinterW, GetPrinterW, GetPrinterDriverW and EnumFormsW so far in the process.
+long PLT_SpoolerCalls();

@@ -15,6 +15,7 @@
 #include "Memory.h"
 #include "Path.h"
 #include "Spooler.h"
+#include "dcap_Capabilities.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_OptionList.h"
@@ -22,6 +23,7 @@
 #include "ddm_Value.h"
 #include "log_Trace.h"
 #include "rule_Defaults.h"
+#include "support/PaperModel.h"
 #include "support/ScratchDir.h"
 #include "util_Module.h"
 
@@ -42,14 +44,24 @@ std::string description(size_t* items)
                 continue;
             const int kind = groups[g].area == DDM_AREA_PRINTER ? 3 : 4;
             std::string options;
-            // dmPaperSize offers the 40 papers.
+            // dmPaperSize offers the 40 papers. Options carry values of the item's own type, so
+            // that the model's defaults can be stored.
             const int count = id == 8 ? 40 : 4;
+            WORD type = DDM_TYPE_WORD;
+            static std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printerData(DDM_PRINTERDATA_SIZE);
+            if (dma_FindItem(static_cast<WORD>(id), &type, nullptr, nullptr, nullptr, devmode.data(),
+                             printerData.data(), nullptr, nullptr, nullptr) != 0 ||
+                type == DDM_TYPE_LOGFONT || type == DDM_TYPE_FONTFIELD)
+                type = DDM_TYPE_WORD;
             for (int k = 0; k < count; ++k) {
                 options += std::to_string(option + k) + " ";
-                const std::string target =
-                    id == 8 ? " refkind 10 refid " + std::to_string(500 + k) + " value value 2 " : " value value 3 ";
+                std::string target = " value value " + std::to_string(type) + " " + std::to_string(k + 1);
+                if (id == 8)
+                    target = " refkind 10 refid " + std::to_string(500 + k) + " value value 2 " + std::to_string(k + 1);
+                else if (type == DDM_TYPE_STRING)
+                    target = " value value 6 \"v" + std::to_string(k + 1) + "\"";
                 text += " record " + std::to_string(kind + 10) + " " + std::to_string(option + k) + " { name \"" +
-                        padding + std::to_string(k) + "\"" + target + std::to_string(k + 1) + " }\n";
+                        padding + std::to_string(k) + "\"" + target + " }\n";
             }
             option += count;
             text += " record " + std::to_string(kind) + " " + std::to_string(id) + " { name \"" + padding +
@@ -67,6 +79,31 @@ std::string description(size_t* items)
             " record 8 3 { trigger (0 2 7 value 2 none) flags 7 text \"\" conditions [] entries [] }\n";
     text += " record 17 1700 { a (2100 2970) b (10 20) }\n}\n"
             "file \"bench2.ddd\" { identifier \"b2\" version \"V:1.0.0\" format 1024 model \"second\" }\n";
+    return text;
+}
+
+std::string binModel()
+{
+    std::string text = kPaperModel;
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("file \"paper.ddd\"", "file \"bins.ddd\"");
+    replace("chain \"paper2.ddd\"", "chain \"bins2.ddd\"");
+    replace("file \"paper2.ddd\"", "file \"bins2.ddd\"");
+    std::string options, records;
+    for (int k = 1; k <= 10; ++k) {
+        options += std::to_string(1000 + k) + " ";
+        records += "  record 14 " + std::to_string(1000 + k) + " { name \"Tray " + std::to_string(k) + "\" rules7 [" +
+                   std::to_string(k) + "] value value 2 " + std::to_string(k) + " }\n";
+        // Holds only in landscape: the portrait defaults list every bin.
+        records += "  record 7 " + std::to_string(9000 + k) +
+                   " { trigger (0 0 13 value 2 none) flags 1 text \"\" conditions [(0 1 7 value 2 2 3)] entries [] }\n";
+    }
+    replace("record 4 13 { name \"Source\" control 2 default 1 options [814 815 816] }",
+            "record 4 13 { name \"Source\" control 2 default 1 options [" + options + "] }\n" + records);
     return text;
 }
 
@@ -89,6 +126,19 @@ struct Bench {
         std::ofstream(dir.path("bench2.cfg")) << "[Bench_Model]\nColorMode.enforced=gray\nduplex.default=2\n"
                                                  "staple.display=dimout\nMONOCOLOR_PRINT=1\n"
                                                  "[DME,1]\ncollate.merge=2\nbin.WindowsValue=1\nbin.TRAY2=15\n";
+        // The bin benchmark's model shares the folder: the module folder is decided once.
+        outputs.clear();
+        if (DDC_Compile(binModel(), outputs, message))
+            for (const DdcOutput& out : outputs)
+                std::ofstream(dir.path(out.name), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+        PltPrinter bins;
+        bins.name = u"Bins bench";
+        bins.dataFile = PLT_HostPathToWindows(dir.path("bins.ddd"));
+        bins.forms = paperForms();
+        PLT_AddPrinter(bins);
+        std::u16string binsName = bins.name;
+        OpenPrinterW(binsName.data(), &binPrinter, nullptr);
         PltPrinter p;
         p.name = u"Bench";
         p.dataFile = PLT_HostPathToWindows(dir.path("bench.ddd"));
@@ -96,9 +146,14 @@ struct Bench {
         std::u16string name = p.name;
         OpenPrinterW(name.data(), &printer, nullptr);
     }
-    ~Bench() { ClosePrinter(printer); }
+    ~Bench()
+    {
+        ClosePrinter(printer);
+        ClosePrinter(binPrinter);
+    }
     ScratchDir dir;
     HANDLE printer = nullptr;
+    HANDLE binPrinter = nullptr;
     size_t modelBytes = 0;
 };
 
@@ -233,3 +288,32 @@ void BM_TraceWithLogOff(benchmark::State& state)
 BENCHMARK(BM_TraceWithLogOff);
 
 }  // namespace
+
+// DC_PAPERS as an application asks it: the context opened on the generated model, the printer's
+// DEVMODE merged, the 40 papers listed, everything closed again.
+void BM_DcapPapers(benchmark::State& state)
+{
+    Bench& b = bench();
+    std::vector<WORD> codes(64);
+    if (dcap_DeviceCapabilities(b.printer, nullptr, DC_PAPERS, codes.data(), nullptr) != 40) {
+        state.SkipWithError("the generated model's papers are not listed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dcap_DeviceCapabilities(b.printer, nullptr, DC_PAPERS, codes.data(), nullptr));
+}
+BENCHMARK(BM_DcapPapers)->Unit(benchmark::kMillisecond);
+
+// DC_BINS on ten bins, each bin's selection checked against one rule of its own.
+void BM_DcapBins(benchmark::State& state)
+{
+    Bench& b = bench();
+    std::vector<WORD> bins(16);
+    if (dcap_DeviceCapabilities(b.binPrinter, nullptr, DC_BINS, bins.data(), nullptr) != 10) {
+        state.SkipWithError("the ten bins are not listed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dcap_DeviceCapabilities(b.binPrinter, nullptr, DC_BINS, bins.data(), nullptr));
+}
+BENCHMARK(BM_DcapBins)->Unit(benchmark::kMillisecond);

@@ -457,3 +457,68 @@ TEST(ItemDefaultsTest, CustomPaperSlotsAreSixtyEightBytesInTwoRuns)
         EXPECT_EQ(ddm_CustomPaperSlotOffset(i), base);
     }
 }
+
+TEST(ItemDefaultsTest, ALongPaperNameIsCutToDmFormNameAndTheFieldsAfterItStillGetTheirDefaults)
+{
+    const std::string name(40, 'L');
+    const std::string model = "file \"longname.ddd\" {\n identifier \"l\" version \"V:1.0.0\" format 5632 model \"Long\"\n"
+                              " record 4 8 { name \"Paper\" control 2 default 1 options [1001] }\n"
+                              " record 14 1001 { name \"" + name + "\" refkind 10 refid 500 value value 2 9 }\n"
+                              " record 10 500 { name \"" + name + "\" a 1700 c 1700 b 1700 d 0 }\n"
+                              " record 17 1700 { a (2100 2970) b (0 0) }\n}\n";
+    std::string error;
+    ASSERT_TRUE(DddModels::get().compile(model, &error)) << error;
+    Printer printer(u"Long names", DddModels::get().path("longname.ddd"));
+    Context c(printer.handle);
+    ASSERT_NE(c.context, nullptr);
+    std::vector<BYTE> devmode(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(ddm_BuildDefaults(c.context, devmode.data(), nullptr, u"P"), 1);
+    EXPECT_EQ(text(reinterpret_cast<LPCWSTR>(devmode.data() + 102)), std::u16string(31, u'L'));
+    EXPECT_EQ(devmode[188], 1); // dmICMMethod, after dmFormName in the group
+}
+
+TEST(CommonStandInTest, PrinterDataIsTheModelsDefaultsWithSpecial1)
+{
+    ASSERT_TRUE(goldModel());
+    // Item 4099 has no model default: only the Special1 step after the defaults sets it.
+    writeCfg("gold2.cfg", "[Gold_Printer_10]\r\nOption_HardDisk.default=on\r\n");
+    {
+        Printer printer(u"Gold stand-in", DddModels::get().path("gold.ddd"));
+        Context c(printer.handle);
+        ASSERT_NE(c.context, nullptr);
+        std::vector<BYTE> block(DDM_PRINTERDATA_SIZE, 0xEE);
+        ASSERT_EQ(reg_GetPrinterData(printer.handle, block.data(), c.context), 1);
+        Image expected = goldPrinterData(customBase());
+        ASSERT_EQ(ddm_SetItemNumber(4099, nullptr, expected.bytes.data(), 1), 0);
+        EXPECT_NE(expected.bytes, goldPrinterData(customBase()).bytes);
+        EXPECT_TRUE(block == expected.bytes) << differences(block, expected.bytes);
+        EXPECT_EQ(reg_GetPrinterData(printer.handle, nullptr, c.context), 0);
+        EXPECT_EQ(reg_GetPrinterData(printer.handle, block.data(), nullptr), 0);
+    }
+    removeCfg("gold2.cfg");
+}
+
+TEST(CommonStandInTest, StampNamesFollowTheSizeProtocol)
+{
+    DWORD count = 9;
+    DWORD size = 0;
+    StandIns_SetStampNames({});
+    EXPECT_EQ(stamp_ListNames(nullptr, nullptr, &count, &size, nullptr), 12);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(size, 2u);
+    StandIns_SetStampNames({u"ab", u"c"});
+    size = 0;
+    EXPECT_EQ(stamp_ListNames(nullptr, nullptr, &count, &size, nullptr), 12);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(size, 12u); // "ab\0c\0\0"
+    std::vector<WCHAR> buffer(6, 0xEEEE);
+    EXPECT_EQ(stamp_ListNames(nullptr, buffer.data(), &count, &size, nullptr), 1);
+    EXPECT_EQ(std::u16string(buffer.begin(), buffer.end()), std::u16string(u"ab\0c\0\0", 6));
+    size = 10;
+    EXPECT_EQ(stamp_ListNames(nullptr, buffer.data(), &count, &size, nullptr), 12);
+    EXPECT_EQ(size, 12u);
+    StandIns_SetStampNames({});
+    LOGFONTW font{};
+    ASSERT_EQ(stamp_GetDefaultFont(&font), 1);
+    EXPECT_EQ(text(font.lfFaceName), u"Arial");
+}

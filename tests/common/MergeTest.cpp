@@ -17,6 +17,7 @@
 #include "cfg_Model.h"
 #include "ddm_Convert.h"
 #include "ddm_Defaults.h"
+#include "ddm_DeviceOptions.h"
 #include "ddm_Merge.h"
 #include "util_Message.h"
 
@@ -329,18 +330,36 @@ TEST_F(Merge, ThePolicyTranslatesACopyAndNeverTheApplicationsDevmode)
 {
     writeCfgFile("[DME,1]\r\nbin.WindowsValue=1\r\n");
     PaperPrinter withPolicy(u"Policy Printer");
-    Settings fresh(withPolicy.context);
-    EXPECT_EQ(ddm_SetItemNumber(5201, nullptr, fresh.printerData.data(), 1), DMA_OK);
-    // A bare 188-byte DEVMODE: the translation also writes dmMediaType, which lies past it.
-    Incoming in = Incoming::bare(188, DM_DEFAULTSOURCE);
-    in.put<SHORT>(kSource, 8); // DMBIN_TRACTOR becomes tray 1
-    const std::vector<BYTE> before(in.bytes.get(), in.bytes.get() + in.size);
-    ASSERT_EQ(ddm_MergeDevmodeLogged(withPolicy.context, fresh.devmode.data(), in.bytes.get(),
-                                     fresh.printerData.data(), withPolicy.handle, kDdmMergeStrict),
-              1);
-    EXPECT_EQ(fresh.get(13), 1);
-    EXPECT_TRUE(std::memcmp(before.data(), in.bytes.get(), in.size) == 0);
     removeCfgFile();
+    struct Case {
+        const char* what;
+        LONG use;          // printer-wide item 5201: the policy acts only when it is set
+        WORD dmSize;
+        LONG source;       // dmDefaultSource 8 (DMBIN_TRACTOR) goes to tray 1 under the policy
+        LONG mediaType;    // "media" merge 0 drops DM_MEDIATYPE under the policy
+    };
+    const Case cases[] = {
+        // A bare 188-byte DEVMODE: the translation also writes dmMediaType, which lies past it.
+        {"policy on, 188 bytes", 1, 188, 1, 0},
+        {"policy on, 220 bytes", 1, 220, 1, 0},
+        {"policy off (5201 = 0), 220 bytes", 0, 220, 15, 5},
+    };
+    for (const Case& c : cases) {
+        Settings fresh(withPolicy.context);
+        EXPECT_EQ(ddm_SetItemNumber(5201, nullptr, fresh.printerData.data(), c.use), DMA_OK);
+        Incoming in = Incoming::bare(c.dmSize, DM_DEFAULTSOURCE | DM_MEDIATYPE);
+        in.put<SHORT>(kSource, 8);
+        if (c.dmSize >= 200)
+            in.put<DWORD>(kMediaType, 5);
+        const std::vector<BYTE> before(in.bytes.get(), in.bytes.get() + in.size);
+        ASSERT_EQ(ddm_MergeDevmodeLogged(withPolicy.context, fresh.devmode.data(), in.bytes.get(),
+                                         fresh.printerData.data(), withPolicy.handle, kDdmMergeStrict),
+                  1)
+            << c.what;
+        EXPECT_EQ(fresh.get(13), c.source) << c.what;
+        EXPECT_EQ(fresh.get(24), c.mediaType) << c.what;
+        EXPECT_TRUE(std::memcmp(before.data(), in.bytes.get(), in.size) == 0) << c.what;
+    }
 }
 
 TEST_F(Merge, EnforcedSpecial1ValuesWinOverEveryIncomingDevmode)
@@ -543,4 +562,63 @@ TEST_F(Merge, ThePrintersDevmodeIsItsSpoolersOrTheDefaults)
     EXPECT_EQ(static_cast<PRINTER_INFO_2W*>(info)->pDevMode, reinterpret_cast<DEVMODEW*>(out.data()));
     EXPECT_TRUE(std::memcmp(out.data() + 64, settings.devmode.data() + 64, DDM_EXTENSION_BASE - 64) == 0);
     GlobalFree(info);
+}
+
+TEST_F(Merge, ThePrintersOwnSpooledDevmodeIsTakenOver)
+{
+    // The spooler keeps the driver's DEVMODE with landscape paper.
+    PltPrinter spooled;
+    spooled.name = u"Spooled Printer";
+    spooled.driverName = u"Zeph Driver";
+    spooled.dataFile = DddModels::get().path("paper.ddd");
+    spooled.devmode.assign(settings.devmode.begin(), settings.devmode.begin() + DDM_EXTENSION_BASE);
+    const SHORT landscape = 2;
+    std::memcpy(spooled.devmode.data() + kOrientation, &landscape, 2);
+    PLT_AddPrinter(spooled);
+    HANDLE handle = nullptr;
+    std::u16string name = spooled.name;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &handle, nullptr));
+    DdmContext* context = ddm_OpenContext(handle);
+    ASSERT_NE(context, nullptr);
+    std::vector<BYTE> out(DDM_EXTENSION_BASE);
+    DWORD size = DDM_EXTENSION_BASE;
+    int converted = 0;
+    void* info = ddm_GetPrinterDevmode(handle, context, out.data(), &size, &converted);
+    ASSERT_NE(info, nullptr);
+    LONG v = 0;
+    ASSERT_TRUE(ddm_ReadItemNumber(7, out.data(), nullptr, &v));
+    EXPECT_EQ(v, 2);
+    GlobalFree(info);
+    ddm_CloseContext(context);
+    ClosePrinter(handle);
+}
+
+TEST(MergePaperTest, WithDeviceOptionsAnAddedFormsPaperIdNamesItsForm)
+{
+    writeCfgFile("[DME,1]\r\nformdb.mode=1\r\n");
+    PaperPrinter printer(u"Form Database Printer");
+    removeCfgFile();
+    Settings fresh(printer.context);
+    EXPECT_EQ(ddm_SetItemNumber(5201, nullptr, fresh.printerData.data(), 1), DMA_OK);
+    ASSERT_EQ(ddm_BuildDeviceOptions(printer.handle, printer.context, fresh.printerData.data()), 1);
+    ASSERT_NE(ddm_HasDeviceOptions(printer.context), 0);
+    // The model's six papers, then the forms within the custom range: Tabloid 512, Legal 513,
+    // Statement 514 ...
+    EXPECT_EQ(ddm_SetItemNumber(8, fresh.devmode.data(), nullptr, 514), DMA_OK);
+    EXPECT_EQ(ddm_ResolvePaperAndForm(printer.context, printer.handle, fresh.devmode.data(), fresh.printerData.data()),
+              1);
+    WORD type = 0;
+    DWORD size = 0;
+    DdmValueSlot name{};
+    ASSERT_EQ(ddm_GetValue(19, fresh.devmode.data(), nullptr, &type, &size, &name), DMA_OK);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(name.pointer)), u"Statement");
+    EXPECT_EQ(fresh.get(8), 6) << "the form's own index";
+    EXPECT_EQ(fresh.get(10), 1397);
+    EXPECT_EQ(fresh.get(9), 2159);
+
+    // A paper id no entry has: nothing resolves.
+    EXPECT_EQ(ddm_SetItemNumber(8, fresh.devmode.data(), nullptr, 600), DMA_OK);
+    EXPECT_EQ(ddm_ResolvePaperAndForm(printer.context, printer.handle, fresh.devmode.data(), fresh.printerData.data()),
+              0);
+    ddm_FreeDeviceOptions(printer.context);
 }
