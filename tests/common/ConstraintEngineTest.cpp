@@ -204,14 +204,15 @@ struct Outcome {
     bool changedHandedOut = false;
 };
 
-Outcome check(RuleModel& m, WORD mode, int newValue, WORD lookupFlag = 0)
+Outcome check(RuleModel& m, WORD mode, int newValue, WORD lookupFlag = 0, bool askChanged = true)
 {
     Outcome out;
     ConflictList* list = rule_NewConflictList();
     WORD* changed = nullptr;
     const WORD value = static_cast<WORD>(newValue);
     out.status = rule_CheckItemChange(mode, rulePrinter(), &m.context, m.devmode.data(), m.printerData.data(), nullptr,
-                                      265, DDM_TYPE_WORD, newValue < 0 ? nullptr : &value, list, &changed, lookupFlag);
+                                      265, DDM_TYPE_WORD, newValue < 0 ? nullptr : &value, list,
+                                      askChanged ? &changed : nullptr, lookupFlag);
     out.kind = list->kind;
     out.fired7 = ruleIds(list->fired7, list->fired7Count);
     out.fired8 = ruleIds(list->fired8, list->fired8Count);
@@ -247,6 +248,12 @@ TEST(ConstraintEngineTest, OneRuleModelsReportKindRulesIdsAndPaperBits)
         EXPECT_EQ(out.paperBits, row.paperBits);
         EXPECT_EQ(out.changed, row.changed);
         EXPECT_EQ(out.changedHandedOut, !row.changed.empty());
+        // The changed-id list is optional: without it the same rules fire with the same kind.
+        const Outcome bare = check(m, row.mode, row.newValue, 0, false);
+        EXPECT_EQ(bare.status, 0);
+        EXPECT_EQ(bare.kind, row.kind);
+        EXPECT_EQ(bare.fired7, row.fired7);
+        EXPECT_EQ(bare.fired8, row.fired8);
     }
 }
 
