@@ -232,13 +232,18 @@ FntGlyphImage FNT_BitmapToRuns(MEM_Manager* pool, const FntGlyphImage* raw)
         int32_t n = 0;
         int32_t x = 0;
         while (x < raw->width) {
+            // Whole bytes of paper, then of ink, are passed over at once.
+            if ((x & 7) == 0 && row[x >> 3] == 0) {
+                x += 8;
+                continue;
+            }
             if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) {
                 ++x;
                 continue;
             }
             const int32_t s = x;
             while (x < raw->width && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0)
-                ++x;
+                x += (x & 7) == 0 && row[x >> 3] == 0xFF && x + 8 <= raw->width ? 8 : 1;
             // At the limit the runs take as many bytes as the bitmap; below 4 bytes the limit
             // is 0 and the first run already gives up.
             if (total + 1 >= limit || total + 1 > UINT16_MAX) {

@@ -1,7 +1,8 @@
 // Text by character codes through HB_DrawCodeFont into the display list: 12-point DejaVu Sans at
 // 600 dpi (a 100-pixel em) in lines of 64 characters. Warm: the glyphs come from the glyph cache
 // after the first line. Uncached outlines: every line in a new size of a turned italic font, so
-// each glyph is fetched as an outline and filled by the engine's rasteriser. Items per second
+// each glyph is fetched as an outline and filled by the engine's rasteriser; uncached glyph
+// bitmaps: every line in a new size upright, from the font service's bitmaps. Items per second
 // are characters; pages are ended, untimed, before the display list fills.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -68,9 +69,13 @@ struct TextJob {
     }
 };
 
-void runLines(benchmark::State& state, bool uncached)
+enum class Lines { Warm, UncachedOutlines, UncachedBitmaps };
+
+void runLines(benchmark::State& state, Lines kind)
 {
     TextJob t;
+    const bool uncached = kind != Lines::Warm;
+    const bool outlines = kind == Lines::UncachedOutlines;
     if (!t.open()) {
         state.SkipWithError(("the job did not open: " + t.log).c_str());
         t.close();
@@ -80,8 +85,13 @@ void runLines(benchmark::State& state, bool uncached)
     int64_t characters = 0;
     const std::string face = "DejaVu Sans";
     auto setFont = [&](int32_t size) {
-        // Turned italic: drawn from outlines by the engine; upright: from glyph bitmaps.
-        return SJ_SetFont(t.hb, t.handle, t.calls, face, -size, 400, uncached ? 1 : 0, uncached ? 300 : 0) == 0;
+        // Turned italic with style bit 1: drawn from outlines by the engine; upright: from glyph
+        // bitmaps.
+        const int32_t turn = outlines ? 300 : 0;
+        uint8_t charSet = 0;
+        return HB_SetLogFont(t.handle, -size, 0, turn, turn, 400, outlines ? 1 : 0, 0, 0, 0, 0, 0, 0, 0,
+                             uint8_t(face.size()), reinterpret_cast<const uint8_t*>(face.data()), 0,
+                             outlines ? 2 : 0, &charSet) == 0;
     };
     if (!setFont(100) || t.draw(400.0f) != 0) {
         state.SkipWithError("the first line failed");
@@ -117,14 +127,20 @@ void runLines(benchmark::State& state, bool uncached)
 
 void BM_CodeTextWarmCache(benchmark::State& state)
 {
-    runLines(state, false);
+    runLines(state, Lines::Warm);
 }
 BENCHMARK(BM_CodeTextWarmCache)->Unit(benchmark::kMillisecond);
 
 void BM_CodeTextUncachedOutlines(benchmark::State& state)
 {
-    runLines(state, true);
+    runLines(state, Lines::UncachedOutlines);
 }
 BENCHMARK(BM_CodeTextUncachedOutlines)->Unit(benchmark::kMillisecond);
+
+void BM_CodeTextUncachedGlyphBitmaps(benchmark::State& state)
+{
+    runLines(state, Lines::UncachedBitmaps);
+}
+BENCHMARK(BM_CodeTextUncachedGlyphBitmaps)->Unit(benchmark::kMillisecond);
 
 } // namespace
