@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "FNT_Engine.h"
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Brush.h"
 #include "Imager/IMG_Imager.h"
