@@ -4,15 +4,11 @@
 // glyphs. The sample job's code-text page prints, decodes and passes its register check.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "SampleJobLinked.h"
-#include "StreamInspector.h"
+#include "InkPageJob.h"
 #include "support/GlyphReferee.h"
-#include "support/ScratchDir.h"
 
 namespace {
 
@@ -25,53 +21,13 @@ struct Line {
     std::vector<SjRegisterEntry> records;
 };
 
-RefereeInk blackPixels(const SiImage& page, int y0, int y1)
-{
-    RefereeInk black;
-    const size_t rowBytes = (size_t(page.width) + 7) / 8;
-    for (uint32_t y = uint32_t(std::max(0, y0)); y < page.height && int(y) < y1; ++y)
-        for (uint32_t x = 0; x < page.width; ++x)
-            if (page.bitmap[y * rowBytes + x / 8] & (0x80 >> (x % 8)))
-                black.insert({int(x), int(y)});
-    return black;
-}
-
-// The job's one page, decoded.
-SiImage decodedPage(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const SiJob inspected = SI_InspectJob(bytes.data(), bytes.size());
-    EXPECT_EQ(inspected.error, "");
-    if (inspected.pages.size() != 1) {
-        ADD_FAILURE() << inspected.pages.size() << " pages";
-        return SiImage{};
-    }
-    SiImage page = SI_DecodePage(inspected.pages[0]);
-    EXPECT_EQ(page.error, "");
-    return page;
-}
-
 TEST(CodeTextRoadTest, TwoFacesInOneJobPrintTheirOwnGlyphsWhereTheRegisterPutsThem)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "codes.prn");
-    const SjEntries& hb = SJ_LinkedEntries();
-    static SjJob job;
-    SjCalls calls;
-    std::string log;
-    HB_Handle handle = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
-    ASSERT_NE(handle, nullptr) << log;
-    HB_PageDescriptor descriptor;
-    HB_PageParameter parameter;
-    SJ_MakePageBlocks(job.settings, descriptor, parameter);
-    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job.spool, &parameter), 0);
-    EXPECT_EQ(HB_SetColorParameter(handle, &job.colour, nullptr, nullptr), 0);
-    EXPECT_EQ(HB_SetDrawMode(handle, 2), 0);
-    EXPECT_EQ(HB_SetRopMode(handle, 1, 13), 0);
-    const uint8_t ink[3] = {255, 255, 255};
-    EXPECT_EQ(HB_SetSolidColor(handle, 2, 3, ink), 0);
+    InkPageJob run;
+    ASSERT_TRUE(run.open("codes.prn")) << run.log;
+    HB_Handle handle = run.handle;
+    const SjEntries& hb = run.hb;
+    SjCalls& calls = run.calls;
 
     // The same codes in the monospaced face first, then in the proportional one.
     const std::string text = "ag&Rw";
@@ -92,10 +48,7 @@ TEST(CodeTextRoadTest, TwoFacesInOneJobPrintTheirOwnGlyphsWhereTheRegisterPutsTh
         EXPECT_EQ(count, int32_t(text.size()));
         ASSERT_EQ(HB_EndFontRegister(handle, nullptr, nullptr, nullptr), 0);
     }
-    EXPECT_EQ(HB_ShowPage(handle), 0);
-    EXPECT_EQ(HB_EndPage(handle, 0), 0);
-    ASSERT_TRUE(SJ_CloseJob(hb, handle, calls));
-    const SiImage page = decodedPage(paths.job);
+    const SiImage page = run.finish();
     ASSERT_EQ(page.error, "");
 
     std::vector<RefereeInk> printed;
@@ -110,7 +63,7 @@ TEST(CodeTextRoadTest, TwoFacesInOneJobPrintTheirOwnGlyphsWhereTheRegisterPutsTh
             EXPECT_GT(e.corners[7], int(line.y));
             origins.push_back({e.corners[0], int(line.y)});
         }
-        printed.push_back(blackPixels(page, int(line.y) - 150, int(line.y) + 100));
+        printed.push_back(SI_BlackPixels(page, int(line.y) - 150, int(line.y) + 100));
         ASSERT_FALSE(printed.back().empty()) << line.face;
         FreeTypeFace face((std::string(kFolder) + line.file).c_str(), 100);
         ASSERT_TRUE(face.ok()) << line.file;
@@ -132,24 +85,17 @@ TEST(CodeTextRoadTest, TwoFacesInOneJobPrintTheirOwnGlyphsWhereTheRegisterPutsTh
 
 TEST(CodeTextRoadTest, TheSampleCodeTextPagePrintsAndPassesItsRegisterCheck)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "page.prn");
-    const SjEntries& hb = SJ_LinkedEntries();
-    static SjJob job;
-    SjCalls calls;
+    InkPageJob run;
+    ASSERT_TRUE(run.open("page.prn")) << run.log;
     std::string log;
-    HB_Handle handle = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
-    ASSERT_NE(handle, nullptr) << log;
-    EXPECT_TRUE(SJ_PrintPage(hb, handle, job, SjPageKind::CodeText, 0, calls, log)) << log;
-    ASSERT_TRUE(SJ_CloseJob(hb, handle, calls));
-    EXPECT_TRUE(calls.failures.empty()) << (calls.failures.empty() ? "" : calls.failures.begin()->first);
-    EXPECT_GT(calls.calls["DrawCodeFont"], 10);
-    const SiImage page = decodedPage(paths.job);
+    EXPECT_TRUE(SJ_DrawPage(run.hb, run.handle, InkPageJob::job(), SjPageKind::CodeText, 0, run.calls, log)) << log;
+    const SiImage page = run.finish();
+    EXPECT_TRUE(run.calls.failures.empty()) << (run.calls.failures.empty() ? "" : run.calls.failures.begin()->first);
+    EXPECT_GT(run.calls.calls["DrawCodeFont"], 10);
     ASSERT_EQ(page.error, "");
     // Every line left ink on its baseline's rows.
     for (const int y : {500, 700, 900, 1100, 1300, 1500, 1700, 1900, 2100})
-        EXPECT_FALSE(blackPixels(page, y - 60, y).empty()) << y;
+        EXPECT_FALSE(SI_BlackPixels(page, y - 60, y).empty()) << y;
 }
 
 } // namespace
