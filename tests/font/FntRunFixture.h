@@ -15,12 +15,14 @@ inline constexpr double kIdentity[6] = {1, 0, 0, 1, 0, 0};
 
 // Rows of the installed-face table that the tests add: a face whose only style is "Regular", a
 // face whose full name marks it as one the engine keeps off the outline path, a symbol face, a
-// face whose only style is "Book".
+// face whose only style is "Book", and "Test Bitmap", a raster face of an 8 x 13 cell (ascent
+// 10) whose "L" is a bar in column 1 of rows 0-9 with a foot in row 9, columns 1-6.
 inline const PltFontFace kTestFaces[] = {
     {u"Plain Test", u"Plain Test", u"Regular", TRUETYPE_FONTTYPE, ZEPH_REFEREE_FONT, ANSI_CHARSET},
     {u"Mark Test", u"JUSTSYSTEM Mark Test", u"Book", TRUETYPE_FONTTYPE, ZEPH_REFEREE_FONT, ANSI_CHARSET},
     {u"Symbol Test", u"Symbol Test", u"Book", TRUETYPE_FONTTYPE, ZEPH_REFEREE_FONT, SYMBOL_CHARSET},
     {u"Book Test", u"Book Test", u"Book", TRUETYPE_FONTTYPE, ZEPH_REFEREE_FONT, ANSI_CHARSET},
+    {nullptr, nullptr, nullptr, RASTER_FONTTYPE, ZEPH_PLATFORM_FIXTURES "/TestBitmap.bdf", ANSI_CHARSET},
 };
 
 class FntRunTest : public FntPageTest {

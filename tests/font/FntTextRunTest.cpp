@@ -163,6 +163,8 @@ TEST_F(FntTextRunTest, TheOutlinePathIsDecidedByFaceSizeStyleAndSystem)
     otherBold.style = 0xC1;
     Font marked;
     marked.face = "Mark Test";
+    Font raster;
+    raster.face = "Test Bitmap";
     const Row rows[] = {
         {"an outline face", plain, 0, 1, 400, 0},
         {"a system without outlines", plain, 1, 0, 400, 0},
@@ -175,6 +177,7 @@ TEST_F(FntTextRunTest, TheOutlinePathIsDecidedByFaceSizeStyleAndSystem)
         {"bold on a regular-only face", regularBold, 0, 1, 700, 1},
         {"bold on another style name", otherBold, 0, 1, 700, 0xC0},
         {"a marked full name", marked, 0, 0, 400, 0},
+        {"a face without outlines", raster, 0, 0, 400, 0},
     };
     for (const Row& r : rows) {
         state()->noOutline = r.noOutline;
@@ -183,6 +186,32 @@ TEST_F(FntTextRunTest, TheOutlinePathIsDecidedByFaceSizeStyleAndSystem)
         EXPECT_EQ(state()->font.weight, r.weight) << r.what;
         EXPECT_EQ(state()->font.style, r.style) << r.what;
     }
+}
+
+TEST_F(FntTextRunTest, ARasterFaceIsDrawnByTextOutWithItsCellAtTheAlignedCorner)
+{
+    Font raster;
+    raster.face = "Test Bitmap";
+    raster.height = 13;
+    ASSERT_EQ(setFont(raster), 0);
+    ASSERT_EQ(state()->outlineCapable, 0);
+    // Baseline left at (100, 50): the cell's corner is (100, 40); "L" from there.
+    double at[2] = {100, 50};
+    ASSERT_EQ(draw(ascii("L", 8), at), 0);
+    // Bottom right at (300, 80): the corner is the width left and the cell's height up.
+    Run right = ascii("LL", 8);
+    right.alignment = 3 + 12;
+    double end[2] = {300, 80};
+    ASSERT_EQ(draw(right, end), 0);
+    Pixels expected;
+    for (const int x0 : {101, 300 - 16 + 1, 300 - 8 + 1}) {
+        const int y0 = x0 == 101 ? 40 : 80 - 13;
+        const Pixels bar = block(x0, y0, x0, y0 + 9);
+        const Pixels foot = block(x0, y0 + 9, x0 + 5, y0 + 9);
+        expected.insert(bar.begin(), bar.end());
+        expected.insert(foot.begin(), foot.end());
+    }
+    EXPECT_EQ(difference(finish(), expected), "");
 }
 
 TEST_F(FntTextRunTest, AlignmentsMoveTheStartAndUpdateModeMovesThePoint)
