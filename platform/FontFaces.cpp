@@ -21,9 +21,10 @@ struct Table {
     bool filled = false;
 };
 
+// Never destroyed: objects and faces stay reachable until the process ends.
 Table& table()
 {
-    static Table t;
+    static Table& t = *new Table;
     return t;
 }
 

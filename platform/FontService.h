@@ -67,3 +67,6 @@ FT_UInt PLT_GlyphIndex(const GdiFont* font, uint32_t character);
 FT_GlyphSlot PLT_LoadGlyph(GdiFont* font, FT_UInt glyph);
 // The whole-pixel advance of the glyph just loaded.
 LONG PLT_Advance(const GdiFont* font, FT_GlyphSlot slot);
+// Whether every point of the outline lies within 32767 pixels of the origin (what 16.16 holds
+// and what a glyph bitmap may span).
+bool PLT_OutlineFits(const FT_Outline& outline);

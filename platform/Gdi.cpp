@@ -402,3 +402,13 @@ LONG PLT_Advance(const GdiFont* font, FT_GlyphSlot slot)
         return static_cast<LONG>((slot->advance.x + 32) >> 6);
     return static_cast<LONG>(std::lround(slot->linearHoriAdvance / 65536.0 + font->emboldenBy / 64.0));
 }
+
+bool PLT_OutlineFits(const FT_Outline& outline)
+{
+    constexpr FT_Pos kLimit = FT_Pos{32767} * 64;
+    for (int i = 0; i < outline.n_points; ++i)
+        if (outline.points[i].x < -kLimit || outline.points[i].x > kLimit || outline.points[i].y < -kLimit ||
+            outline.points[i].y > kLimit)
+            return false;
+    return true;
+}

@@ -20,9 +20,10 @@ struct Table {
     std::vector<uint32_t> free;
 };
 
+// Never destroyed: objects and faces stay reachable until the process ends.
 Table& table()
 {
-    static Table t;
+    static Table& t = *new Table;
     return t;
 }
 

@@ -160,9 +160,11 @@ DWORD glyphOutline(HDC dc, bool wide, UINT code, UINT format, GLYPHMETRICS* gm, 
         return GDI_ERROR;
     const FT_Matrix m = matrixOf(matrix);
     FT_Outline_Transform(&slot->outline, &m);
+    if (!PLT_OutlineFits(slot->outline))
+        return GDI_ERROR;
     const double advance = PLT_Advance(font, slot);
-    gm->gmCellIncX = static_cast<SHORT>(std::lround(advance * m.xx / 65536.0));
-    gm->gmCellIncY = static_cast<SHORT>(std::lround(advance * m.yx / 65536.0));
+    gm->gmCellIncX = static_cast<SHORT>(std::clamp<long>(std::lround(advance * m.xx / 65536.0), -32768, 32767));
+    gm->gmCellIncY = static_cast<SHORT>(std::clamp<long>(std::lround(advance * m.yx / 65536.0), -32768, 32767));
     if (slot->outline.n_points == 0) {
         emptyMetrics(gm);
         return 0;

@@ -117,7 +117,7 @@ BOOL textOut(HDC dc, int x, int y, const Char* text, int count, Decode decode)
             const double fx = std::floor(px), fy = std::floor(py);
             FT_Outline_Transform(&slot->outline, &turn);
             FT_Outline_Translate(&slot->outline, std::lround((px - fx) * 64), -std::lround((py - fy) * 64));
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+            if (!PLT_OutlineFits(slot->outline) || FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
                 continue;
             draw(target, slot->bitmap, static_cast<int64_t>(fx) + slot->bitmap_left,
                  static_cast<int64_t>(fy) - slot->bitmap_top, 1, 0, 0, 1);

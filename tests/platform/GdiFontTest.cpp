@@ -80,6 +80,29 @@ TEST_F(GdiFonts, HeightIsTheCellWhenPositiveAndTheEmWhenNegative)
     }
 }
 
+TEST_F(GdiFonts, ExtremeHeightsAndWidthsAreHeldToTheLargestSize)
+{
+    struct Row {
+        LONG height, width;
+    };
+    const Row rows[] = {{INT32_MIN, 0}, {INT32_MAX, 0}, {-1, 0}, {1, 0}, {-20, INT32_MAX}, {-20, -5}};
+    for (const Row& row : rows) {
+        LOGFONTW font = request(u"DejaVu Sans", row.height);
+        font.lfWidth = row.width;
+        HFONT handle = CreateFontIndirectW(&font);
+        HGDIOBJ previous = SelectObject(dc_, handle);
+        TEXTMETRICA tm{};
+        ASSERT_EQ(GetTextMetricsA(dc_, &tm), TRUE) << row.height;
+        EXPECT_GT(tm.tmHeight, 0) << row.height;
+        EXPECT_LE(tm.tmHeight, 20000) << row.height;
+        EXPECT_LE(tm.tmAveCharWidth, 20000) << row.width;
+        SIZE size{};
+        EXPECT_EQ(GetTextExtentPoint32A(dc_, "W", 1, &size), TRUE);
+        EXPECT_EQ(SelectObject(dc_, previous), handle);
+        EXPECT_EQ(DeleteObject(handle), TRUE);
+    }
+}
+
 TEST_F(GdiFonts, NewMemoryContextHoldsTheDefaultFace)
 {
     TEXTMETRICA tm{};

@@ -263,6 +263,9 @@ TEST_F(GdiGlyphs, GlyphQueriesRefuseWhatTheyCannotAnswer)
     EXPECT_EQ(GetGlyphOutlineW(dc_, 'a', 7, &gm, 0, nullptr, nullptr), GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineW(dc_, 'a', GGO_NATIVE, &gm, sizeof(small), small, nullptr), GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineW(dc_, 'a', GGO_BITMAP, &gm, sizeof(small), small, nullptr), GDI_ERROR);
+    const MAT2 huge = mat2Of(30000, 0, 0, 30000);
+    EXPECT_EQ(GetGlyphOutlineW(dc_, 'a', GGO_BITMAP, &gm, 0, nullptr, &huge), GDI_ERROR) << "beyond what 16.16 holds";
+    EXPECT_EQ(GetGlyphOutlineW(dc_, 'a', GGO_NATIVE, &gm, 0, nullptr, &huge), GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineW(dc_, 'a', GGO_METRICS, &gm, 0, nullptr, nullptr), 0u);
     EXPECT_GT(gm.gmBlackBoxX, 30u);
     SIZE size{};
