@@ -3,6 +3,8 @@
 // glyphs from 24-bit bitmaps, code 4 keeps every font off the outline path.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,7 +66,8 @@ public:
         if (!near)
             std::fprintf(stderr, "%s\n", difference(deep, flat).c_str());
         FntRunTest::TearDown();
-        std::exit(t.ok && !testing::Test::HasFailure() ? 0 : 1);
+        // No exit handlers: the child reports by its code alone.
+        _exit(t.ok && !testing::Test::HasFailure() ? 0 : 1);
     }
 
     void code4()
@@ -78,7 +81,8 @@ public:
         t.check(!drawn.empty(), "glyphs print");
         t.check(FNT_GlyphCache_LiveEntries(t.state()->fontCache->glyphs) == 0, "TextOut glyphs are not cached");
         FntRunTest::TearDown();
-        std::exit(t.ok && !testing::Test::HasFailure() ? 0 : 1);
+        // No exit handlers: the child reports by its code alone.
+        _exit(t.ok && !testing::Test::HasFailure() ? 0 : 1);
     }
 };
 
