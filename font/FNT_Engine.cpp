@@ -6,6 +6,8 @@
 #include "FNT_FontCache.h"
 #include "FNT_GlyphData.h"
 #include "FNT_OutlineDriver.h"
+#include "FNT_Register.h"
+#include "FNT_TextRun.h"
 #include "Imager/IMG_TextRecords.h"
 #include "MEM_Manager.h"
 #include "PageManager/PM_PageManager.h"
@@ -41,26 +43,9 @@ void closeContexts(FntGdiEngine* e)
     e->displayContext = nullptr;
 }
 
-// The device pixel of a glyph's corner: the truncated position plus the truncated offset.
-int32_t place(double position, float offset)
-{
-    const int64_t v = int64_t{FNT_SaturateInt32(std::trunc(position))} + FNT_SaturateInt32(std::trunc(offset));
-    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
-
-int32_t draw(FntGdiEngine* e, const FntGlyphImage& image, int32_t x, int32_t y)
-{
-    if (image.kind == FNT_IMAGE_RUNS) {
-        const PmRunBitmap runs{x, y, image.height, image.width, static_cast<uint8_t>(image.bytesPerRow & 0xFF),
-                               image.rowEntries, image.runCount, image.rowCounts, image.runs};
-        return PM_DrawRunBitmap(e->pageManager, &runs) != 0;
-    }
-    const PmBitmap bitmap{x, y, image.height, image.width, 1, image.bits};
-    return PM_DrawBitmap(e->pageManager, &bitmap) != 0;
-}
-
 void destroyParts(FntGdiEngine* e)
 {
+    FNT_Register_Destroy(e->fontRegister);
     FNT_GlyphConverter_Destroy(e->converter);
     if (e->driver != nullptr)
         FNT_OutlineDriver_Destroy(e->driver);
@@ -70,6 +55,23 @@ void destroyParts(FntGdiEngine* e)
     MEM_Free(e->pool, e);
 }
 } // namespace
+
+int32_t FNT_GlyphPlace(double position, float offset)
+{
+    const int64_t v = int64_t{FNT_SaturateInt32(std::trunc(position))} + FNT_SaturateInt32(std::trunc(offset));
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+int32_t FNT_DrawGlyphImage(FntGdiEngine* e, const FntGlyphImage& image, int32_t x, int32_t y)
+{
+    if (image.kind == FNT_IMAGE_RUNS) {
+        const PmRunBitmap runs{x, y, image.height, image.width, static_cast<uint8_t>(image.bytesPerRow & 0xFF),
+                               image.rowEntries, image.runCount, image.rowCounts, image.runs};
+        return PM_DrawRunBitmap(e->pageManager, &runs) != 0;
+    }
+    const PmBitmap bitmap{x, y, image.height, image.width, 1, image.bits};
+    return PM_DrawBitmap(e->pageManager, &bitmap) != 0;
+}
 
 int32_t FNT_GetOsVersionCode()
 {
@@ -97,8 +99,9 @@ FntGdiEngine* FNT_Engine_Create(MEM_Manager* pool, PmPageManager* pageManager, i
     std::memset(e, 0, sizeof(*e));
     e->pageManager = pageManager;
     e->pool = pool;
-    // No register until the logical-font road exists.
-    e->driver = FNT_OutlineDriver_Create(pool, resolutionX, resolutionY);
+    e->fontRegister = FNT_Register_Create(pool);
+    if (e->fontRegister != nullptr)
+        e->driver = FNT_OutlineDriver_Create(pool, resolutionX, resolutionY);
     if (e->driver != nullptr)
         e->converter = FNT_GlyphConverter_Create(pool, e->driver);
     if (e->converter != nullptr)
@@ -147,6 +150,7 @@ int32_t FNT_Engine_EndPage(FntGdiEngine* engine)
         return 1;
     closeContexts(engine);
     engine->recording = 0;
+    (void)FNT_Register_Clear(engine->fontRegister);
     return 0;
 }
 
@@ -180,7 +184,7 @@ int32_t FNT_Engine_DrawGlyphData(FntGdiEngine* engine, const double* position, F
         if (FNT_FontCache_Lookup(engine->fontCache, &key, &image) != 0)
             return 1;
         if (image.kind != FNT_IMAGE_NONE)
-            return draw(engine, image, place(X, image.xOffset), place(Y, image.yOffset));
+            return FNT_DrawGlyphImage(engine, image, FNT_GlyphPlace(X, image.xOffset), FNT_GlyphPlace(Y, image.yOffset));
     }
     FntGlyphImage stored{};
     if (FNT_GlyphDataToRuns(engine->converter, data, &image, m) != 0)
@@ -201,7 +205,7 @@ int32_t FNT_Engine_DrawGlyphData(FntGdiEngine* engine, const double* position, F
     if (cached)
         result = FNT_FontCache_Insert(engine->fontCache, &key, &image, &stored);
     if (result == 0)
-        result = draw(engine, image, place(X, image.xOffset), place(Y, image.yOffset));
+        result = FNT_DrawGlyphImage(engine, image, FNT_GlyphPlace(X, image.xOffset), FNT_GlyphPlace(Y, image.yOffset));
     FNT_FreeGlyphImage(engine->pool, &image);
     return result;
 }
@@ -256,19 +260,40 @@ int32_t FNT_DrawGlyphData(FntEngine* handle, const double* position, FntGlyphRec
     return handle == nullptr ? 1 : FNT_Engine_DrawGlyphData(handle->engine, position, glyph, matrix);
 }
 
-// No register exists until the logical-font road is built: every register call answers as
-// for a missing register.
-int32_t FNT_StartFontRegister(FntEngine*)
+int32_t FNT_SetLogFont(FntEngine* handle, FntFontRecord* font, const double* matrix)
 {
-    return 1;
+    return handle == nullptr ? 1 : FNT_Engine_SetLogFont(handle->engine, font, matrix);
 }
 
-int32_t FNT_EndFontRegister(FntEngine*)
+int32_t FNT_DrawText(FntEngine* handle, double* position, FntTextRecord* text, int32_t flags, const double* rectangle)
 {
-    return 1;
+    return handle == nullptr ? 1 : FNT_Engine_DrawText(handle->engine, position, text, flags, rectangle);
 }
 
-int32_t FNT_GetFontRegister(FntEngine*, void**, int32_t*)
+int32_t FNT_StartFontRegister(FntEngine* handle)
 {
-    return 1;
+    if (handle == nullptr || handle->engine == nullptr || handle->engine->fontRegister == nullptr)
+        return 1;
+    handle->engine->recording = 1;
+    handle->engine->fontRegister->recording = 1;
+    return 0;
+}
+
+int32_t FNT_EndFontRegister(FntEngine* handle)
+{
+    if (handle == nullptr || handle->engine == nullptr || handle->engine->fontRegister == nullptr)
+        return 1;
+    handle->engine->recording = 0;
+    return FNT_Register_Clear(handle->engine->fontRegister);
+}
+
+int32_t FNT_GetFontRegister(FntEngine* handle, void** records, int32_t* count)
+{
+    if (records == nullptr || handle == nullptr || handle->engine == nullptr || handle->engine->fontRegister == nullptr)
+        return 1;
+    FntRegisterEntry* first = nullptr;
+    if (FNT_Register_Get(handle->engine->fontRegister, &first, count) != 0)
+        return 1;
+    *records = first;
+    return 0;
 }

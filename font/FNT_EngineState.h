@@ -1,13 +1,16 @@
-// The engine behind the FNT_* operations: its state record, the OS version code and the page
-// lifecycle. The logical-font road and the register are not built yet.
+// The engine behind the FNT_* operations: its state record, the OS version code, the page
+// lifecycle and the glyph placement the drawing roads share.
 #pragma once
 #include <cstdint>
 
 #include "FNT_Engine.h"
+#include "Imager/IMG_TextRecords.h"
 #include "DeviceContext.h"
+#include "Gdi.h"
 #include "PageManager/PM_Requests.h"
 
 struct FntFontCache;
+struct FntGlyphImage;
 struct FntGlyphConverter;
 struct FntOutlineDriver;
 struct FntFontRegister;
@@ -19,6 +22,7 @@ struct FntGdiEngine {
     MEM_Manager* pool;
     double matrix[6];
     PmDrawAttribute textAttribute;
+    IMG_LogFont font;  // the current font as the engine decided it
     int32_t alignment;
     FntFontRegister* fontRegister;
     FntGlyphConverter* converter;
@@ -58,5 +62,12 @@ int32_t FNT_Engine_StartPage(FntGdiEngine* engine, const FntPageStart* page);
 int32_t FNT_Engine_EndPage(FntGdiEngine* engine);
 int32_t FNT_Engine_StartDrawing(FntGdiEngine* engine, const PmDrawAttribute* attribute);
 int32_t FNT_Engine_EndDrawing(FntGdiEngine* engine);
+int32_t FNT_Engine_SetLogFont(FntGdiEngine* engine, FntFontRecord* font, const double* matrix);
 int32_t FNT_Engine_DrawGlyphData(FntGdiEngine* engine, const double* position, FntGlyphRecord* glyph,
                                  const double* matrix);
+
+// The device pixel of a glyph's corner: the truncated position plus the truncated offset, held
+// to the int32 range.
+int32_t FNT_GlyphPlace(double position, float offset);
+// A cached or fresh glyph image at (x, y) through the page manager; 0 or 1.
+int32_t FNT_DrawGlyphImage(FntGdiEngine* engine, const FntGlyphImage& image, int32_t x, int32_t y);

@@ -7,7 +7,8 @@
 
 namespace {
 // The bytes a glyph is found by: the kind of the stored form, the key's fields and the face
-// index in place of the name.
+// index in place of the name, with the name's length beside it: a name that is the first bytes
+// of an earlier one shares that one's index but not its glyphs.
 struct CacheKey {
     uint8_t kind;
     uint8_t italic;
@@ -23,7 +24,9 @@ struct CacheKey {
     int32_t width;
     int32_t height;
     int32_t matrix[4];
-    int32_t faceIndex;
+    int16_t faceIndex;
+    uint8_t faceLength;
+    uint8_t pad;
 };
 static_assert(sizeof(CacheKey) == 48 && sizeof(CacheKey) <= FNT_GLYPH_KEY_MAX);
 
@@ -45,7 +48,8 @@ CacheKey cacheKey(const FntGlyphKey* key, int32_t faceIndex, uint8_t kind)
     k.width = key->width;
     k.height = key->height;
     std::memcpy(k.matrix, key->matrix, sizeof(k.matrix));
-    k.faceIndex = faceIndex;
+    k.faceIndex = static_cast<int16_t>(faceIndex);
+    k.faceLength = key->faceLength;
     return k;
 }
 
@@ -228,13 +232,18 @@ FntGlyphImage FNT_BitmapToRuns(MEM_Manager* pool, const FntGlyphImage* raw)
         int32_t n = 0;
         int32_t x = 0;
         while (x < raw->width) {
+            // Whole bytes of paper, then of ink, are passed over at once.
+            if ((x & 7) == 0 && row[x >> 3] == 0) {
+                x += 8;
+                continue;
+            }
             if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) {
                 ++x;
                 continue;
             }
             const int32_t s = x;
             while (x < raw->width && ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0)
-                ++x;
+                x += (x & 7) == 0 && row[x >> 3] == 0xFF && x + 8 <= raw->width ? 8 : 1;
             // At the limit the runs take as many bytes as the bitmap; below 4 bytes the limit
             // is 0 and the first run already gives up.
             if (total + 1 >= limit || total + 1 > UINT16_MAX) {

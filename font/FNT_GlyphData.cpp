@@ -116,15 +116,11 @@ int32_t outlineImage(FntGlyphConverter* converter, const uint8_t* data, int32_t 
     auto* points = static_cast<float*>(MEM_Alloc(pool, static_cast<uint32_t>(8 * n)));
     if (points == nullptr)
         return 1;
-    float minX = 0.0f;
-    float minY = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
         const double x = readAt<float>(data, FNT_OUTLINE_HEADER + 8 * k);
         const double y = readAt<float>(data, FNT_OUTLINE_HEADER + 8 * k + 4);
         points[2 * k] = static_cast<float>(m[0] * x + m[2] * y);
         points[2 * k + 1] = static_cast<float>(m[1] * x + m[3] * y);
-        minX = k == 0 ? points[0] : std::min(minX, points[2 * k]);
-        minY = k == 0 ? points[1] : std::min(minY, points[2 * k + 1]);
     }
     const uint8_t e = data[1];
     float pointSize = size;
@@ -145,62 +141,9 @@ int32_t outlineImage(FntGlyphConverter* converter, const uint8_t* data, int32_t 
     }
     const FntOutlinePath path{static_cast<uint16_t>(codes), static_cast<uint16_t>(n),
                               data + FNT_OUTLINE_HEADER + 8 * n, points};
-    FntRasterResult result{};
-    const int32_t status = FNT_OutlineDriver_Run(converter->driver, &result, runs ? FNT_MODE_GLYPH_SPANS
-                                                                                   : FNT_MODE_GLYPH_BITMAP,
-                                                 &path, code, pointSize, width, given);
+    const int32_t failed = FNT_RasterizeOutline(converter->driver, pool, &path, code, pointSize, width, given, runs,
+                                                out);
     MEM_Free(pool, points);
-    if (status != 0 || result.output == nullptr) {
-        FNT_OutlineDriver_Release(converter->driver, &result);
-        return 1;
-    }
-    const uint8_t* o = result.output;
-    const int32_t rows = readAt<int16_t>(o, 96);
-    const int32_t columns = readAt<int16_t>(o, 98);
-    // The rasteriser lays the glyph's left column and top row at the floor of the outline's box.
-    out->xOffset = std::floor(minX);
-    out->yOffset = std::floor(minY);
-    int32_t failed = 0;
-    if (rows > 0 && columns > 0) {
-        out->height = static_cast<uint16_t>(rows);
-        out->width = static_cast<uint16_t>(columns);
-        if (runs) {
-            const int32_t entries = readAt<int16_t>(o, 102);
-            int64_t total = 0;
-            for (int32_t r = 0; r < entries; ++r)
-                total += readAt<uint16_t>(o, FNT_OUTPUT_SPAN_COUNTS + 2 * r);
-            const int64_t bytes = 2 * int64_t{entries} + 4 * total;
-            auto* block = entries > 0 && total <= UINT16_MAX && bytes <= result.outputSize
-                              ? static_cast<uint8_t*>(MEM_Alloc(pool, static_cast<uint32_t>(bytes)))
-                              : nullptr;
-            if (block == nullptr) {
-                failed = 1;
-            } else {
-                std::memcpy(block, o + FNT_OUTPUT_SPAN_COUNTS, static_cast<size_t>(bytes));
-                out->bytesPerRow = FNT_RUN_FORMAT;
-                out->rowEntries = static_cast<uint16_t>(entries);
-                out->runCount = static_cast<uint16_t>(total);
-                out->rowCounts = reinterpret_cast<uint16_t*>(block);
-                out->runs = reinterpret_cast<PmRun*>(block + 2 * entries);
-                out->kind = FNT_IMAGE_RUNS;
-            }
-        } else {
-            const int32_t given = readAt<int16_t>(o, 100);
-            const int32_t stride = rowBytes(columns);
-            uint8_t* bits = given >= stride ? newBits(pool, columns, rows) : nullptr;
-            if (bits == nullptr) {
-                failed = 1;
-            } else {
-                for (int32_t r = 0; r < rows; ++r)
-                    std::memcpy(bits + size_t(r) * stride, o + FNT_OUTPUT_BITMAP_DATA + size_t(r) * given,
-                                static_cast<size_t>(stride));
-                out->bytesPerRow = static_cast<uint16_t>(stride);
-                out->bits = bits;
-                out->kind = FNT_IMAGE_RAW;
-            }
-        }
-    }
-    FNT_OutlineDriver_Release(converter->driver, &result);
     return failed;
 }
 
@@ -337,11 +280,16 @@ int32_t FNT_MatrixScale(const double* m, double* scale)
     return 0;
 }
 
-int32_t FNT_DecomposeMatrixExact(const double* m, double* angle, double* sx, double* sy)
+namespace {
+// Axis lengths below the tolerance, or axes further from perpendicular than it, are refused;
+// the tolerance 0 asks for exactness.
+int32_t decompose(const double* m, double tolerance, double* angle, double* sx, double* sy)
 {
+    if (m == nullptr)
+        return 1;
     const double x = std::sqrt(m[0] * m[0] + m[1] * m[1]);
     const double y = std::sqrt(m[2] * m[2] + m[3] * m[3]);
-    if (!(x != 0.0 && y != 0.0) || !std::isfinite(x) || !std::isfinite(y) || m[0] * m[2] + m[1] * m[3] * x / y != 0.0)
+    if (!(x > tolerance && y > tolerance) || !std::isfinite(x) || !std::isfinite(y) || !(std::fabs(m[0] * m[2] + m[1] * m[3] * x / y) <= tolerance))
         return 1;
     double a = std::acos(std::clamp(m[0] / x, -1.0, 1.0)) * 180.0 / 3.1415926535;
     if (m[1] < 0.0)
@@ -354,6 +302,17 @@ int32_t FNT_DecomposeMatrixExact(const double* m, double* angle, double* sx, dou
     *sx = snap(x);
     *sy = snap(y);
     return 0;
+}
+} // namespace
+
+int32_t FNT_DecomposeMatrixExact(const double* m, double* angle, double* sx, double* sy)
+{
+    return decompose(m, 0.0, angle, sx, sy);
+}
+
+int32_t FNT_DecomposeMatrix(const double* m, double* angle, double* sx, double* sy)
+{
+    return decompose(m, kSnap, angle, sx, sy);
 }
 
 int32_t FNT_RotateBitmap90(MEM_Manager* pool, FntGlyphImage* image)
@@ -460,3 +419,70 @@ int32_t FNT_TransformBitmap(MEM_Manager* pool, FntGlyphImage* image, const doubl
         return FNT_ScaleBitmap(pool, image, sx, sy);
     return 0;
 }
+
+int32_t FNT_RasterizeOutline(FntOutlineDriver* driver, MEM_Manager* pool, const FntOutlinePath* path, int16_t code,
+                             float pointSize, int32_t width, bool given, bool runs, FntGlyphImage* out)
+{
+    float minX = 0.0f;
+    float minY = 0.0f;
+    for (int32_t k = 0; k < path->pointCount; ++k) {
+        minX = k == 0 ? path->points[0] : std::min(minX, path->points[2 * k]);
+        minY = k == 0 ? path->points[1] : std::min(minY, path->points[2 * k + 1]);
+    }
+    FntRasterResult result{};
+    const int32_t status = FNT_OutlineDriver_Run(driver, &result, runs ? FNT_MODE_GLYPH_SPANS : FNT_MODE_GLYPH_BITMAP,
+                                                 path, code, pointSize, width, given);
+    if (status != 0 || result.output == nullptr) {
+        FNT_OutlineDriver_Release(driver, &result);
+        return 1;
+    }
+    const uint8_t* o = result.output;
+    const int32_t rows = readAt<int16_t>(o, 96);
+    const int32_t columns = readAt<int16_t>(o, 98);
+    // The rasteriser lays the glyph's left column and top row at the floor of the outline's box.
+    out->xOffset = std::floor(minX);
+    out->yOffset = std::floor(minY);
+    int32_t failed = 0;
+    if (rows > 0 && columns > 0) {
+        out->height = static_cast<uint16_t>(rows);
+        out->width = static_cast<uint16_t>(columns);
+        if (runs) {
+            const int32_t entries = readAt<int16_t>(o, 102);
+            int64_t total = 0;
+            for (int32_t r = 0; r < entries; ++r)
+                total += readAt<uint16_t>(o, FNT_OUTPUT_SPAN_COUNTS + 2 * r);
+            const int64_t bytes = 2 * int64_t{entries} + 4 * total;
+            auto* block = entries > 0 && total <= UINT16_MAX && bytes <= result.outputSize
+                              ? static_cast<uint8_t*>(MEM_Alloc(pool, static_cast<uint32_t>(bytes)))
+                              : nullptr;
+            if (block == nullptr) {
+                failed = 1;
+            } else {
+                std::memcpy(block, o + FNT_OUTPUT_SPAN_COUNTS, static_cast<size_t>(bytes));
+                out->bytesPerRow = FNT_RUN_FORMAT;
+                out->rowEntries = static_cast<uint16_t>(entries);
+                out->runCount = static_cast<uint16_t>(total);
+                out->rowCounts = reinterpret_cast<uint16_t*>(block);
+                out->runs = reinterpret_cast<PmRun*>(block + 2 * entries);
+                out->kind = FNT_IMAGE_RUNS;
+            }
+        } else {
+            const int32_t givenStride = readAt<int16_t>(o, 100);
+            const int32_t stride = rowBytes(columns);
+            uint8_t* bits = givenStride >= stride ? newBits(pool, columns, rows) : nullptr;
+            if (bits == nullptr) {
+                failed = 1;
+            } else {
+                for (int32_t r = 0; r < rows; ++r)
+                    std::memcpy(bits + size_t(r) * stride, o + FNT_OUTPUT_BITMAP_DATA + size_t(r) * givenStride,
+                                static_cast<size_t>(stride));
+                out->bytesPerRow = static_cast<uint16_t>(stride);
+                out->bits = bits;
+                out->kind = FNT_IMAGE_RAW;
+            }
+        }
+    }
+    FNT_OutlineDriver_Release(driver, &result);
+    return failed;
+}
+

@@ -35,6 +35,11 @@ int32_t FNT_GlyphDataToRuns(FntGlyphConverter* converter, const uint8_t* data, F
 int32_t FNT_GlyphDataToBitmap(FntGlyphConverter* converter, const uint8_t* data, FntGlyphImage* out,
                               const double* matrix);
 void FNT_FreeGlyphImage(MEM_Manager* pool, FntGlyphImage* image);
+// An outline in device pixels through the driver into a run image (or a raw one), placed at the
+// floor of the outline's box, where the rasteriser lays its first column and row. 1 when the
+// driver fails or gives no output.
+int32_t FNT_RasterizeOutline(FntOutlineDriver* driver, MEM_Manager* pool, const struct FntOutlinePath* path,
+                             int16_t code, float pointSize, int32_t width, bool given, bool runs, FntGlyphImage* out);
 
 // A double's integer part held to the int32 range; NaN gives 0.
 int32_t FNT_SaturateInt32(double v);
@@ -45,6 +50,9 @@ FntGlyphKey FNT_GlyphDataKey(int32_t glyphId, uint8_t embolden, const double* ma
 int32_t FNT_MatrixScale(const double* matrix, double* scale);
 // Angle in degrees [0, 360) and the axis lengths; fails for a zero axis or any shear.
 int32_t FNT_DecomposeMatrixExact(const double* matrix, double* angle, double* sx, double* sy);
+// The same for a logical font: an axis shorter than 1e-7, or axes further than 1e-7 from
+// perpendicular, are refused.
+int32_t FNT_DecomposeMatrix(const double* matrix, double* angle, double* sx, double* sy);
 // The quarter turns and the scale of a raw image (rows of (width + 7) / 8 bytes), replacing it.
 int32_t FNT_TransformBitmap(MEM_Manager* pool, FntGlyphImage* image, const double* matrix);
 int32_t FNT_RotateBitmap90(MEM_Manager* pool, FntGlyphImage* image);

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "FNT_Engine.h"
 #include "Imager/HBS_HostContext.h"
 #include "Imager/IMG_Brush.h"
 #include "Imager/IMG_Imager.h"
@@ -32,13 +31,3 @@ void StandIns_Reset()
     g_log = StandInLog{};
 }
 
-// ---- Font engine: the logical-font road is not built yet; removed when it lands.
-int32_t FNT_SetLogFont(FntEngine*, FntFontRecord*, const double*)
-{
-    return 1;
-}
-
-int32_t FNT_DrawText(FntEngine*, double*, FntTextRecord*, int32_t, const double*)
-{
-    return 1;
-}

@@ -13,20 +13,15 @@
 #include "FNT_EngineState.h"
 #include "FNT_FontCache.h"
 #include "FNT_GlyphData.h"
+#include "FntPageFixture.h"
 #include "Imager/IMG_TextRecords.h"
 #include "Library/Decomposer/Imager/ImgHeapUnits.h"
-#include "Library/Decomposer/PageManager/DlReader.h"
-#include "Library/Decomposer/PageManager/PmTestHeap.h"
 #include "PageManager/PM_PageManager.h"
 #include "System.h"
 
 namespace {
 
-using Pixels = std::set<std::pair<int, int>>;
-
-constexpr int32_t kWidth = 600;
-constexpr int32_t kHeight = 400;
-constexpr int32_t kColourKindRgb = 2;
+constexpr int32_t kWidth = FntPageTest::kWidth;
 
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
@@ -97,48 +92,8 @@ Pixels turnedSquares(const std::vector<std::pair<int, int>>& squares, const doub
     return out;
 }
 
-Pixels block(int x0, int y0, int x1, int y1)
-{
-    Pixels out;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            out.insert({x, y});
-    return out;
-}
-
-std::string text(const Pixels& p)
-{
-    std::string s;
-    for (auto [x, y] : p)
-        s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
-    return s;
-}
-
-class FntEngineTest : public ::testing::Test {
+class FntEngineTest : public FntPageTest {
 protected:
-    void SetUp() override
-    {
-        contexts_ = GDI_OpenContexts();
-        ASSERT_NE(heap_.memory(), nullptr);
-        pm_ = PM_Create(heap_.memory(), PmTestHeap::renderer(), nullptr, 600, 600, kWidth - 1, kHeight - 1, 33);
-        ASSERT_NE(pm_, nullptr);
-        engine_ = FNT_Create(heap_.memory(), pm_, 600, 600);
-        ASSERT_NE(engine_, nullptr);
-        startPage();
-    }
-    void TearDown() override
-    {
-        FNT_Destroy(engine_);
-        if (pm_ != nullptr)
-            PM_Destroy(pm_);
-        EXPECT_EQ(GDI_OpenContexts(), contexts_);
-    }
-    void startPage()
-    {
-        ASSERT_EQ(PM_StartPage(pm_, kWidth, kHeight, 0, &kColourKindRgb), 0);
-        const FntPageStart page{nullptr, kHeight, kWidth, 0, nullptr};
-        ASSERT_EQ(FNT_StartPage(engine_, &page), 0);
-    }
     int32_t draw(const std::vector<uint8_t>& blob, int32_t id, const double* matrix, double x = 0.0, double y = 0.0)
     {
         const PmDrawAttribute attribute{1, 0x11223300, nullptr, 7};
@@ -151,30 +106,7 @@ protected:
             return -1;
         return result;
     }
-    // Ends the page and reads back the painted pixels.
-    Pixels finish()
-    {
-        EXPECT_EQ(FNT_EndPage(engine_), 0);
-        PmPageRecord* page = nullptr;
-        EXPECT_EQ(PM_GetPageDisplayList(pm_, &page), 0);
-        Pixels out;
-        if (page == nullptr)
-            return out;
-        DlCanvas canvas;
-        EXPECT_EQ(DlReader_Paint(*page, canvas), "");
-        for (int32_t y = 0; y < canvas.height; ++y)
-            for (int32_t x = 0; x < canvas.width; ++x)
-                if (canvas.painted(x, y))
-                    out.insert({x, y});
-        EXPECT_EQ(PM_EndPage(pm_), 0);
-        return out;
-    }
     FntGlyphCache* glyphCache() const { return engine_->engine->fontCache->glyphs; }
-
-    PmTestHeap heap_;
-    PmPageManager* pm_ = nullptr;
-    FntEngine* engine_ = nullptr;
-    int32_t contexts_ = 0;
 };
 
 constexpr double kIdentity[6] = {1, 0, 0, 1, 300, 200};
@@ -338,22 +270,12 @@ TEST_F(FntEngineTest, PagesOpenAndReleaseTheirDeviceContexts)
     EXPECT_EQ(FNT_StartPage(engine_, nullptr), 1);
     EXPECT_EQ(FNT_StartPage(nullptr, nullptr), 1);
     // A page that is never ended: destroying the engine releases its contexts.
-    const FntPageStart page{nullptr, kHeight, kWidth, 0, nullptr};
+    const FntPageStart page{nullptr, FntPageTest::kHeight, kWidth, 0, nullptr};
     ASSERT_EQ(FNT_StartPage(engine_, &page), 0);
     EXPECT_EQ(GDI_OpenContexts(), contexts_ + 2);
     FNT_Destroy(engine_);
     engine_ = nullptr;
     EXPECT_EQ(GDI_OpenContexts(), contexts_);
-}
-
-TEST_F(FntEngineTest, NoRegisterAnswersFailure)
-{
-    void* records = nullptr;
-    int32_t count = 0;
-    EXPECT_EQ(FNT_StartFontRegister(engine_), 1);
-    EXPECT_EQ(FNT_GetFontRegister(engine_, &records, &count), 1);
-    EXPECT_EQ(FNT_EndFontRegister(engine_), 1);
-    EXPECT_EQ(engine_->engine->fontRegister, nullptr);
 }
 
 TEST_F(FntEngineTest, DrawingTakesTheAttributeWithPlainCopy)

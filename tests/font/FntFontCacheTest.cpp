@@ -168,7 +168,7 @@ TEST_F(FntFontCacheTest, StoredGlyphsComeBackInTheirStoredForm)
     EXPECT_EQ(FNT_FontCache_Insert(cache_, &missing, nullptr, &found), 1);
 }
 
-TEST_F(FntFontCacheTest, FaceNamesMatchOnTheNewNamesLength)
+TEST_F(FntFontCacheTest, FaceNamesMatchOnTheNewNamesLengthAndTheLengthKeepsTheirGlyphsApart)
 {
     FntGlyphImage out{};
     const FntGlyphKey longer = faceKey("Courier New");
@@ -179,6 +179,14 @@ TEST_F(FntFontCacheTest, FaceNamesMatchOnTheNewNamesLength)
     const FntGlyphKey prefix = faceKey("Courier");
     ASSERT_EQ(FNT_FontCache_Lookup(cache_, &prefix, &out), 0);
     EXPECT_EQ(cache_->faceCount, 1);
+    // The same index, not the same glyphs: the name's length is part of the key.
+    RawGlyph glyph({"##......", "........", "........", "........"});
+    ASSERT_EQ(FNT_FontCache_Insert(cache_, &longer, &glyph.image, &out), 0);
+    ASSERT_EQ(out.kind, FNT_IMAGE_RAW);
+    ASSERT_EQ(FNT_FontCache_Lookup(cache_, &longer, &out), 0);
+    EXPECT_EQ(out.kind, FNT_IMAGE_RAW);
+    ASSERT_EQ(FNT_FontCache_Lookup(cache_, &prefix, &out), 0);
+    EXPECT_EQ(out.kind, FNT_IMAGE_NONE);
     const FntGlyphKey other = faceKey("Arial");
     ASSERT_EQ(FNT_FontCache_Lookup(cache_, &other, &out), 0);
     EXPECT_EQ(cache_->faceCount, 2);

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,26 @@ public:
                 if ((b.buffer[r * b.pitch + c / 8] >> (7 - c % 8)) & 1)
                     ink.emplace_back(left + static_cast<int>(c), -top + static_cast<int>(r));
         return true;
+    }
+
+    // The same, turned by theta degrees clockwise on the page (counter-clockwise in FreeType's
+    // y-up space is negative theta), about the glyph's origin.
+    // dx, dy: a fraction of a pixel to move the glyph by before rendering (y down).
+    bool monoPixels(uint32_t character, double theta, std::vector<std::pair<int, int>>& ink, double dx = 0.0,
+                    double dy = 0.0)
+    {
+        if (face_ == nullptr)
+            return false;
+        FT_Vector delta{static_cast<FT_Pos>(std::lround(dx * 64.0)), static_cast<FT_Pos>(std::lround(-dy * 64.0))};
+        const double phi = -theta * 3.14159265358979323846 / 180.0;
+        FT_Matrix m{static_cast<FT_Fixed>(std::lround(std::cos(phi) * 65536.0)),
+                    static_cast<FT_Fixed>(std::lround(-std::sin(phi) * 65536.0)),
+                    static_cast<FT_Fixed>(std::lround(std::sin(phi) * 65536.0)),
+                    static_cast<FT_Fixed>(std::lround(std::cos(phi) * 65536.0))};
+        FT_Set_Transform(face_, &m, &delta);
+        const bool ok = monoPixels(character, ink);
+        FT_Set_Transform(face_, nullptr, nullptr);
+        return ok;
     }
 
 private:

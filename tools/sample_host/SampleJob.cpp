@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -738,9 +739,87 @@ bool picturesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const S
     return true;
 }
 
+// 12-point text at 600 dpi: a 100-pixel em. The first line is recorded in the font register
+// and its records checked against the codes and the pitch.
+bool codeTextPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, std::string& log)
+{
+    startDrawing(hb, handle, calls);
+    setInk(hb, handle, calls, 255);
+    const std::string pangram = kPangrams[0];
+    bool ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100) == 0;
+    ok = CALL(StartFontRegister, nullptr, nullptr, nullptr) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, pangram, 300, 500, 62) == 0 && ok;
+    void* first = nullptr;
+    int32_t count = 0;
+    ok = CALL(GetFontRegister, &first, &count, 0) == 0 && ok;
+    int32_t matched = 0;
+    int32_t x = 300;
+    for (auto* e = static_cast<SjRegisterEntry*>(first); e != nullptr && matched < count; e = e->next, x += 62)
+        matched += e->code == uint8_t(pangram[size_t(matched)]) && e->codeType == 1 && e->corners[0] == x &&
+                   e->corners[2] == x + 62 && e->corners[1] < 500 && e->corners[7] > 500;
+    if (count != int32_t(pangram.size()) || matched != count) {
+        log += "the font register holds " + std::to_string(count) + " records, " + std::to_string(matched) +
+               " of them as drawn\n";
+        ok = false;
+    }
+    ok = CALL(EndFontRegister, nullptr, nullptr, nullptr) == 0 && ok;
+
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans Mono", -100) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, kPangrams[1], 300, 700, 60) == 0 && ok;
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100, 700) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Bold: the face's own bold style", 300, 900, 70) == 0 && ok;
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Serif", -100, 400, 0, 0, 1, 1) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Underlined and struck out", 300, 1100, 62) == 0 && ok;
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "On a background box", 300, 1300, 62, 22, 2) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Centred", 2480, 1500, 62, 2 + 8) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Right aligned", 4660, 1700, 62, 2 + 12) == 0 && ok;
+    // Runs that continue at the current point.
+    CALL0(InitPath);
+    CALL(MovePoint, 300.0f, 1900.0f);
+    ok = SJ_DrawCodes(hb, handle, calls, "One run, ", 0, 0, 62, 2 + 4 + 32) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "then the next.", 0, 0, 62, 2 + 4 + 32) == 0 && ok;
+    CALL0(InitPath);
+    const float clip[4] = {300, 2020, 1500, 2110};
+    ok = SJ_DrawCodes(hb, handle, calls, "Clipped to a rectangle", 300, 2100, 62, 22, 1, 1, clip) == 0 && ok;
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100, 400, 1, 300) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Italic, turned 30 degrees", 300, 2500, 62) == 0 && ok;
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100, 400, 0, 900) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Down the page", 4500, 2400, 62) == 0 && ok;
+    // Text drawn by TextOut into bitmaps: a font small and bold, with the engine's default style.
+    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -40, 700) == 0 && ok;
+    ok = SJ_DrawCodes(hb, handle, calls, "Small bold text at 40 pixels", 300, 4200, 26) == 0 && ok;
+    return ok;
+}
+
 #undef CALL
 #undef CALL0
 
+}
+
+int32_t SJ_SetFont(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& face, int32_t height,
+                   int32_t weight, uint8_t italic, int32_t escapement, uint8_t underline, uint8_t strikeOut,
+                   uint8_t* charSet)
+{
+    uint8_t result = 0xFF;
+    const int32_t rc = calls("SetLogFont", hb.SetLogFont(handle, height, 0, escapement, escapement, weight, italic,
+                                                         underline, strikeOut, 0, 0, 0, 0, 0, uint8_t(face.size()),
+                                                         reinterpret_cast<const uint8_t*>(face.data()), 0, 0, &result));
+    if (charSet != nullptr)
+        *charSet = result;
+    return rc;
+}
+
+int32_t SJ_DrawCodes(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& text, float x, float y,
+                     float pitch, uint16_t alignment, uint16_t background, uint16_t flags, const float* rectangle)
+{
+    const std::vector<float> pitches(text.size(), pitch);
+    const uint8_t paper[3] = {224, 224, 224};
+    const float none[4] = {0, 0, 0, 0};
+    const float* r = rectangle != nullptr ? rectangle : none;
+    return calls("DrawCodeFont", hb.DrawCodeFont(handle, x, y, 2, uint16_t(text.size()), pitches.data(),
+                                                 uint16_t(text.size()), text.data(), 1, alignment, background, 4,
+                                                 paper, flags, r[0], r[1], r[2], r[3]));
 }
 
 int32_t SjCalls::total() const
@@ -830,6 +909,8 @@ bool SJ_DrawPage(const SjEntries& hb, HB_Handle handle, const SjJob& job, SjPage
         return picturesPage(hb, handle, calls, job);
     case SjPageKind::Glyphs:
         return glyphsPage(hb, handle, calls, log);
+    case SjPageKind::CodeText:
+        return codeTextPage(hb, handle, calls, log);
     }
     return false;
 }
@@ -876,6 +957,6 @@ bool SJ_RunJob(const SjEntries& hb, const SjSettings& settings, const SjPaths& p
         return false;
     bool ok = true;
     for (int32_t n = 0; ok && n < pages; ++n)
-        ok = SJ_PrintPage(hb, handle, job, SJ_JOB_PAGES[n % 3], n, calls, log);
+        ok = SJ_PrintPage(hb, handle, job, SJ_JOB_PAGES[n % std::size(SJ_JOB_PAGES)], n, calls, log);
     return SJ_CloseJob(hb, handle, calls, settings.jobFrame) && ok;
 }

@@ -20,7 +20,8 @@
     X(AddEllipseChordPath) X(AddEllipsePiePath) X(AddBezierPath) X(AddRoundRectanglePath) X(DrawLine)       \
     X(DrawScanline) X(DrawCircleArc) X(DrawCirclePie) X(DrawEllipseArc) X(DrawEllipseChord)                 \
     X(DrawEllipsePie) X(DrawBezier) X(DrawRoundRectangle) X(SetHatchPattern) X(SetMaskPattern)              \
-    X(SetRasterPattern) X(DrawImage) X(DrawImageMask) X(DrawFont) X(DrawDataFont)
+    X(SetRasterPattern) X(DrawImage) X(DrawImageMask) X(DrawFont) X(DrawDataFont) X(SetLogFont)          \
+    X(DrawCodeFont) X(StartFontRegister) X(GetFontRegister) X(EndFontRegister)
 
 struct SjEntries {
 #define SJ_FIELD(name) decltype(&HB_##name) name = nullptr;
@@ -141,10 +142,33 @@ enum class SjPageKind {
     Pictures, // hatch, mask and raster brushes, images of every kind, image masks, raster
               // operations
     Glyphs,   // a page of text in a real font, outlines and bitmaps from the glyph cache
+    CodeText, // text by character codes in logical fonts of the installed faces: faces, weights,
+              // decorations, background, alignments, rotation, clip; the font register checked
 };
 
-// The job's pages in turn: page n is kind SJ_JOB_PAGES[n % 3].
-inline constexpr SjPageKind SJ_JOB_PAGES[3] = {SjPageKind::Sample, SjPageKind::Lines, SjPageKind::Pictures};
+// The job's pages in turn: page n is kind SJ_JOB_PAGES[n % 4].
+inline constexpr SjPageKind SJ_JOB_PAGES[4] = {SjPageKind::Sample, SjPageKind::Lines, SjPageKind::Pictures,
+                                               SjPageKind::CodeText};
+
+// A record of the font register as HB_GetFontRegister hands it out.
+struct SjRegisterEntry {
+    SjRegisterEntry* next;
+    int32_t codeType;
+    int32_t code;
+    int32_t corners[8];  // start and end on the ascent line, end and start on the descent line
+};
+static_assert(sizeof(SjRegisterEntry) == 48);
+
+// A logical font by face name and height (negative: the em), in user units; 0 or the call's
+// result. The font's character set comes back in charSet.
+int32_t SJ_SetFont(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& face, int32_t height,
+                   int32_t weight = 400, uint8_t italic = 0, int32_t escapement = 0, uint8_t underline = 0,
+                   uint8_t strikeOut = 0, uint8_t* charSet = nullptr);
+// One run of 8-bit codes at (x, y), every character advancing by pitch; alignment 22 is
+// baseline, left, no update.
+int32_t SJ_DrawCodes(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& text, float x, float y,
+                     float pitch, uint16_t alignment = 22, uint16_t background = 1, uint16_t flags = 0,
+                     const float* rectangle = nullptr);
 
 // The font the text pages are set in.
 inline constexpr const char* SJ_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
 {
     const char* libraryPath = argc > 1 ? argv[1] : ZEPHDEC_DEFAULT_PATH;
     const std::string outDir = argc > 2 ? argv[2] : "out";
-    const int32_t pages = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int32_t pages = argc > 3 ? std::atoi(argv[3]) : 4;
     std::string report;
     auto say = [&report](const std::string& line) {
         std::printf("%s\n", line.c_str());

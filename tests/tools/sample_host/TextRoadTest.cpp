@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "SampleJobLinked.h"
-#include "StreamInspector.h"
-#include "support/ScratchDir.h"
+#include "InkPageJob.h"
 
 namespace {
 
@@ -64,25 +60,9 @@ Glyph letterGlyph(const char* const rows[7], float top)
 
 TEST(TextRoadTest, ALineOfGlyphsPrintsAtItsPlace)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "text.prn");
-    const SjEntries& hb = SJ_LinkedEntries();
-    static SjJob job;
-    SjCalls calls;
-    std::string log;
-    HB_Handle handle = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
-    ASSERT_NE(handle, nullptr) << log;
-
-    HB_PageDescriptor descriptor;
-    HB_PageParameter parameter;
-    SJ_MakePageBlocks(job.settings, descriptor, parameter);
-    ASSERT_EQ(HB_StartPage(handle, &descriptor, &job.spool, &parameter), 0);
-    EXPECT_EQ(HB_SetColorParameter(handle, &job.colour, nullptr, nullptr), 0);
-    EXPECT_EQ(HB_SetDrawMode(handle, 2), 0);
-    EXPECT_EQ(HB_SetRopMode(handle, 1, 13), 0);
-    const uint8_t ink[3] = {255, 255, 255}; // full ink, as the sample job counts it
-    EXPECT_EQ(HB_SetSolidColor(handle, 2, 3, ink), 0);
+    InkPageJob run;
+    ASSERT_TRUE(run.open("text.prn")) << run.log;
+    HB_Handle handle = run.handle;
 
     // "HELLO" on a baseline, then the same word again below it: the second line is drawn from
     // the glyph cache (same ids), the third with id 0, which is never cached.
@@ -101,23 +81,9 @@ TEST(TextRoadTest, ALineOfGlyphsPrintsAtItsPlace)
             for (auto [c, r] : g.ink)
                 expected.insert({x + c, y - 28 + r});
         }
-    EXPECT_EQ(HB_ShowPage(handle), 0);
-    EXPECT_EQ(HB_EndPage(handle, 0), 0);
-    ASSERT_TRUE(SJ_CloseJob(hb, handle, calls));
-
-    std::ifstream in(paths.job, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const SiJob inspected = SI_InspectJob(bytes.data(), bytes.size());
-    ASSERT_EQ(inspected.error, "");
-    ASSERT_EQ(inspected.pages.size(), 1u);
-    const SiImage page = SI_DecodePage(inspected.pages[0]);
+    const SiImage page = run.finish();
     ASSERT_EQ(page.error, "");
-    std::set<std::pair<int, int>> black;
-    const size_t rowBytes = (size_t(page.width) + 7) / 8;
-    for (uint32_t y = 0; y < page.height; ++y)
-        for (uint32_t x = 0; x < page.width; ++x)
-            if (page.bitmap[y * rowBytes + x / 8] & (0x80 >> (x % 8)))
-                black.insert({int(x), int(y)});
+    const std::set<std::pair<int, int>> black = SI_BlackPixels(page);
     EXPECT_EQ(black.size(), expected.size());
     EXPECT_TRUE(black == expected);
 }
