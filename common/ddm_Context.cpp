@@ -8,8 +8,10 @@
 #include "Spooler.h"
 #include "cfg_DmePolicy.h"
 #include "cfg_Model.h"
+#include "ddm_DeviceOptions.h"
 #include "ddm_Value.h"
 #include "util_Spooler.h"
+#include "util_String.h"
 
 namespace {
 
@@ -21,26 +23,7 @@ void setStatus(uint16_t* status, uint16_t value)
 
 LPWSTR copyText(LPCWSTR text)
 {
-    if (text == nullptr)
-        return nullptr;
-    size_t n = 0;
-    while (text[n] != 0)
-        ++n;
-    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (n + 1) * sizeof(WCHAR)));
-    if (copy != nullptr)
-        std::memcpy(copy, text, (n + 1) * sizeof(WCHAR));
-    return copy;
-}
-
-bool sameText(LPCWSTR a, LPCWSTR b)
-{
-    if (a == nullptr || b == nullptr)
-        return false;
-    while (*a != 0 && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
+    return util_GlobalWcsnDup(text, static_cast<size_t>(-1));
 }
 
 // The record the item's default option stands for.
@@ -164,6 +147,8 @@ void ddm_FreeContext(DdmContext* context)
     context->special1 = nullptr;
     cfg_FreeDmePolicy(context->policy);
     context->policy = nullptr;
+    // A list built for a query the caller did not free goes with its context.
+    ddm_FreeDeviceOptions(context);
     GlobalFree(context);
 }
 
@@ -438,7 +423,7 @@ int ddm_FindPaperOption(DdmContext* context, WORD id, int mode, const DdmPaperMa
             matches = paper && ddm_SizesMatch(target->paper.pairs[0].first, target->paper.pairs[0].second, key->width,
                                               key->length);
         else
-            matches = name != nullptr && sameText(name->text, key->name);
+            matches = name != nullptr && util_WcsEqual(name->text, key->name);
         if (matches) {
             match->recordId = target->id;
             match->width = paper ? target->paper.pairs[0].first : 0;

@@ -1,6 +1,7 @@
 #include "ddm_Groups.h"
 
 #include "DMA_ItemTable.h"
+#include "ddm_Descriptors.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ struct Table {
             if (s.runs == nullptr) {
                 for (const DdmItem* item = g_ddmRanges[kGroup2Range].items; item->id != 0; ++item)
                     if (used < kDdmGroupRowCount)
-                        rows[used++] = DdmGroupRow{item->id, nullptr};
+                        rows[used++] = DdmGroupRow{item->id, ddm_SpecialDescriptorOf(static_cast<WORD>(item->id))};
             } else {
                 for (int r = 0; r < s.runCount; ++r)
                     for (DWORD id = s.runs[r].first; id <= s.runs[r].last; ++id)
                         if (used < kDdmGroupRowCount)
-                            rows[used++] = DdmGroupRow{id, nullptr};
+                            rows[used++] = DdmGroupRow{id, ddm_SpecialDescriptorOf(static_cast<WORD>(id))};
             }
             groups[g] = DdmGroup{s.group, rows + start, static_cast<WORD>(used - start), s.area};
             indexOfGroup[s.group] = g;

@@ -166,6 +166,15 @@ int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG s
     return 0;
 }
 
+int ddm_ReadItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value)
+{
+    LONG v = 0;
+    if (value == nullptr || !readNumber(id, devmode, printerData, &v))
+        return 0;
+    *value = v;
+    return 1;
+}
+
 WORD ddm_SetItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG value)
 {
     WORD type = 0;

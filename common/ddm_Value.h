@@ -48,6 +48,8 @@ WORD ddm_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG siz
 // The value follows as an int (numbers) or a pointer (types 6 and 9). -1 for a null DEVMODE
 // buffer, else 0 whatever the core answered.
 int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, ...);
+// A number item as an integer (sign by its type); 0 when it cannot be read or is a text.
+int ddm_ReadItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value);
 // Writes a number into an item in the item's own type and width; texts and LOGFONTWs refused.
 WORD ddm_SetItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG value);
 // The slot as an integer when it reads and its size fits the type; 0 otherwise.

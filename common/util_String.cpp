@@ -1,5 +1,7 @@
 #include "util_String.h"
 
+#include <cstring>
+
 #include "Memory.h"
 
 size_t util_WcsnLen(LPCWSTR text, size_t n)
@@ -37,4 +39,26 @@ SIZE_T util_GlobalSizeOf(LPCVOID pointer)
 {
     HGLOBAL block = pointer != nullptr ? GlobalHandle(pointer) : nullptr;
     return block != nullptr ? GlobalSize(block) : 0;
+}
+
+LPWSTR util_GlobalWcsnDup(LPCWSTR text, size_t n)
+{
+    if (text == nullptr)
+        return nullptr;
+    const size_t length = util_WcsnLen(text, n);
+    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
+    if (copy != nullptr)
+        std::memcpy(copy, text, length * sizeof(WCHAR));
+    return copy;
+}
+
+bool util_WcsEqual(LPCWSTR a, LPCWSTR b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
 }

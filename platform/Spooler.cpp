@@ -234,6 +234,48 @@ extern "C" BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD leve
     return answer(printer, level, buffer, size, needed, fillDriver);
 }
 
+extern "C" BOOL EnumFormsW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned)
+{
+    if (needed == nullptr || returned == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *returned = 0;
+    std::lock_guard<std::mutex> guard(storeMutex);
+    const std::shared_ptr<PltPrinter> p = printerOf(printer);
+    if (p == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    // The records stand side by side; each name follows them, 8-aligned.
+    const auto fill = [&p](BYTE* out) {
+        Filler f(out, p->forms.size() * sizeof(FORM_INFO_1W));
+        for (size_t i = 0; i < p->forms.size(); ++i) {
+            const PltForm& form = p->forms[i];
+            FORM_INFO_1W info{form.flags, f.text(form.name, false), form.size, form.imageableArea};
+            if (out != nullptr)
+                std::memcpy(out + i * sizeof info, &info, sizeof info);
+        }
+        return f.size();
+    };
+    const size_t want = p->forms.empty() ? 0 : fill(nullptr);
+    *needed = static_cast<DWORD>(want);
+    if (want == 0)
+        return TRUE;
+    if (buffer == nullptr || size < want) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memset(buffer, 0, want);
+    fill(buffer);
+    *returned = static_cast<DWORD>(p->forms.size());
+    return TRUE;
+}
+
 void PLT_AddPrinter(const PltPrinter& printer)
 {
     auto copy = std::make_shared<PltPrinter>(printer);

@@ -106,6 +106,9 @@ BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
 // Levels 1 and 2; a null environment is the printer's own, any other must name it.
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+// Level 1: the printer's forms as an array of FORM_INFO_1W, their names behind it. A printer
+// without forms answers TRUE with nothing needed and none returned.
+BOOL EnumFormsW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned);
 }
 
 constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;

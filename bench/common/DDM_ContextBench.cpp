@@ -15,6 +15,8 @@
 #include "Path.h"
 #include "Spooler.h"
 #include "ddm_Context.h"
+#include "ddm_Defaults.h"
+#include "ddm_OptionList.h"
 #include "ddm_Groups.h"
 #include "ddm_Value.h"
 #include "log_Trace.h"
@@ -38,12 +40,16 @@ std::string description(size_t* items)
                 continue;
             const int kind = groups[g].area == DDM_AREA_PRINTER ? 3 : 4;
             std::string options;
-            for (int k = 0; k < 4; ++k) {
+            // dmPaperSize offers the 40 papers.
+            const int count = id == 8 ? 40 : 4;
+            for (int k = 0; k < count; ++k) {
                 options += std::to_string(option + k) + " ";
+                const std::string target =
+                    id == 8 ? " refkind 10 refid " + std::to_string(500 + k) + " value value 2 " : " value value 3 ";
                 text += " record " + std::to_string(kind + 10) + " " + std::to_string(option + k) + " { name \"" +
-                        padding + std::to_string(k) + "\" value value 3 " + std::to_string(k) + " }\n";
+                        padding + std::to_string(k) + "\"" + target + std::to_string(k + 1) + " }\n";
             }
-            option += 4;
+            option += count;
             text += " record " + std::to_string(kind) + " " + std::to_string(id) + " { name \"" + padding +
                     "\" control 2 default 1 options [" + options + "] rules7 [1 2] rules8 [3] }\n";
             ++*items;
@@ -142,6 +148,45 @@ void BM_DdmCompareDevmodes(benchmark::State& state)
         benchmark::DoNotOptimize(ddm_CompareDevmodes(a.data(), b.data(), printer.data()));
 }
 BENCHMARK(BM_DdmCompareDevmodes)->Unit(benchmark::kMicrosecond);
+
+void BM_DdmBuildDefaults(benchmark::State& state)
+{
+    Bench& b = bench();
+    DdmContext* context = ddm_OpenContext(b.printer);
+    if (context == nullptr) {
+        state.SkipWithError("the generated model did not open");
+        return;
+    }
+    std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printer(DDM_PRINTERDATA_SIZE);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ddm_BuildDefaults(context, devmode.data(), printer.data(), u"Bench"));
+    ddm_CloseContext(context);
+}
+BENCHMARK(BM_DdmBuildDefaults)->Unit(benchmark::kMillisecond);
+
+void BM_DdmPaperOptionList(benchmark::State& state)
+{
+    Bench& b = bench();
+    DdmContext* context = ddm_OpenContext(b.printer);
+    std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printer(DDM_PRINTERDATA_SIZE);
+    DdmOptionList* probe = ddm_BuildOptionListChecked(b.printer, context, 8, nullptr, 0, nullptr, devmode.data(),
+                                                      printer.data(), nullptr);
+    if (probe == nullptr || probe->count != 40) {
+        state.SkipWithError("no list of 40 papers");
+        ddm_FreeOptionList(probe);
+        ddm_CloseContext(context);
+        return;
+    }
+    ddm_FreeOptionList(probe);
+    for (auto _ : state) {
+        DdmOptionList* list = ddm_BuildOptionListChecked(b.printer, context, 8, nullptr, 0, nullptr, devmode.data(),
+                                                         printer.data(), nullptr);
+        benchmark::DoNotOptimize(list);
+        ddm_FreeOptionList(list);
+    }
+    ddm_CloseContext(context);
+}
+BENCHMARK(BM_DdmPaperOptionList)->Unit(benchmark::kMillisecond);
 
 void BM_TraceWithLogOff(benchmark::State& state)
 {

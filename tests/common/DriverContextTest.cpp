@@ -11,6 +11,7 @@
 
 #include "DMA_ItemTable.h"
 #include "DddModels.h"
+#include "PrinterFixture.h"
 #include "Memory.h"
 #include "Spooler.h"
 #include "System.h"
@@ -65,28 +66,6 @@ file "nodotchain" {
 }
 )";
 
-class Printer {
-public:
-    Printer(const std::u16string& name, const std::u16string& dataFile)
-    {
-        PltPrinter p;
-        p.name = name;
-        p.driverName = u"Zeph Driver";
-        p.dataFile = dataFile;
-        PLT_AddPrinter(p);
-        std::u16string copy = name;
-        OpenPrinterW(copy.data(), &handle, nullptr);
-    }
-    ~Printer() { ClosePrinter(handle); }
-    HANDLE handle = nullptr;
-};
-
-struct Context {
-    explicit Context(HANDLE printer) : context(ddm_OpenContext(printer)) {}
-    ~Context() { ddm_CloseContext(context); }
-    DdmContext* context;
-};
-
 bool smallModel()
 {
     static std::string error;
@@ -95,22 +74,6 @@ bool smallModel()
     if (!compiled)
         ADD_FAILURE() << error;
     return compiled;
-}
-
-void writeCfg(const std::string& name, const std::string& text)
-{
-    std::ofstream(DddModels::get().hostPath(name), std::ios::binary) << text;
-}
-
-void removeCfg(const std::string& name)
-{
-    std::error_code ignored;
-    std::filesystem::remove(DddModels::get().hostPath(name), ignored);
-}
-
-std::u16string text(LPCWSTR t)
-{
-    return t != nullptr ? std::u16string(t) : std::u16string(u"<null>");
 }
 
 }

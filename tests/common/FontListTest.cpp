@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Gdi.h"
+#include "FontFaces.h"
 #include "Memory.h"
 #include "util_FontList.h"
 
 namespace {
 class InstalledFonts : public ::testing::Test {
 protected:
-    void TearDown() override { PLT_SetInstalledFonts({}); }
+    void TearDown() override { PLT_ResetInstalledFonts(); }
 };
 }
 

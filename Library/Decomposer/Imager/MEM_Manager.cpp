@@ -95,6 +95,13 @@ void* MEM_AllocTop(MEM_Manager* manager, uint32_t bytes)
     return heap == nullptr ? nullptr : MEM_HeapAllocTop(heap, bytes);
 }
 
+void* MEM_AllocTopSized(MEM_Manager* manager, int64_t bytes, int64_t largest)
+{
+    if (bytes < 0 || bytes > largest || bytes > UINT32_MAX)
+        return nullptr;
+    return MEM_AllocTop(manager, static_cast<uint32_t>(bytes == 0 ? 1 : bytes));
+}
+
 void MEM_FreeTop(MEM_Manager* manager, void* block)
 {
     if (MEM_Heap* heap = current(manager))

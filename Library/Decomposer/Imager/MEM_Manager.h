@@ -33,6 +33,8 @@ void MEM_SelectListHeap(MEM_Manager* manager);
 [[nodiscard]] void* MEM_Alloc(MEM_Manager* manager, uint32_t bytes);
 void MEM_Free(MEM_Manager* manager, void* block);
 [[nodiscard]] void* MEM_AllocTop(MEM_Manager* manager, uint32_t bytes);
+// Sizes worked out in 64 bits: null for a negative size or one above largest; at least one byte.
+[[nodiscard]] void* MEM_AllocTopSized(MEM_Manager* manager, int64_t bytes, int64_t largest = UINT32_MAX);
 void MEM_FreeTop(MEM_Manager* manager, void* block);
 
 int32_t MEM_SetNeedMemoryHandler(MEM_Manager* manager, int32_t topLimitBytes, MEM_NeedMemoryHandler handler,

@@ -25,11 +25,6 @@ enum : int32_t { kNoRecord = 0, kFirstSpan = 1, kCoded = 2 };
 // The x step remembered after a long code: no span matches it, so long codes never repeat.
 constexpr int32_t kNoRepeat = INT32_MIN;
 
-static void* TakeTop(MEM_Manager* memory, size_t bytes)
-{
-    return MEM_AllocTop(memory, static_cast<uint32_t>(std::max<size_t>(bytes, 1)));
-}
-
 static void ForgetRecord(PM_DLGenerator* g)
 {
     g->open = nullptr;
@@ -179,24 +174,20 @@ PM_Generator* PM_DLGenerator_Create(MEM_Manager* memory, RndRenderer* renderer, 
 {
     if (memory == nullptr || renderer == nullptr || width < 0 || height < 0)
         return nullptr;
-    auto* handle = static_cast<PM_Generator*>(TakeTop(memory, sizeof(PM_Generator)));
-    auto* g = static_cast<PM_DLGenerator*>(TakeTop(memory, sizeof(PM_DLGenerator)));
-    if (handle == nullptr || g == nullptr) {
-        MEM_FreeTop(memory, g);
-        MEM_FreeTop(memory, handle);
+    PM_Generator* handle = nullptr;
+    PM_DLGenerator* g = nullptr;
+    if (!PM_TakeGeneratorRecords(memory, &handle, &g))
         return nullptr;
-    }
-    std::memset(g, 0, sizeof *g);
     g->memory = memory;
     g->renderer = renderer;
     g->edgeSinkSet = edgeSinkSet;
     g->width = width;
     g->height = height;
     const auto rows = static_cast<size_t>(height);
-    g->rows.rowFlags = static_cast<uint8_t*>(TakeTop(memory, rows));
-    g->rows.rowHeads = static_cast<PmDlObject**>(TakeTop(memory, rows * sizeof(PmDlObject*)));
-    g->pendingHeads = static_cast<PmPendingItem**>(TakeTop(memory, rows * sizeof(PmPendingItem*)));
-    g->pendingItems = static_cast<PmPendingItem*>(TakeTop(memory, rows * sizeof(PmPendingItem)));
+    g->rows.rowFlags = static_cast<uint8_t*>(MEM_AllocTopSized(memory, rows));
+    g->rows.rowHeads = static_cast<PmDlObject**>(MEM_AllocTopSized(memory, rows * sizeof(PmDlObject*)));
+    g->pendingHeads = static_cast<PmPendingItem**>(MEM_AllocTopSized(memory, rows * sizeof(PmPendingItem*)));
+    g->pendingItems = static_cast<PmPendingItem*>(MEM_AllocTopSized(memory, rows * sizeof(PmPendingItem)));
     if (g->rows.rowFlags != nullptr && g->rows.rowHeads != nullptr && g->pendingHeads != nullptr &&
         g->pendingItems != nullptr)
         g->blocks = PM_BlockPool_Create(memory, nullptr, 0, PM_BLOCK_BYTES, PM_BLOCK_BYTES, kPoolLimitBytes,

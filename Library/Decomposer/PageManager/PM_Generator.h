@@ -3,11 +3,12 @@
 // page-buffer generator. Every dispatcher returns 1 for a null handle or any other mode.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
+#include "Imager/MEM_Manager.h"
 #include "PM_DisplayList.h"
 #include "PM_Requests.h"
 
-struct MEM_Manager;
 struct RndRenderer;
 
 constexpr int32_t PM_MODE_DISPLAY_LIST = 0;
@@ -21,6 +22,22 @@ struct PM_Generator {
 [[nodiscard]] PM_Generator* PM_CreateGenerator(MEM_Manager* memory, RndRenderer* renderer, void* edgeSinkSet,
                                                int32_t width, int32_t height, int32_t mode);
 int32_t PM_DestroyGenerator(PM_Generator* generator);
+
+// The handle and the zeroed record of a new generator, from the top of the list heap. False, with
+// nothing held, when either does not fit.
+template <class Record>
+bool PM_TakeGeneratorRecords(MEM_Manager* memory, PM_Generator** handle, Record** record)
+{
+    *handle = static_cast<PM_Generator*>(MEM_AllocTop(memory, sizeof(PM_Generator)));
+    *record = static_cast<Record*>(MEM_AllocTop(memory, sizeof(Record)));
+    if (*handle == nullptr || *record == nullptr) {
+        MEM_FreeTop(memory, *record);
+        MEM_FreeTop(memory, *handle);
+        return false;
+    }
+    std::memset(*record, 0, sizeof(Record));
+    return true;
+}
 
 int32_t PM_Generator_StartPage(PM_Generator* generator, int32_t width, int32_t height, int32_t flag,
                                const int32_t* colourKind);

@@ -14,13 +14,6 @@ static const char kUnit[] = "Library/Decomposer/PageManager/PM_VBGenerator.cpp";
 
 constexpr int32_t kUsageLimitBytes = 0x3E800000;
 
-static void* TakeTop(MEM_Manager* memory, int64_t bytes)
-{
-    if (bytes < 0 || bytes > UINT32_MAX)
-        return nullptr;
-    return MEM_AllocTop(memory, static_cast<uint32_t>(std::max<int64_t>(bytes, 1)));
-}
-
 // ---- Raster operations
 
 // All-ones where bit `bit` of the code is set.
@@ -310,14 +303,10 @@ PM_Generator* PM_VBGenerator_Create(MEM_Manager* memory, RndRenderer* renderer, 
 {
     if (memory == nullptr || renderer == nullptr || width < 0 || height < 0)
         return nullptr;
-    auto* handle = static_cast<PM_Generator*>(TakeTop(memory, sizeof(PM_Generator)));
-    auto* g = static_cast<PM_VBGenerator*>(TakeTop(memory, sizeof(PM_VBGenerator)));
-    if (handle == nullptr || g == nullptr) {
-        MEM_FreeTop(memory, g);
-        MEM_FreeTop(memory, handle);
+    PM_Generator* handle = nullptr;
+    PM_VBGenerator* g = nullptr;
+    if (!PM_TakeGeneratorRecords(memory, &handle, &g))
         return nullptr;
-    }
-    std::memset(g, 0, sizeof *g);
     g->memory = memory;
     g->renderer = renderer;
     g->width = width;
@@ -325,9 +314,9 @@ PM_Generator* PM_VBGenerator_Create(MEM_Manager* memory, RndRenderer* renderer, 
     std::memset(g->solidPixels, 0xFF, sizeof g->solidPixels);
     g->solidPattern = PM_Pattern{0, 0, 8, 8, PM_PATTERN_MASK, 0, 0, g->solidPixels, -1};
     const int64_t scratch = int64_t{width} * 4;
-    g->page = static_cast<PmPageRecord*>(TakeTop(memory, sizeof(PmPageRecord)));
-    g->pen = static_cast<uint8_t*>(TakeTop(memory, scratch));
-    g->patternRow = static_cast<uint8_t*>(TakeTop(memory, scratch));
+    g->page = static_cast<PmPageRecord*>(MEM_AllocTopSized(memory, sizeof(PmPageRecord)));
+    g->pen = static_cast<uint8_t*>(MEM_AllocTopSized(memory, scratch));
+    g->patternRow = static_cast<uint8_t*>(MEM_AllocTopSized(memory, scratch));
     if (g->page != nullptr && g->pen != nullptr && g->patternRow != nullptr)
         g->rasters = PM_VBRasterManager_Create(memory, width, height);
     if (g->rasters == nullptr) {
@@ -368,7 +357,7 @@ int32_t PM_VBGenerator_StartPage(PM_VBGenerator* g, int32_t width, int32_t heigh
         PM_VBGenerator_EndPage(g);
     // In 64 bits: a page of 32766 x 32766 pixels needs more than 32 bits can count.
     const int64_t rowBytes = int64_t{width} * 3;
-    auto* buffer = static_cast<uint8_t*>(TakeTop(g->memory, rowBytes * height));
+    auto* buffer = static_cast<uint8_t*>(MEM_AllocTopSized(g->memory, rowBytes * height));
     if (buffer == nullptr) {
         PM_ERROR(g->memory);
         return 1;

@@ -12,11 +12,10 @@ constexpr int64_t kLimitBytes = 0x10000000;
 constexpr int32_t kLargestSize = 0x7FFF;
 constexpr int32_t kLowestPosition = -32766;
 
+// Image and pattern sizes stay within int32 for the band arithmetic that reads them.
 static void* TakeTop(MEM_Manager* memory, int64_t bytes)
 {
-    if (bytes < 0 || bytes > INT32_MAX)
-        return nullptr;
-    return MEM_AllocTop(memory, static_cast<uint32_t>(std::max<int64_t>(bytes, 1)));
+    return MEM_AllocTopSized(memory, bytes, INT32_MAX);
 }
 
 static void CloseSpool(PM_VBRasterManager* manager)
