@@ -51,6 +51,41 @@ void threshold(SifBitWriter* w, const uint8_t* p, int32_t runtimeStride, int32_t
     w->out = out;
 }
 
+// Column after count more pixels: runs are mostly shorter than a period, so the division is
+// kept for the long ones.
+int32_t advanceColumn(int32_t column, int32_t count, int32_t width)
+{
+    const int64_t next = int64_t(column) + count;
+    if (next < width)
+        return int32_t(next);
+    if (next < 2 * int64_t(width))
+        return int32_t(next - width);
+    return int32_t(next % width);
+}
+
+// n bytes of one value. Glyph and gap runs make most n a few bytes: overlapping stores instead
+// of a call.
+void fillBytes(uint8_t* out, uint8_t value, int32_t n)
+{
+    if (n > 16) {
+        std::memset(out, value, size_t(n));
+        return;
+    }
+    const uint64_t v8 = 0x0101010101010101ull * value;
+    if (n >= 8) {
+        std::memcpy(out, &v8, 8);
+        std::memcpy(out + n - 8, &v8, 8);
+    } else if (n >= 4) {
+        const uint32_t v4 = uint32_t(v8);
+        std::memcpy(out, &v4, 4);
+        std::memcpy(out + n - 4, &v4, 4);
+    } else if (n > 0) {
+        out[0] = value;
+        out[n / 2] = value;
+        out[n - 1] = value;
+    }
+}
+
 // count bits of one colour (fill 0x00 or 0xFF): the pending byte completed, whole bytes set at
 // once.
 void layBits(SifBitWriter* w, uint32_t fill, int32_t count)
@@ -58,7 +93,7 @@ void layBits(SifBitWriter* w, uint32_t fill, int32_t count)
     uint32_t acc = w->pending;
     int32_t bits = w->pendingCount;
     uint8_t* out = w->out;
-    w->column = int32_t((int64_t(w->column) + count) % w->width);
+    w->column = advanceColumn(w->column, count, w->width);
     if (bits + count < 8) {
         w->pending = acc | (fill & (0xFFu >> bits) & ~(0xFFu >> (bits + count)));
         w->pendingCount = bits + count;
@@ -68,7 +103,7 @@ void layBits(SifBitWriter* w, uint32_t fill, int32_t count)
         *out++ = uint8_t(acc | (fill & (0xFFu >> bits)));
         count -= 8 - bits;
     }
-    std::memset(out, int(fill), size_t(count / 8));
+    fillBytes(out, uint8_t(fill), count / 8);
     out += count / 8;
     bits = count % 8;
     w->pending = fill & (0xFF00u >> bits) & 0xFF;

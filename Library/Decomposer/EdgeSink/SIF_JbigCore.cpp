@@ -1,6 +1,9 @@
 #include "SIF_JbigCore.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,31 +48,35 @@ constexpr QeRow qeTable[113] = {
     {0x59EB, 112, 111, 1},
 };
 
-// The same rows indexed by a whole context byte (sense in bit 7), so that the coding loop
-// looks up Qe and both successors without masking.
-struct ByteTables {
-    uint16_t qe[256];
-    uint8_t afterMps[256];
-    uint8_t afterLps[256];
+// A context's entry (see SIF_JbigState::st) for a state byte: sense in bit 7, state in bits 0-6.
+constexpr uint32_t entry(uint32_t stateByte)
+{
+    return uint32_t(qeTable[stateByte & 0x7F].qe) | (stateByte >> 7) << 16 | stateByte << 24;
+}
+
+// The entry that follows a more probable symbol (at the state byte) and a less probable one
+// (at 256 + the state byte).
+struct Successors {
+    uint32_t next[512];
 };
 
-constexpr ByteTables makeByteTables()
+constexpr Successors makeSuccessors()
 {
-    ByteTables t{};
-    for (int s = 0; s < 256; ++s) {
-        int index = s & 0x7F;
+    Successors t{};
+    for (uint32_t s = 0; s < 256; ++s) {
+        const uint32_t index = s & 0x7F;
         if (index >= 113)
             continue;
         const QeRow& row = qeTable[index];
-        int sense = s & 0x80;
-        t.qe[s] = row.qe;
-        t.afterMps[s] = uint8_t(sense | row.nmps);
-        t.afterLps[s] = uint8_t((row.swap != 0 ? sense ^ 0x80 : sense) | row.nlps);
+        const uint32_t sense = s & 0x80;
+        t.next[s] = entry(sense | row.nmps);
+        t.next[256 + s] = entry((row.swap != 0 ? sense ^ 0x80 : sense) | row.nlps);
     }
     return t;
 }
 
-constexpr ByteTables byteTables = makeByteTables();
+constexpr Successors successors = makeSuccessors();
+constexpr uint32_t freshEntry = entry(0);
 
 constexpr uint8_t markerEsc = 0xFF;
 constexpr uint8_t markerStuff = 0x00;
@@ -141,7 +148,10 @@ void startStripe(SIF_JbigState* s)
     s->held = -1;
     s->sc = 0;
     s->zeros = 0;
-    std::memset(s->st, 0, sizeof s->st);
+    for (uint32_t& e : s->st)
+        e = freshEntry;
+    for (uint32_t v = 0; v < 2 * SIF_JBIG_CONTEXTS; ++v)
+        s->cost[v] = (v & 1) == 0 ? uint16_t(freshEntry) : 0xFFFF;
 }
 
 void putWord(SIF_JbigState* s, uint32_t v)
@@ -150,34 +160,47 @@ void putWord(SIF_JbigState* s, uint32_t v)
         s->byteOut(uint8_t(v >> shift), s->byteOutContext);
 }
 
-// Codes one pixel: the QM coder's ENCODE with its renormalisation, registers in locals.
+// Codes pixels: the QM coder's ENCODE with its renormalisation, registers in locals. A pixel
+// comes as v = context << 1 | pixel.
 struct Coder {
     SIF_JbigState* s;
-    uint8_t* st;
+    uint32_t* st;
+    uint16_t* cost;
     uint32_t a;
     uint32_t c;
     int32_t ct;
 
-    inline __attribute__((always_inline)) void code(uint32_t cx, uint32_t pix)
+    inline __attribute__((always_inline)) void code(uint32_t v)
     {
-        const uint8_t state = st[cx];
-        const uint32_t qe = byteTables.qe[state];
-        a -= qe;
-        if (pix == uint32_t(state >> 7)) {
-            if (a >= 0x8000)
-                return;
-            if (a < qe) {
-                c += a;
-                a = qe;
-            }
-            st[cx] = byteTables.afterMps[state];
-        } else {
-            if (a >= qe) {
-                c += a;
-                a = qe;
-            }
-            st[cx] = byteTables.afterLps[state];
+        // One load and one test find a more probable symbol that does not renormalise.
+        const int32_t t = int32_t(a) - int32_t(cost[v]);
+        if (t >= 0x8000) [[likely]] {
+            a = uint32_t(t);
+            return;
         }
+        event(v >> 1, st[v >> 1], v & 1);
+    }
+
+    inline __attribute__((always_inline)) void setEntry(uint32_t cx, uint32_t e)
+    {
+        st[cx] = e;
+        const uint32_t mps = (e >> 16) & 1;
+        cost[2 * cx + mps] = uint16_t(e);
+        cost[2 * cx + (mps ^ 1)] = 0xFFFF;
+    }
+
+    // A pixel that renormalises: the conditional exchange (a more probable symbol takes the
+    // larger part, so it swaps when A < Qe, a less probable one when A >= Qe), the state's
+    // successor, the shifts. Without branches: which one it is, is hard to predict.
+    inline __attribute__((always_inline)) void event(uint32_t cx, uint32_t e, uint32_t pix)
+    {
+        const uint32_t qe = e & 0xFFFF;
+        const uint32_t lps = pix ^ ((e >> 16) & 1);
+        a -= qe;
+        const uint32_t exchange = 0 - uint32_t((a < qe) != (lps != 0));
+        c += a & exchange;
+        a = (qe & exchange) | (a & ~exchange);
+        setEntry(cx, successors.next[lps << 8 | e >> 24]);
         renormalize();
     }
 
@@ -187,8 +210,8 @@ struct Coder {
     void codeRun(uint32_t cx, uint32_t n)
     {
         while (n != 0) {
-            const uint8_t state = st[cx];
-            const uint32_t qe = byteTables.qe[state];
+            const uint32_t e = st[cx];
+            const uint32_t qe = e & 0xFFFF;
             if (n * qe <= a - 0x8000) {
                 a -= n * qe;
                 return;
@@ -201,7 +224,7 @@ struct Coder {
                 c += a;
                 a = qe;
             }
-            st[cx] = byteTables.afterMps[state];
+            setEntry(cx, successors.next[e >> 24]);
             renormalize();
         }
     }
@@ -224,12 +247,26 @@ struct Coder {
     }
 };
 
-// Context of pixel 8j+k with the three-line template: row y-2 gives x-1..x+1, row y-1
-// x-2..x+2, row y x-2 and x-1. In the windows pixel 8j+k sits at bit 15-k (rows above) and
-// bit 7-k (this row).
-inline __attribute__((always_inline)) uint32_t context(uint32_t w2, uint32_t w1, uint32_t w0, uint32_t k)
+// context << 1 | pixel for the pixels 8j+k, k = 0..7, with the three-line template: row y-2
+// gives x-1..x+1, row y-1 x-2..x+2, row y x-2 and x-1. In the windows pixel 8j+k sits at bit
+// 15-k (rows above) and bit 7-k (this row); pixel k's bits of a window u lie at bits 7..
+// of u << k, so a multiply by 1 << k per lane places all eight at once.
+inline __attribute__((always_inline)) void byteContexts(uint32_t w2, uint32_t w1, uint32_t w0, uint16_t* v)
 {
-    return ((w2 >> (14 - k)) & 0x7) << 7 | ((w1 >> (13 - k)) & 0x1F) << 2 | ((w0 >> (8 - k)) & 0x3);
+    const uint32_t u2 = (w2 >> 7) & 0x3FF, u1 = (w1 >> 6) & 0xFFF, u0 = w0 & 0x3FF;
+#if defined(__SSE2__)
+    const __m128i lanes = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i p2 = _mm_mullo_epi16(_mm_set1_epi16(int16_t(u2)), lanes);
+    const __m128i p1 = _mm_mullo_epi16(_mm_set1_epi16(int16_t(u1)), lanes);
+    const __m128i p0 = _mm_mullo_epi16(_mm_set1_epi16(int16_t(u0)), lanes);
+    const __m128i r2 = _mm_and_si128(_mm_slli_epi16(p2, 1), _mm_set1_epi16(0x700));
+    const __m128i r1 = _mm_and_si128(_mm_srli_epi16(p1, 4), _mm_set1_epi16(0xF8));
+    const __m128i r0 = _mm_and_si128(_mm_srli_epi16(p0, 7), _mm_set1_epi16(0x7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_or_si128(_mm_or_si128(r2, r1), r0));
+#else
+    for (uint32_t k = 0; k < 8; ++k)
+        v[k] = uint16_t(((u2 >> (7 - k)) & 0x7) << 8 | ((u1 >> (7 - k)) & 0x1F) << 3 | ((u0 >> (7 - k)) & 0x7));
+#endif
 }
 
 uint64_t load64(const uint8_t* p)
@@ -286,7 +323,7 @@ void codeRow(SIF_JbigState* s)
     const uint8_t* above2 = s->lines[0];
     const uint8_t* above1 = s->lines[1];
     const uint8_t* current = s->lines[2];
-    Coder coder{s, s->st, s->a, s->c, s->ct};
+    Coder coder{s, s->st, s->cost, s->a, s->c, s->ct};
     const uint32_t xd = s->xd;
     const uint32_t full = xd / 8;
     constexpr uint32_t white = 0, black = SIF_JBIG_CONTEXTS - 1;
@@ -294,37 +331,65 @@ void codeRow(SIF_JbigState* s)
     // row y x-2..x+7, in the windows below.
     constexpr uint32_t reach2 = 0x1FF80, reach1 = 0x3FFC0, reach0 = 0x3FF;
 
-    for (uint32_t j = 0; j <= full;) {
-        const uint32_t w2 = uint32_t(above2[int32_t(j) - 1]) << 16 | uint32_t(above2[j]) << 8 | above2[j + 1];
-        const uint32_t w1 = uint32_t(above1[int32_t(j) - 1]) << 16 | uint32_t(above1[j]) << 8 | above1[j + 1];
-        const uint32_t w0 = uint32_t(current[int32_t(j) - 1]) << 8 | current[j];
-        if (j < full) {
-            if constexpr (runs) {
-                uint32_t n = 0;
-                if (((w2 & reach2) | (w1 & reach1) | (w0 & reach0)) == 0 && (coder.st[white] & 0x80) == 0)
+    // Windows of bytes j-1 and j; byte j+1 of the rows above comes in at each step.
+    uint32_t w2 = 0, w1 = 0, w0 = 0;
+    const auto reload = [&](uint32_t j) {
+        w2 = uint32_t(above2[int32_t(j) - 1]) << 8 | above2[j];
+        w1 = uint32_t(above1[int32_t(j) - 1]) << 8 | above1[j];
+        w0 = uint32_t(current[int32_t(j) - 1]) << 8 | current[j];
+    };
+    reload(0);
+    uint32_t j = 0;
+    while (j < full) {
+        w2 = (w2 << 8 | above2[j + 1]) & 0xFFFFFF;
+        w1 = (w1 << 8 | above1[j + 1]) & 0xFFFFFF;
+        if constexpr (runs) {
+            uint32_t n = 0;
+            const uint32_t r0 = w0 & reach0;
+            if (r0 == 0) {
+                if (((w2 & reach2) | (w1 & reach1)) == 0 && (coder.st[white] & 0x10000) == 0)
                     n = runLength(above2, above1, current, j, xd, 0);
-                else if (((~w2 & reach2) | (~w1 & reach1) | (~w0 & reach0)) == 0 && (coder.st[black] & 0x80) != 0)
+            } else if (r0 == reach0) {
+                if (((~w2 & reach2) | (~w1 & reach1)) == 0 && (coder.st[black] & 0x10000) != 0)
                     n = runLength(above2, above1, current, j, xd, ~uint64_t(0));
-                // Whole bytes, so that the plain path never starts inside one.
-                const bool toTheEnd = n != 0 && 8 * j + n == xd;
-                if (!toTheEnd)
-                    n &= ~7u;
-                if (n != 0) {
-                    coder.codeRun((w0 & 0x80) != 0 ? black : white, n);
-                    if (toTheEnd)
-                        break;
-                    j += n / 8;
-                    continue;
-                }
             }
-#pragma GCC unroll 8
-            for (uint32_t k = 0; k < 8; ++k)
-                coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
-        } else {
-            for (uint32_t k = 0; k < xd % 8; ++k)
-                coder.code(context(w2, w1, w0, k), (w0 >> (7 - k)) & 1);
+            // Whole bytes, so that the plain path never starts inside one.
+            const bool toTheEnd = n != 0 && 8 * j + n == xd;
+            if (!toTheEnd)
+                n &= ~7u;
+            if (n != 0) {
+                coder.codeRun(r0 != 0 ? black : white, n);
+                if (toTheEnd) {
+                    j = full + 1;
+                    break;
+                }
+                j += n / 8;
+                reload(j);
+                continue;
+            }
         }
+        alignas(16) uint16_t v[8];
+        byteContexts(w2, w1, w0, v);
+        coder.code(v[0]);
+        coder.code(v[1]);
+        coder.code(v[2]);
+        coder.code(v[3]);
+        coder.code(v[4]);
+        coder.code(v[5]);
+        coder.code(v[6]);
+        coder.code(v[7]);
         ++j;
+        w0 = (w0 << 8 | current[j]) & 0xFFFF;
+    }
+    // The last byte's pixels, unless a run reached the row's end.
+    if (xd % 8 != 0 && j == full) {
+        reload(full);
+        w2 = w2 << 8 | above2[full + 1];
+        w1 = w1 << 8 | above1[full + 1];
+        alignas(16) uint16_t v[8];
+        byteContexts(w2, w1, w0, v);
+        for (uint32_t k = 0; k < xd % 8; ++k)
+            coder.code(v[k]);
     }
     s->a = coder.a;
     s->c = coder.c;

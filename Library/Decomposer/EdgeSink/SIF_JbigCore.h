@@ -55,7 +55,13 @@ struct SIF_JbigState {
     int32_t held;      // the byte waiting for a possible carry, -1 when none
     uint32_t sc;       // 0xFF bytes held behind it
     uint32_t zeros;    // 0x00 bytes not sent yet: they are dropped if nothing else follows
-    uint8_t st[SIF_JBIG_CONTEXTS]; // bit 7 the more probable symbol, bits 0-6 the probability state
+    // Per context, so that one load gives what coding a pixel needs: Qe in bits 0-15, the more
+    // probable symbol in bit 16, the state byte (that symbol in bit 7, the probability state in
+    // bits 0-6) in bits 24-31.
+    uint32_t st[SIF_JBIG_CONTEXTS];
+    // What pixel v = context << 1 | pixel takes off A when it does not renormalise: Qe for the
+    // more probable symbol, 0xFFFF (always renormalises) for the other.
+    uint16_t cost[2 * SIF_JBIG_CONTEXTS];
     uint32_t stripeRow;
     uint32_t row;
     uint32_t state;

@@ -56,6 +56,7 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
     list->out = runs;
     list->spanCount = 0;
     list->covered = nullptr;
+    list->finger = nullptr;
     list->freeNodes = nullptr;
     list->nextFree = 0;
 }
@@ -82,6 +83,12 @@ void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32
 {
     RndCoverNode** link = &list->covered;
     RndCoverNode* previous = nullptr;
+    // Every node up to the finger ends before x0 when the finger does: the walk from the head
+    // would pass them all.
+    if (RndCoverNode* finger = list->finger; finger != nullptr && finger->x1 < x0) {
+        previous = finger;
+        link = &finger->next;
+    }
     int32_t x = x0;
     while (x <= x1) {
         RndCoverNode* node = *link;
@@ -125,6 +132,8 @@ void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32
         }
         x = gapEnd + 1;
     }
+    // previous is live: a merge frees only the node after it.
+    list->finger = previous;
 }
 
 static bool Absorbs(const EsRun& run, const EsRun& next)
@@ -154,6 +163,7 @@ int32_t RND_SpanList_Finish(RndSpanList* list)
             x = span.x1 + 1;
         }
     list->covered = nullptr;
+    list->finger = nullptr;
     list->freeNodes = nullptr;
     list->nextFree = 0;
     list->spanCount = 0;

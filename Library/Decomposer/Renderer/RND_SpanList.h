@@ -20,6 +20,9 @@ struct RndSpanList {
     int32_t maxWidth;
     // Covered intervals of the row: sorted, disjoint, never touching.
     RndCoverNode* covered;
+    // The covered node the last insertion ended after: objects often come in x order, so the
+    // next one starts its walk there instead of at the head.
+    RndCoverNode* finger;
     RndCoverNode* store;  // 2 x maxWidth nodes
     RndCoverNode* freeNodes;
     int32_t nextFree;

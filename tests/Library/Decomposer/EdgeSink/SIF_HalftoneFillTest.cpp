@@ -162,7 +162,8 @@ TEST(HalftoneFillTest, AScreenWithoutThresholdsIsRefused)
 
 // Solid runs of values below every threshold of a screen row (white) or at or above all of
 // them (full ink) are laid as whole bytes; they and the values just inside that range still
-// meet the rule at every pending bit count and run length.
+// meet the rule at every pending bit count and run length, and the pixels after them stay in
+// step with the screen.
 TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
 {
     std::vector<uint8_t> narrow = {40, 90, 200, 41, 199, 120, 77, 150}; // 40..200, no 0 or 255
@@ -173,7 +174,8 @@ TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
         const uint8_t least = *std::min_element(s.thresholds, s.thresholds + s.width);
         const uint8_t greatest = *std::max_element(s.thresholds, s.thresholds + s.width);
         for (int32_t leadLength = 0; leadLength < 10; ++leadLength)
-            for (int32_t count : {1, 2, 6, 7, 8, 9, 15, 17, 31, 33})
+            // Up to 8 whole bytes and beyond, runs of one, two and many periods.
+            for (int32_t count : {1, 2, 6, 7, 8, 9, 15, 17, 31, 33, 39, 47, 63, 64, 65, 71, 72, 73, 135, 137, 200})
                 for (int value : {0, least - 1, int(least), greatest - 1, int(greatest), 255}) {
                     if (value < 0)
                         continue;
