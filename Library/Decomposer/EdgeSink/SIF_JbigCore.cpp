@@ -148,6 +148,11 @@ void startStripe(SIF_JbigState* s)
     s->held = -1;
     s->sc = 0;
     s->zeros = 0;
+}
+
+// The probability states run on across stripes; only the image's start sets them afresh.
+void resetContexts(SIF_JbigState* s)
+{
     for (uint32_t& e : s->st)
         e = freshEntry;
     for (uint32_t v = 0; v < 2 * SIF_JBIG_CONTEXTS; ++v)
@@ -505,8 +510,10 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
         return refused;
     if (s->row >= s->yd)
         return SIF_JBIG_OK;
-    if (s->row == 0)
+    if (s->row == 0) {
         s->state = SIF_JBIG_READY;
+        resetContexts(s);
+    }
     if (s->row % s->l0 == 0) {
         startStripe(s);
         s->stripeRow = 0;
