@@ -234,6 +234,32 @@ struct Coder {
         }
     }
 
+    // n pixels of one v, as n calls of code() would code them.
+    inline __attribute__((always_inline)) void codeSame(uint32_t v, uint32_t n)
+    {
+        const int32_t t = int32_t(a) - int32_t(cost[v] * n);
+        if (t >= 0x8000) [[likely]] {
+            a = uint32_t(t);
+            return;
+        }
+        codeSameSlowly(v, n);
+    }
+
+    // Less probable symbols one at a time until the context's sense turns to the pixel; the
+    // rest are then its more probable symbol.
+    __attribute__((noinline)) void codeSameSlowly(uint32_t v, uint32_t n)
+    {
+        const uint32_t cx = v >> 1, pix = v & 1;
+        for (; n != 0; --n) {
+            const uint32_t e = st[cx];
+            if (((e >> 16) & 1) == pix) {
+                codeRun(cx, n);
+                return;
+            }
+            event(cx, e, pix);
+        }
+    }
+
     // Shifts A back above 0x8000, a byte leaving C every 8 shifts.
     inline __attribute__((always_inline)) void renormalize()
     {
@@ -401,6 +427,62 @@ void codeRow(SIF_JbigState* s)
     s->ct = coder.ct;
 }
 
+// The current row's pixels as runs of one v; false when there are more than the store holds.
+bool makeRowRuns(SIF_JbigState* s)
+{
+    const uint8_t* above2 = s->lines[0];
+    const uint8_t* above1 = s->lines[1];
+    const uint8_t* current = s->lines[2];
+    const uint32_t xd = s->xd;
+    uint32_t count = 0, last = 0xFFFF, n = 0;
+    uint32_t w2 = above2[0], w1 = above1[0], w0 = current[0];
+    for (uint32_t j = 0; 8 * j < xd; ++j) {
+        w2 = (w2 << 8 | above2[j + 1]) & 0xFFFFFF;
+        w1 = (w1 << 8 | above1[j + 1]) & 0xFFFFFF;
+        alignas(16) uint16_t v[8];
+        byteContexts(w2, w1, w0, v);
+        w0 = (w0 << 8 | current[j + 1]) & 0xFFFF;
+        const uint32_t pixels = xd - 8 * j < 8 ? xd - 8 * j : 8;
+        uint64_t lo, hi;
+        std::memcpy(&lo, v, 8);
+        std::memcpy(&hi, v + 4, 8);
+        const uint64_t same = last * 0x0001000100010001ull;
+        if (pixels == 8 && lo == same && hi == same) {
+            n += 8;
+            continue;
+        }
+        for (uint32_t k = 0; k < pixels; ++k) {
+            if (v[k] == last) {
+                ++n;
+                continue;
+            }
+            if (n != 0) {
+                if (count == SIF_JBIG_ROW_RUNS)
+                    return false;
+                s->runs[count++] = n << 11 | last;
+            }
+            last = v[k];
+            n = 1;
+        }
+    }
+    if (count == SIF_JBIG_ROW_RUNS)
+        return false;
+    s->runs[count++] = n << 11 | last;
+    s->rowRuns = count;
+    return true;
+}
+
+void replayRow(SIF_JbigState* s)
+{
+    Coder coder{s, s->st, s->cost, s->a, s->c, s->ct};
+    const uint32_t* runs = s->runs;
+    for (uint32_t i = 0, count = s->rowRuns; i < count; ++i)
+        coder.codeSame(runs[i] & 0x7FF, runs[i] >> 11);
+    s->a = coder.a;
+    s->c = coder.c;
+    s->ct = coder.ct;
+}
+
 }
 
 int32_t SIF_JbigInit(SIF_JbigState* s, int32_t mode, int32_t version, int32_t unit, int32_t size)
@@ -530,10 +612,29 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
     if (s->xd % 8 != 0)
         fresh[bytes - 1] &= uint8_t(0xFF << (8 - s->xd % 8));
 
-    if (s->perPixel != 0)
+    if (s->row == 0) {
+        s->repeats = 0;
+        s->rowRuns = 0;
+        s->runsRefused = 0;
+    }
+    if (s->perPixel != 0) {
         codeRow<false>(s);
-    else
-        codeRow<true>(s);
+    } else {
+        if (std::memcmp(s->lines[2], s->lines[1], bytes) == 0) {
+            ++s->repeats;
+        } else {
+            s->repeats = 0;
+            s->rowRuns = 0;
+            s->runsRefused = 0;
+        }
+        if (s->rowRuns != 0) {
+            replayRow(s);
+        } else {
+            codeRow<true>(s);
+            if (s->repeats >= 2 && s->runsRefused == 0 && !makeRowRuns(s))
+                s->runsRefused = 1;
+        }
+    }
 
     if ((s->row + 1) % s->l0 == 0 || s->row + 1 == s->yd) {
         SIF_JbigEndStripe(s);

@@ -35,6 +35,8 @@ constexpr int32_t SIF_JBIG_ROW_BYTES = SIF_JBIG_MAX_WIDTH / 8;
 constexpr int32_t SIF_JBIG_GUARD = 8;
 constexpr int32_t SIF_JBIG_HEADER_BYTES = 20;
 constexpr int32_t SIF_JBIG_CONTEXTS = 1024;
+// Runs of one context and pixel kept for a repeating row; a busier row is coded afresh.
+constexpr int32_t SIF_JBIG_ROW_RUNS = 8192;
 
 using SifJbigByteOut = void (*)(uint8_t byte, void* context);
 
@@ -62,6 +64,12 @@ struct SIF_JbigState {
     // What pixel v = context << 1 | pixel takes off A when it does not renormalise: Qe for the
     // more probable symbol, 0xFFFF (always renormalises) for the other.
     uint16_t cost[2 * SIF_JBIG_CONTEXTS];
+    // A row equal to the two before it has the same contexts as the next such row: its pixels
+    // as runs of one v = context << 1 | pixel (n << 11 | v), replayed while rows keep repeating.
+    uint32_t repeats;       // rows in a row equal to the one before
+    uint32_t rowRuns;       // entries in runs; 0 when none is valid
+    uint8_t runsRefused;    // the repeating row had too many runs
+    uint32_t runs[SIF_JBIG_ROW_RUNS];
     uint32_t stripeRow;
     uint32_t row;
     uint32_t state;

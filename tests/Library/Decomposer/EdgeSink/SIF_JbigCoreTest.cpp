@@ -369,3 +369,59 @@ TEST_F(JbigCoreTest, StripesKeepTheContextStatesAndMatchTheReferee)
         }
     }
 }
+
+// Rows equal to the two before them are coded from the runs of one context and pixel kept for
+// that row. Bands of repeated rows (sparse, dense, blocks, and a band followed by its negative,
+// so that runs of less probable symbols come back in a replayed row) against the plain path
+// and the referee; also rows wider than the run store holds (every other pixel black) and one
+// white run over the widest row.
+TEST_F(JbigCoreTest, RepeatingRowsCodeAlikeOnThePlainPathAndTheReferee)
+{
+    std::mt19937 random(20261215);
+    struct Case {
+        const char* what;
+        Page page;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t width = 1 + random() % (i % 10 == 0 ? 5000 : 300);
+        Page p(width, 4 + random() % 120);
+        std::vector<uint8_t> row((width + 7) / 8);
+        for (uint32_t y = 0; y < p.height;) {
+            const uint32_t style = random() % 4;
+            if (style != 3 || y == 0) {
+                std::fill(row.begin(), row.end(), 0);
+                for (uint32_t x = 0; x < width; ++x) {
+                    const bool black = style == 0   ? random() % 40 == 0
+                                       : style == 1 ? random() % 2 == 0
+                                                    : (x / (1 + random() % 3 + x % 29)) % 2 == 1;
+                    if (black)
+                        row[x / 8] |= uint8_t(0x80 >> (x % 8));
+                }
+            } else {
+                for (uint8_t& b : row)
+                    b = uint8_t(~b);
+            }
+            for (uint32_t n = 1 + random() % 40; n != 0 && y < p.height; --n, ++y)
+                std::copy(row.begin(), row.end(), p.bits.begin() + ptrdiff_t(y * row.size()));
+        }
+        if (width % 8 != 0)
+            for (uint32_t y = 0; y < p.height; ++y)
+                p.bits[(y + 1) * row.size() - 1] &= uint8_t(0xFF << (8 - width % 8));
+        cases.push_back({"bands of repeated rows", p});
+    }
+    {
+        Page p(32768, 14);
+        for (uint32_t y = 3; y < 9; ++y)
+            for (uint32_t x = 0; x < 32768; x += 2)
+                p.set(x, y);
+        cases.push_back({"rows of more runs than the store holds", p});
+    }
+    cases.push_back({"one white run over the widest row", Page(32768, 6)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << c.page.width << " x " << c.page.height);
+        const std::vector<uint8_t> replayed = encode(c.page.bits, c.page.width, c.page.height);
+        ASSERT_EQ(replayed, encode(c.page.bits, c.page.width, c.page.height, true));
+        ASSERT_EQ(replayed, jbig_referee::encode(c.page.bits.data(), c.page.width, c.page.height));
+    }
+}
