@@ -371,6 +371,11 @@ void codeRow(SIF_JbigState* s)
     };
     reload(0);
     uint32_t j = 0;
+    // The next byte's contexts are made before this byte's pixels are coded: they depend on
+    // the rows only, and so survive the flush after a mispredicted renormalisation. Not for a
+    // byte that may start a run (all white or all black around it).
+    alignas(16) uint16_t v[2][8];
+    uint32_t ready = 0, now = 0;
     while (j < full) {
         w2 = (w2 << 8 | above2[j + 1]) & 0xFFFFFF;
         w1 = (w1 << 8 | above1[j + 1]) & 0xFFFFFF;
@@ -396,21 +401,29 @@ void codeRow(SIF_JbigState* s)
                 }
                 j += n / 8;
                 reload(j);
+                ready = 0;
                 continue;
             }
         }
-        alignas(16) uint16_t v[8];
-        byteContexts(w2, w1, w0, v);
-        coder.code(v[0]);
-        coder.code(v[1]);
-        coder.code(v[2]);
-        coder.code(v[3]);
-        coder.code(v[4]);
-        coder.code(v[5]);
-        coder.code(v[6]);
-        coder.code(v[7]);
+        if (ready == 0)
+            byteContexts(w2, w1, w0, v[now]);
+        const uint32_t w0Next = (w0 << 8 | current[j + 1]) & 0xFFFF;
+        const uint32_t r0Next = w0Next & reach0;
+        ready = r0Next != 0 && r0Next != reach0;
+        if (ready)
+            byteContexts((w2 << 8 | above2[j + 2]) & 0xFFFFFF, (w1 << 8 | above1[j + 2]) & 0xFFFFFF, w0Next, v[now ^ 1]);
+        const uint16_t* c = v[now];
+        coder.code(c[0]);
+        coder.code(c[1]);
+        coder.code(c[2]);
+        coder.code(c[3]);
+        coder.code(c[4]);
+        coder.code(c[5]);
+        coder.code(c[6]);
+        coder.code(c[7]);
+        now ^= 1;
         ++j;
-        w0 = (w0 << 8 | current[j]) & 0xFFFF;
+        w0 = w0Next;
     }
     // The last byte's pixels, unless a run reached the row's end.
     if (xd % 8 != 0 && j == full) {
