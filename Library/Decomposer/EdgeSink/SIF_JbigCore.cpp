@@ -104,6 +104,27 @@ int32_t admit(SIF_JbigState* s, uint32_t mask)
 
 void dropByte(uint8_t, void*) {}
 
+// Hands the gathered bytes on.
+void flushOut(SIF_JbigState* s)
+{
+    if (s->outCount == 0)
+        return;
+    if (s->blockOut != nullptr) {
+        s->blockOut(s->out, s->outCount, s->byteOutContext);
+    } else {
+        for (uint32_t i = 0; i < s->outCount; ++i)
+            s->byteOut(s->out[i], s->byteOutContext);
+    }
+    s->outCount = 0;
+}
+
+void put(SIF_JbigState* s, uint8_t byte)
+{
+    s->out[s->outCount++] = byte;
+    if (s->outCount == SIF_JBIG_OUT_BYTES) [[unlikely]]
+        flushOut(s);
+}
+
 // One byte of coded data. Zero bytes wait until something else follows, since a stripe's
 // trailing zeros are implied; the 0x00 that follows every 0xFF is stuffing and goes at once.
 void sendByte(SIF_JbigState* s, uint8_t byte)
@@ -113,10 +134,10 @@ void sendByte(SIF_JbigState* s, uint8_t byte)
         return;
     }
     for (; s->zeros != 0; --s->zeros)
-        s->byteOut(0, s->byteOutContext);
-    s->byteOut(byte, s->byteOutContext);
+        put(s, 0);
+    put(s, byte);
     if (byte == markerEsc)
-        s->byteOut(markerStuff, s->byteOutContext);
+        put(s, markerStuff);
 }
 
 // Takes the byte above the 19 low bits of C; a byte of 0xFF, or one that a carry may still
@@ -162,7 +183,18 @@ void resetContexts(SIF_JbigState* s)
 void putWord(SIF_JbigState* s, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
-        s->byteOut(uint8_t(v >> shift), s->byteOutContext);
+        put(s, uint8_t(v >> shift));
+}
+
+// Takes out the bytes completed in C (oldest first, with what a carry added to them), until
+// the next byte is incomplete again.
+void settle(SIF_JbigState* s, uint64_t& c, int32_t& ct)
+{
+    for (; ct <= 0; ct += 8) {
+        const int32_t shift = 19 - ct;
+        byteOut(s, uint32_t(c >> shift));
+        c &= (uint64_t(1) << shift) - 1;
+    }
 }
 
 // Codes pixels: the QM coder's ENCODE with its renormalisation, registers in locals. A pixel
@@ -172,7 +204,7 @@ struct Coder {
     uint32_t* st;
     uint16_t* cost;
     uint32_t a;
-    uint32_t c;
+    uint64_t c;
     int32_t ct;
 
     inline __attribute__((always_inline)) void code(uint32_t v)
@@ -260,21 +292,16 @@ struct Coder {
         }
     }
 
-    // Shifts A back above 0x8000, a byte leaving C every 8 shifts.
+    // Shifts A back above 0x8000. A byte is complete every 8 shifts; they are taken out of C
+    // a few at a time (C keeps up to 58 bits), so that the test rarely goes the other way.
     inline __attribute__((always_inline)) void renormalize()
     {
-        int32_t shifts = __builtin_clz(a) - 16;
-        while (shifts >= ct) {
-            a <<= ct;
-            c <<= ct;
-            shifts -= ct;
-            byteOut(s, c >> 19);
-            c &= 0x7FFFF;
-            ct = 8;
-        }
+        const int32_t shifts = __builtin_clz(a) - 16;
         a <<= shifts;
         c <<= shifts;
         ct -= shifts;
+        if (ct <= -16) [[unlikely]]
+            settle(s, c, ct);
     }
 };
 
@@ -544,6 +571,16 @@ int32_t SIF_JbigSetOutput(SIF_JbigState* s, SifJbigByteOut out, void* context)
     if (const int32_t refused = admit(s, SIF_JBIG_CREATED))
         return refused;
     s->byteOut = out != nullptr ? out : dropByte;
+    s->blockOut = nullptr;
+    s->byteOutContext = context;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigSetBlockOutput(SIF_JbigState* s, SifJbigBlockOut out, void* context)
+{
+    if (const int32_t refused = admit(s, SIF_JBIG_CREATED))
+        return refused;
+    s->blockOut = out;
     s->byteOutContext = context;
     return SIF_JBIG_OK;
 }
@@ -578,13 +615,14 @@ int32_t SIF_JbigWriteHeader(SIF_JbigState* s)
         return fail(s, SIF_JBIG_ERR_MY);
     const uint8_t lead[4] = {s->dl, s->d, s->p, 0};
     for (uint8_t b : lead)
-        s->byteOut(b, s->byteOutContext);
+        put(s, b);
     putWord(s, s->xd);
     putWord(s, s->yd);
     putWord(s, s->l0);
     const uint8_t tail[4] = {s->mx, s->my, s->order, s->options};
     for (uint8_t b : tail)
-        s->byteOut(b, s->byteOutContext);
+        put(s, b);
+    flushOut(s);
     s->state = SIF_JBIG_HEADER_WRITTEN;
     return SIF_JBIG_OK;
 }
@@ -655,6 +693,7 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
     }
     ++s->row;
     ++s->stripeRow;
+    flushOut(s);
     return SIF_JBIG_OK;
 }
 
@@ -668,8 +707,10 @@ int32_t SIF_JbigEnd(SIF_JbigState* s)
 
 void SIF_JbigEndStripe(SIF_JbigState* s)
 {
+    uint64_t wide = s->c;
+    settle(s, wide, s->ct);
     // Choose C in the final interval with the most trailing zero bits.
-    uint32_t c = s->c;
+    uint32_t c = uint32_t(wide);
     const uint32_t temp = (s->a - 1 + c) & 0xFFFF0000u;
     c = temp < c ? temp + 0x8000 : temp;
     c <<= s->ct;
@@ -689,6 +730,7 @@ void SIF_JbigEndStripe(SIF_JbigState* s)
     s->zeros = 0;
     s->held = -1;
     s->c = 0;
-    s->byteOut(markerEsc, s->byteOutContext);
-    s->byteOut(markerSdnorm, s->byteOutContext);
+    put(s, markerEsc);
+    put(s, markerSdnorm);
+    flushOut(s);
 }
