@@ -1,5 +1,6 @@
 #include "SIF_JbigCore.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,10 +56,14 @@ constexpr uint32_t entry(uint32_t stateByte)
 }
 
 // The entry that follows a more probable symbol (at the state byte) and a less probable one
-// (at 256 + the state byte).
+// (at 256 + the state byte), with the costs it gives the context's two pixel values.
 struct Successors {
     uint32_t next[512];
+    // The costs of pixel 0 (low half) and pixel 1 (high half) under that entry, stored as one
+    // word over the context's two costs.
+    uint32_t costs[512];
 };
+static_assert(std::endian::native == std::endian::little, "a cost pair is stored as one word");
 
 constexpr Successors makeSuccessors()
 {
@@ -71,6 +76,10 @@ constexpr Successors makeSuccessors()
         const uint32_t sense = s & 0x80;
         t.next[s] = entry(sense | row.nmps);
         t.next[256 + s] = entry((row.swap != 0 ? sense ^ 0x80 : sense) | row.nlps);
+        for (uint32_t i = s; i < 512; i += 256) {
+            const uint32_t qe = t.next[i] & 0xFFFF;
+            t.costs[i] = (t.next[i] & 0x10000) != 0 ? 0xFFFFu | qe << 16 : qe | 0xFFFFu << 16;
+        }
     }
     return t;
 }
@@ -218,12 +227,13 @@ struct Coder {
         event(v >> 1, st[v >> 1], v & 1);
     }
 
-    inline __attribute__((always_inline)) void setEntry(uint32_t cx, uint32_t e)
+    // The successor at index i of the table: both stores go to addresses known before the
+    // table is read, so later loads of other contexts need not wait for them.
+    inline __attribute__((always_inline)) void moveTo(uint32_t cx, uint32_t i)
     {
-        st[cx] = e;
-        const uint32_t mps = (e >> 16) & 1;
-        cost[2 * cx + mps] = uint16_t(e);
-        cost[2 * cx + (mps ^ 1)] = 0xFFFF;
+        st[cx] = successors.next[i];
+        const uint32_t pair = successors.costs[i];
+        std::memcpy(cost + 2 * cx, &pair, sizeof pair);
     }
 
     // A pixel that renormalises: the conditional exchange (a more probable symbol takes the
@@ -237,7 +247,7 @@ struct Coder {
         const uint32_t exchange = 0 - uint32_t((a < qe) != (lps != 0));
         c += a & exchange;
         a = (qe & exchange) | (a & ~exchange);
-        setEntry(cx, successors.next[lps << 8 | e >> 24]);
+        moveTo(cx, lps << 8 | e >> 24);
         renormalize();
     }
 
@@ -261,7 +271,7 @@ struct Coder {
                 c += a;
                 a = qe;
             }
-            setEntry(cx, successors.next[e >> 24]);
+            moveTo(cx, e >> 24);
             renormalize();
         }
     }
