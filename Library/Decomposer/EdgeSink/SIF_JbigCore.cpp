@@ -276,7 +276,8 @@ struct Coder {
         }
     }
 
-    // n pixels of one v, as n calls of code() would code them.
+    // n pixels of one v, as n calls of code() would code them. The rare case runs out of line
+    // on a copy: a coder whose address is taken keeps A in memory, in the hot loop too.
     inline __attribute__((always_inline)) void codeSame(uint32_t v, uint32_t n)
     {
         const int32_t t = int32_t(a) - int32_t(cost[v] * n);
@@ -284,7 +285,9 @@ struct Coder {
             a = uint32_t(t);
             return;
         }
-        codeSameSlowly(v, n);
+        Coder apart = *this;
+        apart.codeSameSlowly(v, n);
+        *this = apart;
     }
 
     // Less probable symbols one at a time until the context's sense turns to the pixel; the
@@ -310,8 +313,14 @@ struct Coder {
         a <<= shifts;
         c <<= shifts;
         ct -= shifts;
-        if (ct <= -16) [[unlikely]]
-            settle(s, c, ct);
+        if (ct <= -16) [[unlikely]] {
+            // Copies: a register whose address is taken would live in memory.
+            uint64_t wide = c;
+            int32_t count = ct;
+            settle(s, wide, count);
+            c = wide;
+            ct = count;
+        }
     }
 };
 
