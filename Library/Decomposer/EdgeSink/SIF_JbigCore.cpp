@@ -697,13 +697,13 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
             s->rowRuns = 0;
             s->runsRefused = 0;
         }
-        if (s->rowRuns != 0) {
+        // The row that completes three equal rows is the first one coded from the runs.
+        if (s->rowRuns == 0 && s->repeats >= 2 && s->runsRefused == 0 && !makeRowRuns(s))
+            s->runsRefused = 1;
+        if (s->rowRuns != 0)
             replayRow(s);
-        } else {
+        else
             codeRow<true>(s);
-            if (s->repeats >= 2 && s->runsRefused == 0 && !makeRowRuns(s))
-                s->runsRefused = 1;
-        }
     }
 
     if ((s->row + 1) % s->l0 == 0 || s->row + 1 == s->yd) {
