@@ -7,28 +7,23 @@
 
 struct MEM_Manager;
 
-struct RndCoverNode {
-    RndCoverNode* next;
-    uint16_t x0;
-    uint16_t x1;  // inclusive
-};
-
 struct RndSpanList {
     MEM_Manager* memory;
     int32_t width;
     int32_t height;
     int32_t maxWidth;
-    // Covered intervals of the row: sorted, disjoint, never touching.
-    RndCoverNode* covered;
-    // The covered node the last insertion ended after: objects often come in x order, so the
-    // next one starts its walk there instead of at the head.
-    RndCoverNode* finger;
-    RndCoverNode* store;  // 2 x maxWidth nodes
-    RndCoverNode* freeNodes;
-    int32_t nextFree;
-    EsRun* spans;         // maxWidth spans in insertion order
-    int32_t spanCount;
-    int32_t* spanAt;      // maxWidth: the index of the span that starts at each x, set by Finish
+    // The row's spans, disjoint and sorted by x, in store[0, leftEnd) and store[rightStart,
+    // maxWidth) with the free gap between. An insertion first moves the gap to where its range
+    // starts, so objects that come in x order (either way) move nothing: a range that fits the
+    // gap goes behind the left part, or in front of the right part when it lies left of the
+    // range inserted last.
+    EsRun* store;         // maxWidth spans
+    int32_t leftEnd;
+    int32_t rightStart;
+    int32_t lastEnd;      // x1 of the range inserted last, -1 for none
+    // A range over the whole row claims every pixel left: its run fills the gaps in Finish.
+    int32_t filled;
+    EsRun fill;
     EsRun* out;           // the run array being filled
 };
 

@@ -1,6 +1,7 @@
 // Rows per second of whole A4 pages at 600 dpi rendered in span mode through the Distributor
-// into a formatter that only gives each node back: about 50 runs a row from rectangles, from
-// edges and trapezoids, and from span lists with repeat counts; plus rows converted to gray.
+// into a formatter that only gives each node back: about 50 runs a row from rectangles (240 from
+// glyph-sized ones), from edges and trapezoids, and from span lists with repeat counts; plus rows
+// converted to gray.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -110,6 +111,17 @@ void Rectangles(Page& page)
     for (int i = 0; i < kObjects; ++i) {
         const uint16_t xs[2] = {uint16_t(20 + 196 * i), uint16_t(20 + 196 * i + 99)};
         page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, Colour(i));
+    }
+}
+
+// Glyph-sized rectangles as a line of text gives them, drawn left to right (so the newest,
+// rightmost, comes first): 120 of them and the gaps, about 240 runs a row.
+void GlyphRectangles(Page& page)
+{
+    for (int i = 0; i < 120; ++i) {
+        const auto x = uint16_t(300 + 36 * i + (i * 13) % 5);
+        const uint16_t xs[2] = {x, uint16_t(x + 25 - (i % 4) * 3)};
+        page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, Colour(1));
     }
 }
 
@@ -246,6 +258,11 @@ void BM_RenderRectangleRows(benchmark::State& state)
     RenderPages(state, Rectangles, kListLayout);
 }
 
+void BM_RenderGlyphRectangleRows(benchmark::State& state)
+{
+    RenderPages(state, GlyphRectangles, kListLayout);
+}
+
 void BM_RenderEdgeRows(benchmark::State& state)
 {
     RenderPages(state, Edges, kListLayout);
@@ -264,6 +281,7 @@ void BM_RenderRectangleRowsToGray(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_RenderRectangleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGlyphRectangleRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEdgeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);
