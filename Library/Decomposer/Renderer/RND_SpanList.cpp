@@ -1,5 +1,6 @@
 #include "RND_SpanList.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Imager/MEM_Manager.h"
@@ -14,11 +15,18 @@ RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t)
     *list = RndSpanList{};
     list->memory = memory;
     list->maxWidth = maxWidth;
-    list->store = static_cast<EsRun*>(MEM_Alloc(memory, static_cast<uint32_t>(maxWidth) * sizeof(EsRun)));
-    if (list->store == nullptr) {
+    auto* store = static_cast<EsRun*>(MEM_Alloc(memory, (static_cast<uint32_t>(maxWidth) + 2) * sizeof(EsRun)));
+    if (store == nullptr) {
         RND_SpanList_Destroy(list);
         return nullptr;
     }
+    list->store = store + 1;
+    store[0] = EsRun{};
+    store[0].x0 = -1;
+    store[0].x1 = -1;
+    store[maxWidth + 1] = EsRun{};
+    store[maxWidth + 1].x0 = 0x7FFF;
+    store[maxWidth + 1].x1 = 0x7FFF;
     RND_SpanList_Begin(list, nullptr);
     return list;
 }
@@ -28,7 +36,8 @@ void RND_SpanList_Destroy(RndSpanList* list)
     if (list == nullptr)
         return;
     MEM_Manager* memory = list->memory;
-    MEM_Free(memory, list->store);
+    if (list->store != nullptr)
+        MEM_Free(memory, list->store - 1);
     MEM_Free(memory, list);
 }
 
@@ -63,7 +72,7 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
     std::memcpy(run.colour, &value, sizeof value);
 }
 
-void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     if (list->filled != 0)
         return;
@@ -74,30 +83,30 @@ void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32
         return;
     }
     EsRun* store = list->store;
-    const int32_t end = list->maxWidth;
     int32_t left = list->leftEnd;
     int32_t right = list->rightStart;
-    // The gap goes where x0 falls: spans that end before x0 on its left, the others on its right.
-    if (left > 0 && store[left - 1].x1 >= x0) {
+    // The gap goes where x0 falls: spans that end before x0 on its left, the others on its
+    // right. The bounds at both ends stop the searches.
+    if (store[left - 1].x1 >= x0) {
         int32_t k = left - 1;
-        while (k > 0 && store[k - 1].x1 >= x0)
+        while (store[k - 1].x1 >= x0)
             --k;
         // The parts may overlap: copy from the top down.
         for (int32_t i = left - 1; i >= k; --i)
             store[--right] = store[i];
         left = k;
     } else {
-        while (right < end && store[right].x1 < x0)
+        while (store[right].x1 < x0)
             store[left++] = store[right++];
     }
-    if (right == end || store[right].x0 > x1) {
+    if (store[right].x0 > x1) {
         SetSpan(x0 <= list->lastEnd ? store[--right] : store[left++], value, attr, x0, x1);
     } else {
         // The uncovered stretches before each span the range meets, and after the last.
         // Every stretch claims a pixel, so a row never holds more spans than the store.
         int32_t x = x0;
         while (x <= x1) {
-            if (right == end || store[right].x0 > x1) {
+            if (store[right].x0 > x1) {
                 SetSpan(store[left++], value, attr, x, x1);
                 break;
             }
@@ -112,45 +121,93 @@ void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32
     list->lastEnd = x1;
 }
 
-static bool Absorbs(const EsRun& run, const EsRun& next)
-{
-    if ((run.attr & ES_RUN_IMAGE) != 0 || run.attr != next.attr || next.x0 != run.x1 + 1)
-        return false;
-    return std::memcmp(run.colour, next.colour, 4) == 0;
-}
-
 namespace {
 
-// Lays the runs of a row out in x order; with a fill, the gaps before each span take it.
+// A run as two words, so that runs are built and compared in registers: a run put together
+// field by field in memory and then copied whole stalls on every copy.
+struct RunWords {
+    uint64_t head;    // attr, x0 << 32, x1 << 48
+    uint64_t colour;
+};
+
+static_assert(offsetof(EsRun, attr) == 0 && offsetof(EsRun, x0) == 4 && offsetof(EsRun, x1) == 6);
+
+RunWords Load(const EsRun& run)
+{
+    RunWords w;
+    std::memcpy(&w, &run, sizeof w);
+    return w;
+}
+
+void Store(EsRun& run, uint64_t head, uint64_t colour)
+{
+    std::memcpy(&run, &head, sizeof head);
+    std::memcpy(run.colour, &colour, sizeof colour);
+}
+
+int32_t StartOf(uint64_t head)
+{
+    return static_cast<int16_t>(head >> 32);
+}
+
+int32_t EndOf(uint64_t head)
+{
+    return static_cast<int16_t>(head >> 48);
+}
+
+uint64_t WithEnds(uint64_t head, int32_t x0, int32_t x1)
+{
+    return (head & 0xFFFFFFFFu) | uint64_t{static_cast<uint16_t>(x0)} << 32 | uint64_t{static_cast<uint16_t>(x1)} << 48;
+}
+
+// Lays the runs of a row out in x order; with a fill, the gaps before each span take it. The
+// run being laid stays in hand until one comes that it cannot absorb: a solid run takes in the
+// next when it starts right after it with the same attribute and colour.
 struct RunWriter {
     EsRun* out;
-    const EsRun* fill;  // null without one
     int32_t runs;
-    int32_t next;       // the first pixel not yet laid
+    int32_t started;  // 0 until the first run is in hand
+    uint64_t lastHead;  // the run in hand
+    uint64_t lastColour;
+    RunWords fill;
+    bool filled;
+    int32_t next;     // the first pixel not yet laid
 
-    void put(const EsRun& span)
+    void put(uint64_t head, uint64_t colour)
     {
-        if (runs > 0 && Absorbs(out[runs - 1], span))
-            out[runs - 1].x1 = span.x1;
-        else
-            out[runs++] = span;
+        const auto attr = static_cast<uint32_t>(lastHead);
+        if ((attr & ES_RUN_IMAGE) == 0 && attr == static_cast<uint32_t>(head) && StartOf(head) == EndOf(lastHead) + 1 &&
+            static_cast<uint32_t>(lastColour) == static_cast<uint32_t>(colour)) {
+            lastHead = WithEnds(lastHead, StartOf(lastHead), EndOf(head));
+            return;
+        }
+        // Word by word: a whole-run copy of words just changed would stall. Before the first
+        // run this writes a placeholder the first run overwrites.
+        Store(out[runs], lastHead, lastColour);
+        runs += started;
+        started = 1;
+        lastHead = head;
+        lastColour = colour;
     }
     void fillTo(int32_t x)
     {
-        if (fill == nullptr || next >= x)
-            return;
-        EsRun gap = *fill;
-        gap.x0 = static_cast<int16_t>(next);
-        gap.x1 = static_cast<int16_t>(x - 1);
-        put(gap);
+        if (filled && next < x)
+            put(WithEnds(fill.head, next, x - 1), fill.colour);
     }
     void spans(const EsRun* from, const EsRun* to)
     {
         for (const EsRun* span = from; span != to; ++span) {
-            fillTo(span->x0);
-            put(*span);
-            next = span->x1 + 1;
+            const RunWords run = Load(*span);
+            fillTo(StartOf(run.head));
+            put(run.head, run.colour);
+            next = EndOf(run.head) + 1;
         }
+    }
+    int32_t end()
+    {
+        if (started != 0)
+            Store(out[runs++], lastHead, lastColour);
+        return runs;
     }
 };
 
@@ -158,11 +215,12 @@ struct RunWriter {
 
 int32_t RND_SpanList_Finish(RndSpanList* list)
 {
-    RunWriter writer{list->out, list->filled != 0 ? &list->fill : nullptr, 0, 0};
+    // The placeholder in hand before the first run is an image run: it absorbs nothing.
+    RunWriter writer{list->out, 0, 0, ES_RUN_IMAGE, 0, Load(list->fill), list->filled != 0, 0};
     const EsRun* store = list->store;
     writer.spans(store, store + list->leftEnd);
     writer.spans(store + list->rightStart, store + list->maxWidth);
     writer.fillTo(list->width);
     RND_SpanList_Begin(list, list->out);
-    return writer.runs;
+    return writer.end();
 }

@@ -2,6 +2,7 @@
 // pixel keeps the first span that claims it, and the row leaves as runs sorted by x.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "EdgeSink/ES_LineNode.h"
 
@@ -17,6 +18,7 @@ struct RndSpanList {
     // starts, so objects that come in x order (either way) move nothing: a range that fits the
     // gap goes behind the left part, or in front of the right part when it lies left of the
     // range inserted last.
+    // store[-1] and store[maxWidth] are bounds no range passes: x1 -1 and x0 0x7FFF.
     EsRun* store;         // maxWidth spans
     int32_t leftEnd;
     int32_t rightStart;
@@ -35,7 +37,25 @@ int32_t RND_SpanList_EndPage(RndSpanList* list);
 void RND_SpanList_Begin(RndSpanList* list, EsRun* runs);
 // Appends the parts of [x0, x1] no earlier span covers. value is the run's eight colour bytes
 // or its pointer. The caller keeps x0 <= x1 within the page.
-void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
+void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
+
+// The same; a range that fits the gap where it is (objects in x order) is laid without a call.
+inline void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+{
+    EsRun* store = list->store;
+    if (list->filled != 0 || store[list->leftEnd - 1].x1 >= x0 || store[list->rightStart].x0 <= x1 ||
+        (x0 == 0 && x1 == list->width - 1)) {
+        RND_SpanList_InsertElsewhere(list, value, attr, x0, x1);
+        return;
+    }
+    EsRun& run = x0 <= list->lastEnd ? store[--list->rightStart] : store[list->leftEnd++];
+    // Two whole words: the run is read back as words.
+    const uint64_t head = attr | uint64_t{static_cast<uint16_t>(x0)} << 32 | uint64_t{static_cast<uint16_t>(x1)} << 48;
+    std::memcpy(&run, &head, sizeof head);
+    std::memcpy(run.colour, &value, sizeof value);
+    list->lastEnd = x1;
+}
+
 // Puts the spans into the run array in x order, merging neighbouring solid runs of equal attribute and
 // colour, and readies the list for the next row. Returns the number of runs.
 int32_t RND_SpanList_Finish(RndSpanList* list);

@@ -219,6 +219,28 @@ TEST_F(RndSpanListTest, PatternedInsertionsKeepTheFirstClaimOfEveryPixel)
     }
 }
 
+// Rows carry x in 16 bits: on the widest row the last pixel, 0x7FFE, is claimed like any.
+TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
+{
+    constexpr int32_t kWidest = 0x7FFF;
+    RndSpanList* widest = RND_SpanList_Create(heap.memory(), kWidest, 1);
+    ASSERT_NE(widest, nullptr);
+    ASSERT_EQ(RND_SpanList_StartPage(widest, kWidest, 1), 0);
+    std::vector<EsRun> runs(kWidest);
+    const std::vector<std::vector<Range>> cases = {
+        {{kWidest - 1, kWidest - 1, {0, 1}}},
+        {{kWidest - 3, kWidest - 2, {0, 1}}, {kWidest - 1, kWidest - 1, {1, 1}}},
+        {{kWidest - 1, kWidest - 1, {0, 1}}, {kWidest - 9, kWidest - 1, {1, 1}}, {0, 0, {2, 1}}},
+        {{10, 20, {0, 1}}, {kWidest - 20, kWidest - 1, {1, 1}}, {5, kWidest - 1, {2, 1}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        InsertAndCheck(widest, runs, cases[i], kWidest);
+        InsertAndCheck(widest, runs, cases[i], kWidest, false);
+    }
+    RND_SpanList_Destroy(widest);
+}
+
 TEST_F(RndSpanListTest, ImageRunsAreNeverMergedAndCarryTheirPointer)
 {
     uint8_t record[4];
