@@ -1,6 +1,7 @@
 // Rows per second of whole A4 pages at 600 dpi rendered in span mode through the Distributor
 // into a formatter that only gives each node back: about 50 runs a row from rectangles (240 from
-// glyph-sized ones), from edges and trapezoids, and from span lists with repeat counts; plus rows
+// glyph-sized ones; rows of rectangles alone repeat the row above, so those also rendered
+// afresh), from edges and trapezoids, and from span lists with repeat counts; plus rows
 // converted to gray.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "Imager/MEM_Manager.h"
 #include "PageManager/PM_DisplayList.h"
 #include "Renderer/CST_ColorConverter.h"
+#include "Renderer/RND_DLRenderer.h"
 #include "Renderer/RND_Renderer.h"
 
 namespace {
@@ -202,6 +204,8 @@ public:
     }
     int64_t runs() const { return formatter_.runs; }
     bool ready() const { return renderer_ != nullptr && distributor_ != nullptr; }
+    // Every row rendered afresh, as when rows never repeat.
+    void renderAfresh() { renderer_->renderer->repeatRows = 0; }
     int32_t render(PmPageRecord* page, const HB_RenderParameter& format)
     {
         const HB_OutputLocation location{0, -1};
@@ -227,7 +231,7 @@ private:
     RndRenderer* renderer_ = nullptr;
 };
 
-void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParameter format)
+void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParameter format, bool afresh = false)
 {
     Rig rig(format.words[1]);
     Page page;
@@ -237,6 +241,8 @@ void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParamet
         state.SkipWithError("no renderer");
         return;
     }
+    if (afresh)
+        rig.renderAfresh();
     for (auto _ : state) {
         state.PauseTiming();
         page.restore();
@@ -263,6 +269,12 @@ void BM_RenderGlyphRectangleRows(benchmark::State& state)
     RenderPages(state, GlyphRectangles, kListLayout);
 }
 
+// The span list itself: the same rows without repeating the row above.
+void BM_RenderGlyphRectangleRowsAfresh(benchmark::State& state)
+{
+    RenderPages(state, GlyphRectangles, kListLayout, true);
+}
+
 void BM_RenderEdgeRows(benchmark::State& state)
 {
     RenderPages(state, Edges, kListLayout);
@@ -282,6 +294,7 @@ void BM_RenderRectangleRowsToGray(benchmark::State& state)
 
 BENCHMARK(BM_RenderRectangleRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGlyphRectangleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGlyphRectangleRowsAfresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEdgeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);
