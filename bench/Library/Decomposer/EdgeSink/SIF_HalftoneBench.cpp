@@ -56,7 +56,7 @@ void BM_HalftoneFillRun32(benchmark::State& state)
         SifBitWriter w;
         SIF_Halftone_StartRow(&w, &s, y++, out.data());
         for (int32_t x = 0; x < a4Width; x += 400)
-            SIF_Halftone_FillRun32(&w, uint8_t(x), x + 400 <= a4Width ? 400 : a4Width - x);
+            SIF_Halftone_FillRun(&w, uint8_t(x), x + 400 <= a4Width ? 400 : a4Width - x);
         SIF_Halftone_Finish(&w);
         benchmark::DoNotOptimize(out.data());
     }
@@ -106,7 +106,6 @@ void BM_HalftoneFilterImageRow(benchmark::State& state)
     h->selected = 1;
     h->selectedFormat = &h->format1;
     h->screens[0] = screen32();
-    h->fill[0] = SIF_Halftone_FillRun32;
     filter->StartPage(filter, a4Width, 7016, &gray);
     const std::vector<uint8_t> row = photoRow(3000);
     for (auto _ : state) {

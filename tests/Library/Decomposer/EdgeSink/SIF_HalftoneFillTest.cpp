@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EdgeSink/SIF_HalftoneFill.h"
+#include "EdgeSink/ES_LineNode.h"
 
 namespace {
 
@@ -38,9 +39,11 @@ std::vector<uint8_t> reference(const SifScreen& s, int32_t y, const std::vector<
     return out;
 }
 
+using Fill = void (*)(SifBitWriter* w, uint8_t value, int32_t count);
+
 // A row of lead pixels thresholded one by one, then a run through fill, then a tail.
 std::vector<uint8_t> row(const SifScreen& s, int32_t y, const std::vector<uint8_t>& lead, uint8_t value, int32_t count,
-                         SifFillRoutine fill)
+                         Fill fill)
 {
     std::vector<uint8_t> out(size_t(lead.size() + count + 16) / 8 + 2, 0xCC);
     SifBitWriter w;
@@ -56,25 +59,27 @@ std::vector<uint8_t> row(const SifScreen& s, int32_t y, const std::vector<uint8_
 
 }
 
-// Every pending bit count (lead length mod 8) and every start column (lead length mod W,
-// shifted rows) with runs shorter than, equal to and several times the period.
+// Every pending bit count (lead length mod 64) and every start column (lead length mod W,
+// shifted rows) with runs shorter than, equal to and several times the period and the word:
+// periods that divide 64, that do not, longer than a word, the widest laid by words and wider.
 TEST(HalftoneFillTest, FastFillsEqualThePerPixelRuleAtEveryPhase)
 {
-    for (int32_t width : {32, 16, 24, 12}) {
+    for (int32_t width : {32, 16, 24, 12, 1, 3, 8, 64, 65, 100, 128, 256, 257}) {
         TestScreen t(width, 3, 5);
-        const SifFillRoutine fill = SIF_Halftone_ChooseFill(&t.screen);
-        EXPECT_EQ(fill, width == 32 ? SIF_Halftone_FillRun32 : SIF_Halftone_FillRun);
-        for (int32_t leadLength = 0; leadLength < 8 + width; ++leadLength)
-            for (int32_t count : {1, width - 1, width, width + 3, 3 * width + 7, 100})
+        for (int32_t leadLength = 0; leadLength < 64 + std::min(width, 70); ++leadLength)
+            for (int32_t count : {1, width - 1, width, width + 3, 3 * width + 7, 63, 64, 65, 100, 130, 193, 1000})
                 for (uint8_t value : {0, 1, 77, 254, 255})
                     for (int32_t y : {0, 1, 2}) {
+                        if (count < 1)
+                            continue;
                         std::vector<uint8_t> lead(static_cast<size_t>(leadLength));
                         for (int32_t i = 0; i < leadLength; ++i)
                             lead[size_t(i)] = uint8_t(37 * i);
                         std::vector<uint8_t> all = lead;
                         all.insert(all.end(), size_t(count), value);
                         all.insert(all.end(), {255, 0, 128});
-                        ASSERT_EQ(row(t.screen, y, lead, value, count, fill), reference(t.screen, y, all))
+                        ASSERT_EQ(row(t.screen, y, lead, value, count, SIF_Halftone_FillRun),
+                                  reference(t.screen, y, all))
                             << "W " << width << " lead " << leadLength << " run " << count << " value "
                             << int(value) << " row " << y;
                     }
@@ -120,16 +125,18 @@ TEST(HalftoneFillTest, ValuesMeetThresholdsWhenGreaterOrEqualAndTheLastByteIsPad
         {255, 0xFF, 0xE0}, // every column: 1111 1111 111, padded
         {128, 0xBB, 0xA0}, // 1011 1011 101
     };
-    for (const Case& c : cases) {
-        uint8_t out[2] = {0xCC, 0xCC};
-        SifBitWriter w;
-        SIF_Halftone_StartRow(&w, &s, 0, out);
-        SIF_Halftone_Solid(&w, c.value, 11);
-        SIF_Halftone_Finish(&w);
-        EXPECT_EQ(w.out, out + 2);
-        EXPECT_EQ(out[0], c.bits) << int(c.value);
-        EXPECT_EQ(out[1], c.last) << int(c.value);
-    }
+    for (Fill fill : {SIF_Halftone_Solid, SIF_Halftone_FillRun})
+        for (const Case& c : cases) {
+            uint8_t out[3] = {0xCC, 0xCC, 0xCC};
+            SifBitWriter w;
+            SIF_Halftone_StartRow(&w, &s, 0, out);
+            fill(&w, c.value, 11);
+            SIF_Halftone_Finish(&w);
+            EXPECT_EQ(w.out, out + 2);
+            EXPECT_EQ(out[0], c.bits) << int(c.value);
+            EXPECT_EQ(out[1], c.last) << int(c.value);
+            EXPECT_EQ(out[2], 0xCC) << "nothing written past the row";
+        }
 }
 
 TEST(HalftoneFillTest, ScreenRowsRepeatEveryHRowsAndStartAtRTimesSModW)
@@ -161,7 +168,7 @@ TEST(HalftoneFillTest, AScreenWithoutThresholdsIsRefused)
 }
 
 // Solid runs of values below every threshold of a screen row (white) or at or above all of
-// them (full ink) are laid as whole bytes; they and the values just inside that range still
+// them (full ink) are laid as whole words; they and the values just inside that range still
 // meet the rule at every pending bit count and run length, and the pixels after them stay in
 // step with the screen.
 TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
@@ -173,9 +180,10 @@ TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
     for (const SifScreen& s : screens) {
         const uint8_t least = *std::min_element(s.thresholds, s.thresholds + s.width);
         const uint8_t greatest = *std::max_element(s.thresholds, s.thresholds + s.width);
-        for (int32_t leadLength = 0; leadLength < 10; ++leadLength)
-            // Up to 8 whole bytes and beyond, runs of one, two and many periods.
-            for (int32_t count : {1, 2, 6, 7, 8, 9, 15, 17, 31, 33, 39, 47, 63, 64, 65, 71, 72, 73, 135, 137, 200})
+        for (int32_t leadLength = 0; leadLength < 66; ++leadLength)
+            // Up to 8 whole bytes and beyond, runs of one, two and many periods and words.
+            for (int32_t count : {1, 2, 6, 7, 8, 9, 15, 17, 31, 33, 39, 47, 63, 64, 65, 71, 72, 73, 127, 128, 129, 135, 137,
+                                  200, 320, 575, 577})
                 for (int value : {0, least - 1, int(least), greatest - 1, int(greatest), 255}) {
                     if (value < 0)
                         continue;
@@ -183,9 +191,115 @@ TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
                     std::vector<uint8_t> all = lead;
                     all.insert(all.end(), size_t(count), uint8_t(value));
                     all.insert(all.end(), {255, 0, 128});
-                    ASSERT_EQ(row(s, 0, lead, uint8_t(value), count, SIF_Halftone_Solid), reference(s, 0, all))
+                    ASSERT_EQ(row(s, 0, lead, uint8_t(value), count, SIF_Halftone_FillRun), reference(s, 0, all))
                         << "thresholds " << int(least) << ".." << int(greatest) << " lead " << leadLength << " run "
                         << count << " value " << value;
                 }
     }
+}
+
+namespace {
+
+// A line node of random runs: image runs, white, full ink and values between, a value often
+// repeated, lengths from one pixel to several words; pixels bytesPerPixel apart.
+struct RandomNode {
+    std::vector<EsRun> runs;
+    std::vector<uint8_t> pixels;
+    std::vector<std::vector<uint8_t>> values; // per component, one per pixel
+    EsLineNode node{};
+
+    RandomNode(int32_t width, int32_t bytesPerPixel, std::mt19937& random)
+        : pixels(size_t(width * bytesPerPixel)), values(size_t(bytesPerPixel))
+    {
+        const int32_t longest[] = {3, 20, 70, 300};
+        const int32_t reach = longest[random() % 4];
+        const uint8_t favourite = uint8_t(random());
+        for (int32_t x0 = 0; x0 < width;) {
+            const int32_t length = std::min<int32_t>(width - x0, 1 + int32_t(random() % uint32_t(reach)));
+            EsRun run{};
+            run.x0 = int16_t(x0);
+            run.x1 = int16_t(x0 + length - 1);
+            const uint32_t kind = random() % 6;
+            if (kind == 0)
+                run.attr = ES_RUN_IMAGE;
+            for (int32_t b = 0; b < bytesPerPixel; ++b) {
+                const uint8_t choices[] = {0, 255, uint8_t(random()), favourite};
+                run.colour[b] = choices[kind % 4];
+            }
+            for (int32_t x = x0; x < x0 + length; ++x)
+                for (int32_t b = 0; b < bytesPerPixel; ++b) {
+                    uint8_t v = run.colour[b];
+                    if (kind == 0) {
+                        v = uint8_t(random());
+                        pixels[size_t(x * bytesPerPixel + b)] = v;
+                    }
+                    values[size_t(b)].push_back(v);
+                }
+            if (kind == 0)
+                run.image = pixels.data() + x0 * bytesPerPixel;
+            runs.push_back(run);
+            x0 += length;
+        }
+        node.runs = runs.data();
+        node.pixels = pixels.data();
+        node.runCount = int32_t(runs.size());
+    }
+};
+
+}
+
+// Whole rows of mixed runs, each component of one- and four-byte pixels, against the rule; the
+// bytes after the row stay as they were (a row ends inside a word as often as not).
+TEST(HalftoneFillTest, RowsOfRunsMatchTheRuleAndEndAtTheirLastByte)
+{
+    std::mt19937 random(11);
+    for (int32_t width : {32, 16, 24, 3, 100, 300})
+        for (int32_t trial = 0; trial < 60; ++trial) {
+            TestScreen t(width, 4, 3 + trial % 5, uint32_t(trial));
+            const int32_t rowWidth = 1 + int32_t(random() % 700);
+            const int32_t bytesPerPixel = trial % 3 == 0 ? 4 : 1;
+            RandomNode row(rowWidth, bytesPerPixel, random);
+            const int32_t y = trial % 7;
+            for (int32_t component = 0; component < bytesPerPixel; ++component) {
+                std::vector<uint8_t> out(size_t(rowWidth + 7) / 8 + 9, 0xCC);
+                SifBitWriter w;
+                SIF_Halftone_StartRow(&w, &t.screen, y, out.data());
+                ASSERT_EQ(SIF_Halftone_Runs(&w, &row.node, component, bytesPerPixel, rowWidth), 0);
+                SIF_Halftone_Finish(&w);
+                const size_t rowBytes = size_t(rowWidth + 7) / 8;
+                ASSERT_EQ(w.out, out.data() + rowBytes);
+                const std::vector<uint8_t> written(out.begin(), out.begin() + ptrdiff_t(rowBytes));
+                ASSERT_EQ(written, reference(t.screen, y, row.values[size_t(component)]))
+                    << "W " << width << " trial " << trial << " width " << rowWidth << " component " << component;
+                for (size_t k = rowBytes; k < out.size(); ++k)
+                    ASSERT_EQ(out[k], 0xCC) << "byte " << k << " past a row of " << rowWidth;
+            }
+        }
+}
+
+TEST(HalftoneFillTest, RunsThatDoNotTileTheRowAreRefused)
+{
+    TestScreen t(32, 2, 5);
+    std::vector<EsRun> runs(3);
+    std::vector<uint8_t> pixels(150);
+    for (int32_t i = 0; i < 3; ++i) {
+        runs[size_t(i)].x0 = int16_t(50 * i);
+        runs[size_t(i)].x1 = int16_t(50 * i + 49);
+        runs[size_t(i)].colour[0] = uint8_t(100 * i);
+    }
+    EsLineNode node{};
+    node.runs = runs.data();
+    node.pixels = pixels.data();
+    node.runCount = 3;
+    std::vector<uint8_t> out(32);
+    SifBitWriter w;
+    SIF_Halftone_StartRow(&w, &t.screen, 0, out.data());
+    ASSERT_EQ(SIF_Halftone_Runs(&w, &node, 0, 1, 150), 0);
+    for (int32_t width : {149, 151, 1000}) {
+        SIF_Halftone_StartRow(&w, &t.screen, 0, out.data());
+        EXPECT_EQ(SIF_Halftone_Runs(&w, &node, 0, 1, width), -1) << width;
+    }
+    runs[1].x1 = int16_t(runs[1].x0 - 1);
+    SIF_Halftone_StartRow(&w, &t.screen, 0, out.data());
+    EXPECT_EQ(SIF_Halftone_Runs(&w, &node, 0, 1, 150), -1) << "an empty run";
 }
