@@ -84,6 +84,31 @@ inline void lay(Lane& lane, uint64_t pattern, int64_t n)
     lane.pending = pattern & topBits(lane.count);
 }
 
+// n (1..63) pixels without a branch on where they end, for rows of many short runs: here are
+// their bits at the positions of the current word (from the pending count on), next those of
+// the word after from its top. The bits after the pending count are left as they come (the
+// next run or the word's store overwrites them; tidy clears them). The current word is stored
+// even when it is not full yet, so at least 8 bytes of the row must be left from lane.out on.
+inline void layShort(Lane& lane, uint64_t here, uint64_t next, int32_t n)
+{
+    const uint64_t kept = topBits(lane.count);
+    const uint64_t word = (lane.pending & kept) | (here & ~kept);
+    storeWord(lane.out, word);
+    const int32_t total = lane.count + n;
+    // All ones when the run fills the word: masks rather than branches, which would guess
+    // wrong on every other short run.
+    const uint64_t spill = 0 - uint64_t(total >> 6);
+    lane.pending = word ^ ((word ^ next) & spill);
+    lane.out += 8 * (total >> 6);
+    lane.count = total & 63;
+}
+
+// Clears the bits layShort left after the pending count.
+inline void tidy(Lane& lane)
+{
+    lane.pending &= topBits(lane.count);
+}
+
 // Column after count more pixels: runs are mostly shorter than a period, so the division is
 // kept for the long ones.
 inline int32_t advanceColumn(int32_t column, int64_t count, int32_t width)
@@ -103,6 +128,12 @@ struct Period {
     int32_t width;
     int32_t step; // 64 mod W: one word further on, the column moves by this
 };
+
+void startPeriod(Period& p, int32_t width)
+{
+    p.width = width;
+    p.step = 64 % width;
+}
 
 inline uint64_t windowAt(const uint64_t* words, int32_t bit)
 {
@@ -135,8 +166,10 @@ inline uint32_t meets16(const uint8_t* t, __m128i value)
 }
 #endif
 
-void buildPeriod(Period& p, const uint8_t* row, int32_t width, uint8_t value)
+// The bits of the value for a Period set up by startPeriod.
+void buildPeriod(Period& p, const uint8_t* row, uint8_t value)
 {
+    const int32_t width = p.width;
     std::fill(std::begin(p.words), std::end(p.words), 0);
     int32_t k = 0;
 #if defined(__SSE2__)
@@ -146,23 +179,24 @@ void buildPeriod(Period& p, const uint8_t* row, int32_t width, uint8_t value)
 #endif
     for (; k < width; ++k)
         p.words[k >> 6] |= uint64_t(value >= row[k]) << (63 - (k & 63));
-    // Bit i repeats bit i mod W; each copy may take from all bits laid so far.
+    // Bit i repeats bit i - span for any multiple span of W up to i: the span doubles as the
+    // laid bits allow.
     const int32_t end = 64 * (((width + 62) >> 6) + 1);
+    int32_t span = width;
     for (int32_t i = width; i < end;) {
-        const int32_t from = i % width;
-        const int32_t n = std::min({64, end - i, i - from});
-        const uint64_t bits = windowAt(p.words, from) & (allOnes << (64 - n));
+        const int32_t n = std::min({64, end - i, span});
+        const uint64_t bits = windowAt(p.words, i - span) & (allOnes << (64 - n));
         p.words[i >> 6] |= bits >> (i & 63);
         if ((i & 63) + n > 64)
             p.words[(i >> 6) + 1] |= bits << (64 - (i & 63));
         i += n;
+        if (2 * span <= i)
+            span *= 2;
     }
-    p.width = width;
-    p.step = 64 % width;
 }
 
-// n pixels of the period's value from column on.
-inline void layPeriod(Lane& lane, const Period& p, int32_t& column, int64_t n)
+// n pixels of the period's value from column on; the column after them.
+inline int32_t layPeriod(Lane& lane, const Period& p, int32_t column, int64_t n)
 {
     const int32_t width = p.width;
     const int64_t total = lane.count + n;
@@ -170,8 +204,7 @@ inline void layPeriod(Lane& lane, const Period& p, int32_t& column, int64_t n)
     if (total < 64) {
         lane.pending |= first & topBits(int32_t(total));
         lane.count = int32_t(total);
-        column = advanceColumn(column, n, width);
-        return;
+        return advanceColumn(column, n, width);
     }
     storeWord(lane.out, lane.pending | first);
     lane.out += 8;
@@ -193,12 +226,13 @@ inline void layPeriod(Lane& lane, const Period& p, int32_t& column, int64_t n)
     }
     lane.count = int32_t(rest & 63);
     lane.pending = window(p, c) & topBits(lane.count);
-    column = advanceColumn(c, lane.count, width);
+    return advanceColumn(c, lane.count, width);
 }
 
-// Stride > 0 is fixed at compile time, 0 repeats one value, -1 takes the run-time stride.
+// The per-pixel rule for count pixels from column on. Stride > 0 is fixed at compile time, 0
+// repeats one value, -1 takes the run-time stride.
 template <int32_t Stride>
-void threshold(Lane& lane, int32_t& column, const uint8_t* screenRow, int32_t width, const uint8_t* p,
+Lane threshold(Lane lane, int32_t column, const uint8_t* screenRow, int32_t width, const uint8_t* p,
                int32_t runtimeStride, int32_t count)
 {
     const int32_t step = Stride >= 0 ? Stride : runtimeStride;
@@ -222,10 +256,19 @@ void threshold(Lane& lane, int32_t& column, const uint8_t* screenRow, int32_t wi
         }
         p += segment * step;
         count -= segment;
-        column += segment;
-        if (column == width)
-            column = 0;
+        column = 0;
     }
+    return lane;
+}
+
+Lane thresholdPixels(Lane lane, int32_t column, const uint8_t* screenRow, int32_t width, const uint8_t* pixels,
+                     int32_t stride, int32_t count)
+{
+    if (stride == 1)
+        return threshold<1>(lane, column, screenRow, width, pixels, 1, count);
+    if (stride == 4)
+        return threshold<4>(lane, column, screenRow, width, pixels, 4, count);
+    return threshold<-1>(lane, column, screenRow, width, pixels, stride, count);
 }
 
 Lane laneOf(const SifBitWriter* w)
@@ -268,7 +311,29 @@ void SIF_Halftone_StartRow(SifBitWriter* w, const SifScreen* screen, int32_t y, 
     w->width = screen->width;
     w->column = int32_t(int64_t(r) * screen->shift % screen->width);
     uint8_t least = 255, greatest = 0;
-    for (int32_t k = 0; k < screen->width; ++k) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if (screen->width >= 16) {
+        __m128i low = _mm_set1_epi8(char(0xFF)), high = _mm_setzero_si128();
+        for (; k + 16 <= screen->width; k += 16) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w->row + k));
+            low = _mm_min_epu8(low, t);
+            high = _mm_max_epu8(high, t);
+        }
+        // Fold the 16 lanes onto lane 0.
+        low = _mm_min_epu8(low, _mm_srli_si128(low, 8));
+        high = _mm_max_epu8(high, _mm_srli_si128(high, 8));
+        low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
+        high = _mm_max_epu8(high, _mm_srli_si128(high, 4));
+        low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
+        high = _mm_max_epu8(high, _mm_srli_si128(high, 2));
+        low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
+        high = _mm_max_epu8(high, _mm_srli_si128(high, 1));
+        least = uint8_t(_mm_cvtsi128_si32(low));
+        greatest = uint8_t(_mm_cvtsi128_si32(high));
+    }
+#endif
+    for (; k < screen->width; ++k) {
         least = std::min(least, w->row[k]);
         greatest = std::max(greatest, w->row[k]);
     }
@@ -278,42 +343,30 @@ void SIF_Halftone_StartRow(SifBitWriter* w, const SifScreen* screen, int32_t y, 
 
 void SIF_Halftone_Pixels(SifBitWriter* w, const uint8_t* pixels, int32_t stride, int32_t count)
 {
-    Lane lane = laneOf(w);
-    int32_t column = w->column;
-    if (stride == 1)
-        threshold<1>(lane, column, w->row, w->width, pixels, 1, count);
-    else if (stride == 4)
-        threshold<4>(lane, column, w->row, w->width, pixels, 4, count);
-    else
-        threshold<-1>(lane, column, w->row, w->width, pixels, stride, count);
-    keep(w, lane, column);
+    const Lane lane = thresholdPixels(laneOf(w), w->column, w->row, w->width, pixels, stride, count);
+    keep(w, lane, advanceColumn(w->column, count, w->width));
 }
 
 void SIF_Halftone_Solid(SifBitWriter* w, uint8_t value, int32_t count)
 {
-    Lane lane = laneOf(w);
-    int32_t column = w->column;
-    threshold<0>(lane, column, w->row, w->width, &value, 0, count);
-    keep(w, lane, column);
+    const Lane lane = threshold<0>(laneOf(w), w->column, w->row, w->width, &value, 0, count);
+    keep(w, lane, advanceColumn(w->column, count, w->width));
 }
 
 void SIF_Halftone_FillRun(SifBitWriter* w, uint8_t value, int32_t count)
 {
     Lane lane = laneOf(w);
-    int32_t column = w->column;
+    int32_t column = advanceColumn(w->column, count, w->width);
     // White paper and full ink meet no threshold and every one: no comparison needed.
-    if (value < w->rowMin) {
-        lay(lane, 0, count);
-        column = advanceColumn(column, count, w->width);
-    } else if (value >= w->rowMax) {
-        lay(lane, allOnes, count);
-        column = advanceColumn(column, count, w->width);
+    if (value < w->rowMin || value >= w->rowMax) {
+        lay(lane, value < w->rowMin ? 0 : allOnes, count);
     } else if (w->width <= SIF_HALFTONE_MAX_PERIOD) {
         Period period;
-        buildPeriod(period, w->row, w->width, value);
-        layPeriod(lane, period, column, count);
+        startPeriod(period, w->width);
+        buildPeriod(period, w->row, value);
+        column = layPeriod(lane, period, w->column, count);
     } else {
-        threshold<0>(lane, column, w->row, w->width, &value, 0, count);
+        lane = threshold<0>(lane, w->column, w->row, w->width, &value, 0, count);
     }
     keep(w, lane, column);
 }
@@ -321,50 +374,67 @@ void SIF_Halftone_FillRun(SifBitWriter* w, uint8_t value, int32_t count)
 int32_t SIF_Halftone_Runs(SifBitWriter* w, const EsLineNode* node, int32_t component, int32_t stride, int32_t width)
 {
     Lane lane = laneOf(w);
-    int32_t column = w->column;
     const int32_t screenWidth = w->width;
     const uint8_t* const screenRow = w->row;
     const uint8_t least = w->rowMin, greatest = w->rowMax;
+    // Columns are worked out only where a run needs them.
+    const int64_t firstColumn = w->column;
+    const bool wholeBits = (screenWidth & (screenWidth - 1)) == 0;
+    const auto columnAt = [&](int64_t x) {
+        return int32_t(wholeBits ? (firstColumn + x) & (screenWidth - 1) : (firstColumn + x) % screenWidth);
+    };
+    uint8_t* const rowEnd = w->out + (int64_t(w->pendingCount) + width + 7) / 8;
     // Rows alternate few colours: the period of the last one is kept.
     Period period;
+    startPeriod(period, screenWidth);
     int32_t periodValue = -1;
     int32_t done = 0;
     for (int32_t i = 0; i < node->runCount; ++i) {
         const EsRun& run = node->runs[i];
         const int32_t length = int32_t(run.x1) - run.x0 + 1;
-        if (length <= 0 || length > width - done)
+        // One comparison for both an empty run and one past the row's end.
+        if (uint32_t(length - 1) >= uint32_t(width - done))
             return -1;
+        const bool roomForAWord = rowEnd - lane.out >= 8;
         if ((run.attr & ES_RUN_IMAGE) != 0) {
-            const uint8_t* pixels = node->pixels + component + int64_t(done) * stride;
-            if (stride == 1)
-                threshold<1>(lane, column, screenRow, screenWidth, pixels, 1, length);
-            else if (stride == 4)
-                threshold<4>(lane, column, screenRow, screenWidth, pixels, 4, length);
-            else
-                threshold<-1>(lane, column, screenRow, screenWidth, pixels, stride, length);
-        } else {
-            const uint8_t value = run.colour[component];
-            if (value < least) {
-                lay(lane, 0, length);
-                column = advanceColumn(column, length, screenWidth);
-            } else if (value >= greatest) {
-                lay(lane, allOnes, length);
-                column = advanceColumn(column, length, screenWidth);
-            } else if (screenWidth <= SIF_HALFTONE_MAX_PERIOD) {
-                if (value != periodValue) {
-                    buildPeriod(period, screenRow, screenWidth, value);
-                    periodValue = value;
-                }
-                layPeriod(lane, period, column, length);
+            tidy(lane);
+            lane = thresholdPixels(lane, columnAt(done), screenRow, screenWidth,
+                                   node->pixels + component + int64_t(done) * stride, stride, length);
+            done += length;
+            continue;
+        }
+        const uint8_t value = run.colour[component];
+        if (value < least || value >= greatest) {
+            const uint64_t pattern = value < least ? 0 : allOnes;
+            if (length < 64 && roomForAWord) {
+                layShort(lane, pattern, pattern, length);
             } else {
-                threshold<0>(lane, column, screenRow, screenWidth, &value, 0, length);
+                tidy(lane);
+                lay(lane, pattern, length);
             }
+        } else if (screenWidth <= SIF_HALFTONE_MAX_PERIOD) {
+            if (value != periodValue) {
+                buildPeriod(period, screenRow, value);
+                periodValue = value;
+            }
+            const int32_t column = columnAt(done);
+            if (length < 64 && roomForAWord) {
+                const uint64_t bits = window(period, column);
+                layShort(lane, bits >> lane.count, bits << 1 << (63 - lane.count), length);
+            } else {
+                tidy(lane);
+                layPeriod(lane, period, column, length);
+            }
+        } else {
+            tidy(lane);
+            lane = threshold<0>(lane, columnAt(done), screenRow, screenWidth, &value, 0, length);
         }
         done += length;
     }
     if (done != width)
         return -1;
-    keep(w, lane, column);
+    tidy(lane);
+    keep(w, lane, columnAt(done));
     return 0;
 }
 

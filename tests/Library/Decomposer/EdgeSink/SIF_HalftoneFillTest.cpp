@@ -176,7 +176,14 @@ TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
     std::vector<uint8_t> narrow = {40, 90, 200, 41, 199, 120, 77, 150}; // 40..200, no 0 or 255
     std::vector<uint8_t> flat(8, 128);
     TestScreen wide(8, 1, 0);
-    const SifScreen screens[] = {{8, 1, 3, narrow.data()}, {8, 1, 0, flat.data()}, wide.screen};
+    // Wider rows with their least and greatest threshold in the last of three 16-column
+    // groups, in the middle of one and in the columns after the last whole group.
+    std::vector<uint8_t> long48(48, 120), long20(20, 90), middle(32, 60);
+    long48[47] = 20, long48[33] = 230;
+    long20[19] = 3, long20[18] = 250, long20[0] = 100;
+    middle[23] = 59, middle[8] = 61;
+    const SifScreen screens[] = {{8, 1, 3, narrow.data()},  {8, 1, 0, flat.data()},   wide.screen,
+                                 {48, 1, 5, long48.data()}, {20, 1, 7, long20.data()}, {32, 1, 0, middle.data()}};
     for (const SifScreen& s : screens) {
         const uint8_t least = *std::min_element(s.thresholds, s.thresholds + s.width);
         const uint8_t greatest = *std::max_element(s.thresholds, s.thresholds + s.width);
