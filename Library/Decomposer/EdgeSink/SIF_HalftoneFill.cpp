@@ -170,6 +170,23 @@ inline uint32_t meets16(const uint8_t* t, __m128i value)
 void buildPeriod(Period& p, const uint8_t* row, uint8_t value)
 {
     const int32_t width = p.width;
+    if (p.step == 0) {
+        // W divides 64: one word holds whole periods, and the window of any column stays
+        // within it and its copy.
+        uint64_t bits = 0;
+        int32_t k = 0;
+#if defined(__SSE2__)
+        const __m128i v = _mm_set1_epi8(char(value));
+        for (; k + 16 <= width; k += 16)
+            bits |= uint64_t(meets16(row + k, v)) << (48 - k);
+#endif
+        for (; k < width; ++k)
+            bits |= uint64_t(value >= row[k]) << (63 - k);
+        for (int32_t n = width; n < 64; n *= 2)
+            bits |= bits >> n;
+        p.words[0] = p.words[1] = bits;
+        return;
+    }
     std::fill(std::begin(p.words), std::end(p.words), 0);
     int32_t k = 0;
 #if defined(__SSE2__)
@@ -269,6 +286,84 @@ Lane thresholdPixels(Lane lane, int32_t column, const uint8_t* screenRow, int32_
     if (stride == 4)
         return threshold<4>(lane, column, screenRow, width, pixels, 4, count);
     return threshold<-1>(lane, column, screenRow, width, pixels, stride, count);
+}
+
+uint64_t loadWord(const uint8_t* in)
+{
+    uint64_t bytes;
+    std::memcpy(&bytes, in, 8);
+    return inStoreOrder(bytes);
+}
+
+// Each bit becomes the parity of itself and all bits before it in the row; carry is that of
+// the bits before the word (0 or all ones).
+inline uint64_t runningParity(uint64_t bits, uint64_t carry)
+{
+    bits ^= bits >> 1;
+    bits ^= bits >> 2;
+    bits ^= bits >> 4;
+    bits ^= bits >> 8;
+    bits ^= bits >> 16;
+    bits ^= bits >> 32;
+    return bits ^ carry;
+}
+
+// A row of white and full-ink runs alone (a line of text): only where the colour changes is a
+// bit set, and a running parity then fills the row a word at a time, so a run costs the same
+// whatever its length and no run waits for the one before. Writes the row's (width + 7) / 8
+// bytes from out; false, with those bytes left undefined, for a row with a run of another
+// value or of pixels, or one whose runs do not tile it.
+bool layChanges(uint8_t* out, const EsLineNode* node, int32_t component, int32_t width, uint8_t least,
+                uint8_t greatest)
+{
+    const int32_t bytes = (width + 7) / 8;
+    bool cleared = false;
+    uint32_t ink = 0; // the colour before done
+    int32_t done = 0;
+    // In locals: the byte stores below might otherwise alias them.
+    const EsRun* const runs = node->runs;
+    const int32_t runCount = node->runCount;
+    for (int32_t i = 0; i < runCount; ++i) {
+        const EsRun& run = runs[i];
+        const int32_t length = int32_t(run.x1) - run.x0 + 1;
+        if (uint32_t(length - 1) >= uint32_t(width - done) || (run.attr & ES_RUN_IMAGE) != 0)
+            return false;
+        const uint8_t value = run.colour[component];
+        if (value >= least && value < greatest)
+            return false;
+        const uint32_t change = uint32_t(value >= greatest) ^ ink;
+        // White margins before the first change cost nothing.
+        if (change != 0 && !cleared) {
+            std::memset(out, 0, size_t(bytes));
+            cleared = true;
+        }
+        out[done >> 3] ^= uint8_t(change << (7 - (done & 7)));
+        ink ^= change;
+        done += length;
+    }
+    if (done != width)
+        return false;
+    if (!cleared) {
+        std::memset(out, 0, size_t(bytes));
+        return true;
+    }
+    // Ink up to the end changes back to white for the bits that pad the last byte.
+    if ((width & 7) != 0)
+        out[width >> 3] ^= uint8_t(ink << (7 - (width & 7)));
+    uint64_t carry = 0;
+    int32_t k = 0;
+    for (; k + 8 <= bytes; k += 8) {
+        const uint64_t bits = runningParity(loadWord(out + k), carry);
+        storeWord(out + k, bits);
+        carry = 0 - (bits & 1);
+    }
+    if (k < bytes) {
+        uint8_t tail[8] = {};
+        std::memcpy(tail, out + k, size_t(bytes - k));
+        storeWord(tail, runningParity(loadWord(tail), carry));
+        std::memcpy(out + k, tail, size_t(bytes - k));
+    }
+    return true;
 }
 
 Lane laneOf(const SifBitWriter* w)
@@ -383,14 +478,24 @@ int32_t SIF_Halftone_Runs(SifBitWriter* w, const EsLineNode* node, int32_t compo
     const auto columnAt = [&](int64_t x) {
         return int32_t(wholeBits ? (firstColumn + x) & (screenWidth - 1) : (firstColumn + x) % screenWidth);
     };
+    if (w->pendingCount == 0 && width > 0 && layChanges(w->out, node, component, width, least, greatest)) {
+        // As if laid by the runs below: whole bytes written, the last one's bits pending.
+        w->out += width / 8;
+        w->pendingCount = width % 8;
+        w->pending = w->pendingCount != 0 ? uint64_t(*w->out) << 56 : 0;
+        w->column = columnAt(width);
+        return 0;
+    }
     uint8_t* const rowEnd = w->out + (int64_t(w->pendingCount) + width + 7) / 8;
     // Rows alternate few colours: the period of the last one is kept.
     Period period;
     startPeriod(period, screenWidth);
     int32_t periodValue = -1;
     int32_t done = 0;
-    for (int32_t i = 0; i < node->runCount; ++i) {
-        const EsRun& run = node->runs[i];
+    const EsRun* const runs = node->runs;
+    const int32_t runCount = node->runCount;
+    for (int32_t i = 0; i < runCount; ++i) {
+        const EsRun& run = runs[i];
         const int32_t length = int32_t(run.x1) - run.x0 + 1;
         // One comparison for both an empty run and one past the row's end.
         if (uint32_t(length - 1) >= uint32_t(width - done))

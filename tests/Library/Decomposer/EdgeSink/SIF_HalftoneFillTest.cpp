@@ -207,31 +207,49 @@ TEST(HalftoneFillTest, SolidRunsAtAndBeyondTheScreenRowsRangeMatchTheRule)
 
 namespace {
 
-// A line node of random runs: image runs, white, full ink and values between, a value often
-// repeated, lengths from one pixel to several words; pixels bytesPerPixel apart.
+// What a row of runs is made of.
+enum class Mix {
+    Any,           // image runs, white, full ink, other values, one value often repeated
+    Paper,         // white and full ink alone, as lines of text
+    PaperThenGrey, // the same up to one run of another value near the end
+    PaperThenImage // the same up to one image run at the end
+};
+
+// A line node of random runs of the mix, lengths from one pixel to several words; pixels
+// bytesPerPixel apart. white and ink are values below and at or above every threshold.
 struct RandomNode {
     std::vector<EsRun> runs;
     std::vector<uint8_t> pixels;
     std::vector<std::vector<uint8_t>> values; // per component, one per pixel
     EsLineNode node{};
 
-    RandomNode(int32_t width, int32_t bytesPerPixel, std::mt19937& random)
+    RandomNode(int32_t width, int32_t bytesPerPixel, std::mt19937& random, Mix mix = Mix::Any, uint8_t white = 0,
+               uint8_t ink = 255)
         : pixels(size_t(width * bytesPerPixel)), values(size_t(bytesPerPixel))
     {
         const int32_t longest[] = {3, 20, 70, 300};
         const int32_t reach = longest[random() % 4];
         const uint8_t favourite = uint8_t(random());
+        const int32_t plainUpTo = mix == Mix::PaperThenGrey ? width - 1 - int32_t(random() % 90) : width;
         for (int32_t x0 = 0; x0 < width;) {
-            const int32_t length = std::min<int32_t>(width - x0, 1 + int32_t(random() % uint32_t(reach)));
+            int32_t length = std::min<int32_t>(width - x0, 1 + int32_t(random() % uint32_t(reach)));
+            // image, white, ink, any value, the favourite value
+            uint32_t kind = random() % 5;
+            if (mix != Mix::Any) {
+                kind = 1 + random() % 2;
+                if (mix == Mix::PaperThenGrey && x0 + length > plainUpTo)
+                    kind = 3, length = std::min(length, width - x0);
+                if (mix == Mix::PaperThenImage && x0 + length == width && x0 > 0)
+                    kind = 0;
+            }
             EsRun run{};
             run.x0 = int16_t(x0);
             run.x1 = int16_t(x0 + length - 1);
-            const uint32_t kind = random() % 6;
             if (kind == 0)
                 run.attr = ES_RUN_IMAGE;
             for (int32_t b = 0; b < bytesPerPixel; ++b) {
-                const uint8_t choices[] = {0, 255, uint8_t(random()), favourite};
-                run.colour[b] = choices[kind % 4];
+                const uint8_t choices[] = {0, white, ink, uint8_t(random()), favourite};
+                run.colour[b] = choices[kind];
             }
             for (int32_t x = x0; x < x0 + length; ++x)
                 for (int32_t b = 0; b < bytesPerPixel; ++b) {
@@ -255,33 +273,104 @@ struct RandomNode {
 
 }
 
-// Whole rows of mixed runs, each component of one- and four-byte pixels, against the rule; the
-// bytes after the row stay as they were (a row ends inside a word as often as not).
+// Whole rows of runs, each component of one- and four-byte pixels, against the rule, from the
+// start of a row and after a few pixels already laid; the bytes after the row stay as they
+// were (a row ends inside a word as often as not). Rows of white and ink alone take the path
+// that marks colour changes; rows that turn out otherwise near their end leave it.
 TEST(HalftoneFillTest, RowsOfRunsMatchTheRuleAndEndAtTheirLastByte)
 {
     std::mt19937 random(11);
-    for (int32_t width : {32, 16, 24, 3, 100, 300})
-        for (int32_t trial = 0; trial < 60; ++trial) {
-            TestScreen t(width, 4, 3 + trial % 5, uint32_t(trial));
-            const int32_t rowWidth = 1 + int32_t(random() % 700);
-            const int32_t bytesPerPixel = trial % 3 == 0 ? 4 : 1;
-            RandomNode row(rowWidth, bytesPerPixel, random);
-            const int32_t y = trial % 7;
-            for (int32_t component = 0; component < bytesPerPixel; ++component) {
-                std::vector<uint8_t> out(size_t(rowWidth + 7) / 8 + 9, 0xCC);
-                SifBitWriter w;
-                SIF_Halftone_StartRow(&w, &t.screen, y, out.data());
-                ASSERT_EQ(SIF_Halftone_Runs(&w, &row.node, component, bytesPerPixel, rowWidth), 0);
-                SIF_Halftone_Finish(&w);
-                const size_t rowBytes = size_t(rowWidth + 7) / 8;
-                ASSERT_EQ(w.out, out.data() + rowBytes);
-                const std::vector<uint8_t> written(out.begin(), out.begin() + ptrdiff_t(rowBytes));
-                ASSERT_EQ(written, reference(t.screen, y, row.values[size_t(component)]))
-                    << "W " << width << " trial " << trial << " width " << rowWidth << " component " << component;
-                for (size_t k = rowBytes; k < out.size(); ++k)
-                    ASSERT_EQ(out[k], 0xCC) << "byte " << k << " past a row of " << rowWidth;
+    for (Mix mix : {Mix::Any, Mix::Paper, Mix::PaperThenGrey, Mix::PaperThenImage})
+        for (int32_t width : {32, 16, 24, 3, 100, 300})
+            for (int32_t trial = 0; trial < 60; ++trial) {
+                TestScreen t(width, 4, 3 + trial % 5, uint32_t(trial));
+                // Thresholds from 1 to 254: 0 is white paper and 255 full ink on every row.
+                for (uint8_t& threshold : t.thresholds)
+                    threshold = std::clamp<uint8_t>(threshold, 1, 254);
+                const int32_t rowWidth = 1 + int32_t(random() % 700);
+                const int32_t bytesPerPixel = trial % 3 == 0 ? 4 : 1;
+                RandomNode row(rowWidth, bytesPerPixel, random, mix);
+                const int32_t y = trial % 7;
+                const int32_t leadLength = trial % 4 == 1 ? int32_t(random() % 70) : 0;
+                const std::vector<uint8_t> lead(size_t(leadLength), 200);
+                for (int32_t component = 0; component < bytesPerPixel; ++component) {
+                    std::vector<uint8_t> out(size_t(leadLength + rowWidth + 7) / 8 + 9, 0xCC);
+                    SifBitWriter w;
+                    SIF_Halftone_StartRow(&w, &t.screen, y, out.data());
+                    SIF_Halftone_Pixels(&w, lead.data(), 1, leadLength);
+                    ASSERT_EQ(SIF_Halftone_Runs(&w, &row.node, component, bytesPerPixel, rowWidth), 0);
+                    const uint8_t tail[3] = {255, 0, 128};
+                    SIF_Halftone_Pixels(&w, tail, 1, 3);
+                    SIF_Halftone_Finish(&w);
+                    std::vector<uint8_t> all = lead;
+                    const std::vector<uint8_t>& values = row.values[size_t(component)];
+                    all.insert(all.end(), values.begin(), values.end());
+                    all.insert(all.end(), tail, tail + 3);
+                    const size_t rowBytes = (all.size() + 7) / 8;
+                    ASSERT_EQ(w.out, out.data() + rowBytes);
+                    const std::vector<uint8_t> written(out.begin(), out.begin() + ptrdiff_t(rowBytes));
+                    ASSERT_EQ(written, reference(t.screen, y, all))
+                        << "mix " << int(mix) << " W " << width << " trial " << trial << " width " << rowWidth
+                        << " lead " << leadLength << " component " << component;
+                    for (size_t k = rowBytes; k < out.size(); ++k)
+                        ASSERT_EQ(out[k], 0xCC) << "byte " << k << " past a row of " << rowWidth;
+                }
             }
-        }
+}
+
+// Rows of white and ink whose colour changes sit at and around byte and word edges, with
+// runs of one pixel and neighbours of the same colour, ending in either colour at every
+// width modulo 8.
+TEST(HalftoneFillTest, RowsOfPaperAndInkChangeColourAtEveryBitOfAWord)
+{
+    TestScreen t(32, 2, 5);
+    for (uint8_t& threshold : t.thresholds)
+        threshold = std::clamp<uint8_t>(threshold, 1, 254);
+    for (int32_t width = 1; width <= 140; ++width)
+        for (int32_t first = 0; first < std::min(width, 66); ++first)
+            for (int32_t pattern = 0; pattern < 3; ++pattern) {
+                // [0, first) one colour, then single pixels, then the rest alternating.
+                std::vector<std::pair<int32_t, uint8_t>> cuts;
+                uint8_t colour = pattern == 1 ? 255 : 0;
+                if (first > 0)
+                    cuts.emplace_back(first, colour);
+                int32_t x = first;
+                for (int32_t k = 0; x < width; ++k) {
+                    const int32_t length = std::min(width - x, pattern == 2 ? 1 + k % 3 : (k < 3 ? 1 : 9));
+                    colour = (pattern == 2 && k % 2 == 1) ? colour : uint8_t(255 - colour);
+                    cuts.emplace_back(length, colour);
+                    x += length;
+                }
+                std::vector<EsRun> runs;
+                std::vector<uint8_t> values;
+                x = 0;
+                for (const auto& [length, value] : cuts) {
+                    EsRun run{};
+                    run.x0 = int16_t(x);
+                    run.x1 = int16_t(x + length - 1);
+                    run.colour[0] = value;
+                    runs.push_back(run);
+                    values.insert(values.end(), size_t(length), value);
+                    x += length;
+                }
+                std::vector<uint8_t> pixels(static_cast<size_t>(width));
+                EsLineNode node{};
+                node.runs = runs.data();
+                node.pixels = pixels.data();
+                node.runCount = int32_t(runs.size());
+                std::vector<uint8_t> out(size_t(width + 7) / 8 + 8, 0xCC);
+                SifBitWriter w;
+                SIF_Halftone_StartRow(&w, &t.screen, 1, out.data());
+                ASSERT_EQ(SIF_Halftone_Runs(&w, &node, 0, 1, width), 0);
+                SIF_Halftone_Finish(&w);
+                const size_t rowBytes = size_t(width + 7) / 8;
+                ASSERT_EQ(w.out, out.data() + rowBytes);
+                ASSERT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + ptrdiff_t(rowBytes)),
+                          reference(t.screen, 1, values))
+                    << "width " << width << " first " << first << " pattern " << pattern;
+                EXPECT_EQ(out[rowBytes], 0xCC);
+                EXPECT_EQ(w.column, (5 + width) % 32);
+            }
 }
 
 TEST(HalftoneFillTest, RunsThatDoNotTileTheRowAreRefused)
