@@ -308,6 +308,14 @@ inline uint64_t runningParity(uint64_t bits, uint64_t carry)
     return bits ^ carry;
 }
 
+// The run's length, or 0 for a run that is empty or longer than the room left in the row (one
+// comparison for both).
+inline int32_t lengthWithin(const EsRun& run, int32_t room)
+{
+    const int32_t length = int32_t(run.x1) - run.x0 + 1;
+    return uint32_t(length - 1) < uint32_t(room) ? length : 0;
+}
+
 // A row of white and full-ink runs alone (a line of text): only where the colour changes is a
 // bit set, and a running parity then fills the row a word at a time, so a run costs the same
 // whatever its length and no run waits for the one before. Writes the row's (width + 7) / 8
@@ -325,8 +333,8 @@ bool layChanges(uint8_t* out, const EsLineNode* node, int32_t component, int32_t
     const int32_t runCount = node->runCount;
     for (int32_t i = 0; i < runCount; ++i) {
         const EsRun& run = runs[i];
-        const int32_t length = int32_t(run.x1) - run.x0 + 1;
-        if (uint32_t(length - 1) >= uint32_t(width - done) || (run.attr & ES_RUN_IMAGE) != 0)
+        const int32_t length = lengthWithin(run, width - done);
+        if (length == 0 || (run.attr & ES_RUN_IMAGE) != 0)
             return false;
         const uint8_t value = run.colour[component];
         if (value >= least && value < greatest)
@@ -496,9 +504,8 @@ int32_t SIF_Halftone_Runs(SifBitWriter* w, const EsLineNode* node, int32_t compo
     const int32_t runCount = node->runCount;
     for (int32_t i = 0; i < runCount; ++i) {
         const EsRun& run = runs[i];
-        const int32_t length = int32_t(run.x1) - run.x0 + 1;
-        // One comparison for both an empty run and one past the row's end.
-        if (uint32_t(length - 1) >= uint32_t(width - done))
+        const int32_t length = lengthWithin(run, width - done);
+        if (length == 0)
             return -1;
         const bool roomForAWord = rowEnd - lane.out >= 8;
         if ((run.attr & ES_RUN_IMAGE) != 0) {
