@@ -157,12 +157,28 @@ constexpr std::array<uint8_t, 256> reversedBytes = [] {
     return table;
 }();
 
-// Columns 0..15 of t met by the value, column 0 at bit 15.
-inline uint32_t meets16(const uint8_t* t, __m128i value)
+// Columns 0..15 of t met by the values (one per column), column 0 at bit 15.
+inline uint32_t meets16(const uint8_t* t, __m128i values)
 {
     const __m128i thresholds = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-    const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(thresholds, value), value)));
+    const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(thresholds, values), values)));
     return uint32_t(reversedBytes[mask & 0xFF]) << 8 | reversedBytes[mask >> 8];
+}
+
+// 16 pixels Stride (1 or 4) bytes apart. For 4 the last load ends at the 16th pixel's byte,
+// not 3 bytes after it, which may be past the row when p is a later component's byte.
+template <int32_t Stride>
+inline __m128i load16(const uint8_t* p)
+{
+    const auto at = [&](int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+    if constexpr (Stride == 1) {
+        return at(0);
+    } else {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i q0 = _mm_and_si128(at(0), low), q1 = _mm_and_si128(at(16), low);
+        const __m128i q2 = _mm_and_si128(at(32), low), q3 = _mm_and_si128(_mm_srli_si128(at(45), 3), low);
+        return _mm_packus_epi16(_mm_packs_epi32(q0, q1), _mm_packs_epi32(q2, q3));
+    }
 }
 #endif
 
@@ -258,6 +274,11 @@ Lane threshold(Lane lane, int32_t column, const uint8_t* screenRow, int32_t widt
         const int32_t segment = std::min(count, width - column);
         const uint8_t* t = screenRow + column;
         int32_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (Stride == 1 || Stride == 4)
+            for (; i + 16 <= segment; i += 16)
+                put(lane, uint64_t(meets16(t + i, load16<Stride>(p + i * Stride))) << 48, 16);
+#endif
         for (; i + 8 <= segment; i += 8) {
             uint32_t byte = 0;
             for (int32_t k = 0; k < 8; ++k)

@@ -86,26 +86,30 @@ TEST(HalftoneFillTest, FastFillsEqualThePerPixelRuleAtEveryPhase)
     }
 }
 
+// Screens narrower and wider than the 16 pixels compared at once, rows of whole groups and
+// of groups and leftovers.
 TEST(HalftoneFillTest, PixelsMatchTheRuleForAnyStrideAndWrap)
 {
-    TestScreen t(12, 5, 7);
-    std::mt19937 random(3);
-    for (int32_t stride : {1, 4, 3}) {
-        for (int32_t y = 0; y < 11; ++y) {
-            const int32_t count = 45 + y;
-            std::vector<uint8_t> pixels(size_t(count * stride));
-            for (uint8_t& p : pixels)
-                p = uint8_t(random());
-            std::vector<uint8_t> values;
-            for (int32_t k = 0; k < count; ++k)
-                values.push_back(pixels[size_t(k * stride)]);
-            std::vector<uint8_t> out(16, 0xCC);
-            SifBitWriter w;
-            SIF_Halftone_StartRow(&w, &t.screen, y, out.data());
-            SIF_Halftone_Pixels(&w, pixels.data(), stride, count);
-            SIF_Halftone_Finish(&w);
-            out.resize(size_t(w.out - out.data()));
-            EXPECT_EQ(out, reference(t.screen, y, values)) << "stride " << stride << " row " << y;
+    for (int32_t width : {12, 32, 48, 300}) {
+        TestScreen t(width, 5, 7);
+        std::mt19937 random(3);
+        for (int32_t stride : {1, 4, 3}) {
+            for (int32_t y = 0; y < 11; ++y) {
+                const int32_t count = 45 + y * 37;
+                std::vector<uint8_t> pixels(size_t(count * stride));
+                for (uint8_t& p : pixels)
+                    p = uint8_t(random());
+                std::vector<uint8_t> values;
+                for (int32_t k = 0; k < count; ++k)
+                    values.push_back(pixels[size_t(k * stride)]);
+                std::vector<uint8_t> out(size_t(count + 7) / 8 + 8, 0xCC);
+                SifBitWriter w;
+                SIF_Halftone_StartRow(&w, &t.screen, y, out.data());
+                SIF_Halftone_Pixels(&w, pixels.data(), stride, count);
+                SIF_Halftone_Finish(&w);
+                out.resize(size_t(w.out - out.data()));
+                EXPECT_EQ(out, reference(t.screen, y, values)) << "W " << width << " stride " << stride << " row " << y;
+            }
         }
     }
 }
