@@ -106,6 +106,12 @@ public:
         return ok;
     }
 
+    // The unhinted advance in pixels; -1 when the font has no such glyph.
+    double advance(uint32_t character)
+    {
+        return load(character) ? double(face_->glyph->advance.x) / 64.0 : -1.0;
+    }
+
 private:
     struct Sink {
         OutlineBuilder* builder;

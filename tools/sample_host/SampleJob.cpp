@@ -2,6 +2,9 @@
 
 #include "SampleGlyphs.h"
 
+#include "DeviceContext.h"
+#include "Gdi.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -739,24 +742,46 @@ bool picturesPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const S
     return true;
 }
 
-// 12-point text at 600 dpi: a 100-pixel em. The first line is recorded in the font register
-// and its records checked against the codes and the pitch.
+// 12-point text at 600 dpi: a 100-pixel em. Every character advances by its own width, as
+// the platform's font service measures it. The first line is recorded in the font register and
+// its records checked against the codes and those advances.
 bool codeTextPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, std::string& log)
 {
     startDrawing(hb, handle, calls);
     setInk(hb, handle, calls, 255);
     const std::string pangram = kPangrams[0];
-    bool ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100) == 0;
+    std::string face = "DejaVu Sans";
+    int32_t height = -100, weight = 400;
+    const auto font = [&](const char* f, int32_t h, int32_t w = 400, uint8_t italic = 0, int32_t escapement = 0,
+                          uint8_t underline = 0, uint8_t strikeOut = 0) {
+        face = f;
+        height = h;
+        weight = w;
+        return SJ_SetFont(hb, handle, calls, face, h, w, italic, escapement, underline, strikeOut) == 0;
+    };
+    const auto draw = [&](const std::string& text, float x, float y, uint16_t alignment = 22, uint16_t background = 1,
+                          uint16_t flags = 0, const float* rectangle = nullptr) {
+        const std::vector<float> advances = SJ_Advances(face, height, weight, text);
+        return !advances.empty() &&
+               SJ_DrawCodes(hb, handle, calls, text, x, y, advances, alignment, background, flags, rectangle) == 0;
+    };
+
+    bool ok = font("DejaVu Sans", -100);
     ok = CALL(StartFontRegister, nullptr, nullptr, nullptr) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, pangram, 300, 500, 62) == 0 && ok;
+    ok = draw(pangram, 300, 500) && ok;
     void* first = nullptr;
     int32_t count = 0;
     ok = CALL(GetFontRegister, &first, &count, 0) == 0 && ok;
+    const std::vector<float> advances = SJ_Advances(face, height, weight, pangram);
     int32_t matched = 0;
     int32_t x = 300;
-    for (auto* e = static_cast<SjRegisterEntry*>(first); e != nullptr && matched < count; e = e->next, x += 62)
+    for (auto* e = static_cast<SjRegisterEntry*>(first); e != nullptr && matched < count && size_t(matched) < advances.size();
+         e = e->next) {
+        const int32_t end = x + int32_t(advances[size_t(matched)]);
         matched += e->code == uint8_t(pangram[size_t(matched)]) && e->codeType == 1 && e->corners[0] == x &&
-                   e->corners[2] == x + 62 && e->corners[1] < 500 && e->corners[7] > 500;
+                   e->corners[2] == end && e->corners[1] < 500 && e->corners[7] > 500;
+        x = end;
+    }
     if (count != int32_t(pangram.size()) || matched != count) {
         log += "the font register holds " + std::to_string(count) + " records, " + std::to_string(matched) +
                " of them as drawn\n";
@@ -764,31 +789,31 @@ bool codeTextPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, std::st
     }
     ok = CALL(EndFontRegister, nullptr, nullptr, nullptr) == 0 && ok;
 
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans Mono", -100) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, kPangrams[1], 300, 700, 60) == 0 && ok;
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100, 700) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Bold: the face's own bold style", 300, 900, 70) == 0 && ok;
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Serif", -100, 400, 0, 0, 1, 1) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Underlined and struck out", 300, 1100, 62) == 0 && ok;
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "On a background box", 300, 1300, 62, 22, 2) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Centred", 2480, 1500, 62, 2 + 8) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Right aligned", 4660, 1700, 62, 2 + 12) == 0 && ok;
+    ok = font("DejaVu Sans Mono", -100) && ok;
+    ok = draw(kPangrams[1], 300, 700) && ok;
+    ok = font("DejaVu Sans", -100, 700) && ok;
+    ok = draw("Bold: the face's own bold style", 300, 900) && ok;
+    ok = font("DejaVu Serif", -100, 400, 0, 0, 1, 1) && ok;
+    ok = draw("Underlined and struck out", 300, 1100) && ok;
+    ok = font("DejaVu Sans", -100) && ok;
+    ok = draw("On a background box", 300, 1300, 22, 2) && ok;
+    ok = draw("Centred", 2480, 1500, 2 + 8) && ok;
+    ok = draw("Right aligned", 4660, 1700, 2 + 12) && ok;
     // Runs that continue at the current point.
     CALL0(InitPath);
     CALL(MovePoint, 300.0f, 1900.0f);
-    ok = SJ_DrawCodes(hb, handle, calls, "One run, ", 0, 0, 62, 2 + 4 + 32) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "then the next.", 0, 0, 62, 2 + 4 + 32) == 0 && ok;
+    ok = draw("One run, ", 0, 0, 2 + 4 + 32) && ok;
+    ok = draw("then the next.", 0, 0, 2 + 4 + 32) && ok;
     CALL0(InitPath);
     const float clip[4] = {300, 2020, 1500, 2110};
-    ok = SJ_DrawCodes(hb, handle, calls, "Clipped to a rectangle", 300, 2100, 62, 22, 1, 1, clip) == 0 && ok;
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100, 400, 1, 300) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Italic, turned 30 degrees", 300, 2500, 62) == 0 && ok;
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -100, 400, 0, 900) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Down the page", 4500, 2400, 62) == 0 && ok;
+    ok = draw("Clipped to a rectangle", 300, 2100, 22, 1, 1, clip) && ok;
+    ok = font("DejaVu Sans", -100, 400, 1, 300) && ok;
+    ok = draw("Italic, turned 30 degrees", 300, 2500) && ok;
+    ok = font("DejaVu Sans", -100, 400, 0, 900) && ok;
+    ok = draw("Down the page", 4500, 2400) && ok;
     // Text drawn by TextOut into bitmaps: a font small and bold, with the engine's default style.
-    ok = SJ_SetFont(hb, handle, calls, "DejaVu Sans", -40, 700) == 0 && ok;
-    ok = SJ_DrawCodes(hb, handle, calls, "Small bold text at 40 pixels", 300, 4200, 26) == 0 && ok;
+    ok = font("DejaVu Sans", -40, 700) && ok;
+    ok = draw("Small bold text at 40 pixels", 300, 4200) && ok;
     return ok;
 }
 
@@ -811,15 +836,51 @@ int32_t SJ_SetFont(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const 
 }
 
 int32_t SJ_DrawCodes(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& text, float x, float y,
-                     float pitch, uint16_t alignment, uint16_t background, uint16_t flags, const float* rectangle)
+                     const std::vector<float>& advances, uint16_t alignment, uint16_t background, uint16_t flags,
+                     const float* rectangle)
 {
-    const std::vector<float> pitches(text.size(), pitch);
     const uint8_t paper[3] = {224, 224, 224};
     const float none[4] = {0, 0, 0, 0};
     const float* r = rectangle != nullptr ? rectangle : none;
-    return calls("DrawCodeFont", hb.DrawCodeFont(handle, x, y, 2, uint16_t(text.size()), pitches.data(),
+    return calls("DrawCodeFont", hb.DrawCodeFont(handle, x, y, 2, uint16_t(advances.size()), advances.data(),
                                                  uint16_t(text.size()), text.data(), 1, alignment, background, 4,
                                                  paper, flags, r[0], r[1], r[2], r[3]));
+}
+
+int32_t SJ_DrawCodes(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& text, float x, float y,
+                     float pitch, uint16_t alignment, uint16_t background, uint16_t flags, const float* rectangle)
+{
+    return SJ_DrawCodes(hb, handle, calls, text, x, y, std::vector<float>(text.size(), pitch), alignment, background,
+                        flags, rectangle);
+}
+
+std::vector<float> SJ_Advances(const std::string& face, int32_t height, int32_t weight, const std::string& text)
+{
+    LOGFONTA logFont{};
+    logFont.lfHeight = height;
+    logFont.lfWeight = weight;
+    logFont.lfCharSet = ANSI_CHARSET;
+    std::strncpy(logFont.lfFaceName, face.c_str(), sizeof logFont.lfFaceName - 1);
+    std::vector<float> advances;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectA(&logFont);
+    if (dc != nullptr && font != nullptr) {
+        HGDIOBJ old = SelectObject(dc, font);
+        for (char c : text) {
+            SIZE extent{};
+            if (GetTextExtentPoint32A(dc, &c, 1, &extent) == 0) {
+                advances.clear();
+                break;
+            }
+            advances.push_back(float(extent.cx));
+        }
+        SelectObject(dc, old);
+    }
+    if (font != nullptr)
+        DeleteObject(font);
+    if (dc != nullptr)
+        DeleteDC(dc);
+    return advances;
 }
 
 int32_t SjCalls::total() const

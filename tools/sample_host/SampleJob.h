@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "HB_Api.h"
 
@@ -164,11 +165,18 @@ static_assert(sizeof(SjRegisterEntry) == 48);
 int32_t SJ_SetFont(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& face, int32_t height,
                    int32_t weight = 400, uint8_t italic = 0, int32_t escapement = 0, uint8_t underline = 0,
                    uint8_t strikeOut = 0, uint8_t* charSet = nullptr);
-// One run of 8-bit codes at (x, y), every character advancing by pitch; alignment 22 is
+// One run of 8-bit codes at (x, y), character i advancing by advances[i]; alignment 22 is
 // baseline, left, no update.
+int32_t SJ_DrawCodes(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& text, float x, float y,
+                     const std::vector<float>& advances, uint16_t alignment = 22, uint16_t background = 1,
+                     uint16_t flags = 0, const float* rectangle = nullptr);
+// The same with every character advancing by pitch.
 int32_t SJ_DrawCodes(const SjEntries& hb, HB_Handle handle, SjCalls& calls, const std::string& text, float x, float y,
                      float pitch, uint16_t alignment = 22, uint16_t background = 1, uint16_t flags = 0,
                      const float* rectangle = nullptr);
+// Each character's advance in whole pixels in the named face (height as for SJ_SetFont), as an
+// application measures it before drawing; empty when the face cannot be measured.
+std::vector<float> SJ_Advances(const std::string& face, int32_t height, int32_t weight, const std::string& text);
 
 // The font the text pages are set in.
 inline constexpr const char* SJ_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -83,6 +83,31 @@ TEST(CodeTextRoadTest, TwoFacesInOneJobPrintTheirOwnGlyphsWhereTheRegisterPutsTh
     EXPECT_NE(RefereeAgreement(printed[0], wrong), "");
 }
 
+// The sample page sets each character at its own advance, as an application measures it: FreeType's
+// advance of the same face rounded to whole pixels.
+TEST(CodeTextRoadTest, TheSamplePageMeasuresEachCharactersOwnAdvance)
+{
+    const std::string text = "iWm .Q";
+    const struct {
+        const char* face;
+        const char* file;
+        int32_t weight;
+    } faces[] = {{"DejaVu Sans", "DejaVuSans.ttf", 400},
+                 {"DejaVu Sans", "DejaVuSans-Bold.ttf", 700},
+                 {"DejaVu Sans Mono", "DejaVuSansMono.ttf", 400}};
+    for (const auto& f : faces) {
+        FreeTypeFace referee((std::string(kFolder) + f.file).c_str(), 100);
+        ASSERT_TRUE(referee.ok()) << f.file;
+        const std::vector<float> advances = SJ_Advances(f.face, -100, f.weight, text);
+        ASSERT_EQ(advances.size(), text.size()) << f.file;
+        for (size_t i = 0; i < text.size(); ++i)
+            EXPECT_NEAR(advances[i], referee.advance(uint8_t(text[i])), 0.5) << f.file << " '" << text[i] << "'";
+    }
+    const std::vector<float> sans = SJ_Advances("DejaVu Sans", -100, 400, "iW");
+    ASSERT_EQ(sans.size(), 2u);
+    EXPECT_LT(sans[0] * 2, sans[1]);
+}
+
 TEST(CodeTextRoadTest, TheSampleCodeTextPagePrintsAndPassesItsRegisterCheck)
 {
     InkPageJob run;
