@@ -135,10 +135,11 @@ int32_t RND_StepObject(PmDlObject* object, Paint&& paint, bool* finished)
 }
 
 // Steps every object of a list by a row, painting through paintFor(object), and unlinks the
-// objects that finish. List records are only 4-byte aligned: links are followed through the
-// records themselves. 0, or 1 on a broken object or a failed paint.
+// objects that finish, counting them into finishedCount when given. List records are only
+// 4-byte aligned: links are followed through the records themselves. 0, or 1 on a broken
+// object or a failed paint.
 template <class PaintFor>
-int32_t RND_StepList(PmDlObject** list, PaintFor&& paintFor)
+int32_t RND_StepList(PmDlObject** list, PaintFor&& paintFor, int32_t* finishedCount = nullptr)
 {
     PmDlObject* previous = nullptr;
     for (PmDlObject *object = *list, *next = nullptr; object != nullptr; object = next) {
@@ -152,6 +153,8 @@ int32_t RND_StepList(PmDlObject** list, PaintFor&& paintFor)
             previous->next = next;
         else
             *list = next;
+        if (finished && finishedCount != nullptr)
+            ++*finishedCount;
     }
     return 0;
 }

@@ -25,6 +25,7 @@ static void FreeBuffers(RndDLRenderer* r)
     MEM_Manager* memory = r->memory;
     for (uint32_t*& row : r->workRows)
         MEM_Free(memory, row);
+    MEM_Free(memory, r->repeatRuns);
     MEM_Free(memory, r->reversal);
     MEM_Free(memory, r->classMap);
     for (EsLineNode& node : r->scratch) {
@@ -64,7 +65,10 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     // A word of slack: clearing a row sets (width + 32) / 4 bytes.
     r->classMap = static_cast<uint8_t*>(MEM_Alloc(memory, width + 16));
     r->reversal = static_cast<PmDlObject**>(MEM_Alloc(memory, width * sizeof(PmDlObject*)));
-    ok = ok && r->classMap != nullptr && r->reversal != nullptr;
+    r->repeatRuns = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
+    r->repeatCount = -1;
+    r->repeatRows = 1;
+    ok = ok && r->classMap != nullptr && r->reversal != nullptr && r->repeatRuns != nullptr;
     for (uint32_t*& row : r->workRows) {
         row = static_cast<uint32_t*>(MEM_Alloc(memory, width * sizeof(uint32_t)));
         ok = ok && row != nullptr;
@@ -308,6 +312,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
     }
     r->active = nullptr;
     r->activeAscending = 0;
+    r->repeatCount = -1;
     if (ES_DistributorStartPage(distributor, r->fallback, static_cast<uint8_t*>(lent), lentSize, r->width, r->height,
                                 &r->format, &r->background, &r->output, &r->extents) != 0) {
         RND_ERROR(r->memory);

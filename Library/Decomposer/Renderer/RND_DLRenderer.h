@@ -58,6 +58,12 @@ struct RndDLRenderer {
     int32_t colourKind;
     int32_t pixelSize;              // output bytes per pixel
     PmDlObject* active;             // objects still running
+    // Span rows painted by solid rectangles alone come out the same until an object starts or
+    // ends: such a row keeps its runs here and the next row takes them after stepping.
+    EsRun* repeatRuns;              // maxWidth
+    int32_t repeatCount;            // runs the next row may repeat, -1 for none
+    int32_t repeatBackground;       // the background choice they were rendered with
+    int32_t repeatRows;             // 0 renders every row afresh
     int32_t activeAscending;        // 1 while the active list runs oldest first (pixel rows)
     RndPainter imagePainter;
     RndPainter patternPainter;

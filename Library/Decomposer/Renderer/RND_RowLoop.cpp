@@ -128,6 +128,9 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
         }
         const uint8_t flag = rows->rowFlags[y];
         PmDlObject* fresh = rows->rowHeads[y];
+        // A row that starts objects or is painted pixel by pixel repeats nothing.
+        if (flag != 0 || fresh != nullptr)
+            r->repeatCount = -1;
         if (flag != 0) {
             const int32_t bytes = ropLoop ? 4 : r->pixelSize;
             if ((!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0) ||

@@ -1,6 +1,6 @@
 #include "RND_SpanList.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Imager/MEM_Manager.h"
@@ -15,14 +15,19 @@ RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t)
     *list = RndSpanList{};
     list->memory = memory;
     list->maxWidth = maxWidth;
-    const auto width = static_cast<uint32_t>(maxWidth);
-    list->store = static_cast<RndCoverNode*>(MEM_Alloc(memory, 2 * width * sizeof(RndCoverNode)));
-    list->spans = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
-    list->spanAt = static_cast<int32_t*>(MEM_Alloc(memory, width * sizeof(int32_t)));
-    if (list->store == nullptr || list->spans == nullptr || list->spanAt == nullptr) {
+    auto* store = static_cast<EsRun*>(MEM_Alloc(memory, (static_cast<uint32_t>(maxWidth) + 2) * sizeof(EsRun)));
+    if (store == nullptr) {
         RND_SpanList_Destroy(list);
         return nullptr;
     }
+    list->store = store + 1;
+    store[0] = EsRun{};
+    store[0].x0 = -1;
+    store[0].x1 = -1;
+    store[maxWidth + 1] = EsRun{};
+    store[maxWidth + 1].x0 = 0x7FFF;
+    store[maxWidth + 1].x1 = 0x7FFF;
+    RND_SpanList_Begin(list, nullptr);
     return list;
 }
 
@@ -31,9 +36,8 @@ void RND_SpanList_Destroy(RndSpanList* list)
     if (list == nullptr)
         return;
     MEM_Manager* memory = list->memory;
-    MEM_Free(memory, list->spanAt);
-    MEM_Free(memory, list->spans);
-    MEM_Free(memory, list->store);
+    if (list->store != nullptr)
+        MEM_Free(memory, list->store - 1);
     MEM_Free(memory, list);
 }
 
@@ -54,118 +58,169 @@ int32_t RND_SpanList_EndPage(RndSpanList*)
 void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
 {
     list->out = runs;
-    list->spanCount = 0;
-    list->covered = nullptr;
-    list->finger = nullptr;
-    list->freeNodes = nullptr;
-    list->nextFree = 0;
+    list->leftEnd = 0;
+    list->rightStart = list->maxWidth;
+    list->lastEnd = -1;
+    list->filled = 0;
 }
 
-static RndCoverNode* TakeNode(RndSpanList* list)
+static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
-    if (RndCoverNode* node = list->freeNodes) {
-        list->freeNodes = node->next;
-        return node;
-    }
-    return &list->store[list->nextFree++];
-}
-
-static void AppendSpan(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
-{
-    EsRun& run = list->spans[list->spanCount++];
     run.attr = attr;
     run.x0 = static_cast<int16_t>(x0);
     run.x1 = static_cast<int16_t>(x1);
     std::memcpy(run.colour, &value, sizeof value);
 }
 
-void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
-    RndCoverNode** link = &list->covered;
-    RndCoverNode* previous = nullptr;
-    // Every node up to the finger ends before x0 when the finger does: the walk from the head
-    // would pass them all.
-    if (RndCoverNode* finger = list->finger; finger != nullptr && finger->x1 < x0) {
-        previous = finger;
-        link = &finger->next;
+    if (list->filled != 0)
+        return;
+    if (x0 == 0 && x1 == list->width - 1) {
+        // Whatever is left is this range's; Finish lays it into the gaps.
+        SetSpan(list->fill, value, attr, x0, x1);
+        list->filled = 1;
+        return;
     }
-    int32_t x = x0;
-    while (x <= x1) {
-        RndCoverNode* node = *link;
-        if (node != nullptr && node->x1 < x) {
-            previous = node;
-            link = &node->next;
-            continue;
-        }
-        if (node != nullptr && node->x0 <= x) {
-            x = node->x1 + 1;
-            previous = node;
-            link = &node->next;
-            continue;
-        }
-        // [x, gapEnd] is not covered yet.
-        const int32_t gapEnd = node != nullptr ? std::min(x1, node->x0 - 1) : x1;
-        AppendSpan(list, value, attr, x, gapEnd);
-        const bool joinsPrevious = previous != nullptr && previous->x1 + 1 == x;
-        const bool joinsNext = node != nullptr && node->x0 == gapEnd + 1;
-        if (joinsPrevious && joinsNext) {
-            previous->x1 = node->x1;
-            previous->next = node->next;
-            node->next = list->freeNodes;
-            list->freeNodes = node;
-            link = &previous->next;
-            x = previous->x1 + 1;
-            continue;
-        }
-        if (joinsPrevious) {
-            previous->x1 = static_cast<uint16_t>(gapEnd);
-        } else if (joinsNext) {
-            node->x0 = static_cast<uint16_t>(x);
-        } else {
-            RndCoverNode* fresh = TakeNode(list);
-            fresh->x0 = static_cast<uint16_t>(x);
-            fresh->x1 = static_cast<uint16_t>(gapEnd);
-            fresh->next = node;
-            *link = fresh;
-            previous = fresh;
-            link = &fresh->next;
-        }
-        x = gapEnd + 1;
+    EsRun* store = list->store;
+    int32_t left = list->leftEnd;
+    int32_t right = list->rightStart;
+    // The gap goes where x0 falls: spans that end before x0 on its left, the others on its
+    // right. The bounds at both ends stop the searches.
+    if (store[left - 1].x1 >= x0) {
+        int32_t k = left - 1;
+        while (store[k - 1].x1 >= x0)
+            --k;
+        // The parts may overlap: copy from the top down.
+        for (int32_t i = left - 1; i >= k; --i)
+            store[--right] = store[i];
+        left = k;
+    } else {
+        while (store[right].x1 < x0)
+            store[left++] = store[right++];
     }
-    // previous is live: a merge frees only the node after it.
-    list->finger = previous;
+    if (store[right].x0 > x1) {
+        SetSpan(x0 <= list->lastEnd ? store[--right] : store[left++], value, attr, x0, x1);
+    } else {
+        // The uncovered stretches before each span the range meets, and after the last.
+        // Every stretch claims a pixel, so a row never holds more spans than the store.
+        int32_t x = x0;
+        while (x <= x1) {
+            if (store[right].x0 > x1) {
+                SetSpan(store[left++], value, attr, x, x1);
+                break;
+            }
+            if (store[right].x0 > x)
+                SetSpan(store[left++], value, attr, x, store[right].x0 - 1);
+            x = store[right].x1 + 1;
+            store[left++] = store[right++];
+        }
+    }
+    list->leftEnd = left;
+    list->rightStart = right;
+    list->lastEnd = x1;
 }
 
-static bool Absorbs(const EsRun& run, const EsRun& next)
+namespace {
+
+// A run as two words, so that runs are built and compared in registers: a run put together
+// field by field in memory and then copied whole stalls on every copy.
+struct RunWords {
+    uint64_t head;    // attr, x0 << 32, x1 << 48
+    uint64_t colour;
+};
+
+static_assert(offsetof(EsRun, attr) == 0 && offsetof(EsRun, x0) == 4 && offsetof(EsRun, x1) == 6);
+
+RunWords Load(const EsRun& run)
 {
-    if ((run.attr & ES_RUN_IMAGE) != 0 || run.attr != next.attr || next.x0 != run.x1 + 1)
-        return false;
-    return std::memcmp(run.colour, next.colour, 4) == 0;
+    RunWords w;
+    std::memcpy(&w, &run, sizeof w);
+    return w;
 }
+
+void Store(EsRun& run, uint64_t head, uint64_t colour)
+{
+    std::memcpy(&run, &head, sizeof head);
+    std::memcpy(run.colour, &colour, sizeof colour);
+}
+
+int32_t StartOf(uint64_t head)
+{
+    return static_cast<int16_t>(head >> 32);
+}
+
+int32_t EndOf(uint64_t head)
+{
+    return static_cast<int16_t>(head >> 48);
+}
+
+uint64_t WithEnds(uint64_t head, int32_t x0, int32_t x1)
+{
+    return (head & 0xFFFFFFFFu) | uint64_t{static_cast<uint16_t>(x0)} << 32 | uint64_t{static_cast<uint16_t>(x1)} << 48;
+}
+
+// Lays the runs of a row out in x order; with a fill, the gaps before each span take it. The
+// run being laid stays in hand until one comes that it cannot absorb: a solid run takes in the
+// next when it starts right after it with the same attribute and colour.
+struct RunWriter {
+    EsRun* out;
+    int32_t runs;
+    int32_t started;  // 0 until the first run is in hand
+    uint64_t lastHead;  // the run in hand
+    uint64_t lastColour;
+    RunWords fill;
+    bool filled;
+    int32_t next;     // the first pixel not yet laid
+
+    void put(uint64_t head, uint64_t colour)
+    {
+        const auto attr = static_cast<uint32_t>(lastHead);
+        if ((attr & ES_RUN_IMAGE) == 0 && attr == static_cast<uint32_t>(head) && StartOf(head) == EndOf(lastHead) + 1 &&
+            static_cast<uint32_t>(lastColour) == static_cast<uint32_t>(colour)) {
+            lastHead = WithEnds(lastHead, StartOf(lastHead), EndOf(head));
+            return;
+        }
+        // Word by word: a whole-run copy of words just changed would stall. Before the first
+        // run this writes a placeholder the first run overwrites.
+        Store(out[runs], lastHead, lastColour);
+        runs += started;
+        started = 1;
+        lastHead = head;
+        lastColour = colour;
+    }
+    void fillTo(int32_t x)
+    {
+        if (filled && next < x)
+            put(WithEnds(fill.head, next, x - 1), fill.colour);
+    }
+    void spans(const EsRun* from, const EsRun* to)
+    {
+        for (const EsRun* span = from; span != to; ++span) {
+            const RunWords run = Load(*span);
+            fillTo(StartOf(run.head));
+            put(run.head, run.colour);
+            next = EndOf(run.head) + 1;
+        }
+    }
+    int32_t end()
+    {
+        if (started != 0)
+            Store(out[runs++], lastHead, lastColour);
+        return runs;
+    }
+};
+
+}  // namespace
 
 int32_t RND_SpanList_Finish(RndSpanList* list)
 {
-    const EsRun* spans = list->spans;
-    const int32_t count = list->spanCount;
-    int32_t* at = list->spanAt;
-    for (int32_t i = 0; i < count; ++i)
-        at[spans[i].x0] = i;
-    // The covered intervals come in x order and the spans tile each of them, so walking them
-    // span by span gives x order without a sort.
-    int32_t runs = 0;
-    for (const RndCoverNode* node = list->covered; node != nullptr; node = node->next)
-        for (int32_t x = node->x0; x <= node->x1;) {
-            const EsRun& span = spans[at[x]];
-            if (runs > 0 && Absorbs(list->out[runs - 1], span))
-                list->out[runs - 1].x1 = span.x1;
-            else
-                list->out[runs++] = span;
-            x = span.x1 + 1;
-        }
-    list->covered = nullptr;
-    list->finger = nullptr;
-    list->freeNodes = nullptr;
-    list->nextFree = 0;
-    list->spanCount = 0;
-    return runs;
+    // The placeholder in hand before the first run is an image run: it absorbs nothing.
+    RunWriter writer{list->out, 0, 0, ES_RUN_IMAGE, 0, Load(list->fill), list->filled != 0, 0};
+    const EsRun* store = list->store;
+    writer.spans(store, store + list->leftEnd);
+    writer.spans(store + list->rightStart, store + list->maxWidth);
+    writer.fillTo(list->width);
+    RND_SpanList_Begin(list, list->out);
+    return writer.end();
 }

@@ -100,8 +100,28 @@ static int32_t FetchImageRuns(RndDLRenderer* r, int32_t row, EsLineNode* node, b
     return 0;
 }
 
+// The row above's runs again: its objects, all solid rectangles, are stepped and paint the
+// same. One that ends here still paints this row, but the next must be rendered.
+static int32_t RepeatRow(RndDLRenderer* r, EsLineNode* node)
+{
+    int32_t finished = 0;
+    auto stepOnly = [](PmDlObject*) { return [](int32_t, int32_t) { return true; }; };
+    if (RND_StepList(&r->active, stepOnly, &finished) != 0) {
+        RND_ERROR(r->memory);
+        return 1;
+    }
+    node->imageKind = ES_IMAGE_NONE;
+    node->runCount = r->repeatCount;
+    std::memcpy(node->runs, r->repeatRuns, static_cast<size_t>(r->repeatCount) * sizeof(EsRun));
+    if (finished != 0)
+        r->repeatCount = -1;
+    return 0;
+}
+
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node, int32_t backgroundChoice)
 {
+    if (r->repeatCount >= 0 && r->repeatBackground == backgroundChoice)
+        return RepeatRow(r, node);
     RndSpanList* list = r->spans;
     RND_SpanList_Begin(list, node->runs);
     node->imageKind = ES_IMAGE_NONE;
@@ -110,8 +130,10 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
     const uint32_t solidMask = ropLoop ? r->dlColourMask : 0xFFFFFFFF;
     const int32_t width = r->width;
 
+    bool rectanglesOnly = true;
     auto paintFor = [&](PmDlObject* object) {
         const uint32_t objectClass = object->word & ES_RUN_CLASS_MASK;
+        rectanglesOnly = rectanglesOnly && RND_ObjectKind(object) == PM_KIND_RECTANGLE;
         const PmPatternRaster* pattern = nullptr;
         uint64_t value = 0;
         uint32_t attr = objectClass;
@@ -136,7 +158,9 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
             return true;
         };
     };
-    if (RND_StepList(&r->active, paintFor) != 0) {
+    int32_t finished = 0;
+    r->repeatCount = -1;
+    if (RND_StepList(&r->active, paintFor, &finished) != 0) {
         RND_ERROR(r->memory);
         return 1;
     }
@@ -145,5 +169,12 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
     node->runCount = RND_SpanList_Finish(list);
     if (node->imageKind != ES_IMAGE_NONE)
         return FetchImageRuns(r, row, node, ropLoop);
+    // Solid rectangles all (no raster: the image kind stays none), none ended: the next row
+    // paints the same, unless an object starts there.
+    if (rectanglesOnly && finished == 0 && r->repeatRows != 0) {
+        std::memcpy(r->repeatRuns, node->runs, static_cast<size_t>(node->runCount) * sizeof(EsRun));
+        r->repeatCount = node->runCount;
+        r->repeatBackground = backgroundChoice;
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Rows per second of whole A4 pages at 600 dpi rendered in span mode through the Distributor
-// into a formatter that only gives each node back: about 50 runs a row from rectangles, from
-// edges and trapezoids, and from span lists with repeat counts; plus rows converted to gray.
+// into a formatter that only gives each node back: about 50 runs a row from rectangles (240 from
+// glyph-sized ones; rows of rectangles alone repeat the row above, so those also rendered
+// afresh), from edges and trapezoids, and from span lists with repeat counts; plus rows
+// converted to gray.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "Imager/MEM_Manager.h"
 #include "PageManager/PM_DisplayList.h"
 #include "Renderer/CST_ColorConverter.h"
+#include "Renderer/RND_DLRenderer.h"
 #include "Renderer/RND_Renderer.h"
 
 namespace {
@@ -113,6 +116,17 @@ void Rectangles(Page& page)
     }
 }
 
+// Glyph-sized rectangles as a line of text gives them, drawn left to right (so the newest,
+// rightmost, comes first): 120 of them and the gaps, about 240 runs a row.
+void GlyphRectangles(Page& page)
+{
+    for (int i = 0; i < 120; ++i) {
+        const auto x = uint16_t(300 + 36 * i + (i * 13) % 5);
+        const uint16_t xs[2] = {x, uint16_t(x + 25 - (i % 4) * 3)};
+        page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, Colour(1));
+    }
+}
+
 void Edges(Page& page)
 {
     // Trapezoids widen by 1/128 pixel a side per row, edges drift 1/64 pixel a row; none meets
@@ -190,6 +204,8 @@ public:
     }
     int64_t runs() const { return formatter_.runs; }
     bool ready() const { return renderer_ != nullptr && distributor_ != nullptr; }
+    // Every row rendered afresh, as when rows never repeat.
+    void renderAfresh() { renderer_->renderer->repeatRows = 0; }
     int32_t render(PmPageRecord* page, const HB_RenderParameter& format)
     {
         const HB_OutputLocation location{0, -1};
@@ -215,7 +231,7 @@ private:
     RndRenderer* renderer_ = nullptr;
 };
 
-void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParameter format)
+void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParameter format, bool afresh = false)
 {
     Rig rig(format.words[1]);
     Page page;
@@ -225,6 +241,8 @@ void RenderPages(benchmark::State& state, void (*build)(Page&), HB_RenderParamet
         state.SkipWithError("no renderer");
         return;
     }
+    if (afresh)
+        rig.renderAfresh();
     for (auto _ : state) {
         state.PauseTiming();
         page.restore();
@@ -246,6 +264,17 @@ void BM_RenderRectangleRows(benchmark::State& state)
     RenderPages(state, Rectangles, kListLayout);
 }
 
+void BM_RenderGlyphRectangleRows(benchmark::State& state)
+{
+    RenderPages(state, GlyphRectangles, kListLayout);
+}
+
+// The span list itself: the same rows without repeating the row above.
+void BM_RenderGlyphRectangleRowsAfresh(benchmark::State& state)
+{
+    RenderPages(state, GlyphRectangles, kListLayout, true);
+}
+
 void BM_RenderEdgeRows(benchmark::State& state)
 {
     RenderPages(state, Edges, kListLayout);
@@ -264,6 +293,8 @@ void BM_RenderRectangleRowsToGray(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_RenderRectangleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGlyphRectangleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGlyphRectangleRowsAfresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEdgeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -39,11 +40,13 @@ struct Range {
     Claim claim;
 };
 
-// Inserts the ranges and the background behind them, then checks the runs against a bitmap
-// model of first claims.
-void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vector<Range>& ranges)
+// Inserts the ranges and, unless told not to, the background behind them, then checks the
+// runs against a bitmap model of first claims: they cover exactly the claimed pixels in x
+// order, and no two that could merge are left apart.
+void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vector<Range>& ranges,
+                    int32_t width = kWidth, bool background = true)
 {
-    std::vector<Claim> model(kWidth, Claim{~0u, 0});
+    std::vector<Claim> model(size_t(width), Claim{~0u, 0});
     RND_SpanList_Begin(list, out.data());
     for (const Range& r : ranges) {
         RND_SpanList_Insert(list, r.claim.colour, r.claim.attr, r.x0, r.x1);
@@ -51,30 +54,38 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
             if (model[size_t(x)].attr == ~0u)
                 model[size_t(x)] = r.claim;
     }
-    RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, kWidth - 1);
-    for (Claim& c : model)
-        if (c.attr == ~0u)
-            c = Claim{3, 0xFFFFFF};
+    if (background) {
+        RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);
+        for (Claim& c : model)
+            if (c.attr == ~0u)
+                c = Claim{3, 0xFFFFFF};
+    }
     const int32_t runs = RND_SpanList_Finish(list);
-    ASSERT_GT(runs, 0);
-    ASSERT_EQ(out[0].x0, 0);
-    ASSERT_EQ(out[size_t(runs - 1)].x1, kWidth - 1);
+    ASSERT_GE(runs, 0);
+    ASSERT_LE(runs, width);
+    std::vector<bool> laid(size_t(width), false);
     for (int32_t i = 0; i < runs; ++i) {
         const EsRun& run = out[size_t(i)];
         ASSERT_LE(run.x0, run.x1);
+        ASSERT_GE(run.x0, 0);
+        ASSERT_LT(run.x1, width);
         if (i > 0) {
             const EsRun& before = out[size_t(i - 1)];
-            ASSERT_EQ(run.x0, before.x1 + 1);
-            EXPECT_FALSE(run.attr == before.attr && std::memcmp(run.colour, before.colour, 4) == 0)
+            ASSERT_GT(run.x0, before.x1);
+            EXPECT_FALSE(run.x0 == before.x1 + 1 && run.attr == before.attr &&
+                         std::memcmp(run.colour, before.colour, 4) == 0)
                 << "runs " << i - 1 << " and " << i << " were left apart";
         }
         uint32_t colour;
         std::memcpy(&colour, run.colour, 4);
         for (int32_t x = run.x0; x <= run.x1; ++x) {
+            laid[size_t(x)] = true;
             ASSERT_EQ(run.attr, model[size_t(x)].attr) << "pixel " << x;
             ASSERT_EQ(colour, model[size_t(x)].colour) << "pixel " << x;
         }
     }
+    for (int32_t x = 0; x < width; ++x)
+        ASSERT_EQ(laid[size_t(x)], model[size_t(x)].attr != ~0u) << "pixel " << x << " claimed but not laid";
 }
 
 }  // namespace
@@ -97,8 +108,8 @@ TEST_F(RndSpanListTest, RandomInsertionsKeepTheFirstClaimOfEveryPixel)
     }
 }
 
-// Objects in x order start their walk after the last insertion; ranges that touch, overlap or
-// go back before it must come out as from the head.
+// Objects in x order insert where the last one went; ranges that touch, overlap or go back
+// before it must come out as from an empty row.
 TEST_F(RndSpanListTest, OrderedInsertionsKeepTheFirstClaimOfEveryPixel)
 {
     struct Case {
@@ -128,6 +139,106 @@ TEST_F(RndSpanListTest, OrderedInsertionsKeepTheFirstClaimOfEveryPixel)
         }
         InsertAndCheck(list, out, ranges);
     }
+}
+
+// Rows narrower than the largest, down to one pixel, with or without a background; a range
+// over the whole row may come anywhere, and claims only what is left when it comes.
+TEST_F(RndSpanListTest, RowsOfAnyWidthWithAWholeRowRangeAnywhereKeepTheFirstClaims)
+{
+    std::mt19937 random(11);
+    auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    const int32_t widths[] = {1, 2, 3, 63, 64, 65, 128, 199, kWidth};
+    for (int round = 0; round < 900; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t width = widths[round % std::size(widths)];
+        ASSERT_EQ(RND_SpanList_StartPage(list, width, 10), 0);
+        std::vector<Range> ranges;
+        const int32_t count = whole(0, 40);
+        const int32_t wholeAt = whole(-1, count);  // -1: none
+        for (int32_t i = 0; i < count; ++i) {
+            if (i == wholeAt)
+                ranges.push_back({0, width - 1, Claim{2, 1}});
+            const int32_t x0 = whole(0, width - 1);
+            const int32_t x1 = whole(x0, std::min(width - 1, x0 + whole(0, 3) * 15));
+            ranges.push_back({x0, x1, Claim{uint32_t(whole(0, 2)), uint32_t(whole(0, 1))}});
+        }
+        InsertAndCheck(list, out, ranges, width, round % 3 != 0);
+    }
+}
+
+// The orders objects come in on real rows, and the extremes of moving spans across the free
+// gap of the store: far ends in turn, a range over everything, every pixel a span of its own.
+TEST_F(RndSpanListTest, PatternedInsertionsKeepTheFirstClaimOfEveryPixel)
+{
+    auto blocks = [](int32_t from, int32_t to, int32_t step, int32_t inner) {
+        // Blocks of three 3-pixel spans each, the blocks in one order, the spans of a block in
+        // the other when inner is -1.
+        std::vector<Range> ranges;
+        for (int32_t b = from; b != to; b += step)
+            for (int32_t k = 0; k < 3; ++k) {
+                const int32_t x = 20 + b * 16 + (inner > 0 ? k : 2 - k) * 5;
+                ranges.push_back({x, x + 2, Claim{uint32_t(k), 1}});
+            }
+        return ranges;
+    };
+    auto pixels = [](auto order) {
+        std::vector<Range> ranges;
+        for (int32_t i = 0; i < kWidth; ++i)
+            ranges.push_back({order(i), order(i), Claim{uint32_t(i % 2), 0}});
+        return ranges;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Range> ranges;
+    };
+    std::vector<Case> cases = {
+        {"both margins, then descending between them", {{0, 9, {0, 0}}, {190, 199, {0, 0}}}},
+        {"blocks right to left, each left to right", blocks(9, -1, -1, 1)},
+        {"blocks left to right, each right to left", blocks(0, 10, 1, -1)},
+        {"far left and far right in turn", {}},
+        {"one range over every ordered span", blocks(9, -1, -1, 1)},
+        {"a range inside the leftmost span and one inside the rightmost", blocks(0, 10, 1, 1)},
+        {"every pixel a span, scrambled", pixels([](int32_t i) { return (i * 77) % kWidth; })},
+        {"every pixel a span, from both ends inwards",
+         pixels([](int32_t i) { return i % 2 == 0 ? i / 2 : kWidth - 1 - i / 2; })},
+    };
+    for (int32_t x = 180; x >= 12; x -= 8)
+        cases[0].ranges.push_back({x, x + 5, Claim{1, 1}});
+    for (int32_t i = 0; i < 40; ++i) {
+        const int32_t x = i % 2 == 0 ? 2 * i : kWidth - 1 - 2 * i;
+        cases[3].ranges.push_back({x, x, Claim{uint32_t(i % 3), 1}});
+    }
+    cases[4].ranges.push_back({5, 190, Claim{2, 0}});
+    cases[5].ranges.push_back({21, 21, Claim{2, 0}});
+    cases[5].ranges.push_back({175, 176, Claim{2, 0}});
+    cases[5].ranges.push_back({0, 30, Claim{2, 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InsertAndCheck(list, out, c.ranges);
+        InsertAndCheck(list, out, c.ranges, kWidth, false);
+    }
+}
+
+// Rows carry x in 16 bits: on the widest row the last pixel, 0x7FFE, is claimed like any.
+TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
+{
+    constexpr int32_t kWidest = 0x7FFF;
+    RndSpanList* widest = RND_SpanList_Create(heap.memory(), kWidest, 1);
+    ASSERT_NE(widest, nullptr);
+    ASSERT_EQ(RND_SpanList_StartPage(widest, kWidest, 1), 0);
+    std::vector<EsRun> runs(kWidest);
+    const std::vector<std::vector<Range>> cases = {
+        {{kWidest - 1, kWidest - 1, {0, 1}}},
+        {{kWidest - 3, kWidest - 2, {0, 1}}, {kWidest - 1, kWidest - 1, {1, 1}}},
+        {{kWidest - 1, kWidest - 1, {0, 1}}, {kWidest - 9, kWidest - 1, {1, 1}}, {0, 0, {2, 1}}},
+        {{10, 20, {0, 1}}, {kWidest - 20, kWidest - 1, {1, 1}}, {5, kWidest - 1, {2, 1}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        InsertAndCheck(widest, runs, cases[i], kWidest);
+        InsertAndCheck(widest, runs, cases[i], kWidest, false);
+    }
+    RND_SpanList_Destroy(widest);
 }
 
 TEST_F(RndSpanListTest, ImageRunsAreNeverMergedAndCarryTheirPointer)
