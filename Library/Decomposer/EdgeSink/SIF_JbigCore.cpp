@@ -305,15 +305,16 @@ struct Coder {
         }
     }
 
-    // Shifts A back above 0x8000. A byte is complete every 8 shifts; they are taken out of C
-    // a few at a time (C keeps up to 58 bits), so that the test rarely goes the other way.
+    // Shifts A back above 0x8000. A byte is complete every 8 shifts and is taken out at once:
+    // a carry that comes later must reach it through the next byte, as the stream's blocks
+    // follow the moments bytes are settled.
     inline __attribute__((always_inline)) void renormalize()
     {
         const int32_t shifts = __builtin_clz(a) - 16;
         a <<= shifts;
         c <<= shifts;
         ct -= shifts;
-        if (ct <= -16) [[unlikely]] {
+        if (ct <= 0) [[unlikely]] {
             // Copies: a register whose address is taken would live in memory.
             uint64_t wide = c;
             int32_t count = ct;

@@ -7,6 +7,7 @@
 #include "EdgeSink/SIF_JbigCore.h"
 #include "RES_Screens.h"
 #include "support/JbigReferee.h"
+#include "support/QmByteModel.h"
 #include "support/TestPages.h"
 
 namespace {
@@ -423,5 +424,40 @@ TEST_F(JbigCoreTest, RepeatingRowsCodeAlikeOnThePlainPathAndTheReferee)
         const std::vector<uint8_t> replayed = encode(c.page.bits, c.page.width, c.page.height);
         ASSERT_EQ(replayed, encode(c.page.bits, c.page.width, c.page.height, true));
         ASSERT_EQ(replayed, jbig_referee::encode(c.page.bits.data(), c.page.width, c.page.height));
+    }
+}
+
+// The encoder writes what each row sent as a block of its own, so the stream's blocks depend on
+// when bytes leave: on every path (plain, runs, replayed rows) a row sends just what a coder
+// sending each byte the moment it settles has sent by the row's end. Taking bytes out of C later
+// lets a carry reach them first and moves a byte between rows.
+TEST_F(JbigCoreTest, EachRowSendsTheBytesItSettles)
+{
+    Page text(1203, 400);
+    for (uint32_t line = 0; line < 10; ++line)
+        for (uint32_t x = 20; x + 30 < text.width; x += 37)
+            text.fill(x, 10 + line * 38, 22 + x % 9, 24);
+    const struct {
+        const char* what;
+        uint32_t width, height;
+        std::vector<uint8_t> bits;
+    } pages[] = {{"halftoned", 1201, 1500, halftonedPage(1201, 1500)},
+                 {"text", text.width, text.height, text.bits},
+                 // A carry reaches a settled 0xFF late in one of its rows.
+                 {"random", 1203, 400, test_pages::bitmap(Kind::Random, 1203, 400)}};
+    for (const auto& page : pages) {
+        const std::vector<size_t> model = qm_model::Coder().sentAfterRows(page.bits.data(), page.width, page.height);
+        for (const bool perPixel : {true, false}) {
+            SCOPED_TRACE(testing::Message() << page.what << (perPixel ? ", plain path" : ", runs"));
+            out.clear();
+            ASSERT_EQ(begin(page.width, page.height, perPixel), 0);
+            const uint32_t rowBytes = (page.width + 7) / 8;
+            // The last row also sends the stripe's flush, which the model leaves out.
+            for (uint32_t y = 0; y + 1 < page.height; ++y) {
+                ASSERT_EQ(SIF_JbigEncodeRow(state.get(), page.bits.data() + size_t(y) * rowBytes), 0);
+                ASSERT_EQ(out.size() - SIF_JBIG_HEADER_BYTES, model[y]) << "row " << y;
+            }
+            EXPECT_GT(model[page.height / 2], 0u);
+        }
     }
 }
