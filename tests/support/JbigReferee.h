@@ -18,15 +18,16 @@ inline void collect(unsigned char* start, size_t length, void* file)
     out->insert(out->end(), start, start + length);
 }
 
-// The bi-level image entity of a bitmap of (width + 7) / 8 bytes per row, 1 = black.
-inline std::vector<uint8_t> encode(const uint8_t* bitmap, uint32_t width, uint32_t height)
+// The bi-level image entity of a bitmap of (width + 7) / 8 bytes per row, 1 = black, in stripes
+// of stripeRows rows (0: one stripe).
+inline std::vector<uint8_t> encode(const uint8_t* bitmap, uint32_t width, uint32_t height, uint32_t stripeRows = 0)
 {
     std::vector<uint8_t> out;
     unsigned char* planes[1] = {const_cast<unsigned char*>(bitmap)};
     jbg_enc_state state;
     jbg_enc_init(&state, width, height, 1, planes, collect, &out);
     jbg_enc_layers(&state, 0);
-    jbg_enc_options(&state, 0, 0, long(height), 0, 0);
+    jbg_enc_options(&state, 0, 0, long(stripeRows != 0 ? stripeRows : height), 0, 0);
     jbg_enc_out(&state);
     jbg_enc_free(&state);
     return out;

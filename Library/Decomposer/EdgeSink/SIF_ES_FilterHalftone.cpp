@@ -19,29 +19,12 @@ bool colour(const SIF_HalftoneFilter* h)
     return h->selected == 0;
 }
 
-// Screens the runs of a node into one plane: the pixel cursor moves by every run's length,
-// image runs are thresholded pixel by pixel and colour runs filled. -1 when the runs do not
-// tile the row exactly.
+// Screens the runs of a node into one plane. -1 when the runs do not tile the row exactly.
 int32_t screenRuns(SIF_HalftoneFilter* h, const EsLineNode* node, int32_t plane, int32_t stride, uint8_t* out)
 {
     SifBitWriter w;
     SIF_Halftone_StartRow(&w, &h->screens[plane], h->rowCounter, out);
-    const SifFillRoutine fill = h->fill[plane];
-    const uint8_t* cursor = node->pixels + plane;
-    int32_t done = 0;
-    for (int32_t i = 0; i < node->runCount; ++i) {
-        const EsRun& run = node->runs[i];
-        const int32_t length = int32_t(run.x1) - run.x0 + 1;
-        if (length <= 0 || length > h->width - done)
-            return -1;
-        if ((run.attr & ES_RUN_IMAGE) != 0)
-            SIF_Halftone_Pixels(&w, cursor, stride, length);
-        else
-            fill(&w, run.colour[plane], length);
-        cursor += int64_t(length) * stride;
-        done += length;
-    }
-    if (done != h->width)
+    if (SIF_Halftone_Runs(&w, node, plane, stride, h->width) != 0)
         return -1;
     SIF_Halftone_Finish(&w);
     return 0;
@@ -121,10 +104,8 @@ int32_t selectPlane(EsEncoder* e, int32_t select, HB_Session* session)
     SifScreen screen;
     if (SIF_ReadScreen(SIF_GetFilterTable(h->screenNumber, session, SIF_TABLE_SCREEN), &screen) != 0)
         return -1;
-    for (int32_t i = 0; i < SIF_HALFTONE_PLANES; ++i) {
-        h->screens[i] = screen;
-        h->fill[i] = SIF_Halftone_ChooseFill(&screen);
-    }
+    for (SifScreen& planeScreen : h->screens)
+        planeScreen = screen;
     return h->next->SelectPlane(h->next, select, session);
 }
 

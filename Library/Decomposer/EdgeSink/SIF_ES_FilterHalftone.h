@@ -33,7 +33,6 @@ struct SIF_HalftoneFilter {
     SifScreen screens[SIF_HALFTONE_PLANES];
     int32_t rowCounter;
     HB_Session* session;
-    SifFillRoutine fill[SIF_HALFTONE_PLANES];
 };
 
 // Null when the input format is not one the descriptor takes (reported) or memory runs out.

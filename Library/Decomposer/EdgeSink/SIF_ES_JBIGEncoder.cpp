@@ -5,6 +5,8 @@
 #include "Imager/HB_StreamArray.h"
 #include "SIF_TaggedStream.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char* modulePath = ".\\src\\SIF_ES_JBIGEncoder";
@@ -31,15 +33,21 @@ int32_t writeBlock(SIF_JbigEncoder* j)
     return 0;
 }
 
-// The coder's byte output. Bytes held back by the coder may come out at any later row, so a
-// full buffer is written out as a block of its own; block boundaries mean nothing to the
-// JBIG data.
-void appendByte(uint8_t byte, void* context)
+// The coder's output. Bytes held back by the coder may come out at any later row, so a full
+// buffer is written out as a block of its own; block boundaries mean nothing to the JBIG data.
+void appendBytes(const uint8_t* bytes, uint32_t count, void* context)
 {
     auto* j = static_cast<SIF_JbigEncoder*>(context);
-    if (j->buffered == SIF_JBIG_BUFFER_BYTES && writeBlock(j) != 0)
-        j->writeFailed = 1;
-    j->buffer[j->buffered++] = byte;
+    while (count != 0) {
+        if (j->buffered == SIF_JBIG_BUFFER_BYTES && writeBlock(j) != 0)
+            j->writeFailed = 1;
+        const uint32_t room = uint32_t(SIF_JBIG_BUFFER_BYTES - j->buffered);
+        const uint32_t n = count < room ? count : room;
+        std::memcpy(j->buffer + j->buffered, bytes, n);
+        j->buffered += int32_t(n);
+        bytes += n;
+        count -= n;
+    }
 }
 
 int32_t selectPlane(EsEncoder* e, int32_t select, HB_Session*)
@@ -84,7 +92,7 @@ int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelForm
 
     SIF_JbigState* core = &j->core;
     if (SIF_JbigInit(core, 0, 1, 4, sizeof *core) != 0 || SIF_JbigSetSize(core, uint32_t(width), uint32_t(height)) != 0 ||
-        SIF_JbigSetStripeRows(core, uint32_t(height)) != 0 || SIF_JbigSetOutput(core, appendByte, j) != 0 ||
+        SIF_JbigSetStripeRows(core, uint32_t(height)) != 0 || SIF_JbigSetBlockOutput(core, appendBytes, j) != 0 ||
         SIF_JbigWriteHeader(core) != 0 || SIF_JbigStart(core) != 0)
         return -1;
     if (j->streams->SetActiveCount(j->streams, 1) != 0 || j->streams->OpenAll(j->streams) != 0)

@@ -1,5 +1,6 @@
 #include "SIF_JbigCore.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,10 +56,14 @@ constexpr uint32_t entry(uint32_t stateByte)
 }
 
 // The entry that follows a more probable symbol (at the state byte) and a less probable one
-// (at 256 + the state byte).
+// (at 256 + the state byte), with the costs it gives the context's two pixel values.
 struct Successors {
     uint32_t next[512];
+    // The costs of pixel 0 (low half) and pixel 1 (high half) under that entry, stored as one
+    // word over the context's two costs.
+    uint32_t costs[512];
 };
+static_assert(std::endian::native == std::endian::little, "a cost pair is stored as one word");
 
 constexpr Successors makeSuccessors()
 {
@@ -71,6 +76,10 @@ constexpr Successors makeSuccessors()
         const uint32_t sense = s & 0x80;
         t.next[s] = entry(sense | row.nmps);
         t.next[256 + s] = entry((row.swap != 0 ? sense ^ 0x80 : sense) | row.nlps);
+        for (uint32_t i = s; i < 512; i += 256) {
+            const uint32_t qe = t.next[i] & 0xFFFF;
+            t.costs[i] = (t.next[i] & 0x10000) != 0 ? 0xFFFFu | qe << 16 : qe | 0xFFFFu << 16;
+        }
     }
     return t;
 }
@@ -104,6 +113,27 @@ int32_t admit(SIF_JbigState* s, uint32_t mask)
 
 void dropByte(uint8_t, void*) {}
 
+// Hands the gathered bytes on.
+void flushOut(SIF_JbigState* s)
+{
+    if (s->outCount == 0)
+        return;
+    if (s->blockOut != nullptr) {
+        s->blockOut(s->out, s->outCount, s->byteOutContext);
+    } else {
+        for (uint32_t i = 0; i < s->outCount; ++i)
+            s->byteOut(s->out[i], s->byteOutContext);
+    }
+    s->outCount = 0;
+}
+
+void put(SIF_JbigState* s, uint8_t byte)
+{
+    s->out[s->outCount++] = byte;
+    if (s->outCount == SIF_JBIG_OUT_BYTES) [[unlikely]]
+        flushOut(s);
+}
+
 // One byte of coded data. Zero bytes wait until something else follows, since a stripe's
 // trailing zeros are implied; the 0x00 that follows every 0xFF is stuffing and goes at once.
 void sendByte(SIF_JbigState* s, uint8_t byte)
@@ -113,10 +143,10 @@ void sendByte(SIF_JbigState* s, uint8_t byte)
         return;
     }
     for (; s->zeros != 0; --s->zeros)
-        s->byteOut(0, s->byteOutContext);
-    s->byteOut(byte, s->byteOutContext);
+        put(s, 0);
+    put(s, byte);
     if (byte == markerEsc)
-        s->byteOut(markerStuff, s->byteOutContext);
+        put(s, markerStuff);
 }
 
 // Takes the byte above the 19 low bits of C; a byte of 0xFF, or one that a carry may still
@@ -148,6 +178,11 @@ void startStripe(SIF_JbigState* s)
     s->held = -1;
     s->sc = 0;
     s->zeros = 0;
+}
+
+// The probability states run on across stripes; only the image's start sets them afresh.
+void resetContexts(SIF_JbigState* s)
+{
     for (uint32_t& e : s->st)
         e = freshEntry;
     for (uint32_t v = 0; v < 2 * SIF_JBIG_CONTEXTS; ++v)
@@ -157,7 +192,18 @@ void startStripe(SIF_JbigState* s)
 void putWord(SIF_JbigState* s, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
-        s->byteOut(uint8_t(v >> shift), s->byteOutContext);
+        put(s, uint8_t(v >> shift));
+}
+
+// Takes out the bytes completed in C (oldest first, with what a carry added to them), until
+// the next byte is incomplete again.
+void settle(SIF_JbigState* s, uint64_t& c, int32_t& ct)
+{
+    for (; ct <= 0; ct += 8) {
+        const int32_t shift = 19 - ct;
+        byteOut(s, uint32_t(c >> shift));
+        c &= (uint64_t(1) << shift) - 1;
+    }
 }
 
 // Codes pixels: the QM coder's ENCODE with its renormalisation, registers in locals. A pixel
@@ -167,7 +213,7 @@ struct Coder {
     uint32_t* st;
     uint16_t* cost;
     uint32_t a;
-    uint32_t c;
+    uint64_t c;
     int32_t ct;
 
     inline __attribute__((always_inline)) void code(uint32_t v)
@@ -181,12 +227,13 @@ struct Coder {
         event(v >> 1, st[v >> 1], v & 1);
     }
 
-    inline __attribute__((always_inline)) void setEntry(uint32_t cx, uint32_t e)
+    // The successor at index i of the table: both stores go to addresses known before the
+    // table is read, so later loads of other contexts need not wait for them.
+    inline __attribute__((always_inline)) void moveTo(uint32_t cx, uint32_t i)
     {
-        st[cx] = e;
-        const uint32_t mps = (e >> 16) & 1;
-        cost[2 * cx + mps] = uint16_t(e);
-        cost[2 * cx + (mps ^ 1)] = 0xFFFF;
+        st[cx] = successors.next[i];
+        const uint32_t pair = successors.costs[i];
+        std::memcpy(cost + 2 * cx, &pair, sizeof pair);
     }
 
     // A pixel that renormalises: the conditional exchange (a more probable symbol takes the
@@ -200,7 +247,7 @@ struct Coder {
         const uint32_t exchange = 0 - uint32_t((a < qe) != (lps != 0));
         c += a & exchange;
         a = (qe & exchange) | (a & ~exchange);
-        setEntry(cx, successors.next[lps << 8 | e >> 24]);
+        moveTo(cx, lps << 8 | e >> 24);
         renormalize();
     }
 
@@ -224,26 +271,56 @@ struct Coder {
                 c += a;
                 a = qe;
             }
-            setEntry(cx, successors.next[e >> 24]);
+            moveTo(cx, e >> 24);
             renormalize();
         }
     }
 
-    // Shifts A back above 0x8000, a byte leaving C every 8 shifts.
+    // n pixels of one v, as n calls of code() would code them. The rare case runs out of line
+    // on a copy: a coder whose address is taken keeps A in memory, in the hot loop too.
+    inline __attribute__((always_inline)) void codeSame(uint32_t v, uint32_t n)
+    {
+        const int32_t t = int32_t(a) - int32_t(cost[v] * n);
+        if (t >= 0x8000) [[likely]] {
+            a = uint32_t(t);
+            return;
+        }
+        Coder apart = *this;
+        apart.codeSameSlowly(v, n);
+        *this = apart;
+    }
+
+    // Less probable symbols one at a time until the context's sense turns to the pixel; the
+    // rest are then its more probable symbol.
+    __attribute__((noinline)) void codeSameSlowly(uint32_t v, uint32_t n)
+    {
+        const uint32_t cx = v >> 1, pix = v & 1;
+        for (; n != 0; --n) {
+            const uint32_t e = st[cx];
+            if (((e >> 16) & 1) == pix) {
+                codeRun(cx, n);
+                return;
+            }
+            event(cx, e, pix);
+        }
+    }
+
+    // Shifts A back above 0x8000. A byte is complete every 8 shifts; they are taken out of C
+    // a few at a time (C keeps up to 58 bits), so that the test rarely goes the other way.
     inline __attribute__((always_inline)) void renormalize()
     {
-        int32_t shifts = __builtin_clz(a) - 16;
-        while (shifts >= ct) {
-            a <<= ct;
-            c <<= ct;
-            shifts -= ct;
-            byteOut(s, c >> 19);
-            c &= 0x7FFFF;
-            ct = 8;
-        }
+        const int32_t shifts = __builtin_clz(a) - 16;
         a <<= shifts;
         c <<= shifts;
         ct -= shifts;
+        if (ct <= -16) [[unlikely]] {
+            // Copies: a register whose address is taken would live in memory.
+            uint64_t wide = c;
+            int32_t count = ct;
+            settle(s, wide, count);
+            c = wide;
+            ct = count;
+        }
     }
 };
 
@@ -340,6 +417,11 @@ void codeRow(SIF_JbigState* s)
     };
     reload(0);
     uint32_t j = 0;
+    // The next byte's contexts are made before this byte's pixels are coded: they depend on
+    // the rows only, and so survive the flush after a mispredicted renormalisation. Not for a
+    // byte that may start a run (all white or all black around it).
+    alignas(16) uint16_t v[2][8];
+    uint32_t ready = 0, now = 0;
     while (j < full) {
         w2 = (w2 << 8 | above2[j + 1]) & 0xFFFFFF;
         w1 = (w1 << 8 | above1[j + 1]) & 0xFFFFFF;
@@ -365,21 +447,29 @@ void codeRow(SIF_JbigState* s)
                 }
                 j += n / 8;
                 reload(j);
+                ready = 0;
                 continue;
             }
         }
-        alignas(16) uint16_t v[8];
-        byteContexts(w2, w1, w0, v);
-        coder.code(v[0]);
-        coder.code(v[1]);
-        coder.code(v[2]);
-        coder.code(v[3]);
-        coder.code(v[4]);
-        coder.code(v[5]);
-        coder.code(v[6]);
-        coder.code(v[7]);
+        if (ready == 0)
+            byteContexts(w2, w1, w0, v[now]);
+        const uint32_t w0Next = (w0 << 8 | current[j + 1]) & 0xFFFF;
+        const uint32_t r0Next = w0Next & reach0;
+        ready = r0Next != 0 && r0Next != reach0;
+        if (ready)
+            byteContexts((w2 << 8 | above2[j + 2]) & 0xFFFFFF, (w1 << 8 | above1[j + 2]) & 0xFFFFFF, w0Next, v[now ^ 1]);
+        const uint16_t* c = v[now];
+        coder.code(c[0]);
+        coder.code(c[1]);
+        coder.code(c[2]);
+        coder.code(c[3]);
+        coder.code(c[4]);
+        coder.code(c[5]);
+        coder.code(c[6]);
+        coder.code(c[7]);
+        now ^= 1;
         ++j;
-        w0 = (w0 << 8 | current[j]) & 0xFFFF;
+        w0 = w0Next;
     }
     // The last byte's pixels, unless a run reached the row's end.
     if (xd % 8 != 0 && j == full) {
@@ -391,6 +481,62 @@ void codeRow(SIF_JbigState* s)
         for (uint32_t k = 0; k < xd % 8; ++k)
             coder.code(v[k]);
     }
+    s->a = coder.a;
+    s->c = coder.c;
+    s->ct = coder.ct;
+}
+
+// The current row's pixels as runs of one v; false when there are more than the store holds.
+bool makeRowRuns(SIF_JbigState* s)
+{
+    const uint8_t* above2 = s->lines[0];
+    const uint8_t* above1 = s->lines[1];
+    const uint8_t* current = s->lines[2];
+    const uint32_t xd = s->xd;
+    uint32_t count = 0, last = 0xFFFF, n = 0;
+    uint32_t w2 = above2[0], w1 = above1[0], w0 = current[0];
+    for (uint32_t j = 0; 8 * j < xd; ++j) {
+        w2 = (w2 << 8 | above2[j + 1]) & 0xFFFFFF;
+        w1 = (w1 << 8 | above1[j + 1]) & 0xFFFFFF;
+        alignas(16) uint16_t v[8];
+        byteContexts(w2, w1, w0, v);
+        w0 = (w0 << 8 | current[j + 1]) & 0xFFFF;
+        const uint32_t pixels = xd - 8 * j < 8 ? xd - 8 * j : 8;
+        uint64_t lo, hi;
+        std::memcpy(&lo, v, 8);
+        std::memcpy(&hi, v + 4, 8);
+        const uint64_t same = last * 0x0001000100010001ull;
+        if (pixels == 8 && lo == same && hi == same) {
+            n += 8;
+            continue;
+        }
+        for (uint32_t k = 0; k < pixels; ++k) {
+            if (v[k] == last) {
+                ++n;
+                continue;
+            }
+            if (n != 0) {
+                if (count == SIF_JBIG_ROW_RUNS)
+                    return false;
+                s->runs[count++] = n << 11 | last;
+            }
+            last = v[k];
+            n = 1;
+        }
+    }
+    if (count == SIF_JBIG_ROW_RUNS)
+        return false;
+    s->runs[count++] = n << 11 | last;
+    s->rowRuns = count;
+    return true;
+}
+
+void replayRow(SIF_JbigState* s)
+{
+    Coder coder{s, s->st, s->cost, s->a, s->c, s->ct};
+    const uint32_t* runs = s->runs;
+    for (uint32_t i = 0, count = s->rowRuns; i < count; ++i)
+        coder.codeSame(runs[i] & 0x7FF, runs[i] >> 11);
     s->a = coder.a;
     s->c = coder.c;
     s->ct = coder.ct;
@@ -444,6 +590,16 @@ int32_t SIF_JbigSetOutput(SIF_JbigState* s, SifJbigByteOut out, void* context)
     if (const int32_t refused = admit(s, SIF_JBIG_CREATED))
         return refused;
     s->byteOut = out != nullptr ? out : dropByte;
+    s->blockOut = nullptr;
+    s->byteOutContext = context;
+    return SIF_JBIG_OK;
+}
+
+int32_t SIF_JbigSetBlockOutput(SIF_JbigState* s, SifJbigBlockOut out, void* context)
+{
+    if (const int32_t refused = admit(s, SIF_JBIG_CREATED))
+        return refused;
+    s->blockOut = out;
     s->byteOutContext = context;
     return SIF_JBIG_OK;
 }
@@ -478,13 +634,14 @@ int32_t SIF_JbigWriteHeader(SIF_JbigState* s)
         return fail(s, SIF_JBIG_ERR_MY);
     const uint8_t lead[4] = {s->dl, s->d, s->p, 0};
     for (uint8_t b : lead)
-        s->byteOut(b, s->byteOutContext);
+        put(s, b);
     putWord(s, s->xd);
     putWord(s, s->yd);
     putWord(s, s->l0);
     const uint8_t tail[4] = {s->mx, s->my, s->order, s->options};
     for (uint8_t b : tail)
-        s->byteOut(b, s->byteOutContext);
+        put(s, b);
+    flushOut(s);
     s->state = SIF_JBIG_HEADER_WRITTEN;
     return SIF_JBIG_OK;
 }
@@ -505,8 +662,10 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
         return refused;
     if (s->row >= s->yd)
         return SIF_JBIG_OK;
-    if (s->row == 0)
+    if (s->row == 0) {
         s->state = SIF_JBIG_READY;
+        resetContexts(s);
+    }
     if (s->row % s->l0 == 0) {
         startStripe(s);
         s->stripeRow = 0;
@@ -523,10 +682,29 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
     if (s->xd % 8 != 0)
         fresh[bytes - 1] &= uint8_t(0xFF << (8 - s->xd % 8));
 
-    if (s->perPixel != 0)
+    if (s->row == 0) {
+        s->repeats = 0;
+        s->rowRuns = 0;
+        s->runsRefused = 0;
+    }
+    if (s->perPixel != 0) {
         codeRow<false>(s);
-    else
-        codeRow<true>(s);
+    } else {
+        if (std::memcmp(s->lines[2], s->lines[1], bytes) == 0) {
+            ++s->repeats;
+        } else {
+            s->repeats = 0;
+            s->rowRuns = 0;
+            s->runsRefused = 0;
+        }
+        if (s->rowRuns != 0) {
+            replayRow(s);
+        } else {
+            codeRow<true>(s);
+            if (s->repeats >= 2 && s->runsRefused == 0 && !makeRowRuns(s))
+                s->runsRefused = 1;
+        }
+    }
 
     if ((s->row + 1) % s->l0 == 0 || s->row + 1 == s->yd) {
         SIF_JbigEndStripe(s);
@@ -534,6 +712,7 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
     }
     ++s->row;
     ++s->stripeRow;
+    flushOut(s);
     return SIF_JBIG_OK;
 }
 
@@ -547,8 +726,10 @@ int32_t SIF_JbigEnd(SIF_JbigState* s)
 
 void SIF_JbigEndStripe(SIF_JbigState* s)
 {
+    uint64_t wide = s->c;
+    settle(s, wide, s->ct);
     // Choose C in the final interval with the most trailing zero bits.
-    uint32_t c = s->c;
+    uint32_t c = uint32_t(wide);
     const uint32_t temp = (s->a - 1 + c) & 0xFFFF0000u;
     c = temp < c ? temp + 0x8000 : temp;
     c <<= s->ct;
@@ -568,6 +749,7 @@ void SIF_JbigEndStripe(SIF_JbigState* s)
     s->zeros = 0;
     s->held = -1;
     s->c = 0;
-    s->byteOut(markerEsc, s->byteOutContext);
-    s->byteOut(markerSdnorm, s->byteOutContext);
+    put(s, markerEsc);
+    put(s, markerSdnorm);
+    flushOut(s);
 }

@@ -35,8 +35,15 @@ constexpr int32_t SIF_JBIG_ROW_BYTES = SIF_JBIG_MAX_WIDTH / 8;
 constexpr int32_t SIF_JBIG_GUARD = 8;
 constexpr int32_t SIF_JBIG_HEADER_BYTES = 20;
 constexpr int32_t SIF_JBIG_CONTEXTS = 1024;
+// Runs of one context and pixel kept for a repeating row; a busier row is coded afresh.
+constexpr int32_t SIF_JBIG_ROW_RUNS = 8192;
+
+// Coded bytes gather in the state and leave at the latest when a row, the header or a stripe
+// ends: one byte at a time, or as blocks where a block output is set.
+constexpr int32_t SIF_JBIG_OUT_BYTES = 4096;
 
 using SifJbigByteOut = void (*)(uint8_t byte, void* context);
+using SifJbigBlockOut = void (*)(const uint8_t* bytes, uint32_t count, void* context);
 
 struct SIF_JbigState {
     int32_t error;
@@ -50,7 +57,7 @@ struct SIF_JbigState {
     uint8_t* lines[3];
     // Arithmetic coder registers.
     uint32_t a;
-    uint32_t c;
+    uint64_t c; // bytes complete while CT <= 0 wait in the bits above 27
     int32_t ct;
     int32_t held;      // the byte waiting for a possible carry, -1 when none
     uint32_t sc;       // 0xFF bytes held behind it
@@ -62,11 +69,20 @@ struct SIF_JbigState {
     // What pixel v = context << 1 | pixel takes off A when it does not renormalise: Qe for the
     // more probable symbol, 0xFFFF (always renormalises) for the other.
     uint16_t cost[2 * SIF_JBIG_CONTEXTS];
+    // A row equal to the two before it has the same contexts as the next such row: its pixels
+    // as runs of one v = context << 1 | pixel (n << 11 | v), replayed while rows keep repeating.
+    uint32_t repeats;       // rows in a row equal to the one before
+    uint32_t rowRuns;       // entries in runs; 0 when none is valid
+    uint8_t runsRefused;    // the repeating row had too many runs
+    uint32_t runs[SIF_JBIG_ROW_RUNS];
     uint32_t stripeRow;
     uint32_t row;
     uint32_t state;
     SifJbigByteOut byteOut;
+    SifJbigBlockOut blockOut;
     void* byteOutContext;
+    uint32_t outCount;
+    uint8_t out[SIF_JBIG_OUT_BYTES];
 };
 
 // version must be 1, unit 4 and size sizeof(SIF_JbigState); mode 3 is refused.
@@ -74,6 +90,7 @@ int32_t SIF_JbigInit(SIF_JbigState* s, int32_t mode, int32_t version, int32_t un
 int32_t SIF_JbigSetSize(SIF_JbigState* s, uint32_t xd, uint32_t yd);
 int32_t SIF_JbigSetStripeRows(SIF_JbigState* s, uint32_t l0);
 int32_t SIF_JbigSetOutput(SIF_JbigState* s, SifJbigByteOut out, void* context);
+int32_t SIF_JbigSetBlockOutput(SIF_JbigState* s, SifJbigBlockOut out, void* context);
 // Runs of white pixels in an all-white context (and of black in an all-black one) are coded in
 // closed form unless perPixel is 1; the bytes are the same either way.
 int32_t SIF_JbigSetPerPixel(SIF_JbigState* s, int32_t perPixel);

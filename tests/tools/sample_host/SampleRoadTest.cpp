@@ -124,7 +124,9 @@ struct RoadRun {
     Oracle oracle;
 };
 
-void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, RoadRun& run, bool oracle = true)
+// The pages are SJ_JOB_PAGES in turn unless kinds names them.
+void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, RoadRun& run, bool oracle = true,
+             const std::vector<SjPageKind>& kinds = {})
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
@@ -139,7 +141,18 @@ void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, Roa
     std::string log;
     if (oracle)
         IMG_SetDisplayListHook(&Oracle::paint, &run.oracle);
-    const bool ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
+    bool ran = false;
+    if (kinds.empty()) {
+        ran = SJ_RunJob(SJ_LinkedEntries(), settings, paths, pages, calls, log);
+    } else {
+        static SjJob job;
+        const SjEntries hb = SJ_LinkedEntries();
+        HB_Handle handle = SJ_OpenJob(hb, settings, paths, job, calls, log);
+        ran = handle != nullptr;
+        for (int32_t n = 0; ran && n < pages; ++n)
+            ran = SJ_PrintPage(hb, handle, job, kinds[size_t(n) % kinds.size()], n, calls, log);
+        ran = handle != nullptr && SJ_CloseJob(hb, handle, calls, settings.jobFrame) && ran;
+    }
     IMG_SetDisplayListHook(nullptr, nullptr);
     ASSERT_TRUE(ran) << log;
     EXPECT_TRUE(calls.failures.empty()) << calls.failures.begin()->first;
@@ -217,6 +230,15 @@ TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
 {
     RoadRun run;
     runRoad(SjSettings{}, 3, 100, run);
+    expectOraclePages(run);
+}
+
+// The benchmark's pages: rows of many short black runs between white ones, and grey areas
+// laid as screen periods, overlapping and cut by clips.
+TEST(SampleRoadTest, TheTextLikeAndGraphicsPagesAreTheirDisplayListsHalftoned)
+{
+    RoadRun run;
+    runRoad(SjSettings{}, 2, 100, run, true, {SjPageKind::Text, SjPageKind::Graphics});
     expectOraclePages(run);
 }
 

@@ -23,7 +23,7 @@ protected:
     std::unique_ptr<SIF_JbigState> state = std::make_unique<SIF_JbigState>();
     std::vector<uint8_t> out;
 
-    int32_t begin(uint32_t width, uint32_t height, bool perPixel = false)
+    int32_t begin(uint32_t width, uint32_t height, bool perPixel = false, uint32_t stripeRows = 0)
     {
         SIF_JbigState* s = state.get();
         int32_t e = SIF_JbigInit(s, 0, 1, 4, sizeof *s);
@@ -32,7 +32,7 @@ protected:
         if (e == 0)
             e = SIF_JbigSetSize(s, width, height);
         if (e == 0)
-            e = SIF_JbigSetStripeRows(s, height);
+            e = SIF_JbigSetStripeRows(s, stripeRows != 0 ? stripeRows : height);
         if (e == 0)
             e = SIF_JbigSetOutput(s, collect, &out);
         if (e == 0)
@@ -43,10 +43,10 @@ protected:
     }
 
     std::vector<uint8_t> encode(const std::vector<uint8_t>& bits, uint32_t width, uint32_t height,
-                                bool perPixel = false)
+                                bool perPixel = false, uint32_t stripeRows = 0)
     {
         out.clear();
-        EXPECT_EQ(begin(width, height, perPixel), 0);
+        EXPECT_EQ(begin(width, height, perPixel, stripeRows), 0);
         const uint32_t rowBytes = (width + 7) / 8;
         for (uint32_t y = 0; y < height; ++y)
             EXPECT_EQ(SIF_JbigEncodeRow(state.get(), bits.data() + size_t(y) * rowBytes), 0);
@@ -341,4 +341,87 @@ TEST_F(JbigCoreTest, TextLikePageMatchesTheRefereeOnBothPaths)
     const std::vector<uint8_t> runs = encode(bits, 2480, 1200);
     EXPECT_EQ(runs, jbig_referee::encode(bits.data(), 2480, 1200));
     EXPECT_EQ(runs, encode(bits, 2480, 1200, true));
+}
+
+// Stripes end with SDNORM, which keeps the probability states: only the coder's registers start
+// afresh. One-row stripes are judged by the referee's decoder alone: its encoder writes, for
+// them, a stream its own decoder refuses.
+TEST_F(JbigCoreTest, StripesKeepTheContextStatesAndMatchTheReferee)
+{
+    struct Case {
+        Kind kind;
+        uint32_t width, height;
+    } pages[] = {{Kind::Halftoned, 301, 150}, {Kind::Text, 1203, 200}};
+    const uint32_t stripeRows[] = {1, 2, 3, 4, 5, 7, 8, 64, 149};
+    for (const Case& c : pages) {
+        const std::vector<uint8_t> bits = c.kind == Kind::Halftoned ? halftonedPage(c.width, c.height)
+                                                                    : test_pages::bitmap(c.kind, c.width, c.height);
+        for (const uint32_t rows : stripeRows) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", stripes of " << rows << " rows");
+            const std::vector<uint8_t> ours = encode(bits, c.width, c.height, false, rows);
+            EXPECT_EQ(ours, encode(bits, c.width, c.height, true, rows));
+            if (rows > 1) {
+                EXPECT_EQ(ours, jbig_referee::encode(bits.data(), c.width, c.height, rows));
+            }
+            const jbig_referee::Decoded decoded = jbig_referee::decode(ours);
+            ASSERT_EQ(decoded.result, JBG_EOK);
+            EXPECT_EQ(decoded.bitmap, bits);
+        }
+    }
+}
+
+// Rows equal to the two before them are coded from the runs of one context and pixel kept for
+// that row. Bands of repeated rows (sparse, dense, blocks, and a band followed by its negative,
+// so that runs of less probable symbols come back in a replayed row) against the plain path
+// and the referee; also rows wider than the run store holds (every other pixel black) and one
+// white run over the widest row.
+TEST_F(JbigCoreTest, RepeatingRowsCodeAlikeOnThePlainPathAndTheReferee)
+{
+    std::mt19937 random(20261215);
+    struct Case {
+        const char* what;
+        Page page;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t width = 1 + random() % (i % 10 == 0 ? 5000 : 300);
+        Page p(width, 4 + random() % 120);
+        std::vector<uint8_t> row((width + 7) / 8);
+        for (uint32_t y = 0; y < p.height;) {
+            const uint32_t style = random() % 4;
+            if (style != 3 || y == 0) {
+                std::fill(row.begin(), row.end(), 0);
+                for (uint32_t x = 0; x < width; ++x) {
+                    const bool black = style == 0   ? random() % 40 == 0
+                                       : style == 1 ? random() % 2 == 0
+                                                    : (x / (1 + random() % 3 + x % 29)) % 2 == 1;
+                    if (black)
+                        row[x / 8] |= uint8_t(0x80 >> (x % 8));
+                }
+            } else {
+                for (uint8_t& b : row)
+                    b = uint8_t(~b);
+            }
+            for (uint32_t n = 1 + random() % 40; n != 0 && y < p.height; --n, ++y)
+                std::copy(row.begin(), row.end(), p.bits.begin() + ptrdiff_t(y * row.size()));
+        }
+        if (width % 8 != 0)
+            for (uint32_t y = 0; y < p.height; ++y)
+                p.bits[(y + 1) * row.size() - 1] &= uint8_t(0xFF << (8 - width % 8));
+        cases.push_back({"bands of repeated rows", p});
+    }
+    {
+        Page p(32768, 14);
+        for (uint32_t y = 3; y < 9; ++y)
+            for (uint32_t x = 0; x < 32768; x += 2)
+                p.set(x, y);
+        cases.push_back({"rows of more runs than the store holds", p});
+    }
+    cases.push_back({"one white run over the widest row", Page(32768, 6)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << c.page.width << " x " << c.page.height);
+        const std::vector<uint8_t> replayed = encode(c.page.bits, c.page.width, c.page.height);
+        ASSERT_EQ(replayed, encode(c.page.bits, c.page.width, c.page.height, true));
+        ASSERT_EQ(replayed, jbig_referee::encode(c.page.bits.data(), c.page.width, c.page.height));
+    }
 }
