@@ -149,7 +149,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
         PmDlObject* fresh = rows->rowHeads[y];
         // A row that starts objects or is painted pixel by pixel repeats nothing.
         if (flag != 0 || fresh != nullptr)
-            r->repeatCount = -1;
+            RND_DLRenderer_EndRepeat(r);
         if (flag != 0) {
             const int32_t bytes = ropLoop ? 4 : r->pixelSize;
             if ((!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0) ||
@@ -189,6 +189,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
             return 1;
         }
     }
+    RND_DLRenderer_EndRepeat(r);
     return 0;
 }
 

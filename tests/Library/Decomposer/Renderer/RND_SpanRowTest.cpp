@@ -309,9 +309,9 @@ TEST_F(RndSpanPageTest, AFailingStepStopsThePageAndSaysWhere)
 namespace {
 
 // Rows where rectangles start and end under others that go on, an edge and a pattern among
-// them, a pixel row inside a rectangle's rows (and one ending on it) and one-row rectangles;
-// the page small enough to compare every row.
-void RepeatPage(DlBuilder& list, Tile& tile)
+// them, a pixel row inside a rectangle's rows (and one ending on it), one-row rectangles and
+// one running past the page's end (returned); the page small enough to compare every row.
+PmDlObject* RepeatPage(DlBuilder& list, Tile& tile)
 {
     list.rectangle(1, 10, 10, 10, 20, kRed);      // rows 10..19
     list.rectangle(2, 10, 5, 30, 40, kGreen);     // rows 10..14, ends under 1
@@ -325,8 +325,9 @@ void RepeatPage(DlBuilder& list, Tile& tile)
     list.rectangle(8, 80, 6, 10, 70, kGreen);     // rows 80..85
     list.rectangle(9, 82, 1, 40, 45, kRed, 2);    // row 82 alone
     list.rectangle(10, 83, 1, 40, 45, kRed, 2);   // row 83 alone, the same span again
-    list.rectangle(11, 99, 1, 0, 199, kBlue);     // the last row, the whole row
+    list.rectangle(11, 97, 1, 0, 199, kBlue);     // row 97 alone, the whole row
     list.page().complexPattern = 1;
+    return list.rectangle(13, 95, 10, 150, 160, kRed);  // rows 95..104, past the page's end
 }
 
 }  // namespace
@@ -346,7 +347,7 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
             RndRig rig(kPageWidth, kPageHeight);
             DlBuilder list(kPageWidth, kPageHeight);
             Tile tile(1);
-            RepeatPage(list, tile);
+            const PmDlObject* pastTheEnd = RepeatPage(list, tile);
             list.page().nonCopy = nonCopy;
             rig.renderer->renderer->repeatRows = repeat;
             ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
@@ -362,7 +363,11 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
                 else
                     EXPECT_EQ(seen, afresh[size_t(y)]) << "row " << y;
             }
-            EXPECT_EQ(rig.renderer->renderer->active, nullptr);
+            // Stepped on the five rows the page has of it; the others ended with their objects.
+            EXPECT_EQ(pastTheEnd->a, 5);
+            ASSERT_NE(rig.renderer->renderer->active, nullptr);
+            EXPECT_EQ(rig.renderer->renderer->active, pastTheEnd);
+            EXPECT_EQ(rig.renderer->renderer->active->next, nullptr);
             // Worked by hand where objects start and end.
             EXPECT_EQ(rig.output.text(14), "0-9:3:ffffff00 10-20:0:0000ff00 21-29:3:ffffff00 30-40:0:00ff0000 "
                                            "41-199:3:ffffff00");
