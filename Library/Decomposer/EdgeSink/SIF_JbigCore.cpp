@@ -391,6 +391,10 @@ uint32_t runLength(const uint8_t* above2, const uint8_t* above1, const uint8_t* 
     return n < xd - 8 * j ? n : xd - 8 * j;
 }
 
+// The template's reach over the pixels of byte j, in windows of bytes j-1..j+1 (rows above)
+// and j-1..j (this row): row y-2 x-1..x+8, row y-1 x-2..x+9, row y x-2..x+7.
+constexpr uint32_t reach2 = 0x1FF80, reach1 = 0x3FFC0, reach0 = 0x3FF;
+
 // Codes the pixels of one row, a byte of each row at a time. With runs, a byte whose pixels
 // and contexts are all white (all black) while that is the context's more probable symbol
 // starts a run, coded in closed form up to the last whole byte in it (or the row's end).
@@ -404,9 +408,6 @@ void codeRow(SIF_JbigState* s)
     const uint32_t xd = s->xd;
     const uint32_t full = xd / 8;
     constexpr uint32_t white = 0, black = SIF_JBIG_CONTEXTS - 1;
-    // The template's reach over the pixels of a byte: row y-2 x-1..x+8, row y-1 x-2..x+9,
-    // row y x-2..x+7, in the windows below.
-    constexpr uint32_t reach2 = 0x1FF80, reach1 = 0x3FFC0, reach0 = 0x3FF;
 
     // Windows of bytes j-1 and j; byte j+1 of the rows above comes in at each step.
     uint32_t w2 = 0, w1 = 0, w0 = 0;
@@ -498,10 +499,18 @@ bool makeRowRuns(SIF_JbigState* s)
     for (uint32_t j = 0; 8 * j < xd; ++j) {
         w2 = (w2 << 8 | above2[j + 1]) & 0xFFFFFF;
         w1 = (w1 << 8 | above1[j + 1]) & 0xFFFFFF;
+        const uint32_t pixels = xd - 8 * j < 8 ? xd - 8 * j : 8;
+        // White (black) with all of its context, going on from a run of the same.
+        const uint32_t inWhite = (w2 & reach2) | (w1 & reach1) | (w0 & reach0);
+        const uint32_t inBlack = (~w2 & reach2) | (~w1 & reach1) | (~w0 & reach0);
+        if (pixels == 8 && ((inWhite == 0 && last == 0) || (inBlack == 0 && last == 2 * SIF_JBIG_CONTEXTS - 1))) {
+            w0 = (w0 << 8 | current[j + 1]) & 0xFFFF;
+            n += 8;
+            continue;
+        }
         alignas(16) uint16_t v[8];
         byteContexts(w2, w1, w0, v);
         w0 = (w0 << 8 | current[j + 1]) & 0xFFFF;
-        const uint32_t pixels = xd - 8 * j < 8 ? xd - 8 * j : 8;
         uint64_t lo, hi;
         std::memcpy(&lo, v, 8);
         std::memcpy(&hi, v + 4, 8);
@@ -697,13 +706,13 @@ int32_t SIF_JbigEncodeRow(SIF_JbigState* s, const uint8_t* row)
             s->rowRuns = 0;
             s->runsRefused = 0;
         }
-        if (s->rowRuns != 0) {
+        // The row that completes three equal rows is the first one coded from the runs.
+        if (s->rowRuns == 0 && s->repeats >= 2 && s->runsRefused == 0 && !makeRowRuns(s))
+            s->runsRefused = 1;
+        if (s->rowRuns != 0)
             replayRow(s);
-        } else {
+        else
             codeRow<true>(s);
-            if (s->repeats >= 2 && s->runsRefused == 0 && !makeRowRuns(s))
-                s->runsRefused = 1;
-        }
     }
 
     if ((s->row + 1) % s->l0 == 0 || s->row + 1 == s->yd) {
