@@ -313,6 +313,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
     r->active = nullptr;
     r->activeAscending = 0;
     r->repeatCount = -1;
+    r->repeatSteps = 0;
     if (ES_DistributorStartPage(distributor, r->fallback, static_cast<uint8_t*>(lent), lentSize, r->width, r->height,
                                 &r->format, &r->background, &r->output, &r->extents) != 0) {
         RND_ERROR(r->memory);

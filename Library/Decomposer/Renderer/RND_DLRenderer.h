@@ -59,10 +59,14 @@ struct RndDLRenderer {
     int32_t pixelSize;              // output bytes per pixel
     PmDlObject* active;             // objects still running
     // Span rows painted by solid rectangles alone come out the same until an object starts or
-    // ends: such a row keeps its runs here and the next row takes them after stepping.
+    // ends: such a row keeps its runs here and the next rows take them. Their objects are not
+    // stepped row by row: the steps are added up and applied at once when the first of them
+    // reaches its last row, or when a row starts objects or is a pixel row.
     EsRun* repeatRuns;              // maxWidth
     int32_t repeatCount;            // runs the next row may repeat, -1 for none
     int32_t repeatBackground;       // the background choice they were rendered with
+    int32_t repeatLeft;             // rows still to repeat before an object's last one is done
+    int32_t repeatSteps;            // rows repeated whose steps the objects have not taken yet
     int32_t repeatRows;             // 0 renders every row afresh
     int32_t activeAscending;        // 1 while the active list runs oldest first (pixel rows)
     RndPainter imagePainter;

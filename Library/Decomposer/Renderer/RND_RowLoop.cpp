@@ -14,11 +14,20 @@
 
 static const char kUnit[] = "Library/Decomposer/Renderer/RND_RowLoop.cpp";
 
+// The last solid colour converted for the page, with its class: objects of one colour (text,
+// a page of glyphs) convert it once.
+struct LastColour {
+    bool valid;
+    uint32_t objectClass;
+    uint8_t list[8];
+    uint8_t converted[8];
+};
+
 // Readies the objects that start on a row: solid colours into the Renderer's byte order (and,
 // in the copy loop, into the output format), pattern sources prepared once, images given the
 // band cache of the row with their attached pattern prepared.
 static int32_t PrepareNewObjects(RndDLRenderer* r, int32_t row, PmDlObject* fresh, const CstColorConverter* converter,
-                                 bool ropLoop)
+                                 bool ropLoop, LastColour& last)
 {
     for (PmDlObject* object = fresh; object != nullptr; object = object->next) {
         const int32_t objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
@@ -31,10 +40,19 @@ static int32_t PrepareNewObjects(RndDLRenderer* r, int32_t row, PmDlObject* fres
             std::memcpy(&value, colour, sizeof value);
             value &= r->dlColourMask;
             std::memcpy(colour, &value, sizeof value);
+            if (last.valid && last.objectClass == static_cast<uint32_t>(objectClass) &&
+                std::memcmp(last.list, colour, sizeof last.list) == 0) {
+                std::memcpy(colour, last.converted, sizeof last.converted);
+                continue;
+            }
+            std::memcpy(last.list, colour, sizeof last.list);
             if (RND_OutputColour(colour, converter, objectClass, r->positions, r->identity, r->pixelSize) != 0) {
                 RND_ERROR(r->memory);
                 return 1;
             }
+            last.valid = true;
+            last.objectClass = static_cast<uint32_t>(objectClass);
+            std::memcpy(last.converted, colour, sizeof last.converted);
             continue;
         }
         PmRaster* raster;
@@ -114,6 +132,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
 {
     EsDistributor* distributor = r->distributor;
     const int32_t background = ropLoop ? 0 : 1;
+    LastColour last{};
     for (int32_t y = 0; y < r->height; ++y) {
         EsLineNode* node = ES_GetDistributorLine(distributor);
         if (node == nullptr || node->runCount < 0 || node->runCount > r->maxWidth) {
@@ -130,7 +149,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
         PmDlObject* fresh = rows->rowHeads[y];
         // A row that starts objects or is painted pixel by pixel repeats nothing.
         if (flag != 0 || fresh != nullptr)
-            r->repeatCount = -1;
+            RND_DLRenderer_EndRepeat(r);
         if (flag != 0) {
             const int32_t bytes = ropLoop ? 4 : r->pixelSize;
             if ((!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0) ||
@@ -139,7 +158,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
             fresh = Reverse(fresh);
             OrderActive(r, true);
             if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 ||
-                PrepareNewObjects(r, y, fresh, converter, ropLoop) != 0)
+                PrepareNewObjects(r, y, fresh, converter, ropLoop, last) != 0)
                 return 1;
             r->active = MergeByNumber(r->active, fresh, true);
             if (RND_DLRenderer_PaintRow(r, y, node, flag, ropLoop ? 0 : 1) != 0)
@@ -147,7 +166,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
         } else {
             OrderActive(r, false);
             if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 ||
-                PrepareNewObjects(r, y, fresh, converter, ropLoop) != 0)
+                PrepareNewObjects(r, y, fresh, converter, ropLoop, last) != 0)
                 return 1;
             r->active = MergeByNumber(r->active, fresh, false);
             if (!hasBackground) {
@@ -170,6 +189,7 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
             return 1;
         }
     }
+    RND_DLRenderer_EndRepeat(r);
     return 0;
 }
 

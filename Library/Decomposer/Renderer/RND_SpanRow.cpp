@@ -1,5 +1,6 @@
 #include "RND_SpanRow.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "RND_DLObject.h"
@@ -100,28 +101,47 @@ static int32_t FetchImageRuns(RndDLRenderer* r, int32_t row, EsLineNode* node, b
     return 0;
 }
 
-// The row above's runs again: its objects, all solid rectangles, are stepped and paint the
-// same. One that ends here still paints this row, but the next must be rendered.
-static int32_t RepeatRow(RndDLRenderer* r, EsLineNode* node)
+void RND_DLRenderer_EndRepeat(RndDLRenderer* r)
 {
-    int32_t finished = 0;
-    auto stepOnly = [](PmDlObject*) { return [](int32_t, int32_t) { return true; }; };
-    if (RND_StepList(&r->active, stepOnly, &finished) != 0) {
-        RND_ERROR(r->memory);
-        return 1;
+    r->repeatCount = -1;
+    const int32_t steps = r->repeatSteps;
+    r->repeatSteps = 0;
+    if (steps == 0)
+        return;
+    // Every object is a rectangle with at least this many rows left: only their counters move,
+    // and those that reach their end leave the list as their own step would have taken them.
+    PmDlObject* previous = nullptr;
+    for (PmDlObject *object = r->active, *next = nullptr; object != nullptr; object = next) {
+        next = object->next;
+        object->a = static_cast<uint16_t>(object->a + steps);
+        if (object->a < object->b)
+            previous = object;
+        else if (previous != nullptr)
+            previous->next = next;
+        else
+            r->active = next;
     }
+}
+
+// The row above's runs again. Its objects, all solid rectangles, paint the same until the
+// first of them has painted its last row.
+static void RepeatRow(RndDLRenderer* r, EsLineNode* node)
+{
     node->imageKind = ES_IMAGE_NONE;
     node->runCount = r->repeatCount;
     std::memcpy(node->runs, r->repeatRuns, static_cast<size_t>(r->repeatCount) * sizeof(EsRun));
-    if (finished != 0)
-        r->repeatCount = -1;
-    return 0;
+    ++r->repeatSteps;
+    if (--r->repeatLeft == 0)
+        RND_DLRenderer_EndRepeat(r);
 }
 
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node, int32_t backgroundChoice)
 {
-    if (r->repeatCount >= 0 && r->repeatBackground == backgroundChoice)
-        return RepeatRow(r, node);
+    if (r->repeatCount >= 0 && r->repeatBackground == backgroundChoice) {
+        RepeatRow(r, node);
+        return 0;
+    }
+    RND_DLRenderer_EndRepeat(r);
     RndSpanList* list = r->spans;
     RND_SpanList_Begin(list, node->runs);
     node->imageKind = ES_IMAGE_NONE;
@@ -159,7 +179,6 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
         };
     };
     int32_t finished = 0;
-    r->repeatCount = -1;
     if (RND_StepList(&r->active, paintFor, &finished) != 0) {
         RND_ERROR(r->memory);
         return 1;
@@ -171,10 +190,16 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
         return FetchImageRuns(r, row, node, ropLoop);
     // Solid rectangles all (no raster: the image kind stays none), none ended: the next row
     // paints the same, unless an object starts there.
-    if (rectanglesOnly && finished == 0 && r->repeatRows != 0) {
+    if (rectanglesOnly && finished == 0 && r->active != nullptr && r->repeatRows != 0) {
+        // The rows the objects all still paint; the one with fewest left ends the repeat.
+        int32_t left = INT32_MAX;
+        for (const PmDlObject* object = r->active; object != nullptr; object = object->next)
+            left = std::min(left, object->b - object->a);
         std::memcpy(r->repeatRuns, node->runs, static_cast<size_t>(node->runCount) * sizeof(EsRun));
         r->repeatCount = node->runCount;
         r->repeatBackground = backgroundChoice;
+        r->repeatLeft = left;
+        r->repeatSteps = 0;
     }
     return 0;
 }

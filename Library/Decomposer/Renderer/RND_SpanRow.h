@@ -11,6 +11,9 @@ struct RndDLRenderer;
 // Renders the row of the renderer's active list into node; backgroundChoice 1 takes the
 // converted background run, 0 the list's own. Finished objects leave the active list. 0 or 1.
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* renderer, int32_t row, EsLineNode* node, int32_t backgroundChoice);
+// Gives the active objects the steps of the rows repeated so far and ends the repeat, before
+// a row that starts objects or is painted pixel by pixel, and at the page's end.
+void RND_DLRenderer_EndRepeat(RndDLRenderer* renderer);
 // Inserts the solid stretches of a two-colour or transparent pattern over [x0, x1] of row.
 int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* renderer, const PmPatternRaster* pattern, int32_t row,
                                     int32_t x0, int32_t x1, uint32_t objectClass);

@@ -209,3 +209,46 @@ TEST(RndColourTest, TheBackgroundIsConvertedWithTheTablesBuiltForItsPage)
     EXPECT_EQ(Hex(rig.output.at(1, 15).colour, 4), "00ffff00");
     CST_Destroy(converter);
 }
+
+// Objects of one colour in turn convert it once for the page; an object of another class or
+// of a colour that differs in any byte still converts by its own.
+TEST(RndColourTest, ObjectsConvertByTheirOwnClassAndEveryByteOfTheirColour)
+{
+    {
+        SCOPED_TRACE("gray page, class 1 turns what is not white black");
+        RndRig rig(kWidth, kHeight, 1);
+        UseConversion(rig.converter, 5);
+        rig.converter->classFlags[1] |= CST_NONWHITE_TO_BLACK;
+        DlBuilder list(kWidth, kHeight);
+        const uint32_t red = DlBuilder::Rgb(0xFF, 0, 0);
+        list.rectangle(1, 1, 1, 0, 9, red);
+        list.rectangle(2, 1, 1, 10, 19, red, 1);
+        list.rectangle(3, 1, 1, 20, 29, red);
+        list.rectangle(4, 2, 1, 0, 9, red, 1);
+        list.rectangle(5, 2, 1, 10, 19, red);
+        ASSERT_EQ(rig.render(list.page(), EsPixelFormat{1, 1, 0, 0}), 0);
+        EXPECT_EQ(Hex(rig.output.at(1, 5).colour, 1), "4c");
+        EXPECT_EQ(Hex(rig.output.at(1, 15).colour, 1), "00");
+        EXPECT_EQ(Hex(rig.output.at(1, 25).colour, 1), "4c");
+        EXPECT_EQ(Hex(rig.output.at(2, 5).colour, 1), "00");
+        EXPECT_EQ(Hex(rig.output.at(2, 15).colour, 1), "4c");
+    }
+    {
+        SCOPED_TRACE("four-ink page, colours apart in the cyan byte alone");
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight, 2);
+        const uint8_t inks[4] = INKS;
+        const uint8_t moreCyan[4] = {0x0B, 0x14, 0x1E, 0x28};
+        uint32_t a;
+        uint32_t b;
+        std::memcpy(&a, inks, 4);
+        std::memcpy(&b, moreCyan, 4);
+        list.rectangle(1, 1, 1, 0, 9, a);
+        list.rectangle(2, 1, 1, 10, 19, b);
+        list.rectangle(3, 1, 1, 20, 29, a);
+        ASSERT_EQ(rig.render(list.page(), EsPixelFormat{4, 4, 1, 0}), 0);
+        EXPECT_EQ(Hex(rig.output.at(1, 5).colour, 4), "0a141e28");
+        EXPECT_EQ(Hex(rig.output.at(1, 15).colour, 4), "0b141e28");
+        EXPECT_EQ(Hex(rig.output.at(1, 25).colour, 4), "0a141e28");
+    }
+}

@@ -309,9 +309,9 @@ TEST_F(RndSpanPageTest, AFailingStepStopsThePageAndSaysWhere)
 namespace {
 
 // Rows where rectangles start and end under others that go on, an edge and a pattern among
-// them, a pixel row inside a rectangle's rows (and one ending on it) and one-row rectangles;
-// the page small enough to compare every row.
-void RepeatPage(DlBuilder& list, Tile& tile)
+// them, a pixel row inside a rectangle's rows (and one ending on it), one-row rectangles and
+// one running past the page's end (returned); the page small enough to compare every row.
+PmDlObject* RepeatPage(DlBuilder& list, Tile& tile)
 {
     list.rectangle(1, 10, 10, 10, 20, kRed);      // rows 10..19
     list.rectangle(2, 10, 5, 30, 40, kGreen);     // rows 10..14, ends under 1
@@ -325,47 +325,57 @@ void RepeatPage(DlBuilder& list, Tile& tile)
     list.rectangle(8, 80, 6, 10, 70, kGreen);     // rows 80..85
     list.rectangle(9, 82, 1, 40, 45, kRed, 2);    // row 82 alone
     list.rectangle(10, 83, 1, 40, 45, kRed, 2);   // row 83 alone, the same span again
-    list.rectangle(11, 99, 1, 0, 199, kBlue);     // the last row, the whole row
+    list.rectangle(11, 97, 1, 0, 199, kBlue);     // row 97 alone, the whole row
     list.page().complexPattern = 1;
+    return list.rectangle(13, 95, 10, 150, 160, kRed);  // rows 95..104, past the page's end
 }
 
 }  // namespace
 
 // Rows painted by solid rectangles alone repeat the row above until an object starts or ends:
-// every row as when each is rendered afresh.
+// every row as when each is rendered afresh, in the copy loop and in the raster-operation loop
+// (whose runs are converted after the row is laid).
 TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
 {
     constexpr int32_t kPageWidth = 200;
     constexpr int32_t kPageHeight = 100;
-    std::vector<std::string> afresh;
-    for (const int32_t repeat : {0, 1}) {
-        SCOPED_TRACE(repeat);
-        RndRig rig(kPageWidth, kPageHeight);
-        DlBuilder list(kPageWidth, kPageHeight);
-        Tile tile(1);
-        RepeatPage(list, tile);
-        rig.renderer->renderer->repeatRows = repeat;
-        ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
-        ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
-        for (int32_t y = 0; y < kPageHeight; ++y) {
-            const RndRow& out = rig.output.rows[size_t(y)];
-            ASSERT_EQ(out.check, 0) << "row " << y;
-            // Image runs carry their pixels' address: those rows compare by pixels alone.
-            const std::string seen = (out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
-                                     rig.output.pixels(y, 0, kPageWidth - 1) + " " + rig.output.classes(y);
-            if (repeat == 0)
-                afresh.push_back(seen);
-            else
-                EXPECT_EQ(seen, afresh[size_t(y)]) << "row " << y;
+    for (const int32_t nonCopy : {0, 1}) {
+        SCOPED_TRACE(nonCopy != 0 ? "raster-operation loop" : "copy loop");
+        std::vector<std::string> afresh;
+        for (const int32_t repeat : {0, 1}) {
+            SCOPED_TRACE(repeat);
+            RndRig rig(kPageWidth, kPageHeight);
+            DlBuilder list(kPageWidth, kPageHeight);
+            Tile tile(1);
+            const PmDlObject* pastTheEnd = RepeatPage(list, tile);
+            list.page().nonCopy = nonCopy;
+            rig.renderer->renderer->repeatRows = repeat;
+            ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
+            ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
+            for (int32_t y = 0; y < kPageHeight; ++y) {
+                const RndRow& out = rig.output.rows[size_t(y)];
+                ASSERT_EQ(out.check, 0) << "row " << y;
+                // Image runs carry their pixels' address: those rows compare by pixels alone.
+                const std::string seen = (out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
+                                         rig.output.pixels(y, 0, kPageWidth - 1) + " " + rig.output.classes(y);
+                if (repeat == 0)
+                    afresh.push_back(seen);
+                else
+                    EXPECT_EQ(seen, afresh[size_t(y)]) << "row " << y;
+            }
+            // Stepped on the five rows the page has of it; the others ended with their objects.
+            EXPECT_EQ(pastTheEnd->a, 5);
+            ASSERT_NE(rig.renderer->renderer->active, nullptr);
+            EXPECT_EQ(rig.renderer->renderer->active, pastTheEnd);
+            EXPECT_EQ(rig.renderer->renderer->active->next, nullptr);
+            // Worked by hand where objects start and end.
+            EXPECT_EQ(rig.output.text(14), "0-9:3:ffffff00 10-20:0:0000ff00 21-29:3:ffffff00 30-40:0:00ff0000 "
+                                           "41-199:3:ffffff00");
+            EXPECT_EQ(rig.output.text(15), "0-9:3:ffffff00 10-20:0:0000ff00 21-199:3:ffffff00");
+            EXPECT_EQ(rig.output.text(16), "0-9:3:ffffff00 10-20:0:0000ff00 21-49:3:ffffff00 50-60:1:ff000000 "
+                                           "61-199:3:ffffff00");
+            EXPECT_EQ(rig.output.text(20), "0-199:3:ffffff00");
+            EXPECT_EQ(rig.output.text(84), "0-9:3:ffffff00 10-70:0:00ff0000 71-199:3:ffffff00");
         }
-        EXPECT_EQ(rig.renderer->renderer->active, nullptr);
-        // Worked by hand where objects start and end.
-        EXPECT_EQ(rig.output.text(14), "0-9:3:ffffff00 10-20:0:0000ff00 21-29:3:ffffff00 30-40:0:00ff0000 "
-                                       "41-199:3:ffffff00");
-        EXPECT_EQ(rig.output.text(15), "0-9:3:ffffff00 10-20:0:0000ff00 21-199:3:ffffff00");
-        EXPECT_EQ(rig.output.text(16), "0-9:3:ffffff00 10-20:0:0000ff00 21-49:3:ffffff00 50-60:1:ff000000 "
-                                       "61-199:3:ffffff00");
-        EXPECT_EQ(rig.output.text(20), "0-199:3:ffffff00");
-        EXPECT_EQ(rig.output.text(84), "0-9:3:ffffff00 10-70:0:00ff0000 71-199:3:ffffff00");
     }
 }
