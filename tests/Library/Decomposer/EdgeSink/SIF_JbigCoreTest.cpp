@@ -54,6 +54,14 @@ protected:
         EXPECT_EQ(SIF_JbigEnd(state.get()), 0);
         return out;
     }
+
+    // The coder with runs and replays gives the per-pixel path's bytes and the referee's.
+    void expectBothPathsAndTheReferee(const std::vector<uint8_t>& bits, uint32_t width, uint32_t height)
+    {
+        const std::vector<uint8_t> fast = encode(bits, width, height);
+        EXPECT_EQ(fast, encode(bits, width, height, true));
+        EXPECT_EQ(fast, jbig_referee::encode(bits.data(), width, height));
+    }
 };
 
 // The protected coded data: what lies between the 20-byte header and the final marker.
@@ -330,18 +338,14 @@ TEST_F(JbigCoreTest, RunEdgesCodeToThePlainPathsAndTheRefereesBytes)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", " << c.page.width << " x " << c.page.height);
-        const std::vector<uint8_t> runs = encode(c.page.bits, c.page.width, c.page.height);
-        EXPECT_EQ(runs, encode(c.page.bits, c.page.width, c.page.height, true));
-        EXPECT_EQ(runs, jbig_referee::encode(c.page.bits.data(), c.page.width, c.page.height));
+        expectBothPathsAndTheReferee(c.page.bits, c.page.width, c.page.height);
     }
 }
 
 TEST_F(JbigCoreTest, TextLikePageMatchesTheRefereeOnBothPaths)
 {
     const std::vector<uint8_t> bits = test_pages::bitmap(Kind::Text, 2480, 1200);
-    const std::vector<uint8_t> runs = encode(bits, 2480, 1200);
-    EXPECT_EQ(runs, jbig_referee::encode(bits.data(), 2480, 1200));
-    EXPECT_EQ(runs, encode(bits, 2480, 1200, true));
+    expectBothPathsAndTheReferee(bits, 2480, 1200);
 }
 
 // Stripes end with SDNORM, which keeps the probability states: only the coder's registers start
@@ -421,9 +425,9 @@ TEST_F(JbigCoreTest, RepeatingRowsCodeAlikeOnThePlainPathAndTheReferee)
     cases.push_back({"one white run over the widest row", Page(32768, 6)});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << ", " << c.page.width << " x " << c.page.height);
-        const std::vector<uint8_t> replayed = encode(c.page.bits, c.page.width, c.page.height);
-        ASSERT_EQ(replayed, encode(c.page.bits, c.page.width, c.page.height, true));
-        ASSERT_EQ(replayed, jbig_referee::encode(c.page.bits.data(), c.page.width, c.page.height));
+        expectBothPathsAndTheReferee(c.page.bits, c.page.width, c.page.height);
+        if (HasFailure())
+            return;
     }
 }
 
