@@ -768,11 +768,11 @@ bool codeTextPage(const SjEntries& hb, HB_Handle handle, SjCalls& calls, std::st
 
     bool ok = font("DejaVu Sans", -100);
     ok = CALL(StartFontRegister, nullptr, nullptr, nullptr) == 0 && ok;
-    ok = draw(pangram, 300, 500) && ok;
+    const std::vector<float> advances = SJ_Advances(face, height, weight, pangram);
+    ok = !advances.empty() && SJ_DrawCodes(hb, handle, calls, pangram, 300, 500, advances) == 0 && ok;
     void* first = nullptr;
     int32_t count = 0;
     ok = CALL(GetFontRegister, &first, &count, 0) == 0 && ok;
-    const std::vector<float> advances = SJ_Advances(face, height, weight, pangram);
     int32_t matched = 0;
     int32_t x = 300;
     for (auto* e = static_cast<SjRegisterEntry*>(first); e != nullptr && matched < count && size_t(matched) < advances.size();

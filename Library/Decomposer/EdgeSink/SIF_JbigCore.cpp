@@ -736,10 +736,9 @@ int32_t SIF_JbigEnd(SIF_JbigState* s)
 
 void SIF_JbigEndStripe(SIF_JbigState* s)
 {
-    uint64_t wide = s->c;
-    settle(s, wide, s->ct);
+    // Every completed byte has left already (CT >= 1): C holds the last partial byte alone.
     // Choose C in the final interval with the most trailing zero bits.
-    uint32_t c = uint32_t(wide);
+    uint32_t c = uint32_t(s->c);
     const uint32_t temp = (s->a - 1 + c) & 0xFFFF0000u;
     c = temp < c ? temp + 0x8000 : temp;
     c <<= s->ct;

@@ -57,7 +57,7 @@ struct SIF_JbigState {
     uint8_t* lines[3];
     // Arithmetic coder registers.
     uint32_t a;
-    uint64_t c; // bytes complete while CT <= 0 wait in the bits above 27
+    uint64_t c; // 64 bits: one renormalisation may complete two bytes before they leave
     int32_t ct;
     int32_t held;      // the byte waiting for a possible carry, -1 when none
     uint32_t sc;       // 0xFF bytes held behind it
