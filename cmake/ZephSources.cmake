@@ -8,3 +8,12 @@ function(zeph_glob_sources out)
   endforeach()
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
+
+# A library compiled once for both of its forms: NAME_objects (position-independent) feeds the
+# shared library the system loads and NAME_core, the static library the tests and tools link to
+# reach internals. Usage requirements go on NAME_objects; NAME_core passes them on.
+function(zeph_shared_objects name)
+  add_library(${name}_objects OBJECT ${ARGN})
+  add_library(${name}_core STATIC)
+  target_link_libraries(${name}_core PUBLIC ${name}_objects)
+endfunction()
