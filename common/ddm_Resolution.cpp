@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "DMA_ValueCore.h"
+#include "ddm_Value.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool readShort(BYTE* devmode, WORD id, LONG* value, bool isUnsigned = false)
     BYTE slot[8] = {};
     WORD type = 0;
     DWORD size = 0;
-    if (dma_GetValue(id, devmode, nullptr, &type, &size, slot, nullptr) != DMA_OK)
+    if (ddm_GetValue(id, devmode, nullptr, &type, &size, slot) != DMA_OK)
         return false;
     SHORT v;
     std::memcpy(&v, slot, 2);
@@ -51,8 +51,8 @@ int ddm_LimitResolutionForPaper(BYTE* devmode)
         lowered = 200;
     else
         return 0;
-    if (dma_SetValue(kIdPrintQuality, devmode, nullptr, DDM_TYPE_SHORT, 2, &lowered) != DMA_OK ||
-        dma_SetValue(kIdYResolution, devmode, nullptr, DDM_TYPE_SHORT, 2, &lowered) != DMA_OK)
+    if (ddm_SetValue(kIdPrintQuality, devmode, nullptr, DDM_TYPE_SHORT, 2, &lowered) != DMA_OK ||
+        ddm_SetValue(kIdYResolution, devmode, nullptr, DDM_TYPE_SHORT, 2, &lowered) != DMA_OK)
         return 0;
     return 1;
 }

@@ -8,8 +8,30 @@
 #include "ddm_Context.h"
 #include "util_Message.h"
 #include "util_OsVersion.h"
+#ifdef ZEPH_GRAPHICS_LIBRARY
+#include "acc_Binding.h"
+#endif
 
 namespace {
+
+// The value core: compiled in (user interface) or zephacc through the binding (graphics).
+WORD coreGetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD* type, DWORD* size, void* value, WORD* area)
+{
+#ifdef ZEPH_GRAPHICS_LIBRARY
+    return acc_CoreGetValue(id, devmode, printerData, type, size, value, area);
+#else
+    return dma_GetValue(id, devmode, printerData, type, size, value, area);
+#endif
+}
+
+WORD coreSetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG size, const void* value)
+{
+#ifdef ZEPH_GRAPHICS_LIBRARY
+    return acc_CoreSetValue(id, devmode, printerData, type, size, value);
+#else
+    return dma_SetValue(id, devmode, printerData, type, size, value);
+#endif
+}
 
 constexpr WORD kIdColorMode = 270;
 constexpr WORD kIdTrayMode = 271;
@@ -129,7 +151,7 @@ WORD ddm_GetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD* type, DWORD* 
         return DMA_OK;
     }
     WORD area = 0;
-    const WORD status = dma_GetValue(id, devmode, printerData, type, size, value, &area);
+    const WORD status = coreGetValue(id, devmode, printerData, type, size, value, &area);
     if (status == DMA_OK && type != nullptr && value != nullptr &&
         (*type == DDM_TYPE_STRING || *type == DDM_TYPE_LOGFONT)) {
         ULONGLONG offset = 0;
@@ -144,13 +166,11 @@ WORD ddm_GetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD* type, DWORD* 
 
 WORD ddm_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG size, const void* value)
 {
-    return dma_SetValue(id, devmode, printerData, type, size, value);
+    return coreSetValue(id, devmode, printerData, type, size, value);
 }
 
-int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, ...)
+int ddm_SetValueArgV(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, va_list arguments)
 {
-    va_list arguments;
-    va_start(arguments, size);
     DdmValueSlot slot{};
     if (type == DDM_TYPE_STRING || type == DDM_TYPE_LOGFONT) {
         slot.pointer = va_arg(arguments, void*);
@@ -158,12 +178,20 @@ int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG s
         const int value = va_arg(arguments, int);
         std::memcpy(slot.bytes, &value, sizeof value);
     }
-    va_end(arguments);
     if (devmode == nullptr)
         return -1;
     // The core takes the address of the variable value (of the pointer, for texts).
-    (void)dma_SetValue(id, devmode, printerData, type, size, &slot);
+    (void)coreSetValue(id, devmode, printerData, type, size, &slot);
     return 0;
+}
+
+int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, ...)
+{
+    va_list arguments;
+    va_start(arguments, size);
+    const int result = ddm_SetValueArgV(devmode, printerData, id, type, size, arguments);
+    va_end(arguments);
+    return result;
 }
 
 int ddm_ReadItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value)
@@ -187,7 +215,7 @@ WORD ddm_SetItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG value)
         return DMA_BAD_TYPE;
     DdmValueSlot slot{};
     std::memcpy(slot.bytes, &value, sizeof value);
-    return dma_SetValue(id, devmode, printerData, type, static_cast<LONG>(typeSize), &slot);
+    return coreSetValue(id, devmode, printerData, type, static_cast<LONG>(typeSize), &slot);
 }
 
 LONGLONG ddm_GetTypedValue(BYTE* devmode, BYTE* printerData, WORD id, WORD expectedType)

@@ -3,6 +3,7 @@
 // buffers and their comparison, the custom paper slots, and the small merge routines that turn
 // the merge policy into items and dmFields.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 
 #include "DMA_ItemTable.h"
@@ -48,6 +49,7 @@ WORD ddm_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG siz
 // The value follows as an int (numbers) or a pointer (types 6 and 9). -1 for a null DEVMODE
 // buffer, else 0 whatever the core answered.
 int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, ...);
+int ddm_SetValueArgV(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, va_list arguments);
 // A number item as an integer (sign by its type); 0 when it cannot be read or is a text.
 int ddm_ReadItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value);
 // Writes a number into an item in the item's own type and width; texts and LOGFONTWs refused.

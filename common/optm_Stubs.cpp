@@ -42,3 +42,14 @@ int optm_FreeHandle(OptmHandle* handle)
     GlobalFree(handle);
     return 1;
 }
+
+#ifdef ZEPH_GRAPHICS_LIBRARY
+int optm_Send(OptmHandle** handle, int mode, const void* data)
+{
+    if (handle == nullptr || data == nullptr)
+        return -1;
+    if (*handle == nullptr)
+        return -10;
+    return mode == 1 ? -7 : -9;
+}
+#endif

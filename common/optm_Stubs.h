@@ -14,3 +14,8 @@ int optm_Probe();
 int optm_Submit(DWORD flag, LPCWSTR first, LPCWSTR second, const void* data);
 // Frees the record's buffer and the record: 1, or -1 for null.
 int optm_FreeHandle(OptmHandle* handle);
+#ifdef ZEPH_GRAPHICS_LIBRARY
+// The graphics library's send to the module it does not have: -1 without a handle pointer or
+// data, -10 for an empty handle, -7 for mode 1, -9 for any other mode.
+int optm_Send(OptmHandle** handle, int mode, const void* data);
+#endif

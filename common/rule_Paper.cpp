@@ -82,14 +82,13 @@ bool paperPair(DddPairRef pair, WORD code, int n, DddPair* out)
 
 int comProbe(const RuleSettings* settings)
 {
-#ifdef ZEPH_GRAPHICS_LIBRARY
-    (void)settings;
-    return 0;
-#else
     int found = 0;
+#ifdef ZEPH_GRAPHICS_LIBRARY
+    util_ProbeComComponentStub(settings->context->primary, &found);
+#else
     util_ProbeComComponent(settings->context->primary, &found);
-    return found;
 #endif
+    return found;
 }
 
 }

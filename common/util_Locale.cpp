@@ -77,6 +77,17 @@ int util_IsLetterRegion(int enabled)
     return letterRegion;
 }
 
+#ifdef ZEPH_GRAPHICS_LIBRARY
+int util_SetLetterRegion(int value)
+{
+    if (value != 1 && value != 2)
+        return 0;
+    UtilLockGuard guard(UtilLock::Locale);
+    letterRegion = value;
+    return 1;
+}
+#endif
+
 uint8_t util_GetCountryClass(int fold)
 {
     UtilLockGuard guard(UtilLock::Locale);

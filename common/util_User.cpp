@@ -98,3 +98,13 @@ int util_ProbeComComponent(DddFile* model, int* found)
         CoUninitialize();
     return 1;
 }
+
+#ifdef ZEPH_GRAPHICS_LIBRARY
+int util_ProbeComComponentStub(DddFile* model, int* found)
+{
+    if (model == nullptr || found == nullptr)
+        return 0;
+    *found = 0;
+    return 1;
+}
+#endif

@@ -13,3 +13,8 @@ extern const IID g_utilProbeInterface;
 // found = 1 when the model has capability 43 and the component can be created. 1, or 0 for a
 // missing argument.
 int util_ProbeComComponent(DddFile* model, int* found);
+#ifdef ZEPH_GRAPHICS_LIBRARY
+// The graphics library's probe: the component is never looked for. 0 for a missing argument;
+// else found = 0 and 1.
+int util_ProbeComComponentStub(DddFile* model, int* found);
+#endif

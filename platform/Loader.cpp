@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <set>
@@ -29,6 +30,8 @@ struct DataModule {
 };
 
 std::mutex dataModulesMutex;
+std::atomic<long> libraryLoads;
+std::atomic<long> liveLibraries;
 std::set<const void*>& dataModules()
 {
     static std::set<const void*> table;
@@ -92,7 +95,60 @@ bool findInContainer(const uint8_t* base, size_t available, uint16_t type, uint1
     return false;
 }
 
-// A library's own table: the exported bytes of that library itself, not of one it depends on.
+struct NoteSearch {
+    ElfW(Addr) base;
+    const char* name;
+    const uint8_t* table;
+    size_t size;
+    bool found;
+};
+
+// The resource note among one segment's notes; the padding follows the segment's alignment.
+bool findNote(const uint8_t* at, const uint8_t* end, size_t align, NoteSearch* search)
+{
+    const auto padded = [align](uint32_t n) { return (size_t{n} + align - 1) / align * align; };
+    while (end - at >= 12) {
+        uint32_t head[3];
+        std::memcpy(head, at, sizeof head);
+        const uint8_t* name = at + 12;
+        const uint8_t* desc = name + padded(head[0]);
+        const uint8_t* next = desc + padded(head[1]);
+        if (next > end || next <= at)
+            return false;
+        if (head[2] == kZrsNoteType && head[0] == sizeof(ZRS_NOTE_NAME) &&
+            std::memcmp(name, ZRS_NOTE_NAME, sizeof(ZRS_NOTE_NAME)) == 0 && head[1] >= 8) {
+            int32_t offset;
+            uint32_t size;
+            std::memcpy(&offset, desc, 4);
+            std::memcpy(&size, desc + 4, 4);
+            search->table = desc + offset;
+            search->size = size;
+            search->found = true;
+            return true;
+        }
+        at = next;
+    }
+    return false;
+}
+
+int visitObject(struct dl_phdr_info* info, size_t, void* data)
+{
+    auto* search = static_cast<NoteSearch*>(data);
+    const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    if (info->dlpi_addr != search->base || std::strcmp(name, search->name) != 0)
+        return 0;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum && !search->found; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE)
+            continue;
+        const auto* at = reinterpret_cast<const uint8_t*>(info->dlpi_addr + segment.p_vaddr);
+        findNote(at, at + segment.p_memsz, segment.p_align == 8 ? 8 : 4, search);
+    }
+    return 1;
+}
+
+// A library's own table: the bytes its resource note names in that library's image itself, not
+// in one it depends on.
 bool ownContainer(HMODULE module, const uint8_t** base, size_t* size)
 {
     if (module != nullptr && !isLoadedObject(module))
@@ -103,22 +159,19 @@ bool ownContainer(HMODULE module, const uint8_t** base, size_t* size)
     if (handle == nullptr)
         return false;
     struct link_map* mine = nullptr;
-    bool found = false;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &mine) == 0) {
-        void* table = dlsym(handle, ZRS_TABLE_SYMBOL);
-        void* tableSize = dlsym(handle, ZRS_TABLE_SIZE_SYMBOL);
-        Dl_info info;
-        struct link_map* owner = nullptr;
-        if (table != nullptr && tableSize != nullptr &&
-            dladdr1(table, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) != 0 && owner == mine) {
-            *base = static_cast<const uint8_t*>(table);
-            *size = *static_cast<const uint32_t*>(tableSize);
-            found = true;
-        }
+    NoteSearch search{};
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &mine) == 0 && mine != nullptr) {
+        search.base = mine->l_addr;
+        search.name = mine->l_name != nullptr ? mine->l_name : "";
+        dl_iterate_phdr(visitObject, &search);
     }
     if (module == nullptr)
         dlclose(handle);
-    return found;
+    if (!search.found)
+        return false;
+    *base = search.table;
+    *size = search.size;
+    return true;
 }
 
 bool moduleContainer(HMODULE module, const uint8_t** base, size_t* size)
@@ -195,8 +248,12 @@ HMODULE LoadLibraryA(LPCSTR name)
     if (name == nullptr || name[0] == '\0')
         return nullptr;
     HMODULE module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
+    if (module == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ++libraryLoads;
+    ++liveLibraries;
     return module;
 }
 
@@ -259,7 +316,10 @@ BOOL FreeLibrary(HMODULE module)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return FALSE;
     }
-    return dlclose(module) == 0 ? TRUE : FALSE;
+    if (dlclose(module) != 0)
+        return FALSE;
+    --liveLibraries;
+    return TRUE;
 }
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
@@ -337,4 +397,14 @@ long PLT_LiveDataModules()
 {
     std::lock_guard<std::mutex> guard(dataModulesMutex);
     return static_cast<long>(dataModules().size());
+}
+
+long PLT_LibraryLoads()
+{
+    return libraryLoads;
+}
+
+long PLT_LiveLibraries()
+{
+    return liveLibraries;
 }

@@ -34,3 +34,7 @@ int LoadStringW(HMODULE module, UINT id, LPWSTR buffer, int capacity);
 bool PLT_FindResource(HMODULE module, uint16_t type, uint16_t id, const void** data, uint32_t* length);
 // Containers loaded as data and not yet freed, for tests that count loads and frees.
 long PLT_LiveDataModules();
+// Libraries loaded as code so far in the process, and those loaded and not yet freed, for tests
+// that count how often a library is bound and whether it is let go.
+long PLT_LibraryLoads();
+long PLT_LiveLibraries();

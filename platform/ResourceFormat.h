@@ -1,6 +1,7 @@
 // The resource container: one file format for the user-interface resource file (zephres.zrs),
 // the string libraries a model file names and each driver library's own string table (which the
-// library carries as the exported bytes zeph_resource_table / zeph_resource_table_size).
+// library carries as private bytes, found through a note "ZEPH" of type kZrsNoteType in its image:
+// a 32-bit offset from the offset field itself to the bytes, then their 32-bit size).
 // tools/resource_writer writes it; the loader reads it (Loader.h). All numbers little-endian.
 //
 //   header  16 bytes: "ZRS1", version (1), entry count, total size in bytes
@@ -34,4 +35,5 @@ struct ZrsEntry {
 static_assert(sizeof(ZrsEntry) == 16);
 
 #define ZRS_TABLE_SYMBOL "zeph_resource_table"
-#define ZRS_TABLE_SIZE_SYMBOL "zeph_resource_table_size"
+#define ZRS_NOTE_NAME "ZEPH"
+constexpr uint32_t kZrsNoteType = 0x5253525A; // "ZRSR"

@@ -200,12 +200,12 @@ bool ZRS_Build(std::vector<ZrsItem> items, std::vector<uint8_t>& container, std:
 
 std::string ZRS_CSource(const std::vector<uint8_t>& container)
 {
-    // Declared extern first, where the visibility goes: a const definition alone would have
-    // internal linkage.
+    // The bytes stay private to the library, which exports only its entry points; a note of the
+    // library's image tells the loader where they are (a self-relative offset, so no relocation)
+    // and how many there are.
     std::string out = "// Written by the resource writer; do not edit.\n"
                       "extern \"C\" {\n"
-                      "__attribute__((visibility(\"default\"))) extern const unsigned char " ZRS_TABLE_SYMBOL "[];\n"
-                      "__attribute__((visibility(\"default\"))) extern const unsigned int " ZRS_TABLE_SIZE_SYMBOL ";\n"
+                      "__attribute__((visibility(\"hidden\"))) extern const unsigned char " ZRS_TABLE_SYMBOL "[];\n"
                       "__attribute__((used, aligned(16))) const unsigned char " ZRS_TABLE_SYMBOL "[] = {";
     static const char digits[] = "0123456789abcdef";
     for (size_t i = 0; i < container.size(); ++i) {
@@ -215,7 +215,14 @@ std::string ZRS_CSource(const std::vector<uint8_t>& container)
         out += digits[container[i] & 15];
         out += ',';
     }
-    out += "\n};\n__attribute__((used)) const unsigned int " ZRS_TABLE_SIZE_SYMBOL " = " +
-           std::to_string(container.size()) + "u;\n}\n";
+    out += "\n};\n}\n";
+    out += "__asm__(\".pushsection .note.zeph.resources,\\\"a\\\",@note\\n\"\n"
+           "        \".balign 4\\n\"\n"
+           "        \".long 5, 8, " + std::to_string(kZrsNoteType) + "\\n\"\n"
+           "        \".asciz \\\"" ZRS_NOTE_NAME "\\\"\\n\"\n"
+           "        \".balign 4\\n\"\n"
+           "        \"1: .long " ZRS_TABLE_SYMBOL " - 1b\\n\"\n"
+           "        \".long " + std::to_string(container.size()) + "\\n\"\n"
+           "        \".popsection\\n\");\n";
     return out;
 }

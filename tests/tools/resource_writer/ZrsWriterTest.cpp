@@ -54,10 +54,13 @@ TEST(ZrsWriterTest, MalformedSourcesAreRefusedWithTheLine)
     }
 }
 
-TEST(ZrsWriterTest, TheLibrarySourceExportsTheBytesAndTheirSize)
+// A driver library exports only its entry points: the bytes are hidden and a note names them.
+TEST(ZrsWriterTest, TheLibrarySourceKeepsTheBytesPrivateBehindANote)
 {
     const std::string source = ZRS_CSource({0x5a, 0x00, 0xff});
     EXPECT_NE(source.find("zeph_resource_table[] = {\n    0x5a, 0x00, 0xff,\n};"), std::string::npos) << source;
-    EXPECT_NE(source.find("zeph_resource_table_size = 3u;"), std::string::npos) << source;
-    EXPECT_NE(source.find("visibility(\"default\")"), std::string::npos);
+    EXPECT_NE(source.find("visibility(\"hidden\")"), std::string::npos);
+    EXPECT_EQ(source.find("visibility(\"default\")"), std::string::npos);
+    EXPECT_NE(source.find(".long zeph_resource_table - 1b"), std::string::npos) << source;
+    EXPECT_NE(source.find(".long 3\\n"), std::string::npos) << source;
 }

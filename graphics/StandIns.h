@@ -1,0 +1,30 @@
+// Stand-ins for the subsystems of the graphics library that are not built yet (StandIns.cpp):
+// the bodies of the PDEV, document, escape, font and text calls fail with
+// ERROR_INVALID_PARAMETER, and the drawing translation's operations (xlt_Services.h), the
+// job-monitor client's release and the job-end duties are a recording double. Tests read what it
+// received, in order, and set what it answers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xlt_Services.h"
+
+struct StandInCall {
+    std::string operation;
+    std::vector<intptr_t> arguments; // pointers and numbers as they came
+};
+
+std::vector<StandInCall> StandIns_Calls();
+void StandIns_ClearCalls();
+// The answer of an operation from now on (a status, a BOOL, or 0 to make an allocating one fail);
+// StandIns_ResetAnswers restores every default.
+void StandIns_SetAnswer(const std::string& operation, intptr_t answer);
+void StandIns_ResetAnswers();
+// The double's decomposer session (null before hbb_Start succeeds and after hbb_Stop).
+DecomposerSession* StandIns_Session();
+// Blocks hbb_Alloc handed out and the double has not freed.
+long StandIns_LiveAllocBlocks();
+
+// The job-monitor client's end of a client handle (until the client is built).
+int qmv_Uninitialize(void* handle);
