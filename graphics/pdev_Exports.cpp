@@ -6,6 +6,7 @@
 #include "LastError.h"
 #include "log_Trace.h"
 #include "pdev_Entry.h"
+#include "pdev_Exports.h"
 #include "xlt_Services.h"
 
 #define ZEPHREN_EXPORT extern "C" __attribute__((visibility("default")))

@@ -23,6 +23,7 @@
 #include "ddm_Value.h"
 #include "log_Trace.h"
 #include "rule_Defaults.h"
+#include "BenchAccessor.h"
 #include "support/PaperModel.h"
 #include "support/ScratchDir.h"
 #include "util_Module.h"
@@ -110,9 +111,6 @@ std::string binModel()
 struct Bench {
     Bench()
     {
-        std::error_code error;
-        std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir.path("libzephfixture.so"), error);
-        util_SetModuleHandle(LoadLibraryW(PLT_HostPathToWindows(dir.path("libzephfixture.so")).c_str()));
         std::vector<DdcOutput> outputs;
         std::string message;
         size_t items = 0;
@@ -151,7 +149,7 @@ struct Bench {
         ClosePrinter(printer);
         ClosePrinter(binPrinter);
     }
-    ScratchDir dir;
+    ScratchDir& dir = benchDriverFolder();
     HANDLE printer = nullptr;
     HANDLE binPrinter = nullptr;
     size_t modelBytes = 0;

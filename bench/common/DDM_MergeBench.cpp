@@ -14,6 +14,7 @@
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Merge.h"
+#include "BenchAccessor.h"
 #include "support/PaperModel.h"
 #include "support/ScratchDir.h"
 
@@ -22,6 +23,7 @@ namespace {
 struct MergeBench {
     MergeBench()
     {
+        benchDriverFolder();
         std::vector<DdcOutput> outputs;
         std::string message;
         if (!DDC_Compile(kPaperModel, outputs, message))

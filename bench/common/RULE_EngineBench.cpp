@@ -2,6 +2,8 @@
 // conditions each, a third of them with a paper test.
 #include <benchmark/benchmark.h>
 
+#include "BenchAccessor.h"
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,6 +47,7 @@ std::string description()
 struct Model {
     Model()
     {
+        benchDriverFolder();
         std::vector<DdcOutput> outputs;
         std::string message;
         if (!DDC_Compile(description(), outputs, message))

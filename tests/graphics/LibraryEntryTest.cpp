@@ -1,0 +1,118 @@
+// The library entry and the driver-level bodies, run on the test program's own copy of the graphics
+// library's code.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "DdiEngine.h"
+#include "LastError.h"
+#include "StandIns.h"
+#include "font_GlyphSet.h"
+#include "pdev_Entry.h"
+#include "pdev_Exports.h"
+#include "util_Lock.h"
+#include "util_Module.h"
+
+namespace {
+
+// True when another thread cannot enter the lock while this one holds it.
+bool lockWorks(int index)
+{
+    std::atomic<bool> inside{false};
+    util_EnterLock(index);
+    std::thread other([&] {
+        util_EnterLock(index);
+        inside = true;
+        util_LeaveLock(index);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool blocked = !inside;
+    util_LeaveLock(index);
+    other.join();
+    return blocked && inside;
+}
+
+}
+
+TEST(LibraryEntryTest, AttachKeepsTheHandleAndMakesEveryLockDetachFreesTheSetsFirst)
+{
+    int anchor = 0;
+    HMODULE module = &anchor;
+    const long liveBefore = DDI_LiveEngineBlocks();
+    const long strayBefore = DDI_StrayFrees();
+    EXPECT_EQ(pdev_DllEntry(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    EXPECT_EQ(util_GetModuleHandle(), module);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(lockWorks(i)) << "lock " << i;
+    EXPECT_EQ(pdev_DllEntry(module, DLL_THREAD_ATTACH, nullptr), TRUE);
+    EXPECT_EQ(pdev_DllEntry(module, DLL_THREAD_DETACH, nullptr), TRUE);
+
+    // Two enables: the newer set is the shared one, both live until detach.
+    DRVENABLEDATA data{};
+    ASSERT_EQ(pdev_EnableDriver(0x20000, sizeof data, &data), TRUE);
+    FD_GLYPHSET* first = font_SharedGlyphSet();
+    ASSERT_EQ(pdev_EnableDriver(0x20000, sizeof data, &data), TRUE);
+    FD_GLYPHSET* second = font_SharedGlyphSet();
+    EXPECT_NE(first, second);
+    font_SetDeviceGlyphSet(first);
+    EXPECT_EQ(DDI_LiveEngineBlocks(), liveBefore + 2);
+
+    EXPECT_EQ(pdev_DllEntry(module, DLL_PROCESS_DETACH, nullptr), TRUE);
+    EXPECT_EQ(DDI_LiveEngineBlocks(), liveBefore);
+    EXPECT_EQ(DDI_StrayFrees(), strayBefore);
+    EXPECT_EQ(font_SharedGlyphSet(), nullptr);
+    EXPECT_EQ(font_DeviceGlyphSet(), nullptr);
+    // The locks are gone: entering one no longer excludes anyone.
+    EXPECT_FALSE(lockWorks(4));
+}
+
+TEST(LibraryEntryTest, AGlyphSetThatCannotBeComputedLeavesTheSharedOne)
+{
+    ASSERT_EQ(pdev_DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    DRVENABLEDATA data{};
+    ASSERT_EQ(pdev_EnableDriver(0x20000, sizeof data, &data), TRUE);
+    FD_GLYPHSET* kept = font_SharedGlyphSet();
+    DDI_FailService(DdiService::ComputeGlyphSet, true);
+    EXPECT_EQ(pdev_EnableDriver(0x20000, sizeof data, &data), FALSE);
+    DDI_FailService(DdiService::ComputeGlyphSet, false);
+    EXPECT_EQ(font_SharedGlyphSet(), kept);
+    ASSERT_NE(kept, nullptr);
+    // The ANSI page of 1252: 256 characters; the bytes of 0x80 to 0x9F are not one run.
+    EXPECT_EQ(kept->cGlyphsSupported, 256u);
+    EXPECT_EQ(kept->awcrun[0].wcLow, 0);
+    EXPECT_EQ(kept->awcrun[0].cGlyphs, 128);
+    pdev_DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
+}
+
+// Without its destination surface or its source rectangle the call never reaches its body.
+TEST(LibraryEntryTest, StretchBltRopWithoutSurfaceOrSourceRectangleIsRefusedBeforeTheBody)
+{
+    SURFOBJ surface{};
+    RECTL rect = {0, 0, 8, 8};
+    struct Case {
+        SURFOBJ* target;
+        RECTL* source;
+        BOOL result;
+    };
+    const Case cases[] = {{nullptr, &rect, FALSE}, {&surface, nullptr, FALSE}, {nullptr, nullptr, FALSE},
+                          {&surface, &rect, TRUE}};
+    for (const Case& c : cases) {
+        StandIns_ClearCalls();
+        SetLastError(0);
+        EXPECT_EQ(DrvStretchBltROP(c.target, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rect, c.source,
+                                   nullptr, 0, nullptr, 0xCCCC),
+                  c.result);
+        const auto calls = StandIns_Calls();
+        if (c.result) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].operation, "xlt_BltCore");
+            EXPECT_EQ(calls[0].arguments[0], reinterpret_cast<intptr_t>(c.target));
+            EXPECT_EQ(calls[0].arguments[12], 0xCCCC);
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+}

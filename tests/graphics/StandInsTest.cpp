@@ -1,0 +1,138 @@
+// The recording double of the drawing translation: calls in order with their arguments, answers
+// set by the test, and the few operations whose behaviour the core relies on.
+#include <gtest/gtest.h>
+
+#include "StandIns.h"
+#include "jmon_Client.h"
+
+namespace {
+
+struct StandInsTest : ::testing::Test {
+    void SetUp() override
+    {
+        StandIns_ClearCalls();
+        StandIns_ResetAnswers();
+    }
+    void TearDown() override { StandIns_ResetAnswers(); }
+};
+
+PdevState* somePdev()
+{
+    static int pdev;
+    return reinterpret_cast<PdevState*>(&pdev);
+}
+
+}
+
+TEST_F(StandInsTest, CallsAreRecordedInOrderAndAnswerWhatTheTestSets)
+{
+    StandIns_SetAnswer("gsf_StartPage", -1);
+    StandIns_SetAnswer("xlt_CopyBits", FALSE);
+    GraphicsStateFilter* filter = gsf_Create(somePdev(), 1);
+    ASSERT_NE(filter, nullptr);
+    const LONG size[2] = {2100, 2970};
+    EXPECT_EQ(gsf_StartJob(filter, 2, 1, 5, 2, 0), 0);
+    EXPECT_EQ(gsf_StartPage(filter, size), -1);
+    EXPECT_EQ(xlt_CopyBits(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), FALSE);
+    EXPECT_EQ(xlt_BitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0),
+              TRUE);
+    gsf_Destroy(filter);
+    const auto calls = StandIns_Calls();
+    const std::vector<std::string> names = {"gsf_Create", "gsf_StartJob", "gsf_StartPage", "xlt_CopyBits",
+                                            "xlt_BitBlt", "gsf_Destroy"};
+    ASSERT_EQ(calls.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(calls[i].operation, names[i]);
+    EXPECT_EQ(calls[1].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(filter), 2, 1, 5, 2, 0}));
+    EXPECT_EQ(calls[2].arguments[1], 2100);
+    EXPECT_EQ(calls[2].arguments[2], 2970);
+}
+
+TEST_F(StandInsTest, TheFilterKeepsItsModeAndAxisAsTheCoreExpects)
+{
+    EXPECT_EQ(gsf_Create(nullptr, 1), nullptr);
+    EXPECT_EQ(gsf_Create(somePdev(), 0), nullptr);
+    GraphicsStateFilter* filter = gsf_Create(somePdev(), 3);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(gsf_SwapStateMode(filter, 0), 3);
+    EXPECT_EQ(gsf_SwapStateMode(filter, 2), 0);
+    const float axis[6] = {1.5f, 0, 0, -1.5f, 10, 20};
+    EXPECT_EQ(gsf_StoreAxis(filter, axis), 0);
+    GsfState state{};
+    EXPECT_EQ(gsf_GetState(filter, &state), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(state.axis[i], axis[i]);
+    EXPECT_EQ(state.mode, 2);
+    EXPECT_EQ(state.penKnown, 0);
+    gsf_Destroy(filter);
+}
+
+TEST_F(StandInsTest, TheSessionHoldsThePageBlocksAndTheJobTextsItsAllocationsCount)
+{
+    EXPECT_EQ(StandIns_Session(), nullptr);
+    StandIns_SetAnswer("hbb_Start", -1);
+    EXPECT_EQ(hbb_Start(somePdev()), -1);
+    EXPECT_EQ(StandIns_Session(), nullptr);
+    StandIns_SetAnswer("hbb_Start", 0);
+    ASSERT_EQ(hbb_Start(somePdev()), 0);
+    DecomposerSession* session = StandIns_Session();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->pageParameter.size, 48u);
+    EXPECT_EQ(session->pageDescriptor.size, 20u);
+    EXPECT_EQ(session->resolutionX, 600);
+    EXPECT_EQ(session->resolutionY, 600);
+    LONG counter = 0;
+    const long live = StandIns_LiveAllocBlocks();
+    session->jobHeader = static_cast<JobTextBlock*>(hbb_Alloc(nullptr, &counter, 64));
+    session->jobTrailer = static_cast<JobTextBlock*>(hbb_Alloc(nullptr, &counter, 32));
+    EXPECT_EQ(hbb_Alloc(nullptr, &counter, 0), nullptr);
+    StandIns_SetAnswer("hbb_Alloc", 0);
+    EXPECT_EQ(hbb_Alloc(nullptr, &counter, 8), nullptr);
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(StandIns_LiveAllocBlocks(), live + 2);
+    EXPECT_EQ(session->jobHeader->totalLength, 0u) << "zero-filled";
+    EXPECT_EQ(hbb_Stop(nullptr), 0);
+    EXPECT_EQ(StandIns_Session(), nullptr);
+    EXPECT_EQ(StandIns_LiveAllocBlocks(), live);
+    EXPECT_EQ(hbb_Stop(nullptr), 0);
+}
+
+TEST_F(StandInsTest, MulDivRoundRoundsOnTheFirstDecimal)
+{
+    struct Case {
+        LONG value, multiplier, divisor, integer;
+        float real;
+    };
+    const Case cases[] = {
+        {10, 1, 4, 3, 2.5f},     // 2.5: up
+        {10, 1, 3, 3, 10.0f / 3}, // 3.33
+        {7, 3, 2, 11, 10.5f},
+        {149, 1, 100, 1, 1.49f}, // first decimal 4: down, whatever follows
+        {-10, 1, 4, -3, -2.5f},
+        {4960, 600, 254, 11717, 11716.535f},
+    };
+    for (const Case& c : cases) {
+        LONG integer = 0;
+        float real = 0;
+        EXPECT_EQ(hbb_MulDivRound(c.value, c.multiplier, c.divisor, &integer, &real), 0);
+        EXPECT_EQ(integer, c.integer) << c.value << "*" << c.multiplier << "/" << c.divisor;
+        EXPECT_FLOAT_EQ(real, c.real);
+    }
+    LONG integer = 5;
+    EXPECT_EQ(hbb_MulDivRound(1, 1, 0, &integer, nullptr), -1);
+    EXPECT_EQ(integer, 5);
+}
+
+TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)
+{
+    int client = 0;
+    EXPECT_EQ(jmon_ReleaseClient(nullptr), 6);
+    EXPECT_TRUE(StandIns_Calls().empty()) << "no handle, no call";
+    StandIns_SetAnswer("qmv_Uninitialize", 1);
+    EXPECT_EQ(jmon_ReleaseClient(&client), 1);
+    StandIns_SetAnswer("qmv_Uninitialize", 0);
+    EXPECT_EQ(jmon_ReleaseClient(&client), 3);
+    const auto calls = StandIns_Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].arguments[0], reinterpret_cast<intptr_t>(&client));
+}
