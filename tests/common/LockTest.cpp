@@ -6,26 +6,9 @@
 
 #include "util_Lock.h"
 #include "util_Module.h"
+#include "support/LockProbe.h"
 
 namespace {
-// Whether a second thread is kept out of lock index while this thread holds it. A kept-out
-// thread gets in once the lock is left; the pause only gives a broken lock time to show.
-bool keepsOthersOut(int index)
-{
-    std::atomic<bool> inside{false};
-    util_EnterLock(index);
-    std::thread other([&] {
-        util_EnterLock(index);
-        inside = true;
-        util_LeaveLock(index);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool keptOut = !inside;
-    util_LeaveLock(index);
-    other.join();
-    return keptOut && inside;
-}
-
 // Whether a second thread gets in while this thread holds lock index: it is given ample time,
 // so a loaded machine cannot pass for a lock that keeps others out.
 bool letsOthersIn(int index)

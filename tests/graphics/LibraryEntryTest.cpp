@@ -2,10 +2,6 @@
 // library's code.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "DdiEngine.h"
 #include "LastError.h"
 #include "StandIns.h"
@@ -13,31 +9,12 @@
 #include "pdev_Entry.h"
 #include "pdev_Exports.h"
 #include "util_Lock.h"
+#include "support/LockProbe.h"
 #include "util_Module.h"
-
-namespace {
-
-// True when another thread cannot enter the lock while this one holds it.
-bool lockWorks(int index)
-{
-    std::atomic<bool> inside{false};
-    util_EnterLock(index);
-    std::thread other([&] {
-        util_EnterLock(index);
-        inside = true;
-        util_LeaveLock(index);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool blocked = !inside;
-    util_LeaveLock(index);
-    other.join();
-    return blocked && inside;
-}
-
-}
 
 TEST(LibraryEntryTest, AttachKeepsTheHandleAndMakesEveryLockDetachFreesTheSetsFirst)
 {
+    const HMODULE previous = util_GetModuleHandle();
     int anchor = 0;
     HMODULE module = &anchor;
     const long liveBefore = DDI_LiveEngineBlocks();
@@ -45,7 +22,7 @@ TEST(LibraryEntryTest, AttachKeepsTheHandleAndMakesEveryLockDetachFreesTheSetsFi
     EXPECT_EQ(pdev_DllEntry(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
     EXPECT_EQ(util_GetModuleHandle(), module);
     for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(lockWorks(i)) << "lock " << i;
+        EXPECT_TRUE(keepsOthersOut(i)) << "lock " << i;
     EXPECT_EQ(pdev_DllEntry(module, DLL_THREAD_ATTACH, nullptr), TRUE);
     EXPECT_EQ(pdev_DllEntry(module, DLL_THREAD_DETACH, nullptr), TRUE);
 
@@ -65,12 +42,14 @@ TEST(LibraryEntryTest, AttachKeepsTheHandleAndMakesEveryLockDetachFreesTheSetsFi
     EXPECT_EQ(font_SharedGlyphSet(), nullptr);
     EXPECT_EQ(font_DeviceGlyphSet(), nullptr);
     // The locks are gone: entering one no longer excludes anyone.
-    EXPECT_FALSE(lockWorks(4));
+    EXPECT_FALSE(keepsOthersOut(4));
+    util_SetModuleHandle(previous);
 }
 
 TEST(LibraryEntryTest, AGlyphSetThatCannotBeComputedLeavesTheSharedOne)
 {
-    ASSERT_EQ(pdev_DllEntry(nullptr, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    const HMODULE previous = util_GetModuleHandle();
+    ASSERT_EQ(pdev_DllEntry(previous, DLL_PROCESS_ATTACH, nullptr), TRUE);
     DRVENABLEDATA data{};
     ASSERT_EQ(pdev_EnableDriver(0x20000, sizeof data, &data), TRUE);
     FD_GLYPHSET* kept = font_SharedGlyphSet();
@@ -83,7 +62,7 @@ TEST(LibraryEntryTest, AGlyphSetThatCannotBeComputedLeavesTheSharedOne)
     EXPECT_EQ(kept->cGlyphsSupported, 256u);
     EXPECT_EQ(kept->awcrun[0].wcLow, 0);
     EXPECT_EQ(kept->awcrun[0].cGlyphs, 128);
-    pdev_DllEntry(nullptr, DLL_PROCESS_DETACH, nullptr);
+    pdev_DllEntry(previous, DLL_PROCESS_DETACH, nullptr);
 }
 
 // Without its destination surface or its source rectangle the call never reaches its body.

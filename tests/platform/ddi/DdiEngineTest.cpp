@@ -1,11 +1,13 @@
 // The engine services the graphics library calls, as the harness plays them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "CodePage.h"
 #include "DdiEngine.h"
 #include "DdiHarness.h"
+#include "Path.h"
 
 namespace {
 
