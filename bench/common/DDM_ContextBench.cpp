@@ -182,7 +182,17 @@ BENCHMARK(BM_DdmOpenContext)->Unit(benchmark::kMillisecond);
 
 void BM_DdmGetValue(benchmark::State& state)
 {
+    benchDriverFolder();
     std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printer(DDM_PRINTERDATA_SIZE);
+    {
+        WORD type;
+        DWORD size;
+        DdmValueSlot slot;
+        if (ddm_GetValue(20, devmode.data(), printer.data(), &type, &size, &slot) != DMA_OK) {
+            state.SkipWithError("the value core is not bound");
+            return;
+        }
+    }
     std::vector<WORD> ids;
     const DdmGroup* groups = ddm_GroupTable();
     for (int g = 0; g < kDdmGroupCount; ++g)
