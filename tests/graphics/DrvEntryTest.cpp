@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LastError.h"
+#include "Loader.h"
 #include "ZephrenFolder.h"
 #include "support/DynamicSymbols.h"
 
@@ -48,6 +49,20 @@ TEST(DrvEntryTest, TheLibraryExportsExactlyTheDriverEntryPoints)
         expected.insert(row.name);
     ASSERT_EQ(expected.size(), 28u);
     EXPECT_EQ(exportedFunctionNames(ZEPHREN_PATH), expected);
+}
+
+// The library's own string table, found without any export of its own: the accessor it binds and
+// the resource file.
+TEST(DrvEntryTest, TheLibraryCarriesItsOwnStrings)
+{
+    LoadedZephren zephren;
+    ASSERT_TRUE(zephren.ok);
+    WCHAR text[64];
+    ASSERT_GT(LoadStringW(zephren.driver.module, 32766, text, 64), 0);
+    EXPECT_EQ(std::u16string(text), u"libzephacc.so");
+    ASSERT_GT(LoadStringW(zephren.driver.module, 32767, text, 64), 0);
+    EXPECT_EQ(std::u16string(text), u"zephres.zrs");
+    EXPECT_EQ(LoadStringW(zephren.driver.module, 1, text, 64), 0);
 }
 
 TEST(DrvEntryTest, EnablingHandsBackTheTwentyFiveRowsInTableOrder)
