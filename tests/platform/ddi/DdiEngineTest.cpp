@@ -74,7 +74,9 @@ TEST(DdiEngineTest, RangesOutsideTheBytesAndSwitchedFailuresGiveNoSet)
     DDI_FailService(DdiService::ComputeGlyphSet, true);
     EXPECT_EQ(EngComputeGlyphSet(0, 0, 256), nullptr);
     DDI_FailService(DdiService::ComputeGlyphSet, false);
-    EXPECT_NE(EngComputeGlyphSet(0, 0, 256), nullptr) << "left for the process; counted live";
+    FD_GLYPHSET* again = EngComputeGlyphSet(0, 0, 256);
+    EXPECT_NE(again, nullptr);
+    EngFreeMem(again);
 }
 
 TEST(DdiEngineTest, FreeingABlockTwiceOrAForeignOneIsCountedNotDone)
