@@ -95,12 +95,12 @@ TEST_F(JobOutputTest, AJobWritesExactlyItsHeaderAndTrailerThroughEachOutputKind)
 TEST_F(JobOutputTest, TheTrailerFollowsTheEndOfBothEngines)
 {
     runJob("H", "T");
-    StandInLog& log = StandIns_Log();
+    SpyLog& log = SpyLog_Get();
     const EdgeSinkSpy& spy = EdgeSinkSpy_Get();
     ASSERT_GE(log.callCount, 2);
     // The edge sink's job ended just before the Imager's, which ends the Renderer's job last.
     EXPECT_EQ(spy.endJobAtImagerCall, log.callCount - 1);
-    EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::RendererEndJob);
+    EXPECT_EQ(log.calls[log.callCount - 1], SpyCall::RendererEndJob);
     EXPECT_EQ(spy.endJobValues[0] | spy.endJobValues[1] | spy.endJobValues[2], 0);
     EXPECT_EQ(spy.jobLocation.handle, hbtest::pathHandle(outputPath_));
     EXPECT_EQ(spy.jobLocation.secondDescriptor, -1);
@@ -238,6 +238,7 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
     const Case cases[] = {
         {"all zero", 0, 0, 0, 0},
         {"Varnel formatter with an encoder option no coder takes", 0x6200, 0, 0x2001, 8, 2},
+        {"Varnel formatter with option 4: four streams where a page announces one", 0x6200, 0, 0x2001, 8, 4},
         {"KWM formatter of one-bit planes without its halftone filter", 0x6201, 0, 0x2101, 1},
         {"OVRA2 formatter with the DUZI2 encoder", 0x6100, 0, 0x2002, 8},
         {"OVRA formatter with one-bit planes", 0, 0, 1, 1},
@@ -343,10 +344,10 @@ TEST_F(PerPageOutputTest, ASecondStartPageIsRefusedBeforeItTouchesThePageInProgr
 
 TEST_F(PerPageOutputTest, APageThatFailsToStartOrEndLeavesNoFileOpen)
 {
-    StandIns_Log().fontStartPageResult = 1;  // the Imager's page fails to start
+    SpyLog_Get().fontStartPageResult = 1;  // the Imager's page fails to start
     EXPECT_EQ(startPage(dir_ + "page.prn"), -1);
     EXPECT_EQ(openDescriptors(), descriptors_ + kListSpool);
-    StandIns_Log().fontStartPageResult = 0;
+    SpyLog_Get().fontStartPageResult = 0;
     // The Imager holds such a page until it is ended.
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
     EXPECT_EQ(openDescriptors(), descriptors_);
