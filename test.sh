@@ -24,6 +24,22 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
+# Each test program once more whole in one process, its tests shuffled with fixed seeds: a test
+# that passes only in some order (state a fixture leaves behind, a library kept loaded) fails
+# here, where ctest's one process per test cannot see it. A failing run names its program and
+# seed; its output is in build/shuffled/.
+mkdir -p build/shuffled
+for seed in 1 2 3; do
+  for program in build/tests/*_tests; do
+    name=$(basename "$program")
+    if ! (cd build/tests && ZEPH_BUILD_DIR="$PWD/.." "./$name" --gtest_shuffle --gtest_random_seed="$seed" \
+            >"../shuffled/$name-$seed.txt" 2>&1); then
+      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build/shuffled/$name-$seed.txt"
+      exit 1
+    fi
+  done
+done
+
 # The 32-bit accessor (libzephacc32.so) and its tests, built alone with a 32-bit GoogleTest; on a
 # kernel that cannot run 32-bit programs the tests run under qemu-i386.
 cmake -S cmake/accessor32 -B build-32 -DCMAKE_BUILD_TYPE=Release
