@@ -238,7 +238,6 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
     const Case cases[] = {
         {"all zero", 0, 0, 0, 0},
         {"Varnel formatter with an encoder option no coder takes", 0x6200, 0, 0x2001, 8, 2},
-        {"Varnel formatter with option 4: four streams where a page announces one", 0x6200, 0, 0x2001, 8, 4},
         {"KWM formatter of one-bit planes without its halftone filter", 0x6201, 0, 0x2101, 1},
         {"OVRA2 formatter with the DUZI2 encoder", 0x6100, 0, 0x2002, 8},
         {"OVRA formatter with one-bit planes", 0, 0, 1, 1},
@@ -264,6 +263,35 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
         EXPECT_FALSE(isLoaded(ZRES_PATH));
         TearDown();
         SetUp();
+    }
+}
+
+// Mend: option 4 had the Varnel formatter's encoder write four streams where a page announces
+// one (or five); such a format now fails HB_Initialize and leaves nothing, while the options of
+// one and five streams build. The pool is large enough for five streams' coders.
+TEST_F(JobOutputTest, AVarnelFormatOfFourStreamsFailsInitializeAndLeavesNothing)
+{
+    for (int32_t option : {1, 5, 4}) {
+        SCOPED_TRACE(option);
+        blocks_->init.poolArenaSize = 0x1000000;
+        HB_FormatBlock& format = blocks_->format;
+        format.formatterId = 0x6200;
+        format.filterIds[0] = 0;
+        format.encoderId = 0x2001;
+        format.encoderOption = option;
+        format.planeA[0] = 8;
+        const int descriptors = openDescriptors();
+        handle_ = initialize();
+        if (option != 4) {
+            ASSERT_NE(handle_, nullptr);
+            EXPECT_EQ(HB_Finalize(handle_), 0);
+            handle_ = nullptr;
+        }
+        EXPECT_EQ(handle_, nullptr);
+        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_TRUE(entriesOf(tmp_).empty());
+        EXPECT_FALSE(isLoaded(ZSPOOL_PATH));
+        EXPECT_FALSE(isLoaded(ZRES_PATH));
     }
 }
 
