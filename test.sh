@@ -72,6 +72,24 @@ stage "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
+# Each test program once more whole in one process, its tests shuffled with fixed seeds: a test
+# that passes only in some order (state a fixture leaves behind, a library kept loaded) fails
+# here, where ctest's one process per test cannot see it. A failing run names its program and
+# seed; its output is in build-asan/shuffled/.
+stage "shuffled tests"
+mkdir -p build-asan/shuffled
+for seed in 1 2 3; do
+  for program in build-asan/tests/*_tests; do
+    name=$(basename "$program")
+    if ! (cd build-asan/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
+      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-asan/shuffled/$name-$seed.txt"
+      exit 1
+    fi
+  done
+done
+
 # What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
 # keeps the build short), each for a bounded time: the model-file loader seeded with the test
 # models; the constraint check and the device capabilities; the accessor's document-property split, user-setting record and stored-text decoding;

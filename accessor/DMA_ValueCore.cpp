@@ -82,6 +82,17 @@ DWORD textBytesWithin(const BYTE* text, DWORD capacity)
     return 0;
 }
 
+// A flag's value is set when any byte of it is: 256 is as true as 1. At most the four bytes of
+// a BOOL are read, and at least the first one whatever size is given.
+bool flagValueSet(const BYTE* value, LONG size)
+{
+    const LONG bytes = size < 1 ? 1 : size > 4 ? 4 : size;
+    for (LONG i = 0; i < bytes; ++i)
+        if (value[i] != 0)
+            return true;
+    return false;
+}
+
 // Bytes of a caller's text with terminator, scanning at most capacity / 2 + 1 characters; a
 // longer text reports more than the capacity. The text may sit at an odd address (another
 // item's field).
@@ -306,6 +317,9 @@ WORD dma_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG siz
             return DMA_FAILED;
         if (size < 0 || DWORD(size) > item.capacity)
             return DMA_TOO_LONG;
+        // A whole LOGFONTW is copied: a smaller record would be read past its end.
+        if (DWORD(size) < DDM_LOGFONTW_SIZE)
+            return DMA_BAD_SIZE;
         source = font;
         length = DDM_LOGFONTW_SIZE;
     } else {
@@ -326,9 +340,13 @@ WORD dma_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG siz
         DWORD lane = colourLaneMask(id);
         storeDword(item.address, (loadDword(item.address) & ~lane) | (loadDword(given) & lane));
     } else if (isFlag) {
-        bool set = id == kIdInvertedFlag ? (given[0] & 1) == 0 : given[0] != 0;
+        bool set = id == kIdInvertedFlag ? (given[0] & 1) == 0 : flagValueSet(given, size);
         DWORD word = loadDword(item.address);
         storeDword(item.address, set ? word | mask : word & ~mask);
+    } else if (type == DDM_TYPE_STRING) {
+        // The rest of the field is cleared, so no tail of an earlier, longer text stays stored.
+        std::memmove(item.address, source, length);
+        std::memset(item.address + length, 0, item.capacity - length);
     } else {
         // A value given in the wider alternative type keeps its low-order bytes.
         std::memcpy(item.address, source, length);

@@ -1,7 +1,9 @@
 // Reading and writing settings by id through the value core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,15 +243,27 @@ TEST_F(ValueCoreTest, ColourBytesReplaceOnlyTheirLane)
     EXPECT_EQ(dwordAt(356), 0xA1B212D4u);
 }
 
-TEST_F(ValueCoreTest, FlagsTakeTheFirstByteOfWhateverSizeIsGiven)
+// Mend: a flag is set when any byte of its value is (256 used to clear it, as only the first
+// byte was read); the bytes read are those of the size given, at most four, at least one.
+TEST_F(ValueCoreTest, FlagsAreSetByAnyByteOfTheirValue)
 {
-    devmode[288] = 0xFF;
-    const DWORD v = 0x100;
-    EXPECT_EQ(dma_SetValue(0x501, dm(), pd(), DDM_TYPE_BOOL, 4, &v), DMA_OK);
-    EXPECT_EQ(devmode[288], 0xFE);
+    const struct {
+        DWORD value;
+        LONG size;
+        bool set;
+    } cases[] = {
+        {0, 4, false},       {1, 4, true},        {256, 4, true},  {0x10000, 4, true}, {0x1000000, 4, true},
+        {0x10000, 2, false}, {256, 2, true},      {256, 1, false}, {1, 0, true},       {0x10000, 7, true},
+    };
+    for (const auto& c : cases) {
+        BYTE value[8] = {};
+        std::memcpy(value, &c.value, 4);
+        devmode[288] = c.set ? 0 : 1; // bit 0 of word 288 is flag 0x501
+        EXPECT_EQ(dma_SetValue(0x501, dm(), pd(), DDM_TYPE_BOOL, c.size, value), DMA_OK) << c.value;
+        EXPECT_EQ(devmode[288], c.set ? 1 : 0) << c.value << " of size " << c.size;
+        EXPECT_EQ(get(0x501).value, c.set ? 1u : 0u) << c.value;
+    }
     const BYTE one[8] = {1};
-    EXPECT_EQ(dma_SetValue(0x501, dm(), pd(), DDM_TYPE_BOOL, 2, one), DMA_OK);
-    EXPECT_EQ(devmode[288], 0xFF);
     EXPECT_EQ(dma_SetValue(0x520, dm(), pd(), DDM_TYPE_BOOL, 7, one), DMA_OK);
     EXPECT_EQ(devmode[291], 0x80);
     Read r = get(0x520);
@@ -317,15 +331,29 @@ TEST_F(ValueCoreTest, TextsMustFitCapacityAndTheGivenSize)
     EXPECT_EQ(setText(297, u"ab", 5), DMA_TOO_LONG);
 }
 
-TEST_F(ValueCoreTest, TextWriteLeavesTheBytesBehindTheTerminator)
+// Mend: a shorter text clears its field behind the terminator, so no tail of the earlier text
+// stays in the stored DEVMODE or PrinterData; nothing outside the field changes.
+TEST_F(ValueCoreTest, ATextClearsItsFieldBehindTheTerminator)
 {
     std::fill(devmode.begin(), devmode.end(), 0x5A);
-    EXPECT_EQ(setText(259, u"Model", 64), DMA_OK);  // capacity 64 at 224
+    EXPECT_EQ(setText(259, std::u16string(31, u'L'), 64), DMA_OK); // capacity 64 at 224
+    EXPECT_EQ(setText(259, u"Model", 64), DMA_OK);
     const char16_t expected[] = u"Model";
     EXPECT_EQ(std::memcmp(dm() + 224, expected, 12), 0);
     for (size_t b = 236; b < 288; ++b)
-        ASSERT_EQ(devmode[b], 0x5A) << b;
+        ASSERT_EQ(devmode[b], 0) << b;
     EXPECT_EQ(devmode[223], 0x5A);
+    EXPECT_EQ(devmode[288], 0x5A);
+    // The odd capacity 49 of item 329 is cleared to its last byte; a printer-wide text alike.
+    EXPECT_EQ(setText(329, u"ab", 49), DMA_OK);
+    for (size_t b = 693 + 6; b < 693 + 49; ++b)
+        ASSERT_EQ(devmode[b], 0) << b;
+    EXPECT_EQ(devmode[693 + 49], 0x5A);
+    std::fill(printer.begin(), printer.end(), 0x5A);
+    EXPECT_EQ(setText(0x1401, u"P", 66), DMA_OK); // capacity 66 at 18
+    for (size_t b = 18 + 4; b < 18 + 66; ++b)
+        ASSERT_EQ(printer[b], 0) << b;
+    EXPECT_EQ(printer[18 + 66], 0x5A);
 }
 
 TEST_F(ValueCoreTest, TextReadsGiveOffsetAreaAndLengthWithTerminator)
@@ -373,6 +401,20 @@ TEST_F(ValueCoreTest, LogfontsMoveWholeAndRespectTheirCapacity)
     for (int i = 0; i < 92; ++i)
         font[i] = BYTE(i + 1);
     const BYTE* p = font;
+    // Mend: a record smaller than a LOGFONTW is refused before any of it is read (each is
+    // given from a buffer of exactly its size, which ASan would see read past).
+    for (LONG size : {0, 28, 91}) {
+        std::unique_ptr<BYTE[]> shorter(new BYTE[size_t(size)]); // not null even when empty
+        std::fill_n(shorter.get(), size, BYTE(0xAB));
+        const BYTE* q = shorter.get();
+        EXPECT_EQ(dma_SetValue(304, dm(), pd(), DDM_TYPE_LOGFONT, size, &q), DMA_BAD_SIZE) << size;
+        EXPECT_EQ(std::count(devmode.begin(), devmode.end(), 0), long(devmode.size())) << size;
+    }
+    std::vector<BYTE> exact(font, font + 92);
+    const BYTE* e = exact.data();
+    EXPECT_EQ(dma_SetValue(304, dm(), pd(), DDM_TYPE_LOGFONT, 92, &e), DMA_OK);
+    EXPECT_EQ(std::memcmp(dm() + 588, font, 92), 0);
+    std::fill(devmode.begin() + 588, devmode.begin() + 680, 0);
     EXPECT_EQ(dma_SetValue(304, dm(), pd(), DDM_TYPE_LOGFONT, 93, &p), DMA_TOO_LONG);
     EXPECT_EQ(dma_SetValue(304, dm(), pd(), DDM_TYPE_WORD, 2, &p), DMA_BAD_TYPE);
     EXPECT_EQ(dma_SetValue(304, dm(), pd(), DDM_TYPE_LOGFONT, 92, &p), DMA_OK);

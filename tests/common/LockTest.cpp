@@ -45,6 +45,8 @@ TEST(LockTest, TheUserInterfaceLibraryHasSevenLocksWithItsOwnRoles)
 
 TEST(LockTest, AttachCreatesEveryLockThenStoresTheModuleAndDetachDeletesThem)
 {
+    // The module handle is the process's: the tests after this one find it as it was.
+    const HMODULE before = util_GetModuleHandle();
     HMODULE marker = reinterpret_cast<HMODULE>(0x1234);
     ASSERT_EQ(util_AttachProcess(marker), 1);
     EXPECT_EQ(util_GetModuleHandle(), marker);
@@ -53,7 +55,7 @@ TEST(LockTest, AttachCreatesEveryLockThenStoresTheModuleAndDetachDeletesThem)
     util_DetachProcess();
     // Deleted locks are ignored: nobody is kept out any more.
     EXPECT_TRUE(letsOthersIn(0));
-    util_SetModuleHandle(nullptr);
+    util_SetModuleHandle(before);
 }
 
 TEST(LockTest, LocksAreRecursiveAndUnknownIndexesAreIgnored)

@@ -20,6 +20,14 @@ int32_t failed(EsDistributor* d, int32_t line, int32_t result)
     return result;
 }
 
+// A row handed out and never handed on (its page failed while it was painted) goes back to
+// the pool, re-read rows included: otherwise every such page keeps a node for good.
+void giveBackHeldNode(EsDistributor* d)
+{
+    ES_PutLineNode(d->pool, d->currentNode);
+    d->currentNode = nullptr;
+}
+
 }
 
 EsDistributor* ES_CreateDistributor(const EdgeSinkSpec* spec1, EsFormatter* outputFormatter,
@@ -127,7 +135,7 @@ int32_t ES_DistributorStartPage(EsDistributor* d, int32_t pass, uint8_t* outputB
     } else {
         return failed(d, 264, -1);
     }
-    d->currentNode = nullptr;
+    giveBackHeldNode(d);
     if (d->decoder != nullptr)
         ES_SetOVRADecoderOps(d->decoder, &d->spec2);
 
@@ -169,31 +177,40 @@ int32_t ES_PutDistributorLine(EsDistributor* d)
     return result != 0 ? failed(d, 429, result) : 0;
 }
 
+// Every step runs whatever an earlier one answered, so the formatter's page is ended (and a
+// re-read page's rows are given back) even when the decoder fails; the first failure is the
+// answer.
 int32_t ES_DistributorEndPage(EsDistributor* d)
 {
     if (d == nullptr)
         return -1;
     int32_t previous = d->state;
     d->state = ES_DIST_BETWEEN;
+    giveBackHeldNode(d);
     int32_t result = -1;
+    int32_t first = 0;
+    auto note = [&](int32_t answer, int32_t line) {
+        result = answer;
+        if (answer == 0)
+            return;
+        ES_ReportFailure(d->context, modulePath, line);
+        if (first == 0)
+            first = answer;
+    };
     if (d->reread && d->decoder != nullptr) {
-        result = d->decoder->EndPage(d->decoder);
-        if (result != 0)
-            return failed(d, 337, result);
+        const int32_t ended = d->decoder->EndPage(d->decoder);
+        note(ended, 337);
+        if (ended != 0)
+            (void)ES_AbandonOVRAPage(d->decoder); // its reference row goes back too
         d->decoder->Reset(d->decoder);
     }
-    if (EsFormatter* f = d->current) {
-        result = f->EndPage(f);
-        if (result != 0)
-            return failed(d, 346, result);
-    }
+    if (EsFormatter* f = d->current)
+        note(f->EndPage(f), 346);
     if (previous == ES_DIST_INTERMEDIATE) {
         EsFormatter* f = d->intermediateFormatter;
-        result = f->EndPlane(f, 0);
-        if (result != 0)
-            return failed(d, 355, result);
+        note(f->EndPlane(f, 0), 355);
     }
-    return result;
+    return first != 0 ? first : result;
 }
 
 int32_t ES_ReadBigEndian32(int fd)

@@ -19,45 +19,54 @@ int32_t startPage(EsEncoder* e, int32_t width, int32_t height, const EsPixelForm
     return ES_StartNullPage(asNull(e), width, height, format, modulePath, lines, 248);
 }
 
+// Every way out gives the node back: a row that cannot be written is dropped, not kept.
 int32_t encodeLine(EsEncoder* e, EsLineNode* node)
 {
     EsNullEncoder* n = asNull(e);
     ++n->lines;
-    if (n->selectedFormat == nullptr || ES_ConvertLineNode(node, n->selectedFormat->components) != 0)
-        return -1;
-    if (n->output->Write(n->output, node->pixels, n->rowBytes) != n->rowBytes)
-        return -1;
+    const bool written = node != nullptr && n->selectedFormat != nullptr &&
+                         ES_ConvertLineNode(node, n->selectedFormat->components) == 0 &&
+                         n->output->Write(n->output, node->pixels, n->rowBytes) == n->rowBytes;
     ES_PutLineNode(n->pool, node);
+    if (!written)
+        return -1;
     n->pageBytes += n->rowBytes;
     return n->rowBytes;
+}
+
+// The bytes of the buffer's row written to the output (its planes to the plane streams); -1
+// when a stream takes fewer.
+int32_t writeBuffer(EsNullEncoder* n, const EsPlaneBuffer* buffer)
+{
+    if (n->inputFormat == ES_FORMAT_INTERLEAVED)
+        return n->output->Write(n->output, buffer->planes[0], n->rowBytes) == n->rowBytes ? n->rowBytes : -1;
+    if (n->inputFormat != ES_FORMAT_PLANAR)
+        return 0;
+    int32_t components = n->selectedFormat != nullptr ? n->selectedFormat->components : 0;
+    // Every component needs its own plane stream and its own plane row.
+    if (components < 1 || components > 4 || ES_StreamPlaneCount(n->output) < components)
+        return -1;
+    int32_t result = 0;
+    for (int32_t i = 0; i < components; ++i) {
+        EsStream* plane = ES_StreamPlane(n->output, i);
+        if (buffer->planes[i] == nullptr || plane->Write(plane, buffer->planes[i], n->rowBytes) != n->rowBytes)
+            return -1;
+        result += n->rowBytes;
+    }
+    return result;
 }
 
 int32_t encodeBuffer(EsEncoder* e, EsPlaneBuffer* buffer)
 {
     EsNullEncoder* n = asNull(e);
     ++n->lines;
-    int32_t result = 0;
-    if (n->inputFormat == ES_FORMAT_INTERLEAVED) {
-        if (n->output->Write(n->output, buffer->planes[0], n->rowBytes) != n->rowBytes)
-            return -1;
-        result = n->rowBytes;
-    } else if (n->inputFormat == ES_FORMAT_PLANAR) {
-        int32_t components = n->selectedFormat != nullptr ? n->selectedFormat->components : 0;
-        // Every component needs its own plane stream and its own plane row.
-        if (components < 1 || components > 4 || ES_StreamPlaneCount(n->output) < components)
-            return -1;
-        for (int32_t i = 0; i < components; ++i) {
-            EsStream* plane = ES_StreamPlane(n->output, i);
-            if (buffer->planes[i] == nullptr || plane->Write(plane, buffer->planes[i], n->rowBytes) != n->rowBytes)
-                return -1;
-            result += n->rowBytes;
-        }
-    }
+    const int32_t result = buffer != nullptr ? writeBuffer(n, buffer) : -1;
     ES_PutPlaneBuffer(n->pool, buffer);
+    if (result < 0)
+        return -1;
     n->pageBytes += n->rowBytes;
     return result;
 }
-
 
 }
 

@@ -20,7 +20,6 @@
 #include "SIF_ES_BostrelEncoder.h"
 #include "SIF_ES_EdgeSinkVarnel.h"
 #include "SIF_ES_FilterHalftone.h"
-#include "StandIns.h"
 
 namespace {
 

@@ -26,8 +26,16 @@ constexpr SifKnownFilter filterOrder[] = {
 };
 
 constexpr SifSpecRuleLines ruleLines = {327, 332, 336, 342, 348, 357, 365};
+constexpr int32_t optionRuleLine = 370;
 
 constexpr int32_t headerBytes = 32;
+
+// A page announces one data stream or five; any other option would have the encoder write a
+// count of streams the printer is not told of.
+bool optionAccepted(int32_t option)
+{
+    return option == 0 || option == 1 || option == 5;
+}
 
 SIF_VarnelFormatter* asVarnel(EsFormatter* f)
 {
@@ -57,7 +65,7 @@ int32_t sizeLimit(const SIF_VarnelFormatter* v)
 SifPageCodes pageCodes(const SIF_VarnelFormatter* v)
 {
     SifPageCodes codes{};
-    codes.pageNumber = v->pageCount;
+    codes.pageNumber = v->pagesSent + 1;
     codes.width = uint32_t(v->width);
     codes.height = uint32_t(v->height);
     codes.compression = v->spec.encoderId == ovra2Encoder ? 1 : 4;
@@ -89,6 +97,7 @@ int32_t startJob(EsFormatter* f, const HB_OutputLocation*, int32_t, int32_t)
 {
     SIF_VarnelFormatter* v = asVarnel(f);
     v->pageCount = 0;
+    v->pagesSent = 0;
     SIF_ResetLongPageBlock(v->page);
     return v->stage->StartJob(v->stage);
 }
@@ -97,7 +106,7 @@ int32_t endJob(EsFormatter* f, int32_t, int32_t, int32_t)
 {
     SIF_VarnelFormatter* v = asVarnel(f);
     (void)v->stage->EndJob(v->stage);
-    if (v->pageCount == 0)
+    if (v->pagesSent == 0)
         return 0;
     return SIF_WriteCommand(v->sink, SIF_CMD_JOB_END) == 0 ? 0 : -1;
 }
@@ -135,12 +144,9 @@ int32_t startPage(EsFormatter* f, uint8_t*, int32_t, int32_t width, int32_t heig
     if (started != 0)
         return started;
     const int32_t mode = colourPlane(v) ? SIF_RecompressionMode(v->spec.encoderId, v->streams, *format) : 0;
-    const int32_t staged = v->stage->StartPage(v->stage, width, height, mode, limit);
-    if (staged != 0)
-        return staged;
-    if (v->pageCount == 1 && SIF_WriteJobAttributes(v->sink, v->attribute81, 7, 1) != 0)
-        return -1;
-    return SIF_WriteLongPageAttributes(v->sink, v->page, pageCodes(v)) == 0 ? 0 : -1;
+    // The page's lists wait for its end, so a page that never completes leaves no trace in the
+    // stream and the job stays readable.
+    return v->stage->StartPage(v->stage, width, height, mode, limit);
 }
 
 // The sizes of the page's streams as the readers find them, logged; -1 when they cannot be
@@ -215,9 +221,14 @@ int32_t endPage(EsFormatter* f)
         total += uint32_t(4 * v->streams + 28);
     if (const int32_t staged = endStagePage(v, 0); staged < 0)
         return staged;
-    if (writeBlockHeader(v, sizes, total) != 0)
-        return -1;
     HB_OutputSink* sink = v->sink;
+    int32_t failed = 0;
+    if (v->pagesSent == 0)
+        failed += SIF_WriteJobAttributes(sink, v->attribute81, 7, 1);
+    failed += SIF_WriteLongPageAttributes(sink, v->page, pageCodes(v));
+    if (failed != 0 || writeBlockHeader(v, sizes, total) != 0)
+        return -1;
+    ++v->pagesSent;
     if (sink->Start(sink) != 0 || sink->FlushStreams(sink, readers) != 0)
         return -1;
     if (SIF_WriteCommand(sink, SIF_CMD_PAGE_END_1) + SIF_WriteCommand(sink, SIF_CMD_PAGE_END_2) != 0)
@@ -268,7 +279,10 @@ EsFormatter* SIF_CreateVarnelFormatter(const EdgeSinkSpec* spec, EsLinePool* poo
         return nullptr;
     *v = SIF_VarnelFormatter{};
     const bool encoderAccepted = spec->encoderId == ovra2Encoder || spec->encoderId == duzi2Encoder;
-    if (const int32_t line = SIF_BrokenSpecRule(spec, encoderAccepted, 8, ruleLines); line != 0) {
+    int32_t line = SIF_BrokenSpecRule(spec, encoderAccepted, 8, ruleLines);
+    if (line == 0 && !optionAccepted(spec->encoderOption))
+        line = optionRuleLine;
+    if (line != 0) {
         ES_ReportFailure(context, modulePath, line);
         ES_ReportFailure(context, modulePath, 185);
         HBS_Free(context, v);

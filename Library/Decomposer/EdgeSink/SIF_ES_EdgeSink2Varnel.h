@@ -39,7 +39,8 @@ struct SIF_VarnelFormatter {
     int32_t rowsReceived;
     EsPixelFormat pageSetFormat; // the selected set's, as the page started
     EsPageAttributes page;
-    uint32_t pageCount;
+    uint32_t pageCount;  // pages started
+    uint32_t pagesSent;  // pages whose lists, block and end reached the sink
     int32_t streams; // of the page: 1 or 5
     uint8_t attribute81;
     HB_Session* session;

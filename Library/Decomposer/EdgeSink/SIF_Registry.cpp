@@ -9,7 +9,6 @@
 #include "SIF_ES_FilterTRC.h"
 #include "SIF_ES_FilterTrapping.h"
 #include "SIF_ES_JBIGEncoder.h"
-#include "StandIns.h"
 
 namespace {
 

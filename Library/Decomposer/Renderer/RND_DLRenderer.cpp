@@ -327,7 +327,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
     // The converted background needs the tables just built.
     if (SetBackgroundRuns(r) != 0) {
         RND_ERROR(r->memory);
-        return 1;
+        return abandonPage(distributor);
     }
     const int32_t rows = r->variant == RND_VARIANT_COPY || r->variant == RND_VARIANT_COPY_CONVERT
                              ? RND_DLRenderer_RenderRows(r, page->rows, converts ? r->converter : nullptr)

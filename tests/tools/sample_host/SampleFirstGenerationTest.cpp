@@ -66,7 +66,7 @@ struct VrnGrayJob {
 
 void runVrnGray(const ScratchDir& dir, int32_t pages, VrnGrayJob& job)
 {
-    static GrayCurve curve;
+    GrayCurve curve; // loaded for this job only: the library goes when it ends
     ASSERT_NE(curve.curve, nullptr);
     job.oracle.curve = curve.curve;
     job.oracle.grayRows = true;

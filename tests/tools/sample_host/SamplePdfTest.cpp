@@ -49,7 +49,7 @@ Pnm readPnm(const std::string& path)
 // Runs the sample job as a PDF of so many bits into dir; the oracle's pages.
 void runPdfJob(const ScratchDir& dir, int32_t bits, int32_t pages, GrayOracle& oracle, std::string& pdf)
 {
-    static GrayCurve curve;
+    GrayCurve curve; // loaded for this job only: the library goes when it ends
     ASSERT_NE(curve.curve, nullptr);
     oracle.curve = curve.curve;
     const SjPaths paths = SJ_LinkedPaths(dir.prefix(), "sample.pdf");

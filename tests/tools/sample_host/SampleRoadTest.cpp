@@ -119,6 +119,7 @@ struct Oracle {
 
 // Runs the sample job with the given settings; its pages decoded, and the oracle's pages.
 struct RoadRun {
+    Tables tables; // the resource library stays loaded while the run lasts, not to the program's end
     std::vector<uint8_t> bytes;
     std::vector<SiImage> decoded;
     Oracle oracle;
@@ -130,10 +131,9 @@ void runRoad(const SjSettings& settings, int32_t pages, int32_t tonePercent, Roa
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    static Tables tables;
-    ASSERT_NE(tables.screen, nullptr);
-    ASSERT_NE(tables.grayCurve, nullptr);
-    run.oracle.tables = &tables;
+    ASSERT_NE(run.tables.screen, nullptr);
+    ASSERT_NE(run.tables.grayCurve, nullptr);
+    run.oracle.tables = &run.tables;
     run.oracle.tonePercent = tonePercent;
 
     const SjPaths paths = SJ_LinkedPaths(dir.prefix());

@@ -37,13 +37,15 @@ int32_t endPage(EsEncoder*)
     return -1;
 }
 
-// Expands the row and refuses it: there is nowhere for it to go.
+// Expands the row and refuses it: there is nowhere for it to go. The node goes back to the
+// pool, which would otherwise run dry after as many rows as it has nodes.
 int32_t encodeLine(EsEncoder* e, EsLineNode* node)
 {
     EsNullEncoder* n = asNull2(e);
     ++n->lines;
     if (n->selectedFormat != nullptr && node != nullptr)
         (void)ES_ConvertLineNode(node, n->selectedFormat->components);
+    ES_PutLineNode(n->pool, node);
     return -1;
 }
 

@@ -290,3 +290,80 @@ TEST_F(DistributorTest, RowsAllocateNothing)
     }
     EXPECT_FALSE(sink.received().empty());
 }
+
+namespace {
+
+// Counts the page ends of the formatter a page start chose (the start fills its slots anew).
+int32_t (*formatterEndPage)(EsFormatter*) = nullptr;
+int32_t formatterEndPages = 0;
+
+int32_t countedEndPage(EsFormatter* f)
+{
+    ++formatterEndPages;
+    return formatterEndPage(f);
+}
+
+}
+
+// Mend: a page that fails gives back every row it holds and still has its formatter's page
+// ended: a row the Renderer took and never handed on (its render failed), and a re-read page
+// whose decoder fails at the end (the Distributor used to return before the formatter's end).
+// Each failure is repeated more often than the pool has nodes; a whole page follows and prints.
+TEST_F(DistributorTest, AFailedPageGivesItsRowsBackAndIsStillEnded)
+{
+    build(8);
+    PageMaker maker(5, true);
+    const Page spooled = maker.make(kWidth, kHeight, Content::Mixed);
+    const Page whole = maker.make(kWidth, kHeight, Content::Image);
+    TempFile spool;
+    const EsSpoolDescriptors file = {spool.fd(), -1};
+    const EsSpoolDescriptors printer = {int64_t(sink.target()), -1};
+    ASSERT_EQ(ES2_StartPlane(manager, 1, nullptr), 0);
+    render(ES_PASS_INTERMEDIATE, spooled, noSpool, file);
+    EsLinePool* pool = manager->linePool;
+    ASSERT_EQ(pool->freeNodeCount, pool->nodeCount);
+
+    const struct {
+        const char* what;
+        bool reread;
+        int32_t rowsHandedOn; // then one more row is taken and the page fails
+    } cases[] = {
+        {"the first row of a direct page", false, 0},
+        {"a row half way down a direct page", false, kHeight / 2},
+        {"a row half way down a re-read page, whose decoder then fails", true, kHeight / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t attempt = 0; attempt <= pool->nodeCount; ++attempt) {
+            ASSERT_EQ(ES_DistributorStartPage(d, ES_PASS_DIRECT, nullptr, 0, kWidth, kHeight, &esBgrx,
+                                              c.reread ? &file : &noSpool, &printer, nullptr),
+                      0);
+            formatterEndPage = d->current->EndPage;
+            d->current->EndPage = countedEndPage;
+            formatterEndPages = 0;
+            for (int32_t y = 0; y <= c.rowsHandedOn; ++y) {
+                EsLineNode* node = ES_GetDistributorLine(d);
+                ASSERT_NE(node, nullptr) << "attempt " << attempt << " row " << y;
+                if (!c.reread)
+                    fillNode(node, whole, y, 4, Shape::AsMarked);
+                if (y < c.rowsHandedOn) {
+                    ASSERT_EQ(ES_PutDistributorLine(d), 0);
+                }
+            }
+            EXPECT_NE(ES_DistributorEndPage(d), 0);
+            EXPECT_EQ(formatterEndPages, 1) << "attempt " << attempt;
+            EXPECT_EQ(d->state, ES_DIST_BETWEEN);
+        }
+        // The encoder may still hold the reference row of its unfinished page; the next page
+        // start takes it back.
+        const size_t before = sink.received().size();
+        render(ES_PASS_DIRECT, whole, noSpool, printer);
+        EXPECT_EQ(pool->freeNodeCount, pool->nodeCount);
+        const std::vector<uint8_t> all = bytesOf(sink.received());
+        ASSERT_GT(all.size(), before + 16);
+        std::vector<uint8_t> code(all.begin() + long(before) + 16, all.end());
+        Host decoding;
+        expectSamePixels(whole, decodePage(decoding, code, esBgrx, typeWord(8), kWidth, kHeight), 8);
+    }
+    ASSERT_EQ(ES2_EndPlane(manager, 0), 0);
+}

@@ -131,7 +131,7 @@ TEST_F(NullEncoderTest, PlanarRowsWithoutAPlaneSetAreRefused)
     ASSERT_EQ(encoder->StartPage(encoder, 100, 1, &cmyk), 0);
     EsPlaneBuffer* buffer = ES_GetPlaneBuffer(pool, 1);
     EXPECT_EQ(encoder->EncodeBuffer(encoder, buffer), -1);
-    ES_PutPlaneBuffer(pool, buffer);
+    EXPECT_EQ(pool->freeBufferCount, pool->bufferCount); // the refused row's buffer went back
 }
 
 TEST_F(NullEncoderTest, PageStartNeedsASelectedSetWithTheSameFormat)
@@ -165,16 +165,50 @@ TEST_F(NullEncoderTest, RowsWiderThanThePoolAreRefused)
     EXPECT_EQ(encoder->StartPage(encoder, 200, 1, &rgb), -1);
 }
 
-TEST_F(NullEncoderTest, ShortWriteFailsTheRowAndKeepsTheNode)
+// Mend: a row that cannot be converted or written fails, and its node or buffer still goes
+// back to the pool; otherwise a handful of such rows leave the pool empty and no later row of
+// the job gets a node. After each failure the next row is written.
+TEST_F(NullEncoderTest, ARowThatFailsGivesItsNodeOrBufferBack)
 {
-    build(ES_FORMAT_RUNS, 8, rgb);
-    ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
-    ASSERT_EQ(encoder->StartPage(encoder, 100, 1, &rgb), 0);
-    sink.hostTakesAtMost = 10;
-    output->Write(output, std::string(4000, 'x').data(), 4000); // the row will not fit the window
-    EsLineNode* node = rowOfColour(1);
-    EXPECT_EQ(encoder->EncodeLine(encoder, node), -1);
-    EXPECT_EQ(pool->freeNodeCount, 3);
+    const EsPixelFormat twoBytes = {2, 2, 0, 0}; // a pixel size the conversion does not know
+    const struct {
+        const char* what;
+        int32_t inputFormat;
+        EsPixelFormat format;
+        bool shortWrite;
+    } cases[] = {
+        {"node that cannot be converted", ES_FORMAT_RUNS, twoBytes, false},
+        {"node whose bytes the stream takes short", ES_FORMAT_RUNS, rgb, true},
+        {"buffer whose bytes the stream takes short", ES_FORMAT_INTERLEAVED, rgb, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.inputFormat, 8, c.format);
+        ASSERT_EQ(encoder->SelectPlane(encoder, 1, nullptr), 0);
+        ASSERT_EQ(encoder->StartPage(encoder, 100, 2, &c.format), 0);
+        if (c.shortWrite) {
+            sink.hostTakesAtMost = 10;
+            output->Write(output, std::string(4000, 'x').data(), 4000); // the row will not fit the window
+        }
+        for (int32_t row = 0; row < pool->nodeCount + 1; ++row) {
+            if (c.inputFormat == ES_FORMAT_RUNS)
+                EXPECT_EQ(encoder->EncodeLine(encoder, rowOfColour(1)), -1);
+            else
+                EXPECT_EQ(encoder->EncodeBuffer(encoder, ES_GetPlaneBuffer(pool, 0)), -1);
+            ASSERT_EQ(pool->freeNodeCount, pool->nodeCount);
+            ASSERT_EQ(pool->freeBufferCount, pool->bufferCount);
+        }
+        if (c.format.components == 3) {
+            sink.hostTakesAtMost = -1;
+            EXPECT_EQ(encoder->EncodeLine(encoder, rowOfColour(2)), 300);
+            EXPECT_EQ(pool->freeNodeCount, pool->nodeCount);
+        }
+        TearDown();
+        encoder = nullptr;
+        output = nullptr;
+        pool = nullptr;
+        sink = EsTestSink{};
+    }
 }
 
 TEST_F(NullEncoderTest, FailedSyncOfEitherStreamFailsThePageEnd)

@@ -11,6 +11,7 @@
 #include "SifScriptedOvra2.h"
 #include "SifTestPool.h"
 #include "SifTestResources.h"
+#include "SifTestTaggedStream.h"
 
 namespace {
 
@@ -379,13 +380,17 @@ TEST_F(VarnelFormatterTest, APageThatFailsLeavesNoWorkMemoryBehind)
     EXPECT_EQ(formatter->EndPage(formatter), -1);
     EXPECT_EQ(SifPoolUnitsInUse(host.context()), idle);
 
-    sink.refuseAfter = 0; // the job list cannot be written: the start fails after the stage's
-    ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
-    EXPECT_EQ(startPage(PageBlock{}, 0, 40, 3), -1);
+    // A page started again before its end keeps one work block, not two.
+    ASSERT_EQ(startPage(PageBlock{}, 0, 40, 3), 0);
     const int32_t held = SifPoolUnitsInUse(host.context());
     EXPECT_GT(held, idle);
-    EXPECT_EQ(startPage(PageBlock{}, 0, 40, 3), -1);
+    ASSERT_EQ(startPage(PageBlock{}, 0, 40, 3), 0);
     EXPECT_EQ(SifPoolUnitsInUse(host.context()), held);
+
+    sink.refuseAfter = 0; // the lists cannot be written: the page fails at its end
+    rows(3);
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
+    EXPECT_EQ(SifPoolUnitsInUse(host.context()), idle);
 }
 
 // Mend: a job whose 'B' cannot be written does not end as a success.
@@ -410,4 +415,63 @@ TEST_F(VarnelFormatterTest, TheSlotFillerRestoresTheVarnelSlots)
     EXPECT_EQ(SIF_SetVarnelFormatterOps(formatter, SIF_VARNEL_FORMATTER_ID), 1);
     EXPECT_EQ(formatter->EndPage, kept.EndPage);
     EXPECT_EQ(formatter->Destroy, kept.Destroy);
+}
+
+// Mend: a page announces one data stream or five, so only the options that make the encoder
+// write that many are taken (option 4 wrote four streams under an announcement of one); the
+// others are refused at creation with their line, leaving nothing behind (TearDown counts).
+TEST_F(VarnelFormatterTest, OnlyOptionsOfOneOrFiveStreamsAreTaken)
+{
+    const struct {
+        int32_t option;
+        bool taken;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {3, false}, {4, false}, {5, true}};
+    for (const auto& c : cases) {
+        spec.encoderOption = c.option;
+        EsClearLog();
+        ES_AddLinePoolRef(pool); // each formatter made gives one back
+        EsFormatter* made = create();
+        EXPECT_EQ(made != nullptr, c.taken) << c.option;
+        if (made != nullptr) {
+            EXPECT_EQ(made->Destroy(made), 0);
+            continue;
+        }
+        EXPECT_EQ(ES_ReleaseLinePool(pool), 1);
+        ASSERT_EQ(EsLogTexts().size(), 2u) << c.option;
+        EXPECT_EQ(EsLogTexts()[0], modulePath + "370\n") << c.option;
+        EXPECT_EQ(EsLogTexts()[1], modulePath + "185\n") << c.option;
+    }
+    EXPECT_EQ(plan.created, 3); // no encoder was made for a refused option
+}
+
+// Mend: the job and page lists wait for the page's end, so a page that fails (its stage
+// refused at the start, or short of rows) leaves nothing in the stream: the job reads as 'A',
+// two whole pages numbered 1 and 2, 'B'.
+TEST_F(VarnelFormatterTest, PagesThatFailLeaveTheJobReadable)
+{
+    resources.setNumber(100, sizeLimitNumber, 1);
+    plan.streams = {"abc", "de", "", "f", ""};
+    build();
+    ASSERT_EQ(formatter->StartJob(formatter, nullptr, 0, 0), 0);
+    script.workSize = INT32_MAX; // the stage cannot take its work memory
+    EXPECT_NE(startPage(PageBlock{}, 0, 40, 3), 0);
+    ASSERT_EQ(formatter->EndPlane(formatter, 0), 0);
+    script.workSize = 1000;
+    page(PageBlock{}, 0);
+    ASSERT_EQ(startPage(PageBlock{}, 1, 40, 3), 0);
+    rows(2);
+    EXPECT_EQ(formatter->EndPage(formatter), -1);
+    ASSERT_EQ(formatter->EndPlane(formatter, 0), 0);
+    page(PageBlock{}, 1);
+    ASSERT_EQ(formatter->EndJob(formatter, 0, 0, 0), 0);
+
+    const SifParsedJob parsed = SifParseTaggedStream(sink.out);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.commands, "ACQRSDCQRSDB");
+    ASSERT_EQ(parsed.pages.size(), 2u);
+    for (uint32_t p = 0; p < 2; ++p) {
+        const std::string list(parsed.pages[p].attributes.begin(), parsed.pages[p].attributes.end());
+        EXPECT_NE(list.find(bytes({0x99, 0xA4}) + little32(p + 1)), std::string::npos) << p;
+        EXPECT_EQ(parsed.pages[p].blockSizes, std::vector<uint32_t>{6 + 28 + 20}) << p;
+    }
 }

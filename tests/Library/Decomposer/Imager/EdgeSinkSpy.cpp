@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "StandIns.h"
+#include "SpyLog.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ int32_t __wrap__Z10ES2_EndJobP16EdgeSink2Manageriii(EdgeSink2Manager* manager, i
     spy.endJobValues[0] = value1;
     spy.endJobValues[1] = value2;
     spy.endJobValues[2] = value3;
-    spy.endJobAtImagerCall = StandIns_Log().callCount;
+    spy.endJobAtImagerCall = SpyLog_Get().callCount;
     return __real__Z10ES2_EndJobP16EdgeSink2Manageriii(manager, value1, value2, value3);
 }
 

@@ -22,7 +22,7 @@ struct EdgeSinkSpy {
     HB_OutputLocation jobLocation;
     int32_t startJobValues[2];
     int32_t endJobValues[3];
-    int32_t endJobAtImagerCall; // the Imager stand-in's call count when the edge sink's job ended
+    int32_t endJobAtImagerCall; // the spies' call count (SpyLog) when the edge sink's job ended
     // ES2_StartPlane and ES2_EndPlane
     int32_t planeFlag;
     EsPageAttributes pageAttributes;

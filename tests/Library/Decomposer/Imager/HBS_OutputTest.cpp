@@ -95,12 +95,12 @@ TEST_F(JobOutputTest, AJobWritesExactlyItsHeaderAndTrailerThroughEachOutputKind)
 TEST_F(JobOutputTest, TheTrailerFollowsTheEndOfBothEngines)
 {
     runJob("H", "T");
-    StandInLog& log = StandIns_Log();
+    SpyLog& log = SpyLog_Get();
     const EdgeSinkSpy& spy = EdgeSinkSpy_Get();
     ASSERT_GE(log.callCount, 2);
     // The edge sink's job ended just before the Imager's, which ends the Renderer's job last.
     EXPECT_EQ(spy.endJobAtImagerCall, log.callCount - 1);
-    EXPECT_EQ(log.calls[log.callCount - 1], StandInCall::RendererEndJob);
+    EXPECT_EQ(log.calls[log.callCount - 1], SpyCall::RendererEndJob);
     EXPECT_EQ(spy.endJobValues[0] | spy.endJobValues[1] | spy.endJobValues[2], 0);
     EXPECT_EQ(spy.jobLocation.handle, hbtest::pathHandle(outputPath_));
     EXPECT_EQ(spy.jobLocation.secondDescriptor, -1);
@@ -266,6 +266,35 @@ TEST_F(JobOutputTest, AFormatTheManagerCannotBuildFailsInitializeAndLeavesNothin
     }
 }
 
+// Mend: option 4 had the Varnel formatter's encoder write four streams where a page announces
+// one (or five); such a format now fails HB_Initialize and leaves nothing, while the options of
+// one and five streams build. The pool is large enough for five streams' coders.
+TEST_F(JobOutputTest, AVarnelFormatOfFourStreamsFailsInitializeAndLeavesNothing)
+{
+    for (int32_t option : {1, 5, 4}) {
+        SCOPED_TRACE(option);
+        blocks_->init.poolArenaSize = 0x1000000;
+        HB_FormatBlock& format = blocks_->format;
+        format.formatterId = 0x6200;
+        format.filterIds[0] = 0;
+        format.encoderId = 0x2001;
+        format.encoderOption = option;
+        format.planeA[0] = 8;
+        const int descriptors = openDescriptors();
+        handle_ = initialize();
+        if (option != 4) {
+            ASSERT_NE(handle_, nullptr);
+            EXPECT_EQ(HB_Finalize(handle_), 0);
+            handle_ = nullptr;
+        }
+        EXPECT_EQ(handle_, nullptr);
+        EXPECT_EQ(openDescriptors(), descriptors);
+        EXPECT_TRUE(entriesOf(tmp_).empty());
+        EXPECT_FALSE(isLoaded(ZSPOOL_PATH));
+        EXPECT_FALSE(isLoaded(ZRES_PATH));
+    }
+}
+
 TEST_F(JobOutputTest, EncoderInfoServesOnlyTheSecondGenerationEncoders)
 {
     for (int32_t id : {0x2001, 0x2002}) {
@@ -343,10 +372,10 @@ TEST_F(PerPageOutputTest, ASecondStartPageIsRefusedBeforeItTouchesThePageInProgr
 
 TEST_F(PerPageOutputTest, APageThatFailsToStartOrEndLeavesNoFileOpen)
 {
-    StandIns_Log().fontStartPageResult = 1;  // the Imager's page fails to start
+    SpyLog_Get().fontStartPageResult = 1;  // the Imager's page fails to start
     EXPECT_EQ(startPage(dir_ + "page.prn"), -1);
     EXPECT_EQ(openDescriptors(), descriptors_ + kListSpool);
-    StandIns_Log().fontStartPageResult = 0;
+    SpyLog_Get().fontStartPageResult = 0;
     // The Imager holds such a page until it is ended.
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
     EXPECT_EQ(openDescriptors(), descriptors_);

@@ -188,7 +188,7 @@ TEST_F(SessionTest, TheColourObjectStartsFromThePreparedBlock)
         EXPECT_EQ(converter().colorKind, depth == 1 ? 4 : 5);
         EXPECT_EQ(converter().objectFlags[1], 0x5u);
         EXPECT_EQ(converter().field52, 1);
-        StandInLog& log = StandIns_Log();
+        SpyLog& log = SpyLog_Get();
         EXPECT_EQ(log.rendererConverter, session()->colorConverter);
         ASSERT_NE(HBS_GetEdgeSinkSet(session()), nullptr);
         EXPECT_EQ(handle_->job->context.edgeSinkSet, static_cast<void*>(HBS_GetEdgeSinkSet(session())));
@@ -256,7 +256,7 @@ TEST_F(SessionTest, PageGeometryAlignsTurnsAndClipsTheImagersPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StandIns_Reset();
+        SpyLog_Reset();
         // Formatters 10 and 0x6200 are not built yet, and the KWM formatter takes a bilevel set A
         // only: the chain is the OVRA one, the page rules the session's own.
         EdgeSinkSpy_Get().buildPlainChain = true;
@@ -392,7 +392,7 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StandIns_Reset();
+        SpyLog_Reset();
         blocks_->format.colorMode = c.colorMode;
         handle_ = initialize();
         ASSERT_NE(handle_, nullptr);
@@ -404,7 +404,7 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
         ASSERT_EQ(startPage(HB_PageDescriptor{0, 2, uint16_t(quarter ? 800 : 1024), uint16_t(quarter ? 1024 : 800),
                                               c.orientation, 1024, 800}),
                   0);
-        StandInLog& log = StandIns_Log();
+        SpyLog& log = SpyLog_Get();
         // Painted as the Renderer is handed it, before rendering consumes the list.
         DlCanvas canvas;
         std::string painted = "not rendered";
@@ -420,7 +420,7 @@ TEST_F(SessionTest, ShowPagePaintsTheMarginsWhiteThenRenders)
         int first = log.callCount;
         EXPECT_EQ(HB_ShowPage(handle_), 0);
         ASSERT_EQ(log.callCount, first + 1);
-        EXPECT_EQ(log.calls[first], StandInCall::RenderPage);
+        EXPECT_EQ(log.calls[first], SpyCall::RenderPage);
 
         // The page was left in the state the margins were painted in: identity, fill mode,
         // two-operand copy, a white fill brush and no stroke brush.

@@ -274,9 +274,9 @@ TEST_F(ImagerTest, ASecondPageStartIsRefusedAndLeavesTheFirstPageIntact)
     EXPECT_EQ(pmi()->orientation, 1);
     // The first page still shows at its own size.
     ASSERT_EQ(HB_ShowPage(handle_), 0);
-    ASSERT_NE(StandIns_Log().renderPage, nullptr);
-    EXPECT_EQ(StandIns_Log().renderPage->width, kWidth);
-    EXPECT_EQ(StandIns_Log().renderPage->height, kHeight);
+    ASSERT_NE(SpyLog_Get().renderPage, nullptr);
+    EXPECT_EQ(SpyLog_Get().renderPage->width, kWidth);
+    EXPECT_EQ(SpyLog_Get().renderPage->height, kHeight);
     EXPECT_EQ(HB_EndPage(handle_, 0), 0);
 }
 
@@ -327,14 +327,14 @@ TEST_F(ImagerTest, ShowPageFinishesTheChainThenRendersTheDisplayList)
         EXPECT_EQ(withoutLine(reports.all()[0]), requireText("location != IMG_NULL"));
         EXPECT_EQ(withoutLine(reports.all()[1]), requireText("rndParameter != IMG_NULL"));
         EXPECT_EQ(script.showPages, 0);
-        EXPECT_EQ(StandIns_Log().renderPage, nullptr);
+        EXPECT_EQ(SpyLog_Get().renderPage, nullptr);
     }
-    StandIns_Reset();
+    SpyLog_Reset();
     ASSERT_EQ(IMG_ShowPage(job_, &location, &format), 0);
     EXPECT_EQ(script.showPages, 1);
-    const StandInLog& log = StandIns_Log();
+    const SpyLog& log = SpyLog_Get();
     ASSERT_EQ(log.callCount, 1);
-    EXPECT_EQ(log.calls[0], StandInCall::RenderPage);
+    EXPECT_EQ(log.calls[0], SpyCall::RenderPage);
     ASSERT_NE(log.renderPage, nullptr);
     EXPECT_EQ(log.renderPage->width, kWidth);
     EXPECT_EQ(log.renderPage->height, kHeight);
@@ -344,7 +344,7 @@ TEST_F(ImagerTest, ShowPageFinishesTheChainThenRendersTheDisplayList)
 
     // A chain or Renderer failure fails the call; the page stays in progress.
     Reports reports;
-    StandIns_Log().renderPageResult = 1;
+    SpyLog_Get().renderPageResult = 1;
     EXPECT_EQ(IMG_ShowPage(job_, &location, &format), -1);
     script.result = -1;
     EXPECT_EQ(IMG_ShowPage(job_, &location, &format), -1);
@@ -377,14 +377,14 @@ TEST_F(ImagerTest, StartJobChecksThePatternModeAndStartsTheRenderer)
     EXPECT_EQ(IMG_StartJob(job_, 3), -1);
     ASSERT_EQ(reports.all().size(), 1u);
     EXPECT_EQ(withoutLine(reports.all()[0]), requireText("patternMode == 0 || patternMode == 1 || patternMode == 2"));
-    EXPECT_EQ(StandIns_Log().callCount, 0);
+    EXPECT_EQ(SpyLog_Get().callCount, 0);
     EXPECT_EQ(IMG_StartJob(job_, 2), 0);
     EXPECT_EQ(job_->patternMode, 2);
     EXPECT_EQ(IMG_EndJob(job_), 0);
-    const StandInLog& log = StandIns_Log();
+    const SpyLog& log = SpyLog_Get();
     ASSERT_EQ(log.callCount, 2);
-    EXPECT_EQ(log.calls[0], StandInCall::RendererStartJob);
-    EXPECT_EQ(log.calls[1], StandInCall::RendererEndJob);
+    EXPECT_EQ(log.calls[0], SpyCall::RendererStartJob);
+    EXPECT_EQ(log.calls[1], SpyCall::RendererEndJob);
 }
 
 // The list heap's temporary files on disk.

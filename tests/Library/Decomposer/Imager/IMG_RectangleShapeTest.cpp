@@ -153,7 +153,7 @@ TEST_F(RectangleShapeTest, ASolidStrokeRunsTheFourEdgesInsideTheRectangleWithAJo
         }
         EXPECT_EQ(fake.calls, expected);
         EXPECT_EQ(StrokerSpy_State().destroyed, StrokerSpy_State().created);
-        StandIns_Reset();
+        SpyLog_Reset();
     }
 }
 

@@ -14,7 +14,7 @@
 
 #include "IMG_Imager.h"
 #include "ImagerFixture.h"
-#include "StandIns.h"
+#include "SpyLog.h"
 #include "support/ScratchDir.h"
 
 namespace {

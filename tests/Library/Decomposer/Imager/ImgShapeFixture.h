@@ -16,7 +16,7 @@
 #include "ImgFillDoubles.h"
 #include "ImgStorageText.h"
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
-#include "StandIns.h"
+#include "SpyLog.h"
 #include "StrokerSpy.h"
 
 using Strings = std::vector<std::string>;
@@ -48,7 +48,7 @@ class ImgShapeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StandIns_Reset();
+        SpyLog_Reset();
         StrokerSpy_Reset();
         ASSERT_NE(heap.memory(), nullptr);
         context.memoryManager = heap.memory();
@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        StandIns_Reset();
+        SpyLog_Reset();
         StrokerSpy_Reset();
         if (tagFilter != nullptr) {
             EXPECT_EQ(tagFilter->destroy(tagFilter), 0);

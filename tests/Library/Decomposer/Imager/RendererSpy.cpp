@@ -1,15 +1,15 @@
 // What the Imager hands the Renderer, seen through link-time wrappers of the Renderer's entry
 // points (tests/CMakeLists.txt). The real Renderer does the work; the spy writes the calls into
-// the stand-in log, in order with the stand-ins' own calls, and answers a page in the
-// Renderer's place when a test sets StandInLog::renderPageResult (or renderPageAnswers).
+// the spies' log (SpyLog.h) in call order, and answers a page in the
+// Renderer's place when a test sets SpyLog::renderPageResult (or renderPageAnswers).
 #include "Renderer/RND_Renderer.h"
-#include "StandIns.h"
+#include "SpyLog.h"
 
 namespace {
 
-void note(StandInCall call)
+void note(SpyCall call)
 {
-    StandInLog& log = StandIns_Log();
+    SpyLog& log = SpyLog_Get();
     if (log.callCount < static_cast<int32_t>(sizeof log.calls / sizeof log.calls[0]))
         log.calls[log.callCount++] = call;
 }
@@ -30,20 +30,20 @@ RndRenderer* __wrap__Z10RND_CreateP11MEM_ManageriiiiP17CstColorConverter(MEM_Man
                                                                           int32_t maxHeight,
                                                                           CstColorConverter* converter)
 {
-    StandIns_Log().rendererConverter = converter;
+    SpyLog_Get().rendererConverter = converter;
     return __real__Z10RND_CreateP11MEM_ManageriiiiP17CstColorConverter(manager, resolutionX, resolutionY, maxWidth,
                                                                        maxHeight, converter);
 }
 
 int32_t __wrap__Z12RND_StartJobP11RndRenderer(RndRenderer* renderer)
 {
-    note(StandInCall::RendererStartJob);
+    note(SpyCall::RendererStartJob);
     return __real__Z12RND_StartJobP11RndRenderer(renderer);
 }
 
 int32_t __wrap__Z10RND_EndJobP11RndRenderer(RndRenderer* renderer)
 {
-    note(StandInCall::RendererEndJob);
+    note(SpyCall::RendererEndJob);
     return __real__Z10RND_EndJobP11RndRenderer(renderer);
 }
 
@@ -51,8 +51,8 @@ int32_t __wrap__Z14RND_RenderPageP11RndRendererPvP12PmPageRecordPK18HB_RenderPar
     RndRenderer* renderer, void* edgeSinkSet, PmPageRecord* page, const HB_RenderParameter* format,
     CstColorConverter* converter, const HB_OutputLocation* location)
 {
-    note(StandInCall::RenderPage);
-    StandInLog& log = StandIns_Log();
+    note(SpyCall::RenderPage);
+    SpyLog& log = SpyLog_Get();
     log.renderEdgeSinkSet = edgeSinkSet;
     log.renderPage = page;
     log.renderConverter = converter;

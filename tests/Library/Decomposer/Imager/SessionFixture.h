@@ -20,7 +20,7 @@
 #include "HB_Api.h"
 #include "HB_Handle.h"
 #include "EdgeSinkSpy.h"
-#include "StandIns.h"
+#include "SpyLog.h"
 #include "support/ScratchDir.h"
 
 namespace hbtest {
@@ -95,7 +95,14 @@ public:
     {
         ASSERT_TRUE(scratch_.ok());
         dir_ = scratch_.prefix();
-        StandIns_Reset();
+        SpyLog_Reset();
+        EdgeSinkSpy_Reset();
+    }
+    // The spies live as long as the program: what a test set in them (a plain chain, answers)
+    // must not reach the tests after it.
+    void TearDown() override
+    {
+        SpyLog_Reset();
         EdgeSinkSpy_Reset();
     }
 

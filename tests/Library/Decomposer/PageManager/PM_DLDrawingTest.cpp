@@ -9,7 +9,7 @@
 #include "Imager/MEM_Heap.h"
 #include "PageManager/PM_DLRasterManager.h"
 #include "PmGeneratorFixture.h"
-#include "StandIns.h"
+#include "Library/Decomposer/Imager/SpyLog.h"
 
 namespace {
 
@@ -465,8 +465,8 @@ TEST_F(PmDrawingTest, AThreeOperandImageCarriesTheObjectsPattern)
 
 TEST_F(PmDrawingTest, AnImageTheBandsCannotTakeIsStoredAfterAFallback)
 {
-    StandIns_Reset();
-    StandIns_Log().renderPageAnswers = 1;  // the Renderer spy stands in for the fallback's render
+    SpyLog_Reset();
+    SpyLog_Get().renderPageAnswers = 1;  // the Renderer spy stands in for the fallback's render
     ASSERT_EQ(begin(0x102030), 0);
     // Wider than the band budget of the area alone: taken, and the band is full.
     PmImage wide{0, 0, 3000, 10, 3000, 10, PM_IMAGE_RGB32, 0, 0, nullptr, nullptr};
@@ -475,11 +475,11 @@ TEST_F(PmDrawingTest, AnImageTheBandsCannotTakeIsStoredAfterAFallback)
     ASSERT_EQ(PM_Generator_EndImage(generator, &piece, 1), 0);
     PmImage second{0, 0, 10, 10, 10, 10, PM_IMAGE_RGB32, 0, 0, nullptr, nullptr};
     EXPECT_EQ(PM_Generator_StartImage(generator, &second), 0);
-    EXPECT_EQ(StandIns_Log().callCount, 1);  // the fallback's render
+    EXPECT_EQ(SpyLog_Get().callCount, 1);  // the fallback's render
     EXPECT_EQ(heap.listHeap()->locked, 1);
     EXPECT_NE(g->image, nullptr);
     ASSERT_EQ(PM_Generator_EndImage(generator, nullptr, 0), 0);
-    StandIns_Reset();
+    SpyLog_Reset();
 }
 
 TEST_F(PmDrawingTest, EnlargedImagesFailOnTheDisplayList)

@@ -23,7 +23,7 @@
 #include "PageManager/PM_PageManager.h"
 #include "Library/Decomposer/Renderer/RndTestRig.h"
 #include "SampleJobLinked.h"
-#include "StandIns.h"
+#include "Library/Decomposer/Imager/SpyLog.h"
 #include "StreamInspector.h"
 #include "support/ScratchDir.h"
 
@@ -336,15 +336,15 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
     HB_Handle handle = road.handle;
     const size_t filesBefore = road.dir.names().size();
 
-    StandIns_Reset();
+    SpyLog_Reset();
     static struct Count {
         int32_t renders;
     } count;
     count.renders = 0;
-    StandIns_Log().beforeRenderUser = &count;
-    StandIns_Log().beforeRender = [](PmPageRecord*, void* user) {
+    SpyLog_Get().beforeRenderUser = &count;
+    SpyLog_Get().beforeRender = [](PmPageRecord*, void* user) {
         if (++static_cast<Count*>(user)->renders == 2)
-            StandIns_Log().renderPageResult = 1;
+            SpyLog_Get().renderPageResult = 1;
     };
     ASSERT_EQ(road.startPage(), 0);
     int32_t failures = 0;
@@ -357,7 +357,7 @@ TEST(PmFallbackRoadTest, APageLostInAFallbackIsNotShownAndLeavesNoFiles)
     // The page ends, reported as not printed.
     EXPECT_NE(HB_EndPage(handle, 0), 0);
     EXPECT_EQ(road.dir.names().size(), filesBefore);
-    StandIns_Reset();
+    SpyLog_Reset();
 
     failures = 0;
     ASSERT_EQ(road.startPage(), 0);

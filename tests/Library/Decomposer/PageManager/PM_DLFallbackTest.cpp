@@ -21,7 +21,7 @@
 #include "PageManager/PM_DLRasterManager.h"
 #include "PageManager/PM_Generator.h"
 #include "PmTestHeap.h"
-#include "StandIns.h"
+#include "Library/Decomposer/Imager/SpyLog.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ class PmFallbackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        StandIns_Reset();
-        StandInLog& log = StandIns_Log();
+        SpyLog_Reset();
+        SpyLog& log = SpyLog_Get();
         log.renderPageAnswers = 1;
         log.beforeRender = &PmFallbackTest::onRender;
         log.beforeRenderUser = this;
@@ -64,7 +64,7 @@ protected:
         if (generator != nullptr) {
             EXPECT_EQ(PM_DestroyGenerator(generator), 0);
         }
-        StandIns_Reset();
+        SpyLog_Reset();
     }
 
     void open(uint32_t listBytes)
@@ -96,7 +96,7 @@ protected:
             self->onEachRender(*page);
         self->paintOver(*page);
         if (self->failAfter >= 0 && int32_t(self->renders.size()) >= self->failAfter)
-            StandIns_Log().renderPageResult = 1;
+            SpyLog_Get().renderPageResult = 1;
     }
 
     // The list painted over what earlier renders left: the composed page.
@@ -567,7 +567,7 @@ TEST_F(PmFallbackTest, AFailedFallbackRenderLosesThePageUntilItEnds)
 
     ASSERT_EQ(PM_Generator_EndPage(generator), 0);
     EXPECT_EQ(heap->filesOnDisk(), 0);
-    StandIns_Log().renderPageResult = 0;
+    SpyLog_Get().renderPageResult = 0;
     failAfter = -1;
     const int32_t kind = kColourKindRgb;
     ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &kind), 0);

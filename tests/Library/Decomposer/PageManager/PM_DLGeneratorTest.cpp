@@ -11,7 +11,7 @@
 #include "PageManager/PM_BlockPool.h"
 #include "PageManager/PM_DLRasterManager.h"
 #include "PmGeneratorFixture.h"
-#include "StandIns.h"
+#include "Library/Decomposer/Imager/SpyLog.h"
 
 namespace {
 
@@ -555,8 +555,8 @@ TEST_F(PmGeneratorTest, TheGeneratorIsTheHeapsNeedMemoryHandlerWhileItLives)
 // that does not fit an empty list either fails its call. What is written stays readable.
 TEST(PmGeneratorShortageTest, EveryShortageRunsTheFallbackAndOnlyWhatNeverFitsFails)
 {
-    StandIns_Reset();
-    StandIns_Log().renderPageAnswers = 1;  // the Renderer spy stands in for the fallback's render
+    SpyLog_Reset();
+    SpyLog_Get().renderPageAnswers = 1;  // the Renderer spy stands in for the fallback's render
     PmTestHeap heap(256u << 10);
     PM_Generator* generator = PM_CreateGenerator(heap.memory(), PmTestHeap::renderer(), nullptr, 300, 200, 0);
     ASSERT_NE(generator, nullptr);
@@ -569,7 +569,7 @@ TEST(PmGeneratorShortageTest, EveryShortageRunsTheFallbackAndOnlyWhatNeverFitsFa
         pixels[i] = uint8_t(i * 31);
     const PM_Pattern big{0, 0, 300, 200, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
     EXPECT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &big, 12), 1);
-    const int32_t afterPattern = StandIns_Log().callCount;
+    const int32_t afterPattern = SpyLog_Get().callCount;
     EXPECT_EQ(afterPattern, 1);
 
     ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0x10203000, nullptr, 12), 0);
@@ -580,12 +580,12 @@ TEST(PmGeneratorShortageTest, EveryShortageRunsTheFallbackAndOnlyWhatNeverFitsFa
         written += result == 0 ? 1 : 0;
     }
     EXPECT_EQ(result, 0);
-    EXPECT_GE(StandIns_Log().callCount - afterPattern, 2);  // the blocks ran out at least twice
+    EXPECT_GE(SpyLog_Get().callCount - afterPattern, 2);  // the blocks ran out at least twice
     PmPageRecord* page = nullptr;
     ASSERT_EQ(PM_Generator_GetDisplayList(generator, &page), 0);
     DlCanvas canvas;
     EXPECT_EQ(DlReader_Paint(*page, canvas), "");
     EXPECT_EQ(canvas.rowText(written % 200 == 0 ? 199 : written % 200 - 1), "1");
     EXPECT_EQ(PM_DestroyGenerator(generator), 0);
-    StandIns_Reset();
+    SpyLog_Reset();
 }

@@ -100,7 +100,8 @@ TEST_F(Null2EncoderTest, RowsAreExpandedAndRefused)
     node->runCount = 1;
     EXPECT_EQ(encoder->EncodeLine(encoder, node), -1);
     EXPECT_EQ(node->pixels[99 * 3], 0x12); // the colour run was laid into the pixels
+    // Mend: the refused row's node went back to the pool, which would otherwise run dry.
+    EXPECT_EQ(pool->freeNodeCount, pool->nodeCount);
     EXPECT_EQ(encoder->EndPage(encoder), -1);
     EXPECT_EQ(encoder->EncodeBuffer(encoder, nullptr), -1);
-    ES_PutLineNode(pool, node);
 }

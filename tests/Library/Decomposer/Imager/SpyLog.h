@@ -1,30 +1,25 @@
-// STAND-IN RECORDS. What the recording doubles of StandIns.cpp keep of the calls they take,
-// for tests to read, and the results they answer. Goes when the doubles go.
+// What the tests' spies (the Renderer spy, the font spy) record of the calls they take, and the
+// answers a test sets for them to give.
 #pragma once
 #include <cstdint>
 
-#include "EdgeSink/ES_Registry.h"
-#include "EdgeSink/SIF_Registry.h"
-#include "EdgeSink2/ES2_Registry.h"
 #include "Imager/HB_Blocks.h"
 #include "Imager/HB_OutputSink.h"
 
 struct CstColorConverter;
-struct HB_Session;
 struct PmPageRecord;
-struct HB_StreamArray;
 
-enum class StandInCall : uint8_t {
+enum class SpyCall : uint8_t {
     RendererStartJob,
     RendererEndJob,
     RenderPage,
 };
 
-struct StandInLog {
-    StandInCall calls[128];
+struct SpyLog {
+    SpyCall calls[128];
     int32_t callCount;
 
-    // Renderer, written by the tests' Renderer spy (Imager/RendererSpy.cpp)
+    // Renderer, written by the Renderer spy (RendererSpy.cpp)
     CstColorConverter* rendererConverter;
     void* renderEdgeSinkSet;
     PmPageRecord* renderPage;
@@ -41,6 +36,5 @@ struct StandInLog {
     int32_t fontStartPageResult;  // answered by the font spy in the font engine's page start
 };
 
-StandInLog& StandIns_Log();
-void StandIns_Reset();
-
+SpyLog& SpyLog_Get();
+void SpyLog_Reset();
