@@ -333,3 +333,85 @@ TEST_F(HostileCallTest, DrawingCallsAtTheEdgesOfFloatReturnAndTheNextPagePrints)
 
     }
 }
+
+// Mask and image data come with their sizes: one short of the rows (or of the palette) the
+// geometry asks for is refused with its check's report and draws nothing; exact sizes draw.
+// Each buffer is exactly as long as the size given, so that ASan sees any read past it.
+TEST_F(HostileCallTest, MaskAndImageDataShortOfTheirGeometryAreRefused)
+{
+    imgtest::Reports reports;
+    ASSERT_EQ(startPage(), 0);
+    const std::string maskCheck = imgtest::requireText("dataSize >= (width + 7u) / 8u * height");
+    const std::string rowCheck = imgtest::requireText("imageSize / height >= rowNeed");
+    const std::string paletteCheck = imgtest::requireText("paletteByteSize >= paletteNeed");
+    struct MaskCase {
+        uint16_t width, height;
+        uint32_t size;
+        int32_t result;
+    };
+    const MaskCase masks[] = {
+        {203, 1252, 26 * 1252, 0},    // exact: 26 bytes a row
+        {203, 1252, 1833, -1},        // the field report's size, far short
+        {203, 1252, 26 * 1252 - 1, -1},
+        {1890, 1507, 981, -1},
+        {1466, 64585, 8388608, -1},   // 184 bytes a row want 11.9 MB
+        {9, 3, 6, 0},
+        {9, 3, 5, -1},
+        {9, 3, 0, -1},                // "dataSize != 0"
+    };
+    for (const MaskCase& m : masks) {
+        SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height) + ", " + std::to_string(m.size));
+        reports.clear();
+        std::vector<uint8_t> bits(m.size, 0xA5);
+        EXPECT_EQ(HB_DrawImageMask(handle_, 10, 10, 1, 0, 0, 1, 0, 0, m.width, m.height, 1, m.size,
+                                   m.size != 0 ? bits.data() : reinterpret_cast<const uint8_t*>("")),
+                  m.result);
+        if (m.result != 0 && m.size != 0) {
+            ASSERT_FALSE(reports.all().empty());
+            EXPECT_EQ(imgtest::withoutLine(reports.all().back()), maskCheck);
+        }
+    }
+    struct ImageCase {
+        uint16_t space, depth, width, height;
+        uint32_t size, paletteBytes;
+        int32_t result;
+        const std::string* check;
+    };
+    const ImageCase images[] = {
+        {3, 8, 30, 4, 30 * 4, 0, 0, nullptr},
+        {3, 8, 30, 4, 29 * 4, 0, -1, &rowCheck},
+        {3, 4, 31, 4, 16 * 4, 0, 0, nullptr},
+        {3, 4, 31, 4, 15 * 4, 0, -1, &rowCheck},
+        {3, 1, 17, 4, 3 * 4, 0, 0, nullptr},
+        {3, 1, 17, 4, 2 * 4, 0, -1, &rowCheck},
+        {3, 1, 17, 4, 1 * 4, 0, -1, &rowCheck},
+        {4, 8, 30, 4, 90 * 4, 0, 0, nullptr},
+        {4, 8, 30, 4, 89 * 4, 0, -1, &rowCheck},
+        {4, 8, 30, 1, 89, 0, -1, &rowCheck},   // one byte short of the whole
+        {11, 8, 30, 4, 30 * 4, 3 * 16, 0, nullptr},
+        {11, 8, 30, 4, 30 * 4, 3 * 16 - 1, -1, &paletteCheck},
+        {10, 4, 30, 4, 15 * 4, 16, 0, nullptr},
+        {10, 4, 30, 4, 15 * 4, 15, -1, &paletteCheck},
+        {10, 1, 30, 4, 4 * 4, 2, 0, nullptr},
+        {10, 1, 30, 4, 3 * 4, 2, -1, &rowCheck},
+    };
+    for (const ImageCase& c : images) {
+        SCOPED_TRACE("space " + std::to_string(c.space) + " depth " + std::to_string(c.depth) + " size " +
+                     std::to_string(c.size) + " palette " + std::to_string(c.paletteBytes));
+        reports.clear();
+        std::vector<uint8_t> pixels(c.size, 0x5A);
+        std::vector<uint8_t> palette(c.paletteBytes + (c.paletteBytes == 0 ? 1 : 0), 0x80);
+        const uint16_t entries = c.space == 11 ? 16 : c.space == 10 ? 16 : 0;
+        const uint16_t entryCount = c.space == 10 && c.depth == 1 ? 2 : entries;
+        EXPECT_EQ(HB_DrawImage(handle_, 10, 10, 1, 0, 0, 1, 0, 0, c.width, c.height, 0, 0, 0, 1, c.space, c.depth,
+                               entryCount, c.paletteBytes, palette.data(), 1, c.depth, 1, c.size, nullptr,
+                               pixels.data(), nullptr),
+                  c.result);
+        if (c.check != nullptr) {
+            ASSERT_FALSE(reports.all().empty());
+            EXPECT_EQ(imgtest::withoutLine(reports.all().back()), *c.check);
+        }
+    }
+    EXPECT_EQ(HB_ShowPage(handle_), 0);
+    EXPECT_EQ(HB_EndPage(handle_, 0), 0);
+}
