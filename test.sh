@@ -105,18 +105,25 @@ cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz model_cfg_fuzz devm
   test_model_full test_model_old \
   "${accessor_fuzzers[@]}" "${fuzzers[@]}"
 stage "fuzzing"
+# Each run must end clean and reach a coverage floor (tests/fuzz/run_fuzzer.sh), set between what
+# the target's set-up alone or an empty input covers and what a first run reached: a target that
+# turned into a no-op fails.
+fuzz=tests/fuzz/run_fuzzer.sh
 rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp build-fuzz/models/*.ddd build-fuzz/corpus/
-./build-fuzz/tests/fuzz/ddd_loader_fuzz -max_total_time=20 -artifact_prefix=build-fuzz/ build-fuzz/corpus
+$fuzz ddd_loader_fuzz 20 900 build-fuzz/corpus
 rm -rf build-fuzz/corpus-cfg && mkdir -p build-fuzz/corpus-cfg && cp tests/fuzz/corpus/model_cfg/* build-fuzz/corpus-cfg/
-./build-fuzz/tests/fuzz/model_cfg_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/model_cfg- build-fuzz/corpus-cfg
+$fuzz model_cfg_fuzz 6 1000 build-fuzz/corpus-cfg
 rm -rf build-fuzz/corpus-merge && python3 tests/fuzz/DevmodeMergeSeeds.py build-fuzz/corpus-merge
-./build-fuzz/tests/fuzz/devmode_merge_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/devmode_merge- build-fuzz/corpus-merge
-./build-fuzz/tests/fuzz/rule_check_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/rule_check-
-./build-fuzz/tests/fuzz/capabilities_fuzz -max_total_time=6 -artifact_prefix=build-fuzz/capabilities-
+$fuzz devmode_merge_fuzz 6 700 build-fuzz/corpus-merge
+$fuzz rule_check_fuzz 6 450
+$fuzz capabilities_fuzz 6 1800
+declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40
+                   [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
+                   [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150)
 for f in "${accessor_fuzzers[@]}"; do
-  "./build-fuzz/tests/fuzz/$f" -max_total_time=5 -artifact_prefix="build-fuzz/$f-"
+  $fuzz "$f" 5 "${floors[$f]}"
 done
 for f in "${fuzzers[@]}"; do
   rm -rf "build-fuzz/corpus-$f" && cp -r "tests/fuzz/corpus/$f" "build-fuzz/corpus-$f"
-  "./build-fuzz/tests/fuzz/$f" -max_total_time=6 -artifact_prefix="build-fuzz/$f-" "build-fuzz/corpus-$f"
+  $fuzz "$f" 6 "${floors[$f]}" "build-fuzz/corpus-$f"
 done

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "DMA_ItemTable.h"
@@ -47,6 +48,20 @@ std::vector<WORD> idRunWithout(WORD first, WORD last, std::set<WORD> holes)
         if (!holes.count(id))
             ids.push_back(id);
     return ids;
+}
+
+// The ids first to last, each end included.
+struct IdSpan {
+    WORD first;
+    WORD last;
+};
+
+constexpr size_t idCount(std::span<const IdSpan> spans)
+{
+    size_t n = 0;
+    for (const IdSpan& span : spans)
+        n += size_t(span.last - span.first + 1);
+    return n;
 }
 
 std::vector<WORD> joined(std::initializer_list<std::vector<WORD>> parts)
@@ -110,8 +125,9 @@ TEST(DdmItemTableTest, RangesHoldExactlyTheirIdsInTableOrder)
 
 TEST(DdmItemTableTest, HoldsEightHundredSeventyEightRowsWithNoIdTwice)
 {
+    static_assert(DDM_ITEM_COUNT == 878);
     auto rows = allRows();
-    EXPECT_EQ(rows.size(), size_t(DDM_ITEM_COUNT));
+    EXPECT_EQ(rows.size(), 878u);
     std::set<WORD> ids;
     for (const Row& row : rows)
         EXPECT_TRUE(ids.insert(row.item.id).second) << std::hex << row.item.id;
@@ -292,26 +308,30 @@ TEST(DdmItemTableTest, ItemGroupsAndTheUngroupedIdsCoverTheTable)
 {
     // The item groups of the settings model (defaults, option lists, checks) name every row
     // outside the printer-wide items 0x1401-0x1457, except the ids no group holds.
-    const std::vector<WORD> grouped = joined({
-        idRun(257, 288), idRun(291, 303),
-        idRun(305, 308), {311}, idRun(320, 328), idRun(330, 336), idRun(338, 346), idRun(348, 351),
-        idRun(352, 361), idRun(373, 377), idRun(379, 399),
-        idRun(400, 414), idRun(435, 441), idRun(443, 447),
-        idRun(448, 471),
-        idRun(1281, 1294), idRun(1296, 1376),
-        idRun(1793, 1868), idRun(1882, 1887),
-        idRun(4097, 4160), idRun(4353, 4368),
-        idRun(4609, 4640),
-        idRun(8201, 8207), idRun(6145, 6159), idRun(6220, 6234), idRun(6160, 6174), idRun(6235, 6249),
-        idRun(6175, 6189), idRun(6250, 6264), idRun(6295, 6324), idRun(6401, 6420), idRun(5889, 5948),
-        idRun(8208, 8214),
-        idRun(1, 19), idRun(22, 25),
-    });
+    static constexpr IdSpan kGrouped[] = {
+        {257, 288}, {291, 303},
+        {305, 308}, {311, 311}, {320, 328}, {330, 336}, {338, 346}, {348, 351},
+        {352, 361}, {373, 377}, {379, 399},
+        {400, 414}, {435, 441}, {443, 447},
+        {448, 471},
+        {1281, 1294}, {1296, 1376},
+        {1793, 1868}, {1882, 1887},
+        {4097, 4160}, {4353, 4368},
+        {4609, 4640},
+        {8201, 8207}, {6145, 6159}, {6220, 6234}, {6160, 6174}, {6235, 6249},
+        {6175, 6189}, {6250, 6264}, {6295, 6324}, {6401, 6420}, {5889, 5948},
+        {8208, 8214},
+        {1, 19}, {22, 25},
+    };
+    static_assert(idCount(kGrouped) == 769 - 77);
+    std::vector<WORD> grouped;
+    for (const IdSpan& span : kGrouped)
+        for (WORD id : idRun(span.first, span.last))
+            grouped.push_back(id);
     const std::vector<WORD> ungrouped = joined({
         {20, 21, 304}, idRun(309, 310), idRun(312, 319), {329}, idRun(362, 372), {442, 1295},
         idRun(5633, 5654), idRun(6190, 6219), idRun(6265, 6294),
     });
-    EXPECT_EQ(grouped.size(), 769u - 77u);
     std::multiset<WORD> expected(grouped.begin(), grouped.end());
     expected.insert(ungrouped.begin(), ungrouped.end());
     std::multiset<WORD> actual;

@@ -526,16 +526,23 @@ TEST_F(Merge, ConversionTakesOverTheCurrentLayoutOrGivesDefaults)
     ASSERT_TRUE(ddm_ReadItemNumber(0x102, out.data(), nullptr, &v));
     EXPECT_EQ(v, settings.get(0x102));
 
-    // A bare public DEVMODE: the defaults.
+    // Where the output first leaves the printer's defaults, -1 when it is them byte for byte.
+    const auto firstOffDefaults = [&] {
+        const auto off = std::mismatch(out.begin(), out.begin() + DDM_EXTENSION_BASE, settings.devmode.begin());
+        return off.first == out.begin() + DDM_EXTENSION_BASE ? -1L : long(off.first - out.begin());
+    };
+
+    // A bare public DEVMODE: the defaults, its orientation not taken.
     Incoming bare = Incoming::bare(188, DM_ORIENTATION);
     bare.put<SHORT>(kOrientation, 2);
+    std::fill(out.begin(), out.end(), BYTE(0xAB));
     EXPECT_EQ(ddm_ConvertDevmode(u"Paper Printer", printer.context, bare.bytes.get(), out.data(), &size, 1), 3);
-    ASSERT_TRUE(ddm_ReadItemNumber(7, out.data(), nullptr, &v));
-    EXPECT_EQ(v, 1);
+    EXPECT_EQ(firstOffDefaults(), -1);
 
+    // The defaults asked for.
+    std::fill(out.begin(), out.end(), BYTE(0xAB));
     EXPECT_EQ(ddm_ConvertDevmode(u"Paper Printer", printer.context, nullptr, out.data(), &size, 4), 3);
-    EXPECT_TRUE(std::memcmp(out.data(), settings.devmode.data(), 220) == 0 ||
-                ddm_ReadItemNumber(8, out.data(), nullptr, &v));
+    EXPECT_EQ(firstOffDefaults(), -1);
     EXPECT_EQ(ddm_ConvertDevmode(u"Paper Printer", printer.context, nullptr, out.data(), nullptr, 4), -2);
     EXPECT_EQ(ddm_ConvertDevmode(u"Paper Printer", printer.context, nullptr, out.data(), &size, 3), -2);
 }

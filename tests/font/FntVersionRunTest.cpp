@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,6 +54,21 @@ public:
         const Pixels deep = t.run(f, r);
         t.check(t.state()->outlineCapable == 0 && t.state()->font.style == 3, "TextOut path, style 3");
         t.check(!deep.empty(), "24-bit glyphs print");
+        // A quarter turn counter-clockwise reaches GDI as escapement 2700: the run goes down the
+        // page from the origin (600, 300) with the glyphs' tops towards +x, so "Ab" (about 30
+        // pixels high, 65 long) stands taller than wide, right of and below the origin. Unturned
+        // it would lie wide and above it; turned the other way, above and left of it.
+        int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        for (const auto& [x, y] : deep) {
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        t.check(maxY - minY >= 50 && maxX - minX >= 20, "the run is drawn whole");
+        t.check(maxY - minY > 3 * (maxX - minX) / 2, "the turned run is taller than wide");
+        t.check(minX >= 598 && maxX <= 640 && minY >= 298 && maxY <= 380,
+                "the turned run lies below and right of its origin");
+        if (!t.ok)
+            std::fprintf(stderr, "ink x %d..%d, y %d..%d\n", minX, maxX, minY, maxY);
         t.state()->osVersion = 6;
         const Pixels flat = t.run(f, r);
         // The same run from 1-bit bitmaps: as many pixels, each within a pixel of the other's ink

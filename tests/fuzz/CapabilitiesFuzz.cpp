@@ -11,6 +11,7 @@
 
 #include "DDC_Compiler.h"
 #include "DevMode.h"
+#include "FuzzSetup.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "dcap_Capabilities.h"
@@ -23,8 +24,9 @@ std::string modelText()
     std::string text = kPaperModel;
     auto replace = [&text](const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
-        if (at != std::string::npos)
-            text.replace(at, from.size(), to);
+        if (at == std::string::npos)
+            FuzzSetupFailed(("the paper model no longer holds " + from).c_str());
+        text.replace(at, from.size(), to);
     };
     replace("options [801 802 803 804 805 806]", "options [801 802 803 804 805 806 807]");
     replace("record 14 816 { name \"Manual\" value", "record 14 816 { name \"Manual\" rules7 [1] value");
@@ -56,7 +58,7 @@ Printers& printers()
         std::vector<DdcOutput> outputs;
         std::string error;
         if (dir == nullptr)
-            return made;
+            FuzzSetupFailed("no folder for the models");
         for (const char* name : {"plain", "devopt"}) {
             std::string text = modelText();
             const std::string file = std::string(name);
@@ -65,13 +67,16 @@ Printers& printers()
             text.replace(text.find("file \"paper2.ddd\""), 17, "file \"" + file + "2.ddd\"");
             outputs.clear();
             if (!DDC_Compile(text, outputs, error))
-                return made;
+                FuzzSetupFailed(("a model does not compile: " + error).c_str());
             for (const DdcOutput& out : outputs) {
                 std::ofstream f(std::string(dir) + "/" + out.name, std::ios::binary);
                 f.write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+                if (!f)
+                    FuzzSetupFailed("a model's files cannot be written");
             }
         }
-        std::ofstream(std::string(dir) + "/devopt2.cfg", std::ios::binary) << "[DME,1]\r\nformdb.mode=1\r\n";
+        if (!(std::ofstream(std::string(dir) + "/devopt2.cfg", std::ios::binary) << "[DME,1]\r\nformdb.mode=1\r\n"))
+            FuzzSetupFailed("the cfg cannot be written");
         for (const char* name : {"plain", "devopt"}) {
             PltPrinter printer;
             printer.name = std::u16string(u"Fuzz ") + (name[0] == 'p' ? u"plain" : u"devopt");
@@ -81,7 +86,8 @@ Printers& printers()
             printer.forms.push_back(PltForm{FORM_USER, u"Slot two", {150000, 200000}, {0, 0, 150000, 200000}});
             PLT_AddPrinter(printer);
             std::u16string copy = printer.name;
-            OpenPrinterW(copy.data(), name[0] == 'p' ? &made.plain : &made.withOptions, nullptr);
+            if (!OpenPrinterW(copy.data(), name[0] == 'p' ? &made.plain : &made.withOptions, nullptr))
+                FuzzSetupFailed("a printer does not open");
         }
         return made;
     }();

@@ -12,6 +12,7 @@
 
 #include "DDC_Compiler.h"
 #include "DMA_ItemTable.h"
+#include "FuzzSetup.h"
 #include "Loader.h"
 #include "Memory.h"
 #include "Path.h"
@@ -43,29 +44,33 @@ bool writeFile(const std::string& path, const void* data, size_t size)
 }
 
 // The model and its policy in a folder of their own, the driver library beside them.
-const Printer* printer()
+const Printer& printer()
 {
     static Printer p;
     static const bool ready = [] {
         char pattern[] = "/tmp/zeph-mergefuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (made == nullptr)
-            return false;
+            FuzzSetupFailed("no folder for the model");
         const std::string dir(made);
         std::error_code error;
-        std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir + "/libzephfixture.so", error);
-        util_SetModuleHandle(LoadLibraryW(PLT_HostPathToWindows(dir + "/libzephfixture.so").c_str()));
+        if (!std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir + "/libzephfixture.so", error))
+            FuzzSetupFailed("the driver library cannot be copied");
+        HMODULE library = LoadLibraryW(PLT_HostPathToWindows(dir + "/libzephfixture.so").c_str());
+        if (library == nullptr)
+            FuzzSetupFailed("the driver library does not load");
+        util_SetModuleHandle(library);
         std::vector<DdcOutput> outputs;
         std::string text;
         if (!DDC_Compile(kPaperModel, outputs, text))
-            return false;
+            FuzzSetupFailed(("the model does not compile: " + text).c_str());
         for (const DdcOutput& out : outputs)
             if (!writeFile(dir + "/" + out.name, out.bytes.data(), out.bytes.size()))
-                return false;
+                FuzzSetupFailed("the model's files cannot be written");
         const char cfg[] = "[DME,1]\r\ncollate.merge=2\r\nbin.WindowsValue=1\r\nmedia.merge=1\r\nresolution.mode=1\r\n"
                            "color.mode=2\r\nfields.COPIES=1\r\n[default]\r\nColorMode.enforced=gray\r\n";
         if (!writeFile(dir + "/paper2.cfg", cfg, sizeof cfg - 1))
-            return false;
+            FuzzSetupFailed("the model's cfg cannot be written");
         PltPrinter seeded;
         seeded.name = u"Fuzz Printer";
         seeded.driverName = u"Zeph Driver";
@@ -74,22 +79,22 @@ const Printer* printer()
         PLT_AddPrinter(seeded);
         std::u16string name = seeded.name;
         if (!OpenPrinterW(name.data(), &p.handle, nullptr) || (p.context = ddm_OpenContext(p.handle)) == nullptr)
-            return false;
+            FuzzSetupFailed("the printer does not open");
         if (ddm_BuildDefaults(p.context, p.devmode.data(), p.printerData.data(), u"Fuzz Printer") != 1)
-            return false;
-        ddm_SetItemNumber(5201, nullptr, p.printerData.data(), 1);
+            FuzzSetupFailed("the printer has no defaults");
+        if (ddm_SetItemNumber(5201, nullptr, p.printerData.data(), 1) != DMA_OK)
+            FuzzSetupFailed("the merge policy cannot be turned on");
         return true;
     }();
-    return ready ? &p : nullptr;
+    (void)ready;
+    return p;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Printer* p = printer();
-    if (p == nullptr)
-        return 0;
+    const Printer* p = &printer();
     // The block an application hands over holds what its header claims (a short input is padded
     // with zeros to its header first).
     std::vector<BYTE> header(72);

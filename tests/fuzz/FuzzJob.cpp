@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "FuzzSetup.h"
+
 std::string FuzzFolder()
 {
     static const std::string path = [] {
@@ -23,8 +25,9 @@ namespace {
 void holdHostLibraries()
 {
     static const bool held = [] {
-        (void)dlopen(ZSPOOL_PATH, RTLD_NOW | RTLD_NODELETE);
-        (void)dlopen(ZRES_PATH, RTLD_NOW | RTLD_NODELETE);
+        for (const char* path : {ZSPOOL_PATH, ZRES_PATH})
+            if (dlopen(path, RTLD_NOW | RTLD_NODELETE) == nullptr)
+                FuzzSetupFailed(dlerror());
         return true;
     }();
     (void)held;
@@ -79,19 +82,20 @@ void FuzzJob::endPage()
     (void)hb_.EndPage(handle_, 0);
 }
 
-FuzzJob* FuzzSharedPage(uint16_t width, uint16_t height)
+FuzzJob& FuzzSharedPage(uint16_t width, uint16_t height)
 {
     static std::unique_ptr<FuzzJob> job;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (job == nullptr) {
-            SjSettings settings;
-            settings.maxPageWidth = 1200;
-            settings.maxPageHeight = 1200;
-            job = std::make_unique<FuzzJob>(settings);
-        }
-        if (job->startPage(width, height))
-            return job.get();
-        job.reset();  // an input left the job unusable: start again
-    }
-    return nullptr;
+    if (job != nullptr && job->startPage(width, height))
+        return *job;
+    // None yet, or an input left the job unusable: a fresh one must start the page.
+    job.reset();
+    SjSettings settings;
+    settings.maxPageWidth = 1200;
+    settings.maxPageHeight = 1200;
+    job = std::make_unique<FuzzJob>(settings);
+    if (job->handle() == nullptr)
+        FuzzSetupFailed("the job does not open");
+    if (!job->startPage(width, height))
+        FuzzSetupFailed("a fresh job starts no page");
+    return *job;
 }

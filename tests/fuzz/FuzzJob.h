@@ -69,8 +69,8 @@ private:
 };
 
 // A job kept open from input to input (A4-sized pages at most), with a page of the given size
-// started; null when no page would start even in a fresh job.
-FuzzJob* FuzzSharedPage(uint16_t width, uint16_t height);
+// started; a fresh job that opens no such page ends the run.
+FuzzJob& FuzzSharedPage(uint16_t width, uint16_t height);
 
 // A fresh folder under /tmp for this process, made once.
 std::string FuzzFolder();

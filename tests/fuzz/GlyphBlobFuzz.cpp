@@ -27,10 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     record.resize(18 + rows + 1, 0);
 
-    FuzzJob* page = FuzzSharedPage(512, 512);
-    if (page == nullptr)
-        return 0;
-    FuzzJob& job = *page;
+    FuzzJob& job = FuzzSharedPage(512, 512);
     const SjEntries& hb = job.hb();
     (void)hb.DrawDataFont(job.handle(), 300.0f, 400.0f, 7, blob.data());
     (void)hb.DrawDataFont(job.handle(), 500.0f, 400.0f, 7, blob.data());  // from the cache

@@ -30,10 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> pixels = in.bytes(imageSize);
     pixels.resize(imageSize, 0);
 
-    FuzzJob* page = FuzzSharedPage(512, 512);
-    if (page == nullptr)
-        return 0;
-    FuzzJob& job = *page;
+    FuzzJob& job = FuzzSharedPage(512, 512);
     const SjEntries& hb = job.hb();
     // The data the call names must be as long as it says: that is the caller's side of it.
     (void)hb.DrawImage(job.handle(), x, y, a, b, c, d, 0.0f, 0.0f, width, height, mask, polarity, maskSize, image,

@@ -10,6 +10,7 @@
 
 #include "DDC_Compiler.h"
 #include "DMA_ItemTable.h"
+#include "FuzzSetup.h"
 #include "Memory.h"
 #include "Path.h"
 #include "ddd_File.h"
@@ -58,7 +59,6 @@ struct Model {
     DddFile primary{};
     DddFile chained{};
     DdmContext context{};
-    bool ok = false;
 };
 
 Model& model()
@@ -69,14 +69,19 @@ Model& model()
         const char* dir = mkdtemp(pattern);
         std::vector<DdcOutput> outputs;
         std::string error;
-        if (dir == nullptr || !DDC_Compile(kModel, outputs, error))
-            return made;
+        if (dir == nullptr)
+            FuzzSetupFailed("no folder for the model");
+        if (!DDC_Compile(kModel, outputs, error))
+            FuzzSetupFailed(("the model does not compile: " + error).c_str());
         for (const DdcOutput& out : outputs) {
             std::ofstream file(std::string(dir) + "/" + out.name, std::ios::binary);
             file.write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+            if (!file)
+                FuzzSetupFailed("the model's files cannot be written");
         }
         const std::u16string path = PLT_HostPathToWindows(std::string(dir) + "/fuzz.ddd");
-        made.ok = ddd_OpenModelFiles(path.c_str(), &made.primary, &made.chained) == kDddOk;
+        if (ddd_OpenModelFiles(path.c_str(), &made.primary, &made.chained) != kDddOk)
+            FuzzSetupFailed("the compiled model does not open");
         made.context = DdmContext{&made.primary, &made.chained, nullptr, nullptr, nullptr};
         return made;
     }();
@@ -90,7 +95,7 @@ constexpr WORD kItems[] = {265, 262, 8, 321, 293, 298, 1333, 1284, 5138, 5163, 5
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Model& m = model();
-    if (!m.ok || size < 8)
+    if (size < 8)
         return 0;
     const WORD mode = data[0] & 3;
     const WORD item = kItems[data[1] % (sizeof kItems / sizeof kItems[0])];

@@ -8,6 +8,7 @@
 
 #include "OVRA2_SessionRecord.h"
 #include "Ovra2SessionSupport.h"
+#include "OvraCallbacks.h"
 
 using namespace ovra2test;
 
@@ -246,7 +247,10 @@ TEST(Ovra2SessionTest, TheBudgetOfALargePageIsFormedIn64Bits)
     EXPECT_EQ(c.session->window, 0);
     EXPECT_EQ(c.session->windowLimit, 0);
     c.pass();
-    EXPECT_GE(OVRA2_GetLevel(c.session), 0);
+    // A budget of one byte leaves an allowance under a byte: no candidate is under it, so the
+    // lossiest is chosen.
+    EXPECT_EQ(OVRA2_GetLevel(c.session), 3);
+    EXPECT_EQ(c.session->idealLevel, 182);
 }
 
 namespace {
@@ -303,27 +307,24 @@ TEST(Ovra2SessionTest, WorkSizeIsExactlyWhatTheSessionAsksAndNothingLater)
 
 TEST(Ovra2SessionTest, AllocationsRefusedInTurnLeaveNothingBehind)
 {
-    struct Refuser {
-        int32_t left;
-    };
     const Page page = makePage(10, 4, 1);
     const Streams code = encodeLines(page.lines(), 10, true);
     for (int32_t n = 0; n < 40; ++n) {
-        Refuser r{n};
-        auto alloc = [](int32_t size, void* user) -> void* {
-            auto* f = static_cast<Refuser*>(user);
-            return f->left-- > 0 ? std::calloc(1, size_t(size)) : nullptr;
-        };
-        Ovra2Session* s = OVRA2_CreateSession(10, 4, 4, 1000, 2, alloc, &r, countingRelease, nullptr);
-        if (s == nullptr)
+        ovratest::RefusingAllocator r{.refuseAt = n};
+        Ovra2Session* s = OVRA2_CreateSession(10, 4, 4, 1000, 2, ovratest::RefusingAllocator::alloc, &r,
+                                              ovratest::RefusingAllocator::release, &r);
+        if (s == nullptr) {
+            EXPECT_EQ(r.live, 0) << "blocks held after creation " << n << " was refused";
             continue;
+        }
         StreamSet in;
         StreamSet out;
         in.load(code);
         OVRA2_SetLineCount(s, 4);
         const int32_t answer = OVRA2_EncodePage(s, readMem, in.records, writeMem, out.tables, 0);
         OVRA2_DestroySession(s);
-        if (r.left >= 0) {
+        EXPECT_EQ(r.live, 0) << "blocks held after the session of " << n << " was destroyed";
+        if (!r.refused()) {
             EXPECT_GE(answer, OVRA2_TARGET_MISSED) << n;
             break;
         }

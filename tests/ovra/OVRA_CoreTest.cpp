@@ -615,19 +615,12 @@ TEST(CoreWorkSizeTest, EstimatesEqualWhatTheCoresAllocate)
 
 TEST(CoreWorkSizeTest, FailedAllocationsLeaveNothingHeld)
 {
-    // Every allocation of a construction refused in turn: the core is not usable, nothing leaks
-    // (ASan checks the rest), and the failure is recorded.
-    struct Refuser {
-        int32_t left;
-    };
+    // Every allocation of a construction refused in turn: the core is not usable, gives back all
+    // it took, and the failure is recorded.
     for (bool encoder : {true, false})
         for (int32_t n = 0; n < 20; ++n) {
-            Refuser refuser{n};
-            Allocator a{[](int32_t size, void* user) -> void* {
-                            Refuser* f = static_cast<Refuser*>(user);
-                            return f->left-- > 0 ? std::malloc(size_t(size)) : nullptr;
-                        },
-                        &refuser, countingRelease, nullptr};
+            RefusingAllocator refuser{.refuseAt = n};
+            Allocator a{RefusingAllocator::alloc, &refuser, RefusingAllocator::release, &refuser};
             Result r;
             Info info = greyInfo(32);
             info.set_multi_stream();
@@ -641,6 +634,7 @@ TEST(CoreWorkSizeTest, FailedAllocationsLeaveNothingHeld)
                 CoreDec core(info);
                 ok = core.ok();
             }
+            EXPECT_EQ(refuser.live, 0) << (encoder ? "encoder " : "decoder ") << n;
             if (ok)
                 break;
             EXPECT_NE(r.code, -1) << n;

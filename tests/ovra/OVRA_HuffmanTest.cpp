@@ -381,32 +381,12 @@ TEST(HuffmanTest, UnreadBytesOfEveryStreamAreHandedBack)
 
 namespace {
 
-struct FailingAllocator {
-    int32_t calls = 0;
-    int32_t failAt = 0;
-    int32_t live = 0;
-    static void* alloc(int32_t size, void* user)
-    {
-        FailingAllocator* a = static_cast<FailingAllocator*>(user);
-        if (a->calls++ == a->failAt)
-            return nullptr;
-        ++a->live;
-        return std::malloc(size_t(size));
-    }
-    static void release(void* p, void* user)
-    {
-        --static_cast<FailingAllocator*>(user)->live;
-        std::free(p);
-    }
-};
-
 TEST(HuffmanTest, CodeBuffersThatCannotBeHadLeaveTheCoderUnusableAndNothingHeld)
 {
     // Five streams: a buffer object and its block each; fail every one of the ten in turn.
     for (int32_t failAt = 0; failAt < 10; ++failAt) {
-        FailingAllocator counter;
-        counter.failAt = failAt;
-        Allocator allocator{&FailingAllocator::alloc, &counter, &FailingAllocator::release, &counter};
+        RefusingAllocator counter{.refuseAt = failAt, .onlyOnce = true};
+        Allocator allocator{&RefusingAllocator::alloc, &counter, &RefusingAllocator::release, &counter};
         Coders coders({.bits = 32, .multi = true});
         coders.info.set_allocator(&allocator);
         {

@@ -2,12 +2,38 @@
 // each call's length), a source that hands out fixed bytes in chunks of a chosen size.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "OVRA_Info.h"
 
 namespace ovratest {
+
+// An allocator that refuses call number refuseAt (counting from 0) and, unless onlyOnce, every
+// call after it; live is how many of its blocks are held.
+struct RefusingAllocator {
+    int32_t refuseAt = 0;
+    bool onlyOnce = false;
+    int32_t calls = 0;
+    int32_t live = 0;
+    bool refused() const { return calls > refuseAt; }
+    static void* alloc(int32_t size, void* user)
+    {
+        auto* a = static_cast<RefusingAllocator*>(user);
+        const int32_t call = a->calls++;
+        if (call == a->refuseAt || (call > a->refuseAt && !a->onlyOnce))
+            return nullptr;
+        ++a->live;
+        return std::calloc(1, size_t(size));
+    }
+    static void release(void* block, void* user)
+    {
+        if (block != nullptr)
+            --static_cast<RefusingAllocator*>(user)->live;
+        std::free(block);
+    }
+};
 
 struct Sink {
     std::vector<uint8_t> bytes;

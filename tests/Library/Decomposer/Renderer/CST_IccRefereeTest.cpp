@@ -9,6 +9,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,10 +21,12 @@
 
 namespace {
 
-// Measured: both profiles differ by at most 24 levels, 2.3 on average over all channels.
-// The largest differences are saturated blues, whose red and green linear values move by up
-// to 0.04 between the two adaptations and which the sRGB curve spreads over many levels.
-constexpr int kMaxDifference = 26;
+// The adaptations part most on saturated colours and not at all on neutrals: the monitor's blue
+// primary lands 24 levels from lcms2's (worked out by hand below), so a colour may differ by
+// 2 levels plus 24 scaled by its saturation (its largest channel less its smallest, of 255).
+// The scanner sees colours as the monitor shows them: the same allowance holds for its grid.
+constexpr int kAdaptationDifference = 24;
+constexpr int kBaseDifference = 2;
 constexpr double kMeanDifference = 3.0;
 // Neutrals adapt to neutrals either way: measured 1 (matrix) and 2 (grid) levels.
 constexpr int kNeutralMaxDifference = 2;
@@ -128,6 +131,7 @@ cmsHPROFILE makeScanner(cmsHPROFILE monitor)
 
 struct Comparison {
     int maxDifference = 0;
+    int maxOverAdaptation = 0;  // the largest difference less what the colour's saturation allows
     double meanDifference = 0;
     int neutralMaxDifference = 0;
     int neutralMaxSpread = 0;  // largest channel spread of our result for a neutral input
@@ -180,11 +184,16 @@ protected:
         CST_IccConvertSpan(record, &s, &d);
 
         Comparison c;
+        c.maxOverAdaptation = -kBaseDifference;
         long sum = 0;
         for (size_t i = 0; i < in.size(); ++i) {
             const int diff = std::abs(ours[i] - theirs[i]);
             sum += diff;
             c.maxDifference = std::max(c.maxDifference, diff);
+            const uint8_t* pixel = &in[i / 3 * 3];
+            const int saturation = std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]});
+            const int allowed = kBaseDifference + (kAdaptationDifference * saturation + 254) / 255;
+            c.maxOverAdaptation = std::max(c.maxOverAdaptation, diff - allowed);
             if (i / 3 >= cubeCount)
                 c.neutralMaxDifference = std::max(c.neutralMaxDifference, diff);
         }
@@ -207,7 +216,7 @@ protected:
         ASSERT_EQ(rc, 0);
         EXPECT_EQ(record->mode, mode);
         const Comparison c = compare(record, path);
-        EXPECT_LE(c.maxDifference, kMaxDifference);
+        EXPECT_LE(c.maxOverAdaptation, 0) << "largest difference " << c.maxDifference;
         EXPECT_LE(c.meanDifference, kMeanDifference);
         EXPECT_LE(c.neutralMaxDifference, kNeutralMaxDifference);
         EXPECT_LE(c.neutralMaxSpread, kNeutralSpread);
@@ -231,6 +240,64 @@ TEST_F(CstIccRefereeTest, MonitorProfileConvertsInMatrixModeLikeTheReferee)
     ASSERT_EQ(tagType(bytes, "rXYZ"), "XYZ ");
     ASSERT_EQ(tagType(bytes, "wtpt"), "XYZ ");
     expectLikeReferee(path, CST_ICC_MODE_MATRIX);
+}
+
+TEST_F(CstIccRefereeTest, MonitorProfileGivesItsHandWorkedColours)
+{
+    // Worked by hand from the monitor profile as lcms2 saves it: colorants rXYZ (25364, 14151,
+    // 1790), gXYZ (26453, 44140, 8861), bXYZ (11373, 7244, 43410) and white (63190, 65536, 54061)
+    // in 16.16, curves of gamma 563/256. Each row of the colorant matrix scaled so that RGB white
+    // lands on the white, adapted to D65 by von Kries in the adaptation primaries and taken to
+    // linear sRGB: the 16.16 matrix below. A colour: curve entries trunc(65535 (v / 255)^gamma),
+    // the matrix less its low two bits, >> 18 to 12 bits, through the sRGB encoding table.
+    // Beside each, the exact colorimetry lcms2 gives (from the profile's primaries and D65 white
+    // straight to sRGB's): the adaptation alone keeps the two apart.
+    constexpr int32_t kMatrix[3][3] = {{55693, 4596, 5241}, {2729, 60103, 2714}, {1006, 4646, 59870}};
+    struct Row {
+        uint8_t in[3];     // red, green, blue
+        uint8_t ours[3];
+        uint8_t exact[3];
+    };
+    const Row rows[] = {
+        {{255, 0, 0}, {237, 57, 33}, {237, 53, 35}},
+        {{0, 255, 0}, {75, 245, 75}, {93, 243, 72}},
+        {{0, 0, 255}, {80, 57, 245}, {56, 72, 246}},
+        {{128, 128, 128}, {129, 129, 129}, {129, 129, 129}},
+        {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{192, 128, 64}, {183, 131, 73}, {184, 129, 73}},
+        {{128, 64, 64}, {122, 66, 63}, {122, 66, 64}},
+        {{100, 150, 200}, {117, 152, 197}, {113, 154, 197}},
+    };
+    cmsHPROFILE monitor = makeMonitor();
+    const std::string path = save(monitor, "monitor.icc");
+    cmsCloseProfile(monitor);
+    int32_t rc = 0;
+    const CstIccProfile* record = load(path, &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(record->mode, CST_ICC_MODE_MATRIX);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(record->matrix[r][c], kMatrix[r][c], 2) << r << ", " << c;  // single precision
+
+    cmsHPROFILE source = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM exact = cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << int(row.in[0]) << " " << int(row.in[1]) << " " << int(row.in[2]));
+        uint8_t colour[3] = {row.in[2], row.in[1], row.in[0]};  // blue first
+        CST_IccConvertColor(record, colour);
+        EXPECT_EQ((std::array<int, 3>{colour[2], colour[1], colour[0]}),
+                  (std::array<int, 3>{row.ours[0], row.ours[1], row.ours[2]}));
+        uint8_t theirs[3];
+        cmsDoTransform(exact, row.in, theirs, 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(theirs[c], row.exact[c], 1) << "lcms2, channel " << c;
+    }
+    cmsDeleteTransform(exact);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(source);
 }
 
 TEST_F(CstIccRefereeTest, ScannerLabProfileConvertsInGridModeLikeTheReferee)
