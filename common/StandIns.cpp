@@ -13,20 +13,60 @@
 #include "Path.h"
 #include "ddm_Value.h"
 
-// ---- PrinterData block: as for a printer with nothing stored. Removed by the printer-data issue.
-int reg_GetPrinterData(HANDLE printer, BYTE* printerData, DdmContext* context)
+// ---- Per-user settings registry. Removed by the per-user settings issue.
+int reg_QueryUserValue(HANDLE, DdmContext* context, BYTE** block, DWORD* size, DWORD, LPCWSTR, LPCWSTR)
 {
-    if (printer == nullptr || printerData == nullptr || context == nullptr)
-        return 0;
-    BYTE* devmode = util_AllocDevmode(2);
-    if (devmode == nullptr)
-        return 0;
-    const int built = ddm_BuildDefaults(context, devmode, printerData, u"DummyName");
-    GlobalFree(devmode);
-    if (built != 1)
-        return 0;
-    cfg_ApplySpecial1(context->special1, nullptr, printerData, 0);
+    if (context == nullptr || block == nullptr || size == nullptr)
+        return -1;
+    *block = nullptr;
+    *size = 0;
     return 1;
+}
+
+int reg_GetUserValue(HANDLE, DdmContext* context, void* buffer, DWORD, DWORD, LPCWSTR, LPCWSTR)
+{
+    return context == nullptr || buffer == nullptr ? -1 : 1;
+}
+
+int reg_SetUserValue(HANDLE, DdmContext*, const void*, DWORD, DWORD, LPCWSTR, LPCWSTR)
+{
+    return 0;
+}
+
+int reg_ReadPrnId(HANDLE, BYTE*)
+{
+    return 0;
+}
+
+int reg_CreatePrnId(HANDLE, BYTE*)
+{
+    return 0;
+}
+
+int reg_WritePrnId(HANDLE, const BYTE*)
+{
+    return 0;
+}
+
+int reg_HasUserSettingInfo(HANDLE, DdmContext*)
+{
+    return 0;
+}
+
+int reg_ReadUserSettingInfo(HANDLE, DdmContext*, UserSettingInfo*, DWORD, int)
+{
+    return 0;
+}
+
+int reg_WriteUserSettingInfo(HANDLE, DdmContext*, UserSettingInfo*, DWORD)
+{
+    return 0;
+}
+
+// ---- Settings layout migration of the PrinterData block. Removed by the migration issue.
+int upg_UpgradePrinterData(const BYTE*, DWORD, BYTE*, DdmContext*)
+{
+    return -1;
 }
 
 // ---- Stamps. Removed by the stamps issue.
