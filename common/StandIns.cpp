@@ -13,56 +13,6 @@
 #include "Path.h"
 #include "ddm_Value.h"
 
-// ---- Per-user settings registry. Removed by the per-user settings issue.
-int reg_QueryUserValue(HANDLE, DdmContext* context, BYTE** block, DWORD* size, DWORD, LPCWSTR, LPCWSTR)
-{
-    if (context == nullptr || block == nullptr || size == nullptr)
-        return -1;
-    *block = nullptr;
-    *size = 0;
-    return 1;
-}
-
-int reg_GetUserValue(HANDLE, DdmContext* context, void* buffer, DWORD, DWORD, LPCWSTR, LPCWSTR)
-{
-    return context == nullptr || buffer == nullptr ? -1 : 1;
-}
-
-int reg_SetUserValue(HANDLE, DdmContext*, const void*, DWORD, DWORD, LPCWSTR, LPCWSTR)
-{
-    return 0;
-}
-
-int reg_ReadPrnId(HANDLE, BYTE*)
-{
-    return 0;
-}
-
-int reg_CreatePrnId(HANDLE, BYTE*)
-{
-    return 0;
-}
-
-int reg_WritePrnId(HANDLE, const BYTE*)
-{
-    return 0;
-}
-
-int reg_HasUserSettingInfo(HANDLE, DdmContext*)
-{
-    return 0;
-}
-
-int reg_ReadUserSettingInfo(HANDLE, DdmContext*, UserSettingInfo*, DWORD, int)
-{
-    return 0;
-}
-
-int reg_WriteUserSettingInfo(HANDLE, DdmContext*, UserSettingInfo*, DWORD)
-{
-    return 0;
-}
-
 // ---- Settings layout migration of the PrinterData block. Removed by the migration issue.
 int upg_UpgradePrinterData(const BYTE*, DWORD, BYTE*, DdmContext*)
 {

@@ -10,25 +10,6 @@
 
 struct DdmContext;
 
-// ---- Per-user settings registry: no printer has an identifier or a per-user record yet; every
-// per-user write fails and every read finds nothing.
-// 0 read (a new block of the stored size), 1 not there, -1 error.
-int reg_QueryUserValue(HANDLE printer, DdmContext* context, BYTE** block, DWORD* size, DWORD type, LPCWSTR subKey,
-                       LPCWSTR name);
-// As reg_QueryUserValue, copying into buffer (capacity bytes).
-int reg_GetUserValue(HANDLE printer, DdmContext* context, void* buffer, DWORD capacity, DWORD type, LPCWSTR subKey,
-                     LPCWSTR name);
-// 1 once the value is set, else 0.
-int reg_SetUserValue(HANDLE printer, DdmContext* context, const void* data, DWORD size, DWORD type, LPCWSTR subKey,
-                     LPCWSTR name);
-int reg_ReadPrnId(HANDLE printer, BYTE id[16]);
-int reg_CreatePrnId(HANDLE printer, BYTE id[16]);
-int reg_WritePrnId(HANDLE printer, const BYTE id[16]);
-int reg_HasUserSettingInfo(HANDLE printer, DdmContext* context);
-struct UserSettingInfo;
-int reg_ReadUserSettingInfo(HANDLE printer, DdmContext* context, UserSettingInfo* record, DWORD flags, int convert);
-int reg_WriteUserSettingInfo(HANDLE printer, DdmContext* context, UserSettingInfo* record, DWORD flags);
-
 // ---- Settings layout migration of the PrinterData block: no earlier layout is converted (-1).
 int upg_UpgradePrinterData(const BYTE* stored, DWORD storedSize, BYTE* out, DdmContext* context);
 

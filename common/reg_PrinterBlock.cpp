@@ -13,6 +13,7 @@
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
 #include "reg_PrinterData.h"
+#include "reg_UserRegistry.h"
 #include "reg_UserSettings.h"
 #include "util_Spooler.h"
 

@@ -9,10 +9,10 @@
 #include "Memory.h"
 #include "Registry.h"
 #include "Spooler.h"
-#include "StandIns.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
+#include "reg_UserRegistry.h"
 
 namespace {
 
@@ -198,7 +198,12 @@ void freeAndClear(BYTE** block)
 
 }  // namespace
 
-int reg_WriteChunkedValue(HANDLE printer, const BYTE* data, DWORD size, LPCWSTR base, LPCWSTR sizeName)
+namespace {
+
+// dropSizeOnFailure: a chunk that cannot be written takes the size value away again, so that
+// new and old chunks are never read as one blob. A rewrite of unchanged bytes keeps it: the
+// chunks left are the same bytes.
+int writeChunked(HANDLE printer, const BYTE* data, DWORD size, LPCWSTR base, LPCWSTR sizeName, bool dropSizeOnFailure)
 {
     if (printer == nullptr || data == nullptr || size == 0 || base == nullptr || sizeName == nullptr ||
         chunkCount(size) > kRegMaxChunks)
@@ -214,13 +219,20 @@ int reg_WriteChunkedValue(HANDLE printer, const BYTE* data, DWORD size, LPCWSTR 
         ChunkName name(base, i);
         if (SetPrinterDataW(printer, name.text.data(), REG_BINARY, const_cast<BYTE*>(data + at), piece) !=
             ERROR_SUCCESS) {
-            // Without its size the mix of new and old chunks is never read as a blob.
-            (void)DeletePrinterDataW(printer, writable(sizeName));
+            if (dropSizeOnFailure)
+                (void)DeletePrinterDataW(printer, writable(sizeName));
             return 0;
         }
         at += piece;
     }
     return 1;
+}
+
+}  // namespace
+
+int reg_WriteChunkedValue(HANDLE printer, const BYTE* data, DWORD size, LPCWSTR base, LPCWSTR sizeName)
+{
+    return writeChunked(printer, data, size, base, sizeName, true);
 }
 
 int reg_ReadChunkedValue(HANDLE printer, BYTE** block, DWORD* size, LPCWSTR base, LPCWSTR sizeName)
@@ -235,6 +247,13 @@ int reg_WritePrinterDataBlob(HANDLE printer, const BYTE* data, DWORD size, int k
     if (kind < 0 || kind > kRegBlobPaperMarginArray)
         return 0;
     return reg_WriteChunkedValue(printer, data, size, kBlobNames[kind].base, kBlobNames[kind].size);
+}
+
+int reg_RewritePrinterDataBlob(HANDLE printer, const BYTE* data, DWORD size, int kind)
+{
+    if (kind < 0 || kind > kRegBlobPaperMarginArray)
+        return 0;
+    return writeChunked(printer, data, size, kBlobNames[kind].base, kBlobNames[kind].size, false);
 }
 
 int reg_ReadPrinterDataBlob(HANDLE printer, int kind, BYTE* buffer, DWORD* size)

@@ -43,6 +43,9 @@ constexpr DWORD kRegMax16BitSize = 0xFFFF;
 [[nodiscard]] int reg_WritePrinterDataBlob(HANDLE printer, const BYTE* data, DWORD size, int kind);
 [[nodiscard]] int reg_ReadPrinterDataBlob(HANDLE printer, int kind, BYTE* buffer, DWORD* size);
 [[nodiscard]] int reg_DeletePrinterDataBlob(HANDLE printer, int kind);
+// The stored blob written again unchanged: a chunk that fails leaves the size value, since what
+// stays stored is the same bytes.
+[[nodiscard]] int reg_RewritePrinterDataBlob(HANDLE printer, const BYTE* data, DWORD size, int kind);
 
 // "FaxSendList"; its users check the block's tag.
 [[nodiscard]] int reg_ReadFaxSendList(HANDLE printer, BYTE** block, DWORD* size);

@@ -366,7 +366,7 @@ TEST_F(PrinterDataStoreTest, BadArgumentsAndOversizedBlocksWriteNothing)
         {"a fax size the count does not give", wrongCount.data(), 2926, extension.data(), nullptr, 0, 2},
         {"a fax block without its tag", wrongTag.data(), 2184, extension.data(), nullptr, 0, 2},
         {"storage target 1", nullptr, 0, extension.data(), nullptr, 0, 1},
-        {"storage target 3 (no per-user store yet)", nullptr, 0, extension.data(), nullptr, 0, 3},
+        {"storage target 3 on a model without a per-user registry prefix", nullptr, 0, extension.data(), nullptr, 0, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
