@@ -10,6 +10,12 @@
 
 struct DdmContext;
 
+// ---- Settings layout migration of a favourite's whole DEVMODE: upg_ClassifyDevmode's outcome
+// for the first 1576 bytes (the printer's name as device name); the stored extension when the
+// outcome is 1 and the stored bytes hold it, else the extension of the printer's defaults. -1
+// without the printer's name or a context.
+int upg_ConvertFavoriteDevmode(HANDLE printer, const BYTE* stored, DWORD storedSize, BYTE* out);
+
 // ---- Settings layout migration of the PrinterData block: no earlier layout is converted (-1).
 int upg_UpgradePrinterData(const BYTE* stored, DWORD storedSize, BYTE* out, DdmContext* context);
 
