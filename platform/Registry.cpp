@@ -157,6 +157,20 @@ bool failing(const char* function)
     return false;
 }
 
+// Under the lock: the key a call on an open key works on, or null with the status to answer.
+Key* keyFor(HKEY key, const char* function, LONG missing, LONG* status)
+{
+    if (failing(function)) {
+        *status = LONG(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    bool bad = false;
+    Key* node = locate(key, nullptr, false, nullptr, &bad);
+    if (node == nullptr)
+        *status = bad ? LONG(ERROR_INVALID_HANDLE) : missing;
+    return node;
+}
+
 LONG openAt(HKEY key, LPCWSTR subKey, bool create, HKEY* result, const char* function, bool* existed = nullptr)
 {
     if (result == nullptr)
@@ -223,12 +237,10 @@ LONG RegCreateKeyW(HKEY key, LPCWSTR subKey, HKEY* result)
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size)
 {
     std::lock_guard<std::mutex> guard(registryMutex);
-    if (failing("RegQueryValueExW"))
-        return LONG(ERROR_ACCESS_DENIED);
-    bool bad = false;
-    Key* node = locate(key, nullptr, false, nullptr, &bad);
+    LONG status = 0;
+    Key* node = keyFor(key, "RegQueryValueExW", LONG(ERROR_FILE_NOT_FOUND), &status);
     if (node == nullptr)
-        return LONG(bad ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
+        return status;
     const Value* value = findValue(node, name);
     if (value == nullptr)
         return LONG(ERROR_FILE_NOT_FOUND);
@@ -254,12 +266,10 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     if (data == nullptr && size != 0)
         return LONG(ERROR_INVALID_PARAMETER);
     std::lock_guard<std::mutex> guard(registryMutex);
-    if (failing("RegSetValueExW"))
-        return LONG(ERROR_ACCESS_DENIED);
-    bool bad = false;
-    Key* node = locate(key, nullptr, false, nullptr, &bad);
+    LONG status = 0;
+    Key* node = keyFor(key, "RegSetValueExW", ERROR_KEY_DELETED_CODE, &status);
     if (node == nullptr)
-        return LONG(bad ? ERROR_INVALID_HANDLE : ERROR_KEY_DELETED_CODE);
+        return status;
     std::vector<BYTE> bytes(data, data + size);
     if (Value* value = findValue(node, name)) {
         value->type = type;
@@ -273,12 +283,10 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
 LONG RegDeleteValueW(HKEY key, LPCWSTR name)
 {
     std::lock_guard<std::mutex> guard(registryMutex);
-    if (failing("RegDeleteValueW"))
-        return LONG(ERROR_ACCESS_DENIED);
-    bool bad = false;
-    Key* node = locate(key, nullptr, false, nullptr, &bad);
+    LONG status = 0;
+    Key* node = keyFor(key, "RegDeleteValueW", LONG(ERROR_FILE_NOT_FOUND), &status);
     if (node == nullptr)
-        return LONG(bad ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
+        return status;
     const Value* value = findValue(node, name);
     if (value == nullptr)
         return LONG(ERROR_FILE_NOT_FOUND);
@@ -314,12 +322,10 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD*,
                    DWORD* size)
 {
     std::lock_guard<std::mutex> guard(registryMutex);
-    if (failing("RegEnumValueW"))
-        return LONG(ERROR_ACCESS_DENIED);
-    bool bad = false;
-    Key* node = locate(key, nullptr, false, nullptr, &bad);
+    LONG status = 0;
+    Key* node = keyFor(key, "RegEnumValueW", LONG(ERROR_FILE_NOT_FOUND), &status);
     if (node == nullptr)
-        return LONG(bad ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
+        return status;
     if (index >= node->values.size())
         return LONG(ERROR_NO_MORE_ITEMS_CODE);
     const Value& value = node->values[index];
@@ -344,12 +350,10 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD*,
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD*, LPWSTR, DWORD*, void*)
 {
     std::lock_guard<std::mutex> guard(registryMutex);
-    if (failing("RegEnumKeyExW"))
-        return LONG(ERROR_ACCESS_DENIED);
-    bool bad = false;
-    Key* node = locate(key, nullptr, false, nullptr, &bad);
+    LONG status = 0;
+    Key* node = keyFor(key, "RegEnumKeyExW", LONG(ERROR_FILE_NOT_FOUND), &status);
     if (node == nullptr)
-        return LONG(bad ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
+        return status;
     if (index >= node->children.size())
         return LONG(ERROR_NO_MORE_ITEMS_CODE);
     auto child = node->children.begin();

@@ -26,39 +26,31 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// The printer-data model with a per-user registry prefix (field 33).
-constexpr const char* kUserModel = R"(
-file "udat.ddd" {
-  identifier "udat"
-  version "V:1.0.0"
-  format 5632
-  model "User Printer 3"
-  chain "udat2.ddd"
+// The printer-data model with a per-user registry prefix (field 33) and three preset options of
+// item 0x9018 (kind-21 records setting dmDefaultSource). The preset texts carry a carriage
+// return, which the model text cannot spell: "@" stands for it.
+std::string userModelText()
+{
+    std::string text = kPrinterDataModel;
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("file \"pdat.ddd\"", "file \"udat.ddd\"");
+    replace("chain \"pdat2.ddd\"", "chain \"udat2.ddd\"");
+    replace("file \"pdat2.ddd\"", "file \"udat2.ddd\"");
+    replace("model \"Data Printer 7\"", "model \"User Printer 3\"");
+    replace("  field 23 1\n", R"(  field 23 1
   field 33 "Software\\Zeph\\User Printer 3\\"
-  record 4 5129 { name "Owner" default 1 options [3001] }
-  record 14 3001 { name "owner" value value 6 "Model Owner" }
-  record 4 5146 { name "Number" default 1 options [3002] }
-  record 14 3002 { name "n" value value 3 321 }
-  record 4 5165 { name "Byte B" default 1 options [3003] }
-  record 14 3003 { name "b" value value 8 9 }
-  record 4 5183 { name "Byte C" default 1 options [3004] }
-  record 14 3004 { name "c" value value 8 4 }
   record 4 36888 { name "Presets" default 1 options [3101 3102 3103] }
   record 14 3101 { name "First@First comment" value value 3 2101 }
   record 14 3102 { name "Second" value value 3 2102 }
   record 14 3103 { name "Never" value value 3 2101 }
   record 21 2101 { name "P1" presets [(13 value 2 7)] }
   record 21 2102 { name "P2" presets [(13 value 2 8)] }
-}
-file "udat2.ddd" { identifier "udat2" version "V:1.0.0" format 1024 model "second" }
-)";
-
-// The preset texts carry a carriage return, which the model text cannot spell: "@" stands for it.
-std::string userModelText()
-{
-    std::string text = kUserModel;
-    const size_t at = text.find('@');
-    text[at] = '\r';
+)");
+    text[text.find('@')] = '\r';
     return text;
 }
 
