@@ -451,3 +451,25 @@ TEST_F(UserRegistryTest, PresetsInstallBesideTheUsersOwnFavourites)
     WORD full[2] = {1, 0};
     EXPECT_EQ(reg_InstallPresetFavorites(printer.handle, printer.context, u"Presets", full, 2), 0);
 }
+
+TEST_F(UserRegistryTest, ADifferingSectionCSwitchBringsTheModelsSectionC)
+{
+    UserPrinter printer(u"Section C");
+    Bytes block(DDM_PRINTERDATA_SIZE);
+    ASSERT_EQ(reg_GetPrinterData(printer.handle, block.data(), printer.context), 1);
+    ASSERT_EQ(ddm_SetItemNumber(0x143F, nullptr, block.data(), 99), DMA_OK);
+    int changed = 5;
+    ASSERT_EQ(reg_CheckUserSettingDefaults(printer.handle, printer.context, block.data(), &changed), 1);
+    EXPECT_EQ(changed, 0);
+    LONG c = 0;
+    ASSERT_TRUE(ddm_ReadItemNumber(0x143F, nullptr, block.data(), &c));
+    EXPECT_EQ(c, 99);
+    LONG first = 0;
+    ASSERT_TRUE(ddm_ReadItemNumber(0x1430, nullptr, block.data(), &first));
+    ASSERT_EQ(ddm_SetItemNumber(0x1430, nullptr, block.data(), first == 0 ? 1 : 0), DMA_OK);
+    ASSERT_EQ(reg_CheckUserSettingDefaults(printer.handle, printer.context, block.data(), &changed), 1);
+    EXPECT_EQ(changed, 1);
+    ASSERT_TRUE(ddm_ReadItemNumber(0x143F, nullptr, block.data(), &c));
+    EXPECT_EQ(c, 4);
+    EXPECT_EQ(reg_CheckUserSettingDefaults(printer.handle, printer.context, nullptr, &changed), 0);
+}
