@@ -11,6 +11,7 @@
 #include "StandIns.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
+#include "DMA_ValueCore.h"
 #include "ddm_Value.h"
 #include "reg_UserRegistry.h"
 
@@ -81,6 +82,32 @@ bool applyPreset(DdmContext* context, WORD recordId, BYTE* devmode)
     }
     (void)ddd_FreeRecord(&record, 21);
     return ok;
+}
+
+// "Favorite\UserSel%02d\PaperMargin".
+bool marginKey(int slot, LPWSTR out, DWORD chars)
+{
+    static constexpr char16_t kTail[] = u"\\PaperMargin";
+    if (!reg_FavoriteKey(slot, out, chars))
+        return false;
+    const size_t at = PLT_WideView(out).size();
+    if (at + sizeof kTail / sizeof(WCHAR) > chars)
+        return false;
+    std::memcpy(out + at, kTail, sizeof kTail);
+    return true;
+}
+
+// Stored order to the caller's orientation order (direction 2) or back (direction 1).
+bool orient(LONG direction, LONG orientation, LONG stored[4], LONG caller[4])
+{
+    DmaQuad a{}, b{};
+    std::memcpy(a.v, stored, sizeof a.v);
+    std::memcpy(b.v, caller, sizeof b.v);
+    if (dma_SwapQuadByOrientation(direction, orientation, &a, &b) != 1)
+        return false;
+    std::memcpy(stored, a.v, sizeof a.v);
+    std::memcpy(caller, b.v, sizeof b.v);
+    return true;
 }
 
 }  // namespace
@@ -254,4 +281,72 @@ int reg_InstallPresetFavorites(HANDLE printer, DdmContext* context, LPCWSTR devi
     if (used < capacity)
         list[used] = 0;
     return reg_WriteFavoriteIndex(printer, context, list, capacity);
+}
+
+int reg_WriteFavoriteMargin(HANDLE printer, DdmContext* context, int slot, LONG orientation, LPCWSTR valueName,
+                            const LONG margins[4])
+{
+    WCHAR key[kKeyChars];
+    if (margins == nullptr || valueName == nullptr || !marginKey(slot, key, kKeyChars))
+        return 0;
+    LONG stored[4] = {};
+    LONG caller[4];
+    std::memcpy(caller, margins, sizeof caller);
+    if (!orient(1, orientation, stored, caller))
+        return 0;
+    return reg_SetUserValue(printer, context, stored, sizeof stored, REG_BINARY, key, valueName);
+}
+
+int reg_WriteFavoriteMarginCount(HANDLE printer, DdmContext* context, int slot, DWORD count)
+{
+    WCHAR key[kKeyChars];
+    if (!marginKey(slot, key, kKeyChars))
+        return 0;
+    return reg_SetUserValue(printer, context, &count, sizeof count, REG_DWORD, key, u"Num");
+}
+
+DWORD reg_ReadFavoriteMarginCount(HANDLE printer, DdmContext* context, int slot)
+{
+    WCHAR key[kKeyChars];
+    DWORD count = 0;
+    if (!marginKey(slot, key, kKeyChars) ||
+        reg_GetUserValue(printer, context, &count, sizeof count, REG_DWORD, key, u"Num") != 0)
+        return 0;
+    return count;
+}
+
+int reg_DeleteFavoriteMargins(HANDLE printer, DdmContext* context, int slot)
+{
+    WCHAR key[kKeyChars];
+    return marginKey(slot, key, kKeyChars) && reg_DeleteUserKey(printer, context, key) == 1;
+}
+
+int reg_OpenFavoriteMarginKey(HANDLE printer, DdmContext* context, HKEY* key, int slot)
+{
+    WCHAR path[kKeyChars];
+    return marginKey(slot, path, kKeyChars) && reg_OpenUserKey(printer, context, path, key) == 1;
+}
+
+int reg_EnumMarginValue(HKEY key, DWORD index, LONG orientation, LPWSTR name, LONG margins[4])
+{
+    if (name == nullptr || margins == nullptr)
+        return 0;
+    LONG stored[4] = {};
+    DWORD chars = 257, type = 0, size = sizeof stored;
+    if (RegEnumValueW(key, index, name, &chars, nullptr, &type, reinterpret_cast<BYTE*>(stored), &size) != 0 ||
+        type != REG_BINARY || size != sizeof stored)
+        return 0;
+    return orient(2, orientation, stored, margins);
+}
+
+int reg_QueryMarginValue(HKEY key, LPCWSTR name, LONG orientation, LONG margins[4])
+{
+    if (name == nullptr || margins == nullptr)
+        return 0;
+    LONG stored[4] = {};
+    DWORD type = 0, size = sizeof stored;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(stored), &size) != 0 ||
+        type != REG_BINARY || size != sizeof stored)
+        return 0;
+    return orient(2, orientation, stored, margins);
 }

@@ -2,6 +2,7 @@
 // slot index "Favorite\UserIndex" (16-bit slots, a 0 entry ends the list early) and the model's
 // preset favourites. Results 1 success, 0 failure unless said otherwise.
 #pragma once
+#include "Registry.h"
 #include "WinTypes.h"
 
 struct DdmContext;
@@ -36,3 +37,17 @@ constexpr WORD kRegPresetItem = 0x9018;
 // entries, its 0 end within them) is written as the index.
 [[nodiscard]] int reg_InstallPresetFavorites(HANDLE printer, DdmContext* context, LPCWSTR deviceName, WORD* list,
                                              DWORD capacity);
+
+// A favourite's paper margins under "Favorite\UserSel%02d\PaperMargin": per paper a value
+// "%u" of four 32-bit margins in stored order, and "Num". The caller's margins are in the order
+// of its orientation (1 or 2).
+[[nodiscard]] int reg_WriteFavoriteMargin(HANDLE printer, DdmContext* context, int slot, LONG orientation,
+                                          LPCWSTR valueName, const LONG margins[4]);
+[[nodiscard]] int reg_WriteFavoriteMarginCount(HANDLE printer, DdmContext* context, int slot, DWORD count);
+// 0 when it cannot be read.
+[[nodiscard]] DWORD reg_ReadFavoriteMarginCount(HANDLE printer, DdmContext* context, int slot);
+[[nodiscard]] int reg_DeleteFavoriteMargins(HANDLE printer, DdmContext* context, int slot);
+[[nodiscard]] int reg_OpenFavoriteMarginKey(HANDLE printer, DdmContext* context, HKEY* key, int slot);
+// The index-th value (name of up to 256 characters) when it is 16 bytes of REG_BINARY.
+[[nodiscard]] int reg_EnumMarginValue(HKEY key, DWORD index, LONG orientation, LPWSTR name, LONG margins[4]);
+[[nodiscard]] int reg_QueryMarginValue(HKEY key, LPCWSTR name, LONG orientation, LONG margins[4]);

@@ -473,3 +473,37 @@ TEST_F(UserRegistryTest, ADifferingSectionCSwitchBringsTheModelsSectionC)
     EXPECT_EQ(c, 4);
     EXPECT_EQ(reg_CheckUserSettingDefaults(printer.handle, printer.context, nullptr, &changed), 0);
 }
+
+TEST_F(UserRegistryTest, FavouriteMarginsAreStoredInStoredOrder)
+{
+    UserPrinter printer(u"Margins");
+    const LONG margins[4] = {1, 2, 3, 4};
+    ASSERT_EQ(reg_WriteFavoriteMargin(printer.handle, printer.context, 7, 2, u"9", margins), 1);
+    ASSERT_EQ(reg_WriteFavoriteMarginCount(printer.handle, printer.context, 7, 1), 1);
+    EXPECT_EQ(reg_ReadFavoriteMarginCount(printer.handle, printer.context, 7), 1u);
+    EXPECT_EQ(reg_ReadFavoriteMarginCount(printer.handle, printer.context, 8), 0u);
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(reg_QueryUserValue(printer.handle, printer.context, &block, &size, REG_BINARY,
+                                 u"Favorite\\UserSel07\\PaperMargin", u"9"),
+              0);
+    LONG stored[4] = {};
+    ASSERT_EQ(size, 16u);
+    std::memcpy(stored, block, 16);
+    GlobalFree(block);
+    EXPECT_EQ(std::vector<LONG>(stored, stored + 4), (std::vector<LONG>{3, 4, 1, 2}));
+    HKEY key = nullptr;
+    ASSERT_EQ(reg_OpenFavoriteMarginKey(printer.handle, printer.context, &key, 7), 1);
+    LONG back[4] = {};
+    ASSERT_EQ(reg_QueryMarginValue(key, u"9", 1, back), 1);
+    EXPECT_EQ(std::vector<LONG>(back, back + 4), (std::vector<LONG>{3, 4, 2, 1}));
+    WCHAR name[257];
+    ASSERT_EQ(reg_EnumMarginValue(key, 0, 2, name, back), 1);
+    EXPECT_EQ(std::u16string(name), u"9");
+    EXPECT_EQ(std::vector<LONG>(back, back + 4), (std::vector<LONG>{1, 2, 3, 4}));
+    EXPECT_EQ(reg_EnumMarginValue(key, 1, 2, name, back), 0);  // "Num" is no margin value
+    EXPECT_EQ(reg_QueryMarginValue(key, u"9", 3, back), 0);
+    RegCloseKey(key);
+    ASSERT_EQ(reg_DeleteFavoriteMargins(printer.handle, printer.context, 7), 1);
+    EXPECT_EQ(reg_ReadFavoriteMarginCount(printer.handle, printer.context, 7), 0u);
+}
