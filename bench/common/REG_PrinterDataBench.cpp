@@ -1,5 +1,6 @@
 // Printer data on the platform's spooler store: the current PrinterData block read back with
-// its user-setting and Special1 steps, and a largest blob written and read back.
+// the user's record laid over it and the Special1 settings, and a largest blob written and read
+// back.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "ddm_Value.h"
 #include "reg_PrinterBlock.h"
 #include "reg_PrinterData.h"
+#include "reg_UserRegistry.h"
+#include "reg_UserSettings.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -26,6 +29,7 @@ struct DataBench {
         std::string message;
         const std::string model = R"(
 file "rdat.ddd" { identifier "rdat" version "V:1.0.0" format 5632 model "Bench Data" chain "rdat2.ddd"
+  field 33 "Software\\Zeph\\Bench\\"
   record 4 5146 { name "Number" default 1 options [3002] }
   record 14 3002 { name "n" value value 3 321 } }
 file "rdat2.ddd" { identifier "rdat2" version "V:1.0.0" format 1024 model "second" }
@@ -48,6 +52,10 @@ file "rdat2.ddd" { identifier "rdat2" version "V:1.0.0" format 1024 model "secon
         std::memcpy(&block[2], &version, 2);
         std::memcpy(&block[4], &layout, 2);
         stored = reg_WritePrinterDataBlob(printer, block.data(), DDM_PRINTERDATA_SIZE, kRegBlobPrinterData) == 1;
+        // The reading user has a record of their own, laid over the block at every read.
+        UserSettingInfo record{};
+        stored = stored && reg_UserSettingsFromPrinterData(printer, context, block.data(), &record) == 1 &&
+                 reg_WriteUserSettingInfo(printer, context, &record, 7) == 1;
     }
     ~DataBench()
     {
