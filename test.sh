@@ -78,17 +78,27 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # seed; its output is in build-asan/shuffled/.
 stage "shuffled tests"
 mkdir -p build-asan/shuffled
-for seed in 1 2 3; do
-  for program in build-asan/tests/*_tests; do
-    name=$(basename "$program")
+# One program's three runs go one after the other (its tests may share fixed paths); programs run
+# side by side, as many as there are jobs.
+shuffle_program() {
+  local name=$1 seed
+  for seed in 1 2 3; do
     if ! (cd build-asan/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
-      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-asan/shuffled/$name-$seed.txt"
-      exit 1
+      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-asan/shuffled/$name-$seed.txt" |
+        tee "build-asan/shuffled/$name.failed"
+      return 1
     fi
   done
+}
+rm -f build-asan/shuffled/*.failed
+for program in build-asan/tests/*_tests; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  shuffle_program "$(basename "$program")" &
 done
+wait
+if ls build-asan/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 
 # What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
 # keeps the build short), each for a bounded time: the model-file loader seeded with the test
