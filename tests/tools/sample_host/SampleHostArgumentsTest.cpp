@@ -17,6 +17,13 @@ std::string quoted(const std::string& s)
     return "'" + s + "'";
 }
 
+// The sample host, told under the sanitizers to leave aside what their runtime keeps of the
+// library it unloads.
+std::string sampleHost()
+{
+    return "LSAN_OPTIONS=suppressions=" + quoted(ZEPH_LSAN_SUPPRESSIONS) + " " + quoted(SAMPLE_HOST_PATH);
+}
+
 TEST(SampleHostArgumentsTest, BadArgumentsAndFailuresKeepTheOldJobAndLeaveNoTemporaryFile)
 {
     const std::string lib = quoted(ZEPHDEC_PATH);
@@ -52,7 +59,7 @@ TEST(SampleHostArgumentsTest, BadArgumentsAndFailuresKeepTheOldJobAndLeaveNoTemp
         if (const size_t out = arguments.find("OUT"); out != std::string::npos)
             arguments.replace(out, 3, dir.path("").substr(0, dir.path("").size() - 1));
         std::string output;
-        EXPECT_EQ(runToolStatus(quoted(SAMPLE_HOST_PATH) + " " + arguments, output), c.exit) << output;
+        EXPECT_EQ(runToolStatus(sampleHost() + " " + arguments, output), c.exit) << output;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         if (c.exit == 2) {
             EXPECT_NE(output.find(usage), std::string::npos) << output;
@@ -70,7 +77,7 @@ TEST(SampleHostArgumentsTest, AJobThatRunsReplacesTheOldOneAndLeavesOnlyItsFiles
     std::ofstream(dir.path("sample.prn"), std::ios::binary) << "the last job";
     const std::string out = dir.path("").substr(0, dir.path("").size() - 1);
     std::string output;
-    ASSERT_EQ(runToolStatus(quoted(SAMPLE_HOST_PATH) + " " + quoted(ZEPHDEC_PATH) + " " + quoted(out) + " 1", output),
+    ASSERT_EQ(runToolStatus(sampleHost() + " " + quoted(ZEPHDEC_PATH) + " " + quoted(out) + " 1", output),
               0)
         << output;
     const std::string job = readFile(dir.path("sample.prn"));
