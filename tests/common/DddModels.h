@@ -67,7 +67,8 @@ private:
         ok_ = folder_.ok();
         for (const char* name : {"full.ddd", "full2.ddd", "strings.zrs", "more.zrs", "old.ddd"}) {
             std::error_code error;
-            std::filesystem::copy_file(std::string(ZEPH_MODEL_DIR) + "/" + name, folder_.hostPath(name), error);
+            const std::filesystem::path source = std::filesystem::path(ZEPH_MODEL_DIR) / name;
+            std::filesystem::copy_file(source, folder_.hostPath(name), error);
             ok_ = ok_ && !error;
         }
         HMODULE module = LoadLibraryW(folder_.library().c_str());

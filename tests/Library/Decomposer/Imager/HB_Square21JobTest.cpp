@@ -13,6 +13,7 @@
 #include "Library/Decomposer/EdgeSink/Codec/OvraTestSupport.h"
 #include "Library/Decomposer/EdgeSink/Codec/Square21/Sq21TestSupport.h"
 #include "Library/Decomposer/EdgeSink/EsTestHost.h"
+#include "DistributorLineSpy.h"
 #include "SessionFixture.h"
 
 namespace {
@@ -29,24 +30,14 @@ struct RowTap {
 };
 RowTap tap;
 
-}  // namespace
-
-extern "C" {
-int32_t __real__Z21ES_PutDistributorLineP13EsDistributor(EsDistributor* d);
-int32_t __wrap__Z21ES_PutDistributorLineP13EsDistributor(EsDistributor* d);
-}
-
-int32_t __wrap__Z21ES_PutDistributorLineP13EsDistributor(EsDistributor* d)
+void listenToRow(EsDistributor* d)
 {
     if (tap.on && d != nullptr && d->currentNode != nullptr) {
         std::vector<Pixel> line = ovratest::expandNode(d->currentNode, tap.width, tap.stride);
         tap.rows.pixels.insert(tap.rows.pixels.end(), line.begin(), line.end());
         ++tap.rows.height;
     }
-    return __real__Z21ES_PutDistributorLineP13EsDistributor(d);
 }
-
-namespace {
 
 struct PageKind {
     const char* name;
@@ -98,6 +89,7 @@ protected:
         EXPECT_EQ(HB_StartPage(handle_, &page, &blocks_->spool, &parameter), 0);
         tap = RowTap{};
         tap.on = true;
+        hbtest::setDistributorLineListener(listenToRow);
         tap.width = kWidth;
         tap.stride = ovratest::pixelBytes(kind.format);
         tap.rows = Page(kWidth, 0);
@@ -107,6 +99,7 @@ protected:
         EXPECT_EQ(HB_ShowPage(handle_), 0);
         EXPECT_EQ(HB_EndPage(handle_, 0), 0);
         tap.on = false;
+        hbtest::setDistributorLineListener(nullptr);
         EXPECT_EQ(HB_EndJob(handle_), 0);
         EXPECT_EQ(HB_Finalize(handle_), 0);
         handle_ = nullptr;
