@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Builds the libraries, runs the sample job into out/sample.prn, then reads it back with the
 # stream inspector: the command list in out/sample.txt, the pages as out/sample-page-N.pbm.
+# Works on a fresh machine by itself: it installs what the build needs and builds only the
+# libraries and the two tools, without the tests and benchmarks, in a folder of its own
+# (build-run), so GoogleTest and Google Benchmark are not needed. ZEPH_JOBS sets the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
-# jbigkit decodes the pages for the inspector; the sample job sets its text in a real font
-# through FreeType.
-packages=(libjbig-dev libfreetype-dev fonts-dejavu-core)
+# The compiler and build tools; jbigkit decodes the pages for the inspector; the sample job sets
+# its text in real fonts through FreeType (the logical-font page takes the oblique faces from
+# the extra set; without them it prints other faces).
+packages=(cmake g++ make libjbig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target sample_host stream_inspector zephdec
+jobs=${ZEPH_JOBS:-$(nproc)}
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_TESTS=OFF -DZEPH_BENCH=OFF >/dev/null
+cmake --build build-run -j "$jobs" --target sample_host stream_inspector zephdec
 mkdir -p out
-./build/tools/sample_host/sample_host "$(pwd)/build/Library/Decomposer/libzephdec.so" out
-./build/tools/stream_inspector/stream_inspector out/sample.prn out
+./build-run/tools/sample_host/sample_host "$(pwd)/build-run/Library/Decomposer/libzephdec.so" out
+./build-run/tools/stream_inspector/stream_inspector out/sample.prn out

@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,21 @@ inline std::string runTool(const std::string& command)
     if (const int status = ::pclose(pipe); status != 0)
         out += "\n[exit " + std::to_string(status) + "]";
     return out;
+}
+
+// The command's exit code (-1 when it did not exit), its standard output and error in output.
+inline int runToolStatus(const std::string& command, std::string& output)
+{
+    output.clear();
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return -1;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        output.append(chunk, n);
+    const int status = ::pclose(pipe);
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline std::string readFile(const std::string& path)

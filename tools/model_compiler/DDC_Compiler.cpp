@@ -92,6 +92,34 @@ const std::vector<KindSpec>& kindSpecs()
     return specs;
 }
 
+const char* formText(Form form)
+{
+    switch (form) {
+    case Form::U8: return "number (1 byte)";
+    case Form::U16: return "number (2 bytes)";
+    case Form::U32: return "number (4 bytes)";
+    case Form::Text: return "text";
+    case Form::Ids: return "[ID ...]";
+    case Form::Cond: return "(V OP ID value)";
+    case Form::CondList: return "[(V OP ID value) ...]";
+    case Form::JoinedList: return "[(V OP ID value JOIN) ...]";
+    case Form::Placement: return "(A B ID)";
+    case Form::Pair: return "(A B)";
+    case Form::TextList: return "[text ...]";
+    case Form::ValueList: return "[value ...]";
+    case Form::TableList: return "[(A B C) ...]";
+    case Form::Value: return "value";
+    case Form::Bytes16: return "hex HEX (16-bit count)";
+    case Form::Bytes32: return "hex HEX (32-bit count)";
+    case Form::Dib: return "hex HEX (bitmap information header and bits; or payload hex HEX: the whole file)";
+    case Form::TextArray: return "[text ...] (counted, then lengths, then texts)";
+    case Form::Values16: return "[value ...] (16-bit count)";
+    case Form::Presets: return "[(DDMID value) ...]";
+    case Form::ArrayElements: return "[number ...] (each written in `size` bytes)";
+    }
+    return "";
+}
+
 // ---- Tokens and nodes --------------------------------------------------------------------
 
 struct Token {
@@ -869,4 +897,22 @@ bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std
         error = e.what();
         return false;
     }
+}
+
+std::string DDC_RecordKeys()
+{
+    std::string out;
+    for (const KindSpec& spec : kindSpecs()) {
+        out += "record";
+        for (size_t i = 0; i < spec.kinds.size(); ++i)
+            out += (i == 0 ? " " : ", ") + std::to_string(spec.kinds[i]);
+        out += ":\n";
+        for (const FieldSpec& field : spec.fields) {
+            out += "  " + std::string(field.key) + " " + formText(field.form);
+            if (field.since != 0)
+                out += ", written from format " + std::to_string(field.since);
+            out += "\n";
+        }
+    }
+    return out;
 }

@@ -34,3 +34,7 @@ struct DdcOutput {
 
 // Compiles a description into its files; false with an error text naming the line.
 bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std::string& error);
+
+// The record keys of every kind with the form of their values, in file order, one a line (what
+// they mean: docs/model-compiler.md).
+std::string DDC_RecordKeys();

@@ -1,15 +1,63 @@
 // ddd_compiler DESCRIPTION OUTDIR: writes the model files and string libraries a description
-// names into OUTDIR.
+// names into OUTDIR. ddd_compiler --check MODEL: reads a compiled model file (and its chained
+// file) back through the driver's own reader and lists its records. ddd_compiler --help: the
+// description's syntax and every record kind's keys. Exit 0, 1 on an error, 2 for a usage error.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "DDC_Check.h"
 #include "DDC_Compiler.h"
+
+namespace {
+
+const char usage[] = "usage: ddd_compiler DESCRIPTION OUTDIR\n"
+                     "       ddd_compiler --check MODEL.ddd\n"
+                     "       ddd_compiler --help\n";
+
+const char syntax[] =
+    "A description is a list of blocks (# starts a comment; numbers are decimal or 0x hex):\n"
+    "\n"
+    "  file \"name.ddd\" {                  a model file\n"
+    "    identifier \"...\"  version \"V:1.2.3\"  reserved N  format N  model \"...\"  chain \"name.ddd\"\n"
+    "    field K VALUE                    header fields 1-41 (field 0, their length, is worked out)\n"
+    "    record KIND ID { KEY VALUE ... } a record; keys by kind below, missing keys are 0 or empty\n"
+    "    link KIND ID                     an index entry pointing into the chained file's record\n"
+    "    entry KIND ID FILEBYTE OFFSET    an index entry written as given\n"
+    "  }\n"
+    "  library \"name.zrs\" { ID \"text\" ... }   a string library\n"
+    "\n"
+    "Texts: \"text\", ref LIB ID (string ID of the LIB-th library of field 35), raw HEX.\n"
+    "Values: value TYPE [len N] DATA; DATA a number, a text, hex HEX or none. The type sets a number's\n"
+    "width: 1 (flag) and 8 one byte; 2, 3 and 128 (array reference) two; 4, 5, 7 (float) and 10 four;\n"
+    "6 is a text. A flag always writes one byte and type 10 four, whatever len says.\n"
+    "Conditions (V OP ID value [JOIN]): the owner's value V, an operator byte, a setting's DDM id\n"
+    "and the value it is compared with, and the join code to the next condition.\n"
+    "\n"
+    "An example with every line explained: tools/model_compiler/example.ddt; what each key means:\n"
+    "docs/model-compiler.md.\n"
+    "\n";
+
+}
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ddd_compiler DESCRIPTION OUTDIR\n");
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(syntax, stdout);
+        std::fputs(DDC_RecordKeys().c_str(), stdout);
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
+        std::string listing;
+        const bool ok = DDC_CheckModel(argv[2], listing);
+        std::fputs(listing.c_str(), ok ? stdout : stderr);
+        return ok ? 0 : 1;
+    }
+    if (argc != 3 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

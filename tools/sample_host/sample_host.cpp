@@ -2,11 +2,16 @@
 // platform loader, binds the HB_* entry points by name and prints the sample job (SampleJob.h)
 // into OUTDIR/sample.prn through our spool library; what happened goes to
 // OUTDIR/sample_host.txt. A fourth argument picks the page streams: ovra2 or duzi2 (gray
-// pages), ovra2-cmyk or duzi2-cmyk; without it the printer's KWM stream.
+// pages), ovra2-cmyk or duzi2-cmyk; without it the printer's KWM stream. The job is written
+// under a temporary name and takes the place of sample.prn only when it is complete. Exit 0 when
+// every call succeeded, 1 when the library or the job failed, 2 for a usage error.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Loader.h"
@@ -28,11 +33,65 @@ std::string bindAll(HMODULE module, SjEntries& hb)
 
 }
 
+namespace {
+
+const char usage[] =
+    "usage: sample_host [LIBRARY [OUTDIR [PAGES [FORMAT]]]]\n"
+    "  LIBRARY  the decomposer to load (default: the libzephdec.so built beside this program)\n"
+    "  OUTDIR   an existing folder for sample.prn, sample_host.txt and image.raw (default: out)\n"
+    "  PAGES    how many pages, 1 to 999 (default: 4)\n"
+    "  FORMAT   ovra2, duzi2, ovra2-cmyk or duzi2-cmyk (default: the printer's KWM stream)\n";
+
+int usageError(const std::string& what)
+{
+    std::fprintf(stderr, "sample_host: %s\n%s", what.c_str(), usage);
+    return 2;
+}
+
+// 1 to 999 written in digits only; 0 for anything else.
+int32_t pageCount(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return int32_t(std::stoi(text));
+}
+
+// Removes every file of dir whose name starts with prefix.
+void removeStartingWith(const std::string& dir, const std::string& prefix)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* entry = readdir(d))
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            std::remove((dir + "/" + entry->d_name).c_str());
+    closedir(d);
+}
+
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc > 5)
+        return usageError("too many arguments");
     const char* libraryPath = argc > 1 ? argv[1] : ZEPHDEC_DEFAULT_PATH;
     const std::string outDir = argc > 2 ? argv[2] : "out";
-    const int32_t pages = argc > 3 ? std::atoi(argv[3]) : 4;
+    const int32_t pages = argc > 3 ? pageCount(argv[3]) : 4;
+    if (pages == 0)
+        return usageError(std::string("PAGES must be a number from 1 to 999, not '") + argv[3] + "'");
+    SjSettings settings;
+    const std::string format = argc > 4 ? argv[4] : "";
+    if (format == "ovra2" || format == "duzi2" || format == "ovra2-cmyk" || format == "duzi2-cmyk") {
+        settings.pageStreamFormatter = format[0] == 'o' ? 0x6100 : 0x6101;
+        settings.colourMode = format.size() > 5 ? 2 : 1;
+    } else if (!format.empty()) {
+        return usageError("unknown format '" + format + "'");
+    }
+
     std::string report;
     auto say = [&report](const std::string& line) {
         std::printf("%s\n", line.c_str());
@@ -41,59 +100,74 @@ int main(int argc, char** argv)
 
     HMODULE module = LoadLibraryA(libraryPath);
     if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s\n", libraryPath);
+        std::fprintf(stderr, "sample_host: cannot load %s\n", libraryPath);
         return 1;
     }
     SjEntries hb;
     const std::string missing = bindAll(module, hb);
     if (!missing.empty()) {
-        std::fprintf(stderr, "%s is missing from %s\n", missing.c_str(), libraryPath);
+        std::fprintf(stderr, "sample_host: %s is missing from %s\n", missing.c_str(), libraryPath);
         FreeLibrary(module);
         return 1;
     }
+
+    // The job goes to a fresh name beside sample.prn; the decomposer's temporary files start with
+    // a second one, whose empty file is gone again before the block is handed over.
+    SjPaths paths = SJ_PathsIn(outDir + "/", "sample.prn", ZSPOOL_DEFAULT_PATH, ZRES_DEFAULT_PATH);
+    const std::string finalJob = paths.job;
+    const std::string partName = ".sample.prn.";
+    const std::string tempName = "zeph";
+    paths.job = outDir + "/" + partName + "XXXXXX";
+    paths.tempPrefix = outDir + "/" + tempName + "XXXXXX";
+    const int jobFd = mkstemp(paths.job.data());
+    const int tempFd = jobFd < 0 ? -1 : mkstemp(paths.tempPrefix.data());
+    if (jobFd >= 0) {
+        // The finished job is an ordinary file, not the private one mkstemp makes.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(jobFd, 0666 & ~mask);
+        close(jobFd);
+    }
+    if (tempFd < 0) {
+        std::fprintf(stderr, "sample_host: cannot write under %s (does the folder exist?)\n", outDir.c_str());
+        if (jobFd >= 0)
+            std::remove(paths.job.c_str());
+        FreeLibrary(module);
+        return 1;
+    }
+    close(tempFd);
+    std::remove(paths.tempPrefix.c_str());
+
     say(std::string("loaded ") + libraryPath);
     uint32_t listSize = 0, renderSize = 0;
     const int32_t memRc = hb.GetMemSize(600, 600, &listSize, &renderSize);
     say("HB_GetMemSize(600, 600) = " + std::to_string(memRc) + ": display list " + std::to_string(listSize) +
         " bytes, render " + std::to_string(renderSize) + " bytes");
 
-    SjPaths paths = SJ_PathsIn(outDir + "/", "sample.prn", ZSPOOL_DEFAULT_PATH, ZRES_DEFAULT_PATH);
-    std::remove(paths.job.c_str());
-    // A fresh unique name whose empty file is gone again before the block is handed over.
-    paths.tempPrefix = outDir + "/zephXXXXXX";
-    const int fd = mkstemp(paths.tempPrefix.data());
-    if (fd < 0) {
-        say("cannot make a temporary name under " + outDir);
-        FreeLibrary(module);
-        return 1;
-    }
-    close(fd);
-    std::remove(paths.tempPrefix.c_str());
-
-    SjSettings settings;
-    const std::string format = argc > 4 ? argv[4] : "";
-    if (format.rfind("ovra2", 0) == 0 || format.rfind("duzi2", 0) == 0) {
-        settings.pageStreamFormatter = format[0] == 'o' ? 0x6100 : 0x6101;
-        settings.colourMode = format.find("cmyk") != std::string::npos ? 2 : 1;
-    } else if (!format.empty()) {
-        say("unknown format " + format + " (ovra2, duzi2, ovra2-cmyk, duzi2-cmyk)");
-        FreeLibrary(module);
-        return 1;
-    }
     SjCalls calls;
     std::string log;
-    const bool ok = SJ_RunJob(hb, settings, paths, pages, calls, log);
+    const bool ran = SJ_RunJob(hb, settings, paths, pages, calls, log);
     FreeLibrary(module);
     report += log;
     std::fputs(log.c_str(), stdout);
     say(std::to_string(calls.total()) + " HB calls");
     for (const auto& [name, count] : calls.failures)
         say("HB_" + name + " failed " + std::to_string(count) + " times");
-    if (FILE* f = std::fopen(paths.job.c_str(), "rb")) {
+    const std::string tempBase = paths.tempPrefix.substr(outDir.size() + 1);
+    removeStartingWith(outDir, tempBase);
+    bool ok = ran && calls.failures.empty();
+    if (ok && std::rename(paths.job.c_str(), finalJob.c_str()) != 0) {
+        say("cannot rename the job to " + finalJob);
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(paths.job.c_str());
+        say("the job failed; " + finalJob + " is left as it was");
+    } else if (FILE* f = std::fopen(finalJob.c_str(), "rb")) {
         std::fseek(f, 0, SEEK_END);
         const long size = std::ftell(f);
         std::fclose(f);
-        say(paths.job + ": " + std::to_string(size) + " bytes");
+        say(finalJob + ": " + std::to_string(size) + " bytes");
         if (size_t(size) == SJ_HEADER.size() + SJ_TRAILER.size())
             say("no tagged stream between the header and the trailer");
     }
@@ -101,5 +175,5 @@ int main(int argc, char** argv)
         std::fputs(report.c_str(), f);
         std::fclose(f);
     }
-    return ok && calls.failures.empty() ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -180,6 +180,8 @@ bool SI_DecodePageStreams(const uint8_t* bytes, size_t length, bool ovra2, std::
                           std::string& error)
 {
     static const char uel[] = "\x1B%-12345X";
+    if (error = SI_CheckJobHeader(bytes, length); !error.empty())
+        return false;
     size_t at = SI_JobHeaderLength(bytes, length);
     while (at < length && !(length - at >= sizeof uel - 1 && std::equal(uel, uel + sizeof uel - 1, bytes + at))) {
         const std::string what = "page " + std::to_string(pages.size() + 1) + ": ";
@@ -220,7 +222,8 @@ bool SI_DecodePageStreams(const uint8_t* bytes, size_t length, bool ovra2, std::
         pages.push_back(std::move(page));
         at += used;
     }
-    return true;
+    error = SI_CheckTrailer(bytes, at, length);
+    return error.empty();
 }
 
 bool SI_WritePageImage(const std::string& path, const SiStreamPage& page)

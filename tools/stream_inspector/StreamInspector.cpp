@@ -19,22 +19,74 @@ bool startsWith(const uint8_t* at, size_t left, const char* text, size_t n)
 
 }
 
-size_t SI_JobHeaderLength(const uint8_t* bytes, size_t length)
+namespace {
+
+// The end of the universal exits and "@PJL" lines from pos; at the "@PJL ENTER LANGUAGE" line's
+// end when stopAtLanguage. cut: a "@PJL" line runs to the end without its line end.
+size_t frameLinesEnd(const uint8_t* bytes, size_t pos, size_t length, bool stopAtLanguage, bool& cut)
 {
-    size_t pos = 0;
+    cut = false;
     for (;;) {
         if (startsWith(bytes + pos, length - pos, kUel, kUelLength)) {
             pos += kUelLength;
         } else if (startsWith(bytes + pos, length - pos, "@PJL", 4)) {
             const bool enters = startsWith(bytes + pos, length - pos, "@PJL ENTER LANGUAGE", 19);
             const void* end = std::memchr(bytes + pos, '\n', length - pos);
-            pos = end == nullptr ? length : size_t(static_cast<const uint8_t*>(end) - bytes) + 1;
-            if (enters)
+            cut = end == nullptr;
+            pos = cut ? length : size_t(static_cast<const uint8_t*>(end) - bytes) + 1;
+            if (enters && stopAtLanguage)
                 return pos;
         } else {
             return pos;
         }
     }
+}
+
+bool endsWithUel(const uint8_t* bytes, size_t end)
+{
+    return end >= kUelLength && std::memcmp(bytes + end - kUelLength, kUel, kUelLength) == 0;
+}
+
+std::string at(size_t pos)
+{
+    return " at byte " + std::to_string(pos);
+}
+
+}
+
+size_t SI_JobHeaderLength(const uint8_t* bytes, size_t length)
+{
+    bool cut = false;
+    return frameLinesEnd(bytes, 0, length, true, cut);
+}
+
+std::string SI_CheckJobHeader(const uint8_t* bytes, size_t length)
+{
+    if (length == 0)
+        return "an empty file: expected a job header (ESC %-12345X) or a stream";
+    bool cut = false;
+    const size_t end = frameLinesEnd(bytes, 0, length, true, cut);
+    if (cut)
+        return "the job header is cut inside a @PJL line" + at(length);
+    // A header that runs to the end is a whole job only when the job's last exit closes it.
+    if (end == length && !endsWithUel(bytes, end))
+        return "the job ends after its header: expected the stream or the trailer (ESC %-12345X)" + at(length);
+    return "";
+}
+
+std::string SI_CheckTrailer(const uint8_t* bytes, size_t from, size_t length)
+{
+    if (from == length)
+        return "";
+    if (!startsWith(bytes + from, length - from, kUel, kUelLength))
+        return "expected the trailer (ESC %-12345X) or the end of the file" + at(from);
+    bool cut = false;
+    const size_t end = frameLinesEnd(bytes, from, length, false, cut);
+    if (cut)
+        return "the trailer is cut inside a @PJL line" + at(length);
+    if (end != length)
+        return "expected only ESC %-12345X and @PJL lines in the trailer" + at(end);
+    return "";
 }
 
 namespace {
@@ -111,9 +163,19 @@ SiJob SI_InspectJob(const uint8_t* bytes, size_t length)
     SiJob job;
     job.headerLength = SI_JobHeaderLength(bytes, length);
     job.listing = "job header: " + std::to_string(job.headerLength) + " bytes\n";
+    auto stop = [&](const std::string& error) {
+        job.error = error;
+        job.listing += "error: " + job.error + "\n";
+        return job;
+    };
+    if (const std::string error = SI_CheckJobHeader(bytes, length); !error.empty())
+        return stop(error);
     Reader r(bytes, job.headerLength, length);
     // A job without pages has no stream: the trailer follows the header.
     bool ended = r.atEnd() || r.peek() != 'A';
+    if (ended && !r.atEnd() && r.peek() != kUel[0])
+        return stop("expected the stream's job start A or the trailer (ESC %-12345X)" + at(r.pos()) +
+                    " (pages of OVRA2 or DUZI2 are read with the mode word ovra2 or duzi2)");
     size_t runStart = 0, runBlocks = 0, runBytes = 0;
     auto closeRun = [&] {
         if (runBlocks != 0)
@@ -123,9 +185,7 @@ SiJob SI_InspectJob(const uint8_t* bytes, size_t length)
     };
     auto fail = [&](const std::string& what, size_t at) {
         closeRun();
-        job.error = what + " at byte " + std::to_string(at);
-        job.listing += "error: " + job.error + "\n";
-        return job;
+        return stop(what + " at byte " + std::to_string(at));
     };
     while (!r.atEnd() && !ended) {
         const size_t at = r.pos();
@@ -187,13 +247,13 @@ SiJob SI_InspectJob(const uint8_t* bytes, size_t length)
     }
     closeRun();
     job.streamLength = r.pos() - job.headerLength;
-    if (!ended && job.streamLength != 0)
-        job.error = "no job end";
+    if (!ended)
+        return stop("no job end: the stream stops without its job end B" + at(r.pos()));
+    if (const std::string error = SI_CheckTrailer(bytes, r.pos(), length); !error.empty())
+        return stop(error);
     job.trailerLength = length - r.pos();
     job.listing += "stream: " + std::to_string(job.streamLength) + " bytes, " + std::to_string(job.pages.size()) +
                    " pages\ntrailer: " + std::to_string(job.trailerLength) + " bytes\n";
-    if (!job.error.empty())
-        job.listing += "error: " + job.error + "\n";
     return job;
 }
 

@@ -14,7 +14,8 @@ struct SiPage {
 };
 
 struct SiJob {
-    std::string error;               // empty when the stream was read to its job end
+    std::string error;               // empty when the whole job was read: header, stream to its job
+                                     // end, trailer
     size_t headerLength = 0;
     size_t streamLength = 0;
     size_t trailerLength = 0;
@@ -35,6 +36,12 @@ struct SiImage {
 SiJob SI_InspectJob(const uint8_t* bytes, size_t length);
 // The length of that header; 0 when there is none.
 size_t SI_JobHeaderLength(const uint8_t* bytes, size_t length);
+// Why the file's header does not start a job (empty, cut inside a line, nothing after it
+// although no exit closes it), with the byte where it stopped; "" when it does.
+std::string SI_CheckJobHeader(const uint8_t* bytes, size_t length);
+// Why the bytes from `from` are not a trailer (nothing, or the universal exit and "@PJL" lines
+// each ending in LF); "" when they are.
+std::string SI_CheckTrailer(const uint8_t* bytes, size_t from, size_t length);
 SiImage SI_DecodePage(const SiPage& page);
 // The bytes of an item value of the given type; -1 for a type the stream does not know.
 int32_t SI_ValueBytes(uint8_t type);

@@ -1,8 +1,12 @@
-// stream_inspector JOB OUTDIR [ovra2 | duzi2]: writes OUTDIR/NAME.txt (the command list, or the
-// pages) and every page as an image, NAME being the job file's name without its suffix: the
-// printer's KWM stream as OUTDIR/NAME-page-N.pbm; with ovra2 or duzi2 (a -cmyk behind it is
-// taken too) a job or a page file of OVRA2 or DUZI2 pages as NAME-page-N.pgm (gray) or .pam (CMYK).
+// stream_inspector JOB OUTDIR [MODE]: writes OUTDIR/NAME.txt (the command list, or the pages)
+// and every page as an image, NAME being the job file's name without its suffix: the printer's
+// KWM stream as OUTDIR/NAME-page-N.pbm; with a mode word (ovra2, duzi2, ovra2-cmyk, duzi2-cmyk;
+// the page headers tell gray from CMYK) a job or a page file of OVRA2 or DUZI2 pages as
+// NAME-page-N.pgm (gray) or .pam (CMYK). Exit 0 when the whole job was read and written, 1 when
+// the input does not read (what was expected and where it stopped goes to standard error) or an
+// output cannot be written, 2 for a usage error.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,33 +18,35 @@
 namespace {
 
 // The KWM pages through jbigkit.
-bool inspectKwm(const std::vector<uint8_t>& bytes, const std::string& stem, std::string& listing)
+bool inspectKwm(const std::vector<uint8_t>& bytes, const std::string& stem, std::string& listing, std::string& error)
 {
     SiJob job = SI_InspectJob(bytes.data(), bytes.size());
-    bool ok = job.error.empty();
+    error = job.error;
     for (size_t i = 0; i < job.pages.size(); ++i) {
         const SiImage image = SI_DecodePage(job.pages[i]);
         const std::string pbm = stem + "-page-" + std::to_string(i + 1) + ".pbm";
         std::string text = "page " + std::to_string(i + 1) + ": ";
         if (!image.error.empty()) {
             text += "JBIG not decoded (" + image.error + ")";
-            ok = false;
+            if (error.empty())
+                error = "page " + std::to_string(i + 1) + ": JBIG not decoded (" + image.error + ")";
         } else if (!SI_WritePbm(pbm, image)) {
             text += "cannot write " + pbm;
-            ok = false;
+            if (error.empty())
+                error = "cannot write " + pbm;
         } else {
             text += std::to_string(image.width) + " x " + std::to_string(image.height) + " -> " + pbm;
         }
         job.listing += text + "\n";
     }
     listing = job.listing;
-    return ok;
+    return error.empty();
 }
 
-bool inspectPageStreams(const std::vector<uint8_t>& bytes, bool ovra2, const std::string& stem, std::string& listing)
+bool inspectPageStreams(const std::vector<uint8_t>& bytes, bool ovra2, const std::string& stem, std::string& listing,
+                        std::string& error)
 {
     std::vector<SiStreamPage> pages;
-    std::string error;
     bool ok = SI_DecodePageStreams(bytes.data(), bytes.size(), ovra2, pages, error);
     for (size_t i = 0; i < pages.size(); ++i) {
         const SiStreamPage& page = pages[i];
@@ -52,30 +58,42 @@ bool inspectPageStreams(const std::vector<uint8_t>& bytes, bool ovra2, const std
             listing += " -> " + image + "\n";
         } else {
             listing += ", cannot write " + image + "\n";
+            if (ok)
+                error = "cannot write " + image;
             ok = false;
         }
     }
     if (!error.empty())
-        listing += error + "\n";
+        listing += "error: " + error + "\n";
+    else
+        listing += std::to_string(pages.size()) + " pages\n";
     return ok;
 }
 
 }
 
+const char usage[] = "usage: stream_inspector JOB OUTDIR [ovra2 | duzi2 | ovra2-cmyk | duzi2-cmyk]\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const std::string format = argc == 4 ? argv[3] : "";
-    const bool ovra2 = format.rfind("ovra2", 0) == 0;
-    const bool duzi2 = format.rfind("duzi2", 0) == 0;
+    const bool ovra2 = format == "ovra2" || format == "ovra2-cmyk";
+    const bool duzi2 = format == "duzi2" || format == "duzi2-cmyk";
     if ((argc != 3 && argc != 4) || (argc == 4 && !ovra2 && !duzi2)) {
-        std::fprintf(stderr, "usage: stream_inspector JOB OUTDIR [ovra2 | duzi2]\n");
+        if (argc == 4)
+            std::fprintf(stderr, "stream_inspector: unknown mode %s\n", argv[3]);
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string jobPath = argv[1];
     const std::string outDir = argv[2];
     std::ifstream in(jobPath, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", jobPath.c_str());
+        std::fprintf(stderr, "stream_inspector: cannot read %s\n", jobPath.c_str());
         return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -83,9 +101,20 @@ int main(int argc, char** argv)
     name = name.substr(0, name.find_last_of('.'));
     const std::string stem = outDir + "/" + name;
 
-    std::string listing;
-    const bool ok = ovra2 || duzi2 ? inspectPageStreams(bytes, ovra2, stem, listing) : inspectKwm(bytes, stem, listing);
-    std::ofstream(stem + ".txt") << listing;
+    std::string listing, error;
+    const bool read = ovra2 || duzi2 ? inspectPageStreams(bytes, ovra2, stem, listing, error)
+                                     : inspectKwm(bytes, stem, listing, error);
     std::fputs(listing.c_str(), stdout);
-    return ok ? 0 : 1;
+    std::ofstream text(stem + ".txt");
+    text << listing;
+    text.close();
+    if (!text) {
+        std::fprintf(stderr, "stream_inspector: cannot write %s.txt\n", stem.c_str());
+        return 1;
+    }
+    if (!read) {
+        std::fprintf(stderr, "stream_inspector: %s: %s\n", jobPath.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -1,6 +1,6 @@
 // The sample job as OVRA2 and DUZI2 page streams, end to end through the HB interface, our
 // spool library and per-page files: every page's stream parses, its header names the page, and
-// the two families' pages decode to the same pixels (OVRA2 codes column 0 as FF), the pixels the
+// the two families' pages decode to the same pixels, column 0 included, the pixels the
 // same job gives through the first-generation OVRA formatter read back by that codec's decoder.
 #include <gtest/gtest.h>
 
@@ -94,15 +94,12 @@ TEST(SamplePageStreamTest, GrayAndCmykPagesOfBothFamiliesDecodeToTheSamePixels)
         const std::vector<std::string> duzi2 = runJob(0x6101, colourMode, 1);
         ASSERT_EQ(ovra2.size(), 1u);
         ASSERT_EQ(duzi2.size(), 1u);
-        std::vector<std::vector<uint32_t>> a = decode(0x6100, ovra2[0], cmyk);
+        const std::vector<std::vector<uint32_t>> a = decode(0x6100, ovra2[0], cmyk);
         const std::vector<std::vector<uint32_t>> b = decode(0x6101, duzi2[0], cmyk);
         ASSERT_EQ(a.size(), b.size());
         ASSERT_FALSE(a.empty());
-        const uint32_t ff = cmyk ? 0xFFFFFFFF : 0xFF;
         size_t inked = 0;
         for (size_t y = 0; y < a.size(); ++y) {
-            ASSERT_EQ(a[y][0], ff) << "row " << y;
-            a[y][0] = b[y][0];
             ASSERT_EQ(a[y], b[y]) << "row " << y;
             for (uint32_t v : b[y])
                 inked += v != b[0][0];
@@ -193,21 +190,15 @@ std::vector<std::string> pageFiles(const ScratchDir& dir, int32_t n, const std::
     return streams;
 }
 
-// OVRA2 codes column 0 of every row as FF, the printer's own margin.
-void expectSamePixels(const Rows& ovra, const Rows& page, bool ovra2, bool cmyk, const std::string& what)
+void expectSamePixels(const Rows& ovra, const Rows& page, const std::string& what)
 {
     SCOPED_TRACE(what);
     ASSERT_EQ(page.size(), ovra.size());
     for (size_t y = 0; y < page.size(); ++y) {
         ASSERT_EQ(page[y].size(), ovra[y].size());
         ASSERT_FALSE(page[y].empty());
-        const size_t from = ovra2 ? 1 : 0;
-        if (ovra2) {
-            ASSERT_EQ(page[y][0], cmyk ? 0xFFFFFFFFu : 0xFFu) << "row " << y;
-        }
-        if (!std::equal(page[y].begin() + ptrdiff_t(from), page[y].end(), ovra[y].begin() + ptrdiff_t(from))) {
-            const auto [at, _] = std::mismatch(page[y].begin() + ptrdiff_t(from), page[y].end(),
-                                               ovra[y].begin() + ptrdiff_t(from));
+        if (page[y] != ovra[y]) {
+            const auto [at, _] = std::mismatch(page[y].begin(), page[y].end(), ovra[y].begin());
             FAIL() << "row " << y << " differs from x " << (at - page[y].begin());
         }
     }
@@ -277,8 +268,7 @@ void expectPerPageFilesOfTheFirstGenerationPixels(int32_t colourMode)
             const bool read = layout.formatter == 0x6100 ? Es2DecodeOvra2Page(streams, shape, rows, error)
                                                          : Es2DecodeDuzi2Page(streams, shape, rows, error);
             ASSERT_TRUE(read) << error;
-            expectSamePixels(expected, rows, layout.formatter == 0x6100, cmyk,
-                             "page " + std::to_string(n) + " of " + std::to_string(layout.formatter));
+            expectSamePixels(expected, rows, "page " + std::to_string(n) + " of " + std::to_string(layout.formatter));
         }
     }
 }

@@ -224,12 +224,12 @@ SjSettings withFilters(std::initializer_list<std::pair<int32_t, int32_t>> filter
 
 }
 
-// The sample page, the page of lines, curves and glyphs, and the page of brushes, images,
-// image masks and raster operations.
+// The sample page, the page of lines, curves and glyphs, the page of brushes, images, image
+// masks and raster operations, and the page of text set through logical fonts.
 TEST(SampleRoadTest, EveryPageOfTheSampleJobIsItsDisplayListHalftoned)
 {
     RoadRun run;
-    runRoad(SjSettings{}, 3, 100, run);
+    runRoad(SjSettings{}, 4, 100, run);
     expectOraclePages(run);
 }
 

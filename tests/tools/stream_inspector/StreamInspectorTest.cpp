@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ TEST(StreamInspectorTest, ReportsABrokenStreamWhereItBreaks)
         {std::string("A\x81\xA1\x00" "CQX", 7), "unknown command at byte 6"},
         {std::string("A\x81\xA1\x00" "R\xA4\xB1\xA1\x00", 9), "bad job attribute at byte 0"}, // data before any page
         {std::string("A\x81\xA1\x00" "CQSD\xC1", 9), "bad page end at byte 6"},
-        {std::string("A\x81\xA1\x00" "CQ", 6), "no job end"},
+        {std::string("A\x81\xA1\x00" "CQ", 6), "no job end: the stream stops without its job end B at byte 6"},
     };
     for (const Case& c : cases) {
         const SiJob job = inspect(c.stream);
@@ -166,9 +167,8 @@ TEST(StreamInspectorTest, APageWithoutJbigDataIsNotDecoded)
 
 namespace {
 
-// The hand-worked 3 x 2 gray page of the page-formatter tests: both rows one colour run of 0x80
-// (OVRA2 codes column 0 as FF).
-const std::string ovra2Page("\xC2\xC0\xCF\xBA\0\0\0\x03\0\0\0\x02\0\0\0\x08\x95\xFB\xC1\xFF\xFF", 21);
+// The hand-worked 3 x 2 gray page of the page-formatter tests: both rows one colour run of 0x80.
+const std::string ovra2Page("\xC2\xC0\xCF\xBA\0\0\0\x03\0\0\0\x02\0\0\0\x08\xBF\x81\x1F\xFF", 20);
 const std::string duzi2Page("\0\0\0\x03\0\0\0\x02\0\0\0\x01\0\0\0\0\xC5\x02\x80\x38\x02", 21);
 
 bool decodeStreams(const std::string& bytes, bool ovra2, std::vector<SiStreamPage>& pages, std::string& error)
@@ -202,8 +202,7 @@ TEST(StreamInspectorTest, PageStreamJobsGiveBackEveryPage)
             EXPECT_EQ(page.width, 3);
             EXPECT_EQ(page.height, 2);
             EXPECT_EQ(page.components, 1);
-            const uint32_t first = c.ovra2 ? 0xFF : 0x80;
-            const std::vector<std::vector<uint32_t>> rows = {{first, 0x80, 0x80}, {first, 0x80, 0x80}};
+            const std::vector<std::vector<uint32_t>> rows = {{0x80, 0x80, 0x80}, {0x80, 0x80, 0x80}};
             EXPECT_EQ(page.rows, rows);
         }
     }
@@ -248,4 +247,118 @@ TEST(StreamInspectorTest, PageImagesArePgmOfBrightnessAndCmykPam)
     const std::string pixels = runTool("convert " + dir.path("c.pam") + " -depth 8 txt:-");
     EXPECT_NE(pixels.find("0,0: (34,51,68,17)"), std::string::npos) << pixels;
     EXPECT_NE(pixels.find("1,0: (0,0,0,255)"), std::string::npos) << pixels;
+}
+
+namespace {
+
+// The hand-worked stream of the listing test above: 'R' at 29, 'S' at 42, 'B' at 47.
+const std::string kwmStream = {'A', '\x81', '\xA1', '\x00', '\x82', '\xA2', '\x03', '\x00', '\x83', '\xA2', '\x01',
+                               '\x00', 'C', '\x91', '\xA1', '\x09', '\x95', '\xC2', '\x58', '\x1B', '\x61', '\x13',
+                               '\x97', '\xC3', '\x00', '\x00', '\x00', '\x00', 'Q', 'R', '\xA4', '\xB1', '\xA1',
+                               '\x02', '\x11', '\x22', 'R', '\xA4', '\xB1', '\xA1', '\x01', '\x33', 'S', 'D',
+                               '\xC1', '\xA1', '\x01', 'B'};
+
+std::string quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+}
+
+// The tool as a user runs it: what does not read is named with the byte where it stopped and
+// exits 1; "N pages" and exit 0 only for a whole job, also one without pages; usage errors exit 2.
+TEST(StreamInspectorTest, TheToolFailsLoudlyOnWhatDoesNotRead)
+{
+    const std::string at = " at byte ";
+    const std::string h = std::to_string(header.size());
+    KwmJob kwm;
+    const std::string kwmJob = kwm.write(1, 40, 9);
+    ASSERT_FALSE(kwmJob.empty());
+    const std::string random("\x93\x07\xE1\x5A\x00\xC4\x21\x9F\x6B\x11\x80\x3D\xFE\x02\x77\x48\xB0\x5C\x0E\x99", 20);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* mode;
+        int exit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty file", "", "", 1, "an empty file: expected a job header (ESC %-12345X) or a stream"},
+        {"empty file as OVRA2", "", "ovra2", 1, "an empty file: expected a job header (ESC %-12345X) or a stream"},
+        {"random bytes", random, "", 1, "expected the stream's job start A or the trailer (ESC %-12345X) at byte 0"},
+        {"random bytes as DUZI2", random, "duzi2", 1, "page 1: a header this reader does not take"},
+        {"cut inside its header", header.substr(0, 35), "", 1, "the job header is cut inside a @PJL line at byte 35"},
+        {"cut after its header", header, "", 1,
+         "the job ends after its header: expected the stream or the trailer (ESC %-12345X) at byte " + h},
+        {"cut after its header, as OVRA2", header, "ovra2", 1,
+         "the job ends after its header: expected the stream or the trailer (ESC %-12345X) at byte " + h},
+        {"cut inside a data block", header + kwmStream.substr(0, 34), "", 1,
+         "short block at byte " + std::to_string(header.size() + 29)},
+        {"cut before its job end", header + kwmStream.substr(0, 47), "", 1,
+         "no job end: the stream stops without its job end B at byte " + std::to_string(header.size() + 47)},
+        {"bytes after the job end", header + kwmStream + "junk", "", 1,
+         "expected the trailer (ESC %-12345X) or the end of the file at byte " + std::to_string(header.size() + 48)},
+        {"cut inside its trailer", header + kwmStream + trailer.substr(0, 15), "", 1,
+         "the trailer is cut inside a @PJL line at byte " + std::to_string(header.size() + 48 + 15)},
+        {"DUZI2 job without its mode word", header + duzi2Page + trailer, "", 1,
+         "expected the stream's job start A or the trailer (ESC %-12345X) at byte " + h +
+             " (pages of OVRA2 or DUZI2 are read with the mode word ovra2 or duzi2)"},
+        {"OVRA2 job read as DUZI2", header + ovra2Page + trailer, "duzi2", 1,
+         "page 1: a header this reader does not take"},
+        {"DUZI2 page cut inside its stream", header + duzi2Page.substr(0, 19), "duzi2", 1,
+         "page 1: the stream does not parse"},
+        {"OVRA2 job with bytes after its trailer", header + ovra2Page + trailer + "x", "ovra2", 1,
+         "expected only ESC %-12345X and @PJL lines in the trailer" + at +
+             std::to_string(header.size() + ovra2Page.size() + trailer.size())},
+        {"KWM job without pages", header + trailer, "", 0, "stream: 0 bytes, 0 pages"},
+        {"KWM job", header + kwmJob + trailer, "", 0, "stream: " + std::to_string(kwmJob.size()) + " bytes, 1 pages"},
+        {"DUZI2 job without pages", header + trailer, "duzi2", 0, "0 pages"},
+        {"OVRA2 job", header + ovra2Page + ovra2Page + trailer, "ovra2-cmyk", 0, "2 pages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        std::ofstream(dir.path("job.prn"), std::ios::binary) << c.bytes;
+        std::string output;
+        const int exit = runToolStatus(quoted(STREAM_INSPECTOR_PATH) + " " + quoted(dir.path("job.prn")) + " " +
+                                           quoted(dir.path("")) + " " + c.mode,
+                                       output);
+        EXPECT_EQ(exit, c.exit) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        if (c.exit != 0) {
+            EXPECT_EQ(output.find(" 0 pages"), std::string::npos) << output;
+        }
+    }
+}
+
+TEST(StreamInspectorTest, TheToolRefusesWhatItIsNotGiven)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string job = dir.path("job.prn");
+    std::ofstream(job, std::ios::binary) << header << trailer;
+    const std::string tool = quoted(STREAM_INSPECTOR_PATH) + " ";
+    const std::string usage = "usage: stream_inspector JOB OUTDIR [ovra2 | duzi2 | ovra2-cmyk | duzi2-cmyk]";
+    struct Case {
+        std::string arguments;
+        int exit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", 2, usage},
+        {"-h", 0, usage},
+        {"--help", 0, usage},
+        {quoted(job), 2, usage},
+        {quoted(job) + " " + quoted(dir.path("")) + " ovra2xyz", 2, "unknown mode ovra2xyz"},
+        {quoted(job) + " " + quoted(dir.path("")) + " duzi2 more", 2, usage},
+        {quoted(dir.path("none.prn")) + " " + quoted(dir.path("")), 1, "cannot read " + dir.path("none.prn")},
+        {quoted(job) + " " + quoted(dir.path("none")), 1, "cannot write " + dir.path("none") + "/job.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string output;
+        EXPECT_EQ(runToolStatus(tool + c.arguments, output), c.exit) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
 }

@@ -113,8 +113,10 @@ int32_t pixelMatcher(Es2LineEncoder* e, int32_t count, Es2LiteralInfo* span, int
     return result;
 }
 
-// The row behind a column of FF: a colour run of class 0 at x = 0, then the row's runs with the
-// first starting at 1 (left out when it covered x = 0 only), over a copy of its pixels.
+// The row with its column 0 as a colour run of its own, so that no image span starts at x = 0:
+// the row's own value and class there (FF of class 0 only for a row that does not cover x = 0),
+// then the row's runs with the first starting at 1 (left out when it covered x = 0 only), over a
+// copy of its pixels. A fixed FF in column 0 would code a white row and one that starts black alike.
 void makeWorkingRow(const Es2LineEncoder* e, const EsLineNode* row, EsLineNode* working)
 {
     const int32_t size = e->bytesPerPixel;
@@ -124,6 +126,16 @@ void makeWorkingRow(const Es2LineEncoder* e, const EsLineNode* row, EsLineNode* 
     out->x0 = 0;
     out->x1 = 0;
     std::memset(out->colour, 0xFF, sizeof out->colour);
+    if (row->runCount > 0 && row->runs[0].x0 <= 0 && row->runs[0].x1 >= 0) {
+        const EsRun& first = row->runs[0];
+        out->attr = first.attr & ~(ES_RUN_IMAGE | ES_RUN_SAME_AS_ABOVE);
+        if (ES2_IsImageRun(&first)) {
+            std::memset(out->colour, 0, sizeof out->colour);
+            std::memcpy(out->colour, row->pixels, size_t(size));
+        } else {
+            std::memcpy(out->colour, first.colour, sizeof out->colour);
+        }
+    }
     int32_t n = 1;
     for (int32_t i = 0; i < row->runCount; ++i) {
         EsRun run = row->runs[i];

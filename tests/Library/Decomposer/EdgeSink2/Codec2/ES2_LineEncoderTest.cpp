@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -95,11 +96,60 @@ struct RecordingRig {
         }
         return encoder->EncodeLine(encoder, node);
     }
+    // One gray row of class-0 colour runs, each {x0, x1, value}.
+    int32_t colourRow(const std::vector<std::array<int32_t, 3>>& runs)
+    {
+        EsLineNode* node = encoder->GetLineNode(encoder);
+        node->runCount = int32_t(runs.size());
+        node->imageKind = ES_IMAGE_NONE;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EsRun& run = node->runs[i];
+            run = EsRun{};
+            run.x0 = int16_t(runs[i][0]);
+            run.x1 = int16_t(runs[i][1]);
+            run.colour[0] = uint8_t(runs[i][2]);
+        }
+        return encoder->EncodeLine(encoder, node);
+    }
 };
 
-// Rows of 10000 blank pixels behind the FF column: row 1 is a literal and the row above over
-// 9999 (place 1, coded 1); from row 2 on the row above is place 0 and the run goes on over the
-// rows, handed over in pieces of 17057 (the second one coded 0, continuing), the rest at the end.
+// The first row of a gray page of 4 pixels (ink: 0 white, 255 black; blank row above, blank
+// margin to the left, candidate 4 eight to the left), worked by hand from the candidates:
+// - white: column 0 is the left margin's 0 and the rest the row above, so the best is the
+//   pixel above-left (the margin's 0, then the blank row) over all 4: place 2;
+// - black at x = 0: no candidate holds 255 there, a literal 255 after the margin's 0; from x = 1
+//   the row above (place 1) ties with above-left and the pixel eight to the left over 3;
+// - black at x = 1: the left margin's 0 over 1 (place 0), a literal 255, then the row above
+//   over 2, coded 1 right after a literal.
+// A white row and one black at x = 0 code apart: column 0 is the row's own.
+TEST(Es2LineEncoderTest, ColumnZeroIsCodedFromTheRowsOwnPixel)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int32_t, 3>> runs;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"white", {{0, 3, 0}}, {"run 2 4", "end"}},
+        {"black at x = 0", {{0, 0, 255}, {1, 3, 0}}, {"literal 255 after 0", "run 1 3", "end"}},
+        {"black at x = 1", {{0, 0, 0}, {1, 1, 255}, {2, 3, 0}}, {"run 0 1", "literal 255 after 0", "run 1 2", "end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingRig rig(4);
+        EsEncoder* e = rig.encoder;
+        ASSERT_EQ(e->SelectPlane(e, 1, nullptr), 0);
+        ASSERT_EQ(e->StartPage(e, 4, 1, &gray), 0);
+        ASSERT_EQ(rig.colourRow(c.runs), 0);
+        ASSERT_EQ(e->EndPage(e), 0);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+// Rows of 10000 blank pixels, column 0 a colour run of its own: row 1 is the row above shifted
+// by one (above-left: the margin's blank, then the blank row) over 10000, place 2; row 2 the row
+// above over 10000 (place 2 again, coded 1 after a part run); from row 3 on the row above is
+// place 0 and the run goes on over the rows, handed over in pieces of 17057, the rest at the end.
 TEST(Es2LineEncoderTest, RunsGoOnOverRowsAndLeaveInPiecesOf17057)
 {
     RecordingRig rig(10000);
@@ -109,12 +159,12 @@ TEST(Es2LineEncoderTest, RunsGoOnOverRowsAndLeaveInPiecesOf17057)
     for (int32_t y = 0; y < 4; ++y)
         ASSERT_EQ(rig.row(10000, {}), 0);
     ASSERT_EQ(e->EndPage(e), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"literal 255 after 0", "run 1 17057", "run 0 17057", "run 0 5885",
-                                               "end"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"run 2 10000", "run 1 17057", "run 0 12943", "end"}));
 }
 
-// 41 literals (the FF column and 40 pixels unlike any neighbour) weigh -41: the coder switches
-// to the literal table at the end of the row; a page short of rows hands nothing over.
+// 41 literals (41 pixels unlike any neighbour, column 0 coded from its own value) weigh -41:
+// the coder switches to the literal table at the end of the row; a page short of rows hands
+// nothing over.
 TEST(Es2LineEncoderTest, ALiteralRowSwitchesTablesAndAShortPageFails)
 {
     RecordingRig rig(41);
@@ -126,8 +176,8 @@ TEST(Es2LineEncoderTest, ALiteralRowSwitchesTablesAndAShortPageFails)
     ASSERT_EQ(e->StartPage(e, 41, 2, &gray), 0);
     ASSERT_EQ(rig.row(41, pixels), 0);
     ASSERT_EQ(calls.size(), 42u);
-    EXPECT_EQ(calls.front(), "literal 255 after 0");
-    EXPECT_EQ(calls[1], "literal 4 after 255");
+    EXPECT_EQ(calls.front(), "literal 1 after 0");
+    EXPECT_EQ(calls[1], "literal 4 after 1");
     EXPECT_EQ(calls.back(), "switch -41");
     calls.clear();
     EXPECT_EQ(e->EndPage(e), -1);

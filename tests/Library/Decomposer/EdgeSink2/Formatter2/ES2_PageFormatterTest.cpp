@@ -34,8 +34,9 @@ Es2TestRun imageRun(int32_t x0, std::vector<uint32_t> pixels, uint32_t cls = 2, 
 }
 
 // Both 3 x 2 gray rows one class-0 colour run of 0x80, plane flag 1 (distance 8).
-// OVRA2: literal FF after the margin's 0 (diff FF), literal 80 after FF (diff 81), left run of
-// 1, then the row above over 3 pixels (place 1, coded 0 after a part run), page end: 95 FB C1 FF FF.
+// OVRA2: literal 80 after the margin's 0 (10, diff -128: 1111 1 110000), the pixel to the left
+// over 2 (place 0 after a literal, code 0: 0 010), then the row above over 3 pixels (place 1,
+// coded 0 after a part run: 0 011), page end (11111 111), 1-bit padding: BF 81 1F FF.
 // DUZI2: pattern 197 (literal-first, 2 left copies) of total 3 with value 80 = C5 02 80, then
 // the row above for 3 = 38 02.
 TEST(Es2PageFormatterTest, AGrayPageOfTwoColourRowsGivesTheHandWorkedBytes)
@@ -45,7 +46,7 @@ TEST(Es2PageFormatterTest, AGrayPageOfTwoColourRowsGivesTheHandWorkedBytes)
         const char* bytes;
     };
     const Case cases[] = {
-        {0x6100, "C2 C0 CF BA 00 00 00 03 00 00 00 02 00 00 00 08 95 FB C1 FF FF"},
+        {0x6100, "C2 C0 CF BA 00 00 00 03 00 00 00 02 00 00 00 08 BF 81 1F FF"},
         {0x6101, "00 00 00 03 00 00 00 02 00 00 00 01 00 00 00 00 C5 02 80 38 02"},
     };
     for (const Case& c : cases) {
@@ -116,7 +117,7 @@ struct RoundTrip {
     bool wide;
 };
 
-// Decodes the rig's last page and compares it with the drawn rows; OVRA2 codes column 0 as FF.
+// Decodes the rig's last page and compares it with the drawn rows.
 void expectPageComesBack(Es2PageRig& rig, const RoundTrip& c, int32_t width,
                          const std::vector<std::vector<uint32_t>>& drawn)
 {
@@ -133,12 +134,8 @@ void expectPageComesBack(Es2PageRig& rig, const RoundTrip& c, int32_t width,
     const bool read = ovra2 ? Es2DecodeOvra2Page(files, shape, decoded, error)
                             : Es2DecodeDuzi2Page(files, shape, decoded, error);
     ASSERT_TRUE(read) << error;
-    for (size_t y = 0; y < drawn.size(); ++y) {
-        std::vector<uint32_t> expected = drawn[y];
-        if (ovra2)
-            expected[0] = c.wide ? 0xFFFFFFFF : 0xFF;
-        ASSERT_EQ(decoded[y], expected) << "row " << y;
-    }
+    for (size_t y = 0; y < drawn.size(); ++y)
+        ASSERT_EQ(decoded[y], drawn[y]) << "row " << y;
 }
 
 TEST(Es2PageFormatterTest, SeededRandomRowsComeBackThroughEveryLayoutOfBothFamilies)
@@ -209,13 +206,9 @@ TEST(Es2PageFormatterTest, SeededRandomRgbRowsComeBackThroughThePixelLayoutOfBot
                                   : Es2DecodeDuzi2Page(files, shape, decoded, error))
                     << error;
                 const uint32_t colour = 0xFFFFFFu << (8 * first);
-                for (size_t y = 0; y < drawn.size(); ++y) {
-                    std::vector<uint32_t> expected = drawn[y];
-                    if (ovra2)
-                        expected[0] = 0xFFFFFFFF;
-                    for (size_t x = 0; x < expected.size(); ++x)
-                        ASSERT_EQ(decoded[y][x] & colour, expected[x] & colour) << "row " << y << ", x " << x;
-                }
+                for (size_t y = 0; y < drawn.size(); ++y)
+                    for (size_t x = 0; x < drawn[y].size(); ++x)
+                        ASSERT_EQ(decoded[y][x] & colour, drawn[y][x] & colour) << "row " << y << ", x " << x;
                 for (int32_t option : {4, 5}) {
                     SCOPED_TRACE(option);
                     Es2RigSetup split = setup;
@@ -230,8 +223,8 @@ TEST(Es2PageFormatterTest, SeededRandomRgbRowsComeBackThroughThePixelLayoutOfBot
     }
 }
 
-// A first run over x = 0 alone leaves nothing behind the FF column; a run of its colour and
-// class after it is not a copy of the pixel to its left.
+// A first run over x = 0 alone becomes column 0's own run; a run of its colour and class after
+// it is not a copy of the pixel to its left.
 TEST(Es2PageFormatterTest, AFirstRunOfOnePixelIsNotTakenForTheLeftNeighbourOfTheNext)
 {
     for (bool wide : {false, true}) {

@@ -105,12 +105,12 @@ TEST(Ovra2SessionCrossTest, Ovra2EncoderPagesPassTheSessionAndReadBackThroughIts
         for (int32_t i = 0; i < count; ++i)
             code[size_t(i)].assign(files[size_t(i)].begin(), files[size_t(i)].end());
 
-        // Column 0 is coded FF; five streams give byte j from the page's byte (j + 1) mod 4.
+        // Five streams give byte j from the page's byte (j + 1) mod 4.
         Lines decoded;
         ASSERT_TRUE(ovra2test::adapterDecode(code, width, height, mode, decoded));
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) {
-                const uint32_t drawn = x == 0 ? 0xFFFFFFFFu : page.px[size_t(y * width + x)];
+                const uint32_t drawn = page.px[size_t(y * width + x)];
                 ASSERT_EQ(wordAt(decoded[size_t(y)], x), five ? rotateRight8(drawn) : drawn) << x << "," << y;
             }
 

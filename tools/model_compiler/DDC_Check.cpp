@@ -1,0 +1,135 @@
+#include "DDC_Check.h"
+
+#include "Memory.h"
+#include "Path.h"
+#include "ddd_File.h"
+#include "ddd_Query.h"
+#include "ddd_Record.h"
+
+namespace {
+
+// A driver text as UTF-8.
+std::string utf8(LPCWSTR text)
+{
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) {
+        const uint32_t c = *text;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | (c >> 6 & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+const char* statusText(uint16_t status)
+{
+    switch (status) {
+    case kDddError: return "damaged or cut";
+    case kDddNotFound: return "not found";
+    case kDddNoMemory: return "out of memory";
+    case kDddBadVersion: return "a data-format version the reader does not take";
+    default: return "refused";
+    }
+}
+
+std::string refused(uint16_t status)
+{
+    return "status " + std::to_string(status) + " (" + statusText(status) + ")";
+}
+
+const char* kindName(int kind)
+{
+    switch (kind) {
+    case 3: return "item";
+    case 4: return "document item";
+    case 5: return "limits";
+    case 6: return "document limits";
+    case 7: return "rule";
+    case 8: return "document rule";
+    case 9: return "picture";
+    case 10: return "paper";
+    case 11: return "font";
+    case 12: return "bitmap";
+    case 13: return "option";
+    case 14: return "document option";
+    case 15: return "job attribute";
+    case 16: return "kind 16";
+    case 17: return "size";
+    case 18: return "data block";
+    case 19: return "kind 19";
+    case 20: return "array";
+    case 21: return "preset list";
+    case 22: return "kind 22";
+    case 23: return "table";
+    default: return "?";
+    }
+}
+
+}
+
+bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
+{
+    const std::u16string path = PLT_HostPathToWindows(hostPath);
+    DddFile primary = {};
+    DddFile chained = {};
+    const uint16_t opened = ddd_OpenModelFiles(path.c_str(), &primary, &chained);
+    if (opened != kDddOk) {
+        listing += hostPath + ": the reader does not open it: " + refused(opened) + "\n";
+        return false;
+    }
+    bool ok = true;
+    DddHeaderInfo header = {};
+    if (const uint16_t status = ddd_ReadHeader(&primary, &header); status == kDddOk) {
+        listing += hostPath + ": model \"" + utf8(header.modelName) + "\", identifier \"" + utf8(header.identifier) +
+                   "\", version " + std::to_string(header.major) + "." + std::to_string(header.minor) + "." +
+                   std::to_string(header.build) + ", data format " + std::to_string(header.dataVersion) +
+                   ", chained file \"" + utf8(header.chainedName) + "\"" +
+                   (chained.image != nullptr ? " (loaded)" : "") + "\n";
+        ddd_FreeHeaderInfo(&header);
+    } else {
+        listing += "header: " + refused(status) + "\n";
+        ok = false;
+    }
+    const DddPairRef pair = {&primary, &chained};
+    size_t records = 0;
+    for (int kind = 3; kind <= 23; ++kind) {
+        const WORD count = ddd_GetRecordCount(&primary, kind);
+        if (count == 0)
+            continue;
+        listing += "kind " + std::to_string(kind) + " (" + kindName(kind) + "): " + std::to_string(count) +
+                   " records\n";
+        for (WORD position = 1; position <= count; ++position) {
+            DddRecord* record = nullptr;
+            const uint16_t status = ddd_GetRecordByIndex(TRUE, pair, kind, position, &record);
+            std::string line = "  " + std::to_string(position) + ": ";
+            if (status != kDddOk) {
+                line += refused(status);
+                ok = false;
+            } else {
+                ++records;
+                line += "id " + std::to_string(record->id);
+                if (record->fileNumber == kDddChainedFile)
+                    line += " (chained file)";
+                const DddText* text = ddd_GetRecordName(record);
+                if (kind == 7 || kind == 8)
+                    text = &record->rule.text;
+                else if (kind == 15)
+                    text = &record->jobAttr.command;
+                if (text != nullptr)
+                    line += text->text != nullptr ? " \"" + utf8(text->text) + "\"" : " (no text)";
+                ddd_FreeRecord(&record, -1);
+            }
+            listing += line + "\n";
+        }
+    }
+    ddd_CloseModelFiles(&primary, &chained);
+    listing += ok ? "read " + std::to_string(records) + " records\n" : "the reader refused part of the file\n";
+    return ok;
+}

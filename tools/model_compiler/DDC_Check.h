@@ -1,0 +1,9 @@
+// The model compiler's check mode: a compiled model file opened through the driver's own
+// model-file reader (the common library), its header and every record of every kind read back
+// and listed, and any status the reader gives named with the record it stopped at.
+#pragma once
+#include <string>
+
+// The listing of the model file at hostPath (and its chained file); false when the reader
+// refused the file or any record.
+bool DDC_CheckModel(const std::string& hostPath, std::string& listing);
