@@ -11,7 +11,6 @@
 #include "Memory.h"
 #include "PrinterFixture.h"
 #include "StandIns.h"
-#include "reg_PrinterBlock.h"
 #include "cfg_Model.h"
 #include "util_Message.h"
 #include "ddm_Context.h"
@@ -478,13 +477,13 @@ TEST(ItemDefaultsTest, ALongPaperNameIsCutToDmFormNameAndTheFieldsAfterItStillGe
     EXPECT_EQ(devmode[188], 1); // dmICMMethod, after dmFormName in the group
 }
 
-TEST(PrinterDataBlockTest, AnEmptyPrinterGetsTheModelsDefaultsWithSpecial1)
+TEST(CommonStandInTest, PrinterDataIsTheModelsDefaultsWithSpecial1)
 {
     ASSERT_TRUE(goldModel());
     // Item 4099 has no model default: only the Special1 step after the defaults sets it.
     writeCfg("gold2.cfg", "[Gold_Printer_10]\r\nOption_HardDisk.default=on\r\n");
     {
-        Printer printer(u"Gold empty", DddModels::get().path("gold.ddd"));
+        Printer printer(u"Gold stand-in", DddModels::get().path("gold.ddd"));
         Context c(printer.handle);
         ASSERT_NE(c.context, nullptr);
         std::vector<BYTE> block(DDM_PRINTERDATA_SIZE, 0xEE);
