@@ -8,27 +8,6 @@
 #include "util_Module.h"
 #include "support/LockProbe.h"
 
-namespace {
-// Whether a second thread gets in while this thread holds lock index: it is given ample time,
-// so a loaded machine cannot pass for a lock that keeps others out.
-bool letsOthersIn(int index)
-{
-    std::atomic<bool> inside{false};
-    util_EnterLock(index);
-    std::thread other([&] {
-        util_EnterLock(index);
-        inside = true;
-        util_LeaveLock(index);
-    });
-    for (int i = 0; i < 1000 && !inside; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool gotIn = inside;
-    util_LeaveLock(index);
-    other.join();
-    return gotIn;
-}
-}
-
 TEST(LockTest, TheUserInterfaceLibraryHasSevenLocksWithItsOwnRoles)
 {
     EXPECT_EQ(kLibraryLayout.lockCount, 7);

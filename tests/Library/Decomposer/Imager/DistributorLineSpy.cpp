@@ -6,11 +6,9 @@ namespace {
 hbtest::DistributorLineListener listener = nullptr;
 }
 
-hbtest::DistributorLineListener hbtest::setDistributorLineListener(DistributorLineListener next)
+void hbtest::setDistributorLineListener(DistributorLineListener next)
 {
-    DistributorLineListener previous = listener;
     listener = next;
-    return previous;
 }
 
 extern "C" {

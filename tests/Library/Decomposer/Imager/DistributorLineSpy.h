@@ -8,7 +8,7 @@ namespace hbtest {
 
 using DistributorLineListener = void (*)(EsDistributor* distributor);
 
-// Sets the listener (nullptr: none); returns the one it replaces.
-DistributorLineListener setDistributorLineListener(DistributorLineListener listener);
+// Sets the listener (nullptr: none).
+void setDistributorLineListener(DistributorLineListener listener);
 
 }  // namespace hbtest
