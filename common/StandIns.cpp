@@ -16,39 +16,6 @@
 #include "Spooler.h"
 #include "util_Spooler.h"
 
-// ---- A favourite's whole DEVMODE. Removed by the migration issue.
-int upg_ConvertFavoriteDevmode(HANDLE printer, const BYTE* stored, DWORD storedSize, BYTE* out)
-{
-    if (stored == nullptr || out == nullptr)
-        return -1;
-    auto* info = static_cast<PRINTER_INFO_1W*>(util_GetPrinterInfo(printer, 1));
-    DdmContext* context = info != nullptr ? ddm_OpenContext(printer) : nullptr;
-    int outcome = -1;
-    BYTE* whole = util_AllocDevmode(2);
-    if (context != nullptr && whole != nullptr) {
-        // Only the bytes stored are classified: the rest of a short value reads as zero.
-        std::memcpy(whole, stored, storedSize < DDM_DEVMODE_SIZE ? storedSize : DDM_DEVMODE_SIZE);
-        outcome = upg_ClassifyDevmode(whole, out, info->pName, context);
-        if (outcome == 1 && storedSize >= DDM_DEVMODE_SIZE)
-            std::memcpy(out + DDM_EXTENSION_BASE, whole + DDM_EXTENSION_BASE, DDM_DEVMODE_SIZE - DDM_EXTENSION_BASE);
-        else if (outcome >= 0 && reg_GetDefaultNDev(printer, out + DDM_EXTENSION_BASE) != 1)
-            outcome = -1;
-    }
-    if (whole != nullptr)
-        GlobalFree(whole);
-    if (context != nullptr)
-        ddm_CloseContext(context);
-    if (info != nullptr)
-        GlobalFree(info);
-    return outcome;
-}
-
-// ---- Settings layout migration of the PrinterData block. Removed by the migration issue.
-int upg_UpgradePrinterData(const BYTE*, DWORD, BYTE*, DdmContext*)
-{
-    return -1;
-}
-
 // ---- Stamps. Removed by the stamps issue.
 namespace {
 
@@ -98,64 +65,6 @@ int stamp_ListNames(HANDLE, LPWSTR buffer, DWORD* count, DWORD* byteSize, DdmCon
         *count = taken;
     *byteSize = used;
     return endFits ? 1 : 12;
-}
-
-// ---- Settings layout migration: the equal-version road and the defaults. Removed by the
-// migration issue.
-namespace {
-
-struct DevmodeVersion {
-    LONG size;
-    LONG specVersion;
-    LONG driverExtra;
-    LONG layout;
-    LONG driver;
-    WCHAR model[32];
-};
-
-// From a 5552-byte buffer: the model name stands 4 bytes after the public part, cut to 31 characters.
-bool readVersion(BYTE* devmode, DevmodeVersion* v)
-{
-    if (!ddm_ReadItemNumber(4, devmode, nullptr, &v->size) || !ddm_ReadItemNumber(2, devmode, nullptr, &v->specVersion) ||
-        !ddm_ReadItemNumber(5, devmode, nullptr, &v->driverExtra) || v->driverExtra < 69 ||
-        !ddm_ReadItemNumber(0x101, devmode, nullptr, &v->layout) || !ddm_ReadItemNumber(0x102, devmode, nullptr, &v->driver))
-        return false;
-    const DWORD at = static_cast<DWORD>(v->size) + 4;
-    if (at + 64 > DDM_DEVMODE_SIZE)
-        return false;
-    ddm_CopyText(devmode + at, 64, v->model, 32);
-    return true;
-}
-
-}  // namespace
-
-int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context)
-{
-    if (out == nullptr)
-        return -1;
-    BYTE* defaults = util_AllocDevmode(2);
-    if (defaults == nullptr)
-        return -1;
-    if (ddm_BuildDefaults(context, defaults, nullptr, deviceName) != 1) {
-        GlobalFree(defaults);
-        return -1;
-    }
-    BYTE* work = ddm_CopyIncomingDevmode(stored);
-    DevmodeVersion was{}, now{};
-    int outcome = 2;
-    if (work != nullptr && readVersion(work, &was) && readVersion(defaults, &now) && was.size == now.size &&
-        was.specVersion == now.specVersion && PLT_EqualNoCase(std::u16string_view(was.model), std::u16string_view(now.model)) &&
-        was.layout == now.layout) {
-        std::memcpy(out, work, DDM_EXTENSION_BASE);
-        outcome = 1;
-        if (was.driver != now.driver && ddm_SetItemNumber(0x102, out, nullptr, now.driver) != DMA_OK)
-            outcome = 2;
-    }
-    if (outcome == 2)
-        std::memcpy(out, defaults, DDM_EXTENSION_BASE);
-    GlobalFree(work);
-    GlobalFree(defaults);
-    return outcome;
 }
 
 // ---- Stamps of the constraint engine's checks. Removed by the stamps issue.

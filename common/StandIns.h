@@ -10,26 +10,12 @@
 
 struct DdmContext;
 
-// ---- Settings layout migration of a favourite's whole DEVMODE: upg_ClassifyDevmode's outcome
-// for the first 1576 bytes (the printer's name as device name); the stored extension when the
-// outcome is 1 and the stored bytes hold it, else the extension of the printer's defaults. -1
-// without the printer's name or a context.
-int upg_ConvertFavoriteDevmode(HANDLE printer, const BYTE* stored, DWORD storedSize, BYTE* out);
-
-// ---- Settings layout migration of the PrinterData block: no earlier layout is converted (-1).
-int upg_UpgradePrinterData(const BYTE* stored, DWORD storedSize, BYTE* out, DdmContext* context);
-
 // ---- Stamps: one fixed default font; the user's stamp names are those a test sets (none unless set).
 int stamp_GetDefaultFont(LOGFONTW* font);
 // buffer may be null; names each with its NUL and a final NUL. 1 when a buffer was given and
 // the final NUL fitted, else 12; count and byteSize report what was taken and what is needed.
 int stamp_ListNames(HANDLE printer, LPWSTR buffer, DWORD* count, DWORD* byteSize, DdmContext* context);
 void StandIns_SetStampNames(const std::vector<std::u16string>& names);
-
-// ---- Settings layout migration: only a DEVMODE of the current layout is taken over (1, with the
-// driver version made current); any other gets the model defaults (2); -1 when not even those
-// can be built. out: the first 1576 bytes are written.
-int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context);
 
 // ---- Stamps of the constraint engine's checks: the stored stamps are the names a test sets;
 // a stamp's 832-byte record is zero unless a test sets one for its name.
