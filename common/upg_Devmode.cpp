@@ -116,8 +116,17 @@ bool copyOldItems(const UpgStored& s, LONG layout, BYTE* out)
             const BYTE* from = s.bytes + at;
             WORD status = DMA_OK;
             if (row.type == DDM_TYPE_STRING) {
+                // Cut to what the current item holds with its terminator (an old text may fill
+                // its bytes without one).
+                DWORD capacity = 0;
+                if (dma_FindItem(row.id, nullptr, nullptr, nullptr, &capacity, out, nullptr, nullptr, nullptr,
+                                 nullptr) != DMA_OK || capacity < 2)
+                    return false;
                 WCHAR text[DDM_LOGFONTW_SIZE];
-                const size_t chars = ddm_CopyText(from, width, text, width / 2 + 1 < 92 ? width / 2 + 1 : 92);
+                size_t room = width / 2 + 1 < capacity / 2 ? width / 2 + 1 : capacity / 2;
+                if (room > DDM_LOGFONTW_SIZE)
+                    room = DDM_LOGFONTW_SIZE;
+                const size_t chars = ddm_CopyText(from, width, text, room);
                 const WCHAR* pointer = text;
                 status = ddm_SetValue(row.id, out, nullptr, row.type, static_cast<LONG>((chars + 1) * 2), &pointer);
             } else if (row.type == DDM_TYPE_LOGFONT) {

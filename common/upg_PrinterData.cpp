@@ -278,11 +278,16 @@ int upg_UpgradePrinterData(const BYTE* stored, DWORD storedSize, BYTE* out, DdmC
 {
     if (stored == nullptr || out == nullptr || context == nullptr)
         return kUpgFailed;
+    // The block's defaults are built beside a DEVMODE: some are resolved against it.
     auto* defaults = static_cast<BYTE*>(GlobalAlloc(GPTR, DDM_PRINTERDATA_SIZE));
-    if (defaults == nullptr)
-        return kUpgFailed;
-    if (ddm_BuildDefaults(context, nullptr, defaults, u"DummyName") != 1) {
-        GlobalFree(defaults);
+    BYTE* devmode = util_AllocDevmode(2);
+    const bool built = defaults != nullptr && devmode != nullptr &&
+                       ddm_BuildDefaults(context, devmode, defaults, u"DummyName") == 1;
+    if (devmode != nullptr)
+        GlobalFree(devmode);
+    if (!built) {
+        if (defaults != nullptr)
+            GlobalFree(defaults);
         return kUpgFailed;
     }
     const Road road{context, defaults};
