@@ -34,24 +34,15 @@ constexpr LONG kDefault = INT32_MIN;
 constexpr unsigned kPlainModel = 0x51;  // class 0x50: no class rule applies
 
 class MigPrinter {
+    std::u16string name_;
+    Printer printer_;
+    Context context_;
+
 public:
     MigPrinter(const std::u16string& name, unsigned modelId, bool refuseAllAccess = false, bool options1103 = true)
-        : name_(name)
+        : name_(name), printer_(name, migrationModel(modelId, options1103), refuseAllAccess),
+          context_(printer_.handle), handle(printer_.handle), context(context_.context)
     {
-        PltPrinter p;
-        p.name = name;
-        p.driverName = u"Zeph Driver";
-        p.dataFile = migrationModel(modelId, options1103);
-        p.refuseAllAccess = refuseAllAccess;
-        PLT_AddPrinter(p);
-        std::u16string copy = name;
-        OpenPrinterW(copy.data(), &handle, nullptr);
-        context = ddm_OpenContext(handle);
-    }
-    ~MigPrinter()
-    {
-        ddm_CloseContext(context);
-        ClosePrinter(handle);
     }
     Bytes defaultDevmode() const
     {
@@ -76,11 +67,8 @@ public:
             EXPECT_EQ(ddm_SetItemNumber(id, nullptr, block.data(), value), DMA_OK);
         EXPECT_EQ(reg_WritePrinterDataBlob(handle, block.data(), DDM_PRINTERDATA_SIZE, kRegBlobPrinterData), 1);
     }
-    HANDLE handle = nullptr;
-    DdmContext* context = nullptr;
-
-private:
-    std::u16string name_;
+    HANDLE handle;
+    DdmContext* context;
 };
 
 void put(Bytes& b, size_t at, DWORD value, int width)

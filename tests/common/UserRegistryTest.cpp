@@ -75,30 +75,19 @@ std::string hex(const BYTE* bytes, size_t n)
 }
 
 class UserPrinter {
+    std::u16string name_;
+    Printer printer_;
+    Context context_;
+
 public:
-    explicit UserPrinter(const std::u16string& name, bool refuseAllAccess = false) : name_(name)
+    explicit UserPrinter(const std::u16string& name, bool refuseAllAccess = false)
+        : name_(name), printer_(name, DddModels::get().path("udat.ddd"), refuseAllAccess), context_(printer_.handle),
+          handle(printer_.handle), context(context_.context)
     {
-        PltPrinter p;
-        p.name = name;
-        p.driverName = u"Zeph Driver";
-        p.dataFile = DddModels::get().path("udat.ddd");
-        p.refuseAllAccess = refuseAllAccess;
-        PLT_AddPrinter(p);
-        std::u16string copy = name;
-        OpenPrinterW(copy.data(), &handle, nullptr);
-        context = ddm_OpenContext(handle);
-    }
-    ~UserPrinter()
-    {
-        ddm_CloseContext(context);
-        ClosePrinter(handle);
     }
     std::map<std::u16string, PltPrinterValue> data() const { return PLT_PrinterData(name_); }
-    HANDLE handle = nullptr;
-    DdmContext* context = nullptr;
-
-private:
-    std::u16string name_;
+    HANDLE handle;
+    DdmContext* context;
 };
 
 class UserRegistryTest : public ::testing::Test {

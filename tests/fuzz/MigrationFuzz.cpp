@@ -3,25 +3,18 @@
 // a stored PrinterData block, for a printer on a migration model. The answers stay within the
 // outcome codes; nothing is read past the block (AddressSanitizer) or written past the outputs.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-#include "DDC_Compiler.h"
 #include "DMA_ItemTable.h"
-#include "FuzzSetup.h"
-#include "Loader.h"
+#include "FuzzModelFolder.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "ddm_Context.h"
 #include "support/MigrationModelText.h"
 #include "upg_Devmode.h"
 #include "upg_PrinterData.h"
-#include "util_Module.h"
 
 namespace {
 
@@ -30,41 +23,13 @@ struct Printer {
     DdmContext* context = nullptr;
 };
 
-bool writeFile(const std::string& path, const void* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    return written;
-}
-
 // The model in a folder of its own, the driver library beside it.
 const Printer& printer()
 {
     static Printer p;
     static const bool ready = [] {
-        char pattern[] = "/tmp/zeph-migrationfuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            FuzzSetupFailed("no folder for the model");
-        const std::string dir(made);
-        std::error_code error;
-        if (!std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir + "/libzephfixture.so", error))
-            FuzzSetupFailed("the driver library cannot be copied");
-        HMODULE library = LoadLibraryW(PLT_HostPathToWindows(dir + "/libzephfixture.so").c_str());
-        if (library == nullptr)
-            FuzzSetupFailed("the driver library does not load");
-        util_SetModuleHandle(library);
-        std::vector<DdcOutput> outputs;
-        std::string text;
         // Class 0x30: the class rules of both tables take part.
-        if (!DDC_Compile(migrationModelText(0x31, true), outputs, text))
-            FuzzSetupFailed(("the model does not compile: " + text).c_str());
-        for (const DdcOutput& out : outputs)
-            if (!writeFile(dir + "/" + out.name, out.bytes.data(), out.bytes.size()))
-                FuzzSetupFailed("the model's files cannot be written");
+        const std::string dir = FuzzModelFolder("migrationfuzz", migrationModelText(0x31, true));
         PltPrinter seeded;
         seeded.name = u"Migration Fuzz";
         seeded.driverName = u"Zeph Driver";
