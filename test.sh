@@ -129,8 +129,8 @@ $fuzz devmode_merge_fuzz 6 700 build-fuzz/corpus-merge
 $fuzz rule_check_fuzz 6 450
 $fuzz capabilities_fuzz 6 1800
 rm -rf build-fuzz/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-fuzz/corpus-migration
-$fuzz migration_fuzz 6 MIGFLOOR build-fuzz/corpus-migration
-declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=PDBFLOOR
+$fuzz migration_fuzz 6 1300 build-fuzz/corpus-migration
+declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150)
 for f in "${accessor_fuzzers[@]}"; do

@@ -21,6 +21,7 @@
 #include "ddm_Convert.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
+#include "reg_PrinterBlock.h"
 #include "reg_PrinterData.h"
 #include "upg_Devmode.h"
 #include "upg_PrinterData.h"
@@ -616,4 +617,18 @@ TEST_F(MigrationTest, APrinterDataBlockIsTakenOverConvertedOrReplaced)
     }
     EXPECT_EQ(upg_UpgradePrinterData(nullptr, 0, out.data(), printer.context), kUpgFailed);
     EXPECT_EQ(upg_UpgradePrinterData(current.data(), DDM_PRINTERDATA_SIZE, nullptr, printer.context), kUpgFailed);
+}
+
+// The one road to a printer's block brings a stored block of an earlier layout to the current one.
+TEST_F(MigrationTest, TheStoredBlockOfAnEarlierLayoutIsUpgradedOnItsWayOut)
+{
+    MigPrinter printer(u"Block Road", kPlainModel);
+    Bytes stored = storedBlock(printer, 0x500F, kPlainModel);
+    ASSERT_EQ(ddm_SetItemNumber(0x1407, nullptr, stored.data(), 1), DMA_OK);
+    ASSERT_EQ(reg_WritePrinterDataBlob(printer.handle, stored.data(), DDM_PRINTERDATA_SIZE, kRegBlobPrinterData), 1);
+    Bytes out(DDM_PRINTERDATA_SIZE);
+    ASSERT_EQ(reg_GetPrinterData(printer.handle, out.data(), printer.context), 1);
+    EXPECT_EQ(item(out, 0x1407, true), 7);
+    EXPECT_EQ(item(out, 0x200B, true), 0x2184);
+    EXPECT_EQ(item(out, 0x200C, true), 0x5238);
 }

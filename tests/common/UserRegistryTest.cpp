@@ -497,8 +497,8 @@ TEST_F(UserRegistryTest, FavouriteMarginsAreStoredInStoredOrder)
     EXPECT_EQ(reg_ReadFavoriteMarginCount(printer.handle, printer.context, 7), 0u);
 }
 
-// Stored records of every version: the items an earlier version held are carried over (Part of
-// the accessor's conversion table), its mask names the sections it carries, and the others come
+// Stored records of every version: the items an earlier version held are carried over (the
+// accessor's conversion table), its mask names the sections it carries, and the others come
 // from the model (section C of versions 1 and 2; section B of a version-4 record of mask 5).
 TEST_F(UserRegistryTest, StoredRecordsOfEveryVersionLoadWithTheirSections)
 {
