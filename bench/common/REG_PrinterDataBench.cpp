@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAccessor.h"
 #include "DDC_Compiler.h"
 #include "Memory.h"
 #include "Path.h"
@@ -25,6 +26,7 @@ namespace {
 struct DataBench {
     DataBench()
     {
+        benchDriverFolder();  // the value core is the accessor's, bound at run time
         std::vector<DdcOutput> outputs;
         std::string message;
         const std::string model = R"(

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAccessor.h"
 #include "DDC_Compiler.h"
 #include "Path.h"
 #include "Spooler.h"
@@ -21,6 +22,7 @@ namespace {
 struct MigrationBench {
     MigrationBench()
     {
+        benchDriverFolder();  // the value core is the accessor's, bound at run time
         std::vector<DdcOutput> outputs;
         std::string message;
         if (!DDC_Compile(migrationModelText(0x31, true), outputs, message))
