@@ -23,13 +23,8 @@ struct MigrationBench {
     MigrationBench()
     {
         benchDriverFolder();  // the value core is the accessor's, bound at run time
-        std::vector<DdcOutput> outputs;
-        std::string message;
-        if (!DDC_Compile(migrationModelText(0x31, true), outputs, message))
+        if (!benchWriteModel(dir, migrationModelText(0x31, true)))
             return;
-        for (const DdcOutput& out : outputs)
-            std::ofstream(dir.path(out.name), std::ios::binary)
-                .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
         PltPrinter p;
         p.name = u"Migration bench";
         p.dataFile = PLT_HostPathToWindows(dir.path(migrationModelBase(0x31, true) + ".ddd"));
