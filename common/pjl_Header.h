@@ -68,6 +68,7 @@ struct PjlWriter {
     DWORD options;
     DWORD capabilities[3];
     int deviceClass;
+    BOOL quoted; // the value being written stands inside double quotes
 };
 
 // The repeat memory of one header.
@@ -91,3 +92,20 @@ int pjl_WriteAttrValue(PjlWriter* writer, LPCWSTR command, WORD ddmId, PjlBuffer
 int pjl_WriteJobModeLine(PjlWriter* writer, PjlBuffer* out, WrittenAttrMemory* memory);
 int pjl_WriteCommentLines(PjlWriter* writer, PjlBuffer* out);
 int pjl_WriteBookletCount(PjlWriter* writer, PjlBuffer* out);
+// The expansion record's fax lines: those of the info's fax range (none without one).
+int pjl_WriteFaxLines(PjlWriter* writer, PjlBuffer* out);
+
+// The outside job-attribute library (its file named by model string 3, loaded once per header
+// from the driver's folder): 1 and the entry point, 0 when the library or the entry point is
+// missing.
+int pjl_GetHelperProc(PjlWriter* writer, const char* name, FARPROC* proc);
+// The tray code handed to the job-owner calls.
+int pjl_GetTrayCode(PjlWriter* writer);
+// The library's attributes (N-up, host address, job owner, host name) by the option bits; each
+// non-empty one followed by the line end. Bytes written, -510 when the library or a call fails.
+int pjl_WriteHelperAttrs(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd);
+// The settings' items as the writer reads them: a number (0 when unreadable), a text copied
+// within its capacity into out (outChars with the terminator; the characters copied).
+LONG pjl_ItemNumber(const PjlWriter* writer, WORD id);
+size_t pjl_ItemText(const PjlWriter* writer, WORD id, LPWSTR out, size_t outChars);
+BOOL pjl_HasCapability(const PjlWriter* writer, DWORD bit);

@@ -1,0 +1,263 @@
+// The job-header test models (compiled by the model compiler from the descriptions below), a
+// seeded printer of each with its driver-data context, the job's settings buffers, the stand-in
+// job-attribute library beside the models, a fixed clock and user, and fax destination blocks
+// made by code.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DMA_Context.h"
+#include "DddModels.h"
+#include "JobAttrLibrary.h"
+#include "Memory.h"
+#include "Spooler.h"
+#include "System.h"
+#include "ddm_Context.h"
+#include "ddm_Value.h"
+#include "pjl_Header.h"
+
+// The plain model: capability 55 (second-side line), option bits 2 and 3 (N-up and host address
+// from the library) and 26 (booklet count); one record per kind of value the writer formats, the
+// job mode record second, the expansion record near the end.
+inline constexpr const char* kPjlPlainModel = R"ddt(
+file "pjlplain.ddd" {
+  identifier "pjl"
+  version "V:1.0.0"
+  format 5632
+  model "Pjl Plain"
+  chain ""
+  field 2 700
+  field 20 "libzqjcl.so"
+  field 23 0
+  field 26 0x0400000C
+  field 39 [0x00800000 0]
+  record 15 1 { value 16 conditions [(0 2 16 value 2 1 4)] command "@PJL SET DUPLEX=" }
+  record 15 2 { command "@PJL JOB MODE=" second "PRINTER" }
+  record 15 3 { value 18 command "@PJL SET QTY=" }
+  record 15 4 { value 410 command "@PJL SET PAPER=" }
+  record 15 5 { value 412 command "@PJL SET FEED=" }
+  record 15 6 { value 329 command "@PJL SET USERCODE=" }
+  record 15 7 { value 0x8010 command "@PJL SET PRINTTIME=" }
+  record 15 8 { value 1834 command "@PJL SET TRAYS=" }
+  record 15 9 { value 0x9026 command "@PJL SET JOBNAME=" }
+  record 15 10 { value 8193 command "@PJL SET USERNAME=" }
+  record 15 11 { value 8201 command "@PJL SET MONITOR=" }
+  record 15 12 { value 435 command "@PJL SET BOXCODE=" }
+  record 15 13 { value 12 command "@PJL SET VERSION=" }
+  record 15 14 { value 4099 command "@PJL SET LOCK=" }
+  record 15 15 { value 338 command "@PJL SET NOTE=" }
+  record 15 16 { command "%" }
+  record 15 17 { command "@PJL SET ECONO=" second "ON" conditions [(0 1 446 value 8 1 4)] }
+}
+)ddt";
+
+// The JOBATTR model: option bits 18 (JOBATTR form), 2 and 21 (N-up and host name from the
+// library), 25 (job owner from the settings) and 26 (booklet count); capability 45 (booklet by
+// item 465).
+inline constexpr const char* kPjlJobAttrModel = R"ddt(
+file "pjlattr.ddd" {
+  identifier "pjl"
+  version "V:1.0.0"
+  format 5632
+  model "Pjl JobAttr"
+  chain ""
+  field 2 700
+  field 20 "libzqjcl.so"
+  field 23 0
+  field 26 0x06240004
+  field 39 [0x00002000 0]
+  record 15 1 { command "@PJL JOB MODE=" second "PRINTER" }
+  record 15 2 { value 0x9026 command "@PJL SET JOBATTR=" second "@JOBN=" }
+  record 15 3 { value 338 command "@PJL SET JOBATTR=" }
+  record 15 4 { value 18 command "@PJL SET JOBATTR=" second "@QTY=" conditions [(0 3 18 value 2 10 4)] }
+  record 15 5 { command "@PJL SET JOBATTR=" second "\"@MODE=FAST\"" }
+  record 15 6 { value 8201 command "@PJL SET JOBATTR=" second "@MNID=" }
+  record 15 7 { value 435 command "@PJL SET JOBATTR=" }
+  record 15 8 { command "%" }
+  record 15 9 { value 18 command "@PJL SET JOBATTR=" second "@QTY=" }
+}
+)ddt";
+
+// The fax model (device class 2): the job mode record and the expansion record; fields 24 and
+// 25 give the fax line budget. FAXOPTIONS stands for field 26.
+inline constexpr const char* kPjlFaxModel = R"ddt(
+file "NAME.ddd" {
+  identifier "pjl"
+  version "V:1.0.0"
+  format 5632
+  model "Pjl Fax"
+  chain ""
+  field 2 200
+  field 20 "libzqjcl.so"
+  field 23 1
+  field 24 10
+  field 25 220
+  field 26 FAXOPTIONS
+  record 15 1 { command "@PJL JOB MODE=" second "FAX" }
+  record 15 2 { command "%" }
+}
+)ddt";
+
+inline std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+inline std::string faxModel(const std::string& name, DWORD options)
+{
+    return replaced(replaced(kPjlFaxModel, "NAME", name), "FAXOPTIONS", std::to_string(options));
+}
+
+// A printer of a compiled model with its context, and the job's settings.
+class PjlPrinter {
+public:
+    PjlPrinter(const std::string& description, const std::string& modelName)
+    {
+        std::string error;
+        EXPECT_TRUE(DddModels::get().ok());
+        EXPECT_TRUE(DddModels::get().compile(description, &error)) << error;
+        std::error_code ignored;
+        std::filesystem::copy_file(ZQJCL_PATH, DddModels::get().hostPath("libzqjcl.so"),
+                                   std::filesystem::copy_options::skip_existing, ignored);
+        std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
+                                   std::filesystem::copy_options::skip_existing, ignored);
+        PltPrinter p;
+        p.name = std::u16string(modelName.begin(), modelName.end()) + u" printer";
+        p.driverName = u"Zeph Driver";
+        p.dataFile = DddModels::get().path(modelName + ".ddd");
+        // The custom form of slot 0 (paper code 262): 210.4 x 297.6 mm.
+        p.forms.push_back(PltForm{FORM_USER, u"Custom1", {210400, 297600}, {0, 0, 210400, 297600}});
+        PLT_AddPrinter(p);
+        std::u16string copy = p.name;
+        OpenPrinterW(copy.data(), &handle, nullptr);
+        context = ddm_OpenContext(handle);
+        EXPECT_NE(context, nullptr);
+        PLT_ResetJobAttrLibrary();
+        info.devmode = devmode.data();
+        info.printerData = printerData.data();
+        info.printer = handle;
+    }
+    ~PjlPrinter()
+    {
+        ddm_CloseContext(context);
+        ClosePrinter(handle);
+    }
+
+    void set(WORD id, LONG value) { EXPECT_EQ(ddm_SetItemNumber(id, devmode.data(), printerData.data(), value), DMA_OK) << id; }
+    void setText(WORD id, const std::u16string& text)
+    {
+        const char16_t* p = text.c_str();
+        EXPECT_EQ(ddm_SetValue(id, devmode.data(), printerData.data(), DDM_TYPE_STRING,
+                               static_cast<LONG>((text.size() + 1) * 2), &p),
+                  DMA_OK)
+            << id;
+    }
+    // Item 329 keeps 8-bit text (49 bytes at DEVMODE byte 693), as the accessor stores it.
+    void setByteText(const std::string& text)
+    {
+        std::memset(devmode.data() + 693, 0, 49);
+        std::memcpy(devmode.data() + 693, text.data(), std::min<size_t>(text.size(), 49));
+    }
+
+    // The header into a buffer of the estimate's size; the bytes, or the status in *status.
+    std::string write(int* status = nullptr)
+    {
+        const int estimate = pjl_EstimateHeaderSize(context, info.documentName);
+        EXPECT_GT(estimate, 0);
+        std::vector<BYTE> buffer(estimate > 0 ? static_cast<size_t>(estimate) : 1);
+        const int n = pjl_WriteJobHeader(context, &info, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (status != nullptr)
+            *status = n;
+        EXPECT_LE(n, estimate);
+        return n > 0 ? std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(n)) : std::string();
+    }
+
+    HANDLE handle = nullptr;
+    DdmContext* context = nullptr;
+    std::vector<BYTE> devmode = std::vector<BYTE>(DDM_DEVMODE_SIZE);
+    std::vector<BYTE> printerData = std::vector<BYTE>(DDM_PRINTERDATA_SIZE);
+    JobHeaderInfo info{};
+};
+
+// A fixed clock and user for a scope.
+struct PjlClock {
+    explicit PjlClock(WORD year = 2026, WORD month = 12, WORD day = 31, WORD hour = 9, WORD minute = 5, WORD second = 7)
+    {
+        SYSTEMTIME now{};
+        now.wYear = year;
+        now.wMonth = month;
+        now.wDay = day;
+        now.wHour = hour;
+        now.wMinute = minute;
+        now.wSecond = second;
+        PLT_SetLocalTime(&now);
+        PLT_SetUserName(u"alice");
+    }
+    ~PjlClock()
+    {
+        PLT_SetLocalTime(nullptr);
+        PLT_SetUserName(nullptr);
+    }
+};
+
+struct FaxDestinationSpec {
+    WORD kind;
+    std::u16string number;
+    WORD prefix;
+    WORD item3;
+    WORD box;
+    WORD item4Number;
+    std::u16string item4Text;
+    WORD item1Number;
+    WORD item1Flag;
+    std::u16string item1List;
+    std::u16string text5;
+    std::u16string text6;
+};
+
+// A text that fills its whole field is stored without a terminator.
+template <size_t N>
+inline void putWide(WCHAR (&field)[N], const std::u16string& text)
+{
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, text.data(), std::min(text.size(), N) * sizeof(WCHAR));
+}
+
+inline DmaRecord5 faxRecord(const FaxDestinationSpec& d)
+{
+    DmaRecord5 r{};
+    r.item1794 = d.kind;
+    putWide(r.item1795, d.number);
+    r.item1796 = d.prefix;
+    r.item1810 = d.item3;
+    r.item1811 = d.box;
+    r.item1812 = d.item4Number;
+    putWide(r.item1813, d.item4Text);
+    r.item1814 = d.item1Number;
+    r.item1815 = d.item1Flag;
+    putWide(r.item1816, d.item1List);
+    putWide(r.item1817, d.text5);
+    putWide(r.item1818, d.text6);
+    return r;
+}
+
+// A DFAX001 block of the destinations (the header's count may be given otherwise).
+inline std::vector<BYTE> faxBlock(const std::vector<FaxDestinationSpec>& destinations, int count = -1)
+{
+    std::vector<BYTE> block(sizeof(DmaFaxHeader) + destinations.size() * sizeof(DmaRecord5));
+    DmaFaxHeader header{};
+    putWide(header.tag, u"DFAX001");
+    header.count = static_cast<WORD>(count < 0 ? destinations.size() : static_cast<size_t>(count));
+    std::memcpy(block.data(), &header, sizeof header);
+    for (size_t i = 0; i < destinations.size(); ++i) {
+        const DmaRecord5 r = faxRecord(destinations[i]);
+        std::memcpy(block.data() + sizeof header + i * sizeof r, &r, sizeof r);
+    }
+    return block;
+}
