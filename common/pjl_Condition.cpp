@@ -149,7 +149,7 @@ int pjl_CompareValues(WORD conditionType, const void* conditionValue, DWORD cond
         return op == 1 ? equal : !equal;
     }
     const DWORD size = typeSize(conditionType);
-    if (size == 0 || conditionType == DDM_TYPE_FONTFIELD)
+    if (size == 0)
         return kPjlBadType;
     if (conditionSize != size || itemSize != size || conditionValue == nullptr || itemValue == nullptr)
         return kPjlSizeForType;
@@ -162,7 +162,8 @@ int pjl_CompareValues(WORD conditionType, const void* conditionValue, DWORD cond
     }
     case DDM_TYPE_SHORT: return pjl_CompareSigned(op, load<SHORT>(conditionValue), load<SHORT>(itemValue));
     case DDM_TYPE_WORD: return pjl_CompareUnsigned(op, load<WORD>(conditionValue), load<WORD>(itemValue));
-    case DDM_TYPE_LONG: return pjl_CompareSigned(op, load<LONG>(conditionValue), load<LONG>(itemValue));
+    case DDM_TYPE_LONG:
+    case DDM_TYPE_FONTFIELD: return pjl_CompareSigned(op, load<LONG>(conditionValue), load<LONG>(itemValue));
     case DDM_TYPE_DWORD: return pjl_CompareUnsigned(op, load<DWORD>(conditionValue), load<DWORD>(itemValue));
     default: return pjl_CompareUnsigned(op, load<BYTE>(conditionValue), load<BYTE>(itemValue));
     }

@@ -238,7 +238,7 @@ file "pjlarray.ddd" {
     EXPECT_EQ(header.find("NOTINLIST"), std::string::npos);
     p.set(18, 7);
     header = p.write();
-    EXPECT_EQ(header.find("INLIST=1"), std::string::npos);
+    EXPECT_EQ(header.find("\n@PJL SET INLIST=1"), std::string::npos);
     EXPECT_NE(header.find("@PJL SET NOTINLIST=1\n"), std::string::npos);
 
     // Any other operator on an empty list fails the header.
