@@ -741,7 +741,8 @@ int pjl_WriteAttrCommand(PjlWriter* writer, const DddRecord* record, PjlBuffer* 
             util_WcsnCat(prefix, kTextChars, u"\"");
         }
     }
-    writer->quoted = quoted ? TRUE : FALSE;
+    // A JOBATTR value that begins with a double quote reads as a quoted one: none is let in.
+    writer->quoted = TRUE;
     const int r = pjl_WriteAttrValue(writer, prefix, attr.value, out);
     writer->quoted = FALSE;
     if (r == kPjlTextTooLong)

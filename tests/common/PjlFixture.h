@@ -150,8 +150,14 @@ public:
     }
 
     void set(WORD id, LONG value) { EXPECT_EQ(ddm_SetItemNumber(id, devmode.data(), printerData.data(), value), DMA_OK) << id; }
-    void setText(WORD id, const std::u16string& text)
+    // A text longer than its item's field is cut to fit.
+    void setText(WORD id, std::u16string text)
     {
+        DWORD capacity = 0;
+        if (dma_FindItem(id, nullptr, nullptr, nullptr, &capacity, devmode.data(), printerData.data(), nullptr, nullptr, nullptr) ==
+                DMA_OK &&
+            capacity >= 2 && text.size() > capacity / 2 - 1)
+            text.resize(capacity / 2 - 1);
         const char16_t* p = text.c_str();
         EXPECT_EQ(ddm_SetValue(id, devmode.data(), printerData.data(), DDM_TYPE_STRING,
                                static_cast<LONG>((text.size() + 1) * 2), &p),

@@ -1,5 +1,7 @@
 // An independent reader of job headers, in Python: it takes a header (hex) with the two offsets
-// the writer reported and answers "ok" or what is wrong with it.
+// the writer reported and whether the model writes the JOBATTR form, and answers "ok" or what is
+// wrong with it. In JOBATTR form every "@PJL SET JOBATTR=" value is a quoted text without a quote
+// inside, or an unquoted one without any.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -10,7 +12,7 @@
 inline constexpr const char* kPjlReaderScript = R"py(
 import sys, datetime, re
 
-def check(data, booklet, second):
+def check(data, booklet, second, jobattr):
     uel = b"\x1b%-12345X"
     if not data.startswith(uel + b"@PJL JOB MODE="):
         return "no UEL and job mode line at the start"
@@ -38,10 +40,13 @@ def check(data, booklet, second):
         for ch in core:
             if ord(ch) < 0x20 or ord(ch) == 0x7f:
                 return "control character %r in %r" % (ch, line)
-        if '"' in core:
-            first = core.index('"')
-            if not core.endswith('"') or len(core) - 1 == first or '"' in core[first + 1:-1]:
+        if jobattr and core.startswith('@PJL SET JOBATTR='):
+            value = core[17:]
+            quoted = value.startswith('"')
+            if quoted and (len(value) < 2 or not value.endswith('"') or '"' in value[1:-1]):
                 return "a quote inside a quoted value: %r" % line
+            if not quoted and '"' in value:
+                return "a quote in an unquoted value: %r" % line
     dates = [l for l in lines if l.startswith("@PJL COMMENT DATE=")]
     times = [l for l in lines if l.startswith("@PJL COMMENT TIME=")]
     if len(dates) != 1 or len(times) != 1:
@@ -68,10 +73,10 @@ def check(data, booklet, second):
 
 for request in sys.stdin:
     parts = request.split()
-    print(check(bytes.fromhex(parts[0]), int(parts[1]), int(parts[2])))
+    print(check(bytes.fromhex(parts[0]), int(parts[1]), int(parts[2]), parts[3] == "1"))
 )py";
 
-inline std::string pjlRequest(const std::string& header, DWORD booklet, LONG second)
+inline std::string pjlRequest(const std::string& header, DWORD booklet, LONG second, bool jobAttr)
 {
     std::string hex;
     char pair[3];
@@ -79,7 +84,7 @@ inline std::string pjlRequest(const std::string& header, DWORD booklet, LONG sec
         std::snprintf(pair, sizeof pair, "%02x", c);
         hex += pair;
     }
-    return hex + " " + std::to_string(booklet) + " " + std::to_string(second);
+    return hex + " " + std::to_string(booklet) + " " + std::to_string(second) + (jobAttr ? " 1" : " 0");
 }
 
 // One answer per header.
