@@ -96,22 +96,21 @@ bool ansiText(LPCWSTR text, size_t chars, BOOL quoted, char* out, size_t outByte
         out[0] = 0;
         return true;
     }
-    const int needed = util_WideToCodePage(0, copy, nullptr, 0);
-    return needed > 0 && static_cast<size_t>(needed) <= outBytes &&
-           util_WideToCodePage(0, copy, out, static_cast<int>(outBytes)) > 0;
+    return pjl_WideToAnsi(copy, out, outBytes);
 }
 
-// The text hidden for the printer (scrambled and base64), in the ANSI code page.
+// The ANSI text hidden for the printer: scrambled and base64, as util_ScrambleText hides the
+// same text in its wide form.
 bool scrambledText(const char* ansi, char* out, size_t outBytes)
 {
-    LPWSTR wide = util_CodePageToWideAlloc(0, ansi, nullptr);
-    if (wide == nullptr)
+    const auto n = static_cast<LONG>(std::strlen(ansi));
+    LONG length = 0;
+    if (n <= 0 || util_Base64EncodedSize(n) > static_cast<LONG>(outBytes) ||
+        util_ScrambleEncode(reinterpret_cast<const BYTE*>(ansi), n, out, &length, static_cast<LONG>(outBytes)) != 0 ||
+        length < 0 || length >= static_cast<LONG>(outBytes))
         return false;
-    LPWSTR hidden = nullptr;
-    const bool ok = util_ScrambleText(1, wide, &hidden) == 1 && ansiText(hidden, kPieceBytes, FALSE, out, outBytes);
-    GlobalFree(wide);
-    GlobalFree(hidden);
-    return ok;
+    out[length] = 0;
+    return true;
 }
 
 class Text {

@@ -196,14 +196,6 @@ void cutAnsi(char* text, size_t max)
     text[i] = 0;
 }
 
-// The wide text in the ANSI code page into out (outBytes with the terminator); false when it
-// cannot be converted or does not fit.
-bool toAnsi(LPCWSTR text, char* out, int outBytes)
-{
-    const int needed = util_WideToCodePage(0, text, nullptr, 0);
-    return needed > 0 && needed <= outBytes && util_WideToCodePage(0, text, out, outBytes) > 0;
-}
-
 // The user's name as the printer takes it: single bytes 0x20-0x7E and 0xA1-0xDF, double-byte
 // lead 0x81-0xFC with trail 0x40-0xFC, not all blanks, cut to 255 bytes.
 bool filterUserName(char* name)
@@ -288,7 +280,7 @@ int writeDocumentName(PjlWriter* writer, char* name, size_t capacity)
 {
     name[0] = 0;
     const LPCWSTR document = writer->info->documentName;
-    if (document == nullptr || !toAnsi(document, name, static_cast<int>(capacity)))
+    if (document == nullptr || !pjl_WideToAnsi(document, name, capacity))
         return 0;
     pjl_FilterAnsiText(name, writer->quoted);
     const bool doubleByte = (writer->options & kPjlOptDoubleByteName) != 0;
@@ -475,7 +467,7 @@ int writeSpecialValue(PjlWriter* writer, WORD id, PjlBuffer* out, bool* nothing)
         }
         WCHAR wide[kTextChars];
         char name[kTextChars * 2];
-        const bool known = util_GetUserName(wide, kTextChars) != nullptr && toAnsi(wide, name, sizeof name);
+        const bool known = util_GetUserName(wide, kTextChars) != nullptr && pjl_WideToAnsi(wide, name, sizeof name);
         if (known)
             pjl_FilterAnsiText(name, writer->quoted);
         return pjl_PutAnsiText(known && filterUserName(name) ? name : "UnknownUser", out);
@@ -774,7 +766,7 @@ int pjl_WriteCommentLines(PjlWriter* writer, PjlBuffer* out)
     pieces.ascii("@PJL COMMENT ").ascii("TIME=").ascii(time).lineEnd();
     const LPCWSTR name = writer->info->documentName;
     char ansi[kTextChars * 2];
-    if (name != nullptr && toAnsi(name, ansi, sizeof ansi) && ansi[0] != 0 && !allBlanks(ansi) &&
+    if (name != nullptr && pjl_WideToAnsi(name, ansi, sizeof ansi) && ansi[0] != 0 && !allBlanks(ansi) &&
         nameCharsPass(ansi, true, true)) {
         pieces.ascii("@PJL COMMENT ").ascii("DNAME=").text(name).lineEnd();
     }

@@ -132,12 +132,16 @@ int pjl_PutAnsiText(LPCSTR text, PjlBuffer* out)
 {
     if (text == nullptr)
         return kPjlConversionFailed;
-    if (pjl_GetTextMode() != 1)
-        return pjl_PutBytes(out, text, static_cast<DWORD>(std::strlen(text)));
+    size_t length = 0;
+    bool ascii = true;
+    for (; text[length] != 0; ++length)
+        ascii = ascii && static_cast<BYTE>(text[length]) < 0x80;
+    if (pjl_GetTextMode() != 1 || ascii)
+        return pjl_PutBytes(out, text, static_cast<DWORD>(length));
     // Every byte of an ANSI text is at most one character.
     constexpr size_t kStackChars = 1024;
     WCHAR local[kStackChars];
-    const size_t needed = std::strlen(text) + 1;
+    const size_t needed = length + 1;
     LPWSTR wide = needed <= kStackChars ? local : static_cast<LPWSTR>(GlobalAlloc(GPTR, needed * sizeof(WCHAR)));
     if (wide == nullptr)
         return kPjlConversionFailed;
@@ -158,6 +162,21 @@ int pjl_PutKeyValue(LPCWSTR key, LPCWSTR value, PjlBuffer* out)
         return b;
     }
     return a + b;
+}
+
+bool pjl_WideToAnsi(LPCWSTR text, LPSTR out, size_t outBytes)
+{
+    if (text == nullptr || out == nullptr || outBytes == 0)
+        return false;
+    size_t i = 0;
+    for (; text[i] != 0 && text[i] < 0x80 && i + 1 < outBytes; ++i)
+        out[i] = static_cast<char>(text[i]);
+    if (text[i] == 0) {
+        out[i] = 0;
+        return true;
+    }
+    const int size = outBytes > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(outBytes);
+    return util_WideToCodePage(0, text, out, size) > 0;
 }
 
 size_t pjl_FilterText(LPWSTR text, BOOL quoted)

@@ -28,6 +28,10 @@ int pjl_PutText(LPCWSTR text, PjlBuffer* out);
 int pjl_PutAnsiText(LPCSTR text, PjlBuffer* out);
 int pjl_PutKeyValue(LPCWSTR key, LPCWSTR value, PjlBuffer* out);
 
+// The wide text in the ANSI code page into out (outBytes with the terminator); false when it
+// cannot be converted or does not fit. ASCII text is the same bytes in every ANSI code page.
+bool pjl_WideToAnsi(LPCWSTR text, LPSTR out, size_t outBytes);
+
 // Setting texts on their way into a line: control characters (0x00-0x1F, 0x7F) are dropped, and
 // double quotes too when the text is written inside quotes. In place; the new length.
 size_t pjl_FilterText(LPWSTR text, BOOL quoted);
