@@ -21,6 +21,7 @@ constexpr int kNupSize = 18;
 constexpr int kHostAddressSize = 48;
 constexpr int kOwnerSize = 47;
 constexpr int kHostNameSize = 47;
+static_assert(kHostAddressSize >= kNupSize && kHostAddressSize >= kOwnerSize && kHostAddressSize >= kHostNameSize);
 
 struct Mapping {
     LONG from;
@@ -90,20 +91,29 @@ int nupMode(PjlWriter* writer)
     return lookUp(kNupBy295, pjl_ItemNumber(writer, 295), -1);
 }
 
+// Asks one entry point for its attribute (a buffer of size bytes) and writes the answer.
+template <typename Proc, typename Call>
+int askLibrary(PjlWriter* writer, PjlBuffer* out, const char* entry, int size, LPCWSTR lineEnd, Call call)
+{
+    FARPROC proc = nullptr;
+    if (!pjl_GetHelperProc(writer, entry, &proc))
+        return kPjlHelperFailed;
+    char answer[kHostAddressSize + 1] = {};
+    int length = size;
+    DWORD value = 0;
+    if (call(reinterpret_cast<Proc>(proc), answer, &length, &value) == 0)
+        return kPjlHelperFailed;
+    return putAttribute(writer, out, answer, size, length, lineEnd);
+}
+
 int writeNup(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd)
 {
     const int mode = nupMode(writer);
     if (mode < 0)
         return 0;
-    FARPROC proc = nullptr;
-    if (!pjl_GetHelperProc(writer, "DHGetQJCLStringOfNup", &proc))
-        return kPjlHelperFailed;
-    char answer[kNupSize + 1] = {};
-    int size = kNupSize;
-    DWORD value = 0;
-    if (reinterpret_cast<DHGetQJCLStringOfNupProc>(proc)(mode, answer, &size, &value) == 0)
-        return kPjlHelperFailed;
-    return putAttribute(writer, out, answer, kNupSize, size, lineEnd);
+    return askLibrary<DHGetQJCLStringOfNupProc>(
+        writer, out, "DHGetQJCLStringOfNup", kNupSize, lineEnd,
+        [mode](auto proc, char* answer, int* length, DWORD* value) { return proc(mode, answer, length, value); });
 }
 
 bool hostSkipped(PjlWriter* writer)
@@ -115,30 +125,18 @@ int writeHostAddress(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd)
 {
     if (hostSkipped(writer))
         return 0;
-    FARPROC proc = nullptr;
-    if (!pjl_GetHelperProc(writer, "DHGetQJCLStringOfHostAddress", &proc))
-        return kPjlHelperFailed;
-    char answer[kHostAddressSize + 1] = {};
-    int size = kHostAddressSize;
-    DWORD value = 0;
-    if (reinterpret_cast<DHGetQJCLStringOfHostAddressProc>(proc)(answer, &size, &value) == 0)
-        return kPjlHelperFailed;
-    return putAttribute(writer, out, answer, kHostAddressSize, size, lineEnd);
+    return askLibrary<DHGetQJCLStringOfHostAddressProc>(
+        writer, out, "DHGetQJCLStringOfHostAddress", kHostAddressSize, lineEnd,
+        [](auto proc, char* answer, int* length, DWORD* value) { return proc(answer, length, value); });
 }
 
 int writeHostName(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd)
 {
     if (hostSkipped(writer))
         return 0;
-    FARPROC proc = nullptr;
-    if (!pjl_GetHelperProc(writer, "DHGetQJCLStringOfHostNameEx", &proc))
-        return kPjlHelperFailed;
-    char answer[kHostNameSize + 1] = {};
-    int size = kHostNameSize;
-    DWORD value = 0;
-    if (reinterpret_cast<DHGetQJCLStringOfHostNameExProc>(proc)(32, answer, &size, 0, &value) == 0)
-        return kPjlHelperFailed;
-    return putAttribute(writer, out, answer, kHostNameSize, size, lineEnd);
+    return askLibrary<DHGetQJCLStringOfHostNameExProc>(
+        writer, out, "DHGetQJCLStringOfHostNameEx", kHostNameSize, lineEnd,
+        [](auto proc, char* answer, int* length, DWORD* value) { return proc(32, answer, length, 0, value); });
 }
 
 int writeJobOwner(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd)
@@ -175,19 +173,11 @@ int writeJobOwner(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd)
         else
             return 0;
     }
-    char answer[kOwnerSize + 1] = {};
-    int size = kOwnerSize;
-    DWORD value = 0;
-    FARPROC proc = nullptr;
     if (!ownerSet) {
-        if (b == 0 || b == 3) {
-            if (!pjl_GetHelperProc(writer, "DHGetQJCLStringOfJobOwnerStringFromUserHostName", &proc))
-                return kPjlHelperFailed;
-            if (reinterpret_cast<DHGetQJCLStringOfJobOwnerStringFromUserHostNameProc>(proc)(c, f, d, answer, &size,
-                                                                                           &value) == 0)
-                return kPjlHelperFailed;
-            return putAttribute(writer, out, answer, kOwnerSize, size, lineEnd);
-        }
+        if (b == 0 || b == 3)
+            return askLibrary<DHGetQJCLStringOfJobOwnerStringFromUserHostNameProc>(
+                writer, out, "DHGetQJCLStringOfJobOwnerStringFromUserHostName", kOwnerSize, lineEnd,
+                [&](auto proc, char* answer, int* length, DWORD* value) { return proc(c, f, d, answer, length, value); });
         WORD source = 0;
         if (b == 1 || b == 4)
             source = 5121;
@@ -202,10 +192,9 @@ int writeJobOwner(PjlWriter* writer, PjlBuffer* out, LPCWSTR lineEnd)
     LPSTR ansi = util_WideToCodePageAlloc(0, owner);
     if (ansi == nullptr)
         return kPjlConversionFailed;
-    int result = kPjlHelperFailed;
-    if (pjl_GetHelperProc(writer, "DHGetQJCLStringOfJobOwnerFromInputA", &proc) &&
-        reinterpret_cast<DHGetQJCLStringOfJobOwnerFromInputAProc>(proc)(c, ansi, f, d, answer, &size, &value) != 0)
-        result = putAttribute(writer, out, answer, kOwnerSize, size, lineEnd);
+    const int result = askLibrary<DHGetQJCLStringOfJobOwnerFromInputAProc>(
+        writer, out, "DHGetQJCLStringOfJobOwnerFromInputA", kOwnerSize, lineEnd,
+        [&](auto proc, char* answer, int* length, DWORD* value) { return proc(c, ansi, f, d, answer, length, value); });
     GlobalFree(ansi);
     return result;
 }

@@ -461,3 +461,88 @@ TEST(PjlHeaderTest, TheWriterKeepsToItsBufferAndTheEstimateBoundsEveryHeader)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PjlHeaderTest, LibraryArgumentsFollowTheSettings)
+{
+    PjlPrinter p(kPjlPlainModel, "pjlplain");
+    PjlWriter writer{};
+    writer.context = p.context;
+    writer.info = &p.info;
+    // Tray codes: the source (item 265, or item 13 when 265 is 258; with option bit 4 the other
+    // way round), and for sources 4 and 260 item 388.
+    struct Tray {
+        DWORD options;
+        LONG item13;
+        LONG item265;
+        LONG item388;
+        int code;
+    };
+    const Tray trays[] = {
+        {0, 0, 7, 0, 0},          {0, 0, 1, 0, 1},       {0, 0, 3, 0, 2},   {0, 0, 265, 0, 3},
+        {0, 0, 266, 0, 4},        {0, 0, 267, 0, 5},     {0, 0, 2, 0, 6},   {0, 0, 257, 0, 7},
+        {0, 0, 99, 0, 11},        {0, 3, 258, 0, 2},     {0, 0, 4, 3, 9},   {0, 0, 260, 7, 10},
+        {0, 0, 4, 5, 8},          {kPjlOptTrayVariant, 1, 3, 0, 1},         {kPjlOptTrayVariant, 15, 3, 0, 2},
+        {kPjlOptTrayVariant, 4, 0, 1, 10},
+    };
+    for (const Tray& t : trays) {
+        writer.options = t.options;
+        p.set(13, t.item13);
+        p.set(265, t.item265);
+        p.set(388, t.item388);
+        EXPECT_EQ(pjl_GetTrayCode(&writer), t.code) << t.item13 << " " << t.item265 << " " << t.item388;
+    }
+    // N-up modes: 321 = 2 gives 1; 321 = 1 maps item 296; otherwise item 295; no match asks nothing.
+    struct Nup {
+        LONG item321;
+        LONG item296;
+        LONG item295;
+        int mode; // -1: not asked
+    };
+    const Nup nups[] = {{2, 0, 0, 1},    {1, 258, 0, 7},  {1, 259, 0, 13}, {1, 260, 0, 8}, {1, 514, 0, 8},
+                        {1, 771, 0, 10}, {1, 1028, 0, 11}, {1, 5, 0, -1},  {0, 0, 1, 0},   {0, 0, 2, 1},
+                        {0, 0, 4, 2},    {0, 0, 8, 4},    {0, 0, 16, 6},   {0, 0, 32, 12}, {0, 0, 3, -1}};
+    writer.options = kPjlOptHelperNup;
+    p.set(5203, 0); // no job owner
+    for (const Nup& n : nups) {
+        p.set(321, n.item321);
+        p.set(296, n.item296);
+        p.set(295, n.item295);
+        PLT_ResetJobAttrLibrary();
+        std::vector<BYTE> bytes(256);
+        PjlBuffer out{bytes.data(), 256, 0};
+        EXPECT_GE(pjl_WriteHelperAttrs(&writer, &out, u"\n"), 0);
+        const std::vector<PltJobAttrCall> calls = PLT_JobAttrCalls();
+        if (n.mode < 0) {
+            EXPECT_TRUE(calls.empty());
+        } else {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].arguments, std::vector<int>{n.mode}) << n.item321 << " " << n.item296 << " " << n.item295;
+        }
+    }
+    // The job owner from the user's host name (source 0): kind 3, layout 100 for a single page
+    // with 321 = 1 and 295 = 1, and the tray code.
+    if (writer.helper != nullptr)
+        FreeLibrary(writer.helper);
+    writer.helper = nullptr;
+    writer.options = 0;
+    p.set(5203, 1);
+    p.set(5127, 0);
+    p.set(321, 1);
+    p.set(295, 1);
+    p.set(265, 266);
+    PLT_ResetJobAttrLibrary();
+    std::vector<BYTE> bytes(256);
+    PjlBuffer out{bytes.data(), 256, 0};
+    EXPECT_GT(pjl_WriteHelperAttrs(&writer, &out, u"\n"), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), out.length), "@JOWN=USERHOST01\n");
+    const std::vector<PltJobAttrCall> calls = PLT_JobAttrCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].entry, PltJobAttrEntry::OwnerFromUserHost);
+    EXPECT_EQ(calls[0].arguments, (std::vector<int>{3, 100, 4}));
+    if (writer.helper != nullptr)
+        FreeLibrary(writer.helper);
+}
+
+} // namespace
