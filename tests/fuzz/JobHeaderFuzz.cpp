@@ -24,6 +24,7 @@ namespace {
 constexpr int kModels = 4;
 
 struct Models {
+    HANDLE printer[kModels] = {};
     DdmContext* context[kModels] = {};
 };
 
@@ -55,8 +56,8 @@ Models& models()
             printer.dataFile = PLT_HostPathToWindows(std::string(dir) + "/" + names[i] + ".ddd");
             PLT_AddPrinter(printer);
             std::u16string copy = printer.name;
-            HANDLE handle = nullptr;
-            if (!OpenPrinterW(copy.data(), &handle, nullptr) || (m.context[i] = ddm_OpenContext(handle)) == nullptr)
+            if (!OpenPrinterW(copy.data(), &m.printer[i], nullptr) ||
+                (m.context[i] = ddm_OpenContext(m.printer[i])) == nullptr)
                 FuzzSetupFailed("a printer does not open");
         }
         return m;
