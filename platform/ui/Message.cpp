@@ -33,6 +33,7 @@ struct Queue {
     void* idleData = nullptr;
     uint32_t busyLimit = 0;
     uint32_t sinceIdle = 0;
+    bool hookQuit = false;  // the last WM_QUIT came from the idle hook, not the queue
     UINT_PTR nextThreadTimer = 1;
     PltTracedMessage trace[PLT_TRACE_LENGTH] = {};
     uint32_t traced = 0;
@@ -184,7 +185,8 @@ void PLT_RunModalLoop(HWND window)
     while (IsWindow(window)) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
+            if (!queue().hookQuit)
+                PostQuitMessage(static_cast<int>(msg.wParam));
             return;
         }
         if (got < 0)
@@ -344,11 +346,13 @@ BOOL GetMessageW(MSG* msg, HWND filter, UINT first, UINT last)
     if (msg == nullptr || (filter != nullptr && UI_Window(filter, "GetMessageW") == nullptr))
         return -1;
     Queue& q = queue();
+    q.hookQuit = false;
     for (;;) {
         if (take(msg, filter, first, last, true)) {
             PltIdle answer;
             if (msg->message != WM_QUIT && tooBusy(&answer) && answer == PltIdle::Quit) {
                 *msg = MSG{nullptr, WM_QUIT, 0, 0, clockNow.load(), {0, 0}};
+                q.hookQuit = true;
                 return 0;
             }
             return msg->message == WM_QUIT ? 0 : 1;
@@ -361,6 +365,7 @@ BOOL GetMessageW(MSG* msg, HWND filter, UINT first, UINT last)
         }
         if (q.idle(q.idleData, false) == PltIdle::Quit) {
             *msg = MSG{nullptr, WM_QUIT, 0, 0, clockNow.load(), {0, 0}};
+            q.hookQuit = true;
             return 0;
         }
         // The loop looks at its own condition again: what the hook ran may have ended it.
