@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "HandleSlots.h"
 #include "LastError.h"
 #include "Message.h"
 #include "Paint.h"
@@ -16,21 +17,13 @@
 
 namespace {
 
-constexpr uintptr_t kIndexBits = 20;
-constexpr uintptr_t kIndexMask = (uintptr_t{1} << kIndexBits) - 1;
 constexpr int kCaptionHeight = 18;
 constexpr int kDefaultWidth = 400;
 constexpr int kDefaultHeight = 300;
 
-struct Slot {
-    UiWindow* window;
-    uintptr_t generation;
-};
-
 struct Table {
     std::mutex mutex;
-    std::vector<Slot> slots;
-    std::vector<uint32_t> free;
+    HandleSlots<UiWindow> windows;
     std::vector<std::unique_ptr<UiClass>> classes;
     std::vector<HWND> topLevels;  // bottom of the Z order first
     int32_t live = 0;
@@ -63,19 +56,6 @@ DWORD myThread()
 }
 
 std::atomic<PltUiDiagnosticHook> diagnosticHook{nullptr};
-
-Slot* slotOf(HWND handle)
-{
-    const auto value = reinterpret_cast<uintptr_t>(handle);
-    const uintptr_t index = value & kIndexMask;
-    Table& t = table();
-    if (index == 0 || index > t.slots.size())
-        return nullptr;
-    Slot& slot = t.slots[index - 1];
-    if (slot.window == nullptr || slot.generation != value >> kIndexBits)
-        return nullptr;
-    return &slot;
-}
 
 char16_t fold(char16_t c)
 {
@@ -196,10 +176,7 @@ void killRecord(UiWindow* w)
     Table& t = table();
     if (!(w->style & WS_CHILD))
         removeFrom(t.topLevels, w->handle);
-    if (Slot* slot = slotOf(w->handle)) {
-        slot->window = nullptr;
-        t.free.push_back(static_cast<uint32_t>(slot - t.slots.data()));
-    }
+    t.windows.remove(w->handle);
     --t.live;
     w->dead = true;
 }
@@ -207,25 +184,8 @@ void killRecord(UiWindow* w)
 HWND addToTable(UiWindow* w)
 {
     std::lock_guard<std::mutex> guard(table().mutex);
-    Table& t = table();
-    uint32_t index;
-    if (!t.free.empty()) {
-        index = t.free.back();
-        t.free.pop_back();
-    } else {
-        if (t.slots.size() >= kIndexMask)
-            return nullptr;
-        t.free.reserve(t.slots.size() + 1);
-        t.slots.push_back({nullptr, 0});
-        index = static_cast<uint32_t>(t.slots.size() - 1);
-    }
-    Slot& slot = t.slots[index];
-    slot.generation = (slot.generation + 1) & (~uintptr_t{0} >> kIndexBits);
-    if (slot.generation == 0)
-        slot.generation = 1;
-    slot.window = w;
-    ++t.live;
-    w->handle = reinterpret_cast<HWND>(slot.generation << kIndexBits | (index + 1));
+    w->handle = table().windows.add(w);
+    table().live += w->handle != nullptr;
     return w->handle;
 }
 
@@ -258,8 +218,7 @@ void UI_Diagnostic(const char* format, ...)
 UiWindow* UI_WindowAnyThread(HWND window)
 {
     std::lock_guard<std::mutex> guard(table().mutex);
-    Slot* slot = slotOf(window);
-    return slot != nullptr ? slot->window : nullptr;
+    return table().windows.find(window);
 }
 
 UiWindow* UI_Window(HWND window, const char* call)
@@ -402,8 +361,8 @@ int32_t PLT_TopLevelWindows(HWND* windows, int32_t capacity)
     std::lock_guard<std::mutex> guard(table().mutex);
     int32_t n = 0;
     for (HWND top : table().topLevels) {
-        Slot* slot = slotOf(top);
-        if (slot == nullptr || slot->window->thread != myThread())
+        const UiWindow* w = table().windows.find(top);
+        if (w == nullptr || w->thread != myThread())
             continue;
         if (n < capacity && windows != nullptr)
             windows[n] = top;
@@ -459,11 +418,12 @@ BOOL UnregisterClassW(LPCWSTR name, HINSTANCE)
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return FALSE;
     }
-    for (const Slot& slot : t.slots)
-        if (slot.window != nullptr && slot.window->cls == c) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
+    bool used = false;
+    t.windows.forEach([&](const UiWindow* w) { used = used || w->cls == c; });
+    if (used) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     for (auto& owned : t.classes)
         if (owned.get() == c)
             owned.reset();
@@ -579,7 +539,7 @@ BOOL DestroyWindow(HWND window)
     {
         std::lock_guard<std::mutex> guard(table().mutex);
         for (HWND top : table().topLevels)
-            if (Slot* slot = slotOf(top); slot != nullptr && slot->window->owner == window)
+            if (const UiWindow* t = table().windows.find(top); t != nullptr && t->owner == window)
                 owned.push_back(top);
     }
     for (HWND o : owned)
