@@ -42,6 +42,26 @@ void paintSurface(cairo_t* cr, const UiWindow& top, double dx, double dy)
     cairo_surface_destroy(source);
 }
 
+// The ids in a 3 x 5 pixel digit font of our own: no font service, the same on every machine.
+void drawNumber(cairo_t* cr, long value, double x, double y)
+{
+    static constexpr uint16_t kDigits[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", value);
+    for (const char* c = text; *c != 0; ++c, x += 4) {
+        if (*c == '-') {
+            cairo_rectangle(cr, x, y + 2, 3, 1);
+            continue;
+        }
+        const uint16_t bits = kDigits[*c - '0'];
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col)
+                if (bits >> (14 - row * 3 - col) & 1)
+                    cairo_rectangle(cr, x + col, y + row, 1, 1);
+    }
+    cairo_fill(cr);
+}
+
 void overlayIds(cairo_t* cr, const UiWindow& w, double dx, double dy)
 {
     for (HWND child : w.children) {
@@ -53,11 +73,7 @@ void overlayIds(cairo_t* cr, const UiWindow& w, double dx, double dy)
         cairo_set_line_width(cr, 1);
         cairo_rectangle(cr, s.left + dx + 0.5, s.top + dy + 0.5, s.right - s.left - 1, s.bottom - s.top - 1);
         cairo_stroke(cr);
-        char id[24];
-        std::snprintf(id, sizeof id, "%ld", static_cast<long>(k->id));
-        cairo_set_font_size(cr, 9);
-        cairo_move_to(cr, s.left + dx + 2, s.top + dy + 9);
-        cairo_show_text(cr, id);
+        drawNumber(cr, static_cast<long>(k->id), s.left + dx + 2, s.top + dy + 2);
         overlayIds(cr, *k, dx, dy);
     }
 }
