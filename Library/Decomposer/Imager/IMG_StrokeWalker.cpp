@@ -1,9 +1,12 @@
 #include "IMG_StrokeWalker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "IMG_GraphicsContext.h"
 #include "IMG_Job.h"
+#include "IMG_PageManagerInterface.h"
 #include "IMG_PathStorage.h"
 #include "IMG_Stroker.h"
 #include "MEM_Manager.h"
@@ -162,6 +165,43 @@ float drawnLength(IMG_StrokeWalker* w, int32_t j, IMG_Point p0, IMG_Point p1)
     return inGap(w) ? width * (entry + 1) : width * (entry - 1);
 }
 
+// How far a gap moves the pen: a positive entry at least 2 units.
+double gapAdvance(float entry, double r)
+{
+    if (entry > 0 && r < 2)
+        r = 2;
+    return r < 0 ? 0 : r;
+}
+
+// How far the pen moves over the pattern twice through (so that every entry was a dash and a
+// gap once), each entry taken whole as the walk takes it.
+double patternPeriod(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
+{
+    const int32_t phase = w->phase;
+    double period = 0;
+    for (int32_t k = 0; k < 2 * w->dashCount; ++k) {
+        const int32_t j = (w->entry + k) % w->dashCount;
+        const float entry = w->dashArray[j];
+        w->phase = phase + k;
+        const double e = drawnLength(w, j, p0, p1);
+        period += inGap(w) ? gapAdvance(entry, e) : e >= 1 ? e : entry > 0 ? 1 : 0;
+    }
+    w->phase = phase;
+    return std::isfinite(period) ? period : 0;
+}
+
+// How far from its centre line a piece of the stroke can reach, caps included; a stroke wider
+// than the page is walked no farther out than the page is large.
+double strokeMargin(const IMG_StrokeWalker* w)
+{
+    const IMG_Matrix& m = w->gc->ctm;
+    const double spread = std::fabs(static_cast<double>(w->gc->lineWidth)) *
+                          (std::fabs(m.a) + std::fabs(m.b) + std::fabs(m.c) + std::fabs(m.d));
+    const double margin = 4 + w->stroker->deviceWidth + spread;
+    const double most = 4 + std::max(w->pmi->pageWidth, w->pmi->pageHeight);
+    return margin < most ? margin : most;
+}
+
 // Consumes the dash offset from the current entry on. Whole periods of the pattern are taken
 // off first, so that a huge offset costs no more than one period.
 void applyOffset(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
@@ -195,22 +235,14 @@ void applyOffset(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
     }
 }
 
-int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
+// The pattern over `len` from p along u, as the walk goes: entries start, end and wrap, and
+// with `draw` their pieces go to the stroker. Hidden stretches (draw false) cost one period of
+// the pattern at most: whole periods are taken off in closed form at an entry's start.
+int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point p, IMG_Point u, double len, bool draw)
 {
-    if (drawsNothing(w))
-        return 0;
     IMG_Stroker* s = w->stroker;
-    const double dx = static_cast<double>(p1.x) - p0.x, dy = static_cast<double>(p1.y) - p0.y;
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (len <= kTiny)
-        return 0;
-    const IMG_Point u{static_cast<float>(dx / len), static_cast<float>(dy / len)};
-    if (w->offsetApplied == 0 && w->dashOffset > 0) {
-        applyOffset(w, p0, p1);
-        w->offsetApplied = 1;
-    }
-    IMG_Point p = p0;
     double pos = 0;
+    double period = -1;  // not yet known
     // Entries finished in a row without moving the pen; a whole pass of them ends the segment.
     int32_t still = 0;
     while (pos <= len && still < w->dashCount) {
@@ -219,7 +251,13 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         const double e = drawnLength(w, j, p0, p1);
         const bool dash = !inGap(w);
         const bool fresh = w->usedDistance == 0 && w->usedFraction == 0;
-        if (dash && fresh) {
+        if (!draw && fresh) {
+            if (period < 0)
+                period = patternPeriod(w, p0, p1);
+            if (period > 0 && len - pos > period)
+                len = pos + std::fmod(len - pos, period);
+        }
+        if (draw && dash && fresh) {
             if (int32_t r = s->cap(s, along(p, u, 2), p); r != 0)
                 return r;
         }
@@ -232,7 +270,7 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         }
         if (pos + r >= len) {
             const double rem = len - pos;
-            if (dash && rem > 0) {
+            if (draw && dash && rem > 0) {
                 if (int32_t result = s->segment(s, p, along(p, u, rem)); result != 0)
                     return result;
             }
@@ -248,26 +286,27 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         if (dash) {
             if (r >= 1) {
                 const IMG_Point end = along(p, u, r);
-                if (int32_t result = s->segment(s, p, end); result != 0)
-                    return result;
-                if (int32_t result = s->cap(s, p, end); result != 0)
-                    return result;
+                if (draw) {
+                    if (int32_t result = s->segment(s, p, end); result != 0)
+                        return result;
+                    if (int32_t result = s->cap(s, p, end); result != 0)
+                        return result;
+                }
             } else {
                 // A dash shorter than a unit is a dot of one unit.
-                if (int32_t result = s->cap(s, along(p, u, -1), p); result != 0)
-                    return result;
-                if (s->deviceWidth <= 2.0f) {
-                    const IMG_Point from = s->deviceWidth >= 1.5f ? along(p, u, -1) : p;
-                    if (int32_t result = s->segment(s, from, p); result != 0)
+                if (draw) {
+                    if (int32_t result = s->cap(s, along(p, u, -1), p); result != 0)
                         return result;
+                    if (s->deviceWidth <= 2.0f) {
+                        const IMG_Point from = s->deviceWidth >= 1.5f ? along(p, u, -1) : p;
+                        if (int32_t result = s->segment(s, from, p); result != 0)
+                            return result;
+                    }
                 }
                 r = entry > 0 ? 1 : 0;
             }
         } else {
-            if (entry > 0 && r < 2)
-                r = 2;
-            if (r < 0)
-                r = 0;
+            r = gapAdvance(entry, r);
         }
         p = along(p, u, r);
         pos += r;
@@ -275,6 +314,64 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         finishEntry(w);
     }
     return 0;
+}
+
+// The stretch of the segment, as distances from p0, that lies within `margin` of the page;
+// false when none does.
+bool visibleStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point u, double len, double margin, double* from,
+                    double* to)
+{
+    const double lo[2] = {-margin, -margin};
+    const double hi[2] = {w->pmi->pageWidth + margin, w->pmi->pageHeight + margin};
+    const double start[2] = {p0.x, p0.y};
+    const double step[2] = {u.x, u.y};
+    double a = 0, b = len;
+    for (int32_t k = 0; k < 2; ++k) {
+        if (step[k] == 0) {
+            if (start[k] < lo[k] || start[k] > hi[k])
+                return false;
+            continue;
+        }
+        double t0 = (lo[k] - start[k]) / step[k], t1 = (hi[k] - start[k]) / step[k];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        a = std::max(a, t0);
+        b = std::min(b, t1);
+    }
+    *from = a;
+    *to = b;
+    return a <= b;
+}
+
+int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
+{
+    if (drawsNothing(w))
+        return 0;
+    const double dx = static_cast<double>(p1.x) - p0.x, dy = static_cast<double>(p1.y) - p0.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(len))
+        return -1;
+    if (len <= kTiny)
+        return 0;
+    const IMG_Point u{static_cast<float>(dx / len), static_cast<float>(dy / len)};
+    if (w->offsetApplied == 0 && w->dashOffset > 0) {
+        applyOffset(w, p0, p1);
+        w->offsetApplied = 1;
+    }
+    // Only what lies near the page is drawn; the pattern is carried over the rest unseen, so a
+    // segment far longer than the page costs no more than one that crosses it.
+    double from = 0, to = len;
+    if (!visibleStretch(w, p0, u, len, strokeMargin(w), &from, &to))
+        return walkDashes(w, p0, p1, p0, u, len, false);
+    if (from <= 0 && to >= len)
+        return walkDashes(w, p0, p1, p0, u, len, true);
+    if (from > 0) {
+        if (int32_t r = walkDashes(w, p0, p1, p0, u, from, false); r != 0)
+            return r;
+    }
+    if (int32_t r = walkDashes(w, p0, p1, along(p0, u, from), u, to - from, true); r != 0)
+        return r;
+    return to < len ? walkDashes(w, p0, p1, along(p0, u, to), u, len - to, false) : 0;
 }
 
 IMG_StrokeWalker* create(IMG_JobContext* context, IMG_PageManagerInterface* pmi, IMG_GraphicsContext* gc,
