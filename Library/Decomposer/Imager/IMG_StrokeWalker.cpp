@@ -316,31 +316,54 @@ int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point p,
     return 0;
 }
 
-// The stretch of the segment, as distances from p0, that lies within `margin` of the page;
-// false when none does.
-bool visibleStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point u, double len, double margin, double* from,
-                    double* to)
+// The part of a segment that lies within `margin` of the page: where it starts and ends, as
+// fractions of the segment and as points. The points are worked out from the page's edges, not
+// from p0, so that a segment reaching far out in float still meets the page where it crosses it.
+struct Stretch {
+    double from, to;
+    IMG_Point start, end;
+};
+
+// A walker without a page (pageWidth or pageHeight 0) has nothing to clip to: all of the
+// segment is near. False when no part of it is.
+bool nearStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, double margin, Stretch* out)
 {
-    const double lo[2] = {-margin, -margin};
-    const double hi[2] = {w->pmi->pageWidth + margin, w->pmi->pageHeight + margin};
+    *out = Stretch{0, 1, p0, p1};
+    const IMG_PageManagerInterface* pmi = w->pmi;
+    if (pmi->pageWidth <= 0 || pmi->pageHeight <= 0)
+        return true;
+    // The page manager adds its offset to what it is given before it clips to the page.
+    const double lo[2] = {-margin - pmi->offsetX, -margin - pmi->offsetY};
+    const double hi[2] = {pmi->pageWidth + margin - pmi->offsetX, pmi->pageHeight + margin - pmi->offsetY};
     const double start[2] = {p0.x, p0.y};
-    const double step[2] = {u.x, u.y};
-    double a = 0, b = len;
+    const double step[2] = {static_cast<double>(p1.x) - p0.x, static_cast<double>(p1.y) - p0.y};
+    double edge[2][2] = {{start[0], start[1]}, {static_cast<double>(p1.x), static_cast<double>(p1.y)}};
     for (int32_t k = 0; k < 2; ++k) {
         if (step[k] == 0) {
             if (start[k] < lo[k] || start[k] > hi[k])
                 return false;
             continue;
         }
-        double t0 = (lo[k] - start[k]) / step[k], t1 = (hi[k] - start[k]) / step[k];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        a = std::max(a, t0);
-        b = std::min(b, t1);
+        const bool forward = step[k] > 0;
+        const double enter = forward ? lo[k] : hi[k], leave = forward ? hi[k] : lo[k];
+        const double t0 = (enter - start[k]) / step[k], t1 = (leave - start[k]) / step[k];
+        const int32_t other = 1 - k;
+        if (t0 > out->from) {
+            out->from = t0;
+            edge[0][k] = enter;
+            edge[0][other] = start[other] + (enter - start[k]) / step[k] * step[other];
+        }
+        if (t1 < out->to) {
+            out->to = t1;
+            edge[1][k] = leave;
+            edge[1][other] = start[other] + (leave - start[k]) / step[k] * step[other];
+        }
     }
-    *from = a;
-    *to = b;
-    return a <= b;
+    if (!(out->from <= out->to))
+        return false;
+    out->start = IMG_Point{static_cast<float>(edge[0][0]), static_cast<float>(edge[0][1])};
+    out->end = IMG_Point{static_cast<float>(edge[1][0]), static_cast<float>(edge[1][1])};
+    return true;
 }
 
 int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
@@ -360,18 +383,19 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
     }
     // Only what lies near the page is drawn; the pattern is carried over the rest unseen, so a
     // segment far longer than the page costs no more than one that crosses it.
-    double from = 0, to = len;
-    if (!visibleStretch(w, p0, u, len, strokeMargin(w), &from, &to))
+    Stretch near;
+    if (!nearStretch(w, p0, p1, strokeMargin(w), &near))
         return walkDashes(w, p0, p1, p0, u, len, false);
-    if (from <= 0 && to >= len)
+    if (near.from <= 0 && near.to >= 1)
         return walkDashes(w, p0, p1, p0, u, len, true);
-    if (from > 0) {
-        if (int32_t r = walkDashes(w, p0, p1, p0, u, from, false); r != 0)
+    if (near.from > 0) {
+        if (int32_t r = walkDashes(w, p0, p1, p0, u, near.from * len, false); r != 0)
             return r;
     }
-    if (int32_t r = walkDashes(w, p0, p1, along(p0, u, from), u, to - from, true); r != 0)
+    const double sx = static_cast<double>(near.end.x) - near.start.x, sy = static_cast<double>(near.end.y) - near.start.y;
+    if (int32_t r = walkDashes(w, p0, p1, near.start, u, std::sqrt(sx * sx + sy * sy), true); r != 0)
         return r;
-    return to < len ? walkDashes(w, p0, p1, along(p0, u, to), u, len - to, false) : 0;
+    return near.to < 1 ? walkDashes(w, p0, p1, near.end, u, (1 - near.to) * len, false) : 0;
 }
 
 IMG_StrokeWalker* create(IMG_JobContext* context, IMG_PageManagerInterface* pmi, IMG_GraphicsContext* gc,
