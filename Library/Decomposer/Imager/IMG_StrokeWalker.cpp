@@ -235,12 +235,80 @@ void applyOffset(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
     }
 }
 
-// The pattern over `len` from p along u, as the walk goes: entries start, end and wrap, and
-// with `draw` their pieces go to the stroker. Hidden stretches (draw false) cost one period of
-// the pattern at most: whole periods are taken off in closed form at an entry's start.
-int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point p, IMG_Point u, double len, bool draw)
+// The part of a segment that lies within `margin` of the page: where it starts and ends, as
+// fractions of the segment and as points. The points are worked out from the page's edges, not
+// from p0, so that a segment reaching far out in float still meets the page where it crosses it.
+struct Stretch {
+    double from, to;
+    IMG_Point start, end;
+};
+
+// A walker without a page (pageWidth or pageHeight 0) has nothing to clip to: all of the
+// segment is near. False when no part of it is.
+bool nearStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, double margin, Stretch* out)
+{
+    *out = Stretch{0, 1, p0, p1};
+    const IMG_PageManagerInterface* pmi = w->pmi;
+    if (pmi->pageWidth <= 0 || pmi->pageHeight <= 0)
+        return true;
+    // The page manager adds its offset to what it is given before it clips to the page.
+    const double lo[2] = {-margin - pmi->offsetX, -margin - pmi->offsetY};
+    const double hi[2] = {pmi->pageWidth + margin - pmi->offsetX, pmi->pageHeight + margin - pmi->offsetY};
+    const double start[2] = {p0.x, p0.y};
+    const double step[2] = {static_cast<double>(p1.x) - p0.x, static_cast<double>(p1.y) - p0.y};
+    double edge[2][2] = {{start[0], start[1]}, {static_cast<double>(p1.x), static_cast<double>(p1.y)}};
+    for (int32_t k = 0; k < 2; ++k) {
+        if (step[k] == 0) {
+            if (start[k] < lo[k] || start[k] > hi[k])
+                return false;
+            continue;
+        }
+        const bool forward = step[k] > 0;
+        const double enter = forward ? lo[k] : hi[k], leave = forward ? hi[k] : lo[k];
+        const double t0 = (enter - start[k]) / step[k], t1 = (leave - start[k]) / step[k];
+        const int32_t other = 1 - k;
+        if (t0 > out->from) {
+            out->from = t0;
+            edge[0][k] = enter;
+            edge[0][other] = start[other] + (enter - start[k]) / step[k] * step[other];
+        }
+        if (t1 < out->to) {
+            out->to = t1;
+            edge[1][k] = leave;
+            edge[1][other] = start[other] + (leave - start[k]) / step[k] * step[other];
+        }
+    }
+    if (!(out->from <= out->to))
+        return false;
+    out->start = IMG_Point{static_cast<float>(edge[0][0]), static_cast<float>(edge[0][1])};
+    out->end = IMG_Point{static_cast<float>(edge[1][0]), static_cast<float>(edge[1][1])};
+    return true;
+}
+
+double distance(IMG_Point a, IMG_Point b)
+{
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The pattern along the segment p0 -> p1 of length `len`, as the walk goes: entries start, end
+// and wrap, and their pieces go to the stroker. With a near stretch, whole periods of the
+// pattern before it and after it are taken off in closed form at an entry's start, so that the
+// pen walks no more than a period beyond the stretch on either side; distances are then counted
+// from the stretch's ends, so that the pen stands where the segment meets the page however far
+// away p0 is. Nothing past the stretch is drawn, and without one nothing at all.
+int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point u, double len, const Stretch* near)
 {
     IMG_Stroker* s = w->stroker;
+    enum class Stage { before, along, past };
+    Stage stage = near == nullptr ? Stage::past : near->from > 0 ? Stage::before : Stage::along;
+    bool draw = near != nullptr;
+    // Where the stretch starts and ends, counted as the walk counts.
+    const double total = len;
+    const double nearFrom = near != nullptr ? near->from * len : 0;
+    double nearTo = near != nullptr ? near->to * len : 0;
+    const bool beyond = near != nullptr && near->to < 1;  // the segment goes on past the stretch
+    IMG_Point p = p0;
     double pos = 0;
     double period = -1;  // not yet known
     // Entries finished in a row without moving the pen; a whole pass of them ends the segment.
@@ -251,11 +319,27 @@ int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point p,
         const double e = drawnLength(w, j, p0, p1);
         const bool dash = !inGap(w);
         const bool fresh = w->usedDistance == 0 && w->usedFraction == 0;
-        if (!draw && fresh) {
+        if (fresh && stage != Stage::along) {
             if (period < 0)
                 period = patternPeriod(w, p0, p1);
-            if (period > 0 && len - pos > period)
+            if (stage == Stage::before) {
+                if (period > 0 && nearFrom - pos > period) {
+                    nearTo = distance(near->start, near->end);
+                    pos = -std::fmod(nearFrom - pos, period);
+                    len = nearTo + (beyond ? (1 - near->to) * total : 0);
+                    p = along(near->start, u, pos);
+                }
+                stage = Stage::along;
+            } else if (period > 0 && len - pos > period) {
                 len = pos + std::fmod(len - pos, period);
+            }
+        }
+        if (fresh && stage == Stage::along && beyond && pos >= nearTo) {
+            pos -= nearTo;
+            len = (1 - near->to) * total;
+            stage = Stage::past;
+            draw = false;
+            continue;
         }
         if (draw && dash && fresh) {
             if (int32_t r = s->cap(s, along(p, u, 2), p); r != 0)
@@ -316,67 +400,17 @@ int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point p,
     return 0;
 }
 
-// The part of a segment that lies within `margin` of the page: where it starts and ends, as
-// fractions of the segment and as points. The points are worked out from the page's edges, not
-// from p0, so that a segment reaching far out in float still meets the page where it crosses it.
-struct Stretch {
-    double from, to;
-    IMG_Point start, end;
-};
-
-// A walker without a page (pageWidth or pageHeight 0) has nothing to clip to: all of the
-// segment is near. False when no part of it is.
-bool nearStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, double margin, Stretch* out)
-{
-    *out = Stretch{0, 1, p0, p1};
-    const IMG_PageManagerInterface* pmi = w->pmi;
-    if (pmi->pageWidth <= 0 || pmi->pageHeight <= 0)
-        return true;
-    // The page manager adds its offset to what it is given before it clips to the page.
-    const double lo[2] = {-margin - pmi->offsetX, -margin - pmi->offsetY};
-    const double hi[2] = {pmi->pageWidth + margin - pmi->offsetX, pmi->pageHeight + margin - pmi->offsetY};
-    const double start[2] = {p0.x, p0.y};
-    const double step[2] = {static_cast<double>(p1.x) - p0.x, static_cast<double>(p1.y) - p0.y};
-    double edge[2][2] = {{start[0], start[1]}, {static_cast<double>(p1.x), static_cast<double>(p1.y)}};
-    for (int32_t k = 0; k < 2; ++k) {
-        if (step[k] == 0) {
-            if (start[k] < lo[k] || start[k] > hi[k])
-                return false;
-            continue;
-        }
-        const bool forward = step[k] > 0;
-        const double enter = forward ? lo[k] : hi[k], leave = forward ? hi[k] : lo[k];
-        const double t0 = (enter - start[k]) / step[k], t1 = (leave - start[k]) / step[k];
-        const int32_t other = 1 - k;
-        if (t0 > out->from) {
-            out->from = t0;
-            edge[0][k] = enter;
-            edge[0][other] = start[other] + (enter - start[k]) / step[k] * step[other];
-        }
-        if (t1 < out->to) {
-            out->to = t1;
-            edge[1][k] = leave;
-            edge[1][other] = start[other] + (leave - start[k]) / step[k] * step[other];
-        }
-    }
-    if (!(out->from <= out->to))
-        return false;
-    out->start = IMG_Point{static_cast<float>(edge[0][0]), static_cast<float>(edge[0][1])};
-    out->end = IMG_Point{static_cast<float>(edge[1][0]), static_cast<float>(edge[1][1])};
-    return true;
-}
-
 int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
 {
     if (drawsNothing(w))
         return 0;
-    const double dx = static_cast<double>(p1.x) - p0.x, dy = static_cast<double>(p1.y) - p0.y;
-    const double len = std::sqrt(dx * dx + dy * dy);
+    const double len = distance(p0, p1);
     if (!std::isfinite(len))
         return -1;
     if (len <= kTiny)
         return 0;
-    const IMG_Point u{static_cast<float>(dx / len), static_cast<float>(dy / len)};
+    const IMG_Point u{static_cast<float>((static_cast<double>(p1.x) - p0.x) / len),
+                      static_cast<float>((static_cast<double>(p1.y) - p0.y) / len)};
     if (w->offsetApplied == 0 && w->dashOffset > 0) {
         applyOffset(w, p0, p1);
         w->offsetApplied = 1;
@@ -384,18 +418,8 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
     // Only what lies near the page is drawn; the pattern is carried over the rest unseen, so a
     // segment far longer than the page costs no more than one that crosses it.
     Stretch near;
-    if (!nearStretch(w, p0, p1, strokeMargin(w), &near))
-        return walkDashes(w, p0, p1, p0, u, len, false);
-    if (near.from <= 0 && near.to >= 1)
-        return walkDashes(w, p0, p1, p0, u, len, true);
-    if (near.from > 0) {
-        if (int32_t r = walkDashes(w, p0, p1, p0, u, near.from * len, false); r != 0)
-            return r;
-    }
-    const double sx = static_cast<double>(near.end.x) - near.start.x, sy = static_cast<double>(near.end.y) - near.start.y;
-    if (int32_t r = walkDashes(w, p0, p1, near.start, u, std::sqrt(sx * sx + sy * sy), true); r != 0)
-        return r;
-    return near.to < 1 ? walkDashes(w, p0, p1, near.end, u, (1 - near.to) * len, false) : 0;
+    const bool any = nearStretch(w, p0, p1, strokeMargin(w), &near);
+    return walkDashes(w, p0, p1, u, len, any ? &near : nullptr);
 }
 
 IMG_StrokeWalker* create(IMG_JobContext* context, IMG_PageManagerInterface* pmi, IMG_GraphicsContext* gc,
