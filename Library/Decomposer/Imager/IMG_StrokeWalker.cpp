@@ -236,8 +236,9 @@ void applyOffset(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
 }
 
 // The part of a segment that lies within `margin` of the page: where it starts and ends, as
-// fractions of the segment and as points. The points are worked out from the page's edges, not
-// from p0, so that a segment reaching far out in float still meets the page where it crosses it.
+// fractions of the segment and as points. Each point is worked out on the page's edge from the
+// segment's nearer end and kept within the box, so that a segment reaching far out in float
+// still meets the page where it crosses it.
 struct Stretch {
     double from, to;
     IMG_Point start, end;
@@ -254,32 +255,39 @@ bool nearStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, double m
     // The page manager adds its offset to what it is given before it clips to the page.
     const double lo[2] = {-margin - pmi->offsetX, -margin - pmi->offsetY};
     const double hi[2] = {pmi->pageWidth + margin - pmi->offsetX, pmi->pageHeight + margin - pmi->offsetY};
-    const double start[2] = {p0.x, p0.y};
-    const double step[2] = {static_cast<double>(p1.x) - p0.x, static_cast<double>(p1.y) - p0.y};
-    double edge[2][2] = {{start[0], start[1]}, {static_cast<double>(p1.x), static_cast<double>(p1.y)}};
+    const double ends[2][2] = {{p0.x, p0.y}, {p1.x, p1.y}};
+    const double step[2] = {ends[1][0] - ends[0][0], ends[1][1] - ends[0][1]};
+    double edge[2][2] = {{ends[0][0], ends[0][1]}, {ends[1][0], ends[1][1]}};
+    // The point of the segment whose coordinate k is `at`, at fraction t.
+    auto onEdge = [&](double* point, int32_t k, double at, double t) {
+        const double* from = ends[t < 0.5 ? 0 : 1];
+        point[k] = at;
+        point[1 - k] = from[1 - k] + (at - from[k]) / step[k] * step[1 - k];
+    };
     for (int32_t k = 0; k < 2; ++k) {
         if (step[k] == 0) {
-            if (start[k] < lo[k] || start[k] > hi[k])
+            if (ends[0][k] < lo[k] || ends[0][k] > hi[k])
                 return false;
             continue;
         }
         const bool forward = step[k] > 0;
         const double enter = forward ? lo[k] : hi[k], leave = forward ? hi[k] : lo[k];
-        const double t0 = (enter - start[k]) / step[k], t1 = (leave - start[k]) / step[k];
-        const int32_t other = 1 - k;
+        const double t0 = (enter - ends[0][k]) / step[k], t1 = (leave - ends[0][k]) / step[k];
         if (t0 > out->from) {
             out->from = t0;
-            edge[0][k] = enter;
-            edge[0][other] = start[other] + (enter - start[k]) / step[k] * step[other];
+            onEdge(edge[0], k, enter, t0);
         }
         if (t1 < out->to) {
             out->to = t1;
-            edge[1][k] = leave;
-            edge[1][other] = start[other] + (leave - start[k]) / step[k] * step[other];
+            onEdge(edge[1], k, leave, t1);
         }
     }
     if (!(out->from <= out->to))
         return false;
+    for (double* point : edge) {
+        for (int32_t k = 0; k < 2; ++k)
+            point[k] = std::clamp(point[k], lo[k], hi[k]);
+    }
     out->start = IMG_Point{static_cast<float>(edge[0][0]), static_cast<float>(edge[0][1])};
     out->end = IMG_Point{static_cast<float>(edge[1][0]), static_cast<float>(edge[1][1])};
     return true;

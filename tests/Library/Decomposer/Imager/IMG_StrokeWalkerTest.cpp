@@ -443,4 +443,24 @@ TEST_F(StrokeWalkerTest, ASegmentAcrossAllOfFloatIsDashedWhereItCrossesThePage)
     }
     // Two thirds of the page's height, give or take a dash.
     EXPECT_NEAR(onPage, 100 * 10 / 15.0, 10);
+
+    // Slanted in from far out in float, where the point it meets the page's margin at cannot
+    // be told from p0 to within 1e22: every dash lies about the page, and there are few.
+    for (const IMG_Point far : {IMG_Point{1.43e38f, 1.27e38f}, IMG_Point{-3e38f, 2e37f}, IMG_Point{4.37e20f, -1e20f}}) {
+        SCOPED_TRACE(std::to_string(far.x) + ", " + std::to_string(far.y));
+        text.calls.clear();
+        ASSERT_EQ(IMG_PathStorage_Clear(path->storage), 0);
+        gc.lineWidth = 0;
+        dashes(4, {3, 1, 1, 1});
+        subpath({far, {120, 40}}, 'e');
+        ASSERT_EQ(walk(true), 0);
+        const std::vector<Piece> pieces = piecesOf(text.calls);
+        EXPECT_LT(pieces.size(), 2000u);
+        EXPECT_FALSE(pieces.empty());
+        for (const Piece& p : pieces) {
+            if (p.cap && float(p.bx) == far.x && float(p.by) == far.y)
+                continue;  // the subpath's own cap at its far end
+            EXPECT_TRUE(p.bx >= -20 && p.bx <= 220 && p.by >= -20 && p.by <= 120) << p.bx << " " << p.by;
+        }
+    }
 }
