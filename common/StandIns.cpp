@@ -12,21 +12,41 @@
 #include "ddm_Merge.h"
 #include "Path.h"
 #include "ddm_Value.h"
+#include "reg_PrinterData.h"
+#include "Spooler.h"
+#include "util_Spooler.h"
 
-// ---- PrinterData block: as for a printer with nothing stored. Removed by the printer-data issue.
-int reg_GetPrinterData(HANDLE printer, BYTE* printerData, DdmContext* context)
+// ---- A favourite's whole DEVMODE. Removed by the migration issue.
+int upg_ConvertFavoriteDevmode(HANDLE printer, const BYTE* stored, DWORD storedSize, BYTE* out)
 {
-    if (printer == nullptr || printerData == nullptr || context == nullptr)
-        return 0;
-    BYTE* devmode = util_AllocDevmode(2);
-    if (devmode == nullptr)
-        return 0;
-    const int built = ddm_BuildDefaults(context, devmode, printerData, u"DummyName");
-    GlobalFree(devmode);
-    if (built != 1)
-        return 0;
-    cfg_ApplySpecial1(context->special1, nullptr, printerData, 0);
-    return 1;
+    if (stored == nullptr || out == nullptr)
+        return -1;
+    auto* info = static_cast<PRINTER_INFO_1W*>(util_GetPrinterInfo(printer, 1));
+    DdmContext* context = info != nullptr ? ddm_OpenContext(printer) : nullptr;
+    int outcome = -1;
+    BYTE* whole = util_AllocDevmode(2);
+    if (context != nullptr && whole != nullptr) {
+        // Only the bytes stored are classified: the rest of a short value reads as zero.
+        std::memcpy(whole, stored, storedSize < DDM_DEVMODE_SIZE ? storedSize : DDM_DEVMODE_SIZE);
+        outcome = upg_ClassifyDevmode(whole, out, info->pName, context);
+        if (outcome == 1 && storedSize >= DDM_DEVMODE_SIZE)
+            std::memcpy(out + DDM_EXTENSION_BASE, whole + DDM_EXTENSION_BASE, DDM_DEVMODE_SIZE - DDM_EXTENSION_BASE);
+        else if (outcome >= 0 && reg_GetDefaultNDev(printer, out + DDM_EXTENSION_BASE) != 1)
+            outcome = -1;
+    }
+    if (whole != nullptr)
+        GlobalFree(whole);
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    if (info != nullptr)
+        GlobalFree(info);
+    return outcome;
+}
+
+// ---- Settings layout migration of the PrinterData block. Removed by the migration issue.
+int upg_UpgradePrinterData(const BYTE*, DWORD, BYTE*, DdmContext*)
+{
+    return -1;
 }
 
 // ---- Stamps. Removed by the stamps issue.

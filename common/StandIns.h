@@ -10,9 +10,14 @@
 
 struct DdmContext;
 
-// ---- PrinterData block: no stored block is read; the model defaults with the Special1 settings.
-// 1, or 0 for a missing argument or defaults that cannot be built.
-int reg_GetPrinterData(HANDLE printer, BYTE* printerData, DdmContext* context);
+// ---- Settings layout migration of a favourite's whole DEVMODE: upg_ClassifyDevmode's outcome
+// for the first 1576 bytes (the printer's name as device name); the stored extension when the
+// outcome is 1 and the stored bytes hold it, else the extension of the printer's defaults. -1
+// without the printer's name or a context.
+int upg_ConvertFavoriteDevmode(HANDLE printer, const BYTE* stored, DWORD storedSize, BYTE* out);
+
+// ---- Settings layout migration of the PrinterData block: no earlier layout is converted (-1).
+int upg_UpgradePrinterData(const BYTE* stored, DWORD storedSize, BYTE* out, DdmContext* context);
 
 // ---- Stamps: one fixed default font; the user's stamp names are those a test sets (none unless set).
 int stamp_GetDefaultFont(LOGFONTW* font);

@@ -8,6 +8,7 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "StandIns.h"
+#include "reg_PrinterBlock.h"
 #include "ddm_Context.h"
 #include "ddm_Convert.h"
 #include "ddm_DeviceOptions.h"

@@ -6,6 +6,7 @@
 #include "Memory.h"
 #include "Spooler.h"
 #include "StandIns.h"
+#include "reg_PrinterBlock.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"

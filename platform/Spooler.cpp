@@ -143,6 +143,19 @@ size_t fillDriver(const PltPrinter& p, DWORD level, BYTE* buffer)
 
 std::atomic<long> queryCount{0};
 
+// Printer data: the value names are folded to lower case for the key.
+std::u16string foldName(LPCWSTR name)
+{
+    std::u16string out;
+    for (; name != nullptr && *name != 0; ++name)
+        out.push_back(*name >= u'A' && *name <= u'Z' ? char16_t(*name - u'A' + u'a') : *name);
+    return out;
+}
+
+long dataWrites = 0;
+long failWriteCountdown = 0;
+std::u16string failReadName;
+
 template <typename Fill>
 BOOL answer(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, Fill fill)
 {
@@ -187,7 +200,7 @@ extern "C" BOOL WritePrinter(HANDLE printer, LPVOID bytes, DWORD length, DWORD* 
     return FALSE;
 }
 
-extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*)
+extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults)
 {
     ++queryCount;
     if (printer == nullptr) {
@@ -198,6 +211,11 @@ extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*)
     std::lock_guard<std::mutex> guard(storeMutex);
     for (const auto& p : printers())
         if (PLT_EqualNoCase(p->name, PLT_WideView(name))) {
+            if (p->refuseAllAccess && defaults != nullptr &&
+                (defaults->DesiredAccess & PRINTER_ALL_ACCESS) == PRINTER_ALL_ACCESS) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
             auto* handle = new (std::nothrow) PrinterHandle{kHandleMagic, p};
             if (handle == nullptr) {
                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -315,4 +333,86 @@ long PLT_OpenPrinterHandles()
 {
     std::lock_guard<std::mutex> guard(storeMutex);
     return static_cast<long>(handles().size());
+}
+
+extern "C" DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, DWORD* type, BYTE* data, DWORD size, DWORD* needed)
+{
+    if (name == nullptr || needed == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(storeMutex);
+    const std::shared_ptr<PltPrinter> p = printerOf(printer);
+    if (p == nullptr)
+        return ERROR_INVALID_HANDLE;
+    const std::u16string key = foldName(name);
+    if (!failReadName.empty() && key == failReadName)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    const auto found = p->data.find(key);
+    if (found == p->data.end())
+        return ERROR_FILE_NOT_FOUND;
+    const PltPrinterValue& value = found->second;
+    *needed = static_cast<DWORD>(value.bytes.size());
+    if (type != nullptr)
+        *type = value.type;
+    if (size < value.bytes.size())
+        return ERROR_MORE_DATA;
+    if (!value.bytes.empty()) {
+        if (data == nullptr)
+            return ERROR_INVALID_PARAMETER;
+        std::memcpy(data, value.bytes.data(), value.bytes.size());
+    }
+    return ERROR_SUCCESS;
+}
+
+extern "C" DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, BYTE* data, DWORD size)
+{
+    if (name == nullptr || (data == nullptr && size != 0))
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(storeMutex);
+    const std::shared_ptr<PltPrinter> p = printerOf(printer);
+    if (p == nullptr)
+        return ERROR_INVALID_HANDLE;
+    if (failWriteCountdown > 0 && --failWriteCountdown == 0)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    PltPrinterValue value{type, std::vector<BYTE>(data, data + size)};
+    p->data[foldName(name)] = std::move(value);
+    ++dataWrites;
+    return ERROR_SUCCESS;
+}
+
+extern "C" DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name)
+{
+    if (name == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(storeMutex);
+    const std::shared_ptr<PltPrinter> p = printerOf(printer);
+    if (p == nullptr)
+        return ERROR_INVALID_HANDLE;
+    return p->data.erase(foldName(name)) == 1 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+std::map<std::u16string, PltPrinterValue> PLT_PrinterData(const std::u16string& printer)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    for (const auto& p : printers())
+        if (PLT_EqualNoCase(p->name, printer))
+            return p->data;
+    return {};
+}
+
+long PLT_PrinterDataWrites()
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    return dataWrites;
+}
+
+void PLT_FailPrinterDataWrite(long nth)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    failWriteCountdown = nth;
+}
+
+void PLT_FailPrinterDataRead(const std::u16string& name)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    failReadName = foldName(name.c_str());
 }

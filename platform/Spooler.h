@@ -7,6 +7,7 @@
 // ERROR_INSUFFICIENT_BUFFER and *needed the bytes the record, its texts and its DEVMODE take;
 // a fitting buffer gets the record first and everything it points at behind it.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,26 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, BYTE* bu
 // Level 1: the printer's forms as an array of FORM_INFO_1W, their names behind it. A printer
 // without forms answers TRUE with nothing needed and none returned.
 BOOL EnumFormsW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed, DWORD* returned);
+
+// Printer data: named values of one printer, names compared without case. The getter answers
+// ERROR_SUCCESS with the value copied, ERROR_MORE_DATA when size is below the value's (nothing
+// copied), ERROR_FILE_NOT_FOUND for a name not stored; *needed gets the value's size in the
+// first two cases. type may be null.
+DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, DWORD* type, BYTE* data, DWORD size, DWORD* needed);
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, BYTE* data, DWORD size);
+DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name);
 }
 
+constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
+constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
+constexpr DWORD PRINTER_ALL_ACCESS = 0x000F000C;
+
 constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
+
+struct PltPrinterValue {
+    DWORD type;
+    std::vector<BYTE> bytes;
+};
 
 // What the store holds for one printer. Texts are the driver's (backslash paths).
 struct PltForm {
@@ -131,7 +149,13 @@ struct PltPrinter {
     // The printer's DEVMODE (public part and whatever the driver keeps after it); none when empty.
     std::vector<BYTE> devmode;
     std::vector<PltForm> forms;
+    // An OpenPrinterW asking PRINTER_ALL_ACCESS fails with ERROR_ACCESS_DENIED (a user without
+    // the right to manage the printer).
+    bool refuseAllAccess = false;
+    // Printer data by lower-cased value name.
+    std::map<std::u16string, PltPrinterValue> data;
 };
+
 
 constexpr char16_t kPltEnvironment[] = u"Windows x64";
 
@@ -146,3 +170,15 @@ const PltPrinter* PLT_PrinterOfHandle(HANDLE printer);
 long PLT_OpenPrinterHandles();
 // Calls of OpenPrinterW, GetPrinterW, GetPrinterDriverW and EnumFormsW so far in the process.
 long PLT_SpoolerCalls();
+
+// The printer data of a printer by name, keyed by lower-cased value name; empty for a printer
+// not in the store.
+std::map<std::u16string, PltPrinterValue> PLT_PrinterData(const std::u16string& printer);
+// SetPrinterDataW calls that succeeded since the process started (on any printer).
+long PLT_PrinterDataWrites();
+// Fails the nth SetPrinterDataW from now (1: the next) with ERROR_NOT_ENOUGH_MEMORY, once;
+// 0 cancels.
+void PLT_FailPrinterDataWrite(long nth);
+// GetPrinterDataW of this value name (any printer, without case) fails with
+// ERROR_NOT_ENOUGH_MEMORY until the name is set again; an empty name cancels.
+void PLT_FailPrinterDataRead(const std::u16string& name);

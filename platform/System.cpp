@@ -304,6 +304,25 @@ extern "C" void OutputDebugStringW(LPCWSTR text)
         fputs(PLT_WideToUtf8(view).c_str(), stderr);
 }
 
+LONGLONG PLT_Time()
+{
+    {
+        std::lock_guard<std::mutex> guard(clockMutex);
+        if (clockFixed) {
+            struct tm local{};
+            local.tm_year = fixedTime.wYear - 1900;
+            local.tm_mon = fixedTime.wMonth - 1;
+            local.tm_mday = fixedTime.wDay;
+            local.tm_hour = fixedTime.wHour;
+            local.tm_min = fixedTime.wMinute;
+            local.tm_sec = fixedTime.wSecond;
+            local.tm_isdst = -1;
+            return static_cast<LONGLONG>(mktime(&local));
+        }
+    }
+    return static_cast<LONGLONG>(::time(nullptr));
+}
+
 void PLT_SetLocalTime(const SYSTEMTIME* fixed)
 {
     std::lock_guard<std::mutex> guard(clockMutex);

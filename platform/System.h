@@ -122,6 +122,9 @@ PltOsVersion PLT_GetOsVersion();
 void PLT_SetUserCountry(int countryCode);
 // The name GetUserNameW answers: the host account's unless set; null makes the query fail.
 void PLT_SetUserName(LPCWSTR name);
+// The C run time's time(): seconds since 1970 (UTC), from the test clock when one is set (its
+// local time taken back through the host's time zone).
+LONGLONG PLT_Time();
 // Fixes what GetLocalTime answers; null returns to the host clock.
 void PLT_SetLocalTime(const SYSTEMTIME* fixed);
 // Everything OutputDebugStringW received since the last take, in order; the capture is emptied.

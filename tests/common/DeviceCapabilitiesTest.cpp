@@ -14,6 +14,7 @@
 #include "PrinterFixture.h"
 #include "Spooler.h"
 #include "StandIns.h"
+#include "reg_PrinterBlock.h"
 #include "System.h"
 #include "dcap_Capabilities.h"
 #include "ddm_Value.h"

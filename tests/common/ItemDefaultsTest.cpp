@@ -11,6 +11,7 @@
 #include "Memory.h"
 #include "PrinterFixture.h"
 #include "StandIns.h"
+#include "reg_PrinterBlock.h"
 #include "cfg_Model.h"
 #include "util_Message.h"
 #include "ddm_Context.h"
@@ -477,13 +478,13 @@ TEST(ItemDefaultsTest, ALongPaperNameIsCutToDmFormNameAndTheFieldsAfterItStillGe
     EXPECT_EQ(devmode[188], 1); // dmICMMethod, after dmFormName in the group
 }
 
-TEST(CommonStandInTest, PrinterDataIsTheModelsDefaultsWithSpecial1)
+TEST(PrinterDataBlockTest, AnEmptyPrinterGetsTheModelsDefaultsWithSpecial1)
 {
     ASSERT_TRUE(goldModel());
     // Item 4099 has no model default: only the Special1 step after the defaults sets it.
     writeCfg("gold2.cfg", "[Gold_Printer_10]\r\nOption_HardDisk.default=on\r\n");
     {
-        Printer printer(u"Gold stand-in", DddModels::get().path("gold.ddd"));
+        Printer printer(u"Gold empty", DddModels::get().path("gold.ddd"));
         Context c(printer.handle);
         ASSERT_NE(c.context, nullptr);
         std::vector<BYTE> block(DDM_PRINTERDATA_SIZE, 0xEE);

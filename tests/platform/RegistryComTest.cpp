@@ -32,15 +32,91 @@ TEST(RegistryTest, SeededValuesAreReadWithoutCaseAndWithSizeQueries)
     ASSERT_EQ(RegQueryValueExW(key, u"Name", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), 0);
     EXPECT_EQ(std::u16string(text), u"value");
     EXPECT_EQ(RegQueryValueExW(key, u"Other", nullptr, &type, nullptr, &size), LONG(ERROR_FILE_NOT_FOUND));
-    // A key below an open key.
+    // The keys above a seeded one exist; another root is another tree.
     HKEY parent = nullptr, child = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Zeph", 0, KEY_READ, &parent), LONG(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Zeph", 0, KEY_READ, &parent), 0);
+    ASSERT_EQ(RegOpenKeyExW(parent, u"test", 0, KEY_READ, &child), 0);
+    size = sizeof text;
+    EXPECT_EQ(RegQueryValueExW(child, u"name", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), 0);
+    RegCloseKey(child);
+    RegCloseKey(parent);
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\Zeph\\Test", 0, KEY_READ, &child), LONG(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(PLT_OpenRegistryKeys(), 1);
     EXPECT_EQ(RegCloseKey(key), 0);
     EXPECT_EQ(PLT_OpenRegistryKeys(), 0);
     PLT_ClearRegistry();
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Zeph\\Test", 0, KEY_READ, &key), LONG(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(RegistryTest, TheTreeKeepsNamesAsWrittenAndFindsThemWithoutCase)
+{
+    PLT_ClearRegistry();
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Zeph\\Stamps", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              0);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    const DWORD one = 1;
+    const BYTE blob[3] = {7, 8, 9};
+    ASSERT_EQ(RegSetValueExW(key, u"Zeta", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0);
+    ASSERT_EQ(RegSetValueExW(key, u"Alpha", 0, REG_BINARY, blob, 3), 0);
+    ASSERT_EQ(RegSetValueExW(key, u"ZETA", 0, REG_BINARY, blob, 2), 0);  // the same value, its name kept
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyW(key, u"Others", &sub), 0);
+    RegCloseKey(sub);
+    ASSERT_EQ(RegCreateKeyW(key, u"Big One", &sub), 0);
+    RegCloseKey(sub);
+
+    // Values in the order first set, their names as written.
+    WCHAR name[16];
+    DWORD chars = 16, type = 0, size = 8;
+    BYTE data[8];
+    ASSERT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), 0);
+    EXPECT_EQ(std::u16string(name), u"Zeta");
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(size, 2u);
+    chars = 16;
+    size = 8;
+    ASSERT_EQ(RegEnumValueW(key, 1, name, &chars, nullptr, &type, data, &size), 0);
+    EXPECT_EQ(std::u16string(name), u"Alpha");
+    EXPECT_EQ(chars, 5u);
+    chars = 5;  // no room for the terminator
+    EXPECT_EQ(RegEnumValueW(key, 1, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA_CODE);
+    chars = 16;
+    EXPECT_EQ(RegEnumValueW(key, 2, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS_CODE);
+    chars = 16;
+    ASSERT_EQ(RegEnumKeyExW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::u16string(name), u"Big One");
+    chars = 16;
+    ASSERT_EQ(RegEnumKeyExW(key, 1, name, &chars, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::u16string(name), u"Others");
+
+    // A key with sub-keys stays; an empty one goes; a handle to it then finds nothing.
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, u"software\\zeph", &parent), 0);
+    EXPECT_EQ(RegDeleteKeyW(parent, u"STAMPS"), LONG(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RegDeleteKeyW(key, u"others"), 0);
+    EXPECT_EQ(RegDeleteKeyW(key, u"big one"), 0);
+    EXPECT_EQ(RegDeleteKeyW(parent, u"Stamps"), 0);
+    EXPECT_EQ(RegSetValueExW(key, u"Late", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_KEY_DELETED_CODE);
+    EXPECT_EQ(RegQueryValueExW(key, u"Zeta", nullptr, &type, nullptr, &size), LONG(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(RegCreateKeyExW(parent, u"Stamps", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, &disposition), 0);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    EXPECT_EQ(RegDeleteValueW(sub, u"Zeta"), LONG(ERROR_FILE_NOT_FOUND));
+    RegCloseKey(sub);
+
+    // A test fails the nth call of a function once.
+    PLT_FailRegistryCall("RegSetValueExW", 2);
+    ASSERT_EQ(RegOpenKeyW(parent, u"Stamps", &sub), 0);
+    EXPECT_EQ(RegSetValueExW(sub, u"A", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0);
+    EXPECT_EQ(RegSetValueExW(sub, u"B", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), LONG(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RegSetValueExW(sub, u"B", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), 0);
+    RegCloseKey(sub);
+    RegCloseKey(key);
+    RegCloseKey(parent);
+    EXPECT_EQ(PLT_OpenRegistryKeys(), 0);
+    PLT_ClearRegistry();
 }
 
 TEST(FileTimeTest, LastWriteTimeIsTheHostsInWindowsUnits)

@@ -16,6 +16,7 @@
 #include "LastError.h"
 #include "Path.h"
 #include "Profile.h"
+#include "Registry.h"
 #include "Spooler.h"
 #include "System.h"
 #include "support/PythonReferee.h"
@@ -271,4 +272,57 @@ TEST(SystemClockTest, TheTestClockAndTheDebuggerCaptureStandInForTheSystem)
     OutputDebugStringW(u"two");
     EXPECT_EQ(PLT_TakeDebugOutput(), u"one\r\ntwo");
     EXPECT_EQ(PLT_TakeDebugOutput(), u"");
+}
+
+TEST(SpoolerStoreTest, PrinterDataFollowsTheMoreDataProtocol)
+{
+    PltPrinter p = seeded();
+    p.name = u"Zeph Data";
+    PLT_AddPrinter(p);
+    HANDLE printer = nullptr;
+    std::u16string name = u"Zeph Data";
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    std::u16string value = u"Blob";
+    BYTE bytes[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(SetPrinterDataW(printer, value.data(), REG_BINARY, bytes, 5), ERROR_SUCCESS);
+
+    std::u16string other = u"bLOB";  // names compare without case
+    BYTE out[8] = {};
+    DWORD type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(printer, other.data(), &type, out, 4, &needed), ERROR_MORE_DATA);
+    EXPECT_EQ(needed, 5u);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(GetPrinterDataW(printer, other.data(), &type, out, 8, &needed), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(std::memcmp(out, bytes, 5), 0);
+    std::u16string absent = u"None";
+    EXPECT_EQ(GetPrinterDataW(printer, absent.data(), &type, out, 8, &needed), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(PLT_PrinterData(u"zeph data").at(u"blob").bytes.size(), 5u);
+
+    // The nth write fails once; a named read fails until cancelled.
+    const long writes = PLT_PrinterDataWrites();
+    PLT_FailPrinterDataWrite(2);
+    EXPECT_EQ(SetPrinterDataW(printer, absent.data(), REG_DWORD, bytes, 4), ERROR_SUCCESS);
+    EXPECT_EQ(SetPrinterDataW(printer, absent.data(), REG_DWORD, bytes, 4), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(SetPrinterDataW(printer, absent.data(), REG_DWORD, bytes, 4), ERROR_SUCCESS);
+    EXPECT_EQ(PLT_PrinterDataWrites(), writes + 2);
+    PLT_FailPrinterDataRead(u"BLOB");
+    EXPECT_EQ(GetPrinterDataW(printer, value.data(), &type, out, 8, &needed), ERROR_NOT_ENOUGH_MEMORY);
+    PLT_FailPrinterDataRead(u"");
+    EXPECT_EQ(GetPrinterDataW(printer, value.data(), &type, out, 8, &needed), ERROR_SUCCESS);
+
+    EXPECT_EQ(DeletePrinterDataW(printer, other.data()), ERROR_SUCCESS);
+    EXPECT_EQ(DeletePrinterDataW(printer, other.data()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetPrinterDataW(nullptr, value.data(), &type, out, 8, &needed), ERROR_INVALID_HANDLE);
+    ClosePrinter(printer);
+
+    // A printer its user may not manage refuses every right, not the use.
+    p.refuseAllAccess = true;
+    PLT_AddPrinter(p);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    EXPECT_FALSE(OpenPrinterW(name.data(), &printer, &all));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &use));
+    ClosePrinter(printer);
 }
