@@ -151,3 +151,210 @@ TEST_F(PdevTest, TheDcDevmodeMakesAPdevOnItsOwnHeapAndDisablingGivesEverythingBa
     before.expectSame("after DrvDisablePDEV");
     EXPECT_EQ(DDI_StrayDeletes(), 0);
 }
+
+// Only the 5576-byte DC form is taken, and a DEVMODE the driver cannot use is refused the same
+// way; each leaves nothing behind and the next creation works. The short public part is given in
+// a buffer of exactly its size: reading the trailer of a 188-byte public part would read past it.
+TEST_F(PdevTest, DevmodesThatAreNotTheDcFormAreRefusedWithoutReadingPastThem)
+{
+    PdevPrinter printer(u"Pdev B");
+    struct Case {
+        const char* what;
+        size_t bytes;
+        WORD size;
+        WORD extra;
+        WORD trailer;
+        DWORD fields;
+        SHORT scale;
+        SHORT quality;
+    };
+    const Case cases[] = {
+        {"driver extra 5355", 5575, 220, 5355, 24, 0, 100, 600},
+        {"trailer word 23", 5576, 220, 5356, 23, 0, 100, 600},
+        {"public part of 188 bytes", 5544, 188, 5356, 24, 0, 100, 600},
+        {"scale 0", 5576, 220, 5356, 24, DM_SCALE, 0, 600},
+        {"scale -50", 5576, 220, 5356, 24, DM_SCALE, -50, 600},
+        {"print quality 0", 5576, 220, 5356, 24, 0, 100, 0},
+        {"print quality -4", 5576, 220, 5356, 24, 0, 100, -4},
+    };
+    DcDevmode good(printer.handle);
+    ASSERT_TRUE(good.ok);
+    for (const Case& c : cases) {
+        std::vector<BYTE> bytes(good.bytes.begin(), good.bytes.begin() + std::min(c.bytes, good.bytes.size()));
+        auto* d = reinterpret_cast<DEVMODEW*>(bytes.data());
+        d->dmSize = c.size;
+        d->dmDriverExtra = c.extra;
+        if (c.bytes >= kDdmDcDevmodeSize)
+            std::memcpy(bytes.data() + DDM_DEVMODE_SIZE, &c.trailer, 2);
+        d->dmFields |= c.fields;
+        if (c.fields == 0)
+            d->dmFields &= ~DM_SCALE;
+        d->dmScale = c.scale;
+        d->dmPrintQuality = c.quality;
+        const Holds before;
+        ULONG caps[80];
+        DEVINFO info;
+        EXPECT_EQ(pdev_EnablePdev(d, nullptr, 0, nullptr, sizeof caps, caps, sizeof info, &info, someDevice(), nullptr,
+                                  printer.handle),
+                  nullptr)
+            << c.what;
+        before.expectSame(c.what);
+        Enabled e = enable(good, printer.handle);
+        ASSERT_NE(e.pdev, nullptr) << "after " << c.what;
+        pdev_DisablePdev(e.pdev);
+        before.expectSame(c.what);
+    }
+}
+
+TEST_F(PdevTest, AFailureAtEachCreationStepLeavesNoHeapHoldOrReference)
+{
+    PdevPrinter printer(u"Pdev C");
+    PdevPrinter nameless(u"Pdev C nameless font", "pdevnoname");
+    PltPrinter lost;
+    lost.name = u"Pdev C lost model";
+    lost.dataFile = DddModels::get().path("nowhere.ddd");
+    PLT_AddPrinter(lost);
+    HANDLE lostHandle = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Pdev C lost model"), &lostHandle, nullptr));
+    DcDevmode good(printer.handle);
+    DcDevmode unknownPaper(printer.handle);
+    unknownPaper.fields(DM_PAPERSIZE);
+    unknownPaper.devmode()->dmPaperSize = 500; // a fixed model paper without a built-in form
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        DcDevmode* devmode;
+        HANDLE printer;
+    };
+    const Case cases[] = {
+        {"heap", [] { PLT_FailHeapCreate(1); }, &good, printer.handle},
+        {"PDEV allocation", [] { PLT_FailHeapAlloc(1); }, &good, printer.handle},
+        {"driver-data context", [] {}, &good, lostHandle},
+        {"PrinterData block", [] { PLT_FailHeapAlloc(2); }, &good, printer.handle},
+        {"paper", [] {}, &unknownPaper, printer.handle},
+        {"font substitution table", [] {}, &good, nameless.handle},
+        {"palette", [] { DDI_FailService(DdiService::CreatePalette, true); }, &good, printer.handle},
+    };
+    for (const Case& c : cases) {
+        const Holds before;
+        c.arrange();
+        EXPECT_EQ(enable(*c.devmode, c.printer).pdev, nullptr) << c.what;
+        PLT_FailHeapCreate(0);
+        PLT_FailHeapAlloc(0);
+        DDI_FailService(DdiService::CreatePalette, false);
+        before.expectSame(c.what);
+        Enabled e = enable(good, printer.handle);
+        ASSERT_NE(e.pdev, nullptr) << "after " << c.what;
+        pdev_DisablePdev(e.pdev);
+        before.expectSame(c.what);
+    }
+    ClosePrinter(lostHandle);
+}
+
+// Without the accessor no PDEV is made; the binding is tried afresh by the next creation.
+TEST_F(PdevTest, WithoutTheAccessorNoPdevIsMadeAndTheNextOneBindsIt)
+{
+    PdevPrinter printer(u"Pdev D");
+    DcDevmode good(printer.handle);
+    const std::string accessor = DddModels::get().hostPath("libzephacc.so");
+    const std::string aside = accessor + ".aside";
+    acc_Release(); // the fixture's own hold
+    ASSERT_EQ(acc_HolderCount(), 0);
+    std::filesystem::rename(accessor, aside);
+    const Holds before;
+    EXPECT_EQ(enable(good, printer.handle).pdev, nullptr);
+    before.expectSame("no accessor");
+    std::filesystem::rename(aside, accessor);
+    Enabled e = enable(good, printer.handle);
+    ASSERT_NE(e.pdev, nullptr);
+    EXPECT_EQ(acc_HolderCount(), 1);
+    ASSERT_EQ(acc_Load(util_GetModuleHandle()), 1);
+    pdev_DisablePdev(e.pdev);
+    EXPECT_EQ(acc_HolderCount(), 1);
+}
+
+// An invalid PDEV took no holds: disabling it must not drop the binding of the live ones.
+TEST_F(PdevTest, DisablingAnInvalidPdevReleasesNothing)
+{
+    PdevPrinter printer(u"Pdev E");
+    DcDevmode good(printer.handle);
+    Enabled live = enable(good, printer.handle);
+    ASSERT_NE(live.pdev, nullptr);
+    const Holds before;
+    PdevState bogus{};
+    for (DHPDEV invalid : {static_cast<DHPDEV>(nullptr), static_cast<DHPDEV>(&bogus)}) {
+        SetLastError(0);
+        pdev_DisablePdev(invalid);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        SetLastError(0);
+        pdev_CompletePdev(invalid, someDevice());
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        SetLastError(0);
+        EXPECT_EQ(pdev_EnableSurface(invalid), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        SetLastError(0);
+        pdev_DisableSurface(invalid);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        SetLastError(0);
+        EXPECT_EQ(pdev_ResetPdev(invalid, live.pdev), FALSE);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    before.expectSame("invalid PDEVs");
+    EXPECT_EQ(pdev_GetDdmShort(live.pdev, 20), 600) << "the binding is still there";
+    pdev_DisablePdev(live.pdev);
+}
+
+TEST_F(PdevTest, TheSurfaceIsThePrintableAreaInDotsWithTheDriversHooks)
+{
+    PdevPrinter printer(u"Pdev F");
+    DcDevmode dc(printer.handle);
+    dc.fields(DM_PAPERSIZE | DM_ORIENTATION);
+    dc.devmode()->dmPaperSize = 9;
+    Enabled e = enable(dc, printer.handle);
+    ASSERT_NE(e.pdev, nullptr);
+    const Holds before;
+    DDI_ClearRequests();
+    HSURF surface = pdev_EnableSurface(e.pdev);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(e.pdev->surface, surface);
+    const std::vector<DdiRequest> asked = DDI_Requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].service, DdiService::CreateDeviceSurface);
+    EXPECT_EQ(asked[0].arguments[0], reinterpret_cast<intptr_t>(e.pdev));
+    // A4 less 4 + 6 mm across and 5 + 7 mm down, at 600 dpi through 1/18432 inch.
+    const LONG width = pdev_UnitsToDots(static_cast<LONG>(e.pdev->requested.right - e.pdev->requested.left), 600);
+    const LONG height = pdev_UnitsToDots(static_cast<LONG>(e.pdev->requested.bottom - e.pdev->requested.top), 600);
+    EXPECT_NEAR(width, 2000 * 600 / 254, 2);
+    EXPECT_NEAR(height, 2850 * 600 / 254, 2);
+    EXPECT_EQ(asked[0].arguments[1], (static_cast<intptr_t>(width) << 32) | height);
+    EXPECT_EQ(asked[0].arguments[2], BMF_24BPP);
+    EXPECT_EQ(asked[1].service, DdiService::AssociateSurface);
+    EXPECT_EQ(asked[1].arguments[1], reinterpret_cast<intptr_t>(someDevice()));
+    EXPECT_EQ(asked[1].arguments[2], 0x24EB);
+    pdev_DisableSurface(e.pdev);
+    EXPECT_EQ(e.pdev->surface, nullptr);
+    EXPECT_EQ(DDI_LiveSurfaces(), before.surfaces);
+    bool finished = false;
+    for (const StandInCall& call : StandIns_Calls())
+        finished = finished || call.operation == "pdev_FinishDoc";
+    EXPECT_TRUE(finished);
+    pdev_DisablePdev(e.pdev);
+    EXPECT_EQ(DDI_StrayDeletes(), 0);
+}
+
+TEST_F(PdevTest, TheRegistryBaseKeepsAtMost127Characters)
+{
+    WCHAR saved[kTmpRegistryBaseChars];
+    tmp_GetRegistryBase(saved);
+    std::u16string longBase(200, u'k');
+    tmp_SetRegistryBase(longBase.c_str());
+    WCHAR base[kTmpRegistryBaseChars + 8];
+    std::fill(std::begin(base), std::end(base), u'#');
+    tmp_GetRegistryBase(base);
+    EXPECT_EQ(std::u16string(base), std::u16string(127, u'k'));
+    EXPECT_EQ(base[kTmpRegistryBaseChars], u'#');
+    tmp_SetRegistryBase(nullptr);
+    tmp_GetRegistryBase(base);
+    EXPECT_EQ(std::u16string(base), std::u16string(127, u'k'));
+    tmp_SetRegistryBase(saved);
+}
