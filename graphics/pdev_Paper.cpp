@@ -193,8 +193,9 @@ FORM_INFO_1W* customForm(PdevState* pdev, const PaperInfo* info, int position)
     DWORD count = 0;
     if (util_EnumForms(pdev->printer, &forms, &needed, &count) != kDdmFormsOk)
         return nullptr;
-    const LONG width = pdev_UnitsToMicrons(static_cast<LONG>(info->width));
-    const LONG length = pdev_UnitsToMicrons(static_cast<LONG>(info->length));
+    // The paper came in tenths of a millimetre: compare in them, not in the truncated way back.
+    const LONG width = pdev_UnitsToTenths(static_cast<LONG>(info->width)) * 100;
+    const LONG length = pdev_UnitsToTenths(static_cast<LONG>(info->length)) * 100;
     for (DWORD i = 0; i < count && form == nullptr; ++i)
         if (forms[i].Size.cx == width && forms[i].Size.cy == length)
             frm_GetFormByIndex(pdev->printer, static_cast<int>(i) + 1, &form);

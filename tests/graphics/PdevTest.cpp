@@ -358,3 +358,104 @@ TEST_F(PdevTest, TheRegistryBaseKeepsAtMost127Characters)
     EXPECT_EQ(std::u16string(base), std::u16string(127, u'k'));
     tmp_SetRegistryBase(saved);
 }
+
+namespace {
+
+struct PaperExpect {
+    const char16_t* name;
+    LONG width, length;                      // tenths of a millimetre
+    LONG left, top, rightMargin, bottomMargin; // -1: not looked at
+    DWORD flag;                              // rotated (requested) or from default (effective)
+};
+
+struct PaperRow {
+    const char* what;
+    const char* model;
+    DWORD fields;
+    SHORT paperSize;
+    SHORT width, length;
+    const char16_t* formName;
+    SHORT orientation;
+    DWORD deviceOptions;
+    WORD outputPaper;
+    PaperExpect requested;
+    PaperExpect effective;
+};
+
+void expectPaper(const PaperInfo& paper, const PaperExpect& e, bool requested, const char* what)
+{
+    const char* side = requested ? " (requested)" : " (effective)";
+    EXPECT_EQ(std::u16string(paper.formName), std::u16string(e.name)) << what << side;
+    EXPECT_NEAR(tenths(paper.width), e.width, 1) << what << side;
+    EXPECT_NEAR(tenths(paper.length), e.length, 1) << what << side;
+    if (e.left >= 0) {
+        EXPECT_NEAR(tenths(paper.left), e.left, 1) << what << side;
+        EXPECT_NEAR(tenths(paper.top), e.top, 1) << what << side;
+        EXPECT_NEAR(e.width - tenths(paper.right), e.rightMargin, 1) << what << side;
+        EXPECT_NEAR(e.length - tenths(paper.bottom), e.bottomMargin, 1) << what << side;
+    }
+    EXPECT_EQ(requested ? paper.rotated : paper.fromDefault, e.flag) << what << side;
+}
+
+}
+
+// Every road of the requested paper and of the effective paper over the test model. A4's margins
+// are 4, 5, 6, 7 mm; the custom record's 4.2 mm each, printable at most 280 x 400 mm; alignment 7
+// adds width mod 7 and length mod 7 to the right and bottom margins.
+TEST_F(PdevTest, RequestedAndEffectivePaperFollowEveryRoad)
+{
+    constexpr DWORD code = DM_PAPERSIZE, dims = DM_PAPERLENGTH | DM_PAPERWIDTH, name = DM_FORMNAME;
+    const PaperExpect a4Default = {u"A4", 2100, 2970, 40, 50, 60, 70, 1};
+    const PaperRow rows[] = {
+        {"A4 by code", "pdev", code, 9, 0, 0, u"", 1, 0, 267, {u"A4", 2100, 2970, 40, 50, 60, 70, 0}, a4Default},
+        {"Letter by form name: the default A4 does not hold it", "pdev", name, 0, 0, 0, u"Letter", 1, 0, 267,
+         {u"Letter", 2159, 2794, 40, 50, 60, 70, 0}, a4Default},
+        {"a user form without model paper is a custom size", "pdev", name, 0, 0, 0, u"Odd", 1, 0, 267,
+         {u"Odd", 1234, 2345, 42, 42, 42, 42, 0}, a4Default},
+        {"dimensions of no model paper: custom, empty name", "pdev", dims, 256, 1000, 1500, u"", 1, 0, 267,
+         {u"", 1000, 1500, 42, 42, 42, 42, 0}, {u"", 1000, 1500, 42, 42, 42, 42, 0}},
+        {"dimensions within 1 mm of A4", "pdev", dims, 256, 2105, 2965, u"", 1, 0, 267,
+         {u"A4", 2100, 2970, 40, 50, 60, 70, 0}, a4Default},
+        {"a custom size wider than the printable limit splits the extra", "pdev", dims, 256, 3000, 4320, u"", 1, 0,
+         267, {u"", 3000, 4320, 100, 160, 100, 160, 0}, {u"", 3000, 4320, 100, 160, 100, 160, 0}},
+        {"alignment 7", "pdevalign", dims, 256, 1000, 1500, u"", 1, 0, 267, {u"", 1000, 1500, 42, 42, 48, 44, 0},
+         {u"", 1000, 1500, 42, 42, 48, 44, 0}},
+        {"device options: the form of exactly the size gives the area", "pdev", dims, 9, 1234, 2345, u"", 1, 1, 267,
+         {u"", 1234, 2345, 50, 60, 50, 45, 0}, {u"", 1234, 2345, 50, 60, 50, 45, 0}},
+        {"custom size, paper code not 256, no device options: the default", "pdev", dims, 9, 1000, 1500, u"", 1, 0,
+         267, {u"", 1000, 1500, 42, 42, 42, 42, 0}, a4Default},
+        {"capability bit 67: the default", "pdevdefault", dims, 256, 1000, 1500, u"", 1, 0, 267,
+         {u"", 1000, 1500, 42, 42, 42, 42, 0}, a4Default},
+        {"code 256 without a form at 256: the model default", "pdev", code, 256, 0, 0, u"", 1, 0, 267,
+         {u"A4", 2100, 2970, 40, 50, 60, 70, 0}, a4Default},
+        {"no paper field: the model default", "pdev", 0, 0, 0, 0, u"", 1, 0, 267,
+         {u"A4", 2100, 2970, 40, 50, 60, 70, 0}, a4Default},
+        {"a record with a second code keeps the requested paper", "pdev", code, 13, 0, 0, u"", 1, 0, 267,
+         {u"B5 (JIS)", 1820, 2570, 40, 50, 60, 70, 0}, {u"B5 (JIS)", 1820, 2570, 40, 50, 60, 70, 0}},
+        {"output paper 9 by its built-in form", "pdev", code, 1, 0, 0, u"", 1, 0, 9,
+         {u"Letter", 2159, 2794, 40, 50, 60, 70, 0}, {u"A4", 2100, 2970, 40, 50, 60, 70, 0}},
+        // Landscape: the new top is the old width less the old right edge, that is the right margin.
+        {"A4 landscape", "pdev", code | DM_ORIENTATION, 9, 0, 0, u"", 2, 0, 267,
+         {u"A4", 2970, 2100, 50, 60, 70, 40, 1}, a4Default},
+    };
+    for (const PaperRow& row : rows) {
+        PdevPrinter printer(u"Pdev paper", row.model);
+        DdmDcTrailer trailer{};
+        trailer.deviceOptionsEnabled = row.deviceOptions;
+        DcDevmode dc(printer.handle, &trailer);
+        ASSERT_TRUE(dc.ok) << row.what;
+        dc.fields(row.fields);
+        DEVMODEW* d = dc.devmode();
+        d->dmPaperSize = row.paperSize;
+        d->dmPaperWidth = row.width;
+        d->dmPaperLength = row.length;
+        d->dmOrientation = row.orientation;
+        dc.formName(row.formName);
+        dc.put<WORD>(296, row.outputPaper); // item 262
+        Enabled e = enable(dc, printer.handle);
+        ASSERT_NE(e.pdev, nullptr) << row.what;
+        expectPaper(e.pdev->requested, row.requested, true, row.what);
+        expectPaper(e.pdev->effective, row.effective, false, row.what);
+        pdev_DisablePdev(e.pdev);
+    }
+}
