@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DMA_ItemTable.h"
+#include "DMA_ValueCore.h"
 #include "DevMode.h"
 #include "LastError.h"
 #include "Loader.h"
@@ -172,6 +173,12 @@ public:
         std::memcpy(bytes.data() + offset, &value, sizeof value);
     }
     void fields(DWORD f) { devmode()->dmFields = f; }
+    // A setting through the value core (a number of the item's type).
+    bool set(WORD id, WORD type, LONG value)
+    {
+        const LONG size = type == DDM_TYPE_BYTE ? 1 : (type == DDM_TYPE_SHORT || type == DDM_TYPE_WORD) ? 2 : 4;
+        return acc_SetValue(id, bytes.data(), nullptr, type, size, &value) == DMA_OK;
+    }
     void formName(const char16_t* name)
     {
         std::memset(devmode()->dmFormName, 0, sizeof devmode()->dmFormName);

@@ -459,3 +459,128 @@ TEST_F(PdevTest, RequestedAndEffectivePaperFollowEveryRoad)
         pdev_DisablePdev(e.pdev);
     }
 }
+
+namespace {
+
+struct GdiRow {
+    const char* what;
+    DWORD fields;
+    SHORT paperSize;
+    SHORT width, length;
+    SHORT orientation;
+    SHORT quality;
+    SHORT scale;
+    SHORT colour;
+    BYTE edgeToEdge;    // item 383
+    BYTE customMargins; // item 387, with the trailer's margins 3.0, 3.5, 2.0, 2.5 mm for A4
+    BYTE fullColour;    // item 464
+    BYTE colourMode;    // item 270
+    // horizontal and vertical size (mm), resolution (dots), offset and page (dots)
+    ULONG horzSize, vertSize, horzRes, vertRes;
+    LONG offsetX, offsetY, physX, physY;
+    ULONG bits, colours, htFormat, htPattern, logPixels;
+    LONG styleStep;
+};
+
+}
+
+// The four rules of the printable area (a model record; none, centred; edge to edge; the DC
+// DEVMODE's own margins), resolution, scale and colour. Values worked by hand from the A4 record
+// (210 x 297 mm, margins 4, 5, 6, 7 mm, printable at most 200 x 285 mm).
+TEST_F(PdevTest, GdiInfoFollowsThePaperResolutionScaleAndColour)
+{
+    constexpr DWORD code = DM_PAPERSIZE, dims = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    const GdiRow rows[] = {
+        // 2000 x 2850 tenths at X = a = 40, Y = d = 70
+        {"a: record", code, 9, 0, 0, 1, 600, 100, 1, 0, 0, 0, 2, 200, 285, 4724, 6732, 94, 165, 4960, 7015, 1, 2, 0, 7,
+         600, 24},
+        {"a: record, landscape", code | DM_ORIENTATION, 9, 0, 0, 2, 600, 100, 1, 0, 0, 0, 2, 285, 200, 6732, 4724, 118,
+         94, 7015, 4960, 1, 2, 0, 7, 600, 24},
+        // 1000 x 1500 less 4.2 mm each side, centred
+        {"b: no record", dims, 256, 1000, 1500, 1, 600, 100, 1, 0, 0, 0, 2, 91, 141, 2163, 3344, 99, 99, 2362, 3543, 1,
+         2, 0, 7, 600, 24},
+        {"c: edge to edge", code, 9, 0, 0, 1, 600, 100, 1, 1, 0, 0, 2, 210, 297, 4960, 7015, 0, 0, 4960, 7015, 1, 2, 0, 7,
+         600, 24},
+        {"d: the DC margins", code, 9, 0, 0, 1, 600, 100, 1, 0, 1, 0, 2, 203, 292, 4807, 6909, 70, 47, 4960, 7015, 1, 2,
+         0, 7, 600, 24},
+        {"d: the DC margins, landscape", code | DM_ORIENTATION, 9, 0, 0, 2, 600, 100, 1, 0, 1, 0, 2, 292, 203, 6909,
+         4807, 59, 70, 7015, 4960, 1, 2, 0, 7, 600, 24},
+        {"scale 50", code | DM_SCALE, 9, 0, 0, 1, 600, 50, 1, 0, 0, 0, 2, 400, 570, 4724, 6732, 94, 165, 4960, 7015, 1,
+         2, 0, 7, 300, 24},
+        {"150 dpi", code, 9, 0, 0, 1, 150, 100, 1, 0, 0, 0, 2, 200, 285, 1181, 1683, 23, 41, 1240, 1753, 1, 2, 0, 3, 150,
+         6},
+        {"colour", code, 9, 0, 0, 1, 600, 100, 2, 0, 0, 0, 2, 200, 285, 4724, 6732, 94, 165, 4960, 7015, 24, 16, 2, 7,
+         600, 24},
+        {"colour, full colours, colour mode 1", code, 9, 0, 0, 1, 600, 100, 2, 0, 0, 1, 1, 200, 285, 4724, 6732, 94,
+         165, 4960, 7015, 24, 0xFFFFFF, 0, 7, 600, 24},
+    };
+    for (const GdiRow& row : rows) {
+        PdevPrinter printer(u"Pdev GDIINFO");
+        DdmDcTrailer trailer{};
+        trailer.margins = {9, 9, 30, 35, 20, 25};
+        DcDevmode dc(printer.handle, &trailer);
+        ASSERT_TRUE(dc.ok);
+        dc.fields(row.fields);
+        DEVMODEW* d = dc.devmode();
+        d->dmPaperSize = row.paperSize;
+        d->dmPaperWidth = row.width;
+        d->dmPaperLength = row.length;
+        d->dmOrientation = row.orientation;
+        d->dmPrintQuality = row.quality;
+        d->dmScale = row.scale;
+        d->dmColor = row.colour;
+        ASSERT_TRUE(dc.set(383, DDM_TYPE_BYTE, row.edgeToEdge));
+        ASSERT_TRUE(dc.set(387, DDM_TYPE_BYTE, row.customMargins));
+        ASSERT_TRUE(dc.set(464, DDM_TYPE_BYTE, row.fullColour));
+        ASSERT_TRUE(dc.set(270, DDM_TYPE_BYTE, row.colourMode));
+        Enabled e = enable(dc, printer.handle);
+        ASSERT_NE(e.pdev, nullptr) << row.what;
+        const GDIINFO& g = e.gdi();
+        EXPECT_EQ(g.ulVersion, 0x400u) << row.what;
+        EXPECT_EQ(g.ulTechnology, DT_RASPRINTER) << row.what;
+        EXPECT_EQ(g.ulHorzSize, row.horzSize) << row.what;
+        EXPECT_EQ(g.ulVertSize, row.vertSize) << row.what;
+        EXPECT_EQ(g.ulHorzRes, row.horzRes) << row.what;
+        EXPECT_EQ(g.ulVertRes, row.vertRes) << row.what;
+        EXPECT_EQ(g.ptlPhysOffset.x, row.offsetX) << row.what;
+        EXPECT_EQ(g.ptlPhysOffset.y, row.offsetY) << row.what;
+        EXPECT_EQ(g.szlPhysSize.cx, row.physX) << row.what;
+        EXPECT_EQ(g.szlPhysSize.cy, row.physY) << row.what;
+        EXPECT_EQ(g.cBitsPixel, row.bits) << row.what;
+        EXPECT_EQ(g.cPlanes, 1u) << row.what;
+        EXPECT_EQ(g.ulNumColors, row.colours) << row.what;
+        EXPECT_EQ(g.ulHTOutputFormat, row.htFormat) << row.what;
+        EXPECT_EQ(g.ulHTPatternSize, row.htPattern) << row.what;
+        EXPECT_EQ(g.ulLogPixelsX, row.logPixels) << row.what;
+        EXPECT_EQ(g.ulLogPixelsY, row.logPixels) << row.what;
+        EXPECT_EQ(g.denStyleStep, row.styleStep) << row.what;
+        EXPECT_EQ(g.ulAspectX, static_cast<ULONG>(row.quality)) << row.what;
+        EXPECT_EQ(g.ulAspectXY, static_cast<ULONG>(row.quality * 1414 / 1000)) << row.what;
+        EXPECT_EQ(g.flTextCaps, 0x19F7u) << row.what;
+        EXPECT_EQ(g.flHTFlags, HT_FLAG_HAS_BLACK_DYE) << row.what;
+        EXPECT_EQ(g.ciDevice.Red.x, 6380) << row.what;
+        EXPECT_EQ(g.ciDevice.AlignmentWhite.y, 3290) << row.what;
+        EXPECT_EQ(g.ciDevice.MagentaInYellowDye, 10000) << row.what;
+        EXPECT_EQ(e.devInfo.lfDefaultFont.lfHeight, -(row.quality * 10 / 72)) << row.what;
+        pdev_DisablePdev(e.pdev);
+    }
+}
+
+// GDI's buffers may be smaller than the records: only their size is written.
+TEST_F(PdevTest, SmallerBuffersGetOnlyTheirSize)
+{
+    PdevPrinter printer(u"Pdev small");
+    DcDevmode dc(printer.handle);
+    ASSERT_TRUE(dc.set(1333, DDM_TYPE_BOOL, 1));
+    Enabled e = enable(dc, printer.handle, 100, 40);
+    ASSERT_NE(e.pdev, nullptr);
+    const auto* caps = reinterpret_cast<const BYTE*>(e.caps);
+    EXPECT_EQ(e.caps[0], 0x400u);
+    for (size_t i = 100; i < sizeof e.caps; ++i)
+        ASSERT_EQ(caps[i], 0xEE) << "GDIINFO byte " << i;
+    const auto* info = reinterpret_cast<const BYTE*>(&e.devInfo);
+    EXPECT_EQ(e.devInfo.flGraphicsCaps, 0x11Fu) << "item 1333 set: journaling allowed";
+    for (size_t i = 40; i < sizeof e.devInfo; ++i)
+        ASSERT_EQ(info[i], 0xEE) << "DEVINFO byte " << i;
+    pdev_DisablePdev(e.pdev);
+}
