@@ -584,3 +584,203 @@ TEST_F(PdevTest, SmallerBuffersGetOnlyTheirSize)
         ASSERT_EQ(info[i], 0xEE) << "DEVINFO byte " << i;
     pdev_DisablePdev(e.pdev);
 }
+
+namespace {
+
+// A running job's objects in a PDEV, as the document Parts would leave them.
+void giveJob(PdevState* pdev)
+{
+    pdev->jobId = 42;
+    pdev->channel = static_cast<OutputChannel*>(GlobalAlloc(GPTR, 16));
+    pdev->drawing.filter = gsf_Create(pdev, 1);
+    pdev->jobHeaderData = GlobalAlloc(GPTR, 768);
+    pdev->jobHeaderSet = GlobalAlloc(GPTR, 32);
+    pdev->jobInfo = GlobalAlloc(GPTR, 16);
+    pdev->fax.destinations = GlobalAlloc(GPTR, 16);
+    pdev->blobs[0] = {8, GlobalAlloc(GPTR, 8)};
+    pdev->blobs[2] = {4, GlobalAlloc(GPTR, 4)};
+    pdev->monitor = {42, pdev};
+    pdev->jobState.pageCount = 5;
+    pdev->job.copies = 3;
+    pdev->layout.zoom = 150;
+    pdev->subEscapes.decomposerVersion = 0x3000000;
+    pdev->dcMargins = {9, 9, 1, 2, 3, 4};
+    pdev->pageClip[0] = 7;
+    pdev->pageClip[1] = 8;
+    std::memset(pdev->jobDevmode, 'J', sizeof pdev->jobDevmode);
+    std::memcpy(pdev->devmode + 693, "reset text", 11); // item 329
+}
+
+void expectMoved(const PdevState* oldPdev, const PdevState* newPdev, const PdevState& before)
+{
+    EXPECT_EQ(newPdev->jobId, 42u);
+    EXPECT_EQ(newPdev->channel, before.channel);
+    EXPECT_EQ(newPdev->drawing.filter, before.drawing.filter);
+    EXPECT_EQ(newPdev->jobHeaderData, before.jobHeaderData);
+    EXPECT_EQ(newPdev->jobHeaderSet, before.jobHeaderSet);
+    EXPECT_EQ(newPdev->jobInfo, before.jobInfo);
+    EXPECT_EQ(newPdev->fax.destinations, before.fax.destinations);
+    EXPECT_EQ(newPdev->blobs[0].data, before.blobs[0].data);
+    EXPECT_EQ(newPdev->blobs[0].length, 8u);
+    EXPECT_EQ(newPdev->blobs[2].data, before.blobs[2].data);
+    EXPECT_EQ(newPdev->monitor.jobId, 42u);
+    EXPECT_EQ(newPdev->jobState.pageCount, 5u);
+    EXPECT_EQ(newPdev->job.copies, 3);
+    EXPECT_EQ(newPdev->layout.zoom, 150);
+    EXPECT_EQ(newPdev->subEscapes.decomposerVersion, 0x3000000u);
+    EXPECT_EQ(newPdev->dcMargins.bottom, 4);
+    EXPECT_EQ(oldPdev->channel, nullptr);
+    EXPECT_EQ(oldPdev->drawing.filter, nullptr);
+    EXPECT_EQ(oldPdev->jobHeaderData, nullptr);
+    EXPECT_EQ(oldPdev->jobHeaderSet, nullptr);
+    EXPECT_EQ(oldPdev->jobInfo, nullptr);
+    EXPECT_EQ(oldPdev->fax.destinations, nullptr);
+    EXPECT_EQ(oldPdev->blobs[0].data, nullptr) << "a blob both PDEVs point at is freed twice";
+    EXPECT_EQ(oldPdev->blobs[2].data, nullptr);
+    EXPECT_EQ(oldPdev->monitor.client, nullptr);
+    EXPECT_EQ(newPdev->jobDevmode[0], 'J');
+    EXPECT_EQ(std::memcmp(newPdev->devmode + 693, "reset text", 11), 0);
+}
+
+}
+
+// A ResetDC in the middle of a printed document: the job, its objects and its counters go to the
+// new PDEV, which takes the page settings of the ResetDC DEVMODE and the rest of the old one;
+// disabling both frees every object once.
+TEST_F(PdevTest, AResetDuringTheJobMovesItToTheNewPdev)
+{
+    for (const bool duplexFollows : {false, true}) {
+        PdevPrinter printer(u"Pdev reset");
+        DcDevmode oldDc(printer.handle), newDc(printer.handle);
+        oldDc.fields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_DUPLEX);
+        oldDc.devmode()->dmCopies = 5;
+        oldDc.devmode()->dmDuplex = 1;
+        ASSERT_TRUE(oldDc.set(1350, DDM_TYPE_BOOL, duplexFollows ? 1 : 0));
+        newDc.fields(DM_PAPERSIZE | DM_ORIENTATION | DM_COPIES | DM_DUPLEX);
+        newDc.devmode()->dmOrientation = 2;
+        newDc.devmode()->dmPaperSize = 1;
+        newDc.formName(u"Letter");
+        newDc.devmode()->dmDuplex = 2;
+        const long blocks = PLT_LiveGlobalBlocks();
+        const Holds before;
+        Enabled oldOne = enable(oldDc, printer.handle);
+        Enabled newOne = enable(newDc, printer.handle);
+        ASSERT_NE(oldOne.pdev, nullptr);
+        ASSERT_NE(newOne.pdev, nullptr);
+        PdevState* o = oldOne.pdev;
+        PdevState* n = newOne.pdev;
+        giveJob(o);
+        o->ddiFlags = kDdiDocumentOpen | kDdiPageStarted;
+        o->jobState.jobFlags = kJobStarted | kJobDataStarted;
+        DddRecord* oldEffective = o->effective.model;
+        const PdevState* snapshot = o;
+        PdevState kept;
+        std::memcpy(&kept, snapshot, sizeof kept);
+        ASSERT_EQ(pdev_ResetPdev(o, n), TRUE);
+        expectMoved(o, n, kept);
+        EXPECT_EQ(n->pageClip[0], 7u);
+        EXPECT_EQ(n->pageClip[1], 8u);
+        EXPECT_EQ(n->ddiFlags, kDdiContinuedJob | kDdiDocumentOpen | kDdiPageStarted);
+        EXPECT_EQ(n->jobState.jobFlags, kJobStarted | kJobDataStarted | kJobRelayout);
+        const auto* d = reinterpret_cast<const DEVMODEW*>(n->devmode);
+        EXPECT_EQ(d->dmCopies, 5) << "the rest is the old DEVMODE";
+        EXPECT_EQ(d->dmOrientation, 2);
+        EXPECT_EQ(d->dmPaperSize, 1);
+        EXPECT_EQ(std::u16string(d->dmFormName), u"Letter");
+        EXPECT_EQ(d->dmDuplex, duplexFollows ? 2 : 1);
+        EXPECT_EQ(n->effective.model, oldEffective) << "the old effective paper moves";
+        EXPECT_EQ(o->effective.model, nullptr);
+        pdev_DisablePdev(o);
+        pdev_DisablePdev(n);
+        before.expectSame("both disabled");
+        EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
+    }
+}
+
+// Before the job data starts only the extension block (and a fax device's fax items) come over;
+// the public and private parts stay the new PDEV's.
+TEST_F(PdevTest, AResetBeforeTheJobDataKeepsTheNewDevmodeAndTakesTheOldExtension)
+{
+    PdevPrinter printer(u"Pdev reset fax", "pdevfax");
+    DcDevmode oldDc(printer.handle), newDc(printer.handle);
+    oldDc.devmode()->dmCopies = 5;
+    ASSERT_TRUE(oldDc.set(376, DDM_TYPE_BYTE, 3));
+    ASSERT_TRUE(oldDc.set(380, DDM_TYPE_WORD, 1234));
+    newDc.devmode()->dmCopies = 2;
+    const Holds before;
+    Enabled oldOne = enable(oldDc, printer.handle);
+    Enabled newOne = enable(newDc, printer.handle);
+    ASSERT_NE(oldOne.pdev, nullptr);
+    ASSERT_NE(newOne.pdev, nullptr);
+    PdevState* o = oldOne.pdev;
+    PdevState* n = newOne.pdev;
+    ASSERT_EQ(o->fax.device, 1u);
+    giveJob(o);
+    o->uiPresent = 1;
+    o->jobState.jobFlags = kJobStarted;
+    for (DWORD i = kDdmPrivateEnd; i < DDM_DEVMODE_SIZE; ++i)
+        o->devmode[i] = static_cast<BYTE>(i * 7);
+    PdevState kept;
+    std::memcpy(&kept, o, sizeof kept);
+    ASSERT_EQ(pdev_ResetPdev(o, n), TRUE);
+    expectMoved(o, n, kept);
+    EXPECT_EQ(n->uiPresent, 1u);
+    EXPECT_EQ(n->ddiFlags, kDdiContinuedJob);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(n->devmode)->dmCopies, 2);
+    EXPECT_EQ(std::memcmp(n->devmode + kDdmPrivateEnd, o->devmode + kDdmPrivateEnd, kDdmExtensionSize), 0);
+    EXPECT_EQ(pdev_GetDdmValue(n, 376), 3u);
+    EXPECT_EQ(pdev_GetDdmValue(n, 380), 1234u);
+    // No document is open in either: the document state that follows ends the moved objects.
+    pdev_FinishDoc(n);
+    pdev_DisablePdev(o);
+    pdev_DisablePdev(n);
+    before.expectSame("both disabled");
+}
+
+TEST_F(PdevTest, AResetBeforeAnyDocumentCopiesOnlyTheJobDevmodeAndItem329)
+{
+    PdevPrinter printer(u"Pdev reset idle");
+    DcDevmode dc(printer.handle);
+    Enabled oldOne = enable(dc, printer.handle);
+    Enabled newOne = enable(dc, printer.handle);
+    PdevState* o = oldOne.pdev;
+    PdevState* n = newOne.pdev;
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(n, nullptr);
+    giveJob(o);
+    ASSERT_EQ(pdev_ResetPdev(o, n), TRUE);
+    EXPECT_EQ(n->jobDevmode[0], 'J');
+    EXPECT_EQ(std::memcmp(n->devmode + 693, "reset text", 11), 0);
+    EXPECT_EQ(n->jobId, 0u);
+    EXPECT_EQ(n->channel, nullptr);
+    EXPECT_NE(o->channel, nullptr);
+    EXPECT_EQ(n->ddiFlags, 0u);
+    EXPECT_EQ(n->jobState.jobFlags, 0u);
+    // The old PDEV's objects are its own to free (the document state would have ended them).
+    pdev_FinishDoc(o);
+    pdev_DisablePdev(o);
+    pdev_DisablePdev(n);
+}
+
+TEST_F(PdevTest, AResetIsRefusedForAnAbortedJobOrAnOpenDocumentWithoutFilter)
+{
+    PdevPrinter printer(u"Pdev reset refused");
+    DcDevmode dc(printer.handle);
+    Enabled oldOne = enable(dc, printer.handle);
+    Enabled newOne = enable(dc, printer.handle);
+    PdevState* o = oldOne.pdev;
+    PdevState* n = newOne.pdev;
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(n, nullptr);
+    o->ddiFlags = kDdiDocumentOpen;
+    SetLastError(0);
+    EXPECT_EQ(pdev_ResetPdev(o, n), FALSE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    o->ddiFlags = 0;
+    o->uiPresent = 1;
+    o->jobState.jobFlags = kJobStarted | kJobAborted;
+    EXPECT_EQ(pdev_ResetPdev(o, n), FALSE) << "an aborted job is not laid out again";
+    EXPECT_EQ(n->jobState.jobFlags & kJobRelayout, 0u);
+    pdev_DisablePdev(o);
+    pdev_DisablePdev(n);
+}
