@@ -14,6 +14,7 @@
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
 #include "tmp_Registry.h"
+#include "util_Locale.h"
 #include "reg_PrinterBlock.h"
 #include "ddd_Query.h"
 
@@ -783,4 +784,59 @@ TEST_F(PdevTest, AResetIsRefusedForAnAbortedJobOrAnOpenDocumentWithoutFilter)
     EXPECT_EQ(n->jobState.jobFlags & kJobRelayout, 0u);
     pdev_DisablePdev(o);
     pdev_DisablePdev(n);
+}
+
+TEST_F(PdevTest, TypedReadersAnswerThroughTheAccessorAndZeroForFailedReads)
+{
+    PdevPrinter printer(u"Pdev readers");
+    DcDevmode dc(printer.handle);
+    dc.fields(DM_PAPERSIZE | DM_COPIES);
+    dc.devmode()->dmPaperSize = 9;
+    dc.devmode()->dmCopies = -3;
+    Enabled e = enable(dc, printer.handle);
+    ASSERT_NE(e.pdev, nullptr);
+    EXPECT_EQ(pdev_GetDdmShort(e.pdev, 8), 9);
+    EXPECT_EQ(pdev_GetDdmShort(e.pdev, 12), 0xFFFD);
+    EXPECT_EQ(pdev_GetDdmValue(e.pdev, 6), DM_PAPERSIZE | DM_COPIES);
+    ASSERT_NE(pdev_GetDdmString(e.pdev, 19), nullptr);
+    EXPECT_EQ(pdev_GetDdmString(e.pdev, 19), reinterpret_cast<LPCWSTR>(e.pdev->devmode + 102)) << "dmFormName in place";
+    EXPECT_EQ(pdev_GetDdmString(e.pdev, 8), nullptr) << "a number is no string";
+    EXPECT_EQ(pdev_GetDdmValue(e.pdev, 0x7FFF), 0u) << "an unknown id";
+    EXPECT_EQ(pdev_GetDdmShort(e.pdev, 0x7FFF), 0);
+    EXPECT_EQ(pdev_SetDdmShort(e.pdev, 7, 2), 0);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(e.pdev->devmode)->dmOrientation, 2);
+    EXPECT_NE(pdev_SetDdmShort(e.pdev, 0x7FFF, 2), 0);
+    pdev_DisablePdev(e.pdev);
+}
+
+// Escape 0x5100: a changed letter region re-reads an effective paper that came from the default;
+// one the job chose stays.
+TEST_F(PdevTest, ARegionChangeRereadsOnlyADefaultEffectivePaper)
+{
+    PdevPrinter printer(u"Pdev region");
+    DcDevmode fromDefault(printer.handle);
+    fromDefault.fields(DM_FORMNAME);
+    fromDefault.formName(u"Letter"); // effective: the default A4
+    DcDevmode chosen(printer.handle);
+    chosen.fields(DM_PAPERSIZE);
+    chosen.devmode()->dmPaperSize = 13; // effective: B5 itself
+    Enabled a = enable(fromDefault, printer.handle);
+    Enabled b = enable(chosen, printer.handle);
+    ASSERT_NE(a.pdev, nullptr);
+    ASSERT_NE(b.pdev, nullptr);
+    ASSERT_EQ(a.pdev->effective.fromDefault, 1u);
+    ASSERT_EQ(b.pdev->effective.fromDefault, 0u);
+    DddRecord* before = a.pdev->effective.model;
+    const int now = util_IsLetterRegion(0);
+    pdev_RefreshRegionPaper(a.pdev, now == 1 ? 2 : 1);
+    EXPECT_NE(a.pdev->effective.model, before) << "re-read";
+    EXPECT_EQ(std::u16string(a.pdev->effective.formName), u"A4");
+    EXPECT_EQ(a.pdev->effective.fromDefault, 1u);
+    const DddRecord* kept = b.pdev->effective.model;
+    pdev_RefreshRegionPaper(b.pdev, now);
+    EXPECT_EQ(b.pdev->effective.model, kept);
+    EXPECT_EQ(std::u16string(b.pdev->effective.formName), u"B5 (JIS)");
+    util_SetLetterRegion(now);
+    pdev_DisablePdev(a.pdev);
+    pdev_DisablePdev(b.pdev);
 }
