@@ -25,16 +25,6 @@
 namespace {
 
 constexpr SIZE_T kHeapInitialSize = 8192;
-constexpr WORD kIdFields = 6;
-constexpr WORD kIdOrientation = 7;
-constexpr WORD kIdPaperSize = 8;
-constexpr WORD kIdPaperLength = 9;
-constexpr WORD kIdPaperWidth = 10;
-constexpr WORD kIdScale = 11;
-constexpr WORD kIdCopies = 12;
-constexpr WORD kIdDefaultSource = 13;
-constexpr WORD kIdDuplex = 16;
-constexpr WORD kIdPrintQuality = 20;
 constexpr WORD kIdResetText = 329;
 constexpr WORD kIdDuplexFollows = 1350;
 constexpr DWORD kResetTextBytes = 49;
@@ -226,6 +216,12 @@ void copyResetText(PdevState* oldPdev, PdevState* newPdev)
         std::memmove(const_cast<LPWSTR>(to), from, kResetTextBytes);
 }
 
+bool readSetting(PdevState* pdev, WORD id, WORD* type, DdmValueSlot* value)
+{
+    DWORD size = 0;
+    return acc_GetValue(id, pdev->devmode, pdev->printerData, type, &size, value) == DMA_OK;
+}
+
 bool jobDataStarted(const PdevState* pdev)
 {
     return (pdev->jobState.jobFlags & (kJobStarted | kJobDataStarted)) == (kJobStarted | kJobDataStarted);
@@ -241,30 +237,22 @@ int pdev_IsValid(const PdevState* pdev)
 DWORD pdev_GetDdmValue(PdevState* pdev, WORD id)
 {
     WORD type = 0;
-    DWORD size = 0;
     DdmValueSlot value{};
-    if (acc_GetValue(id, pdev->devmode, pdev->printerData, &type, &size, &value) != DMA_OK)
-        return 0;
-    return ddm_ValueAsDword(type, &value);
+    return readSetting(pdev, id, &type, &value) ? ddm_ValueAsDword(type, &value) : 0;
 }
 
 WORD pdev_GetDdmShort(PdevState* pdev, WORD id)
 {
     WORD type = 0;
-    DWORD size = 0;
     DdmValueSlot value{};
-    if (acc_GetValue(id, pdev->devmode, pdev->printerData, &type, &size, &value) != DMA_OK)
-        return 0;
-    return static_cast<WORD>(ddm_ValueAsShort(type, &value));
+    return readSetting(pdev, id, &type, &value) ? static_cast<WORD>(ddm_ValueAsShort(type, &value)) : 0;
 }
 
 LPCWSTR pdev_GetDdmString(PdevState* pdev, WORD id)
 {
     WORD type = 0;
-    DWORD size = 0;
     DdmValueSlot value{};
-    if (acc_GetValue(id, pdev->devmode, pdev->printerData, &type, &size, &value) != DMA_OK ||
-        type != DDM_TYPE_STRING)
+    if (!readSetting(pdev, id, &type, &value) || type != DDM_TYPE_STRING)
         return nullptr;
     LPCWSTR text = nullptr;
     std::memcpy(&text, &value, sizeof text);

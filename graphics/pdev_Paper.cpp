@@ -21,15 +21,6 @@
 
 namespace {
 
-constexpr WORD kIdFields = 6;
-constexpr WORD kIdOrientation = 7;
-constexpr WORD kIdPaperSize = 8;
-constexpr WORD kIdPaperLength = 9;
-constexpr WORD kIdPaperWidth = 10;
-constexpr WORD kIdScale = 11;
-constexpr WORD kIdColor = 15;
-constexpr WORD kIdFormName = 19;
-constexpr WORD kIdPrintQuality = 20;
 constexpr WORD kIdOutputPaper = 262;
 constexpr WORD kIdColourMode = 270;
 constexpr WORD kIdEdgeToEdge = 383;

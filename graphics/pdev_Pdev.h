@@ -3,6 +3,20 @@
 #pragma once
 #include "pdev_State.h"
 
+// The settings the PDEV reads by DDM id.
+constexpr WORD kIdFields = 6;
+constexpr WORD kIdOrientation = 7;
+constexpr WORD kIdPaperSize = 8;
+constexpr WORD kIdPaperLength = 9;
+constexpr WORD kIdPaperWidth = 10;
+constexpr WORD kIdScale = 11;
+constexpr WORD kIdCopies = 12;
+constexpr WORD kIdDefaultSource = 13;
+constexpr WORD kIdColor = 15;
+constexpr WORD kIdDuplex = 16;
+constexpr WORD kIdFormName = 19;
+constexpr WORD kIdPrintQuality = 20;
+
 // A read that fails yields 0 (or null).
 [[nodiscard]] DWORD pdev_GetDdmValue(PdevState* pdev, WORD id);
 [[nodiscard]] WORD pdev_GetDdmShort(PdevState* pdev, WORD id);

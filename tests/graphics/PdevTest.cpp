@@ -742,10 +742,8 @@ TEST_F(PdevTest, AResetBeforeAnyDocumentCopiesOnlyTheJobDevmodeAndItem329)
 {
     PdevPrinter printer(u"Pdev reset idle");
     DcDevmode dc(printer.handle);
-    Enabled oldOne = enable(dc, printer.handle);
-    Enabled newOne = enable(dc, printer.handle);
-    PdevState* o = oldOne.pdev;
-    PdevState* n = newOne.pdev;
+    PdevState* o = enable(dc, printer.handle).pdev;
+    PdevState* n = enable(dc, printer.handle).pdev;
     ASSERT_NE(o, nullptr);
     ASSERT_NE(n, nullptr);
     giveJob(o);
@@ -767,10 +765,8 @@ TEST_F(PdevTest, AResetIsRefusedForAnAbortedJobOrAnOpenDocumentWithoutFilter)
 {
     PdevPrinter printer(u"Pdev reset refused");
     DcDevmode dc(printer.handle);
-    Enabled oldOne = enable(dc, printer.handle);
-    Enabled newOne = enable(dc, printer.handle);
-    PdevState* o = oldOne.pdev;
-    PdevState* n = newOne.pdev;
+    PdevState* o = enable(dc, printer.handle).pdev;
+    PdevState* n = enable(dc, printer.handle).pdev;
     ASSERT_NE(o, nullptr);
     ASSERT_NE(n, nullptr);
     o->ddiFlags = kDdiDocumentOpen;

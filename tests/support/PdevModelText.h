@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PaperModel.h"
 #include "Spooler.h"
 
 // Margins of the fixed papers (tenths of a millimetre): left a, top b, right c, bottom d.
@@ -74,17 +75,9 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
 // forms. "Odd" has an imageable area of its own.
 inline std::vector<PltForm> pdevForms()
 {
-    const auto builtin = [](const char16_t* name, LONG w, LONG l) {
-        return PltForm{FORM_BUILTIN, name, {w, l}, {0, 0, w, l}};
-    };
-    return {builtin(u"Letter", 215900, 279400),   builtin(u"Letter Small", 215900, 279400),
-            builtin(u"Tabloid", 279400, 431800),  builtin(u"Ledger", 431800, 279400),
-            builtin(u"Legal", 215900, 355600),    builtin(u"Statement", 139700, 215900),
-            builtin(u"Executive", 184150, 266700), builtin(u"A3", 297000, 420000),
-            builtin(u"A4", 210000, 297000),       builtin(u"A4 Small", 210000, 297000),
-            builtin(u"A5", 148000, 210000),       builtin(u"B4 (JIS)", 257000, 364000),
-            builtin(u"B5 (JIS)", 182000, 257000),
-            PltForm{FORM_USER, u"Odd", {123400, 234500}, {5000, 230000, 118400, 6000}},
-            PltForm{FORM_USER, u"Odd Card", {85000, 54000}, {0, 0, 85000, 54000}}};
+    std::vector<PltForm> forms = paperForms();
+    forms.resize(13);
+    forms.push_back(PltForm{FORM_USER, u"Odd", {123400, 234500}, {5000, 230000, 118400, 6000}});
+    forms.push_back(PltForm{FORM_USER, u"Odd Card", {85000, 54000}, {0, 0, 85000, 54000}});
+    return forms;
 }
-
