@@ -70,6 +70,7 @@ protected:
         PLT_FailHeapCreate(0);
         PLT_FailHeapAlloc(0);
         DDI_FailService(DdiService::CreatePalette, false);
+        DDI_FailService(DdiService::AssociateSurface, false);
         StandIns_ResetAnswers();
     }
 
@@ -333,6 +334,12 @@ TEST_F(PdevTest, TheSurfaceIsThePrintableAreaInDotsWithTheDriversHooks)
     EXPECT_EQ(asked[1].arguments[1], reinterpret_cast<intptr_t>(someDevice()));
     EXPECT_EQ(asked[1].arguments[2], 0x24EB);
     pdev_DisableSurface(e.pdev);
+    EXPECT_EQ(e.pdev->surface, nullptr);
+    EXPECT_EQ(DDI_LiveSurfaces(), before.surfaces);
+    // A surface the engine would not tie to the device is no surface: it is not left behind.
+    DDI_FailService(DdiService::AssociateSurface, true);
+    EXPECT_EQ(pdev_EnableSurface(e.pdev), nullptr);
+    DDI_FailService(DdiService::AssociateSurface, false);
     EXPECT_EQ(e.pdev->surface, nullptr);
     EXPECT_EQ(DDI_LiveSurfaces(), before.surfaces);
     bool finished = false;
