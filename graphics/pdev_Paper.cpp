@@ -229,7 +229,7 @@ bool resolveCustomPaper(PdevState* pdev, PaperInfo* info, int position)
         return false;
     }
     const Margins m = marginsOf(pdev, record);
-    const DddPair& maxPrintable = record->paper.pairs[5];
+    const DddPair maxPrintable = record->paper.pairs[5];
     ddd_FreeRecord(&record, 10);
     const LONG width = pdev_UnitsToTenths(static_cast<LONG>(info->width));
     const LONG length = pdev_UnitsToTenths(static_cast<LONG>(info->length));
