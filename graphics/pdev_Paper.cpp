@@ -294,8 +294,9 @@ Road requestedByDimensions(PdevState* pdev, PaperInfo* info)
 {
     const LONG width = static_cast<SHORT>(pdev_GetDdmShort(pdev, kIdPaperWidth));
     const LONG length = static_cast<SHORT>(pdev_GetDdmShort(pdev, kIdPaperLength));
+    // Dimensions that are no size leave the paper to the code or the default.
     if (width <= 0 || length <= 0)
-        return Road::Failed;
+        return Road::Next;
     info->width = static_cast<DWORD>(pdev_TenthsToUnits(width));
     info->length = static_cast<DWORD>(pdev_TenthsToUnits(length));
     DddRecord* record = paperBySize(pdev, width, length);
