@@ -74,7 +74,8 @@ int16_t unitsDown(LONG pixels)
     return static_cast<int16_t>((pixels * 8 + 12) / 13);
 }
 
-// The box's template: icon at the left, the text beside it, the buttons centred below.
+// The box's template: icon at the left, the text beside it, the buttons centred below. A
+// right-to-left box is mirrored whole, so its right-aligned text is the left of its layout.
 DlgTemplate boxTemplate(std::u16string_view text, std::u16string_view caption, UINT style)
 {
     constexpr int16_t kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kGap = 4, kMaxText = 240;
@@ -109,7 +110,7 @@ DlgTemplate boxTemplate(std::u16string_view text, std::u16string_view caption, U
     if (icon != nullptr)
         t.items.push_back({WS_VISIBLE | SS_ICON, 0, kMargin, kMargin, 22, 20, PLT_BOX_ICON_ID,
                            static_cast<uint16_t>(reinterpret_cast<uintptr_t>(icon)), u"Static", u""});
-    t.items.push_back({WS_VISIBLE | SS_NOPREFIX | ((style & MB_RIGHT) ? SS_RIGHT : SS_LEFT), 0, textLeft, kMargin,
+    t.items.push_back({WS_VISIBLE | SS_NOPREFIX | (((style & MB_RIGHT) != 0) != ((style & MB_RTLREADING) != 0) ? SS_RIGHT : SS_LEFT), 0, textLeft, kMargin,
                        static_cast<int16_t>(widest + 1), textHeight, static_cast<uint16_t>(PLT_BOX_TEXT_ID), 0,
                        u"Static", std::u16string(text)});
     const int defaultAt = std::min<int>(static_cast<int>((style & MB_DEFMASK) >> 8), row.count - 1);

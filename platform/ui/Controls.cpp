@@ -179,7 +179,7 @@ void click(HWND w)
     else if (kind == BS_AUTO3STATE)
         setState(w, (state & ~3) | (check + 1) % 3);
     else if (kind == BS_AUTORADIOBUTTON) {
-        setState(w, (state & ~3) | BST_CHECKED);
+        SendMessageW(w, BM_SETCHECK, BST_CHECKED, 0);
         clearGroup(w);
     }
     if (kind == BS_GROUPBOX || !IsWindow(w))
@@ -306,6 +306,11 @@ LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         if (check == BST_INDETERMINATE && kind != BS_3STATE && kind != BS_AUTO3STATE)
             check = BST_CHECKED;
         setState(w, (stateOf(w) & ~3) | check);
+        // The tab stop of a radio group moves to its checked button.
+        if (isRadio(kind)) {
+            const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+            SetWindowLongW(w, GWL_STYLE, static_cast<LONG>(check != BST_UNCHECKED ? style | WS_TABSTOP : style & ~WS_TABSTOP));
+        }
         return 0;
     }
     case BM_GETSTATE: {

@@ -58,9 +58,11 @@ DLGPROC procOf(HWND dialog)
     return reinterpret_cast<DLGPROC>(GetWindowLongPtrW(dialog, DWLP_DLGPROC));
 }
 
+// A control's own styles, not its dialog's: a dialog not shown yet still has a first tab stop.
 bool takesFocus(HWND w)
 {
-    return IsWindowVisible(w) && IsWindowEnabled(w);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+    return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
 // The controls of a dialog in tab order, going down into controls that hold controls.
@@ -188,9 +190,9 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
     return dialog;
 }
 
-INT_PTR runModal(HWND dialog, HWND owner)
+// focus: what had the focus before the dialog was made.
+INT_PTR runModal(HWND dialog, HWND owner, HWND focus)
 {
-    const HWND focus = GetFocus();
     const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
     if (ownerWasEnabled)
         EnableWindow(owner, FALSE);
@@ -267,8 +269,9 @@ bool answersItself(UINT message)
 INT_PTR PLT_DialogBoxIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPROC proc, LPARAM param)
 {
     owner = topOwner(owner);
+    const HWND focus = GetFocus();
     HWND dialog = createIndirect(instance, t, owner, proc, param, 0, true);
-    return dialog != nullptr ? runModal(dialog, owner) : -1;
+    return dialog != nullptr ? runModal(dialog, owner, focus) : -1;
 }
 
 HWND PLT_CreateDialogIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPROC proc, LPARAM param)
@@ -310,8 +313,9 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DL
     if (!findTemplate(instance, templateName, &t, &id))
         return -1;
     owner = topOwner(owner);
+    const HWND focus = GetFocus();
     HWND dialog = createIndirect(instance, t, owner, proc, param, id, true);
-    return dialog != nullptr ? runModal(dialog, owner) : -1;
+    return dialog != nullptr ? runModal(dialog, owner, focus) : -1;
 }
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param)
