@@ -134,6 +134,27 @@ bool askColours(HWND w, HDC dc, UINT message, HBRUSH* brush)
     return UI_BrushColour(*brush, &ignored);
 }
 
+// A control's paint: BeginPaint's context with the client rectangle and the styles.
+struct ControlPaint {
+    explicit ControlPaint(HWND window) : w(window), dc(BeginPaint(window, &ps))
+    {
+        GetClientRect(w, &r);
+        style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+    }
+    ~ControlPaint()
+    {
+        if (dc != nullptr)
+            EndPaint(w, &ps);
+    }
+    ControlPaint(const ControlPaint&) = delete;
+    ControlPaint& operator=(const ControlPaint&) = delete;
+    HWND w;
+    PAINTSTRUCT ps;
+    HDC dc;
+    RECT r;
+    DWORD style;
+};
+
 // Buttons.
 
 DWORD kindOf(HWND w)
@@ -190,13 +211,12 @@ void click(HWND w)
 
 void paintButton(HWND w)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
+    ControlPaint paint(w);
+    HDC dc = paint.dc;
     if (dc == nullptr)
         return;
-    RECT r;
-    GetClientRect(w, &r);
-    const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+    const RECT r = paint.r;
+    const DWORD style = paint.style;
     const DWORD kind = style & BS_TYPEMASK;
     const LONG_PTR state = stateOf(w);
     const std::u16string text = textOf(w);
@@ -216,7 +236,6 @@ void paintButton(HWND w)
         textLine(dc, r, text, 1, true, 0);
         if (GetFocus() == w)
             edge(dc, {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
-        EndPaint(w, &ps);
         return;
     }
     HBRUSH brush;
@@ -233,7 +252,6 @@ void paintButton(HWND w)
                 FillRect(dc, &label, brush);
             textLine(dc, {label.left + 2, label.top, label.right, label.bottom}, text, 0, false, r.top);
         }
-        EndPaint(w, &ps);
         return;
     }
     // Check boxes and radio buttons: the mark's square at the left (the right with BS_LEFTTEXT).
@@ -252,7 +270,6 @@ void paintButton(HWND w)
     textLine(dc, label, text, leftText ? 2 : 0, true, 0);
     if (GetFocus() == w)
         edge(dc, {label.left - 1, label.top, label.right, label.bottom}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
-    EndPaint(w, &ps);
 }
 
 LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
@@ -366,13 +383,12 @@ void takeImage(HWND w, HGDIOBJ image, UINT kind)
 
 void paintStatic(HWND w)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
+    ControlPaint paint(w);
+    HDC dc = paint.dc;
     if (dc == nullptr)
         return;
-    RECT r;
-    GetClientRect(w, &r);
-    const DWORD style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+    const RECT r = paint.r;
+    const DWORD style = paint.style;
     const DWORD kind = style & SS_TYPEMASK;
     HBRUSH brush;
     const bool opaque = askColours(w, dc, WM_CTLCOLORSTATIC, &brush);
@@ -424,7 +440,6 @@ void paintStatic(HWND w)
     }
     if (style & SS_SUNKEN)
         edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-    EndPaint(w, &ps);
 }
 
 LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)

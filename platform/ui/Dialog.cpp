@@ -344,6 +344,18 @@ BOOL EndDialog(HWND dialog, INT_PTR result)
 
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The dialog's state goes with its window, whatever its procedure answers.
+    if (message == WM_NCDESTROY) {
+        if (DLGPROC proc = procOf(dialog))
+            proc(dialog, message, wParam, lParam);
+        auto& list = dialogs();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].dialog == dialog) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        return DefWindowProcW(dialog, message, wParam, lParam);
+    }
     if (DLGPROC proc = procOf(dialog)) {
         const INT_PTR answer = proc(dialog, message, wParam, lParam);
         if (answer != 0)
@@ -412,15 +424,6 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         if (target != nullptr)
             SetFocus(target);
         return 0;
-    }
-    case WM_NCDESTROY: {
-        auto& list = dialogs();
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].dialog == dialog) {
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        return DefWindowProcW(dialog, message, wParam, lParam);
     }
     default:
         return DefWindowProcW(dialog, message, wParam, lParam);

@@ -200,35 +200,45 @@ GdiBitmap* placeImage(HDC dc, int x, int y, int width, int height, RECT* place, 
     return surface;
 }
 
+// Calls put(row, column, surface x, surface y) for every pixel of an image of the size at
+// logical x, y of the context that lands inside its clip; false without a surface to draw on.
+template <typename Put>
+bool eachPlacedPixel(HDC dc, int x, int y, int width, int height, Put put)
+{
+    RECT place, clip;
+    GdiBitmap* target = placeImage(dc, x, y, width, height, &place, &clip);
+    if (target == nullptr)
+        return false;
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t sy = place.top + row;
+        if (sy < clip.top || sy >= clip.bottom)
+            continue;
+        for (int32_t col = 0; col < width; ++col) {
+            const int32_t sx = place.left + col;
+            if (sx >= clip.left && sx < clip.right)
+                put(*target, row, col, sx, sy);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool UI_DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap)
 {
     GdiLock lock;
     const GdiBitmap* source = GDI_Bitmap(bitmap);
-    RECT place, clip;
-    GdiBitmap* target = source != nullptr ? placeImage(dc, x, y, source->width, source->height, &place, &clip) : nullptr;
-    if (target == nullptr)
-        return false;
-    for (int32_t row = 0; row < source->height; ++row) {
-        const int32_t sy = place.top + row;
-        if (sy < clip.top || sy >= clip.bottom)
-            continue;
-        const BYTE* line = source->bits + static_cast<ptrdiff_t>(source->topDown ? row : source->height - 1 - row) * source->stride;
-        for (int32_t col = 0; col < source->width; ++col) {
-            const int32_t sx = place.left + col;
-            if (sx < clip.left || sx >= clip.right)
-                continue;
-            if (source->bitCount == 1) {
-                const RGBQUAD& q = source->colours[(line[col / 8] >> (7 - col % 8)) & 1];
-                putPixel(*target, sx, sy, q.rgbRed, q.rgbGreen, q.rgbBlue);
-            } else {
-                const BYTE* p = line + col * (source->bitCount / 8);
-                putPixel(*target, sx, sy, p[2], p[1], p[0]);
-            }
-        }
-    }
-    return true;
+    return source != nullptr &&
+           eachPlacedPixel(dc, x, y, source->width, source->height, [&](GdiBitmap& target, int32_t row, int32_t col, int32_t sx, int32_t sy) {
+               const BYTE* line = source->bits + static_cast<ptrdiff_t>(source->topDown ? row : source->height - 1 - row) * source->stride;
+               if (source->bitCount == 1) {
+                   const RGBQUAD& q = source->colours[(line[col / 8] >> (7 - col % 8)) & 1];
+                   putPixel(target, sx, sy, q.rgbRed, q.rgbGreen, q.rgbBlue);
+               } else {
+                   const BYTE* p = line + col * (source->bitCount / 8);
+                   putPixel(target, sx, sy, p[2], p[1], p[0]);
+               }
+           });
 }
 
 bool UI_ImageSize(HGDIOBJ image, SIZE* size)
@@ -347,30 +357,22 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
 {
     GdiLock lock;
     const GdiIcon* source = GDI_Icon(icon);
-    RECT place, clip;
-    GdiBitmap* target = source != nullptr ? placeImage(dc, x, y, source->width, source->height, &place, &clip) : nullptr;
-    if (target == nullptr)
-        return FALSE;
-    for (int32_t row = 0; row < source->height; ++row) {
-        const int32_t sy = place.top + row;
-        if (sy < clip.top || sy >= clip.bottom)
-            continue;
-        const BYTE* mask = source->mask + static_cast<ptrdiff_t>(row) * source->maskStride;
-        const BYTE* line = source->colour + static_cast<ptrdiff_t>(row) * source->stride;
-        for (int32_t col = 0; col < source->width; ++col) {
-            const int32_t sx = place.left + col;
-            if (sx < clip.left || sx >= clip.right || (mask[col / 8] >> (7 - col % 8) & 1))
-                continue;
-            if (source->bitCount == 1) {
-                const BYTE v = (line[col / 8] >> (7 - col % 8) & 1) ? 255 : 0;
-                putPixel(*target, sx, sy, v, v, v);
-            } else {
-                const BYTE* px = line + col * (source->bitCount / 8);
-                putPixel(*target, sx, sy, px[2], px[1], px[0]);
-            }
-        }
-    }
-    return TRUE;
+    return source != nullptr &&
+           eachPlacedPixel(dc, x, y, source->width, source->height, [&](GdiBitmap& target, int32_t row, int32_t col, int32_t sx, int32_t sy) {
+               const BYTE* mask = source->mask + static_cast<ptrdiff_t>(row) * source->maskStride;
+               if (mask[col / 8] >> (7 - col % 8) & 1)
+                   return;
+               const BYTE* line = source->colour + static_cast<ptrdiff_t>(row) * source->stride;
+               if (source->bitCount == 1) {
+                   const BYTE v = (line[col / 8] >> (7 - col % 8) & 1) ? 255 : 0;
+                   putPixel(target, sx, sy, v, v, v);
+               } else {
+                   const BYTE* px = line + col * (source->bitCount / 8);
+                   putPixel(target, sx, sy, px[2], px[1], px[0]);
+               }
+           })
+               ? TRUE
+               : FALSE;
 }
 
 }

@@ -69,7 +69,7 @@ inline bool writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 struct DialogModule {
     DialogModule()
     {
-        const std::string folder = std::string(ZEPH_PLATFORM_FIXTURES) + "/dialogs";
+        const std::string folder = ZEPH_PLATFORM_FIXTURES "/dialogs";
         std::ifstream in(folder + "/dialogs.zrc", std::ios::binary);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<ZrsItem> items;
