@@ -14,7 +14,8 @@ namespace {
 constexpr int kStateLong = 0;
 constexpr int kImageLong = static_cast<int>(sizeof(LONG_PTR));
 constexpr int kImageKindLong = 2 * static_cast<int>(sizeof(LONG_PTR));
-constexpr int kExtraBytes = 3 * static_cast<int>(sizeof(LONG_PTR));
+constexpr int kImageOwnedLong = 3 * static_cast<int>(sizeof(LONG_PTR));  // loaded by the static itself
+constexpr int kExtraBytes = 4 * static_cast<int>(sizeof(LONG_PTR));
 constexpr LONG_PTR kPushed = 0x100;
 constexpr int kCheckBox = 13;  // the side of a check box's square and a radio's circle
 
@@ -373,6 +374,9 @@ DWORD staticKind(HWND w)
 // A static sized to its image unless it centres the image in its own rectangle.
 void takeImage(HWND w, HGDIOBJ image, UINT kind)
 {
+    // An image handed in belongs to whoever handed it; the one it replaces goes back to them.
+    if (reinterpret_cast<HGDIOBJ>(GetWindowLongPtrW(w, kImageLong)) != image)
+        SetWindowLongPtrW(w, kImageOwnedLong, 0);
     SetWindowLongPtrW(w, kImageLong, reinterpret_cast<LONG_PTR>(image));
     SetWindowLongPtrW(w, kImageKindLong, static_cast<LONG_PTR>(kind));
     SIZE size;
@@ -456,6 +460,7 @@ LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             HGDIOBJ picture = kind == SS_ICON ? LoadIconW(cs->hInstance, id) : LoadBitmapW(cs->hInstance, id);
             SetWindowLongPtrW(w, kImageLong, reinterpret_cast<LONG_PTR>(picture));
             SetWindowLongPtrW(w, kImageKindLong, kind == SS_ICON ? IMAGE_ICON : IMAGE_BITMAP);
+            SetWindowLongPtrW(w, kImageOwnedLong, picture != nullptr);
             CREATESTRUCTW plain = *cs;
             plain.lpszName = nullptr;
             return DefWindowProcW(w, message, wParam, reinterpret_cast<LPARAM>(&plain));
@@ -498,6 +503,16 @@ LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ENABLE:
         InvalidateRect(w, nullptr, TRUE);
         return 0;
+    case WM_NCDESTROY:
+        // The picture a template named was loaded here and goes with the control.
+        if (GetWindowLongPtrW(w, kImageOwnedLong) != 0) {
+            const auto picture = reinterpret_cast<HGDIOBJ>(GetWindowLongPtrW(w, kImageLong));
+            if (GetWindowLongPtrW(w, kImageKindLong) == IMAGE_ICON)
+                DestroyIcon(picture);
+            else
+                DeleteObject(picture);
+        }
+        return DefWindowProcW(w, message, wParam, lParam);
     case WM_PAINT:
         paintStatic(w);
         return 0;

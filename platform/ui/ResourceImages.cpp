@@ -98,37 +98,39 @@ HBITMAP displayBitmap(const uint8_t* data, const BITMAPINFOHEADER& header, size_
     return CreateDIBitmap(nullptr, h, CBM_INIT, bits, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
 }
 
-// The system's icons, drawn once: a yellow triangle, a red disc, blue discs, a window.
+// The system's icons, drawn once: a yellow triangle, a red disc, blue discs, a window. The marks
+// on them are shapes, not text: no font service behind the platform's own pictures.
 HICON drawSystemIcon(uint16_t id)
 {
     constexpr int kSize = 32;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    const auto mark = [&](double r, double g, double b, const char* text) {
-        cairo_set_source_rgb(cr, r, g, b);
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 20);
-        cairo_text_extents_t e;
-        cairo_text_extents(cr, text, &e);
-        cairo_move_to(cr, (kSize - e.width) / 2 - e.x_bearing, 25);
-        cairo_show_text(cr, text);
-    };
+    const auto bar = [&](double x, double y, double w, double h) { cairo_rectangle(cr, x, y, w, h), cairo_fill(cr); };
     switch (id) {
     case 32515:  // exclamation
         cairo_move_to(cr, 16, 1), cairo_line_to(cr, 31, 30), cairo_line_to(cr, 1, 30), cairo_close_path(cr);
         cairo_set_source_rgb(cr, 1, 0.85, 0), cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0, 0, 0), cairo_set_line_width(cr, 1), cairo_stroke(cr);
-        mark(0, 0, 0, "!");
+        bar(14, 10, 4, 12), bar(14, 24, 4, 3);
         break;
     case 32513:  // hand
         cairo_arc(cr, 16, 16, 15, 0, 6.2832), cairo_set_source_rgb(cr, 0.8, 0, 0), cairo_fill(cr);
-        mark(1, 1, 1, "X");
+        cairo_set_source_rgb(cr, 1, 1, 1), cairo_set_line_width(cr, 4);
+        cairo_move_to(cr, 10, 10), cairo_line_to(cr, 22, 22), cairo_move_to(cr, 22, 10), cairo_line_to(cr, 10, 22);
+        cairo_stroke(cr);
         break;
     case 32514:  // question
     case 32516:  // asterisk
         cairo_arc(cr, 16, 16, 15, 0, 6.2832), cairo_set_source_rgb(cr, 0.1, 0.3, 0.8), cairo_fill(cr);
-        mark(1, 1, 1, id == 32514 ? "?" : "i");
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        if (id == 32514) {
+            cairo_set_line_width(cr, 3);
+            cairo_arc(cr, 16, 12, 5, 3.1416, 6.2832 + 1.0), cairo_stroke(cr);
+            bar(14, 17, 4, 4), bar(14, 23, 4, 3);
+        } else {
+            bar(14, 7, 4, 4), bar(14, 13, 4, 12);
+        }
         break;
     default:
         cairo_rectangle(cr, 2, 4, 28, 24), cairo_set_source_rgb(cr, 1, 1, 1), cairo_fill_preserve(cr);

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include "ART_Painter.h"
 
 int main(int argc, char** argv)
@@ -40,5 +43,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // The captions' fonts came through fontconfig: let go of what it holds, so a sanitizer
+    // build of the tool ends clean.
+    cairo_debug_reset_static_data();
+    FcFini();
     return 0;
 }

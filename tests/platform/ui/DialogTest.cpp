@@ -361,6 +361,7 @@ TEST_F(DialogTest, LoadedBitmapsAndIconsHoldTheResourcesPixels)
 
 TEST_F(DialogTest, PictureStaticsShowTheirBitmapAndIconAndLabelsTakeTheParentsBrush)
 {
+    const int32_t bitmaps = GDI_LiveObjects(GDI_KIND_BITMAP), icons = GDI_LiveObjects(GDI_KIND_ICON);
     HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(529), nullptr, plainProc, 0);
     ASSERT_NE(d, nullptr);
     HWND picture = GetDlgItem(d, 3620);
@@ -387,7 +388,20 @@ TEST_F(DialogTest, PictureStaticsShowTheirBitmapAndIconAndLabelsTakeTheParentsBr
     HICON old = reinterpret_cast<HICON>(SendMessageW(state, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_HAND)), 0));
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(state, STM_GETICON, 0, 0)), LoadIconW(nullptr, IDI_HAND));
     DestroyIcon(old);
+    // STM_SETIMAGE: a bitmap for the bitmap static answers the one it replaces, which its caller
+    // now owns; an icon for it is refused.
+    HBITMAP paper = LoadBitmapW(module(), MAKEINTRESOURCEW(529));
+    HBITMAP replaced = reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(paper)));
+    EXPECT_NE(replaced, nullptr);
+    EXPECT_EQ(SendMessageW(picture, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadIconW(nullptr, IDI_HAND))), 0);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0)), paper);
+    DeleteObject(replaced);
     DestroyWindow(d);
+    // The controls free what they loaded themselves; what was handed in stays.
+    EXPECT_EQ(GDI_LiveObjects(GDI_KIND_BITMAP), bitmaps + 1);
+    EXPECT_TRUE(DeleteObject(paper));
+    EXPECT_EQ(GDI_LiveObjects(GDI_KIND_BITMAP), bitmaps);
+    EXPECT_EQ(GDI_LiveObjects(GDI_KIND_ICON), icons);
 
     // A label whose dialog answers a red brush is painted on red.
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
