@@ -48,6 +48,19 @@ bool findBytes(HMODULE module, uint16_t type, LPCWSTR name, const uint8_t** data
     return true;
 }
 
+// A resource that starts with a DIB header: its bytes and a copy of the header.
+bool findDib(HMODULE module, uint16_t type, LPCWSTR name, const uint8_t** data, uint32_t* length, BITMAPINFOHEADER* header)
+{
+    if (!findBytes(module, type, name, data, length))
+        return false;
+    if (*length < sizeof *header) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    std::memcpy(header, *data, sizeof *header);
+    return true;
+}
+
 // A DIB's header as it stands in a resource: the size of its colour table and where its rows
 // begin, after checking that the bytes hold them (rows is the number of rows stored).
 bool dibLayout(const uint8_t* data, uint32_t length, int32_t rows, BITMAPINFOHEADER* header, size_t* bitsAt)
@@ -301,13 +314,10 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name)
 {
     const uint8_t* data = nullptr;
     uint32_t length = 0;
-    if (!findBytes(instance, kResourceTypeBitmap, name, &data, &length))
-        return nullptr;
     BITMAPINFOHEADER header;
     size_t bitsAt = 0;
-    if (length < sizeof header)
+    if (!findDib(instance, kResourceTypeBitmap, name, &data, &length, &header))
         return nullptr;
-    std::memcpy(&header, data, sizeof header);
     if (!dibLayout(data, length, rowsOf(header), &header, &bitsAt)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
@@ -321,13 +331,10 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
         return isId(name) ? systemIcon(idOf(name)) : nullptr;
     const uint8_t* data = nullptr;
     uint32_t length = 0;
-    if (!findBytes(instance, kResourceTypeIcon, name, &data, &length))
-        return nullptr;
     BITMAPINFOHEADER header;
     size_t bitsAt = 0;
-    if (length < sizeof header)
+    if (!findDib(instance, kResourceTypeIcon, name, &data, &length, &header))
         return nullptr;
-    std::memcpy(&header, data, sizeof header);
     // Colour rows then mask rows, both bottom up, in a height of twice the icon's.
     const int32_t height = header.biHeight / 2, width = header.biWidth;
     const size_t maskStride = (static_cast<size_t>(width) + 31) / 32 * 4;
