@@ -8,6 +8,7 @@
 #include "Path.h"
 #include "reg_PrinterData.h"
 #include "reg_UserRegistry.h"
+#include "util_String.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ PaperMarginRecord* findRecord(const PaperMarginList* list, WORD paperId)
         if (list->records[i].paperId == paperId)
             return &list->records[i];
     return nullptr;
-}
-
-LPWSTR copyText(std::u16string_view text)
-{
-    auto* out = static_cast<LPWSTR>(GlobalAlloc(GPTR, (text.size() + 1) * sizeof(WCHAR)));
-    if (out != nullptr)
-        std::memcpy(out, text.data(), text.size() * sizeof(WCHAR));
-    return out;
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ SHORT reg_GetMachinePaperMarginKeyPath(LPCWSTR base, LPWSTR* path)
         return kMarginFailed;
     std::u16string whole(base != nullptr ? PLT_WideView(base) : std::u16string_view());
     whole += kMachineTail;
-    *path = copyText(whole);
+    *path = util_GlobalWcsnDup(whole.c_str(), whole.size());
     return *path != nullptr ? kMarginOk : kMarginNoMemory;
 }
 
@@ -219,7 +212,7 @@ SHORT reg_OpenUserPaperMarginKey(HANDLE printer, DdmContext* context, LPCWSTR ma
         GlobalFree(machinePath);
     }
     if (path != nullptr) {
-        *path = copyText(PLT_WideView(userPath));
+        *path = util_GlobalWcsnDup(userPath, kRegUserPathChars);
         if (*path == nullptr) {
             RegCloseKey(*key);
             *key = nullptr;
