@@ -4,6 +4,7 @@
 #include "StandIns.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "Memory.h"
 #include "cfg_Model.h"
@@ -14,6 +15,8 @@
 #include "ddm_Value.h"
 #include "reg_PrinterData.h"
 #include "Spooler.h"
+#include "System.h"
+#include "util_Lock.h"
 #include "util_Spooler.h"
 
 // ---- A favourite's whole DEVMODE. Removed by the migration issue.
@@ -107,30 +110,35 @@ int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmCo
     return outcome;
 }
 
-// ---- Job-monitor client. Removed by the job-monitor issue.
+// ---- The time snapshot of the job data. Removed by the PJL job-header issue.
 namespace {
 
-int g_monitorAvailable = 0;
-int g_monitorQueries = 0;
+LONGLONG g_timeSnapshot = 0;
 
 }  // namespace
 
-int jmon_IsMonitorAvailable()
+LONGLONG pjl_RefreshTimeSnapshot(struct tm* local)
 {
-    ++g_monitorQueries;
-    return g_monitorAvailable;
+    UtilLockGuard guard(UtilLock::TimeSnapshot);
+    g_timeSnapshot = PLT_Time();
+    if (local != nullptr) {
+        const time_t now = static_cast<time_t>(g_timeSnapshot);
+        localtime_r(&now, local);
+    }
+    return g_timeSnapshot;
 }
 
-void StandIns_SetMonitorAvailable(int available)
+// ---- Fax destinations of a DFAX001 block. Removed by the fax job-attribute issue.
+int pjl_GetFaxDestination(const BYTE* block, WORD index, BYTE* out)
 {
-    g_monitorAvailable = available;
-}
-
-int StandIns_TakeMonitorQueries()
-{
-    const int queries = g_monitorQueries;
-    g_monitorQueries = 0;
-    return queries;
+    if (block == nullptr || out == nullptr)
+        return 0;
+    WORD count = 0;
+    std::memcpy(&count, block + 16, sizeof count);
+    if (index >= count)
+        return 0;
+    std::memcpy(out, block + kRegFaxHeaderSize + size_t(index) * kRegFaxRecordSize, kRegFaxRecordSize);
+    return 1;
 }
 
 // ---- Property sheet. Removed by the sheet-host issue.

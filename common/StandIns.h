@@ -2,8 +2,9 @@
 // least their callers need; each block goes when its subsystem lands (docs/architecture.md
 // lists which issue removes which). Tests set what the recording stand-ins answer.
 #pragma once
-#include <vector>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "Gdi.h"
 #include "WinTypes.h"
@@ -24,11 +25,14 @@ int upg_UpgradePrinterData(const BYTE* stored, DWORD storedSize, BYTE* out, DdmC
 // can be built. out: the first 1576 bytes are written.
 int upg_ClassifyDevmode(const BYTE* stored, BYTE* out, LPCWSTR deviceName, DdmContext* context);
 
-// ---- Job-monitor client: absent unless a test makes it available.
-int jmon_IsMonitorAvailable();
-void StandIns_SetMonitorAvailable(int available);
-// How often jmon_IsMonitorAvailable was asked since the last call.
-int StandIns_TakeMonitorQueries();
+// ---- PJL job header: the process-wide time snapshot of the job data. Refreshed with the
+// current time (PLT_Time) under the time-snapshot lock; the snapshot, and when asked its local
+// broken-down time.
+LONGLONG pjl_RefreshTimeSnapshot(struct tm* local);
+
+// ---- Fax job attributes: record index (742 bytes, counted from 0) of a DFAX001 block into out;
+// 1, or 0 when the index is not below the block's count or an argument is missing.
+int pjl_GetFaxDestination(const BYTE* block, WORD index, BYTE* out);
 
 // ---- Property sheet: no sheet exists yet. The sheet context of a page window is always null;
 // the unit options are both 0 (millimetres, two inch decimals) unless a test sets them.

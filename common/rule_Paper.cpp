@@ -5,6 +5,7 @@
 
 #include "Memory.h"
 #include "StandIns.h"
+#include "jmon_Record.h"
 #include "stamp_Store.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"

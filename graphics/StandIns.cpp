@@ -172,12 +172,6 @@ BOOL pdev_RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG
     return refuse<BOOL>();
 }
 
-// The job-monitor client.
-int qmv_Uninitialize(void* handle)
-{
-    return static_cast<int>(record("qmv_Uninitialize", handle));
-}
-
 // Decomposer bridge.
 int hbb_Start(PdevState* pdev)
 {

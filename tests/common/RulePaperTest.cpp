@@ -13,6 +13,7 @@
 #include "Registry.h"
 #include "StandIns.h"
 #include "StampSeed.h"
+#include "support/QmvInstall.h"
 #include "cfg_Model.h"
 #include "System.h"
 #include "rule_Conflict.h"
@@ -127,11 +128,11 @@ protected:
         ASSERT_TRUE(model->ok());
         printer = std::make_unique<Printer>(u"Rule Stamps", DddModels::get().path("special.ddd"));
         PLT_ClearRegistry();
-        StandIns_SetMonitorAvailable(0);
+        uninstallQmv();
     }
     void TearDown() override
     {
-        StandIns_SetMonitorAvailable(0);
+        uninstallQmv();
         PLT_ClearRegistry();
         PLT_UnregisterComClasses();
     }
@@ -199,7 +200,7 @@ TEST_F(RuleChecks, SpecialChecksOfSingleItems)
          {}, {}},
         {"Item1333EnforcedItem334", 1333, false, 0, nullptr, 0, 15, {334}, {1321, 298}},
         {"Item1333WithMonitor", 1333, true, 1,
-         [](RuleModel& m) { m.set(1321, 1), StandIns_SetMonitorAvailable(1), setText(m, 1857, u"job"); }, 0, 3,
+         [](RuleModel& m) { m.set(1321, 1), installQmv(ZQMV_PATH), setText(m, 1857, u"job"); }, 0, 3,
          {1321, 298}, {1321, 298}},
         {"Item1333WithoutMonitor", 1333, true, 1, [](RuleModel& m) { m.set(1321, 1); }, 0, 99, {}, {}},
         {"Item5163ComponentAbsent", 5163, false, 0, [](RuleModel& m) { m.set(5186, 1); }, 0, 99, {}, {}},
@@ -215,7 +216,7 @@ TEST_F(RuleChecks, SpecialChecksOfSingleItems)
         std::fill(m.devmode.begin(), m.devmode.end(), 0);
         std::fill(m.printerData.begin(), m.printerData.end(), 0);
         ASSERT_TRUE(seedStamps({}));
-        StandIns_SetMonitorAvailable(0);
+        uninstallQmv();
         m.context.special1 = std::string(row.name) == "Item1333EnforcedItem334" ? special1 : nullptr;
         if (row.setup)
             row.setup(m);

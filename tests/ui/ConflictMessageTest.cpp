@@ -18,6 +18,7 @@
 #include "rule_Messages.h"
 #include "support/DriverFolder.h"
 #include "StampSeed.h"
+#include "support/QmvInstall.h"
 #include "support/FreshProcess.h"
 #include "support/GuardedBytes.h"
 #include "support/PaperModel.h"
@@ -504,7 +505,7 @@ TEST_F(ConflictMessageTest, RelationsProposeClearingOrSwitchingOffTheDependentIt
     // Item 1333 switched on while the job monitor is on: item 1321 is to be switched off.
     ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 297, DDM_TYPE_STRING, 2, u""), 0);
     ASSERT_EQ(ddm_SetItemNumber(1321, devmode, printerData, 1), DMA_OK);
-    StandIns_SetMonitorAvailable(1);
+    installQmv(ZQMV_PATH);
     const LONG one = 1;
     const RuleItem stamp{1333, DDM_TYPE_BOOL, &one};
     const WORD answer = rule_CheckItemRelations(printer, &settings, &stamp, &relations);
@@ -515,7 +516,7 @@ TEST_F(ConflictMessageTest, RelationsProposeClearingOrSwitchingOffTheDependentIt
     EXPECT_EQ(std::u16string(relations.before), u"Job monitor: On\n");
     EXPECT_EQ(std::u16string(relations.after), u"Job monitor: Off\n");
     rule_FreeRelations(&relations);
-    StandIns_SetMonitorAvailable(0);
+    uninstallQmv();
     // Items without relations fail.
     const RuleItem other{12, DDM_TYPE_SHORT, &envelope};
     EXPECT_EQ(rule_CheckItemRelations(printer, &settings, &other, &relations), 1);
@@ -581,10 +582,10 @@ TEST_F(ConflictMessageTest, RelationsOfTheStampSwitchAndTheJobMonitor)
     // Item 1321 switched on with 1333 set: only while the job monitor is enabled.
     const LONG one = 1, zero = 0;
     const RuleItem monitor{1321, DDM_TYPE_BOOL, &one};
-    StandIns_SetMonitorAvailable(0);
+    uninstallQmv();
     ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitor, &relations), 0);
     EXPECT_EQ(relations.count, 0);
-    StandIns_SetMonitorAvailable(1);
+    installQmv(ZQMV_PATH);
     ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitor, &relations), 0);
     ASSERT_EQ(relations.count, 1);
     EXPECT_EQ(relations.proposals[0].id, 1333);
@@ -592,7 +593,7 @@ TEST_F(ConflictMessageTest, RelationsOfTheStampSwitchAndTheJobMonitor)
     const RuleItem monitorOff{1321, DDM_TYPE_BOOL, &zero};
     ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitorOff, &relations), 0);
     EXPECT_EQ(relations.count, 0);
-    StandIns_SetMonitorAvailable(0);
+    uninstallQmv();
     // Item 1333 switched on with a text in 1857: the three texts are to be cleared.
     ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 1857, DDM_TYPE_STRING, 8, u"Job"), 0);
     const RuleItem switchOn{1333, DDM_TYPE_BOOL, &one};
