@@ -2,6 +2,7 @@
 // the block and the model, and files beside the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,14 +20,31 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-size_t offsetOf(WORD id)
+struct Field {
+    size_t offset;
+    size_t capacity;
+};
+
+Field fieldOf(WORD id)
 {
     ULONGLONG offset = 0;
+    DWORD capacity = 0;
     Bytes devmode(DDM_DEVMODE_SIZE), block(DDM_PRINTERDATA_SIZE);
-    EXPECT_EQ(dma_FindItem(id, nullptr, nullptr, nullptr, nullptr, devmode.data(), block.data(), nullptr, &offset, nullptr),
+    EXPECT_EQ(dma_FindItem(id, nullptr, nullptr, nullptr, &capacity, devmode.data(), block.data(), nullptr, &offset,
+                           nullptr),
               DMA_OK);
-    return static_cast<size_t>(offset);
+    return {static_cast<size_t>(offset), capacity};
 }
+
+size_t offsetOf(WORD id)
+{
+    return fieldOf(id).offset;
+}
+
+// The user-section texts the stored-block test writes, each ending inside its field.
+constexpr WORD kUserTexts[] = {0x1409, 0x140A, 0x141B, 0x1427, 0x141E, 0x141C, 0x1429, 0x142F,
+                               0x143C, 0x143E, 0x1436, 0x1437, 0x1438, 0x1440, 0x1441};
+constexpr size_t kUserTextBytes = 6;  // "T", a letter and the terminator
 
 // A stored block of the given version and layout, the Special1 item 4099 off; bytes elsewhere a
 // pattern.
@@ -37,8 +55,7 @@ Bytes storedBlock(uint16_t version, uint16_t layout, unsigned seed)
     std::memcpy(&out[4], &layout, 2);
     EXPECT_EQ(ddm_SetItemNumber(4099, nullptr, out.data(), 0), DMA_OK);
     // The texts of the user sections end inside their fields, as the value core writes them.
-    for (WORD id : {0x1409, 0x140A, 0x141B, 0x1427, 0x141E, 0x141C, 0x1429, 0x142F, 0x143C, 0x143E, 0x1436, 0x1437,
-                    0x1438, 0x1440, 0x1441}) {
+    for (WORD id : kUserTexts) {
         const std::u16string t = u"T" + std::u16string(1, char16_t(u'a' + id % 26));
         std::memcpy(&out[offsetOf(id)], t.c_str(), (t.size() + 1) * 2);
     }
@@ -193,8 +210,15 @@ TEST_F(PrinterBlockTest, StoringPutsTheModelDefaultsInTheUserSections)
     Bytes stored(DDM_PRINTERDATA_SIZE);
     ASSERT_EQ(reg_ReadPrinterDataBlob(printer.handle, kRegBlobPrinterData, stored.data(), &size), 1);
     // The four items with model defaults, worked from the model: "Model Owner" with its NUL, 321,
-    // 9 and 4; every other byte as the caller's block had it.
+    // 9 and 4. The record's texts go back through the value core, which clears a field behind its
+    // text; every other byte as the caller's block had it.
     Bytes expected = caller;
+    for (WORD id : kUserTexts) {
+        if (!reg_IsUserSettingItem(id))
+            continue;
+        const Field f = fieldOf(id);
+        std::fill(expected.begin() + f.offset + kUserTextBytes, expected.begin() + f.offset + f.capacity, 0);
+    }
     const std::u16string owner = u"Model Owner";
     std::memcpy(&expected[offsetOf(0x1409)], owner.c_str(), (owner.size() + 1) * 2);
     const uint16_t n = 321;
