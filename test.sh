@@ -31,7 +31,7 @@ stage "install"
 
 packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
           libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3 qpdf poppler-utils
-          clang libclang-rt-14-dev ccache libmd-dev fonts-dejavu-extra)
+          clang libclang-rt-14-dev ccache libmd-dev fonts-dejavu-extra libcairo2-dev pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -103,15 +103,16 @@ if ls build-asan/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 # What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
 # keeps the build short), each for a bounded time: the model-file loader seeded with the test
 # models; the constraint check and the device capabilities; the accessor's document-property split, user-setting record and stored-text decoding;
+# the printer-data block readers; the settings migration seeded with old layouts;
 # the decomposer's targets with their corpora from tests/fuzz/corpus. A finding is written under
 # build-fuzz/ and fails the run.
 stage "fuzz build"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
   -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
-accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz)
+accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz printerdatablocks_fuzz)
 fuzzers=(hb_script_fuzz image_record_fuzz glyph_blob_fuzz ovra_decoder_fuzz icc_profile_fuzz)
-cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz model_cfg_fuzz devmode_merge_fuzz rule_check_fuzz capabilities_fuzz \
+cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz model_cfg_fuzz devmode_merge_fuzz rule_check_fuzz capabilities_fuzz migration_fuzz \
   test_model_full test_model_old \
   "${accessor_fuzzers[@]}" "${fuzzers[@]}"
 stage "fuzzing"
@@ -127,7 +128,9 @@ rm -rf build-fuzz/corpus-merge && python3 tests/fuzz/DevmodeMergeSeeds.py build-
 $fuzz devmode_merge_fuzz 6 700 build-fuzz/corpus-merge
 $fuzz rule_check_fuzz 6 450
 $fuzz capabilities_fuzz 6 1800
-declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40
+rm -rf build-fuzz/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-fuzz/corpus-migration
+$fuzz migration_fuzz 6 1300 build-fuzz/corpus-migration
+declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150)
 for f in "${accessor_fuzzers[@]}"; do

@@ -1,17 +1,18 @@
 #include "ddm_Convert.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "LastError.h"
 #include "Memory.h"
 #include "Spooler.h"
-#include "StandIns.h"
 #include "reg_PrinterBlock.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Merge.h"
 #include "ddm_Value.h"
+#include "upg_Devmode.h"
 #include "util_Spooler.h"
 
 namespace {
@@ -72,7 +73,11 @@ int ddm_ConvertDevmode(LPCWSTR printerName, DdmContext* context, const BYTE* inp
         return defaultDevmode(printerName, context, output);
     if (input == nullptr)
         return -2;
-    switch (upg_ClassifyDevmode(input, output, printerName, context)) {
+    // The input's own claim bounds what is read of it.
+    WORD inputSize = 0, inputExtra = 0;
+    std::memcpy(&inputSize, input + offsetof(DEVMODEW, dmSize), sizeof inputSize);
+    std::memcpy(&inputExtra, input + offsetof(DEVMODEW, dmDriverExtra), sizeof inputExtra);
+    switch (upg_ClassifyDevmode(input, DWORD(inputSize) + inputExtra, output, printerName, context)) {
     case 0: return 1;
     case 1: return 2;
     case 2: return 3;

@@ -9,13 +9,14 @@
 #include "Memory.h"
 #include "Path.h"
 #include "Spooler.h"
-#include "StandIns.h"
+#include "pjl_Fax.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
 #include "qmv_Client.h"
 #include "reg_PrinterData.h"
 #include "util_Spooler.h"
+#include "util_Time.h"
 #include "util_User.h"
 
 namespace {
@@ -307,9 +308,10 @@ void* jmon_BuildJobRecord(const JobMonitorRequest* request, char jobId[kJmonIdBy
     std::string typeText;
     bool ok = describe(r, fax, &job.jobType, &typeText);
     if (ok && fax) {
-        BYTE record[kRegFaxRecordSize];
+        DmaRecord5 destination{};
+        const BYTE* record = reinterpret_cast<const BYTE*>(&destination);
         std::string name, numberText;
-        ok = pjl_GetFaxDestination(r.faxBlock, r.destinationIndex, record) == 1 && faxName(r, record, &name) &&
+        ok = pjl_GetFaxDestination(r.faxBlock, r.destinationIndex, &destination) == 1 && faxName(r, record, &name) &&
              faxNumber(r, record, &numberText);
         if (ok) {
             putField(texts + kFaxNameAt, kFaxLimit + 1, name);
@@ -366,8 +368,9 @@ int jmon_SendJobRecord(void** client, char jobId[kJmonIdBytes], const JobMonitor
     std::memset(jobId, 0, kJmonIdBytes);
     std::memcpy(jobId, combined.c_str(), combined.size() + 1);
 
-    struct tm local{};
-    const LONGLONG now = pjl_RefreshTimeSnapshot(job->jobType == 5 ? &local : nullptr);
+    const UtilTimeSnapshot snapshot = util_RefreshTimeSnapshot();
+    const struct tm& local = snapshot.local;
+    const LONGLONG now = snapshot.seconds;
     DWORD delay = 0;
     if (job->jobType == 5) {
         const int current = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;

@@ -8,13 +8,13 @@
 #include "Memory.h"
 #include "Path.h"
 #include "Registry.h"
-#include "StandIns.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "DMA_ValueCore.h"
 #include "ddm_Value.h"
 #include "reg_PaperMargins.h"
 #include "reg_UserRegistry.h"
+#include "upg_Devmode.h"
 
 namespace {
 

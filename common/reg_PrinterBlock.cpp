@@ -7,12 +7,12 @@
 #include "Path.h"
 #include "Registry.h"
 #include "Spooler.h"
-#include "StandIns.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
 #include "reg_PrinterData.h"
+#include "upg_PrinterData.h"
 #include "reg_UserRegistry.h"
 #include "reg_UserSettings.h"
 #include "util_Spooler.h"
@@ -40,9 +40,8 @@ FullAccess openFullAccess(HANDLE printer)
     auto* info = static_cast<PRINTER_INFO_1W*>(util_GetPrinterInfo(printer, 1));
     if (info == nullptr)
         return access;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE own = nullptr;
-    if (info->pName != nullptr && OpenPrinterW(info->pName, &own, &defaults)) {
+    HANDLE own = util_OpenPrinterAllAccess(info->pName);
+    if (own != nullptr) {
         access.handle = own;
         access.owned = true;
         access.mayCreateId = true;
@@ -176,9 +175,8 @@ int reg_SetUserModeDriverName(HANDLE printer)
         return 0;
     auto* info = static_cast<PRINTER_INFO_1W*>(util_GetPrinterInfo(printer, 1));
     int ok = 0;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE own = nullptr;
-    if (info != nullptr && info->pName != nullptr && OpenPrinterW(info->pName, &own, &defaults)) {
+    HANDLE own = info != nullptr ? util_OpenPrinterAllAccess(info->pName) : nullptr;
+    if (own != nullptr) {
         const DWORD bytes = static_cast<DWORD>((PLT_WideView(name).size() + 1) * sizeof(WCHAR));
         ok = SetPrinterDataW(own, const_cast<LPWSTR>(kUserModeDriverValue), REG_SZ, reinterpret_cast<BYTE*>(name),
                              bytes) == ERROR_SUCCESS;

@@ -9,7 +9,7 @@
 #include "Memory.h"
 #include "Path.h"
 #include "Registry.h"
-#include "WindowTable.h"
+#include "Window.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "reg_UserRegistry.h"

@@ -38,3 +38,14 @@ void* util_GetPrinterDriverInfo(HANDLE printer, DWORD level)
         return GetPrinterDriverW(printer, nullptr, level, buffer, size, needed) != FALSE;
     });
 }
+
+HANDLE util_OpenPrinterAllAccess(LPCWSTR name)
+{
+    if (name == nullptr)
+        return nullptr;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(name), &printer, &defaults))
+        return nullptr;
+    return printer;
+}

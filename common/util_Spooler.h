@@ -7,3 +7,6 @@
 void* util_GetPrinterInfo(HANDLE printer, DWORD level);
 // The same for GetPrinterDriverW (the default environment).
 void* util_GetPrinterDriverInfo(HANDLE printer, DWORD level);
+// The printer opened by its name with PRINTER_ALL_ACCESS; null (the spooler's last error kept)
+// when it cannot be.
+[[nodiscard]] HANDLE util_OpenPrinterAllAccess(LPCWSTR name);

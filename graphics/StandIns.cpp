@@ -12,6 +12,7 @@
 #include "LastError.h"
 #include "Memory.h"
 #include "pdev_Entry.h"
+#include "pdev_Pdev.h"
 
 namespace {
 
@@ -97,31 +98,7 @@ long StandIns_LiveAllocBlocks()
     return liveAllocBlocks;
 }
 
-// PDEV lifecycle, documents, escapes, device fonts, text and brushes.
-DHPDEV pdev_EnablePdev(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG*, ULONG, DEVINFO*, HDEV, LPWSTR, HANDLE)
-{
-    return refuse<DHPDEV>();
-}
-void pdev_CompletePdev(DHPDEV, HDEV)
-{
-    SetLastError(ERROR_INVALID_PARAMETER);
-}
-BOOL pdev_ResetPdev(DHPDEV, DHPDEV)
-{
-    return refuse<BOOL>();
-}
-HSURF pdev_EnableSurface(DHPDEV)
-{
-    return refuse<HSURF>();
-}
-void pdev_DisableSurface(DHPDEV)
-{
-    SetLastError(ERROR_INVALID_PARAMETER);
-}
-void pdev_DisablePdev(DHPDEV)
-{
-    SetLastError(ERROR_INVALID_PARAMETER);
-}
+// Documents, escapes, device fonts, text and brushes.
 BOOL pdev_StartDoc(SURFOBJ*, LPWSTR, DWORD)
 {
     return refuse<BOOL>();
@@ -170,6 +147,45 @@ BOOL pdev_TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOB
 BOOL pdev_RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
 {
     return refuse<BOOL>();
+}
+
+// The PDEV's device fonts, sub-function escapes and the end of its document state.
+int pdev_LoadDeviceFonts(PdevState* pdev)
+{
+    return static_cast<int>(record("pdev_LoadDeviceFonts", pdev));
+}
+
+void pdev_InitSubEscapeState(PdevState* pdev)
+{
+    record("pdev_InitSubEscapeState", pdev);
+}
+
+// The double's channels are GlobalAlloc blocks; the job objects go to their own destroyers.
+int pdev_FinishDoc(PdevState* pdev)
+{
+    const int answer = static_cast<int>(record("pdev_FinishDoc", pdev));
+    if (pdev == nullptr)
+        return answer;
+    if (pdev->channel != nullptr)
+        GlobalFree(pdev->channel);
+    pdev->channel = nullptr;
+    DrawingObjects& d = pdev->drawing;
+    if (d.filter != nullptr)
+        gsf_Destroy(d.filter);
+    if (d.imageQueue != nullptr || d.imageList != nullptr)
+        xlt_DestroyImageQueue(d.imageQueue, d.imageList);
+    if (d.encoderState != nullptr)
+        ienc_FreeState(d.encoderState);
+    if (d.colourRecord != nullptr)
+        clr_Destroy(d.colourRecord);
+    if (d.rotationBuffer != nullptr)
+        ienc_FreeRotationBuffer(d.rotationBuffer);
+    d = DrawingObjects{};
+    if (pdev->jobInfo != nullptr)
+        GlobalFree(pdev->jobInfo);
+    pdev->jobInfo = nullptr;
+    pdev->jobState.jobFlags = 0;
+    return answer;
 }
 
 // Decomposer bridge.

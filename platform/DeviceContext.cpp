@@ -227,6 +227,43 @@ COLORREF GetTextColor(HDC dc)
     return context != nullptr ? context->textColour : CLR_INVALID;
 }
 
+bool GDI_TargetOf(const GdiContext& context, const GdiBitmap& bitmap, GdiTarget* target)
+{
+    if (context.window == nullptr) {
+        *target = {0, 0, bitmap.width, bitmap.height, 0, 0, bitmap.width, bitmap.height, 0};
+        return true;
+    }
+    *target = {context.area[0], context.area[1], context.area[2], context.area[3], context.clip[0],
+               context.clip[1], context.clip[2], context.clip[3], context.mirrored};
+    // The clip never reaches past the surface.
+    target->clipLeft = target->clipLeft < 0 ? 0 : target->clipLeft;
+    target->clipTop = target->clipTop < 0 ? 0 : target->clipTop;
+    target->clipRight = target->clipRight > bitmap.width ? bitmap.width : target->clipRight;
+    target->clipBottom = target->clipBottom > bitmap.height ? bitmap.height : target->clipBottom;
+    return true;
+}
+
+HDC GDI_CreateWindowContext(HWND window, HGDIOBJ surface, const int32_t area[4], const int32_t clip[4], bool mirrored)
+{
+    GdiLock lock;
+    GdiObject* bitmap = GDI_LookUpObject(surface, GDI_KIND_BITMAP);
+    if (bitmap == nullptr)
+        return nullptr;
+    HDC dc = newContext(false);
+    GdiContext* context = GDI_Context(dc);
+    if (context == nullptr)
+        return nullptr;
+    context->window = window;
+    context->mirrored = mirrored ? 1 : 0;
+    for (int i = 0; i < 4; ++i) {
+        context->area[i] = area[i];
+        context->clip[i] = clip[i];
+    }
+    context->selected[GDI_SELECT_BITMAP] = surface;
+    ++bitmap->selections;
+    return dc;
+}
+
 int32_t GDI_OpenContexts()
 {
     return GDI_LiveObjects(GDI_KIND_CONTEXT);

@@ -68,7 +68,26 @@ struct GdiContext {
     int32_t memory;      // 1: a memory context (it takes bitmaps)
     COLORREF textColour;
     HGDIOBJ selected[GDI_SELECT_SLOTS];
+    // A window's context draws into its top-level window's surface: its client lies at area
+    // (surface pixels; left, top, right, bottom; a mirrored client's x runs from the right) and
+    // only clip may change. Other contexts draw anywhere in their bitmap.
+    HWND window;
+    int32_t mirrored;
+    int32_t area[4];
+    int32_t clip[4];
 };
+
+// Where a context's logical x, y land in its bitmap, and what it may touch there.
+struct GdiTarget {
+    int32_t left, top, right, bottom;  // the logical origin's frame (right: the mirrored origin)
+    int32_t clipLeft, clipTop, clipRight, clipBottom;
+    int32_t mirrored;
+};
+// For a memory context, the whole bitmap; false when the context has no bitmap to draw into.
+bool GDI_TargetOf(const GdiContext& context, const GdiBitmap& bitmap, GdiTarget* target);
+// A context on a window surface (GDI_KIND_BITMAP, 32 bits a pixel), as GetDC and BeginPaint
+// make them; DeleteDC releases it.
+HDC GDI_CreateWindowContext(HWND window, HGDIOBJ surface, const int32_t area[4], const int32_t clip[4], bool mirrored);
 
 extern "C" {
 // Only the driver name "DISPLAY" (any case) opens a context; others give null.

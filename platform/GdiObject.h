@@ -15,6 +15,7 @@ enum GdiObjectKind : uint32_t {
     GDI_KIND_BITMAP = 3,
     GDI_KIND_PALETTE = 4,
     GDI_KIND_ICON = 5,
+    GDI_KIND_BRUSH = 6,
 };
 
 // How many selection slots a context has; a kind that SelectObject takes names one of them.

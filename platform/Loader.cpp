@@ -220,6 +220,29 @@ DataLoad loadContainer(const std::string& host, std::u16string_view windowsPath,
     return DataLoad::Loaded;
 }
 
+// The library's own symbol of that name, not one of a library it depends on.
+void* ownSymbol(HMODULE module, const char* name)
+{
+    void* symbol = dlsym(module, name);
+    Dl_info info;
+    struct link_map* map = nullptr;
+    if (symbol == nullptr || dladdr1(symbol, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        static_cast<void*>(map) != module)
+        return nullptr;
+    return symbol;
+}
+
+void* ordinalEntry(HMODULE module, WORD ordinal)
+{
+    const auto* table = static_cast<const PltOrdinalExport*>(ownSymbol(module, PLT_ORDINAL_TABLE));
+    if (table == nullptr || ordinal == 0)
+        return nullptr;
+    for (; table->ordinal != 0; ++table)
+        if (table->ordinal == ordinal)
+            return table->name != nullptr ? ownSymbol(module, table->name) : nullptr;
+    return nullptr;
+}
+
 DWORD copyOut(std::u16string_view text, LPWSTR buffer, DWORD size)
 {
     if (buffer == nullptr || size == 0) {
@@ -296,7 +319,18 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    return reinterpret_cast<FARPROC>(dlsym(module, name));
+    const auto value = reinterpret_cast<uintptr_t>(name);
+    if (value < 0x10000) {
+        // An ordinal is no address to read a name from: the library's own table answers it.
+        void* found = ordinalEntry(module, static_cast<WORD>(value));
+        if (found == nullptr)
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        return reinterpret_cast<FARPROC>(found);
+    }
+    void* found = dlsym(module, name);
+    if (found == nullptr)
+        SetLastError(ERROR_PROC_NOT_FOUND);
+    return reinterpret_cast<FARPROC>(found);
 }
 
 BOOL FreeLibrary(HMODULE module)

@@ -15,10 +15,20 @@ constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x8;
 constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x20;
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE = 0x40;
 
+// A library that answers entry points by ordinal (a name value below 0x10000) exports its table
+// under this name: rows of ordinal and exported name, ended by ordinal 0.
+struct PltOrdinalExport {
+    WORD ordinal;
+    const char* name;
+};
+#define PLT_ORDINAL_TABLE "zeph_ordinal_table"
+
 extern "C" {
 HMODULE LoadLibraryA(LPCSTR name);
 HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);
+// An ordinal is looked up in the library's own ordinal table; missing, null with
+// ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 // The module's path in the driver's form; null names the program. Truncated to size - 1

@@ -1,8 +1,11 @@
 #include "Memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "LastError.h"
 
@@ -129,4 +132,116 @@ BOOL GlobalUnlock(HGLOBAL block)
 long PLT_LiveGlobalBlocks()
 {
     return liveBlocks.load();
+}
+
+namespace {
+
+// A heap is the set of its blocks; each block is a plain allocation.
+struct PltHeap {
+    uint64_t tag;
+    SIZE_T maximum;
+    SIZE_T used;
+    std::set<void*> blocks;
+};
+constexpr uint64_t kHeapTag = 0x5A48454150484541ull;
+
+std::mutex heapMutex;
+std::set<PltHeap*>& liveHeaps()
+{
+    static std::set<PltHeap*> heaps;
+    return heaps;
+}
+long failCreateIn;
+long failAllocIn;
+
+// True when the countdown reaches this call.
+bool countDown(long& counter)
+{
+    return counter > 0 && --counter == 0;
+}
+
+PltHeap* heapOf(HANDLE heap)
+{
+    auto* h = static_cast<PltHeap*>(heap);
+    return liveHeaps().count(h) != 0 ? h : nullptr;
+}
+
+}
+
+extern "C" {
+
+HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T maximumSize)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    if (countDown(failCreateIn)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto* heap = new PltHeap{kHeapTag, maximumSize, 0, {}};
+    liveHeaps().insert(heap);
+    return heap;
+}
+
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    PltHeap* h = heapOf(heap);
+    if (h == nullptr || countDown(failAllocIn) || (h->maximum != 0 && bytes > h->maximum - std::min(h->used, h->maximum))) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* block = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes == 0 ? 1 : bytes) : std::malloc(bytes == 0 ? 1 : bytes);
+    if (block == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    h->blocks.insert(block);
+    h->used += bytes;
+    return block;
+}
+
+BOOL HeapFree(HANDLE heap, DWORD, LPVOID block)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    PltHeap* h = heapOf(heap);
+    if (h == nullptr || h->blocks.erase(block) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::free(block);
+    return TRUE;
+}
+
+BOOL HeapDestroy(HANDLE heap)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    PltHeap* h = heapOf(heap);
+    if (h == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    for (void* block : h->blocks)
+        std::free(block);
+    liveHeaps().erase(h);
+    delete h;
+    return TRUE;
+}
+}
+
+long PLT_LiveHeaps()
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    return static_cast<long>(liveHeaps().size());
+}
+
+void PLT_FailHeapCreate(long nth)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    failCreateIn = nth;
+}
+
+void PLT_FailHeapAlloc(long nth)
+{
+    std::lock_guard<std::mutex> guard(heapMutex);
+    failAllocIn = nth;
 }

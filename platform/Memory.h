@@ -22,5 +22,23 @@ LPVOID GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);
 }
 
+// Private heaps: blocks of a heap end with it. A heap made with a maximum of 0 grows without
+// bound; one with a maximum refuses what would pass it.
+constexpr DWORD HEAP_ZERO_MEMORY = 0x8;
+
+extern "C" {
+HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize);
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
+// FALSE for a block that is not the heap's.
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);
+// Frees every block still in the heap. FALSE for a handle that is no live heap.
+BOOL HeapDestroy(HANDLE heap);
+}
+
 // Blocks allocated and not yet freed, for tests that look for leaks.
 long PLT_LiveGlobalBlocks();
+// Heaps created and not yet destroyed.
+long PLT_LiveHeaps();
+// Makes the nth HeapCreate or HeapAlloc from now fail once (1: the next; 0: none).
+void PLT_FailHeapCreate(long nth);
+void PLT_FailHeapAlloc(long nth);

@@ -24,6 +24,8 @@ namespace {
 std::mutex versionMutex;
 PltOsVersion currentVersion{VER_PLATFORM_WIN32_NT, 5, 1, 2600, 3};
 std::atomic<int> userCountry{1};
+std::atomic<int> localeMeasure{1};
+std::atomic<int> localeDateOrder{0};
 
 struct UserName {
     bool set = false;
@@ -184,11 +186,15 @@ BOOL VerifyVersionInfoW(OSVERSIONINFOEXW* info, DWORD typeMask, ULONGLONG condit
 int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR out, int capacity)
 {
     const int country = userCountry.load();
-    if (type != LOCALE_ICOUNTRY || country <= 0 || capacity < 0 || (capacity > 0 && out == nullptr)) {
+    const int value = type == LOCALE_ICOUNTRY   ? country
+                      : type == LOCALE_IMEASURE ? localeMeasure.load()
+                      : type == LOCALE_IDATE    ? localeDateOrder.load()
+                                                : -1;
+    if (value < 0 || country <= 0 || capacity < 0 || (capacity > 0 && out == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::string text = std::to_string(country);
+    const std::string text = std::to_string(value);
     const int needed = static_cast<int>(text.size()) + 1;
     if (capacity == 0)
         return needed;
@@ -201,6 +207,16 @@ int GetLocaleInfoW(LCID, LCTYPE type, LPWSTR out, int capacity)
     out[text.size()] = 0;
     return needed;
 }
+}
+
+void PLT_SetLocaleMeasure(int system)
+{
+    localeMeasure.store(system == 0 ? 0 : 1);
+}
+
+void PLT_SetLocaleDateOrder(int order)
+{
+    localeDateOrder.store(order >= 0 && order <= 2 ? order : 0);
 }
 
 void PLT_SetOsVersion(const PltOsVersion& version)

@@ -77,6 +77,8 @@ using LCTYPE = DWORD;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
 constexpr LCTYPE LOCALE_ICOUNTRY = 0x0005;
+constexpr LCTYPE LOCALE_IMEASURE = 0x000D;  // "0" metric, "1" U.S.
+constexpr LCTYPE LOCALE_IDATE = 0x0021;     // "0" month-day-year, "1" day-month-year, "2" year-month-day
 
 struct SYSTEMTIME {
     WORD wYear;
@@ -120,6 +122,9 @@ struct PltOsVersion {
 void PLT_SetOsVersion(const PltOsVersion& version);
 PltOsVersion PLT_GetOsVersion();
 void PLT_SetUserCountry(int countryCode);
+// What LOCALE_IMEASURE (0 or 1; U.S., 1, unless set) and LOCALE_IDATE (0 to 2; 0 unless set) answer.
+void PLT_SetLocaleMeasure(int system);
+void PLT_SetLocaleDateOrder(int order);
 // The name GetUserNameW answers: the host account's unless set; null makes the query fail.
 void PLT_SetUserName(LPCWSTR name);
 // The C run time's time(): seconds since 1970 (UTC), from the test clock when one is set (its

@@ -1,4 +1,6 @@
-// TextOut of the GDI's fonts into the DIB section selected into a memory context.
+// TextOut of the GDI's fonts into the DIB section selected into a memory context, or into the
+// 32-bit surface of a window's context, within its clip. A mirrored window's text keeps its
+// glyphs: only where the run stands is mirrored.
 #include <cmath>
 
 #include <ft2build.h>
@@ -13,20 +15,25 @@ namespace {
 // page for one column and one row of its own bitmap.
 struct Target {
     GdiBitmap* bitmap;
-    BYTE value[3];  // 1 bit per pixel: value[0] is 0 or 1; 24 bits: blue, green, red
+    BYTE value[3];  // 1 bit per pixel: value[0] is 0 or 1; 24 and 32 bits: blue, green, red
+    GdiTarget frame;
 };
 
 template <int Bits>
 void plot(const Target& t, int64_t x, int64_t y)
 {
     const GdiBitmap& b = *t.bitmap;
-    if (x < 0 || y < 0 || x >= b.width || y >= b.height)
+    if (x < t.frame.clipLeft || y < t.frame.clipTop || x >= t.frame.clipRight || y >= t.frame.clipBottom)
         return;
     const int64_t row = b.topDown ? y : b.height - 1 - y;
     BYTE* line = b.bits + row * b.stride;
     if constexpr (Bits == 1) {
         const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
         line[x >> 3] = static_cast<BYTE>(t.value[0] ? line[x >> 3] | mask : line[x >> 3] & ~mask);
+    } else if constexpr (Bits == 32) {
+        line[x * 4] = t.value[0];
+        line[x * 4 + 1] = t.value[1];
+        line[x * 4 + 2] = t.value[2];
     } else {
         line[x * 3] = t.value[0];
         line[x * 3 + 1] = t.value[1];
@@ -51,14 +58,17 @@ void draw(const Target& t, const FT_Bitmap& glyph, int64_t x0, int64_t y0, int a
 {
     if (t.bitmap->bitCount == 1)
         blit<1>(t, glyph, x0, y0, ax, ay, bx, by);
+    else if (t.bitmap->bitCount == 32)
+        blit<32>(t, glyph, x0, y0, ax, ay, bx, by);
     else
         blit<24>(t, glyph, x0, y0, ax, ay, bx, by);
 }
 
-Target targetOf(GdiBitmap* bitmap, COLORREF colour)
+Target targetOf(const GdiContext& context, GdiBitmap* bitmap, COLORREF colour)
 {
     const int r = colour & 0xFF, g = colour >> 8 & 0xFF, b = colour >> 16 & 0xFF;
-    Target t{bitmap, {static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r)}};
+    Target t{bitmap, {static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r)}, {}};
+    GDI_TargetOf(context, *bitmap, &t.frame);
     if (bitmap->bitCount == 1) {
         // The colour-table entry nearest the text colour, as GDI maps it.
         auto distance = [&](const RGBQUAD& q) {
@@ -81,7 +91,7 @@ BOOL textOut(HDC dc, int x, int y, const Char* text, int count, Decode decode)
     auto* bitmap = reinterpret_cast<GdiBitmap*>(GDI_LookUpObject(context->selected[GDI_SELECT_BITMAP], GDI_KIND_BITMAP));
     if (bitmap == nullptr || count == 0)
         return TRUE;  // a display context has no pixels to draw into
-    const Target target = targetOf(bitmap, context->textColour);
+    const Target target = targetOf(*context, bitmap, context->textColour);
 
     // The run turns counter-clockwise on the page: along (cos, -sin), down (sin, cos), y down.
     const LONG tenths = ((font->request.lfEscapement % 3600) + 3600) % 3600;
@@ -93,8 +103,20 @@ BOOL textOut(HDC dc, int x, int y, const Char* text, int count, Decode decode)
     const double c = quarter ? kCos[turns] : std::cos(angle);
     const double s = quarter ? kSin[turns] : std::sin(angle);
     const double ascent = font->metrics.tmAscent;
-    const double originX = x + ascent * s;
-    const double originY = y + ascent * c;
+    if (target.frame.mirrored) {
+        // The run ends where it would start unmirrored: measure it first.
+        double width = 0;
+        for (int i = 0; i < count;) {
+            int used = 1;
+            const uint32_t character = decode(font, text + i, count - i, &used);
+            i += used;
+            if (FT_GlyphSlot slot = PLT_LoadGlyph(font, PLT_GlyphIndex(font, character)))
+                width += PLT_Advance(font, slot);
+        }
+        x = static_cast<int>(target.frame.right - target.frame.left - x - width);
+    }
+    const double originX = target.frame.left + x + ascent * s;
+    const double originY = target.frame.top + y + ascent * c;
     const bool scalable = FT_IS_SCALABLE(font->face->ft);
     const FT_Matrix turn{std::lround(c * 65536), std::lround(-s * 65536), std::lround(s * 65536), std::lround(c * 65536)};
     // A raster face turns by whole quarters only.

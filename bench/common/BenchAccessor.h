@@ -3,7 +3,11 @@
 // once): the stand-in driver library, the accessor beside it, bound once.
 #pragma once
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "DDC_Compiler.h"
 #include "Loader.h"
 #include "Path.h"
 #include "acc_Binding.h"
@@ -23,4 +27,17 @@ inline ScratchDir& benchDriverFolder()
     }();
     (void)bound;
     return dir;
+}
+
+// A model description compiled into dir; false when it does not compile.
+inline bool benchWriteModel(ScratchDir& dir, const std::string& description)
+{
+    std::vector<DdcOutput> outputs;
+    std::string message;
+    if (!DDC_Compile(description, outputs, message))
+        return false;
+    for (const DdcOutput& out : outputs)
+        std::ofstream(dir.path(out.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchAccessor.h"
 #include "DDC_Compiler.h"
 #include "Memory.h"
 #include "Path.h"
@@ -25,8 +26,7 @@ namespace {
 struct DataBench {
     DataBench()
     {
-        std::vector<DdcOutput> outputs;
-        std::string message;
+        benchDriverFolder();  // the value core is the accessor's, bound at run time
         const std::string model = R"(
 file "rdat.ddd" { identifier "rdat" version "V:1.0.0" format 5632 model "Bench Data" chain "rdat2.ddd"
   field 33 "Software\\Zeph\\Bench\\"
@@ -34,11 +34,8 @@ file "rdat.ddd" { identifier "rdat" version "V:1.0.0" format 5632 model "Bench D
   record 14 3002 { name "n" value value 3 321 } }
 file "rdat2.ddd" { identifier "rdat2" version "V:1.0.0" format 1024 model "second" }
 )";
-        if (!DDC_Compile(model, outputs, message))
+        if (!benchWriteModel(dir, model))
             return;
-        for (const DdcOutput& out : outputs)
-            std::ofstream(dir.path(out.name), std::ios::binary)
-                .write(reinterpret_cast<const char*>(out.bytes.data()), static_cast<std::streamsize>(out.bytes.size()));
         std::ofstream(dir.path("rdat2.cfg")) << "[Bench_Data]\nOption_HardDisk.default=on\n";
         PltPrinter p;
         p.name = u"Data bench";

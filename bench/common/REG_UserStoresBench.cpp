@@ -11,11 +11,11 @@
 #include "Path.h"
 #include "Registry.h"
 #include "Spooler.h"
-#include "WindowTable.h"
 #include "ddm_Context.h"
 #include "reg_PaperMargins.h"
 #include "reg_TempFileRecords.h"
 #include "stamp_Store.h"
+#include "support/PlainWindow.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -38,14 +38,14 @@ struct StoresBench {
             ready = stamp_Save(printer, &record, context) == kStampOk;
         }
         const auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x7000));
-        window = PLT_CreateTestWindow(nullptr, instance);
+        window = PlainWindow(nullptr, instance);
         for (int i = 0; ready && i < 100; ++i) {
             const std::string file = base.dir.path("doc" + std::to_string(i) + ".tmp");
             std::ofstream(file) << "settings";
             ready = reg_AddVorezoZidTempEntry(kTempKey, PLT_HostPathToWindows(file).c_str(), window, instance) == 1;
         }
     }
-    ~StoresBench() { PLT_DestroyTestWindow(window); }
+    ~StoresBench() { DestroyWindow(window); }
     BenchPrinter base{u"Stores bench", R"(
 file "ustore.ddd" { identifier "ustore" version "V:1.0.0" format 5632 model "Bench Stores" chain "ustore2.ddd"
   field 30 "Software\\Zeph\\Stores\\"

@@ -27,6 +27,38 @@ std::set<void*>& liveBlocks()
     return blocks;
 }
 
+// What the engine keeps of a surface it made.
+struct EngineSurface {
+    DHSURF driverSurface;
+    SIZEL size;
+    ULONG format;
+    HDEV device;
+    FLONG hooks;
+};
+
+struct EnginePalette {
+    ULONG mode;
+};
+
+std::set<void*>& liveSurfaces()
+{
+    static std::set<void*> surfaces;
+    return surfaces;
+}
+
+std::set<void*>& livePalettes()
+{
+    static std::set<void*> palettes;
+    return palettes;
+}
+
+long strayDeletes;
+
+bool fails(DdiService service)
+{
+    return failing[static_cast<int>(service)];
+}
+
 void note(DdiService service, intptr_t a, intptr_t b, intptr_t c, const void* result)
 {
     requests().push_back({service, {a, b, c}, result});
@@ -127,4 +159,88 @@ long DDI_StrayFrees()
 {
     std::lock_guard<std::mutex> guard(engineMutex);
     return strayFrees;
+}
+
+extern "C" HSURF EngCreateDeviceSurface(DHSURF driverSurface, SIZEL size, ULONG format)
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    EngineSurface* surface = nullptr;
+    if (!fails(DdiService::CreateDeviceSurface) && size.cx > 0 && size.cy > 0) {
+        surface = new (std::nothrow) EngineSurface{driverSurface, size, format, nullptr, 0};
+        if (surface != nullptr)
+            liveSurfaces().insert(surface);
+    }
+    note(DdiService::CreateDeviceSurface, reinterpret_cast<intptr_t>(driverSurface),
+         static_cast<intptr_t>((static_cast<uint64_t>(static_cast<uint32_t>(size.cx)) << 32) |
+                               static_cast<uint32_t>(size.cy)),
+         format, surface);
+    return surface;
+}
+
+extern "C" BOOL EngAssociateSurface(HSURF surface, HDEV device, FLONG hooks)
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    note(DdiService::AssociateSurface, reinterpret_cast<intptr_t>(surface), reinterpret_cast<intptr_t>(device), hooks,
+         surface);
+    if (fails(DdiService::AssociateSurface) || liveSurfaces().count(surface) == 0)
+        return FALSE;
+    auto* s = static_cast<EngineSurface*>(surface);
+    s->device = device;
+    s->hooks = hooks;
+    return TRUE;
+}
+
+extern "C" BOOL EngDeleteSurface(HSURF surface)
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    note(DdiService::DeleteSurface, reinterpret_cast<intptr_t>(surface), 0, 0, surface);
+    if (liveSurfaces().erase(surface) == 0) {
+        ++strayDeletes;
+        return FALSE;
+    }
+    delete static_cast<EngineSurface*>(surface);
+    return TRUE;
+}
+
+extern "C" HPALETTE EngCreatePalette(ULONG mode, ULONG count, ULONG* colours, FLONG, FLONG, FLONG)
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    EnginePalette* palette = nullptr;
+    if (!fails(DdiService::CreatePalette)) {
+        palette = new (std::nothrow) EnginePalette{mode};
+        if (palette != nullptr)
+            livePalettes().insert(palette);
+    }
+    note(DdiService::CreatePalette, mode, count, reinterpret_cast<intptr_t>(colours), palette);
+    return palette;
+}
+
+extern "C" BOOL EngDeletePalette(HPALETTE palette)
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    note(DdiService::DeletePalette, reinterpret_cast<intptr_t>(palette), 0, 0, palette);
+    if (livePalettes().erase(palette) == 0) {
+        ++strayDeletes;
+        return FALSE;
+    }
+    delete static_cast<EnginePalette*>(palette);
+    return TRUE;
+}
+
+long DDI_LiveSurfaces()
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    return static_cast<long>(liveSurfaces().size());
+}
+
+long DDI_LivePalettes()
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    return static_cast<long>(livePalettes().size());
+}
+
+long DDI_StrayDeletes()
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    return strayDeletes;
 }

@@ -14,9 +14,28 @@ extern "C" {
 FD_GLYPHSET* EngComputeGlyphSet(INT codePage, INT firstChar, INT count);
 // Frees an engine block; anything else is counted as a stray free and left alone.
 void EngFreeMem(void* block);
+
+// A device-managed surface of size in the format; the driver's handle is kept with it.
+HSURF EngCreateDeviceSurface(DHSURF driverSurface, SIZEL size, ULONG format);
+// Ties a surface to the device with the drawing calls the driver hooks. FALSE for a surface the
+// engine did not make.
+BOOL EngAssociateSurface(HSURF surface, HDEV device, FLONG hooks);
+BOOL EngDeleteSurface(HSURF surface);
+// A palette in the mode (PAL_BGR and the other fixed modes need no colours).
+HPALETTE EngCreatePalette(ULONG mode, ULONG count, ULONG* colours, FLONG red, FLONG green, FLONG blue);
+BOOL EngDeletePalette(HPALETTE palette);
 }
 
-enum class DdiService : uint8_t { ComputeGlyphSet, FreeMem, Count };
+enum class DdiService : uint8_t {
+    ComputeGlyphSet,
+    FreeMem,
+    CreateDeviceSurface, // arguments: driver surface, width << 32 | height, format
+    AssociateSurface,    // surface, device, hooks
+    DeleteSurface,       // surface
+    CreatePalette,       // mode, count, colours
+    DeletePalette,       // palette
+    Count
+};
 
 struct DdiRequest {
     DdiService service;
@@ -33,3 +52,7 @@ void DDI_ClearRequests();
 // back already).
 long DDI_LiveEngineBlocks();
 long DDI_StrayFrees();
+// Surfaces and palettes made and not yet deleted; deletes of ones the engine never made.
+long DDI_LiveSurfaces();
+long DDI_LivePalettes();
+long DDI_StrayDeletes();

@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "DevMode.h"
+#include "Gdi.h"
+#include "GdiPicture.h"
 #include "Spooler.h"
 #include "WinTypes.h"
 
@@ -52,7 +54,129 @@ struct LINEATTRS;
 struct COLORADJUSTMENT;
 struct GLYPHDATA;
 struct IFIMETRICS;
-struct DEVINFO;
+
+// A chromaticity: x, y and luminance Y in units of 1/10000.
+struct CIECHROMA {
+    LONG x;
+    LONG y;
+    LONG Y;
+};
+
+// The device's inks and primaries as halftoning sees them.
+struct COLORINFO {
+    CIECHROMA Red;
+    CIECHROMA Green;
+    CIECHROMA Blue;
+    CIECHROMA Cyan;
+    CIECHROMA Magenta;
+    CIECHROMA Yellow;
+    CIECHROMA AlignmentWhite;
+    LONG RedGamma;
+    LONG GreenGamma;
+    LONG BlueGamma;
+    LONG MagentaInCyanDye;
+    LONG YellowInCyanDye;
+    LONG CyanInMagentaDye;
+    LONG YellowInMagentaDye;
+    LONG CyanInYellowDye;
+    LONG MagentaInYellowDye;
+};
+static_assert(sizeof(CIECHROMA) == 12 && sizeof(COLORINFO) == 120);
+
+// What DrvEnablePDEV tells the engine of the device.
+struct GDIINFO {
+    ULONG ulVersion;
+    ULONG ulTechnology;
+    ULONG ulHorzSize;
+    ULONG ulVertSize;
+    ULONG ulHorzRes;
+    ULONG ulVertRes;
+    ULONG cBitsPixel;
+    ULONG cPlanes;
+    ULONG ulNumColors;
+    ULONG flRaster;
+    ULONG ulLogPixelsX;
+    ULONG ulLogPixelsY;
+    ULONG flTextCaps;
+    ULONG ulDACRed;
+    ULONG ulDACGreen;
+    ULONG ulDACBlue;
+    ULONG ulAspectX;
+    ULONG ulAspectY;
+    ULONG ulAspectXY;
+    LONG xStyleStep;
+    LONG yStyleStep;
+    LONG denStyleStep;
+    POINTL ptlPhysOffset;
+    SIZEL szlPhysSize;
+    ULONG ulNumPalReg;
+    COLORINFO ciDevice;
+    ULONG ulDevicePelsDPI;
+    ULONG ulPrimaryOrder;
+    ULONG ulHTPatternSize;
+    ULONG ulHTOutputFormat;
+    ULONG flHTFlags;
+    ULONG ulVRefresh;
+    ULONG ulBltAlignment;
+    ULONG ulPanningHorzRes;
+    ULONG ulPanningVertRes;
+    ULONG xPanningAlignment;
+    ULONG yPanningAlignment;
+    ULONG cxHTPat;
+    ULONG cyHTPat;
+    BYTE* pHTPatA;
+    BYTE* pHTPatB;
+    BYTE* pHTPatC;
+    ULONG flShadeBlend;
+    ULONG ulPhysicalPixelCharacteristics;
+    ULONG ulPhysicalPixelGamma;
+};
+
+// The device's drawing abilities, default fonts and palette.
+struct DEVINFO {
+    FLONG flGraphicsCaps;
+    LOGFONTW lfDefaultFont;
+    LOGFONTW lfAnsiVarFont;
+    LOGFONTW lfAnsiFixFont;
+    ULONG cFonts;
+    ULONG iDitherFormat;
+    USHORT cxDither;
+    USHORT cyDither;
+    HPALETTE hpalDefault;
+    FLONG flGraphicsCaps2;
+};
+
+static_assert(offsetof(GDIINFO, ptlPhysOffset) == 88 && offsetof(GDIINFO, ciDevice) == 108);
+static_assert(offsetof(GDIINFO, ulHTPatternSize) == 236 && offsetof(GDIINFO, flHTFlags) == 244);
+static_assert(offsetof(DEVINFO, lfAnsiFixFont) == 188 && offsetof(DEVINFO, cFonts) == 280);
+static_assert(offsetof(DEVINFO, cxDither) == 288);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(GDIINFO) == 320 && offsetof(GDIINFO, pHTPatA) == 280);
+static_assert(sizeof(DEVINFO) == 312 && offsetof(DEVINFO, hpalDefault) == 296);
+#endif
+
+constexpr ULONG DT_RASPRINTER = 2;
+constexpr ULONG HT_FLAG_HAS_BLACK_DYE = 0x2;
+constexpr ULONG HT_PATSIZE_2x2 = 0; // sizes 2x2, 2x2M, 4x4, 4x4M ... 16x16M count up from here
+constexpr ULONG HT_FORMAT_1BPP = 0;
+constexpr ULONG HT_FORMAT_24BPP = 5;
+constexpr FLONG GCAPS_BEZIERS = 0x1;
+constexpr FLONG GCAPS_GEOMETRICWIDE = 0x2;
+constexpr FLONG GCAPS_ALTERNATEFILL = 0x4;
+constexpr FLONG GCAPS_WINDINGFILL = 0x8;
+constexpr FLONG GCAPS_HALFTONE = 0x10;
+constexpr FLONG GCAPS_OPAQUERECT = 0x100;
+constexpr FLONG GCAPS_DONTJOURNAL = 0x2000;
+constexpr ULONG BMF_24BPP = 5;
+constexpr ULONG PAL_BGR = 0x8;
+constexpr FLONG HOOK_BITBLT = 0x1;
+constexpr FLONG HOOK_STRETCHBLT = 0x2;
+constexpr FLONG HOOK_TEXTOUT = 0x8;
+constexpr FLONG HOOK_STROKEPATH = 0x20;
+constexpr FLONG HOOK_FILLPATH = 0x40;
+constexpr FLONG HOOK_STROKEANDFILLPATH = 0x80;
+constexpr FLONG HOOK_COPYBITS = 0x400;
+constexpr FLONG HOOK_STRETCHBLTROP = 0x2000;
 
 // One row of the driver's function table.
 struct DRVFN {

@@ -11,12 +11,14 @@
 
 class Printer {
 public:
-    Printer(const std::u16string& name, const std::u16string& dataFile)
+    // refuseAllAccess: a user without the right to manage the printer.
+    Printer(const std::u16string& name, const std::u16string& dataFile, bool refuseAllAccess = false)
     {
         PltPrinter p;
         p.name = name;
         p.driverName = u"Zeph Driver";
         p.dataFile = dataFile;
+        p.refuseAllAccess = refuseAllAccess;
         PLT_AddPrinter(p);
         std::u16string copy = name;
         OpenPrinterW(copy.data(), &handle, nullptr);

@@ -15,8 +15,8 @@
 #include "Path.h"
 #include "PerUserModel.h"
 #include "Registry.h"
-#include "WindowTable.h"
 #include "reg_TempFileRecords.h"
+#include "support/PlainWindow.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -98,10 +98,10 @@ TEST_F(TempFileRecordTest, OneRecordAFileAndTopLevelWindow)
 {
     ASSERT_TRUE(perUserModel());
     PerUserPrinter printer(u"Temp Files");
-    HWND top = PLT_CreateTestWindow(nullptr, kInstance);
-    HWND page = PLT_CreateTestWindow(top, nullptr);
-    HWND other = PLT_CreateTestWindow(page, nullptr);
-    HWND second = PLT_CreateTestWindow(nullptr, kInstance);
+    HWND top = PlainWindow(nullptr, kInstance);
+    HWND page = PlainWindow(top, nullptr);
+    HWND other = PlainWindow(page, nullptr);
+    HWND second = PlainWindow(nullptr, kInstance);
     const std::u16string name = file("props.tmp", 0);
     reg_RegisterVorezoZidTempFile(printer.context, page, name.c_str());
     reg_RegisterVorezoZidTempFile(printer.context, other, name.c_str());
@@ -123,8 +123,8 @@ TEST_F(TempFileRecordTest, OneRecordAFileAndTopLevelWindow)
     got = records(key);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].owner, second);
-    PLT_DestroyTestWindow(top);
-    PLT_DestroyTestWindow(second);
+    DestroyWindow(top);
+    DestroyWindow(second);
     EXPECT_FALSE(IsWindow(other));
     EXPECT_EQ(PLT_OpenRegistryKeys(), 0);
 }
@@ -144,9 +144,9 @@ TEST_F(TempFileRecordTest, ANewRecordTakesTheFirstFreeNumber)
 
 TEST_F(TempFileRecordTest, APurgeKeepsWhatALiveSheetOwnsAndRemovesWhatIsGoneOrAWeekOld)
 {
-    HWND live = PLT_CreateTestWindow(nullptr, kInstance);
-    HWND gone = PLT_CreateTestWindow(nullptr, kInstance);
-    PLT_DestroyTestWindow(gone);
+    HWND live = PlainWindow(nullptr, kInstance);
+    HWND gone = PlainWindow(nullptr, kInstance);
+    DestroyWindow(gone);
     struct Case {
         const char* file;
         time_t daysAgo;
@@ -176,13 +176,13 @@ TEST_F(TempFileRecordTest, APurgeKeepsWhatALiveSheetOwnsAndRemovesWhatIsGoneOrAW
     EXPECT_EQ(kept, (std::vector<std::u16string>{u"DFaxInfo_1", u"DFaxInfo_3", u"DFaxInfo_6"}));
     for (const Case& c : cases)
         EXPECT_EQ(exists(c.file), c.present && c.kept) << c.file;
-    PLT_DestroyTestWindow(live);
+    DestroyWindow(live);
 }
 
 // Stale records next to each other both go: the walk starts again after each removal.
 TEST_F(TempFileRecordTest, AdjacentStaleRecordsAllGo)
 {
-    HWND live = PLT_CreateTestWindow(nullptr, kInstance);
+    HWND live = PlainWindow(nullptr, kInstance);
     for (int n = 1; n <= 5; ++n) {
         const bool stale = n == 2 || n == 3;
         const std::string name = "f" + std::to_string(n);
@@ -194,7 +194,7 @@ TEST_F(TempFileRecordTest, AdjacentStaleRecordsAllGo)
     EXPECT_FALSE(exists("f2"));
     EXPECT_FALSE(exists("f3"));
     EXPECT_TRUE(exists("f4"));
-    PLT_DestroyTestWindow(live);
+    DestroyWindow(live);
 }
 
 TEST_F(TempFileRecordTest, OnlyDFaxInfoValuesAreRecords)

@@ -75,30 +75,19 @@ std::string hex(const BYTE* bytes, size_t n)
 }
 
 class UserPrinter {
+    std::u16string name_;
+    Printer printer_;
+    Context context_;
+
 public:
-    explicit UserPrinter(const std::u16string& name, bool refuseAllAccess = false) : name_(name)
+    explicit UserPrinter(const std::u16string& name, bool refuseAllAccess = false)
+        : name_(name), printer_(name, DddModels::get().path("udat.ddd"), refuseAllAccess), context_(printer_.handle),
+          handle(printer_.handle), context(context_.context)
     {
-        PltPrinter p;
-        p.name = name;
-        p.driverName = u"Zeph Driver";
-        p.dataFile = DddModels::get().path("udat.ddd");
-        p.refuseAllAccess = refuseAllAccess;
-        PLT_AddPrinter(p);
-        std::u16string copy = name;
-        OpenPrinterW(copy.data(), &handle, nullptr);
-        context = ddm_OpenContext(handle);
-    }
-    ~UserPrinter()
-    {
-        ddm_CloseContext(context);
-        ClosePrinter(handle);
     }
     std::map<std::u16string, PltPrinterValue> data() const { return PLT_PrinterData(name_); }
-    HANDLE handle = nullptr;
-    DdmContext* context = nullptr;
-
-private:
-    std::u16string name_;
+    HANDLE handle;
+    DdmContext* context;
 };
 
 class UserRegistryTest : public ::testing::Test {
@@ -506,4 +495,110 @@ TEST_F(UserRegistryTest, FavouriteMarginsAreStoredInStoredOrder)
     RegCloseKey(key);
     ASSERT_EQ(reg_DeleteFavoriteMargins(printer.handle, printer.context, 7), 1);
     EXPECT_EQ(reg_ReadFavoriteMarginCount(printer.handle, printer.context, 7), 0u);
+}
+
+// Stored records of every version: the items an earlier version held are carried over (the
+// accessor's conversion table), its mask names the sections it carries, and the others come
+// from the model (section C of versions 1 and 2; section B of a version-4 record of mask 5).
+TEST_F(UserRegistryTest, StoredRecordsOfEveryVersionLoadWithTheirSections)
+{
+    struct Poke {
+        size_t at;
+        std::u16string text;  // written as wide text with its NUL, or
+        WORD number;          // a 16-bit number when the text is empty
+    };
+    struct Row {
+        WORD version;
+        WORD storedMask;
+        std::vector<Poke> pokes;
+        int convert;
+        WORD mask;
+        std::u16string item1409;
+        WORD item141A;
+        BYTE item142D;
+        BYTE item143F;
+        WORD item143A;
+    } rows[] = {
+        // Version 1: 0x1409 at 164, 0x141A at 224, 0x141E at 72.
+        {1, 0, {{164, u"One", 0}, {224, u"", 77}}, 0, 3, u"One", 77, 0, 4, 0},
+        {1, 0, {{164, u"One", 0}}, 1, 3, u"One", 0, 0, 4, 7},
+        // Version 2: section A from 74, 0x141A 60 bytes into it.
+        {2, 0, {{74, u"Two", 0}, {134, u"", 78}}, 0, 3, u"Two", 78, 0, 4, 0},
+        // Version 3: section A from 74, 0x142D at 624, 0x143F at 892, 0x143A at 640 kept.
+        {3, 0, {{74, u"Three", 0}, {624, u"", 33}, {892, u"", 55}, {640, u"", 2}}, 1, 7, u"Three", 0, 33, 55, 2},
+        // Version 4 with sections A and C of the user's own.
+        {4, 6, {{76, u"Four", 0}, {624, u"", 33}, {980, u"", 56}}, 0, 6, u"Four", 0, 9, 56, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version);
+        UserPrinter printer(u"Versions");
+        Bytes raw(984, 0);
+        std::memcpy(&raw[0], &row.version, 2);
+        std::memcpy(&raw[72], &row.storedMask, 2);
+        for (const Poke& poke : row.pokes) {
+            if (poke.text.empty())
+                std::memcpy(&raw[poke.at], &poke.number, 2);
+            else
+                std::memcpy(&raw[poke.at], poke.text.c_str(), (poke.text.size() + 1) * 2);
+        }
+        ASSERT_EQ(reg_SetUserValue(printer.handle, printer.context, raw.data(), 984, REG_BINARY, nullptr,
+                                   u"UserSettingInfo"),
+                  1);
+        UserSettingInfo record{};
+        ASSERT_EQ(reg_LoadUserSettingInfo(printer.handle, printer.context, &record, 7, row.convert), 1);
+        EXPECT_EQ(record.version, 4);
+        EXPECT_EQ(record.sectionMask, row.mask);
+        EXPECT_EQ(std::u16string(record.item1409), row.item1409);
+        EXPECT_EQ(record.item141A, row.item141A);
+        EXPECT_EQ(record.item142D, row.item142D);
+        EXPECT_EQ(record.item143F, row.item143F);
+        EXPECT_EQ(record.item143A, row.item143A);
+    }
+}
+
+// A preset favourite whose DEVMODE names the model otherwise (here in other case, which the
+// classification takes over) brings the presets in again for the current model: the preset keeps
+// its slot, the other preset takes a free one, the user's own favourite keeps slot and place.
+TEST_F(UserRegistryTest, PresetsReinstalledForTheCurrentModelKeepTheUsersFavourites)
+{
+    UserPrinter printer(u"Reinstall");
+    Bytes current(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(ddm_BuildDefaults(printer.context, current.data(), nullptr, u"Reinstall"), 1);
+    Bytes stale = current;
+    const char16_t* upper = u"USER PRINTER 3";
+    ASSERT_EQ(ddm_SetValue(0x103, stale.data(), nullptr, DDM_TYPE_STRING, 30, &upper), DMA_OK);
+    const DWORD own = 1, preset = 0;
+    ASSERT_EQ(reg_WriteFavorite(printer.handle, printer.context, 1, current.data(), u"Mine", u"", &own), 1);
+    ASSERT_EQ(reg_WriteFavorite(printer.handle, printer.context, 4, stale.data(), u"First", u"old", &preset), 1);
+    const WORD index[5] = {1, 4, 0, 0, 0};
+    ASSERT_EQ(reg_WriteFavoriteIndex(printer.handle, printer.context, index, 5), 1);
+
+    Bytes devmode(DDM_DEVMODE_SIZE);
+    WCHAR name[64], comment[64];
+    ASSERT_EQ(reg_ReadFavorite(printer.handle, printer.context, current.data(), nullptr, 4, devmode.data(), name,
+                               comment, 64, nullptr, 5),
+              1);
+    WORD stored[5] = {};
+    ASSERT_EQ(reg_ReadFavoriteIndex(printer.handle, printer.context, stored, 5), 1);
+    EXPECT_EQ(std::vector<WORD>(stored, stored + 5), (std::vector<WORD>{1, 4, 2, 0, 0}));
+    EXPECT_EQ(std::u16string(name), u"First");
+    EXPECT_EQ(std::u16string(comment), u"First comment");
+    ASSERT_EQ(reg_ReadFavorite(printer.handle, printer.context, current.data(), nullptr, 4, devmode.data(), nullptr,
+                               nullptr, 0, nullptr, 5),
+              1);
+    WORD type = 0;
+    DWORD size = 0;
+    DdmValueSlot model{};
+    ASSERT_EQ(ddm_GetValue(0x103, devmode.data(), nullptr, &type, &size, &model), DMA_OK);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(model.pointer)), u"User Printer 3");
+    DWORD flag = 9;
+    ASSERT_EQ(reg_ReadFavorite(printer.handle, printer.context, nullptr, nullptr, 1, nullptr, name, nullptr, 64, &flag, 0),
+              1);
+    EXPECT_EQ(std::u16string(name), u"Mine");
+    EXPECT_EQ(flag, 1u);
+    // The user's own favourite made for another model is not a preset: the read fails.
+    ASSERT_EQ(reg_WriteFavorite(printer.handle, printer.context, 1, stale.data(), nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(reg_ReadFavorite(printer.handle, printer.context, current.data(), nullptr, 1, devmode.data(), nullptr,
+                               nullptr, 0, nullptr, 5),
+              0);
 }

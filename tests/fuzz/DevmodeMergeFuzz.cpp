@@ -12,7 +12,7 @@
 
 #include "DDC_Compiler.h"
 #include "DMA_ItemTable.h"
-#include "FuzzSetup.h"
+#include "FuzzModelFolder.h"
 #include "Loader.h"
 #include "Memory.h"
 #include "Path.h"
@@ -33,43 +33,15 @@ struct Printer {
     std::vector<BYTE> printerData = std::vector<BYTE>(DDM_PRINTERDATA_SIZE);
 };
 
-bool writeFile(const std::string& path, const void* data, size_t size)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    return written;
-}
-
 // The model and its policy in a folder of their own, the driver library beside them.
 const Printer& printer()
 {
     static Printer p;
     static const bool ready = [] {
-        char pattern[] = "/tmp/zeph-mergefuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            FuzzSetupFailed("no folder for the model");
-        const std::string dir(made);
-        std::error_code error;
-        if (!std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir + "/libzephfixture.so", error))
-            FuzzSetupFailed("the driver library cannot be copied");
-        HMODULE library = LoadLibraryW(PLT_HostPathToWindows(dir + "/libzephfixture.so").c_str());
-        if (library == nullptr)
-            FuzzSetupFailed("the driver library does not load");
-        util_SetModuleHandle(library);
-        std::vector<DdcOutput> outputs;
-        std::string text;
-        if (!DDC_Compile(kPaperModel, outputs, text))
-            FuzzSetupFailed(("the model does not compile: " + text).c_str());
-        for (const DdcOutput& out : outputs)
-            if (!writeFile(dir + "/" + out.name, out.bytes.data(), out.bytes.size()))
-                FuzzSetupFailed("the model's files cannot be written");
+        const std::string dir = FuzzModelFolder("mergefuzz", kPaperModel);
         const char cfg[] = "[DME,1]\r\ncollate.merge=2\r\nbin.WindowsValue=1\r\nmedia.merge=1\r\nresolution.mode=1\r\n"
                            "color.mode=2\r\nfields.COPIES=1\r\n[default]\r\nColorMode.enforced=gray\r\n";
-        if (!writeFile(dir + "/paper2.cfg", cfg, sizeof cfg - 1))
+        if (!FuzzWriteFile(dir + "/paper2.cfg", cfg, sizeof cfg - 1))
             FuzzSetupFailed("the model's cfg cannot be written");
         PltPrinter seeded;
         seeded.name = u"Fuzz Printer";

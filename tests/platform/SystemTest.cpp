@@ -106,3 +106,24 @@ TEST(ShellFolderTest, CommonDocumentsIsASettingAndOtherFoldersAreUnknown)
     EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, path), E_FAIL);
     PLT_SetCommonDocumentsFolder(u"\\var\\tmp");
 }
+
+TEST(LocaleInfoTest, MeasureAndDateOrderAreSettings)
+{
+    struct Case {
+        int measure, dateOrder;
+        const char16_t* measureText;
+        const char16_t* dateText;
+    } cases[] = {{1, 0, u"1", u"0"}, {0, 1, u"0", u"1"}, {0, 2, u"0", u"2"}, {1, 7, u"1", u"0"}};
+    for (const Case& c : cases) {
+        PLT_SetLocaleMeasure(c.measure);
+        PLT_SetLocaleDateOrder(c.dateOrder);
+        WCHAR text[4];
+        EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, text, 4), 2);
+        EXPECT_EQ(std::u16string(text), c.measureText);
+        EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, text, 4), 2);
+        EXPECT_EQ(std::u16string(text), c.dateText);
+    }
+    PLT_SetLocaleMeasure(1);
+    PLT_SetLocaleDateOrder(0);
+    EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, 0x1234, nullptr, 0), 0) << "other queries stay refused";
+}

@@ -444,7 +444,8 @@ int32_t HBS_EndPage(HB_Session* session, int64_t value)
 
 int32_t HBS_ShowPage(HB_Session* session)
 {
-    if (session == nullptr)
+    // A page is shown once: outside a page, or shown already, there is nothing to render.
+    if (session == nullptr || session->pageInProgress != 1)
         return -1;
     IMG_Job* job = session->job;
     // The margins are painted on a best-effort basis; only the rendering decides the result.
@@ -471,8 +472,9 @@ int32_t HBS_ShowPage(HB_Session* session)
     const HB_RenderParameter& parameter = session->rndParameter[session->setA != 0 ? 0 : 1];
     session->location.secondDescriptor = parameter.words[8] != 0 ? static_cast<int32_t>(session->location.handle) : -1;
     const int32_t rc = IMG_ShowPage(job, &session->location, &parameter);
-    if (rc != 0 && session->pageInProgress != 0)
+    if (rc != 0)
         session->pageRenderFailed = 1;
+    session->pageInProgress = 2;
     return rc;
 }
 

@@ -69,7 +69,7 @@ struct HB_Session {
     uint16_t maxPageWidth;
     uint16_t maxPageHeight;
     int32_t pageFormatCode;
-    int32_t pageInProgress;             // from a started Imager page to its end
+    int32_t pageInProgress;             // 1 from a started Imager page, 2 once shown, 0 after its end
     int32_t pageRenderFailed;           // the page in progress failed to render: its end fails too
     alignas(4) uint8_t square21Params[HBS_SQUARE21_AREA];  // the Square21 mode records a plug-in copies in
 };

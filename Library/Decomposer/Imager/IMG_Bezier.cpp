@@ -90,17 +90,43 @@ void split(const IMG_Bezier& b, IMG_Bezier* left, IMG_Bezier* right)
     *right = IMG_Bezier{c, b.p3, b1, b2};
 }
 
-int32_t flattenHalf(const IMG_Bezier& half, float tolerance, IMG_PathStorage* storage)
+// Halving stops at this level, which 65,536 pieces a segment reach: a curve on any page
+// flattens within it, and one whose control points lie far apart in float never would.
+constexpr int32_t kMostLevels = 16;
+
+bool finite(IMG_Point p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The piece lies wholly on the far side of the reach: its chord stands for it. Both lie in the
+// control points' hull, so no point of a page sees a different winding.
+bool beyondReach(const IMG_Bezier& b)
+{
+    const IMG_Point p[4] = {b.p0, b.p1, b.p2, b.p3};
+    auto all = [&p](auto&& test) {
+        for (IMG_Point q : p) {
+            if (!test(q))
+                return false;
+        }
+        return true;
+    };
+    constexpr float r = IMG_REACH;
+    return all([](IMG_Point q) { return q.x > r; }) || all([](IMG_Point q) { return q.x < -r; }) ||
+           all([](IMG_Point q) { return q.y > r; }) || all([](IMG_Point q) { return q.y < -r; });
+}
+
+int32_t flattenHalf(const IMG_Bezier& half, float tolerance, IMG_PathStorage* storage, int32_t level)
 {
     IMG_Bezier left, right;
     split(half, &left, &right);
     const IMG_Point chord = mid(half.p0, half.p3);
     const double dx = static_cast<double>(chord.x) - left.p3.x;
     const double dy = static_cast<double>(chord.y) - left.p3.y;
-    if (std::sqrt(dx * dx + dy * dy) > tolerance) {
-        if (flattenHalf(left, tolerance, storage) != 0)
+    if (std::sqrt(dx * dx + dy * dy) > tolerance && level + 1 < kMostLevels && !beyondReach(half)) {
+        if (flattenHalf(left, tolerance, storage, level + 1) != 0)
             return -1;
-        return flattenHalf(right, tolerance, storage);
+        return flattenHalf(right, tolerance, storage, level + 1);
     }
     if (IMG_PathStorage_AppendPoint(storage, &left.p3) != 0)
         return -1;
@@ -287,13 +313,14 @@ void IMG_Arc_EllipseToBeziers(double rx, double ry, double start, double end, IM
 
 int32_t IMG_Bezier_Flatten(const IMG_Bezier* bezier, float tolerance, IMG_PathStorage* storage, int32_t flags)
 {
-    if (bezier == nullptr || storage == nullptr)
+    if (bezier == nullptr || storage == nullptr || !finite(bezier->p0) || !finite(bezier->p1) ||
+        !finite(bezier->p2) || !finite(bezier->p3))
         return -1;
     IMG_Bezier left, right;
     split(*bezier, &left, &right);
     const int32_t opened = (flags & IMG_FLATTEN_CONTINUE) != 0 ? IMG_PathStorage_LinePoint(storage, nullptr)
                                                                 : IMG_PathStorage_MovePoint(storage, &bezier->p0);
-    if (opened != 0 || flattenHalf(left, tolerance, storage) != 0 || flattenHalf(right, tolerance, storage) != 0)
+    if (opened != 0 || flattenHalf(left, tolerance, storage, 1) != 0 || flattenHalf(right, tolerance, storage, 1) != 0)
         return -1;
     switch ((flags >> 1) & 3) {
     case 0:

@@ -53,6 +53,7 @@ constexpr int32_t IMG_FLATTEN_CLOSE = 2;
 constexpr int32_t IMG_FLATTEN_KEEP_OPEN = 4;
 
 // Appends the flattened segment to the storage: its curve midpoint and end per piece, pieces
-// halved until the chord's midpoint lies within the tolerance of the curve's. 0, or -1 when
-// the storage cannot take a point (the points written before stay).
+// halved until the chord's midpoint lies within the tolerance of the curve's, 16 levels at
+// most; a piece wholly beyond IMG_REACH on one side is not halved. 0, or -1 for a point that
+// is no finite number or when the storage cannot take a point (the points written before stay).
 int32_t IMG_Bezier_Flatten(const IMG_Bezier* bezier, float tolerance, IMG_PathStorage* storage, int32_t flags);

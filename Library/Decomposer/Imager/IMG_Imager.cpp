@@ -67,6 +67,24 @@ void copyColour(uint16_t colorSpace, const uint8_t* data, uint8_t* colour)
         colour[0] = data[0], colour[1] = colour[2] = 0;
 }
 
+// Coordinates, lengths and matrix terms must be numbers: an infinity or a NaN has no place on
+// a page, and past the gates the geometry would walk it without end.
+template <typename... Values>
+bool allFinite(Values... values)
+{
+    return (std::isfinite(values) && ...);
+}
+
+// A missing array is the processor's to refuse.
+bool finitePoints(const HB_FloatPoint* points, uint32_t count)
+{
+    for (uint32_t i = 0; points != nullptr && i < count; ++i) {
+        if (!allFinite(points[i].x, points[i].y))
+            return false;
+    }
+    return true;
+}
+
 IMG_Point pointOf(const HB_IntPoint* p)
 {
     return IMG_Point{static_cast<float>(p->x), static_cast<float>(p->y)};
@@ -121,6 +139,21 @@ bool isImageParameterValid(const ImageCall& c)
            (!palette || (c.paletteEntries != 0 && (c.paletteByteSize & 0xFFFF) != 0 && c.paletteData != nullptr));
 }
 
+// Bytes a row of the image takes: three samples a pixel for RGB, one for the other spaces.
+uint32_t imageRowBytes(uint16_t colorSpace, uint16_t depth, uint16_t width)
+{
+    const uint32_t samples = colorSpace == 4 ? 3u * width : width;
+    return (samples * depth + 7) / 8;
+}
+
+// Bytes of the palette's entries: three for RGB entries (space 11), one for gray (space 10).
+uint32_t paletteBytes(uint16_t colorSpace, uint16_t entries)
+{
+    if (colorSpace == 11)
+        return 3u * entries;
+    return colorSpace == 10 ? entries : 0u;
+}
+
 // The colour-space code of an image: 0 RGB, 1 gray, 3 and 2 the two palette spaces.
 int32_t imageColorSpace(uint16_t colorSpace)
 {
@@ -141,6 +174,7 @@ int32_t ellipse(IMG_Job* job, float x, float y, float rx, float ry, float sangle
 {
     REQUIRE_PAGE();
     REQUIRE(isEllipseParamValid(rx, ry, sangle, eangle));
+    REQUIRE(allFinite(x, y, rx, ry));
     const IMG_Point centre{x, y};
     FORWARD(path ? IMG_CommandProcessor_AddEllipsePath(processor, centre, rx, ry, sangle, eangle, kind)
                  : IMG_CommandProcessor_DrawEllipse(processor, centre, rx, ry, sangle, eangle, kind));
@@ -150,6 +184,7 @@ int32_t circle(IMG_Job* job, float x, float y, float r, float sangle, float eang
 {
     REQUIRE_PAGE();
     REQUIRE(isCircleParamValid(r, sangle, eangle));
+    REQUIRE(allFinite(x, y, r));
     FORWARD(IMG_CommandProcessor_DrawCircle(processor, IMG_Point{x, y}, r, sangle, eangle, kind));
 }
 
@@ -157,6 +192,7 @@ int32_t roundRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, flo
 {
     REQUIRE_PAGE();
     REQUIRE(rx > 0.0 && ry > 0.0);
+    REQUIRE(allFinite(x0, y0, x1, y1, rx, ry));
     const IMG_Point first{x0, y0};
     const IMG_Point second{x1, y1};
     FORWARD(path ? IMG_CommandProcessor_AddRoundRectanglePath(processor, first, second, rx, ry)
@@ -170,6 +206,7 @@ int32_t roundRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, flo
 int32_t IMG_SetLineWidth(IMG_Job* job, float width)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(width));
     FORWARD(IMG_CommandProcessor_SetStrokeWidth(processor, width));
 }
 
@@ -190,6 +227,7 @@ int32_t IMG_SetLineJoin(IMG_Job* job, uint16_t join)
 int32_t IMG_SetMiterLimit(IMG_Job* job, float limit)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(limit));
     FORWARD(IMG_CommandProcessor_SetMiterLimit(processor, limit));
 }
 
@@ -197,6 +235,9 @@ int32_t IMG_SetLineType(IMG_Job* job, uint16_t line, float dashOffset, uint16_t 
 {
     REQUIRE_PAGE();
     REQUIRE(line <= 6);
+    REQUIRE(allFinite(dashOffset));
+    for (uint16_t i = 0; dashes != nullptr && i < count; ++i)
+        REQUIRE(allFinite(dashes[i]));
     FORWARD(IMG_CommandProcessor_SetLineStyle(processor, line, dashOffset, count, dashes));
 }
 
@@ -250,6 +291,7 @@ int32_t IMG_SetColorParameter(IMG_Job* job, CstColorConverter* colorParameter)
 int32_t IMG_SetMatrix(IMG_Job* job, float a, float b, float c, float d, float tx, float ty)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(a, b, c, d, tx, ty));
     const IMG_Matrix matrix{a, b, c, d, tx, ty};
     FORWARD(IMG_CommandProcessor_SetMatrix(processor, &matrix));
 }
@@ -389,6 +431,7 @@ int32_t IMG_SetClipRegion(IMG_Job* job, uint16_t clipMode, uint16_t num, const f
 int32_t IMG_OffsetClip(IMG_Job* job, float dx, float dy)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(dx, dy));
     FORWARD(IMG_CommandProcessor_OffsetClip(processor, dx, dy));
 }
 
@@ -403,18 +446,21 @@ int32_t IMG_InitPath(IMG_Job* job)
 int32_t IMG_MovePoint(IMG_Job* job, float x, float y)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(x, y));
     FORWARD(IMG_CommandProcessor_MovePoint(processor, IMG_Point{x, y}));
 }
 
 int32_t IMG_AddLinePath(IMG_Job* job, uint16_t count, const HB_FloatPoint* points)
 {
     REQUIRE_PAGE();
+    REQUIRE(finitePoints(points, count));
     FORWARD(IMG_CommandProcessor_AddLinePath(processor, points, count));
 }
 
 int32_t IMG_AddRectanglePath(IMG_Job* job, float x, float y)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(x, y));
     FORWARD(IMG_CommandProcessor_AddRectanglePath(processor, IMG_Point{x, y}));
 }
 
@@ -441,6 +487,7 @@ int32_t IMG_AddEllipsePiePath(IMG_Job* job, float x, float y, float rx, float ry
 int32_t IMG_AddBezierPath(IMG_Job* job, uint16_t count, const HB_FloatPoint* points)
 {
     REQUIRE_PAGE();
+    REQUIRE(finitePoints(points, 3u * count));
     FORWARD(IMG_CommandProcessor_AddBezierPath(processor, points, count));
 }
 
@@ -474,6 +521,7 @@ int32_t IMG_DrawScanline(IMG_Job* job, uint16_t count, const HB_ShortPoint* poin
 int32_t IMG_DrawRectangle(IMG_Job* job, float x0, float y0, float x1, float y1, uint16_t flag)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(x0, y0, x1, y1));
     FORWARD(IMG_CommandProcessor_DrawRectangle(processor, IMG_Point{x0, y0}, IMG_Point{x1, y1}, flag == 1 ? 1 : 0));
 }
 
@@ -524,6 +572,8 @@ int32_t IMG_DrawEllipsePie(IMG_Job* job, float x, float y, float rx, float ry, f
 int32_t IMG_DrawBezier(IMG_Job* job, uint16_t count, float startX, float startY, const HB_FloatPoint* points)
 {
     REQUIRE_PAGE();
+    REQUIRE(allFinite(startX, startY));
+    REQUIRE(finitePoints(points, 3u * count));
     FORWARD(IMG_CommandProcessor_DrawBezier(processor, IMG_Point{startX, startY}, points, count));
 }
 
@@ -536,6 +586,9 @@ int32_t IMG_DrawImageMask(IMG_Job* job, float x, float y, float a, float b, floa
     REQUIRE(polarity == TRUE || polarity == FALSE);
     REQUIRE(dataSize != 0);
     REQUIRE(maskData != NULL);
+    // The mask's rows are read whole: a size short of them would be read past.
+    REQUIRE(dataSize >= (width + 7u) / 8u * height);
+    REQUIRE(allFinite(x, y, a, b, c, d, tx, ty));
     IMG_ImageMaskRecord record{};
     record.x = x, record.y = y, record.a = a, record.b = b, record.c = c, record.d = d, record.tx = tx, record.ty = ty;
     record.width = width;
@@ -574,6 +627,12 @@ int32_t IMG_DrawImage(IMG_Job* job, float x, float y, float a, float b, float c,
         return -1;
     // The record keeps the row bytes in 16 bits; a longer row would be drawn with a cut stride.
     REQUIRE(imageSize / height <= 65535);
+    // Rows and palette are read whole: sizes short of them would be read past.
+    const uint32_t rowNeed = image == TRUE ? imageRowBytes(colorSpace, imageDataDepth, width) : 0;
+    REQUIRE(imageSize / height >= rowNeed);
+    const uint32_t paletteNeed = image == TRUE ? paletteBytes(colorSpace, paletteEntries) : 0;
+    REQUIRE(paletteByteSize >= paletteNeed);
+    REQUIRE(allFinite(x, y, a, b, c, d, tx, ty));
 
     IMG_ImageRecord record{};
     record.x = x, record.y = y, record.a = a, record.b = b, record.c = c, record.d = d, record.tx = tx, record.ty = ty;

@@ -23,6 +23,9 @@ static_assert(sizeof(IMG_InverseMatrix) == 72);
 
 // Terms below this magnitude count as zero.
 constexpr float IMG_EPSILON = 0x1p-23f;
+// Coordinates farther out than this cannot touch a page (at most 65,535 pixels a side, under
+// any sensible matrix): the geometry stops refining what lies wholly beyond it.
+constexpr float IMG_REACH = 1e9f;
 
 // Orientation classes of an axis-parallel matrix; IMG_ORIENT_SKEWED for any other.
 constexpr int32_t IMG_ORIENT_NONE = 0;          // scale only

@@ -1,9 +1,12 @@
 #include "IMG_StrokeWalker.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "IMG_GraphicsContext.h"
 #include "IMG_Job.h"
+#include "IMG_PageManagerInterface.h"
 #include "IMG_PathStorage.h"
 #include "IMG_Stroker.h"
 #include "MEM_Manager.h"
@@ -162,6 +165,43 @@ float drawnLength(IMG_StrokeWalker* w, int32_t j, IMG_Point p0, IMG_Point p1)
     return inGap(w) ? width * (entry + 1) : width * (entry - 1);
 }
 
+// How far a gap moves the pen: a positive entry at least 2 units.
+double gapAdvance(float entry, double r)
+{
+    if (entry > 0 && r < 2)
+        r = 2;
+    return r < 0 ? 0 : r;
+}
+
+// How far the pen moves over the pattern twice through (so that every entry was a dash and a
+// gap once), each entry taken whole as the walk takes it.
+double patternPeriod(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
+{
+    const int32_t phase = w->phase;
+    double period = 0;
+    for (int32_t k = 0; k < 2 * w->dashCount; ++k) {
+        const int32_t j = (w->entry + k) % w->dashCount;
+        const float entry = w->dashArray[j];
+        w->phase = phase + k;
+        const double e = drawnLength(w, j, p0, p1);
+        period += inGap(w) ? gapAdvance(entry, e) : e >= 1 ? e : entry > 0 ? 1 : 0;
+    }
+    w->phase = phase;
+    return std::isfinite(period) ? period : 0;
+}
+
+// How far from its centre line a piece of the stroke can reach, caps included; a stroke wider
+// than the page is walked no farther out than the page is large.
+double strokeMargin(const IMG_StrokeWalker* w)
+{
+    const IMG_Matrix& m = w->gc->ctm;
+    const double spread = std::fabs(static_cast<double>(w->gc->lineWidth)) *
+                          (std::fabs(m.a) + std::fabs(m.b) + std::fabs(m.c) + std::fabs(m.d));
+    const double margin = 4 + w->stroker->deviceWidth + spread;
+    const double most = 4 + std::max(w->pmi->pageWidth, w->pmi->pageHeight);
+    return margin < most ? margin : most;
+}
+
 // Consumes the dash offset from the current entry on. Whole periods of the pattern are taken
 // off first, so that a huge offset costs no more than one period.
 void applyOffset(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
@@ -195,22 +235,90 @@ void applyOffset(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
     }
 }
 
-int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
+// The part of a segment that lies within `margin` of the page: where it starts and ends, as
+// fractions of the segment and as points. Each point is worked out on the page's edge from the
+// segment's nearer end and kept within the box, so that a segment reaching far out in float
+// still meets the page where it crosses it.
+struct Stretch {
+    double from, to;
+    IMG_Point start, end;
+};
+
+// A walker without a page (pageWidth or pageHeight 0) has nothing to clip to: all of the
+// segment is near. False when no part of it is.
+bool nearStretch(const IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, double margin, Stretch* out)
 {
-    if (drawsNothing(w))
-        return 0;
-    IMG_Stroker* s = w->stroker;
-    const double dx = static_cast<double>(p1.x) - p0.x, dy = static_cast<double>(p1.y) - p0.y;
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (len <= kTiny)
-        return 0;
-    const IMG_Point u{static_cast<float>(dx / len), static_cast<float>(dy / len)};
-    if (w->offsetApplied == 0 && w->dashOffset > 0) {
-        applyOffset(w, p0, p1);
-        w->offsetApplied = 1;
+    *out = Stretch{0, 1, p0, p1};
+    const IMG_PageManagerInterface* pmi = w->pmi;
+    if (pmi->pageWidth <= 0 || pmi->pageHeight <= 0)
+        return true;
+    // The page manager adds its offset to what it is given before it clips to the page.
+    const double lo[2] = {-margin - pmi->offsetX, -margin - pmi->offsetY};
+    const double hi[2] = {pmi->pageWidth + margin - pmi->offsetX, pmi->pageHeight + margin - pmi->offsetY};
+    const double ends[2][2] = {{p0.x, p0.y}, {p1.x, p1.y}};
+    const double step[2] = {ends[1][0] - ends[0][0], ends[1][1] - ends[0][1]};
+    double edge[2][2] = {{ends[0][0], ends[0][1]}, {ends[1][0], ends[1][1]}};
+    // The point of the segment whose coordinate k is `at`, at fraction t.
+    auto onEdge = [&](double* point, int32_t k, double at, double t) {
+        const double* from = ends[t < 0.5 ? 0 : 1];
+        point[k] = at;
+        point[1 - k] = from[1 - k] + (at - from[k]) / step[k] * step[1 - k];
+    };
+    for (int32_t k = 0; k < 2; ++k) {
+        if (step[k] == 0) {
+            if (ends[0][k] < lo[k] || ends[0][k] > hi[k])
+                return false;
+            continue;
+        }
+        const bool forward = step[k] > 0;
+        const double enter = forward ? lo[k] : hi[k], leave = forward ? hi[k] : lo[k];
+        const double t0 = (enter - ends[0][k]) / step[k], t1 = (leave - ends[0][k]) / step[k];
+        if (t0 > out->from) {
+            out->from = t0;
+            onEdge(edge[0], k, enter, t0);
+        }
+        if (t1 < out->to) {
+            out->to = t1;
+            onEdge(edge[1], k, leave, t1);
+        }
     }
+    if (!(out->from <= out->to))
+        return false;
+    for (double* point : edge) {
+        for (int32_t k = 0; k < 2; ++k)
+            point[k] = std::clamp(point[k], lo[k], hi[k]);
+    }
+    out->start = IMG_Point{static_cast<float>(edge[0][0]), static_cast<float>(edge[0][1])};
+    out->end = IMG_Point{static_cast<float>(edge[1][0]), static_cast<float>(edge[1][1])};
+    return true;
+}
+
+double distance(IMG_Point a, IMG_Point b)
+{
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The pattern along the segment p0 -> p1 of length `len`, as the walk goes: entries start, end
+// and wrap, and their pieces go to the stroker. With a near stretch, whole periods of the
+// pattern before it and after it are taken off in closed form at an entry's start, so that the
+// pen walks no more than a period beyond the stretch on either side; distances are then counted
+// from the stretch's ends, so that the pen stands where the segment meets the page however far
+// away p0 is. Nothing past the stretch is drawn, and without one nothing at all.
+int32_t walkDashes(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1, IMG_Point u, double len, const Stretch* near)
+{
+    IMG_Stroker* s = w->stroker;
+    enum class Stage { before, along, past };
+    Stage stage = near == nullptr ? Stage::past : near->from > 0 ? Stage::before : Stage::along;
+    bool draw = near != nullptr;
+    // Where the stretch starts and ends, counted as the walk counts.
+    const double total = len;
+    const double nearFrom = near != nullptr ? near->from * len : 0;
+    double nearTo = near != nullptr ? near->to * len : 0;
+    const bool beyond = near != nullptr && near->to < 1;  // the segment goes on past the stretch
     IMG_Point p = p0;
     double pos = 0;
+    double period = -1;  // not yet known
     // Entries finished in a row without moving the pen; a whole pass of them ends the segment.
     int32_t still = 0;
     while (pos <= len && still < w->dashCount) {
@@ -219,7 +327,29 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         const double e = drawnLength(w, j, p0, p1);
         const bool dash = !inGap(w);
         const bool fresh = w->usedDistance == 0 && w->usedFraction == 0;
-        if (dash && fresh) {
+        if (fresh && stage != Stage::along) {
+            if (period < 0)
+                period = patternPeriod(w, p0, p1);
+            if (stage == Stage::before) {
+                if (period > 0 && nearFrom - pos > period) {
+                    nearTo = distance(near->start, near->end);
+                    pos = -std::fmod(nearFrom - pos, period);
+                    len = nearTo + (beyond ? (1 - near->to) * total : 0);
+                    p = along(near->start, u, pos);
+                }
+                stage = Stage::along;
+            } else if (period > 0 && len - pos > period) {
+                len = pos + std::fmod(len - pos, period);
+            }
+        }
+        if (fresh && stage == Stage::along && beyond && pos >= nearTo) {
+            pos -= nearTo;
+            len = (1 - near->to) * total;
+            stage = Stage::past;
+            draw = false;
+            continue;
+        }
+        if (draw && dash && fresh) {
             if (int32_t r = s->cap(s, along(p, u, 2), p); r != 0)
                 return r;
         }
@@ -232,7 +362,7 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         }
         if (pos + r >= len) {
             const double rem = len - pos;
-            if (dash && rem > 0) {
+            if (draw && dash && rem > 0) {
                 if (int32_t result = s->segment(s, p, along(p, u, rem)); result != 0)
                     return result;
             }
@@ -248,26 +378,27 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         if (dash) {
             if (r >= 1) {
                 const IMG_Point end = along(p, u, r);
-                if (int32_t result = s->segment(s, p, end); result != 0)
-                    return result;
-                if (int32_t result = s->cap(s, p, end); result != 0)
-                    return result;
+                if (draw) {
+                    if (int32_t result = s->segment(s, p, end); result != 0)
+                        return result;
+                    if (int32_t result = s->cap(s, p, end); result != 0)
+                        return result;
+                }
             } else {
                 // A dash shorter than a unit is a dot of one unit.
-                if (int32_t result = s->cap(s, along(p, u, -1), p); result != 0)
-                    return result;
-                if (s->deviceWidth <= 2.0f) {
-                    const IMG_Point from = s->deviceWidth >= 1.5f ? along(p, u, -1) : p;
-                    if (int32_t result = s->segment(s, from, p); result != 0)
+                if (draw) {
+                    if (int32_t result = s->cap(s, along(p, u, -1), p); result != 0)
                         return result;
+                    if (s->deviceWidth <= 2.0f) {
+                        const IMG_Point from = s->deviceWidth >= 1.5f ? along(p, u, -1) : p;
+                        if (int32_t result = s->segment(s, from, p); result != 0)
+                            return result;
+                    }
                 }
                 r = entry > 0 ? 1 : 0;
             }
         } else {
-            if (entry > 0 && r < 2)
-                r = 2;
-            if (r < 0)
-                r = 0;
+            r = gapAdvance(entry, r);
         }
         p = along(p, u, r);
         pos += r;
@@ -275,6 +406,28 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         finishEntry(w);
     }
     return 0;
+}
+
+int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
+{
+    if (drawsNothing(w))
+        return 0;
+    const double len = distance(p0, p1);
+    if (!std::isfinite(len))
+        return -1;
+    if (len <= kTiny)
+        return 0;
+    const IMG_Point u{static_cast<float>((static_cast<double>(p1.x) - p0.x) / len),
+                      static_cast<float>((static_cast<double>(p1.y) - p0.y) / len)};
+    if (w->offsetApplied == 0 && w->dashOffset > 0) {
+        applyOffset(w, p0, p1);
+        w->offsetApplied = 1;
+    }
+    // Only what lies near the page is drawn; the pattern is carried over the rest unseen, so a
+    // segment far longer than the page costs no more than one that crosses it.
+    Stretch near;
+    const bool any = nearStretch(w, p0, p1, strokeMargin(w), &near);
+    return walkDashes(w, p0, p1, u, len, any ? &near : nullptr);
 }
 
 IMG_StrokeWalker* create(IMG_JobContext* context, IMG_PageManagerInterface* pmi, IMG_GraphicsContext* gc,

@@ -3,13 +3,18 @@
 // say so.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "../EdgeSink/SifTestTaggedStream.h"
 #include "HBS_Session.h"
 #include "ImagerFixture.h"
 #include "Renderer/CST_ColorBlock.h"
+#include "StreamInspector.h"
 
 namespace {
 
@@ -167,4 +172,246 @@ TEST_F(HostileCallTest, APageThatFailsToRenderIsDroppedAndItsEndFails)
     EXPECT_EQ(job.commands.front(), 'A') << "the job list comes with the first page sent";
     EXPECT_EQ(job.commands.back(), 'B');
     EXPECT_EQ(job.pages.size(), 2u);
+}
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A page with a black rectangle, shown and ended: the job goes on printing after whatever came
+// before.
+void printPlainPage(HostileCallTest& t)
+{
+    ASSERT_EQ(t.startPage(), 0);
+    const uint8_t black[3] = {0, 0, 0};
+    EXPECT_EQ(HB_SetSolidColor(t.handle_, 3, 4, black), 0);
+    EXPECT_EQ(HB_SetDrawMode(t.handle_, 2), 0);
+    EXPECT_EQ(HB_DrawRectangle(t.handle_, 100, 100, 400, 300, 1), 0);
+    EXPECT_EQ(HB_ShowPage(t.handle_), 0);
+    EXPECT_EQ(HB_EndPage(t.handle_, 0), 0);
+}
+
+std::vector<HB_FloatPoint> curvePoints(uint16_t segments, float far)
+{
+    std::vector<HB_FloatPoint> p;
+    for (uint16_t i = 0; i < segments; ++i) {
+        p.push_back({far, 300});
+        p.push_back({-far, far});
+        p.push_back({float(100 + 40 * i), 400});
+    }
+    return p;
+}
+
+}  // namespace
+
+// Calls a host sent with coordinates, lengths and matrices at the edges of float: each returns
+// (a hang would stop the test) with the result below, and a plain page printed after it comes
+// out. Coordinates that are no numbers are refused; finite ones far off the page draw what
+// reaches it.
+TEST_F(HostileCallTest, DrawingCallsAtTheEdgesOfFloatReturnAndTheNextPagePrints)
+{
+    using Call = std::function<int32_t(HB_Handle)>;
+    std::vector<float> dashes35(35), dashes25(25);
+    for (size_t i = 0; i < dashes35.size(); ++i)
+        dashes35[i] = 0.1f * float(i + 1);
+    for (size_t i = 0; i < dashes25.size(); ++i)
+        dashes25[i] = float(i % 3);
+    std::vector<HB_FloatPoint> line47;
+    for (int32_t i = 0; i < 47; ++i)
+        line47.push_back({float(20 * i), float(i % 2 == 0 ? -1e6 : 700)});
+    auto bezierPath = [](HB_Handle h, float far) {
+        const std::vector<HB_FloatPoint> p = curvePoints(16, far);
+        EXPECT_EQ(HB_MovePoint(h, 100, 100), 0);
+        const int32_t added = HB_AddBezierPath(h, 16, p.data());
+        return added != 0 ? added : HB_DrawPath(h, 0);
+    };
+    auto drawBezier = [](HB_Handle h, float far) {
+        const std::vector<HB_FloatPoint> p = curvePoints(16, far);
+        return HB_DrawBezier(h, 16, 100, 100, p.data());
+    };
+    struct Case {
+        const char* what;
+        Call call;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"a rectangle over all of float, filled and stroked",
+         [](HB_Handle h) { return HB_DrawRectangle(h, -3e38f, -3e38f, 3e38f, 3e38f, 0); }, 0},
+        {"the same dashed with 35 entries",
+         [&](HB_Handle h) {
+             EXPECT_EQ(HB_SetLineType(h, 5, 0, 35, dashes35.data()), 0);
+             return HB_DrawRectangle(h, -3e38f, -3e38f, 3e38f, 3e38f, 0);
+         },
+         0},
+        {"a rectangle reaching to 3.4e38", [](HB_Handle h) { return HB_DrawRectangle(h, 878082.1f, 4571.8f, 4386.0f, 3.4e38f, 0); }, 0},
+        {"a round rectangle from minus infinity",
+         [](HB_Handle h) { return HB_DrawRoundRectangle(h, 1340.3f, -kInf, 431903.6f, 3.4e38f, 2816.9f, 1767.2f); }, -1},
+        {"a round rectangle whose height passes float",
+         [](HB_Handle h) { return HB_DrawRoundRectangle(h, 1340.3f, -3e38f, 431903.6f, 3.4e38f, 2816.9f, 1767.2f); }, -1},
+        {"a round rectangle over 1e20",
+         [](HB_Handle h) { return HB_DrawRoundRectangle(h, -1e20f, -3e20f, 431903.6f, 1e20f, 2816.9f, 1767.2f); }, 0},
+        {"a pie far above the page with a 47-point line path",
+         [&](HB_Handle h) {
+             EXPECT_EQ(HB_MovePoint(h, 500, 300), 0);
+             EXPECT_EQ(HB_AddEllipsePiePath(h, 500, -4.37e20f, 3e20f, 2e20f, 10, 300), 0);
+             EXPECT_EQ(HB_AddLinePath(h, 47, line47.data()), 0);
+             return HB_DrawPath(h, 0);
+         },
+         0},
+        {"a dash offset that is no number is refused; the curves are drawn solid",
+         [&](HB_Handle h) {
+             EXPECT_EQ(HB_SetLineType(h, 2, std::nanf(""), 25, dashes25.data()), -1);
+             EXPECT_EQ(HB_SetLineType(h, 2, 3e38f, 25, dashes25.data()), 0);
+             return bezierPath(h, 900);
+         },
+         0},
+        {"a path under a clip reaching to INT32_MAX",
+         [&](HB_Handle h) {
+             const HB_IntPoint a{2147483647, 3237}, b{2330, 3258};
+             EXPECT_EQ(HB_SetRectangleClip(h, 3, &a, &b), 0);
+             EXPECT_EQ(HB_MovePoint(h, 10, 10), 0);
+             EXPECT_EQ(HB_AddLinePath(h, 47, line47.data()), 0);
+             return HB_DrawPath(h, 0);
+         },
+         0},
+        {"a second show of one page",
+         [&](HB_Handle h) {
+             EXPECT_EQ(HB_SetAxis(h, 0.00334f, 0, 0, 0.00334f, 2275.2f, 4716.99f), 0);
+             EXPECT_EQ(HB_MovePoint(h, -30000, 20000), 0);
+             EXPECT_EQ(HB_AddLinePath(h, 47, line47.data()), 0);
+             EXPECT_EQ(HB_DrawPath(h, 0), 0);
+             EXPECT_EQ(HB_ShowPage(h), 0);
+             EXPECT_EQ(HB_InitPath(h), 0);
+             return HB_ShowPage(h);
+         },
+         -1},
+        {"Beziers with control points at 1e20", [&](HB_Handle h) { return drawBezier(h, 1e20f); }, 0},
+        {"Beziers with control points at -3e38", [&](HB_Handle h) { return drawBezier(h, -3e38f); }, 0},
+        {"Beziers with an infinite control point", [&](HB_Handle h) { return drawBezier(h, kInf); }, -1},
+        {"Beziers with a control point that is no number", [&](HB_Handle h) { return drawBezier(h, std::nanf("")); }, -1},
+        {"a Bezier path at 3e38", [&](HB_Handle h) { return bezierPath(h, 3e38f); }, 0},
+        {"a Bezier path at -1e20", [&](HB_Handle h) { return bezierPath(h, -1e20f); }, 0},
+        {"a Bezier path at infinity", [&](HB_Handle h) { return bezierPath(h, -kInf); }, -1},
+        {"an ellipse arc of radius 3e38", [](HB_Handle h) { return HB_DrawEllipseArc(h, 500, 400, 3e38f, 1e20f, 0, 270); }, -1},
+        {"an ellipse arc of radius 1e20", [](HB_Handle h) { return HB_DrawEllipseArc(h, 500, 400, 1e20f, 2e20f, 0, 270); }, 0},
+        {"an ellipse arc path of radius 3e38",
+         [](HB_Handle h) {
+             EXPECT_EQ(HB_MovePoint(h, 500, 300), 0);
+             EXPECT_EQ(HB_AddEllipseArcPath(h, 500, 400, 1e20f, 3e38f, 45, 360), 0);
+             return HB_DrawPath(h, 0);
+         },
+         -1},
+        {"an ellipse arc path of radius 3e19",
+         [](HB_Handle h) {
+             EXPECT_EQ(HB_MovePoint(h, 500, 300), 0);
+             EXPECT_EQ(HB_AddEllipseArcPath(h, 500, 400, 1e20f, 3e19f, 45, 360), 0);
+             return HB_DrawPath(h, 0);
+         },
+         0},
+    };
+    ASSERT_EQ(HB_StartJob(handle_, 0), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(startPage(), 0);
+        EXPECT_EQ(HB_SetDrawMode(handle_, 3), 0);
+        EXPECT_EQ(HB_SetLineWidth(handle_, 3), 0);
+        EXPECT_EQ(c.call(handle_), c.result);
+        EXPECT_EQ(HB_ShowPage(handle_) == 0 || session()->pageInProgress == 2, true);
+        EXPECT_EQ(HB_EndPage(handle_, 0), 0);
+        printPlainPage(*this);
+    }
+    ASSERT_EQ(HB_EndJob(handle_), 0);
+    HB_Finalize(handle_);
+    handle_ = nullptr;
+    const std::string bytes = hbtest::contents(outputPath_);
+    const SiJob job = SI_InspectJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.pages.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+        const SiImage page = SI_DecodePage(job.pages[i]);
+        EXPECT_EQ(page.error, "") << i;
+
+    }
+}
+
+// Mask and image data come with their sizes: one short of the rows (or of the palette) the
+// geometry asks for is refused with its check's report and draws nothing; exact sizes draw.
+// Each buffer is exactly as long as the size given, so that ASan sees any read past it.
+TEST_F(HostileCallTest, MaskAndImageDataShortOfTheirGeometryAreRefused)
+{
+    imgtest::Reports reports;
+    ASSERT_EQ(startPage(), 0);
+    const std::string maskCheck = imgtest::requireText("dataSize >= (width + 7u) / 8u * height");
+    const std::string rowCheck = imgtest::requireText("imageSize / height >= rowNeed");
+    const std::string paletteCheck = imgtest::requireText("paletteByteSize >= paletteNeed");
+    struct MaskCase {
+        uint16_t width, height;
+        uint32_t size;
+        int32_t result;
+    };
+    const MaskCase masks[] = {
+        {203, 1252, 26 * 1252, 0},    // exact: 26 bytes a row
+        {203, 1252, 1833, -1},        // the field report's size, far short
+        {203, 1252, 26 * 1252 - 1, -1},
+        {1890, 1507, 981, -1},
+        {1466, 64585, 8388608, -1},   // 184 bytes a row want 11.9 MB
+        {9, 3, 6, 0},
+        {9, 3, 5, -1},
+        {9, 3, 0, -1},                // "dataSize != 0"
+    };
+    for (const MaskCase& m : masks) {
+        SCOPED_TRACE(std::to_string(m.width) + " x " + std::to_string(m.height) + ", " + std::to_string(m.size));
+        reports.clear();
+        std::vector<uint8_t> bits(m.size, 0xA5);
+        EXPECT_EQ(HB_DrawImageMask(handle_, 10, 10, 1, 0, 0, 1, 0, 0, m.width, m.height, 1, m.size,
+                                   m.size != 0 ? bits.data() : reinterpret_cast<const uint8_t*>("")),
+                  m.result);
+        if (m.result != 0 && m.size != 0) {
+            ASSERT_FALSE(reports.all().empty());
+            EXPECT_EQ(imgtest::withoutLine(reports.all().back()), maskCheck);
+        }
+    }
+    struct ImageCase {
+        uint16_t space, depth, width, height;
+        uint32_t size, paletteBytes;
+        int32_t result;
+        const std::string* check;
+    };
+    const ImageCase images[] = {
+        {3, 8, 30, 4, 30 * 4, 0, 0, nullptr},
+        {3, 8, 30, 4, 29 * 4, 0, -1, &rowCheck},
+        {3, 4, 31, 4, 16 * 4, 0, 0, nullptr},
+        {3, 4, 31, 4, 15 * 4, 0, -1, &rowCheck},
+        {3, 1, 17, 4, 3 * 4, 0, 0, nullptr},
+        {3, 1, 17, 4, 2 * 4, 0, -1, &rowCheck},
+        {3, 1, 17, 4, 1 * 4, 0, -1, &rowCheck},
+        {4, 8, 30, 4, 90 * 4, 0, 0, nullptr},
+        {4, 8, 30, 4, 89 * 4, 0, -1, &rowCheck},
+        {4, 8, 30, 1, 89, 0, -1, &rowCheck},   // one byte short of the whole
+        {11, 8, 30, 4, 30 * 4, 3 * 16, 0, nullptr},
+        {11, 8, 30, 4, 30 * 4, 3 * 16 - 1, -1, &paletteCheck},
+        {10, 4, 30, 4, 15 * 4, 16, 0, nullptr},
+        {10, 4, 30, 4, 15 * 4, 15, -1, &paletteCheck},
+        {10, 1, 30, 4, 4 * 4, 2, 0, nullptr},
+        {10, 1, 30, 4, 3 * 4, 2, -1, &rowCheck},
+    };
+    for (const ImageCase& c : images) {
+        SCOPED_TRACE("space " + std::to_string(c.space) + " depth " + std::to_string(c.depth) + " size " +
+                     std::to_string(c.size) + " palette " + std::to_string(c.paletteBytes));
+        reports.clear();
+        std::vector<uint8_t> pixels(c.size, 0x5A);
+        std::vector<uint8_t> palette(c.paletteBytes + (c.paletteBytes == 0 ? 1 : 0), 0x80);
+        const uint16_t entries = c.space == 11 ? 16 : c.space == 10 ? 16 : 0;
+        const uint16_t entryCount = c.space == 10 && c.depth == 1 ? 2 : entries;
+        EXPECT_EQ(HB_DrawImage(handle_, 10, 10, 1, 0, 0, 1, 0, 0, c.width, c.height, 0, 0, 0, 1, c.space, c.depth,
+                               entryCount, c.paletteBytes, palette.data(), 1, c.depth, 1, c.size, nullptr,
+                               pixels.data(), nullptr),
+                  c.result);
+        if (c.check != nullptr) {
+            ASSERT_FALSE(reports.all().empty());
+            EXPECT_EQ(imgtest::withoutLine(reports.all().back()), *c.check);
+        }
+    }
+    EXPECT_EQ(HB_ShowPage(handle_), 0);
+    EXPECT_EQ(HB_EndPage(handle_, 0), 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -254,4 +255,31 @@ TEST_F(BezierTest, AStorageThatRunsOutFailsTheFlatteningInsteadOfDroppingPoints)
     ASSERT_EQ(IMG_PathStorage_Clear(storage), 0);
     EXPECT_EQ(IMG_Bezier_Flatten(&big, 1, storage, 0), 0);
     EXPECT_GT(allPoints(storage).size(), 1000u);
+}
+
+// Control points far apart in float never bring the chord within the tolerance: halving stops
+// at 16 levels, pieces wholly beyond the reach are not halved, and no numbers are refused.
+TEST_F(BezierTest, CurvesFarApartInFloatEndAtTheDepthLimitAndNoNumbersAreRefused)
+{
+    const IMG_Bezier across{{-1e20f, 0}, {1e20f, 0}, {0, 1e20f}, {0, -1e20f}};
+    ASSERT_EQ(IMG_Bezier_Flatten(&across, 1, storage, 0), 0);
+    const std::vector<IMG_Point> points = allPoints(storage);
+    EXPECT_LE(points.size(), 65537u);
+    EXPECT_EQ(points.back().x, 1e20f);
+    for (const IMG_Point& p : points)
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+
+    // Wholly beyond the reach: the two halves stand for themselves, as a straight segment does.
+    ASSERT_EQ(IMG_PathStorage_Clear(storage), 0);
+    const IMG_Bezier far{{2e9f, 0}, {3e9f, 0}, {2e9f, 1e9f}, {3e9f, -1e9f}};
+    ASSERT_EQ(IMG_Bezier_Flatten(&far, 1, storage, 0), 0);
+    EXPECT_EQ(allPoints(storage).size(), 5u);
+
+    const float kInf = std::numeric_limits<float>::infinity();
+    for (const float bad : {kInf, -kInf, std::nanf("")}) {
+        ASSERT_EQ(IMG_PathStorage_Clear(storage), 0);
+        const IMG_Bezier curve{{0, 0}, {10, 0}, {5, bad}, {5, 5}};
+        EXPECT_EQ(IMG_Bezier_Flatten(&curve, 1, storage, 0), -1) << bad;
+        EXPECT_TRUE(allPoints(storage).empty()) << "nothing is written for a refused curve";
+    }
 }

@@ -407,9 +407,15 @@ TEST_F(PageTest, AFailedClipBuildEndsTheClipAndRestoresTheContext)
     // intersection empties the clip), and afterwards clips and drawing work as before.
     ASSERT_EQ(HB_SetFillMode(handle_, 2), 0);
     ASSERT_EQ(HB_InitPath(handle_), 0);
-    ASSERT_EQ(HB_MovePoint(handle_, std::nanf(""), 0), 0);
+    ASSERT_EQ(HB_MovePoint(handle_, 0, 0), 0);
     const HB_FloatPoint rest[2] = {{100, 0}, {100, 100}};
     ASSERT_EQ(HB_AddLinePath(handle_, 2, rest), 0);
+    // The gates refuse a point that is no number: it is put into the stored path behind them.
+    IMG_PathStorage* storage = page()->currentPath->storage;
+    (void)IMG_PathStorage_Rewind(storage);
+    const IMG_Point* points = nullptr;
+    ASSERT_NE(IMG_PathStorage_Next(storage, &points), nullptr);
+    const_cast<IMG_Point*>(points)[0].x = std::nanf("");
     for (uint16_t mode : {1, 4}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(HB_ClipPath(handle_, mode), -1);

@@ -271,3 +271,196 @@ TEST_F(StrokeWalkerTest, PatternsThatCannotMoveThePenDrawNothingAndEnd)
     EXPECT_EQ(text.calls, (Strings{"cap (2,0) (0,0)", "cap (-1,0) (0,0)", "cap (7,0) (5,0)", "cap (4,0) (5,0)",
                                    "cap (12,0) (10,0)", "cap (9,0) (10,0)"}));
 }
+
+namespace {
+
+// A segment or cap the walker asked for, read back from its text.
+struct Piece {
+    bool cap;
+    double ax, ay, bx, by;
+};
+
+std::vector<Piece> piecesOf(const Strings& calls)
+{
+    std::vector<Piece> out;
+    for (const std::string& call : calls) {
+        float v[4];
+        if (std::sscanf(call.c_str(), "segment (%f,%f) (%f,%f)", &v[0], &v[1], &v[2], &v[3]) == 4)
+            out.push_back({false, v[0], v[1], v[2], v[3]});
+        else if (std::sscanf(call.c_str(), "cap (%f,%f) (%f,%f)", &v[0], &v[1], &v[2], &v[3]) == 4)
+            out.push_back({true, v[0], v[1], v[2], v[3]});
+    }
+    return out;
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool holds(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+// The pieces whose bounds meet the box grown by `grow`.
+std::vector<Piece> meeting(const std::vector<Piece>& pieces, const Box& box, double grow)
+{
+    std::vector<Piece> out;
+    for (const Piece& p : pieces) {
+        if (std::max(p.ax, p.bx) >= box.x0 - grow && std::min(p.ax, p.bx) <= box.x1 + grow &&
+            std::max(p.ay, p.by) >= box.y0 - grow && std::min(p.ay, p.by) <= box.y1 + grow)
+            out.push_back(p);
+    }
+    return out;
+}
+
+// Whether (x, y) lies on one of the segments, and whether it lies within `near` of an end of
+// one (where two walks may differ by their rounding).
+void onSegments(const std::vector<Piece>& pieces, double x, double y, double near, bool* on, bool* atEnd)
+{
+    for (const Piece& p : pieces) {
+        if (p.cap)
+            continue;
+        if (std::hypot(x - p.ax, y - p.ay) < near || std::hypot(x - p.bx, y - p.by) < near)
+            *atEnd = true;
+        const double dx = p.bx - p.ax, dy = p.by - p.ay, length = std::hypot(dx, dy);
+        if (length == 0)
+            continue;
+        const double t = ((x - p.ax) * dx + (y - p.ay) * dy) / length;
+        const double off = std::fabs((x - p.ax) * dy - (y - p.ay) * dx) / length;
+        if (t >= 0 && t <= length && off < near)
+            *on = true;
+    }
+}
+
+// Every cap of `from` whose point lies in the box has one of `in` at that point, facing the same way.
+void expectCapsMatched(const std::vector<Piece>& from, const std::vector<Piece>& in, const Box& box, double near,
+                       const char* what)
+{
+    for (const Piece& c : from) {
+        if (!c.cap || !box.holds(c.bx, c.by))
+            continue;
+        bool found = false;
+        for (const Piece& d : in) {
+            const double facing = (c.ax - c.bx) * (d.ax - d.bx) + (c.ay - c.by) * (d.ay - d.by);
+            found = found || (d.cap && std::hypot(c.bx - d.bx, c.by - d.by) < near && facing > 0);
+        }
+        EXPECT_TRUE(found) << what << " cap at (" << c.bx << "," << c.by << ")";
+    }
+}
+
+}  // namespace
+
+// With a page, the walker draws only near it and carries the pattern over the rest unseen:
+// what lies on the page must be what the walk without a page draws there, the dashes, their
+// caps and the phase a far stretch leaves for the next segment alike, at a cost set by the page.
+TEST_F(StrokeWalkerTest, DashesClippedToThePageDrawOnItWhatTheWholeWalkDraws)
+{
+    constexpr int32_t kWidth = 200, kHeight = 100;
+    struct Case {
+        const char* what;
+        int32_t style;
+        std::vector<float> entries;
+        float offset;
+        int32_t capStyle;
+        std::vector<IMG_Point> points;
+    };
+    const Case cases[] = {
+        {"across, flat caps", 2, {2, 1}, 0, 0, {{-10000, 50}, {10000, 50}}},
+        {"across backwards, round caps, offset", 2, {2, 1}, 7, 1, {{12001, 40}, {-8000, 40}}},
+        {"up through the page, odd pattern", 3, {3, 1, 2}, 2.5f, 0, {{150, 60000}, {150, -60000}}},
+        {"user lengths, slanted", 6, {10, 5}, 3, 0, {{-3000, -1500}, {3000, 1500}}},
+        {"dots and two-unit gaps", 6, {0.5f, 0.5f}, 0, 0, {{-5000, 30}, {5000, 30}}},
+        {"a far run, then in over the corner", 6, {7, 4, 1, 4}, 0, 1,
+         {{-40000, -500}, {300, -500}, {150, 50}, {150, 20000}}},
+        {"in from far away and out again past a vertex", 2, {4, 2}, 0, 0,
+         {{-20000, 60}, {120, 60}, {120, -20000}}},
+        {"out, along far away and back", 6, {5, 3}, 0, 0, {{100, 50}, {100, 30000}, {110, 30000}, {110, 50}}},
+    };
+    // Where the two walks are compared: the page and a little around it, well within what the
+    // walker draws around the page.
+    const Box box{-1, -1, kWidth + 1, kHeight + 1};
+    constexpr double kNear = 0.05;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto walkOver = [&](int32_t width, int32_t height) {
+            text.calls.clear();
+            recorder.pmi.pageWidth = width;
+            recorder.pmi.pageHeight = height;
+            EXPECT_EQ(IMG_PathStorage_Clear(path->storage), 0);
+            gc.lineWidth = 1;
+            gc.capStyle = c.capStyle;
+            dashes(c.style, c.entries, c.offset);
+            EXPECT_EQ(IMG_PathStorage_StartSubpath(path->storage, c.points.data(), int32_t(c.points.size())), 0);
+            EXPECT_EQ(IMG_PathStorage_EndSubpath(path->storage), 0);
+            EXPECT_EQ(walk(true), 0);
+            return piecesOf(text.calls);
+        };
+        const std::vector<Piece> wholeWalk = walkOver(0, 0);
+        const std::vector<Piece> clippedWalk = walkOver(kWidth, kHeight);
+        EXPECT_LT(clippedWalk.size(), 1000u) << "the far stretches cost nothing";
+        EXPECT_GT(wholeWalk.size(), 10 * clippedWalk.size());
+        const std::vector<Piece> whole = meeting(wholeWalk, box, 1), clipped = meeting(clippedWalk, box, 1);
+        // Along each segment of the path, every sample in the box is drawn by both or by neither.
+        int32_t drawn = 0;
+        for (size_t k = 0; k + 1 < c.points.size(); ++k) {
+            const IMG_Point a = c.points[k], b = c.points[k + 1];
+            const double length = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+            for (double t = 0; t <= length; t += 0.37) {
+                const double x = a.x + (b.x - a.x) * (t / length), y = a.y + (b.y - a.y) * (t / length);
+                if (!box.holds(x, y))
+                    continue;
+                bool inWhole = false, inClipped = false, atEnd = false;
+                onSegments(whole, x, y, kNear, &inWhole, &atEnd);
+                onSegments(clipped, x, y, kNear, &inClipped, &atEnd);
+                if (!atEnd) {
+                    EXPECT_EQ(inWhole, inClipped) << "at (" << x << "," << y << ")";
+                }
+                drawn += inClipped;
+            }
+        }
+        for (const Piece& p : clipped)
+            drawn += p.cap && box.holds(p.bx, p.by);
+        EXPECT_GT(drawn, 20) << "the page shows dashes or dots";
+        expectCapsMatched(whole, clipped, box, kNear, "whole");
+        expectCapsMatched(clipped, whole, box, kNear, "clipped");
+    }
+}
+
+// A segment from one end of float to the other still meets the page where it crosses it: the
+// dashes there are drawn, within the page and its margin, and the walk ends at once.
+TEST_F(StrokeWalkerTest, ASegmentAcrossAllOfFloatIsDashedWhereItCrossesThePage)
+{
+    recorder.pmi.pageWidth = 200;
+    recorder.pmi.pageHeight = 100;
+    dashes(6, {10, 5});
+    subpath({{150, -3e38f}, {150, 3e38f}}, 'e');
+    ASSERT_EQ(walk(true), 0);
+    double onPage = 0;
+    for (const Piece& p : piecesOf(text.calls)) {
+        EXPECT_EQ(p.ax, 150);
+        EXPECT_EQ(p.bx, 150);
+        if (p.cap)
+            continue;
+        EXPECT_TRUE(p.ay >= -20 && p.by <= 120) << p.ay << " " << p.by;
+        onPage += std::max(0.0, std::min(p.by, 100.0) - std::max(p.ay, 0.0));
+    }
+    // Two thirds of the page's height, give or take a dash.
+    EXPECT_NEAR(onPage, 100 * 10 / 15.0, 10);
+
+    // Slanted in from far out in float, where the point it meets the page's margin at cannot
+    // be told from p0 to within 1e22: every dash lies about the page, and there are few.
+    for (const IMG_Point far : {IMG_Point{1.43e38f, 1.27e38f}, IMG_Point{-3e38f, 2e37f}, IMG_Point{4.37e20f, -1e20f}}) {
+        SCOPED_TRACE(std::to_string(far.x) + ", " + std::to_string(far.y));
+        text.calls.clear();
+        ASSERT_EQ(IMG_PathStorage_Clear(path->storage), 0);
+        gc.lineWidth = 0;
+        dashes(4, {3, 1, 1, 1});
+        subpath({far, {120, 40}}, 'e');
+        ASSERT_EQ(walk(true), 0);
+        const std::vector<Piece> pieces = piecesOf(text.calls);
+        EXPECT_LT(pieces.size(), 2000u);
+        EXPECT_FALSE(pieces.empty());
+        for (const Piece& p : pieces) {
+            if (p.cap && float(p.bx) == far.x && float(p.by) == far.y)
+                continue;  // the subpath's own cap at its far end
+            EXPECT_TRUE(p.bx >= -20 && p.bx <= 220 && p.by >= -20 && p.by <= 120) << p.bx << " " << p.by;
+        }
+    }
+}

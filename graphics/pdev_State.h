@@ -1,0 +1,286 @@
+// The PDEV: the graphics library's state of one printer DC, allocated from a private heap of its
+// own, and the records it holds (paper, job settings, layout, job state, host names). Every record
+// whose size is fixed is pinned at its Windows size.
+#pragma once
+#include <cstddef>
+
+#include "DMA_ItemTable.h"
+#include "DdiTypes.h"
+#include "ddm_DcDevmode.h"
+
+struct DdmContext;
+struct DddFile;
+struct DddRecord;
+struct OutputChannel;
+struct GraphicsStateFilter;
+
+constexpr DWORD kPdevSignature = 0x51564E44; // "DNVQ" in memory order
+constexpr int kPdevFormNameChars = 32;
+
+// A paper as the PDEV lays pages out on it; lengths in 1/18432 inch.
+struct PaperInfo {
+    WCHAR formName[kPdevFormNameChars];
+    DWORD left;
+    DWORD top;
+    DWORD right;
+    DWORD bottom;
+    DWORD width;
+    DWORD length;
+    DWORD rotated;     // the PDEV turned it to landscape (requested paper only)
+    DddRecord* model;  // the model's paper record it was taken from, owned, or null
+    DWORD fromDefault; // the model's default paper, or the requested one inside it
+};
+
+// A paper head of the layout record, tenths of a millimetre.
+struct PaperHead {
+    WORD paperId;
+    WORD width;
+    WORD height;
+    WORD printableWidth;
+    WORD printableHeight;
+    WORD offsetX;
+    WORD offsetY;
+    WORD reserved[2];
+    WORD left;
+    WORD right;
+    WORD top;
+    WORD bottom;
+    WORD twoSidedAllowed;
+    WORD spare[2];
+};
+static_assert(sizeof(PaperHead) == 32);
+
+// The page geometry of a job: the two paper heads and the layout settings read at the start of
+// the job data; the imposition keeps its working values in the rest.
+struct LayoutRecord {
+    PaperHead physical; // 0
+    DWORD landscape;    // 32: dmOrientation 2
+    PaperHead logical;  // 36
+    BYTE item437Mode;   // 68
+    BYTE pad0[3];
+    DWORD duplexSideMode; // 72
+    DWORD item267Mode;
+    WORD item267Values[2];
+    DWORD shiftMode;
+    SHORT shift[2];
+    DWORD zoomOn;
+    WORD zoom;
+    WORD pagesPerSheet;
+    DWORD item1283Flag;
+    DWORD item264Mode;
+    WORD gridColumns;
+    WORD gridRows;
+    DWORD turnedCells;
+    DWORD landscapeOrientation;
+    DWORD landscapeSheet;
+    DWORD item382Mode;
+    WORD posterColumns;
+    WORD posterRows;
+    DWORD item1291Flag;
+    DWORD item1292Flag;
+    WORD item324Value;
+    WORD paperSource;
+    DWORD item322Mode;
+    DWORD resolutionX;
+    DWORD resolutionY;
+    BYTE imposition[52];
+};
+static_assert(sizeof(LayoutRecord) == 208 && offsetof(LayoutRecord, logical) == 36 &&
+              offsetof(LayoutRecord, duplexSideMode) == 72);
+
+// The job's settings, read from the settings at the document reset and again when page data
+// starts.
+struct JobSettings {
+    DWORD decomposerVersion;
+    SHORT osMajor;
+    SHORT osMinor;
+    LONG colourMode;
+    DWORD colourDetectionAllowed;
+    LONG automaticColour;
+    SHORT detectionByte;
+    SHORT pad0;
+    LONG detectionFlag;
+    SHORT twoSided;
+    WORD pagesPerSheet;
+    LONG skipBlankPages;
+    LONG poster;
+    SHORT posterColumns;
+    SHORT posterRows;
+    LONG posterMarks;
+    LONG booklet;
+    LONG bookletKind;
+    SHORT sheetsPerSubBooklet;
+    SHORT pad1;
+    LONG bookletStacking;
+    LONG singleSidedCover;
+    LONG bookletInPrinter;
+    LONG overlayPair;
+    LONG overlaySecond;
+    LONG overlayValues[2];
+    LONG paperFollowsApplication;
+    LONG onePagePerSheet;
+    DWORD graphicsModeValues[2];
+    LONG formFileMode;
+    DWORD stateReset;
+    LONG coverMode;
+    WORD coverSource;
+    WORD pad2;
+    DWORD backCover;
+    WORD backCoverSource;
+    WORD pad3;
+    DWORD insertedSheets;
+    WORD insertSource;
+    WORD sheetNumbers[20];
+    WORD pad4;
+    LONG jobAttributeFlag;
+    SHORT jobAttributeValues[6];
+    LONG bookletJobAttributes;
+    DWORD edgeToEdge;
+    DWORD customMargins;
+    SHORT linkValues[2];
+    SHORT copies;
+    SHORT pad5;
+    LONG hostCollation;
+    LONG reverseOrder;
+    DWORD manualTwoSided;
+    DWORD hostReplay;
+    LONG pageMark;
+    DWORD modelBit18;
+    DWORD collate;
+    DWORD item1320;
+    LONG outputKind;
+    LONG secureKind;
+    DWORD outputDeferred;
+    DWORD delayJobHeader;
+    DWORD blankSideMode;
+    BYTE engine[48];
+    WCHAR documentName[260];
+    WCHAR outputName[260];
+    HANDLE printer;
+    HANDLE job;
+};
+static_assert(offsetof(JobSettings, sheetNumbers) == 134 && offsetof(JobSettings, jobAttributeFlag) == 176);
+static_assert(offsetof(JobSettings, documentName) == 312 && offsetof(JobSettings, printer) == 1352);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+static_assert(sizeof(JobSettings) == 1368);
+#endif
+
+// The job engine's state; the job flags come first.
+struct JobState {
+    DWORD jobFlags;
+    DWORD pageStoreFlags;
+    DWORD replayPassFlags;
+    DWORD pageColourState;
+    DWORD sheetCount;
+    DWORD pageCount;
+    DWORD escapeMode;
+    DWORD escapeSecond;
+    DWORD noCountWord;
+    BYTE engine[164];
+};
+static_assert(sizeof(JobState) == 200);
+
+constexpr DWORD kJobStarted = 0x1;
+constexpr DWORD kJobDataStarted = 0x2;
+constexpr DWORD kJobSideOpen = 0x4;
+constexpr DWORD kJobPageOpen = 0x8;
+constexpr DWORD kJobRelayout = 0x40;
+constexpr DWORD kJobDrawn = 0x80;
+constexpr DWORD kJobAborted = 0x8000;
+
+constexpr DWORD kDdiDocumentOpen = 0x4;
+constexpr DWORD kDdiError = 0x8;
+constexpr DWORD kDdiPageStarted = 0x4000;
+constexpr DWORD kDdiPageOpen = 0x8000;
+constexpr DWORD kDdiContinuedJob = 0x100000;
+
+// Computer, document, user and printer names of escape 0x502C.
+struct HostBlock {
+    WCHAR computer[264];
+    WCHAR document[264];
+    WCHAR user[264];
+    WCHAR printer[264];
+};
+static_assert(sizeof(HostBlock) == 2112);
+
+// The state of the sub-function escapes 0x1071-0x1078.
+struct SubEscapeState {
+    DWORD decomposerVersion;
+    DWORD item4103Flag;
+    DWORD modelFlag;
+    BYTE state[56];
+};
+static_assert(sizeof(SubEscapeState) == 68);
+
+struct EscapeBlob {
+    DWORD length;
+    void* data; // GlobalAlloc
+};
+
+struct FaxFields {
+    void* destinations; // GlobalAlloc
+    DWORD device;       // model device class 2
+    DWORD settings[4];
+};
+
+struct DrawingObjects {
+    GraphicsStateFilter* filter;
+    void* imageQueue;
+    void* imageList;
+    void* encoderState;
+    void* colourRecord;
+    void* rotationBuffer;
+};
+
+struct JobMonitorRecord {
+    DWORD jobId;
+    void* client;
+};
+
+struct PdevState {
+    DWORD signature;
+    DWORD jobId;
+    BYTE devmode[DDM_DEVMODE_SIZE];
+    BYTE* printerData; // on the PDEV heap
+    HANDLE heap;
+    HANDLE printer;
+    DWORD logicalResolution;
+    DWORD copyCount;
+    HDEV device;
+    HSURF surface;
+    HPALETTE palette;
+    DWORD ddiFlags;
+    PaperInfo requested;
+    PaperInfo effective;
+    DdmContext* context;
+    DddFile* model;
+    DddFile* chainedModel;
+    void* deviceFonts;
+    DWORD deviceFontCount;
+    void* deviceFontWidths;
+    void* deviceFontIds;
+    WCHAR* fontSubTable; // GlobalAlloc
+    OutputChannel* channel;
+    JobSettings job;
+    LayoutRecord layout;
+    JobState jobState;
+    DdmPaperMargins dcMargins;
+    DWORD deviceOptionsEnabled;
+    DWORD colourModeEnforced;
+    void* jobHeaderData; // GlobalAlloc, 768 bytes
+    FaxFields fax;
+    DWORD uiPresent;
+    SubEscapeState subEscapes;
+    void* jobInfo;
+    DrawingObjects drawing;
+    JobMonitorRecord monitor;
+    void* jobHeaderSet; // GlobalAlloc
+    BYTE jobDevmode[DDM_DEVMODE_SIZE];
+    HostBlock host;
+    EscapeBlob blobs[3];
+    DWORD pageClip[2];
+    DWORD resourceHeld; // the PDEV took a resource-module reference
+    DWORD signatureEnd;
+};
+
+[[nodiscard]] int pdev_IsValid(const PdevState* pdev);

@@ -1,0 +1,49 @@
+// The paint cycle: a window's update rectangle (the bounds of what was invalidated, in client
+// points) grows with InvalidateRect; GetMessageW hands out WM_PAINT for it when nothing is
+// posted, parent before child; BeginPaint draws the frame (WM_NCPAINT), erases (WM_ERASEBKGND)
+// and answers a context clipped to the client and the update rectangle. While a window's
+// WM_SETREDRAW is off, its updates wait. Contexts of windows draw into the top-level window's
+// 32-bit surface (blue, green, red, unused: cairo's RGB24), which the views write out.
+#pragma once
+#include "Window.h"
+
+using HBRUSH = void*;
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+static_assert(sizeof(PAINTSTRUCT) == (sizeof(void*) == 8 ? 72 : 64));
+
+// A solid brush in the GDI handle table.
+struct GdiBrush {
+    GdiObject base;
+    COLORREF colour;
+};
+
+extern "C" {
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// The client's context (GetDC) or the whole window's (GetWindowDC); ReleaseDC gives it back.
+HDC GetDC(HWND window);
+HDC GetWindowDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+// A null rectangle is the whole client; children under the rectangle are invalidated too.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rect);
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+// Paints the window and then its children now, if they have anything to paint.
+BOOL UpdateWindow(HWND window);
+// A solid brush or a system colour index + 1; the rectangle in logical points of the context.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Stock brushes, one per system colour.
+HBRUSH GetSysColorBrush(int index);
+}
+
+// The window that needs painting first on this thread (parent before child), or null.
+HWND PLT_NextPaint(HWND filter);

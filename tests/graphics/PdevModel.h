@@ -1,0 +1,110 @@
+// A printer for the PDEV tests: a model with fixed papers A4 (code 9), Letter (1), B5 (JIS) (13)
+// and "Odd Card" (500, no built-in form), the custom-size record (262), the public settings a DC
+// DEVMODE carries and a font for the substitution table; the spooler's forms around it; the
+// accessor beside the driver module; and a DC DEVMODE made from the model's defaults.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DMA_ItemTable.h"
+#include "DMA_ValueCore.h"
+#include "DevMode.h"
+#include "LastError.h"
+#include "Loader.h"
+#include "Memory.h"
+#include "Spooler.h"
+#include "acc_Binding.h"
+#include "common/DddModels.h"
+#include "ddm_Context.h"
+#include "ddm_DcDevmode.h"
+#include "util_Module.h"
+#include "support/PdevModelText.h"
+
+// The models compiled once into the test models' folder, with the accessor beside the driver
+// module and one binding held for the process (the DEVMODE builder writes through it).
+inline bool pdevModels()
+{
+    static const bool ready = [] {
+        if (!DddModels::get().ok())
+            return false;
+        std::error_code error;
+        const std::string target = DddModels::get().hostPath("libzephacc.so");
+        if (!std::filesystem::exists(target))
+            std::filesystem::copy_file(ZEPHACC_PATH, target, error);
+        PdevModelOptions align;
+        align.alignment = 7;
+        PdevModelOptions defaults;
+        defaults.capabilityWords[1] = 0x8; // bit 67
+        PdevModelOptions nameless;
+        nameless.namelessFont = true;
+        PdevModelOptions fax;
+        fax.deviceClassField = 1;
+        std::string message;
+        const bool compiled = DddModels::get().compile(pdevModelText("pdev"), &message) &&
+                              DddModels::get().compile(pdevModelText("pdevalign", align), &message) &&
+                              DddModels::get().compile(pdevModelText("pdevdefault", defaults), &message) &&
+                              DddModels::get().compile(pdevModelText("pdevnoname", nameless), &message) &&
+                              DddModels::get().compile(pdevModelText("pdevfax", fax), &message);
+        if (!compiled)
+            ADD_FAILURE() << message;
+        return compiled && acc_Load(util_GetModuleHandle()) == 1;
+    }();
+    return ready;
+}
+
+// A printer on one of the models, open for the length of a scope.
+class PdevPrinter {
+public:
+    explicit PdevPrinter(const std::u16string& name, const std::string& model = "pdev")
+    {
+        PltPrinter p;
+        p.name = name;
+        p.driverName = u"Zeph Driver";
+        p.dataFile = DddModels::get().path(model + ".ddd");
+        p.forms = pdevForms();
+        PLT_AddPrinter(p);
+        std::u16string copy = name;
+        OpenPrinterW(copy.data(), &handle, nullptr);
+    }
+    ~PdevPrinter() { ClosePrinter(handle); }
+    PdevPrinter(const PdevPrinter&) = delete;
+    PdevPrinter& operator=(const PdevPrinter&) = delete;
+    HANDLE handle = nullptr;
+};
+
+// The model's defaults as the 5576-byte DC DEVMODE, with field setters for the tests.
+class DcDevmode {
+public:
+    explicit DcDevmode(HANDLE printer, const DdmDcTrailer* trailer = nullptr) : bytes(kDdmDcDevmodeSize)
+    {
+        DdmContext* context = ddm_OpenContext(printer);
+        ok = context != nullptr && ddm_BuildDcDevmode(context, u"Pdev", trailer, bytes.data()) == 1;
+        if (context != nullptr)
+            ddm_CloseContext(context);
+    }
+    DEVMODEW* devmode() { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
+    template <typename T>
+    void put(size_t offset, T value)
+    {
+        std::memcpy(bytes.data() + offset, &value, sizeof value);
+    }
+    void fields(DWORD f) { devmode()->dmFields = f; }
+    // A setting through the value core (a number of the item's type).
+    bool set(WORD id, WORD type, LONG value)
+    {
+        const LONG size = type == DDM_TYPE_BYTE ? 1 : (type == DDM_TYPE_SHORT || type == DDM_TYPE_WORD) ? 2 : 4;
+        return acc_SetValue(id, bytes.data(), nullptr, type, size, &value) == DMA_OK;
+    }
+    void formName(const char16_t* name)
+    {
+        std::memset(devmode()->dmFormName, 0, sizeof devmode()->dmFormName);
+        std::char_traits<char16_t>::copy(devmode()->dmFormName, name, std::char_traits<char16_t>::length(name));
+    }
+
+    std::vector<BYTE> bytes;
+    bool ok = false;
+};

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "View.h"
+#include "platform/ui/UiTestWindows.h"
+#include "support/MagickReferee.h"
+#include "support/ScratchDir.h"
+
+using namespace uitest;
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    COLORREF at(int x, int y) const
+    {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return RGB(rgb[i], rgb[i + 1], rgb[i + 2]);
+    }
+};
+
+// ImageMagick reads our PNG back as plain 8-bit RGB.
+Picture readPng(const ScratchDir& dir, const std::string& png)
+{
+    Picture p;
+    const std::string ppm = dir.path("read.ppm");
+    const std::string command = MagickConvertTool() + " " + png + " -depth 8 " + ppm;
+    if (std::system(command.c_str()) != 0)
+        return p;
+    std::ifstream f(ppm, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    f >> magic >> p.width >> p.height >> maxValue;
+    f.get();
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    f.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    if (!f || magic != "P6" || maxValue != 255)
+        return {};
+    return p;
+}
+
+constexpr COLORREF kRed = RGB(200, 10, 30);
+
+// Paints its whole client red, and a rectangle beyond it: the clip keeps that inside.
+LRESULT redPainter(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        HBRUSH red = CreateSolidBrush(kRed);
+        RECT beyond{-20, -20, 500, 500};
+        FillRect(dc, &beyond, red);
+        EndPaint(w, &ps);
+        DeleteObject(red);
+        return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+struct PaintViewTest : ::testing::Test {
+    void TearDown() override
+    {
+        closeAll();
+        PLT_PumpMessages();
+        EXPECT_EQ(PLT_LiveWindows(), 0);
+        EXPECT_EQ(GDI_OpenContexts(), 0);
+    }
+    ScratchDir dir;
+};
+
+TEST_F(PaintViewTest, ImageMagickReadsOurPngOfSolidFillsPixelForPixel)
+{
+    begin({});
+    // A bordered window (1 pixel, the frame colour) with a white client; a red child at (5, 6)
+    // of 12 x 7 and a hidden one that must not show.
+    HWND top = topWindow(u"fills", {30, 20, 70, 50}, WS_VISIBLE | WS_BORDER);
+    HWND red = child(top, u"red", 1, {5, 6, 17, 13});
+    SetWindowLongPtrW(red, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(redPainter));
+    InvalidateRect(red, nullptr, TRUE);
+    HWND hidden = child(top, u"hidden", 2, {20, 2, 30, 25}, 0);
+    SetWindowLongPtrW(hidden, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(redPainter));
+    PLT_PumpMessages();
+
+    const std::string png = dir.path("fills.png");
+    ASSERT_TRUE(PLT_WriteWindowPng(top, png.c_str(), false));
+    const Picture p = readPng(dir, png);
+    ASSERT_EQ(p.width, 40);
+    ASSERT_EQ(p.height, 30);
+    int wrong = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool border = x == 0 || y == 0 || x == 39 || y == 29;
+            const bool inRed = x >= 1 + 5 && x < 1 + 17 && y >= 1 + 6 && y < 1 + 13;
+            const COLORREF expected = border ? RGB(0, 0, 0) : inRed ? kRed : RGB(255, 255, 255);
+            wrong += p.at(x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // The desktop: the window at its place on the desktop colour.
+    const std::string desktop = dir.path("desktop.png");
+    ASSERT_TRUE(PLT_WriteWindowPng(nullptr, desktop.c_str(), false));
+    const Picture d = readPng(dir, desktop);
+    ASSERT_EQ(d.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(d.at(10, 10), GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(d.at(30 + 1 + 5, 20 + 1 + 6), kRed);
+    EXPECT_EQ(d.at(30 + 1 + 4, 20 + 1 + 6), RGB(255, 255, 255));
+
+    // The child's own picture is its part of the window.
+    const std::string own = dir.path("child.png");
+    ASSERT_TRUE(PLT_WriteWindowPng(red, own.c_str(), true));
+    const Picture c = readPng(dir, own);
+    EXPECT_EQ(c.width, 12);
+    EXPECT_EQ(c.height, 7);
+}
+
+TEST_F(PaintViewTest, AMirroredWindowFillsFromTheRight)
+{
+    begin({});
+    HWND top = CreateWindowExW(WS_EX_LAYOUTRTL, kClass, u"rtl", WS_VISIBLE, 0, 0, 20, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    PLT_PumpMessages();
+    HDC dc = GetDC(top);
+    HBRUSH red = CreateSolidBrush(kRed);
+    RECT left{0, 0, 3, 10};  // the first three client columns: the rightmost three pixels
+    FillRect(dc, &left, red);
+    ReleaseDC(top, dc);
+    DeleteObject(red);
+    const std::string png = dir.path("rtl.png");
+    ASSERT_TRUE(PLT_WriteWindowPng(top, png.c_str(), false));
+    const Picture p = readPng(dir, png);
+    ASSERT_EQ(p.width, 20);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(p.at(x, 5), x >= 17 ? kRed : RGB(255, 255, 255)) << x;
+}
+
+TEST_F(PaintViewTest, TheWindowTreeNamesClassIdTextPlaceStylesStateAndFocus)
+{
+    begin({});
+    HWND top = topWindow(u"Page", {10, 20, 110, 80}, WS_VISIBLE);
+    HWND edit = child(top, u"42", 1001, {5, 5, 45, 25}, WS_VISIBLE | WS_TABSTOP);
+    child(top, u"off", 1002, {5, 30, 45, 50}, WS_DISABLED);
+    SetFocus(edit);
+    const std::string tree = PLT_WindowTree(top);
+    EXPECT_EQ(tree, "UiTestWindow #0 \"Page\" [10,20,110,80] style=0x10000000 ex=0x00000000 visible enabled\n"
+                    "  UiTestWindow #1001 \"42\" [5,5,45,25] style=0x50010000 ex=0x00000000 visible enabled focus\n"
+                    "  UiTestWindow #1002 \"off\" [5,30,45,50] style=0x48000000 ex=0x00000000 hidden disabled\n");
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+#include "support/ui/UiSession.h"
+
+#include <gtest/gtest.h>
+
+#include "View.h"
+
+namespace {
+
+// A loop that takes this many messages without idling is taken to spin for ever.
+constexpr uint32_t kBusyLimit = 10000;
+
+std::string idOf(HWND window)
+{
+    return "#" + std::to_string(GetDlgCtrlID(window));
+}
+
+} // namespace
+
+UiSession::UiSession() : thread_([this] { serve(); }) {}
+
+UiSession::~UiSession()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        turn_ = Turn::Ui;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void UiSession::run(std::function<void()> step)
+{
+    std::vector<std::string> failures;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        step_ = std::move(step);
+        turn_ = Turn::Ui;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return turn_ == Turn::Test; });
+        failures.swap(failures_);
+    }
+    for (const std::string& f : failures)
+        ADD_FAILURE() << f;
+}
+
+std::function<void()> UiSession::waitForStep()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return turn_ == Turn::Ui; });
+    if (quit_)
+        return {};
+    return std::move(step_);
+}
+
+void UiSession::handBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        turn_ = Turn::Test;
+    }
+    changed_.notify_all();
+}
+
+void UiSession::serve()
+{
+    PLT_SetIdleHook(onIdle, this);
+    PLT_SetBusyLimit(kBusyLimit);
+    for (;;) {
+        std::function<void()> step = waitForStep();
+        if (!step)
+            break;
+        step();
+        if (closing_)
+            break;
+        settle();
+        handBack();
+    }
+    closing_ = true;
+    closeAll();
+    PLT_SetIdleHook(nullptr, nullptr);
+    PLT_SetBusyLimit(0);
+}
+
+// Moves the clock to the next due timer or to the end of the advance; false when there.
+static bool stepClock(DWORD target)
+{
+    const DWORD now = GetTickCount();
+    if (static_cast<int32_t>(target - now) <= 0)
+        return false;
+    DWORD due;
+    if (PLT_NextTimerDue(&due) && static_cast<int32_t>(due - now) > 0 && static_cast<int32_t>(due - target) <= 0)
+        PLT_AdvanceClock(due - now);
+    else
+        PLT_AdvanceClock(target - now);
+    return true;
+}
+
+void UiSession::settle()
+{
+    for (;;) {
+        PLT_PumpMessages();
+        if (closing_)
+            return;
+        if (advancing_ && stepClock(advanceTo_))
+            continue;
+        advancing_ = false;
+        return;
+    }
+}
+
+PltIdle UiSession::onIdle(void* data, bool busy)
+{
+    auto* self = static_cast<UiSession*>(data);
+    if (busy) {
+        std::string text = "the message loop never idles; its last messages:";
+        PltTracedMessage trace[PLT_TRACE_LENGTH];
+        const int32_t n = PLT_RecentMessages(trace, PLT_TRACE_LENGTH);
+        for (int32_t i = 0; i < n; ++i) {
+            char line[160];
+            PLT_DescribeMessage(trace[i], line, sizeof line);
+            text += "\n  ";
+            text += line;
+        }
+        self->fail(text);
+        self->closeAll();
+        return PltIdle::Quit;
+    }
+    if (self->closing_)
+        return PltIdle::Quit;
+    if (self->advancing_) {
+        if (stepClock(self->advanceTo_))
+            return PltIdle::Continue;
+        self->advancing_ = false;
+    }
+    self->handBack();
+    std::function<void()> step = self->waitForStep();
+    if (!step) {
+        self->closing_ = true;
+        self->closeAll();
+        return PltIdle::Quit;
+    }
+    step();
+    return PltIdle::Continue;
+}
+
+void UiSession::fail(std::string text)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back(std::move(text));
+}
+
+void UiSession::closeAll()
+{
+    for (int rounds = 0; rounds < 100; ++rounds) {
+        HWND tops[64];
+        const int32_t n = PLT_TopLevelWindows(tops, 64);
+        if (n == 0)
+            return;
+        for (int32_t i = 0; i < n && i < 64; ++i)
+            if (IsWindow(tops[i]))
+                DestroyWindow(tops[i]);
+    }
+}
+
+void UiSession::start(std::function<void()> code)
+{
+    run([this, code = std::move(code)] {
+        code();
+        finished_ = true;
+    });
+}
+
+bool UiSession::finished()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finished_;
+}
+
+void UiSession::press(HWND control, PltMouse kind, const char* what)
+{
+    run([&] {
+        if (!IsWindow(control)) {
+            fail(std::string(what) + " on a window that does not exist");
+            return;
+        }
+        if (!IsWindowVisible(control)) {
+            fail(std::string(what) + " on hidden control " + idOf(control));
+            return;
+        }
+        for (HWND at = control; at != nullptr; at = GetAncestor(at, GA_PARENT))
+            if (!IsWindowEnabled(at)) {
+                fail(std::string(what) + " on disabled control " + idOf(control));
+                return;
+            }
+        RECT r;
+        GetWindowRect(control, &r);
+        const HWND got = PLT_MouseInput(kind, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        if (got != control && !IsChild(control, got))
+            fail(std::string(what) + " on " + idOf(control) + " reached another window");
+    });
+}
+
+void UiSession::click(HWND control)
+{
+    press(control, PltMouse::Click, "click");
+}
+
+void UiSession::doubleClick(HWND control)
+{
+    press(control, PltMouse::DoubleClick, "double click");
+}
+
+void UiSession::rightClick(HWND control)
+{
+    press(control, PltMouse::RightClick, "right click");
+}
+
+void UiSession::clickAt(POINT screen)
+{
+    run([&] { PLT_MouseInput(PltMouse::Click, screen); });
+}
+
+void UiSession::type(std::u16string_view text)
+{
+    run([&] {
+        for (char16_t c : text)
+            PLT_CharInput(c);
+    });
+}
+
+void UiSession::key(UINT virtualKey)
+{
+    run([&] { PLT_KeyInput(virtualKey); });
+}
+
+void UiSession::tab()
+{
+    key(VK_TAB);
+}
+
+void UiSession::advance(DWORD milliseconds)
+{
+    run([&] {
+        advanceTo_ = GetTickCount() + milliseconds;
+        advancing_ = true;
+    });
+}
+
+HWND UiSession::active()
+{
+    return ui([] { return GetActiveWindow(); });
+}
+
+static HWND findId(HWND parent, int id)
+{
+    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(c) == id)
+            return c;
+        if (HWND below = findId(c, id))
+            return below;
+    }
+    return nullptr;
+}
+
+HWND UiSession::control(int id)
+{
+    return ui([id] {
+        if (HWND active = GetActiveWindow())
+            if (HWND found = findId(active, id))
+                return found;
+        HWND tops[64];
+        const int32_t n = PLT_TopLevelWindows(tops, 64);
+        for (int32_t i = n < 64 ? n - 1 : 63; i >= 0; --i)
+            if (HWND found = findId(tops[i], id))
+                return found;
+        return static_cast<HWND>(nullptr);
+    });
+}
+
+std::u16string UiSession::text(HWND window)
+{
+    return ui([window] {
+        WCHAR buffer[1024] = {};
+        GetWindowTextW(window, buffer, 1024);
+        return std::u16string(buffer);
+    });
+}
+
+bool UiSession::enabled(HWND window)
+{
+    return ui([window] { return IsWindowEnabled(window) != 0; });
+}
+
+bool UiSession::visible(HWND window)
+{
+    return ui([window] { return IsWindowVisible(window) != 0; });
+}
+
+HWND UiSession::focus()
+{
+    return ui([] { return GetFocus(); });
+}
+
+std::string UiSession::tree()
+{
+    return ui([] { return PLT_WindowTree(nullptr); });
+}
+
+bool UiSession::png(const std::string& path, bool ids)
+{
+    return ui([&] { return PLT_WriteWindowPng(nullptr, path.c_str(), ids); });
+}

@@ -1,0 +1,95 @@
+// A user at the screen: the code under test runs on a UI thread of its own, and the test drives
+// it as a person would. One thread runs at a time (a baton): the test's step runs on the UI
+// thread, and the UI thread works until its message loop idles (nothing posted, nothing to
+// paint, no timer due), then hands back. Every window call happens on the UI thread.
+//
+//   UiSession s;
+//   s.start([] { ...open the dialog, run its modal loop... });
+//   s.click(s.control(1001)); s.type(u"42"); s.key(VK_RETURN);
+//   EXPECT_TRUE(s.finished());
+//
+// A step that cannot be done as a user would (clicking a hidden or disabled control) fails the
+// test; so does a loop that never idles, with its last 50 messages. The destructor closes every
+// window still open, which ends the modal loops of the code under test.
+#pragma once
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Message.h"
+#include "Window.h"
+
+class UiSession {
+public:
+    UiSession();
+    ~UiSession();
+    UiSession(const UiSession&) = delete;
+    UiSession& operator=(const UiSession&) = delete;
+
+    // Runs the code under test on the UI thread until it idles or returns.
+    void start(std::function<void()> code);
+    // The code given to start has returned.
+    bool finished();
+
+    // The user's steps.
+    void click(HWND control);
+    void doubleClick(HWND control);
+    void rightClick(HWND control);
+    void clickAt(POINT screen);
+    void type(std::u16string_view text);
+    void key(UINT virtualKey);
+    void tab();
+    // Moves the test clock; timers fire at their due times on the way.
+    void advance(DWORD milliseconds);
+
+    // What the user sees.
+    HWND active();
+    // The first window with that id below the active window (or any top-level window).
+    HWND control(int id);
+    std::u16string text(HWND window);
+    bool enabled(HWND window);
+    bool visible(HWND window);
+    HWND focus();
+    std::string tree();
+    bool png(const std::string& path, bool ids = false);
+
+    // Runs any step on the UI thread and works until idle; the step's result comes back.
+    template <typename F>
+    auto ui(F step) -> decltype(step())
+    {
+        if constexpr (std::is_void_v<decltype(step())>) {
+            run([&] { step(); });
+        } else {
+            decltype(step()) result{};
+            run([&] { result = step(); });
+            return result;
+        }
+    }
+
+private:
+    enum class Turn { Test, Ui };
+    void run(std::function<void()> step);
+    void serve();
+    void handBack();
+    std::function<void()> waitForStep();
+    void settle();
+    void fail(std::string text);
+    void closeAll();
+    void press(HWND control, PltMouse kind, const char* what);
+    static PltIdle onIdle(void* self, bool busy);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Turn turn_ = Turn::Test;
+    std::function<void()> step_;
+    bool quit_ = false;      // the test asked the UI thread to end
+    bool closing_ = false;   // the UI thread is ending: loops quit at once
+    bool finished_ = false;  // the code under test returned
+    DWORD advanceTo_ = 0;
+    bool advancing_ = false;
+    std::vector<std::string> failures_;
+    std::thread thread_;
+};
