@@ -51,15 +51,6 @@ std::u16string userKey(const PerUserPrinter& printer, const char16_t* sub)
     return std::u16string(path);
 }
 
-bool keyExists(HKEY root, const std::u16string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != 0)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 DWORD valueCount(HKEY root, const std::u16string& path)
 {
     HKEY key = nullptr;

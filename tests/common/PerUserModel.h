@@ -6,6 +6,7 @@
 
 #include "DddModels.h"
 #include "PrinterFixture.h"
+#include "Registry.h"
 #include "Spooler.h"
 #include "ddm_Context.h"
 
@@ -33,6 +34,16 @@ file "puser2.ddd" {
 
 inline constexpr char16_t kPerUserMachineBase[] = u"Software\\Zeph\\Store Printer 4\\";
 inline constexpr char16_t kPerUserPrefix[] = u"Software\\Zeph\\Users\\Store Printer 4\\";
+
+// Whether the key can be opened for reading.
+inline bool keyExists(HKEY root, const std::u16string& path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != 0)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
 
 inline bool perUserModel()
 {

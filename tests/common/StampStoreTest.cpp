@@ -32,15 +32,6 @@ std::u16string userPath(const PerUserPrinter& printer, int which)
     return path;
 }
 
-bool keyExists(HKEY root, const std::u16string& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != 0)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
-
 std::u16string textValue(HKEY root, const std::u16string& path, const char16_t* name)
 {
     HKEY key = nullptr;
