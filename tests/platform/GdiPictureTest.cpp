@@ -43,7 +43,7 @@ TEST(GdiPictureTest, APaletteIsRealisedOnlyWhenSelectedAndIsNotDeletedWhileSelec
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_PALETTE), 0);
 }
 
-TEST(GdiPictureTest, ADibBecomesTopDownDisplayPixels)
+TEST(GdiPictureTest, ADibBecomesTopDownDisplayPixelsOf32Bits)
 {
     // 3 x 2 at 4 bits, bottom up: the lower row indexes 1 2 3, the upper row 4 5 6.
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD));
@@ -57,11 +57,11 @@ TEST(GdiPictureTest, ADibBecomesTopDownDisplayPixels)
     ASSERT_NE(bitmap, nullptr);
     std::vector<BYTE> pixels(2 * 12, 0xEE);
     ASSERT_EQ(GetBitmapBits(bitmap, LONG(pixels.size()), pixels.data()), 24);
-    // Top row: colours 4, 5, 6 as blue, green, red.
-    const BYTE top[9] = {4, 8, 12, 5, 10, 15, 6, 12, 18};
-    const BYTE bottom[9] = {1, 2, 3, 2, 4, 6, 3, 6, 9};
-    EXPECT_EQ(std::memcmp(pixels.data(), top, 9), 0);
-    EXPECT_EQ(std::memcmp(pixels.data() + 12, bottom, 9), 0);
+    // Top row: colours 4, 5, 6 as blue, green, red, unused (32 bits a pixel).
+    const BYTE top[12] = {4, 8, 12, 0, 5, 10, 15, 0, 6, 12, 18, 0};
+    const BYTE bottom[12] = {1, 2, 3, 0, 2, 4, 6, 0, 3, 6, 9, 0};
+    EXPECT_EQ(std::memcmp(pixels.data(), top, 12), 0);
+    EXPECT_EQ(std::memcmp(pixels.data() + 12, bottom, 12), 0);
     EXPECT_EQ(GetBitmapBits(bitmap, 5, pixels.data()), 5);
     EXPECT_EQ(DeleteObject(bitmap), TRUE);
     h->biCompression = 1; // run lengths are not read
