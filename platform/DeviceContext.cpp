@@ -679,18 +679,15 @@ uint32_t GDI_NearestIndex(const RGBQUAD* table, int32_t count, uint32_t colour)
 
 uint32_t GDI_PixelOf(const GdiBitmap& bitmap, const GdiContext* context, COLORREF colour)
 {
-    const GdiPalette* palette =
-        context != nullptr ? GDI_Palette(context->state.selected[GDI_SELECT_PALETTE]) : nullptr;
-    const uint32_t kind = colour >> 24;
-    if (kind == 1) {
-        // PALETTEINDEX: the entry of the selected palette, black without one.
+    if (colour >> 24 == 1) {
+        // PALETTEINDEX: the entry of the selected palette, black without one. PALETTERGB is the
+        // colour itself on a display of 32 bits.
+        const GdiPalette* palette =
+            context != nullptr ? GDI_Palette(context->state.selected[GDI_SELECT_PALETTE]) : nullptr;
         const uint32_t index = colour & 0xFFFF;
         colour = palette != nullptr && index < static_cast<uint32_t>(palette->count)
                      ? RGB(palette->entries[index].peRed, palette->entries[index].peGreen, palette->entries[index].peBlue)
                      : 0;
-    } else if (kind == 2 && palette != nullptr) {
-        // PALETTERGB: the nearest entry of the selected palette.
-        colour = GDI_PaletteNearestColour(*palette, colour & 0xFFFFFF);
     }
     const uint32_t bgr = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
     if (bitmap.bitCount >= 24)

@@ -405,11 +405,15 @@ bool place(HDC dc, Placed* out)
     return true;
 }
 
-// A logical run of a context to device pixels: its start and whether it runs backwards.
+// A logical run of a context to device pixels: its start and whether it runs backwards. A
+// negative width runs from x leftwards, x itself included.
 void runToDevice(const GdiTarget& f, int32_t x, int32_t width, int32_t* start, int32_t* length, bool* backwards)
 {
     int32_t r[4];
-    GDI_RectToDevice(f, x, 0, x + width, 0, r);
+    if (width < 0)
+        GDI_RectToDevice(f, x + width + 1, 0, x + 1, 0, r);
+    else
+        GDI_RectToDevice(f, x, 0, x + width, 0, r);
     *start = r[0];
     *length = r[2] - r[0];
     *backwards = (width < 0) != (f.mirrored != 0);
@@ -434,7 +438,7 @@ BOOL stretch(HDC dc, int x, int y, int width, int height, HDC sourceDc, int sx, 
     int32_t tx, tw, ty, th;
     bool tBack, tUp;
     runToDevice(target.frame, x, width, &tx, &tw, &tBack);
-    ty = target.frame.top + (height < 0 ? y + height : y);
+    ty = target.frame.top + (height < 0 ? y + height + 1 : y);
     th = height < 0 ? -height : height;
     tUp = height < 0;
     t.rect[0] = tx;
@@ -457,7 +461,7 @@ BOOL stretch(HDC dc, int x, int y, int width, int height, HDC sourceDc, int sx, 
     int32_t fx, fw;
     bool sBack;
     runToDevice(source.frame, sx, sw, &fx, &fw, &sBack);
-    const int32_t fy = source.frame.top + (sh < 0 ? sy + sh : sy);
+    const int32_t fy = source.frame.top + (sh < 0 ? sy + sh + 1 : sy);
     const int32_t fh = sh < 0 ? -sh : sh;
     t.flipX = tBack != sBack;
     t.flipY = tUp != (sh < 0);

@@ -316,16 +316,6 @@ UINT RealizePalette(HDC dc)
     return palette != nullptr ? static_cast<UINT>(palette->count) : GDI_ERROR;
 }
 
-COLORREF GDI_PaletteNearestColour(const GdiPalette& palette, COLORREF colour)
-{
-    RGBQUAD table[256];
-    for (int32_t i = 0; i < palette.count; ++i)
-        table[i] = RGBQUAD{palette.entries[i].peBlue, palette.entries[i].peGreen, palette.entries[i].peRed, 0};
-    const uint32_t bgr = (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
-    const PALETTEENTRY& e = palette.entries[GDI_NearestIndex(table, palette.count, bgr)];
-    return RGB(e.peRed, e.peGreen, e.peBlue);
-}
-
 UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF colour)
 {
     GdiLock lock;
@@ -484,8 +474,10 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
                sourceWidth, sourceHeight, info->bmiHeader.biBitCount, rop);
     if (target.bitmap == nullptr)
         return height < 0 ? -height : height;
+    // A negative size runs from x (or y) backwards, x included, as StretchBlt's.
     int32_t r[4];
-    GDI_RectToDevice(target.frame, x, y, x + width, y + height, r);
+    GDI_RectToDevice(target.frame, width < 0 ? x + width + 1 : x, height < 0 ? y + height + 1 : y,
+                     width < 0 ? x + 1 : x + width, height < 0 ? y + 1 : y + height, r);
     const int32_t sw = sourceWidth < 0 ? -sourceWidth : sourceWidth;
     const int32_t sh = sourceHeight < 0 ? -sourceHeight : sourceHeight;
     const int32_t left = sourceWidth < 0 ? sx + sourceWidth : sx;

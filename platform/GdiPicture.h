@@ -141,5 +141,3 @@ BOOL DestroyIcon(HICON icon);
 GdiPalette* GDI_Palette(HPALETTE palette);
 GdiIcon* GDI_Icon(HICON icon);
 GdiBitmap* GDI_Bitmap(HBITMAP bitmap);
-// The colour of the palette's entry nearest the colour (both COLORREF).
-COLORREF GDI_PaletteNearestColour(const GdiPalette& palette, COLORREF colour);
