@@ -8,6 +8,7 @@
 #include "DeviceContext.h"
 #include "LastError.h"
 #include "Message.h"
+#include "View.h"
 #include "WindowTable.h"
 
 namespace {
@@ -239,6 +240,8 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
 
 HDC GetDC(HWND window)
 {
+    if (window == nullptr)
+        return UI_ScreenContext();
     UiWindow* w = UI_Window(window, "GetDC");
     return w != nullptr ? windowContext(*w, false, nullptr) : nullptr;
 }
@@ -252,7 +255,7 @@ HDC GetWindowDC(HWND window)
 int ReleaseDC(HWND, HDC dc)
 {
     GdiContext* context = GDI_Context(dc);
-    if (context == nullptr || context->window == nullptr)
+    if (context == nullptr || (context->window == nullptr && context->ownedBitmap == nullptr))
         return 0;
     return DeleteDC(dc) ? 1 : 0;
 }
