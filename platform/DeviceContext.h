@@ -148,6 +148,7 @@ struct GdiDcState {
 
 struct GdiDevice;
 struct GdiRecorder;
+struct GdiPrinterState;
 
 struct GdiContext {
     GdiObject base;
@@ -160,6 +161,8 @@ struct GdiContext {
     // A printer context's device and any context's recorder (see GdiDevice.h); null when none.
     GdiDevice* device;
     GdiRecorder* recorder;
+    // A printer context's printer, document events and job (GdiPrinter.h).
+    GdiPrinterState* printer;
     // A bitmap the context made for itself (the screen's picture), deleted with it.
     HGDIOBJ ownedBitmap;
     // A window's context draws into its top-level window's surface: its client lies at area

@@ -51,6 +51,7 @@ const char* GDI_Recorded(HDC dc)
 
 void GDI_CloseDevice(GdiContext& context)
 {
+    GDI_ClosePrinter(context);
     delete context.recorder;
     context.recorder = nullptr;
     if (context.device != nullptr && context.device->close != nullptr)

@@ -14,8 +14,14 @@ struct GdiDevice {
     // GDI_DOC_* steps; > 0 succeeded.
     int (*document)(GdiDevice* device, const GdiContext& context, int step, const void* argument);
     int (*caps)(GdiDevice* device, int index);
+    // The raster the page's drawing lands in while a page is open, or null (the calls alone):
+    // the context selects it at the page's start and deletes it after GDI_DOC_END_PAGE.
+    GdiBitmap* (*page)(GdiDevice* device);
     // The context is deleted: the device frees itself.
     void (*close)(GdiDevice* device);
+    // The context's DEVMODE (as the document events gave it), kept current by the context.
+    const BYTE* devmode;
+    uint32_t devmodeSize;
 };
 constexpr int GDI_DOC_START = 1;
 constexpr int GDI_DOC_START_PAGE = 2;
@@ -34,3 +40,5 @@ const char* GDI_Recorded(HDC dc);
 void GDI_CloseDevice(GdiContext& context);
 // The device's answer to GetDeviceCaps.
 int GDI_DeviceCaps(const GdiContext& context, int index);
+// Ends a printer context's job and printer (DELETEDC, the library and the printer handle).
+void GDI_ClosePrinter(GdiContext& context);
