@@ -105,6 +105,22 @@ public:
         }
     }
 
+    // A row of source pixels at the columns given, the depth's and mode's loop chosen once.
+    void row(const BYTE* in, const int32_t* columns, int32_t n, int bits, uint32_t* out)
+    {
+        if (mode_ == Mode::Table && bits == 8) {
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = table_[in[columns[i]]];
+        } else if (mode_ == Mode::Same && bits == 32) {
+            const auto* words = reinterpret_cast<const uint32_t*>(in);
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = words[columns[i]];
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                out[i] = (*this)(GDI_ReadPixel(in, columns[i], bits));
+        }
+    }
+
 private:
     enum class Mode { Same, Table, Mask24, Back, Nearest };
 
@@ -324,6 +340,15 @@ void GDI_Blit(const GdiBlitTarget& t, const GdiBlitSource* source, const GdiPain
         return;
     if (useSource && fastCopy(t, *source, rop, x0, x1, y0, y1))
         return;
+    if (rop == 0x55 && b.bitCount == 32) {
+        // DSTINVERT in place.
+        for (int32_t y = y0; y < y1; ++y) {
+            auto* d = reinterpret_cast<uint32_t*>(GDI_Row(b, y)) + x0;
+            for (int32_t i = 0; i < x1 - x0; ++i)
+                d[i] = ~d[i];
+        }
+        return;
+    }
     const int32_t n = x1 - x0;
     w.reserve(static_cast<size_t>(n));
     uint32_t* S = w.s.data();
@@ -348,10 +373,7 @@ void GDI_Blit(const GdiBlitTarget& t, const GdiBlitSource* source, const GdiPain
         if (useSource) {
             const GdiBitmap& s = *source->bitmap;
             const int32_t sy = source->top + mapIndex(y - t.rect[1], height, source->height, t.flipY);
-            const BYTE* row = GDI_Row(s, sy);
-            const int32_t* col = w.columns.data();
-            for (int32_t i = 0; i < n; ++i)
-                S[i] = (*convert)(GDI_ReadPixel(row, col[i], s.bitCount));
+            convert->row(GDI_Row(s, sy), w.columns.data(), n, s.bitCount, S);
         }
         if (usePattern && !pattern.solid())
             pattern.fill(y, x0, n, P);

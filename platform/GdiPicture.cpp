@@ -183,20 +183,32 @@ const RGBQUAD* cubeTable()
     return table;
 }
 
-// The cube table's nearest entry to blue | green << 8 | red << 16, without a search.
+// The cube table's nearest entry to blue | green << 8 | red << 16, without a search: each
+// component's nearest cube level and the grey of the components' sum come from tables.
 BYTE nearestInCube(uint32_t colour)
 {
+    struct Tables {
+        BYTE level[256];
+        BYTE grey[766];
+        Tables()
+        {
+            for (int c = 0; c < 256; ++c)
+                level[c] = static_cast<BYTE>((c + 25) / 51);
+            for (int sum = 0; sum < 766; ++sum) {
+                const int g = (sum / 3 * 41 + 127) / 255 - 1;
+                grey[sum] = static_cast<BYTE>(g < 0 ? 0 : g > 39 ? 39 : g);
+            }
+        }
+    };
+    static const Tables t;
     const int b = colour & 0xFF, g = colour >> 8 & 0xFF, r = colour >> 16 & 0xFF;
-    const int ib = (b + 25) / 51, ig = (g + 25) / 51, ir = (r + 25) / 51;
-    const int cube = ir * 36 + ig * 6 + ib;
+    const int ib = t.level[b], ig = t.level[g], ir = t.level[r];
     const int cb = ib * 51 - b, cg = ig * 51 - g, cr = ir * 51 - r;
     const int cubeDistance = cb * cb + cg * cg + cr * cr;
-    const int average = (r + g + b) / 3;
-    int grey = (average * 41 + 127) / 255 - 1;
-    grey = grey < 0 ? 0 : grey > 39 ? 39 : grey;
+    const int grey = t.grey[r + g + b];
     const int level = (grey + 1) * 255 / 41;
     const int greyDistance = (level - b) * (level - b) + (level - g) * (level - g) + (level - r) * (level - r);
-    return static_cast<BYTE>(greyDistance < cubeDistance ? 216 + grey : cube);
+    return static_cast<BYTE>(greyDistance < cubeDistance ? 216 + grey : ir * 36 + ig * 6 + ib);
 }
 
 uint32_t getPixel(const GdiBitmap& b, int32_t x, int32_t y)
@@ -433,6 +445,12 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAP
     const int32_t stride = strideOf(bitmap->width, bitsOut);
     const bool sameTable = bitsOut == bitmap->bitCount;
     const bool cube = bitsOut == 8 && !sameTable;
+    // Pictures repeat their colours: a small cache keeps the indexes found.
+    struct Cached {
+        uint32_t colour = 0xFFFFFFFF;
+        uint32_t index = 0;
+    };
+    Cached cache[256];
     for (UINT i = 0; i < n; ++i) {
         const UINT line = start + i;  // scan line of the output
         const auto y = static_cast<int32_t>(topDown ? line : rows - 1 - line);
@@ -441,13 +459,14 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAP
             std::memset(out, 0, static_cast<size_t>(stride));
             continue;
         }
+        const BYTE* in = GDI_Row(*bitmap, y);
         for (int32_t x = 0; x < bitmap->width; ++x) {
-            const uint32_t pixel = getPixel(*bitmap, x, y);
+            const uint32_t pixel = GDI_ReadPixel(in, x, bitmap->bitCount);
             if (sameTable && bitsOut <= 8) {
                 GDI_WritePixel(out, x, bitsOut, pixel);
                 continue;
             }
-            const uint32_t colour = GDI_ColourOfPixel(*bitmap, pixel);
+            const uint32_t colour = bitmap->bitCount >= 24 ? pixel & 0xFFFFFF : GDI_ColourOfPixel(*bitmap, pixel);
             if (bitsOut == 32) {
                 std::memcpy(out + 4 * x, &colour, 4);
             } else if (bitsOut == 24) {
@@ -455,7 +474,12 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAP
                 out[3 * x + 1] = static_cast<BYTE>(colour >> 8);
                 out[3 * x + 2] = static_cast<BYTE>(colour >> 16);
             } else {
-                GDI_WritePixel(out, x, bitsOut, cube ? nearestInCube(colour) : GDI_NearestIndex(table, count, colour));
+                Cached& c = cache[(colour * 0x9E3779B1u) >> 24];
+                if (c.colour != colour) {
+                    c.colour = colour;
+                    c.index = cube ? nearestInCube(colour) : GDI_NearestIndex(table, count, colour);
+                }
+                GDI_WritePixel(out, x, bitsOut, c.index);
             }
         }
     }
