@@ -283,12 +283,16 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mo
     GdiContext* context = GDI_Context(dc);
     GdiDevice* made = context != nullptr ? maker(state->name, makerData) : nullptr;
     if (made == nullptr) {
+        // No device: the context (if any) closes the printer without raising an event.
         state->events = nullptr;
-        if (context != nullptr)
+        if (context != nullptr) {
             context->printer = state;
-        else
-            delete state, ClosePrinter(printer);
-        DeleteDC(dc);
+            DeleteDC(dc);
+        } else {
+            FreeLibrary(state->module);
+            delete state;
+            ClosePrinter(printer);
+        }
         return nullptr;
     }
     context->printer = state;
