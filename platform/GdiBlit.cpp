@@ -288,6 +288,16 @@ inline int32_t mapIndex(int32_t i, int32_t n, int32_t m, bool flip)
 
 } // namespace
 
+bool GDI_Place(HDC dc, GdiPlaced* out)
+{
+    out->context = GDI_Context(dc);
+    if (out->context == nullptr)
+        return false;
+    out->bitmap = GDI_ContextBitmap(*out->context);
+    GDI_TargetOf(*out->context, out->bitmap, &out->frame);
+    return true;
+}
+
 uint8_t GDI_Rop3OfRop2(int rop2)
 {
     const int table = (rop2 - 1) & 0xF;
@@ -411,22 +421,6 @@ void GDI_PaintMask(GdiBitmap& b, const GdiContext* context, const int32_t clip[4
 
 namespace {
 
-struct Placed {
-    GdiContext* context;
-    GdiBitmap* bitmap;
-    GdiTarget frame;
-};
-
-bool place(HDC dc, Placed* out)
-{
-    out->context = GDI_Context(dc);
-    if (out->context == nullptr)
-        return false;
-    out->bitmap = GDI_ContextBitmap(*out->context);
-    GDI_TargetOf(*out->context, out->bitmap, &out->frame);
-    return true;
-}
-
 // A logical run of a context to device pixels: its start and whether it runs backwards. A
 // negative width runs from x leftwards, x itself included.
 void runToDevice(const GdiTarget& f, int32_t x, int32_t width, int32_t* start, int32_t* length, bool* backwards)
@@ -446,11 +440,11 @@ BOOL stretch(HDC dc, int x, int y, int width, int height, HDC sourceDc, int sx, 
 {
     const auto rop = static_cast<uint8_t>(code >> 16);
     GdiLock lock;
-    Placed target;
-    if (!place(dc, &target))
+    GdiPlaced target;
+    if (!GDI_Place(dc, &target))
         return FALSE;
-    Placed source{};
-    if (readsSource(rop) && !place(sourceDc, &source))
+    GdiPlaced source{};
+    if (readsSource(rop) && !GDI_Place(sourceDc, &source))
         return FALSE;
     GDI_Record(*target.context, name, "%d %d %d %d %p %d %d %d %d 0x%08X", x, y, width, height, sourceDc, sx, sy, sw,
                sh, code);

@@ -53,6 +53,15 @@ struct GdiBlitTarget {
     bool flipX, flipY;
 };
 
+// A context with the bitmap it draws into (null for a display or printer without a page) and its
+// frame; false for a missing context. Valid while the caller holds the GDI lock.
+struct GdiPlaced {
+    GdiContext* context;
+    GdiBitmap* bitmap;
+    GdiTarget frame;
+};
+bool GDI_Place(HDC dc, GdiPlaced* out);
+
 // Runs the raster operation (the ROP3 index, bits 16..23 of the code) over the target rectangle;
 // source and paint may be null when the operation reads neither.
 void GDI_Blit(const GdiBlitTarget& target, const GdiBlitSource* source, const GdiPaint* paint, uint8_t rop);

@@ -46,10 +46,7 @@ HPEN newPen(int style, int width, COLORREF colour, int32_t stock)
     return pen != nullptr ? GDI_AddObject(&pen->base) : nullptr;
 }
 
-struct Drawing {
-    GdiContext* context;
-    GdiBitmap* bitmap;
-    GdiTarget frame;
+struct Drawing : GdiPlaced {
     int32_t clip[4];
 };
 
@@ -57,11 +54,8 @@ struct Drawing {
 // without pixels leaves bitmap null.
 bool drawingOf(HDC dc, Drawing* d)
 {
-    d->context = GDI_Context(dc);
-    if (d->context == nullptr)
+    if (!GDI_Place(dc, d))
         return false;
-    d->bitmap = GDI_ContextBitmap(*d->context);
-    GDI_TargetOf(*d->context, d->bitmap, &d->frame);
     d->clip[0] = d->frame.clipLeft;
     d->clip[1] = d->frame.clipTop;
     d->clip[2] = d->frame.clipRight;

@@ -238,22 +238,6 @@ void readTable(const GdiBitmap& b, int bits, RGBQUAD* table, int32_t* count)
     }
 }
 
-struct Placed {
-    GdiContext* context;
-    GdiBitmap* bitmap;
-    GdiTarget frame;
-};
-
-bool place(HDC dc, Placed* out)
-{
-    out->context = GDI_Context(dc);
-    if (out->context == nullptr)
-        return false;
-    out->bitmap = GDI_ContextBitmap(*out->context);
-    GDI_TargetOf(*out->context, out->bitmap, &out->frame);
-    return true;
-}
-
 GdiBitmap* bitmapCopy(const GdiBitmap& source, int32_t bitCount)
 {
     GdiBitmap* copy = GDI_NewBitmap(source.width, source.height, bitCount, true);
@@ -490,9 +474,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
                   const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
 {
     GdiLock lock;
-    Placed target;
+    GdiPlaced target;
     DibView view;
-    if (!place(dc, &target) || !viewOf(info, bits, usage, target.context, &view))
+    if (!GDI_Place(dc, &target) || !viewOf(info, bits, usage, target.context, &view))
         return 0;
     GDI_Record(*target.context, "StretchDIBits", "%d %d %d %d %d %d %d %d %d 0x%08X", x, y, width, height, sx, sy,
                sourceWidth, sourceHeight, info->bmiHeader.biBitCount, rop);
@@ -529,34 +513,36 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, i
                                                                                           : 0;
 }
 
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour)
+namespace {
+
+// Sets (colour not CLR_INVALID) and reads one logical pixel; CLR_INVALID outside the clip or
+// without pixels.
+COLORREF pixelAt(HDC dc, int x, int y, COLORREF colour)
 {
     GdiLock lock;
-    Placed p;
-    if (!place(dc, &p) || p.bitmap == nullptr)
+    GdiPlaced p;
+    if (!GDI_Place(dc, &p) || p.bitmap == nullptr)
         return CLR_INVALID;
     int32_t r[4];
     GDI_RectToDevice(p.frame, x, y, x + 1, y + 1, r);
     if (r[0] < p.frame.clipLeft || r[0] >= p.frame.clipRight || r[1] < p.frame.clipTop || r[1] >= p.frame.clipBottom)
         return CLR_INVALID;
-    const GdiPaint paint{GDI_PAINT_SOLID, colour, nullptr};
-    GDI_FillDevice(*p.context, *p.bitmap, r, paint);
+    if (colour != CLR_INVALID)
+        GDI_FillDevice(*p.context, *p.bitmap, r, GdiPaint{GDI_PAINT_SOLID, colour, nullptr});
     const uint32_t c = GDI_ColourOfPixel(*p.bitmap, getPixel(*p.bitmap, r[0], r[1]));
     return RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c));
 }
 
+} // namespace
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour)
+{
+    return pixelAt(dc, x, y, colour & 0x03FFFFFF);
+}
+
 COLORREF GetPixel(HDC dc, int x, int y)
 {
-    GdiLock lock;
-    Placed p;
-    if (!place(dc, &p) || p.bitmap == nullptr)
-        return CLR_INVALID;
-    int32_t r[4];
-    GDI_RectToDevice(p.frame, x, y, x + 1, y + 1, r);
-    if (r[0] < p.frame.clipLeft || r[0] >= p.frame.clipRight || r[1] < p.frame.clipTop || r[1] >= p.frame.clipBottom)
-        return CLR_INVALID;
-    const uint32_t c = GDI_ColourOfPixel(*p.bitmap, getPixel(*p.bitmap, r[0], r[1]));
-    return RGB(static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c));
+    return pixelAt(dc, x, y, CLR_INVALID);
 }
 
 LONG GetBitmapBits(HBITMAP handle, LONG count, void* bits)
@@ -646,9 +632,9 @@ BOOL GetIconInfo(HICON handle, ICONINFO* info)
 BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT flags)
 {
     GdiLock lock;
-    Placed target;
+    GdiPlaced target;
     const GdiIcon* icon = GDI_Icon(handle);
-    if (icon == nullptr || !place(dc, &target))
+    if (icon == nullptr || !GDI_Place(dc, &target))
         return FALSE;
     const int w = width != 0 ? width : icon->width, h = height != 0 ? height : icon->height;
     GDI_Record(*target.context, "DrawIconEx", "%d %d %p %d %d %u", x, y, handle, w, h, flags);
