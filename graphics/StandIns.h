@@ -26,5 +26,3 @@ DecomposerSession* StandIns_Session();
 // Blocks hbb_Alloc handed out and the double has not freed.
 long StandIns_LiveAllocBlocks();
 
-// The job-monitor client's end of a client handle (until the client is built).
-int qmv_Uninitialize(void* handle);

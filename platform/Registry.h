@@ -49,6 +49,11 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* 
 // With data null only *type and *size are answered; a size too small answers 234 (more data).
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegCloseKey(HKEY key);
+// ANSI forms (names and REG_SZ texts in the ANSI code page). KEY_WOW64_32KEY opens a key under
+// HKEY_LOCAL_MACHINE\SOFTWARE in the 32-bit view, SOFTWARE\WOW6432Node (also in RegOpenKeyExW).
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
+// A REG_SZ value comes as ANSI text with its terminator; *size counts its bytes.
+LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 }
 
 // Seeds a value (creating its key); a text value's size counts its terminator.
