@@ -208,7 +208,7 @@ GdiFont* GDI_ContextFont(HDC dc)
     GdiContext* context = GDI_Context(dc);
     if (context == nullptr)
         return nullptr;
-    return reinterpret_cast<GdiFont*>(GDI_LookUpObject(context->selected[GDI_SELECT_FONT], GDI_KIND_FONT));
+    return reinterpret_cast<GdiFont*>(GDI_LookUpObject(context->state.selected[GDI_SELECT_FONT], GDI_KIND_FONT));
 }
 
 bool PLT_FontFace(HFONT handle, PltChosenFace* chosen)

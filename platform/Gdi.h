@@ -49,26 +49,6 @@ constexpr WORD TT_PRIM_LINE = 1;
 constexpr WORD TT_PRIM_QSPLINE = 2;
 constexpr WORD TT_PRIM_CSPLINE = 3;
 
-struct POINT {
-    LONG x;
-    LONG y;
-};
-static_assert(sizeof(POINT) == 8);
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-static_assert(sizeof(RECT) == 16);
-
-struct SIZE {
-    LONG cx;
-    LONG cy;
-};
-static_assert(sizeof(SIZE) == 8);
-
 struct LOGFONTA {
     LONG lfHeight;
     LONG lfWidth;
@@ -314,4 +294,22 @@ DWORD GetGlyphOutlineW(HDC dc, UINT code, UINT format, GLYPHMETRICS* metrics, DW
 // the run and its glyphs turn by lfEscapement counter-clockwise on the page (2700 runs down).
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+
+// Lines of text in the rectangle: split at line feeds (DT_SINGLELINE: one line) and, with
+// DT_WORDBREAK, between words that pass the right edge; '&' marks a mnemonic and is not drawn
+// ("&&" draws one) unless DT_NOPREFIX. DT_CALCRECT only sets the rectangle's right and bottom
+// to the text's extent. Clipped to the rectangle unless DT_NOCLIP. The text's height, 0 on
+// failure. count -1: up to the terminating zero.
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 }
+constexpr UINT DT_LEFT = 0x0;
+constexpr UINT DT_CENTER = 0x1;
+constexpr UINT DT_RIGHT = 0x2;
+constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_BOTTOM = 0x8;
+constexpr UINT DT_WORDBREAK = 0x10;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_EXPANDTABS = 0x40;
+constexpr UINT DT_NOCLIP = 0x100;
+constexpr UINT DT_CALCRECT = 0x400;
+constexpr UINT DT_NOPREFIX = 0x800;

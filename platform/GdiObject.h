@@ -16,12 +16,16 @@ enum GdiObjectKind : uint32_t {
     GDI_KIND_PALETTE = 4,
     GDI_KIND_ICON = 5,
     GDI_KIND_BRUSH = 6,
+    GDI_KIND_PEN = 7,
 };
 
 // How many selection slots a context has; a kind that SelectObject takes names one of them.
-constexpr int32_t GDI_SELECT_SLOTS = 4;
+constexpr int32_t GDI_SELECT_SLOTS = 5;
 constexpr int32_t GDI_SELECT_FONT = 0;
 constexpr int32_t GDI_SELECT_BITMAP = 1;
+constexpr int32_t GDI_SELECT_PALETTE = 2;
+constexpr int32_t GDI_SELECT_BRUSH = 3;
+constexpr int32_t GDI_SELECT_PEN = 4;
 constexpr int32_t GDI_SELECT_NONE = -1;
 
 // The leading part of every object record; the kind's own fields follow it.

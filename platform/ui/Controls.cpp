@@ -126,6 +126,8 @@ void textBlock(HDC dc, const RECT& r, const std::u16string& text, int align, boo
 bool askColours(HWND w, HDC dc, UINT message, HBRUSH* brush)
 {
     SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    // Text is drawn opaque unless the parent says otherwise: its box takes the face colour.
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     HWND parent = GetParent(w);
     LRESULT answer = parent != nullptr ? SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc),
                                                       reinterpret_cast<LPARAM>(w))

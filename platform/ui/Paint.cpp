@@ -8,6 +8,7 @@
 #include "DeviceContext.h"
 #include "LastError.h"
 #include "Message.h"
+#include "View.h"
 #include "WindowTable.h"
 
 namespace {
@@ -25,17 +26,6 @@ void destroySurface(GdiObject* object)
     cairo_destroy(s->cairo);
     cairo_surface_destroy(s->surface);
     delete s;
-}
-
-void destroyBrush(GdiObject* object)
-{
-    delete reinterpret_cast<GdiBrush*>(object);
-}
-
-HBRUSH newBrush(COLORREF colour, int32_t stock)
-{
-    auto* brush = new (std::nothrow) GdiBrush{{destroyBrush, GDI_KIND_BRUSH, GDI_SELECT_NONE, 0, stock}, colour};
-    return brush != nullptr ? GDI_AddObject(&brush->base) : nullptr;
 }
 
 RECT clientOf(const UiWindow& w)
@@ -123,44 +113,7 @@ HDC windowContext(UiWindow& w, bool whole, const RECT* cut)
     return GDI_CreateWindowContext(w.handle, top->surface, a, c, mirrored);
 }
 
-void fillRows(GdiBitmap& b, const RECT& r, COLORREF colour)
-{
-    const BYTE red = colour & 0xFF, green = colour >> 8 & 0xFF, blue = colour >> 16 & 0xFF;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* line = b.bits + static_cast<ptrdiff_t>(b.topDown ? y : b.height - 1 - y) * b.stride;
-        for (LONG x = r.left; x < r.right; ++x) {
-            if (b.bitCount == 24) {
-                line[x * 3] = blue, line[x * 3 + 1] = green, line[x * 3 + 2] = red;
-            } else {
-                // One bit: the nearer of the two table colours, as GDI maps a colour.
-                auto distance = [&](const RGBQUAD& q) {
-                    return (q.rgbRed - red) * (q.rgbRed - red) + (q.rgbGreen - green) * (q.rgbGreen - green) +
-                           (q.rgbBlue - blue) * (q.rgbBlue - blue);
-                };
-                const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
-                const bool one = distance(b.colours[1]) < distance(b.colours[0]);
-                line[x >> 3] = static_cast<BYTE>(one ? line[x >> 3] | mask : line[x >> 3] & ~mask);
-            }
-        }
-    }
-}
-
 } // namespace
-
-bool UI_BrushColour(HBRUSH brush, COLORREF* colour)
-{
-    const auto value = reinterpret_cast<uintptr_t>(brush);
-    if (value >= 1 && value <= static_cast<uintptr_t>(PLT_SYSTEM_COLOURS)) {
-        *colour = GetSysColor(static_cast<int>(value - 1));
-        return true;
-    }
-    GdiLock lock;
-    auto* b = reinterpret_cast<GdiBrush*>(GDI_LookUpObject(brush, GDI_KIND_BRUSH));
-    if (b == nullptr)
-        return false;
-    *colour = b->colour;
-    return true;
-}
 
 void UI_CreateSurface(UiWindow& w)
 {
@@ -223,6 +176,7 @@ void UI_DrawFrame(UiWindow& w)
         const RECT caption{b, b, width - b, client.top};
         FillRect(dc, &caption, brush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
         SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+        SetBkMode(dc, TRANSPARENT);
         TextOutW(dc, b + 3, b + 1, w.text.c_str(), static_cast<int>(w.text.size()));
     }
     DeleteDC(dc);
@@ -286,6 +240,8 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
 
 HDC GetDC(HWND window)
 {
+    if (window == nullptr)
+        return UI_ScreenContext();
     UiWindow* w = UI_Window(window, "GetDC");
     return w != nullptr ? windowContext(*w, false, nullptr) : nullptr;
 }
@@ -299,7 +255,7 @@ HDC GetWindowDC(HWND window)
 int ReleaseDC(HWND, HDC dc)
 {
     GdiContext* context = GDI_Context(dc);
-    if (context == nullptr || context->window == nullptr)
+    if (context == nullptr || (context->window == nullptr && context->ownedBitmap == nullptr))
         return 0;
     return DeleteDC(dc) ? 1 : 0;
 }
@@ -360,54 +316,6 @@ BOOL UpdateWindow(HWND window)
         if (IsWindow(child))
             UpdateWindow(child);
     return TRUE;
-}
-
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
-{
-    COLORREF colour;
-    if (rect == nullptr || !UI_BrushColour(brush, &colour))
-        return 0;
-    GdiLock lock;
-    GdiContext* context = GDI_Context(dc);
-    if (context == nullptr)
-        return 0;
-    auto* bitmap = reinterpret_cast<GdiBitmap*>(GDI_LookUpObject(context->selected[GDI_SELECT_BITMAP], GDI_KIND_BITMAP));
-    if (bitmap == nullptr)
-        return 1;  // a display context has no pixels
-    GdiTarget t;
-    GDI_TargetOf(*context, *bitmap, &t);
-    const RECT r = UI_Intersect(toSurface(t, *rect), {t.clipLeft, t.clipTop, t.clipRight, t.clipBottom});
-    if (UI_Empty(r))
-        return 1;
-    if (bitmap->bitCount == 32) {
-        auto* s = reinterpret_cast<WindowSurface*>(bitmap);
-        cairo_surface_mark_dirty(s->surface);
-        cairo_set_source_rgb(s->cairo, (colour & 0xFF) / 255.0, (colour >> 8 & 0xFF) / 255.0,
-                             (colour >> 16 & 0xFF) / 255.0);
-        cairo_rectangle(s->cairo, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        cairo_fill(s->cairo);
-        cairo_surface_flush(s->surface);
-    } else {
-        fillRows(*bitmap, r, colour);
-    }
-    return 1;
-}
-
-HBRUSH CreateSolidBrush(COLORREF colour)
-{
-    return newBrush(colour & 0xFFFFFF, 0);
-}
-
-HBRUSH GetSysColorBrush(int index)
-{
-    static std::mutex mutex;
-    static HBRUSH brushes[PLT_SYSTEM_COLOURS];
-    if (index < 0 || index >= PLT_SYSTEM_COLOURS)
-        return nullptr;
-    std::lock_guard<std::mutex> guard(mutex);
-    if (brushes[index] == nullptr)
-        brushes[index] = newBrush(GetSysColor(index), 1);
-    return brushes[index];
 }
 
 }

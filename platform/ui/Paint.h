@@ -5,9 +5,8 @@
 // WM_SETREDRAW is off, its updates wait. Contexts of windows draw into the top-level window's
 // 32-bit surface (blue, green, red, unused: cairo's RGB24), which the views write out.
 #pragma once
+#include "GdiDraw.h"
 #include "Window.h"
-
-using HBRUSH = void*;
 
 struct PAINTSTRUCT {
     HDC hdc;
@@ -18,12 +17,6 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 static_assert(sizeof(PAINTSTRUCT) == (sizeof(void*) == 8 ? 72 : 64));
-
-// A solid brush in the GDI handle table.
-struct GdiBrush {
-    GdiObject base;
-    COLORREF colour;
-};
 
 extern "C" {
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
@@ -38,11 +31,6 @@ BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 // Paints the window and then its children now, if they have anything to paint.
 BOOL UpdateWindow(HWND window);
-// A solid brush or a system colour index + 1; the rectangle in logical points of the context.
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
-HBRUSH CreateSolidBrush(COLORREF colour);
-// Stock brushes, one per system colour.
-HBRUSH GetSysColorBrush(int index);
 }
 
 // The window that needs painting first on this thread (parent before child), or null.

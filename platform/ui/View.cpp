@@ -99,6 +99,19 @@ std::vector<HWND> topLevels()
     return tops;
 }
 
+// The desktop colour and the windows' surfaces over it, bottom first; frame in screen points.
+void compose(cairo_t* cr, const RECT& frame, const std::vector<HWND>& shown, bool visibleOnly)
+{
+    const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
+    cairo_set_source_rgb(cr, (desktop & 0xFF) / 255.0, (desktop >> 8 & 0xFF) / 255.0, (desktop >> 16 & 0xFF) / 255.0);
+    cairo_paint(cr);
+    for (HWND top : shown) {
+        const UiWindow* t = UI_WindowAnyThread(top);
+        if (t != nullptr && (!visibleOnly || (t->style & WS_VISIBLE)))
+            paintSurface(cr, *t, -frame.left, -frame.top);
+    }
+}
+
 } // namespace
 
 bool PLT_WriteWindowPng(HWND window, const char* path, bool ids)
@@ -121,14 +134,7 @@ bool PLT_WriteWindowPng(HWND window, const char* path, bool ids)
         return false;
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(picture);
-    const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
-    cairo_set_source_rgb(cr, (desktop & 0xFF) / 255.0, (desktop >> 8 & 0xFF) / 255.0, (desktop >> 16 & 0xFF) / 255.0);
-    cairo_paint(cr);
-    for (HWND top : shown) {
-        const UiWindow* t = UI_WindowAnyThread(top);
-        if (t != nullptr && (window != nullptr || (t->style & WS_VISIBLE)))
-            paintSurface(cr, *t, -frame.left, -frame.top);
-    }
+    compose(cr, frame, shown, window == nullptr);
     if (ids)
         for (HWND top : shown)
             if (const UiWindow* t = UI_WindowAnyThread(top))
@@ -151,4 +157,21 @@ std::string PLT_WindowTree(HWND window)
         if (const UiWindow* t = UI_WindowAnyThread(top))
             describe(*t, 0, &out);
     return out;
+}
+
+HDC UI_ScreenContext()
+{
+    const RECT frame{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    GdiBitmap* bitmap = GDI_NewBitmap(frame.right, frame.bottom, 32, true);
+    if (bitmap == nullptr)
+        return nullptr;
+    bitmap->device = 1;
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(bitmap->bits, CAIRO_FORMAT_RGB24, bitmap->width,
+                                                                   bitmap->height, bitmap->stride);
+    cairo_t* cr = cairo_create(picture);
+    compose(cr, frame, topLevels(), true);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    cairo_surface_destroy(picture);
+    return GDI_CreateBitmapContext(bitmap);
 }

@@ -13,3 +13,6 @@ bool PLT_WriteWindowPng(HWND window, const char* path, bool ids);
 // points for top-level windows, else the parent's client points), styles, state, focus. A null
 // window lists every top-level window of the thread, bottom first.
 std::string PLT_WindowTree(HWND window);
+// The screen's context (GetDC of no window): a copy of the desktop as it is now, every visible
+// top-level window of the thread composed over the desktop colour, bottom first.
+HDC UI_ScreenContext();

@@ -128,7 +128,7 @@ TEST(OptionPictureTest, IconsHoldTheDibsPixelsAndItsMaskTopDown)
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->width, 32);
         ASSERT_EQ(record->height, 32);
-        ASSERT_EQ(record->bitCount, 24);
+        ASSERT_EQ(record->bitCount, kDisplayBitsPerPixel);
 
         // The colour image as ImageMagick reads it.
         int w = 0, h = 0;
@@ -140,7 +140,7 @@ TEST(OptionPictureTest, IconsHoldTheDibsPixelsAndItsMaskTopDown)
         int wrong = 0;
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
-                const BYTE* p = record->colour + size_t(y) * record->stride + 3 * x;
+                const BYTE* p = record->colour + size_t(y) * record->stride + 4 * x;
                 const uint8_t* q = &rgb[(size_t(y) * 32 + x) * 3];
                 wrong += p[2] != q[0] || p[1] != q[1] || p[0] != q[2];
             }

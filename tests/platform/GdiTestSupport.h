@@ -65,6 +65,8 @@ protected:
         fonts_ = GDI_LiveObjects(GDI_KIND_FONT);
         dc_ = CreateCompatibleDC(nullptr);
         ASSERT_NE(dc_, nullptr);
+        // The glyph tests read the ink alone: no background box.
+        SetBkMode(dc_, TRANSPARENT);
     }
     void TearDown() override
     {

@@ -257,7 +257,7 @@ TEST_F(GdiTextOut, DibSectionsAreCheckedOwnedAndSelectedIntoOneMemoryContext)
         DWORD compression;
     };
     const Row refused[] = {{0, 8, 1, 1, BI_RGB}, {8, 0, 1, 1, BI_RGB}, {8, 8, 2, 1, BI_RGB},
-                           {8, 8, 1, 8, BI_RGB}, {8, 8, 1, 32, BI_RGB}, {8, 8, 1, 1, 3},
+                           {8, 8, 1, 16, BI_RGB}, {8, 8, 1, 2, BI_RGB}, {8, 8, 1, 1, 3},
                            {-8, 8, 1, 24, BI_RGB}, {1 << 30, 1 << 30, 1, 24, BI_RGB}};
     for (const Row& row : refused) {
         BITMAPINFO info{};

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "GdiBlit.h"
+#include "GdiPicture.h"
 #include "View.h"
 #include "platform/ui/UiPicture.h"
 #include "platform/ui/UiTestWindows.h"
@@ -123,3 +125,31 @@ TEST_F(PaintViewTest, TheWindowTreeNamesClassIdTextPlaceStylesStateAndFocus)
 }
 
 } // namespace
+
+TEST_F(PaintViewTest, TheScreenContextComposesTheTopLevelWindowsAndItsCopyIsTheCapturedBackground)
+{
+    begin({});
+    HWND lower = topWindow(u"lower", {30, 20, 70, 50}, WS_VISIBLE);
+    HWND red = child(lower, u"red", 1, {0, 0, 40, 30});
+    SetWindowLongPtrW(red, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(redPainter));
+    HWND upper = topWindow(u"upper", {60, 40, 90, 70}, WS_VISIBLE);
+    InvalidateRect(red, nullptr, TRUE);
+    PLT_PumpMessages();
+    ASSERT_NE(upper, nullptr);
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(GetPixel(screen, 10, 10), GetSysColor(COLOR_DESKTOP));
+    EXPECT_EQ(GetPixel(screen, 35, 25), kRed);
+    EXPECT_EQ(GetPixel(screen, 65, 45), RGB(255, 255, 255)) << "the upper window covers the lower";
+    // A control's background captured from the screen into a memory bitmap.
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP captured = CreateCompatibleBitmap(screen, 20, 20);
+    HGDIOBJ old = SelectObject(memory, captured);
+    ASSERT_EQ(BitBlt(memory, 0, 0, 20, 20, screen, 55, 35, SRCCOPY), TRUE);
+    EXPECT_EQ(GetPixel(memory, 0, 0), kRed);
+    EXPECT_EQ(GetPixel(memory, 10, 10), RGB(255, 255, 255));
+    SelectObject(memory, old);
+    EXPECT_EQ(DeleteObject(captured), TRUE);
+    EXPECT_EQ(DeleteDC(memory), TRUE);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
