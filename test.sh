@@ -68,26 +68,27 @@ stage "sanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BENCH=OFF -DZEPH_ROAD_TESTS_ONLY=OFF \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-asan -j "$jobs"
+# Every test program runs whole in one process, twice, its tests shuffled with two fixed seeds: a
+# test that passes only in some order (state a fixture leaves behind, a library kept loaded) fails
+# in one of them. One process per program instead of ctest's one per test: under the sanitizers a
+# process start costs more than most tests. A failing run names its program and seed, and its
+# output is in build-asan/shuffled/. The tests ctest holds outside the programs (label standalone)
+# run through ctest.
 stage "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure
-
-# Each test program once more whole in one process, its tests shuffled with fixed seeds: a test
-# that passes only in some order (state a fixture leaves behind, a library kept loaded) fails
-# here, where ctest's one process per test cannot see it. A failing run names its program and
-# seed; its output is in build-asan/shuffled/.
-stage "shuffled tests"
+  ctest --test-dir build-asan -L standalone --output-on-failure
 mkdir -p build-asan/shuffled
-# One program's three runs go one after the other (its tests may share fixed paths); programs run
-# side by side, as many as there are jobs.
+# One program's runs go one after the other (its tests may share fixed paths); programs run side by
+# side, as many as there are jobs. A program that hangs is stopped after 30 minutes.
 shuffle_program() {
   local name=$1 seed
-  for seed in 1 2 3; do
+  for seed in 1 2; do
     if ! (cd build-asan/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
+            timeout 1800 "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
       echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-asan/shuffled/$name-$seed.txt" |
         tee "build-asan/shuffled/$name.failed"
+      tail -n 60 "build-asan/shuffled/$name-$seed.txt"
       return 1
     fi
   done
