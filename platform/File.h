@@ -96,6 +96,15 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
 void GetSystemTimeAsFileTime(FILETIME* now);
 }
 
+// Share modes: an open with share 0 holds the file alone; while it is open no other open (in
+// this process or another) and no DeleteFileW succeeds (ERROR_SHARING_VIOLATION). Opens that
+// share anything hold it together. What is shared is not told apart further.
+//
+// A disk that fills: a write that would take a file past offset writes the bytes before it and
+// fails with ERROR_DISK_FULL. PLT_NO_DISK_FULL (the default) lifts it.
+constexpr uint64_t PLT_NO_DISK_FULL = ~uint64_t{0};
+void PLT_SetDiskFullPoint(uint64_t offset);
+
 // Views mapped and not yet unmapped, for tests that look for leaks.
 long PLT_LiveViews();
 // 1 when the open file belongs to the account the process runs under, 0 otherwise or for a
