@@ -117,12 +117,14 @@ BOOL PLT_JobWrite(HANDLE printer, const void* bytes, DWORD length, DWORD* writte
         return FALSE;
     }
     job->writes.push_back(length);
-    if (countDown(failCountdown)) {
+    const bool fail = countDown(failCountdown);
+    const bool comeShort = countDown(shortCountdown);
+    if (fail) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
     DWORD taken = length;
-    if (countDown(shortCountdown) && shortKept < length)
+    if (comeShort && shortKept < length)
         taken = shortKept;
     const auto* from = static_cast<const BYTE*>(bytes);
     job->bytes.insert(job->bytes.end(), from, from + taken);
