@@ -305,7 +305,10 @@ HANDLE prn_OpenRawJob(HANDLE printer, LPCWSTR documentName)
 {
     DWORD needed = 0;
     GetPrinterW(printer, 1, nullptr, 0, &needed);
-    auto* info = static_cast<PRINTER_INFO_1W*>(needed != 0 ? GlobalAlloc(GPTR, needed) : nullptr);
+    // No printer behind the handle: no name to open.
+    if (needed == 0)
+        return nullptr;
+    auto* info = static_cast<PRINTER_INFO_1W*>(GlobalAlloc(GPTR, needed));
     // Without room for the printer's name the given handle carries the job.
     if (info == nullptr)
         return printer;

@@ -28,6 +28,9 @@ struct KernelObject {
     ObjectKind kind;
     int fd;
     uint64_t size; // of the mapping
+    DWORD share;   // of a file
+    dev_t device;
+    ino_t inode;
 };
 
 std::mutex objectsMutex;
@@ -64,7 +67,7 @@ KernelObject* lookUp(HANDLE handle, ObjectKind kind)
 
 HANDLE publish(ObjectKind kind, int fd, uint64_t size)
 {
-    auto* object = new (std::nothrow) KernelObject{kind, fd, size};
+    auto* object = new (std::nothrow) KernelObject{kind, fd, size, 0, 0, 0};
     if (object == nullptr) {
         close(fd);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -195,7 +198,13 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
         return INVALID_HANDLE_VALUE;
     }
     HANDLE file = publish(ObjectKind::File, fd, 0);
-    return file == nullptr ? INVALID_HANDLE_VALUE : file;
+    if (file == nullptr)
+        return INVALID_HANDLE_VALUE;
+    auto* object = static_cast<KernelObject*>(file);
+    object->share = share;
+    object->device = info.st_dev;
+    object->inode = info.st_ino;
+    return file;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method)
@@ -424,7 +433,19 @@ BOOL DeleteFileW(LPCWSTR path)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    // A file some open holds unshared stays.
+    // A file an open of this process holds without FILE_SHARE_DELETE stays, as one some open
+    // anywhere holds unshared does.
+    {
+        std::lock_guard<std::mutex> guard(objectsMutex);
+        for (const auto& entry : objects()) {
+            const KernelObject* object = entry.second;
+            if (object->kind == ObjectKind::File && object->device == info.st_dev && object->inode == info.st_ino &&
+                (object->share & FILE_SHARE_DELETE) == 0) {
+                SetLastError(ERROR_SHARING_VIOLATION);
+                return FALSE;
+            }
+        }
+    }
     const int probe = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (probe >= 0) {
         const bool held = flock(probe, LOCK_SH | LOCK_NB) != 0;

@@ -8,6 +8,7 @@ constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
@@ -98,7 +99,8 @@ void GetSystemTimeAsFileTime(FILETIME* now);
 
 // Share modes: an open with share 0 holds the file alone; while it is open no other open (in
 // this process or another) and no DeleteFileW succeeds (ERROR_SHARING_VIOLATION). Opens that
-// share anything hold it together. What is shared is not told apart further.
+// share anything hold it together; within the process, one without FILE_SHARE_DELETE also keeps
+// the file from being deleted. Read and write sharing are not told apart further.
 //
 // A disk that fills: a write that would take a file past offset writes the bytes before it and
 // fails with ERROR_DISK_FULL. PLT_NO_DISK_FULL (the default) lifts it.

@@ -115,3 +115,22 @@ TEST(FileShareTest, AWritePastTheDiskFullPointWritesWhatFitsAndFails)
     CloseHandle(file);
     EXPECT_EQ(contents(dir.path("full")), "abcdefgh");
 }
+
+TEST(FileShareTest, AFileOpenWithoutDeleteSharingStaysUntilClosed)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::u16string path = PLT_HostPathToWindows(dir.path("shared"));
+    HANDLE made = openFor(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    HANDLE reader = openFor(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(reader);
+    reader = openFor(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
+    CloseHandle(reader);
+}
