@@ -333,7 +333,8 @@ int chn_GetPageRecord(OutputChannel* channel, WORD page, WORD recordSize, void* 
 int chn_OpenStoredPage(OutputChannel* channel, WORD page)
 {
     if (channel == nullptr || page < channel->firstStoredPage ||
-        DWORD{page} >= DWORD{channel->firstStoredPage} + channel->storedPageCount)
+        DWORD{page} >= DWORD{channel->firstStoredPage} + channel->storedPageCount ||
+        chn_TempFileWritable(&channel->tempFile) != 1)
         return -1;
     return chk_OpenPage(channel, indexOf(channel, page));
 }
