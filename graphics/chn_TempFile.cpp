@@ -34,7 +34,20 @@ void forget(SpoolTempFile* record)
     record->name[0] = 0;
     record->writtenSize = 0;
     record->position = 0;
+    record->filePosition = 0;
+    record->readAheadLength = 0;
     record->writable = 0;
+}
+
+// Brings the file's pointer to the record's position.
+bool sync(SpoolTempFile* record)
+{
+    if (record->filePosition == record->position)
+        return true;
+    if (file_SeekSet(record->file, record->position) != 0)
+        return false;
+    record->filePosition = record->position;
+    return true;
 }
 
 using FolderCall = DWORD (*)(LPWSTR buffer, DWORD chars);
@@ -88,6 +101,8 @@ int chn_CreateTempFile(SpoolTempFile* record)
     tmp_RecordFile(record->name);
     record->writtenSize = 0;
     record->position = 0;
+    record->filePosition = 0;
+    record->readAheadLength = 0;
     record->writable = 1;
     return 0;
 }
@@ -120,12 +135,18 @@ LONGLONG chn_WriteTempFile(SpoolTempFile* record, const void* data, DWORD length
     if (!usable(record) || (data == nullptr && length != 0))
         return -1;
     const auto* bytes = static_cast<const BYTE*>(data);
+    if (length == 0)
+        return 0;
+    record->readAheadLength = 0;
+    if (!sync(record))
+        return -1;
     DWORD total = 0;
     for (;;) {
         DWORD done = 0;
-        const BOOL ok = length - total == 0 || WriteFile(record->file, bytes + total, length - total, &done, nullptr);
+        const BOOL ok = WriteFile(record->file, bytes + total, length - total, &done, nullptr);
         total += done;
         record->position += done;
+        record->filePosition = record->position;
         if (record->position > record->writtenSize)
             record->writtenSize = record->position;
         if (ok)
@@ -136,6 +157,7 @@ LONGLONG chn_WriteTempFile(SpoolTempFile* record, const void* data, DWORD length
         }
         if (file_SeekSet(record->file, record->position) != 0)
             return -1;
+        record->filePosition = record->position;
     }
 }
 
@@ -143,18 +165,41 @@ LONGLONG chn_ReadTempFile(SpoolTempFile* record, void* buffer, DWORD length)
 {
     if (!usable(record) || record->position + length > record->writtenSize)
         return -1;
-    DWORD done = 0;
-    if (file_Read(record->file, buffer, length, &done) != 0)
-        return -1;
-    record->position += done;
-    return done;
+    if (length == 0)
+        return 0;
+    auto* out = static_cast<BYTE*>(buffer);
+    const bool held = record->position >= record->readAheadStart &&
+                      record->position + length <= record->readAheadStart + record->readAheadLength;
+    if (!held) {
+        if (!sync(record))
+            return -1;
+        // A long read goes straight to the caller.
+        if (length >= kTempFileReadAhead) {
+            DWORD done = 0;
+            const int result = file_Read(record->file, out, length, &done);
+            record->position += done;
+            record->filePosition = record->position;
+            return result == 0 ? LONGLONG{done} : -1;
+        }
+        const ULONGLONG left = record->writtenSize - record->position;
+        const DWORD want = left < kTempFileReadAhead ? static_cast<DWORD>(left) : kTempFileReadAhead;
+        DWORD done = 0;
+        record->readAheadLength = 0;
+        const int result = file_Read(record->file, record->readAhead, want, &done);
+        record->filePosition = record->position + done;
+        if (result != 0 || done < length)
+            return -1;
+        record->readAheadStart = record->position;
+        record->readAheadLength = done;
+    }
+    std::memcpy(out, record->readAhead + (record->position - record->readAheadStart), length);
+    record->position += length;
+    return length;
 }
 
 LONGLONG chn_SeekTempFile(SpoolTempFile* record, LONGLONG offset)
 {
     if (!usable(record) || offset < 0 || static_cast<ULONGLONG>(offset) > record->writtenSize)
-        return -1;
-    if (file_SeekSet(record->file, static_cast<ULONGLONG>(offset)) != 0)
         return -1;
     record->position = static_cast<ULONGLONG>(offset);
     return offset;
@@ -167,7 +212,7 @@ LONGLONG chn_SeekTempFileEnd(SpoolTempFile* record)
     ULONGLONG end = 0;
     if (file_SeekEnd(record->file, 0, &end) != 0)
         return -1;
-    record->position = end;
+    record->position = record->filePosition = end;
     return static_cast<LONGLONG>(end);
 }
 

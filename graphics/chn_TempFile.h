@@ -4,6 +4,8 @@
 #pragma once
 #include "WinTypes.h"
 
+constexpr DWORD kTempFileReadAhead = 65536;
+
 struct SpoolTempFile {
     HMODULE resourceModule; // strings of the write-failure box; null for none
     HANDLE file;            // INVALID_HANDLE_VALUE when none
@@ -11,6 +13,12 @@ struct SpoolTempFile {
     ULONGLONG writtenSize;  // the largest position ever written
     ULONGLONG position;     // the file position as this record knows it
     LONG writable;          // 0 after the user cancelled a failed write
+    // Seeks only note the position; the file's own pointer follows at the next read or write.
+    ULONGLONG filePosition;
+    // Reads are served from one block read ahead, dropped at every write.
+    ULONGLONG readAheadStart;
+    DWORD readAheadLength;
+    BYTE readAhead[kTempFileReadAhead];
 };
 
 constexpr UINT kChnStringFolderFailed = 2;

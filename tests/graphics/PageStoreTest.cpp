@@ -273,7 +273,6 @@ TEST_F(PageStoreTest, AStorePastFourGibibytesReadsBackItsOwnBytes)
 {
     ASSERT_EQ(chn_OpenStore(channel, 1, sizeof(PageRecord), 4), 0);
     // A hole up to just below 2^32, then one byte.
-    ASSERT_EQ(file_SeekSet(channel->tempFile.file, (ULONGLONG{1} << 32) - 3001), 0);
     channel->tempFile.position = (ULONGLONG{1} << 32) - 3001;
     ASSERT_EQ(chn_WriteTempFile(&channel->tempFile, "x", 1), 1);
     ASSERT_EQ(chn_TempFileSize(&channel->tempFile), (LONGLONG{1} << 32) - 3000);
