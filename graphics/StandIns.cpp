@@ -243,6 +243,17 @@ void* hbb_Alloc(OutputChannel* channel, LONG* counter, DWORD bytes)
     return block;
 }
 
+void hbb_Free(OutputChannel* channel, LONG* counter, void* block)
+{
+    record("hbb_Free", channel, counter, block);
+    if (block == nullptr || GlobalFree(block) != nullptr)
+        return;
+    if (counter != nullptr)
+        --*counter;
+    std::lock_guard<std::mutex> guard(standInMutex);
+    --liveAllocBlocks;
+}
+
 int hbb_MulDivRound(LONG value, LONG multiplier, LONG divisor, LONG* integer, float* real)
 {
     record("hbb_MulDivRound", value, multiplier, divisor, integer, real);
