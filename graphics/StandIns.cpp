@@ -657,10 +657,10 @@ void clr_Destroy(void* colourRecord)
 // The job-information collector: no lines yet.
 int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more)
 {
-    record("jinfo_NextPiece", pdev, buffer, more);
+    const int answer = static_cast<int>(record("jinfo_NextPiece", pdev, buffer, more));
     if (more != nullptr)
         *more = 0;
-    return 0;
+    return answer < 0 ? answer : 0;
 }
 
 // The imposition's booklet sheet count and the job engine's first-pass sheets: not known yet.
