@@ -10,36 +10,6 @@
 
 struct DdmContext;
 
-// ---- Stamps: one fixed default font; the user's stamp names are those a test sets (none unless set).
-int stamp_GetDefaultFont(LOGFONTW* font);
-// buffer may be null; names each with its NUL and a final NUL. 1 when a buffer was given and
-// the final NUL fitted, else 12; count and byteSize report what was taken and what is needed.
-int stamp_ListNames(HANDLE printer, LPWSTR buffer, DWORD* count, DWORD* byteSize, DdmContext* context);
-void StandIns_SetStampNames(const std::vector<std::u16string>& names);
-
-// ---- Stamps of the constraint engine's checks: the stored stamps are the names a test sets;
-// a stamp's 832-byte record is zero unless a test sets one for its name.
-constexpr DWORD kStampRecordSize = 832;
-constexpr DWORD kStampMaxStored = 32;
-// 1 found (record filled), 99 none, 8 no name.
-int stamp_GetStamp(HANDLE printer, LPCWSTR name, BYTE* record, int builtin, DdmContext* context);
-// 1 with the number of stored stamps, 99 without out count.
-int stamp_Count(HANDLE printer, DWORD* count, DdmContext* context);
-// 1 for a null name or a free name with room for another stamp, 4 when 32 are stored, 2 when a
-// stored stamp has the name (compared without regard to case).
-int stamp_CheckName(HANDLE printer, LPCWSTR name, DdmContext* context, int kind);
-// 1 when a stored stamp has the name, 99 when none has or for a null name.
-int stamp_Exists(HANDLE printer, LPCWSTR name, DdmContext* context);
-void StandIns_SetStampRecord(const std::u16string& name, const std::vector<BYTE>& record);
-// What the next stamp_Count and stamp_CheckName answer instead of their own result (0: their own).
-void StandIns_SetStampFailure(int countAnswer, int checkAnswer);
-
-// ---- Job-monitor client: absent unless a test makes it available.
-int jmon_IsMonitorAvailable();
-void StandIns_SetMonitorAvailable(int available);
-// How often jmon_IsMonitorAvailable was asked since the last call.
-int StandIns_TakeMonitorQueries();
-
 // ---- Property sheet: no sheet exists yet. The sheet context of a page window is always null;
 // the unit options are both 0 (millimetres, two inch decimals) unless a test sets them.
 struct SheetContext;

@@ -6,6 +6,7 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "StandIns.h"
+#include "stamp_Store.h"
 #include "cfg_DmePolicy.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"

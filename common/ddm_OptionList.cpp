@@ -4,6 +4,7 @@
 
 #include "Memory.h"
 #include "StandIns.h"
+#include "stamp_Store.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Descriptors.h"

@@ -12,6 +12,7 @@
 #include "ddm_Defaults.h"
 #include "DMA_ValueCore.h"
 #include "ddm_Value.h"
+#include "reg_PaperMargins.h"
 #include "reg_UserRegistry.h"
 #include "upg_Devmode.h"
 
@@ -21,6 +22,7 @@ constexpr char16_t kFavoriteKey[] = u"Favorite";
 constexpr char16_t kIndexName[] = u"UserIndex";
 constexpr WORD kIdModelName = 0x103;
 constexpr DWORD kKeyChars = 64;
+constexpr int kPaperKind = 10;
 
 DWORD usedEntries(const WORD* list, DWORD capacity)
 {
@@ -94,19 +96,6 @@ bool marginKey(int slot, LPWSTR out, DWORD chars)
     if (at + sizeof kTail / sizeof(WCHAR) > chars)
         return false;
     std::memcpy(out + at, kTail, sizeof kTail);
-    return true;
-}
-
-// Stored order to the caller's orientation order (direction 2) or back (direction 1).
-bool orient(LONG direction, LONG orientation, LONG stored[4], LONG caller[4])
-{
-    DmaQuad a{}, b{};
-    std::memcpy(a.v, stored, sizeof a.v);
-    std::memcpy(b.v, caller, sizeof b.v);
-    if (dma_SwapQuadByOrientation(direction, orientation, &a, &b) != 1)
-        return false;
-    std::memcpy(stored, a.v, sizeof a.v);
-    std::memcpy(caller, b.v, sizeof b.v);
     return true;
 }
 
@@ -292,7 +281,7 @@ int reg_WriteFavoriteMargin(HANDLE printer, DdmContext* context, int slot, LONG 
     LONG stored[4] = {};
     LONG caller[4];
     std::memcpy(caller, margins, sizeof caller);
-    if (!orient(1, orientation, stored, caller))
+    if (!reg_OrientMargins(1, orientation, stored, caller))
         return 0;
     return reg_SetUserValue(printer, context, stored, sizeof stored, REG_BINARY, key, valueName);
 }
@@ -336,7 +325,7 @@ int reg_EnumMarginValue(HKEY key, DWORD index, LONG orientation, LPWSTR name, LO
     if (RegEnumValueW(key, index, name, &chars, nullptr, &type, reinterpret_cast<BYTE*>(stored), &size) != 0 ||
         type != REG_BINARY || size != sizeof stored)
         return 0;
-    return orient(2, orientation, stored, margins);
+    return reg_OrientMargins(2, orientation, stored, margins);
 }
 
 int reg_QueryMarginValue(HKEY key, LPCWSTR name, LONG orientation, LONG margins[4])
@@ -348,5 +337,49 @@ int reg_QueryMarginValue(HKEY key, LPCWSTR name, LONG orientation, LONG margins[
     if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(stored), &size) != 0 ||
         type != REG_BINARY || size != sizeof stored)
         return 0;
-    return orient(2, orientation, stored, margins);
+    return reg_OrientMargins(2, orientation, stored, margins);
+}
+
+int reg_SaveFavoriteMargins(HANDLE printer, DdmContext* context, DWORD perUser, int slot, LONG orientation)
+{
+    if (context == nullptr)
+        return 0;
+    LONG defaults[4] = {};
+    if (reg_GetDefaultMarginsOriented(defaults, orientation) != kMarginOk)
+        return 0;
+    LPWSTR machineBase = nullptr;
+    if (ddd_GetModelStringB(context->primary, 0, &machineBase) != kDddOk && machineBase != nullptr) {
+        GlobalFree(machineBase);
+        machineBase = nullptr;
+    }
+    PaperMarginList* list = reg_LoadPaperMarginArray(printer);
+    bool ok = list != nullptr;
+    // A favourite saved for the first time has no margin key yet.
+    (void)reg_DeleteFavoriteMargins(printer, context, slot);
+    DWORD written = 0;
+    const WORD papers = ok ? ddd_GetRecordCount(context->primary, kPaperKind) : 0;
+    for (WORD ordinal = 1; ok && ordinal <= papers; ++ordinal) {
+        DddRecord* record = nullptr;
+        ok = ddd_GetRecordByIndex(TRUE, ddm_Pair(context), kPaperKind, ordinal, &record) == kDddOk && record != nullptr;
+        if (!ok)
+            break;
+        const WORD paperId = record->id;
+        (void)ddd_FreeRecord(&record, kPaperKind);
+        LONG margins[4] = {};
+        ok = reg_GetPaperMargin(printer, context, paperId, margins, machineBase, list, perUser, orientation) == kMarginOk;
+        if (ok && std::memcmp(margins, defaults, sizeof margins) != 0) {
+            char ascii[8];
+            const int n = std::snprintf(ascii, sizeof ascii, "%u", unsigned(paperId));
+            WCHAR name[8];
+            for (int i = 0; i <= n; ++i)
+                name[i] = static_cast<WCHAR>(ascii[i]);
+            ok = reg_WriteFavoriteMargin(printer, context, slot, orientation, name, margins) == 1;
+            ++written;
+        }
+    }
+    if (list != nullptr)
+        (void)reg_FreePaperMarginArray(list);
+    if (machineBase != nullptr)
+        GlobalFree(machineBase);
+    return ok ? reg_WriteFavoriteMarginCount(printer, context, slot, written) : 0;
 }

@@ -51,3 +51,7 @@ constexpr WORD kRegPresetItem = 0x9018;
 // The index-th value (name of up to 256 characters) when it is 16 bytes of REG_BINARY.
 [[nodiscard]] int reg_EnumMarginValue(HKEY key, DWORD index, LONG orientation, LPWSTR name, LONG margins[4]);
 [[nodiscard]] int reg_QueryMarginValue(HKEY key, LPCWSTR name, LONG orientation, LONG margins[4]);
+// The margins of every model paper (reg_GetPaperMargin: the user's when perUser, the printer's,
+// the defaults) that differ from the defaults, as the favourite's margin values, and "Num".
+[[nodiscard]] int reg_SaveFavoriteMargins(HANDLE printer, DdmContext* context, DWORD perUser, int slot,
+                                          LONG orientation);

@@ -236,6 +236,23 @@ int reg_CopyKeyTree(HKEY destination, HKEY source)
     return 1;
 }
 
+int reg_DeleteKeyTree(HKEY root, LPCWSTR path)
+{
+    HKEY key = nullptr;
+    if (path == nullptr || RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) != 0)
+        return 0;
+    WCHAR name[261];
+    // Each deleted sub-key moves the next one to index 0.
+    for (;;) {
+        DWORD chars = 261;
+        if (RegEnumKeyExW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != 0 ||
+            !reg_DeleteKeyTree(key, name))
+            break;
+    }
+    RegCloseKey(key);
+    return RegDeleteKeyW(root, path) == 0;
+}
+
 int reg_SetUserValue(HANDLE printer, DdmContext* context, const void* data, DWORD size, DWORD type, LPCWSTR subKey,
                      LPCWSTR name)
 {

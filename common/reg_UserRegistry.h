@@ -36,6 +36,9 @@ constexpr DWORD kRegUserSettingPrinterWide = 0x100;
 // Every value, then every sub-key recursively. 0 when a source value or key cannot be had.
 [[nodiscard]] int reg_CopyKeyTree(HKEY destination, HKEY source);
 
+// Deletes the key with every sub-key below it. 1 when the key is gone.
+int reg_DeleteKeyTree(HKEY root, LPCWSTR path);
+
 // 1 once the value is set (then the stored PrinterData blob is written back unchanged).
 [[nodiscard]] int reg_SetUserValue(HANDLE printer, DdmContext* context, const void* data, DWORD size, DWORD type,
                                    LPCWSTR subKey, LPCWSTR name);

@@ -5,6 +5,8 @@
 
 #include "Memory.h"
 #include "StandIns.h"
+#include "jmon_Record.h"
+#include "stamp_Store.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
@@ -424,11 +426,9 @@ uint16_t rule_CheckSpecialItem(HANDLE printer, const RuleSettings* settings, con
         if (given && item->type == DDM_TYPE_STRING && item1333 != 0) {
             LPCWSTR name = nullptr;
             std::memcpy(&name, item->value, sizeof name);
-            BYTE record[kStampRecordSize];
-            WORD field = 0;
-            if (name != nullptr && name[0] != 0 && stamp_GetStamp(printer, name, record, 0, context) == 1) {
-                std::memcpy(&field, record + 310, sizeof field);
-                if (field != 0)
+            StampRecord record{};
+            if (name != nullptr && name[0] != 0 && stamp_GetStamp(printer, name, &record, 0, context) == 1) {
+                if (record.path[0] != 0)
                     kind = 3, ids[idCount++] = 1333;
             }
         }

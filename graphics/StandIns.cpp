@@ -188,12 +188,6 @@ int pdev_FinishDoc(PdevState* pdev)
     return answer;
 }
 
-// The job-monitor client.
-int qmv_Uninitialize(void* handle)
-{
-    return static_cast<int>(record("qmv_Uninitialize", handle));
-}
-
 // Decomposer bridge.
 int hbb_Start(PdevState* pdev)
 {

@@ -33,5 +33,3 @@ int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more);
 int pdev_BookletSheetCount(PdevState* pdev, DWORD pages);
 int pdev_CountManualDuplexSheets(PdevState* pdev);
 
-// The job-monitor client's end of a client handle (until the client is built).
-int qmv_Uninitialize(void* handle);

@@ -1,6 +1,6 @@
 #include "jmon_Client.h"
 
-#include "StandIns.h"
+#include "qmv_Client.h"
 
 int jmon_ReleaseClient(void* client)
 {

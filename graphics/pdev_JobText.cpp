@@ -6,14 +6,13 @@
 #include "Memory.h"
 #include "StandIns.h"
 #include "chn_Channel.h"
+#include "jmon_Record.h"
 #include "pdev_Pdev.h"
 #include "pjl_Header.h"
 #include "pjl_Text.h"
 #include "pjl_Trailer.h"
 #include "util_User.h"
 #include "xlt_Services.h"
-
-int jmon_IsMonitorAvailable();
 
 namespace {
 
@@ -36,8 +35,6 @@ DWORD word(const BYTE* bytes, size_t at)
     return value;
 }
 
-void pdev_RegisterJobMonitor(PdevState*, char*) {}
-
 bool within(DWORD at, DWORD length, DWORD size)
 {
     return at <= size && length <= size - at;
@@ -54,6 +51,31 @@ void freeBlock(OutputChannel* channel, JobTextBlock* block)
 {
     if (block != nullptr)
         hbb_Free(channel, &channel->liveAllocations, block);
+}
+
+// The job registered with the job monitor under the job's user name: the PDEV holds the client,
+// and the combined id the monitor gave goes into the header as the item-8201 text. False when
+// the registration fails (the header then has no item-8201 text).
+bool registerJobMonitor(PdevState* pdev, char* text)
+{
+    WCHAR user[kUserNameChars];
+    pdev_GetJobUserName(user);
+    JobMonitorRequest request{};
+    request.resources = pdev->channel->resourceModule;
+    request.printer = pdev->printer;
+    request.context = pdev->context;
+    request.devmode = pdev->devmode;
+    request.printerData = pdev->printerData;
+    request.user = user;
+    request.document = pdev->job.documentName;
+    char id[kJmonIdBytes] = {};
+    void* client = jmon_BuildJobRecord(&request, id);
+    if (client == nullptr)
+        return false;
+    pdev->monitor.client = client;
+    id[kJmonIdBytes - 1] = 0;
+    std::memcpy(text, id, kJmonIdBytes);
+    return true;
 }
 
 // The second-side start of manual two-sided printing: the first pass's sheets + 1, 65535 when
@@ -115,8 +137,8 @@ JobTextBlock* headerWritten(PdevState* pdev, DWORD unit, DWORD streamLength)
     (void)unit;
     if (pdev_GetDdmValue(pdev, kIdMonitorText) != 0 && pdev_GetDdmValue(pdev, kIdMonitorOn) != 0) {
         info.item8201Flag = jmon_IsMonitorAvailable() != 0 ? 1 : 0;
-        if (info.item8201Flag == 1)
-            pdev_RegisterJobMonitor(pdev, info.item8201Text);
+        if (info.item8201Flag == 1 && !registerJobMonitor(pdev, info.item8201Text))
+            info.item8201Flag = 0;
     }
     const int written = pjl_WriteJobHeader(pdev->context, &info, block->text, DWORD(estimate));
     if (written < 0) {

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "CodePage.h"
 #include "LastError.h"
 #include "Path.h"
 
@@ -604,4 +605,33 @@ long PLT_LiveViews()
 void PLT_SetDiskFullPoint(uint64_t offset)
 {
     diskFullPoint.store(offset);
+}
+
+extern "C" HFILE OpenFile(LPCSTR name, OFSTRUCT* info, UINT style)
+{
+    if (info != nullptr) {
+        *info = OFSTRUCT{};
+        info->cBytes = sizeof(OFSTRUCT);
+    }
+    if (name == nullptr || info == nullptr || style != OF_EXIST) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        if (info != nullptr)
+            info->nErrCode = WORD(ERROR_INVALID_PARAMETER);
+        return HFILE_ERROR;
+    }
+    const int n = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    std::u16string wide(n > 0 ? size_t(n) : 1, u'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), n);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        info->nErrCode = WORD(GetLastError());
+        return HFILE_ERROR;
+    }
+    CloseHandle(file);
+    size_t i = 0;
+    for (; name[i] != 0 && i + 1 < OFS_MAXPATHNAME; ++i)
+        info->szPathName[i] = name[i];
+    return 1;
 }

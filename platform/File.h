@@ -107,6 +107,24 @@ void GetSystemTimeAsFileTime(FILETIME* now);
 constexpr uint64_t PLT_NO_DISK_FULL = ~uint64_t{0};
 void PLT_SetDiskFullPoint(uint64_t offset);
 
+// OpenFile: only the existence test (OF_EXIST), on a name in the ANSI code page.
+using HFILE = int;
+constexpr HFILE HFILE_ERROR = -1;
+constexpr UINT OF_EXIST = 0x4000;
+constexpr int OFS_MAXPATHNAME = 128;
+struct OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+};
+static_assert(sizeof(OFSTRUCT) == 136);
+// OF_EXIST: opens the file for reading and closes it again; 1, or HFILE_ERROR with the error in
+// nErrCode. Any other style fails with ERROR_INVALID_PARAMETER.
+extern "C" HFILE OpenFile(LPCSTR name, OFSTRUCT* info, UINT style);
+
 // Views mapped and not yet unmapped, for tests that look for leaks.
 long PLT_LiveViews();
 // 1 when the open file belongs to the account the process runs under, 0 otherwise or for a

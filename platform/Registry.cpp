@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "LastError.h"
+#include "Path.h"
 
 namespace {
 
@@ -206,13 +209,57 @@ LONG copyName(const std::u16string& name, LPWSTR out, DWORD* chars)
     return LONG(ERROR_SUCCESS);
 }
 
+std::u16string ansiToWide(LPCSTR text)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::u16string out(n > 0 ? size_t(n) : 1, u'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+std::string wideToAnsi(const std::u16string& text)
+{
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? size_t(n) : 1, '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+// The 32-bit view of HKEY_LOCAL_MACHINE\SOFTWARE for a key asked with KEY_WOW64_32KEY.
+std::u16string viewedPath(HKEY key, LPCWSTR subKey, REGSAM access)
+{
+    std::u16string path(subKey != nullptr ? PLT_WideView(subKey) : std::u16string_view());
+    static constexpr char16_t kSoftware[] = u"SOFTWARE\\";
+    constexpr size_t n = sizeof kSoftware / sizeof(char16_t) - 1;
+    if ((access & KEY_WOW64_32KEY) != 0 && key == HKEY_LOCAL_MACHINE && path.size() >= n &&
+        PLT_EqualNoCase(std::u16string_view(path).substr(0, n), kSoftware))
+        path.insert(n, u"WOW6432Node\\");
+    return path;
+}
+
 }  // namespace
 
 extern "C" {
 
-LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, HKEY* result)
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, HKEY* result)
 {
-    return openAt(key, subKey, false, result, "RegOpenKeyExW");
+    if (subKey == nullptr)
+        return openAt(key, subKey, false, result, "RegOpenKeyExW");
+    const std::u16string path = viewedPath(key, subKey, access);
+    return openAt(key, path.c_str(), false, result, "RegOpenKeyExW");
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, HKEY* result)
+{
+    if (subKey == nullptr)
+        return openAt(key, nullptr, false, result, "RegOpenKeyExA");
+    const std::u16string wide = ansiToWide(subKey);
+    const std::u16string path = viewedPath(key, wide.c_str(), access);
+    return openAt(key, path.c_str(), false, result, "RegOpenKeyExA");
 }
 
 LONG RegOpenKeyW(HKEY key, LPCWSTR subKey, HKEY* result)
@@ -446,4 +493,40 @@ void PLT_FailRegistryCall(const char* function, long nth)
     std::lock_guard<std::mutex> guard(registryMutex);
     if (function != nullptr && nth > 0)
         failures.push_back(Failure{function, nth});
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size)
+{
+    const std::u16string wide = name != nullptr ? ansiToWide(name) : std::u16string();
+    DWORD storedType = 0, stored = 0;
+    LONG status = RegQueryValueExW(key, name != nullptr ? wide.c_str() : nullptr, nullptr, &storedType, nullptr, &stored);
+    if (status != LONG(ERROR_SUCCESS))
+        return status;
+    std::vector<BYTE> bytes(stored);
+    status = RegQueryValueExW(key, name != nullptr ? wide.c_str() : nullptr, nullptr, &storedType, bytes.data(), &stored);
+    if (status != LONG(ERROR_SUCCESS))
+        return status;
+    if (storedType == REG_SZ) {
+        std::u16string text(stored / sizeof(char16_t), u'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
+        const size_t end = text.find(u'\0');
+        if (end != std::u16string::npos)
+            text.resize(end);
+        const std::string ansi = wideToAnsi(text);
+        bytes.assign(ansi.begin(), ansi.end());
+        bytes.push_back(0);
+    }
+    if (type != nullptr)
+        *type = storedType;
+    const DWORD needed = DWORD(bytes.size());
+    if (data != nullptr && (size == nullptr || *size < needed)) {
+        if (size != nullptr)
+            *size = needed;
+        return ERROR_MORE_DATA_CODE;
+    }
+    if (data != nullptr)
+        std::memcpy(data, bytes.data(), needed);
+    if (size != nullptr)
+        *size = needed;
+    return LONG(ERROR_SUCCESS);
 }

@@ -54,6 +54,11 @@ LONG RegCloseKey(HKEY key);
 LONG RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, DWORD size);
 // RegEnumKeyExW with a buffer of nameChars characters.
 LONG RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameChars);
+// ANSI forms (names and REG_SZ texts in the ANSI code page). KEY_WOW64_32KEY opens a key under
+// HKEY_LOCAL_MACHINE\SOFTWARE in the 32-bit view, SOFTWARE\WOW6432Node (also in RegOpenKeyExW).
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
+// A REG_SZ value comes as ANSI text with its terminator; *size counts its bytes.
+LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 }
 
 // Seeds a value (creating its key); a text value's size counts its terminator.

@@ -104,6 +104,18 @@ size_t fillPrinter(const PltPrinter& p, DWORD level, BYTE* buffer)
             std::memcpy(buffer, &info, sizeof info);
         return f.size();
     }
+    if (level == 5) {
+        Filler f(buffer, sizeof(PRINTER_INFO_5W));
+        PRINTER_INFO_5W info{};
+        info.pPrinterName = f.text(p.name);
+        info.pPortName = f.text(p.portName);
+        info.Attributes = 0x40; // PRINTER_ATTRIBUTE_LOCAL
+        info.DeviceNotSelectedTimeout = 15000;
+        info.TransmissionRetryTimeout = 45000;
+        if (buffer != nullptr)
+            std::memcpy(buffer, &info, sizeof info);
+        return f.size();
+    }
     Filler f(buffer, sizeof(PRINTER_INFO_2W));
     PRINTER_INFO_2W info{};
     info.pPrinterName = f.text(p.name);
@@ -167,7 +179,8 @@ BOOL answer(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (level != 1 && level != 2) {
+    // Printers also answer level 5 (names and port).
+    if (level != 1 && level != 2 && !(level == 5 && fill == fillPrinter)) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }

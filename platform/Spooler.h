@@ -34,6 +34,15 @@ struct PRINTER_INFO_1W {
     LPWSTR pComment;
 };
 
+struct PRINTER_INFO_5W {
+    LPWSTR pPrinterName;
+    LPWSTR pPortName;
+    DWORD Attributes;
+    DWORD DeviceNotSelectedTimeout;
+    DWORD TransmissionRetryTimeout;
+};
+static_assert(sizeof(PRINTER_INFO_5W) == 32);
+
 struct PRINTER_INFO_2W {
     LPWSTR pServerName;
     LPWSTR pPrinterName;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,14 @@ std::string differences(const std::vector<BYTE>& got, const std::vector<BYTE>& e
 
 constexpr size_t kExtension = 1576;
 
+// The resource file beside the driver: the default stamp font comes from its strings.
+void placeResources()
+{
+    std::error_code ignored;
+    std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
+                               std::filesystem::copy_options::skip_existing, ignored);
+}
+
 // The default DEVMODE of the gold model: the public fields (DEVMODEW offsets), the private items
 // (257 at 220, 258 at 222, 259 at 224, 270 at 316, 345 at 796, 357/358 at 816/844, 439 at 1484),
 // the extension (1793 at +0, 1824 at +2048).
@@ -122,10 +131,12 @@ Image goldDevmode(const std::u16string& printerName, uint16_t colorMode, uint16_
     d.text(224, u"Gold Printer 10");
     d.bytes[316] = static_cast<BYTE>(colorMode);
     d.bytes[796] = 1;
-    // The stand-in's stamp font: height -48, weight 700, character set 1, "Arial".
+    // The default stamp font of the resource file: height -48, weight 400, character set 1,
+    // quality 2, "Arial".
     d.dword(816, 0xFFFFFFD0u);
-    d.dword(816 + 16, 700);
+    d.dword(816 + 16, 400);
     d.bytes[816 + 23] = 1;
+    d.bytes[816 + 26] = 2;
     d.text(844, u"Arial");
     d.bytes[1484] = 3;
     d.word(kExtension + 0, 21048);
@@ -165,6 +176,7 @@ std::u16string customBase()
 
 TEST(ItemDefaultsTest, TheDefaultDevmodeAndPrinterDataMatchTheirGoldenImages)
 {
+    placeResources();
     ASSERT_TRUE(goldModel());
     const long blocks = PLT_LiveGlobalBlocks();
     {
@@ -188,6 +200,7 @@ TEST(ItemDefaultsTest, TheDefaultDevmodeAndPrinterDataMatchTheirGoldenImages)
 
 TEST(ItemDefaultsTest, AConfiguredGrayColourModeChangesItsDefaultAndDmColor)
 {
+    placeResources();
     ASSERT_TRUE(goldModel());
     writeCfg("gold2.cfg", "[Gold_Printer_10]\r\nColorMode.default=gray\r\n");
     {
@@ -268,6 +281,7 @@ TEST(ItemDefaultsTest, DefaultsComeFromTheDescriptorThenTheModel)
 
 TEST(ItemDefaultsTest, TextDefaultsAreCutToTheirFieldsAndFreedByTheirRow)
 {
+    placeResources();
     ASSERT_TRUE(goldModel());
     const long blocks = PLT_LiveGlobalBlocks();
     {
@@ -497,29 +511,4 @@ TEST(PrinterDataBlockTest, AnEmptyPrinterGetsTheModelsDefaultsWithSpecial1)
         EXPECT_EQ(reg_GetPrinterData(printer.handle, block.data(), nullptr), 0);
     }
     removeCfg("gold2.cfg");
-}
-
-TEST(CommonStandInTest, StampNamesFollowTheSizeProtocol)
-{
-    DWORD count = 9;
-    DWORD size = 0;
-    StandIns_SetStampNames({});
-    EXPECT_EQ(stamp_ListNames(nullptr, nullptr, &count, &size, nullptr), 12);
-    EXPECT_EQ(count, 0u);
-    EXPECT_EQ(size, 2u);
-    StandIns_SetStampNames({u"ab", u"c"});
-    size = 0;
-    EXPECT_EQ(stamp_ListNames(nullptr, nullptr, &count, &size, nullptr), 12);
-    EXPECT_EQ(count, 2u);
-    EXPECT_EQ(size, 12u); // "ab\0c\0\0"
-    std::vector<WCHAR> buffer(6, 0xEEEE);
-    EXPECT_EQ(stamp_ListNames(nullptr, buffer.data(), &count, &size, nullptr), 1);
-    EXPECT_EQ(std::u16string(buffer.begin(), buffer.end()), std::u16string(u"ab\0c\0\0", 6));
-    size = 10;
-    EXPECT_EQ(stamp_ListNames(nullptr, buffer.data(), &count, &size, nullptr), 12);
-    EXPECT_EQ(size, 12u);
-    StandIns_SetStampNames({});
-    LOGFONTW font{};
-    ASSERT_EQ(stamp_GetDefaultFont(&font), 1);
-    EXPECT_EQ(text(font.lfFaceName), u"Arial");
 }

@@ -11,6 +11,7 @@
 #include "Memory.h"
 #include "Path.h"
 #include "PrinterFixture.h"
+#include "StampSeed.h"
 #include "StandIns.h"
 #include "ddm_Defaults.h"
 #include "ddm_DeviceOptions.h"
@@ -28,6 +29,8 @@ file "papers.ddd" {
   format 5632
   model "Paper Printer"
   field 4 50
+  field 30 "Software\\Zeph\\Paper Printer\\"
+  field 33 "Software\\Zeph\\Users\\Paper Printer\\"
   record 4 8 { name "Paper Size" control 2 default 1 options [1001 1002 1003] }
   record 14 1001 { name "A4" refkind 10 refid 500 value value 2 9 }
   record 14 1002 { name "User size" value value 2 256 }
@@ -197,8 +200,9 @@ TEST(OptionListTest, HandlerListsGiveCopiesStampsAndTextTables) {
         ddm_ValueAsInt(DDM_TYPE_SHORT, ddm_GetOptionValue(copies.list, 2)), 1);
   }
   EXPECT_EQ(o.build(15), nullptr);  // dmColor has no list
+  ASSERT_TRUE(seedUserStampNames(o.printer.handle, o.context.context, {}));
   EXPECT_EQ(o.build(298), nullptr); // no stamps yet
-  StandIns_SetStampNames({u"Draft", u"Secret"});
+  ASSERT_TRUE(seedUserStampNames(o.printer.handle, o.context.context, {u"Draft", u"Secret"}));
   {
     List stamps(o.build(298));
     ASSERT_NE(stamps.list, nullptr);
@@ -212,7 +216,7 @@ TEST(OptionListTest, HandlerListsGiveCopiesStampsAndTextTables) {
         text(static_cast<LPCWSTR>(ddm_GetOptionValue(stamps.list, 2)->pointer)),
         u"Secret");
   }
-  StandIns_SetStampNames({});
+  PLT_ClearRegistry();
   const LPCWSTR table[2] = {u"Arial", u"Courier"};
   {
     List faces(o.build(305, 2, table));

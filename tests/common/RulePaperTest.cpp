@@ -9,7 +9,11 @@
 #include "Com.h"
 #include "Memory.h"
 #include "RuleModel.h"
+#include "PrinterFixture.h"
+#include "Registry.h"
 #include "StandIns.h"
+#include "StampSeed.h"
+#include "support/QmvInstall.h"
 #include "cfg_Model.h"
 #include "System.h"
 #include "rule_Conflict.h"
@@ -115,21 +119,29 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(DddModels::get().ok());
+        // The stamps live in the per-user registry of a printer on the model.
         model = std::make_unique<RuleModel>("special.ddd", ruleModelText("special.ddd", "", "", 
+            "field 30 \"Software\\\\Zeph\\\\Rules\\\\\"\n"
+            "field 33 \"Software\\\\Zeph\\\\Users\\\\Rules\\\\\"\n"
             "record 4 8201 { name \"Monitor\" default 1 options [1510] }\n"
             "record 14 1510 { name \"on\" value value 1 1 }\n"));
         ASSERT_TRUE(model->ok());
-        StandIns_SetStampNames({});
-        StandIns_SetMonitorAvailable(0);
+        printer = std::make_unique<Printer>(u"Rule Stamps", DddModels::get().path("special.ddd"));
+        PLT_ClearRegistry();
+        uninstallQmv();
     }
     void TearDown() override
     {
-        StandIns_SetStampNames({});
-        StandIns_SetStampFailure(0, 0);
-        StandIns_SetMonitorAvailable(0);
+        uninstallQmv();
+        PLT_ClearRegistry();
         PLT_UnregisterComClasses();
     }
+    bool seedStamps(const std::vector<std::u16string>& names)
+    {
+        return seedUserStampNames(printer->handle, &model->context, names);
+    }
     std::unique_ptr<RuleModel> model;
+    std::unique_ptr<Printer> printer;
 };
 
 struct SpecialRow {
@@ -178,16 +190,17 @@ TEST_F(RuleChecks, SpecialChecksOfSingleItems)
          {296, 297}, {296, 297}},
         {"Item0x9003StampNotStored", 0x9003, false, 0, overlay, 0, 1, {296, 297}, {296, 297}},
         {"Item0x9003StampStored", 0x9003, false, 0,
-         [](RuleModel& m) { setText(m, 297, u"Draft"), StandIns_SetStampNames({u"Draft"}); }, 0, 0, {}, {296, 297}},
+         [this](RuleModel& m) { setText(m, 297, u"Draft"), seedStamps({u"Draft"}); }, 0, 0, {}, {296, 297}},
         {"Item0x9001Item321On", 0x9001, false, 0, [](RuleModel& m) { m.set(321, 1); }, 0, 1, {296}, {296, 297}},
-        {"Item0x9001FullStampList", 0x9001, false, 0, [many](RuleModel&) { StandIns_SetStampNames(many); }, 0, 8, {297},
+        {"Item0x9001FullStampList", 0x9001, false, 0, [this, many](RuleModel&) { seedStamps(many); }, 0, 8, {297},
          {296, 297}},
         {"Item0x9001RoomForStamps", 0x9001, false, 0, nullptr, 0, 0, {}, {296, 297}},
-        {"Item0x9001StampCountUnreadable", 0x9001, false, 0, [](RuleModel&) { StandIns_SetStampFailure(9, 0); }, 1, 0,
+        {"Item0x9001StampCountUnreadable", 0x9001, false, 0, // The name check and the count each walk the empty key once; the third walk fails.
+         [this](RuleModel&) { seedStamps({}), PLT_FailRegistryCall("RegEnumValueW", 3); }, 1, 0,
          {}, {}},
         {"Item1333EnforcedItem334", 1333, false, 0, nullptr, 0, 15, {334}, {1321, 298}},
         {"Item1333WithMonitor", 1333, true, 1,
-         [](RuleModel& m) { m.set(1321, 1), StandIns_SetMonitorAvailable(1), setText(m, 1857, u"job"); }, 0, 3,
+         [](RuleModel& m) { m.set(1321, 1), installQmv(ZQMV_PATH), setText(m, 1857, u"job"); }, 0, 3,
          {1321, 298}, {1321, 298}},
         {"Item1333WithoutMonitor", 1333, true, 1, [](RuleModel& m) { m.set(1321, 1); }, 0, 99, {}, {}},
         {"Item5163ComponentAbsent", 5163, false, 0, [](RuleModel& m) { m.set(5186, 1); }, 0, 99, {}, {}},
@@ -202,9 +215,8 @@ TEST_F(RuleChecks, SpecialChecksOfSingleItems)
         RuleModel& m = *model;
         std::fill(m.devmode.begin(), m.devmode.end(), 0);
         std::fill(m.printerData.begin(), m.printerData.end(), 0);
-        StandIns_SetStampNames({});
-        StandIns_SetStampFailure(0, 0);
-        StandIns_SetMonitorAvailable(0);
+        ASSERT_TRUE(seedStamps({}));
+        uninstallQmv();
         m.context.special1 = std::string(row.name) == "Item1333EnforcedItem334" ? special1 : nullptr;
         if (row.setup)
             row.setup(m);
@@ -215,7 +227,7 @@ TEST_F(RuleChecks, SpecialChecksOfSingleItems)
         const WORD type = row.id == 8 ? DDM_TYPE_SHORT : (row.id == 1333 || row.id == 5186 ? DDM_TYPE_BOOL : DDM_TYPE_WORD);
         const DWORD flag = static_cast<DWORD>(row.value);
         const void* given = type == DDM_TYPE_BOOL ? static_cast<const void*>(&flag) : &value;
-        const uint16_t status = rule_CheckItemChange(0, rulePrinter(), &m.context, m.devmode.data(), m.printerData.data(),
+        const uint16_t status = rule_CheckItemChange(0, printer->handle, &m.context, m.devmode.data(), m.printerData.data(),
                                                      nullptr, row.id, type, row.given ? given : nullptr, list, &changed, 0);
         EXPECT_EQ(status, row.status);
         if (status == 0) {

@@ -4,6 +4,8 @@
 
 #include "StandIns.h"
 #include "jmon_Client.h"
+#include "qmv_Client.h"
+#include "support/QmvInstall.h"
 
 namespace {
 
@@ -125,14 +127,22 @@ TEST_F(StandInsTest, MulDivRoundRoundsOnTheFirstDecimal)
 
 TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)
 {
-    int client = 0;
     EXPECT_EQ(jmon_ReleaseClient(nullptr), 6);
-    EXPECT_TRUE(StandIns_Calls().empty()) << "no handle, no call";
-    StandIns_SetAnswer("qmv_Uninitialize", 1);
-    EXPECT_EQ(jmon_ReleaseClient(&client), 1);
-    StandIns_SetAnswer("qmv_Uninitialize", 0);
-    EXPECT_EQ(jmon_ReleaseClient(&client), 3);
-    const auto calls = StandIns_Calls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].arguments[0], reinterpret_cast<intptr_t>(&client));
+    installQmv(ZQMV_PATH);
+    void* client = qmv_Initialize(0);
+    ASSERT_NE(client, nullptr);
+    void* second = qmv_Initialize(0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(jmon_ReleaseClient(client), 1);
+    PltQmvAnswers refusing;
+    refusing.uninitialize = 0;
+    PLT_SetQmvAnswers(refusing);
+    EXPECT_EQ(jmon_ReleaseClient(second), 3);
+    // The library is let go after the last client: a release then has no one to ask.
+    EXPECT_EQ(jmon_ReleaseClient(second), 3);
+    const auto calls = PLT_TakeQmvCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].function, "QmvUnInitializeMonvel");
+    EXPECT_EQ(calls[2].handle, reinterpret_cast<intptr_t>(client));
+    uninstallQmv();
 }

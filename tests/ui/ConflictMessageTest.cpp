@@ -17,6 +17,8 @@
 #include "ddm_Value.h"
 #include "rule_Messages.h"
 #include "support/DriverFolder.h"
+#include "StampSeed.h"
+#include "support/QmvInstall.h"
 #include "support/FreshProcess.h"
 #include "support/GuardedBytes.h"
 #include "support/PaperModel.h"
@@ -39,6 +41,9 @@ std::string messageModel()
     replace("chain \"paper2.ddd\"", "chain \"message2.ddd\"");
     replace("file \"paper2.ddd\"", "file \"message2.ddd\"");
     replace("record 14 816 { name \"Manual\" value", "record 14 816 { name \"Manual\" rules7 [1] value");
+    // The stamps live under the per-user root of the printer.
+    replace("  record 4 7 {", "  field 30 \"Software\\\\Zeph\\\\Message\\\\\"\n"
+                              "  field 33 \"Software\\\\Zeph\\\\Users\\\\Message\\\\\"\n  record 4 7 {");
     replace("  record 4 7 {",
             "  record 7 951 { trigger (0 0 13 value 2 none) flags 3 text \"\" "
             "conditions [(0 1 7 value 2 1 3)] entries [(1 1 16 value 2 2) (1 1 297 value 6 \"Draft\")] }\n"
@@ -187,16 +192,18 @@ TEST_F(ConflictMessageTest, StampLimitCodeCountsTheStoredStamps)
     WORD kind = 0;
     RuleRangeRecord range{};
     EXPECT_EQ(rule_MapConflictCode(printer, &settings, &item272, list, 16, &kind, &range), 9);
-    StandIns_SetStampNames({u"a", u"b"});
+    ASSERT_TRUE(seedUserStampNames(printer, context, {u"a", u"b"}));
     EXPECT_EQ(rule_MapConflictCode(printer, &settings, &stamp, list, 16, &kind, &range), 3);
-    StandIns_SetStampNames(std::vector<std::u16string>(32, u"s"));
+    std::vector<std::u16string> many;
+    for (char16_t c = u'A'; c < u'A' + 32; ++c)
+        many.push_back(std::u16string(u"s") + c);
+    ASSERT_TRUE(seedUserStampNames(printer, context, many));
     EXPECT_EQ(rule_MapConflictCode(printer, &settings, &stamp, list, 16, &kind, &range), 11);
     EXPECT_EQ(kind, kRuleMessageStamps);
     EXPECT_EQ(rule_MapConflictCode(printer, &settings, &other, list, 16, &kind, &range), 1);
-    StandIns_SetStampFailure(99, 0);
+    PLT_FailRegistryCall("RegEnumValueW", 1);
     EXPECT_EQ(rule_MapConflictCode(printer, &settings, &stamp, list, 16, &kind, &range), 1);
-    StandIns_SetStampFailure(0, 0);
-    StandIns_SetStampNames({});
+    PLT_ClearRegistry();
     EXPECT_EQ(rule_ShowStampWarning(nullptr), 10);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].style, 0x30u);
@@ -498,7 +505,7 @@ TEST_F(ConflictMessageTest, RelationsProposeClearingOrSwitchingOffTheDependentIt
     // Item 1333 switched on while the job monitor is on: item 1321 is to be switched off.
     ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 297, DDM_TYPE_STRING, 2, u""), 0);
     ASSERT_EQ(ddm_SetItemNumber(1321, devmode, printerData, 1), DMA_OK);
-    StandIns_SetMonitorAvailable(1);
+    installQmv(ZQMV_PATH);
     const LONG one = 1;
     const RuleItem stamp{1333, DDM_TYPE_BOOL, &one};
     const WORD answer = rule_CheckItemRelations(printer, &settings, &stamp, &relations);
@@ -509,7 +516,7 @@ TEST_F(ConflictMessageTest, RelationsProposeClearingOrSwitchingOffTheDependentIt
     EXPECT_EQ(std::u16string(relations.before), u"Job monitor: On\n");
     EXPECT_EQ(std::u16string(relations.after), u"Job monitor: Off\n");
     rule_FreeRelations(&relations);
-    StandIns_SetMonitorAvailable(0);
+    uninstallQmv();
     // Items without relations fail.
     const RuleItem other{12, DDM_TYPE_SHORT, &envelope};
     EXPECT_EQ(rule_CheckItemRelations(printer, &settings, &other, &relations), 1);
@@ -553,10 +560,9 @@ TEST_F(ConflictMessageTest, RelationsOfTheStampSwitchAndTheJobMonitor)
     RuleRelations relations{};
     ASSERT_EQ(ddm_SetItemNumber(1333, devmode, printerData, 1), DMA_OK);
     // Item 298: a stamp whose stored record has the field at byte 310 set switches 1333 off.
-    std::vector<BYTE> record(kStampRecordSize, 0);
-    record[310] = 1;
-    StandIns_SetStampNames({u"Marked", u"Plain"});
-    StandIns_SetStampRecord(u"Marked", record);
+    StampRecord marked = stampNamed(u"Marked");
+    marked.path[0] = 1;
+    ASSERT_TRUE(seedUserStamps(printer, context, {marked, stampNamed(u"Plain")}));
     for (const char16_t* name : {u"Marked", u"Plain", u"Missing"}) {
         SCOPED_TRACE(std::string(name, name + std::char_traits<char16_t>::length(name)));
         LPCWSTR text = name;
@@ -572,14 +578,14 @@ TEST_F(ConflictMessageTest, RelationsOfTheStampSwitchAndTheJobMonitor)
         }
         rule_FreeRelations(&relations);
     }
-    StandIns_SetStampNames({});
+    PLT_ClearRegistry();
     // Item 1321 switched on with 1333 set: only while the job monitor is enabled.
     const LONG one = 1, zero = 0;
     const RuleItem monitor{1321, DDM_TYPE_BOOL, &one};
-    StandIns_SetMonitorAvailable(0);
+    uninstallQmv();
     ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitor, &relations), 0);
     EXPECT_EQ(relations.count, 0);
-    StandIns_SetMonitorAvailable(1);
+    installQmv(ZQMV_PATH);
     ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitor, &relations), 0);
     ASSERT_EQ(relations.count, 1);
     EXPECT_EQ(relations.proposals[0].id, 1333);
@@ -587,7 +593,7 @@ TEST_F(ConflictMessageTest, RelationsOfTheStampSwitchAndTheJobMonitor)
     const RuleItem monitorOff{1321, DDM_TYPE_BOOL, &zero};
     ASSERT_EQ(rule_CheckItemRelations(printer, &settings, &monitorOff, &relations), 0);
     EXPECT_EQ(relations.count, 0);
-    StandIns_SetMonitorAvailable(0);
+    uninstallQmv();
     // Item 1333 switched on with a text in 1857: the three texts are to be cleared.
     ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 1857, DDM_TYPE_STRING, 8, u"Job"), 0);
     const RuleItem switchOn{1333, DDM_TYPE_BOOL, &one};

@@ -7,6 +7,7 @@
 #include "DMA_ItemTable.h"
 #include "Memory.h"
 #include "StandIns.h"
+#include "stamp_Store.h"
 #include "User.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
@@ -989,11 +990,9 @@ WORD rule_CheckItemRelations(HANDLE printer, const RuleSettings* settings, const
             break;
         LPCWSTR name = nullptr;
         std::memcpy(&name, item->value, sizeof name);
-        BYTE record[kStampRecordSize] = {};
-        WORD field = 0;
-        if (stamp_GetStamp(printer, name, record, 0, settings->context) == 1) {
-            std::memcpy(&field, record + 310, sizeof field);
-            if (field != 0)
+        StampRecord record{};
+        if (stamp_GetStamp(printer, name, &record, 0, settings->context) == 1) {
+            if (record.path[0] != 0)
                 proposal = Proposal::StampOff;
         }
         break;
