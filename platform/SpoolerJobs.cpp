@@ -34,6 +34,19 @@ PltJob* runningJob(HANDLE printer, bool known)
     return &jobs[found->second];
 }
 
+// A step on the handle's running job; FALSE without one.
+template <typename Step>
+BOOL onRunningJob(HANDLE printer, Step step)
+{
+    const bool known = PLT_PrinterOfHandle(printer) != nullptr;
+    std::lock_guard<std::mutex> guard(jobMutex);
+    PltJob* job = runningJob(printer, known);
+    if (job == nullptr)
+        return FALSE;
+    step(*job);
+    return TRUE;
+}
+
 bool countDown(long& countdown)
 {
     return countdown > 0 && --countdown == 0;
@@ -69,36 +82,20 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo)
 
 BOOL StartPagePrinter(HANDLE printer)
 {
-    const bool known = PLT_PrinterOfHandle(printer) != nullptr;
-    std::lock_guard<std::mutex> guard(jobMutex);
-    PltJob* job = runningJob(printer, known);
-    if (job == nullptr)
-        return FALSE;
-    ++job->pagesStarted;
-    return TRUE;
+    return onRunningJob(printer, [](PltJob& job) { ++job.pagesStarted; });
 }
 
 BOOL EndPagePrinter(HANDLE printer)
 {
-    const bool known = PLT_PrinterOfHandle(printer) != nullptr;
-    std::lock_guard<std::mutex> guard(jobMutex);
-    PltJob* job = runningJob(printer, known);
-    if (job == nullptr)
-        return FALSE;
-    ++job->pagesEnded;
-    return TRUE;
+    return onRunningJob(printer, [](PltJob& job) { ++job.pagesEnded; });
 }
 
 BOOL EndDocPrinter(HANDLE printer)
 {
-    const bool known = PLT_PrinterOfHandle(printer) != nullptr;
-    std::lock_guard<std::mutex> guard(jobMutex);
-    PltJob* job = runningJob(printer, known);
-    if (job == nullptr)
-        return FALSE;
-    job->ended = true;
-    running.erase(printer);
-    return TRUE;
+    return onRunningJob(printer, [printer](PltJob& job) {
+        job.ended = true;
+        running.erase(printer);
+    });
 }
 
 }

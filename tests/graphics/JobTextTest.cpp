@@ -18,31 +18,6 @@ namespace {
 
 const std::string kUel = "\x1b%-12345X";
 
-// The plain model's settings of the PJL writer's golden header.
-void plainSettings(PjlPrinter& p)
-{
-    p.set(16, 2);
-    p.set(18, 3);
-    p.set(410, 9);
-    p.set(404, 1);
-    p.set(407, 4);
-    p.set(412, 2);
-    p.setByteText("AB12");
-    p.set(451, 8);
-    p.set(452, 30);
-    p.set(1834, 5);
-    p.set(1835, 0);
-    p.set(1836, 3);
-    p.set(1837, 10000);
-    p.set(1838, 3);
-    p.setText(435, u"0012");
-    p.set(4099, 1);
-    p.setText(338, u"Desk 4");
-    p.set(321, 2);
-    p.set(446, 1);
-    p.set(1328, 1);
-}
-
 // The golden header with the PDEV's values: no monitor text (items 8201 and 1321 unset), the
 // second side starting at 7 (six sheets in the first pass), the booklet count not yet known.
 const std::string kGoldenHeader = kUel +
@@ -160,7 +135,7 @@ TEST_F(JobTextTest, TheHeaderBlockIsItsHeadAndTheWrittenHeader)
 {
     PjlClock clock;
     PjlPrinter p(kPjlPlainModel, "pjlplain");
-    plainSettings(p);
+    pjlPlainSettings(p);
     makePdev(p);
     pdev->job.manualTwoSided = 1;
     StandIns_SetAnswer("pdev_CountManualDuplexSheets", 6);
@@ -186,7 +161,7 @@ TEST_F(JobTextTest, InTheRecordingModesThePayloadAlsoEntersTheChannel)
 {
     PjlClock clock;
     PjlPrinter p(kPjlPlainModel, "pjlplain");
-    plainSettings(p);
+    pjlPlainSettings(p);
     makePdev(p);
     pdev->job.manualTwoSided = 1;
     StandIns_SetAnswer("pdev_CountManualDuplexSheets", 6);
@@ -242,7 +217,7 @@ TEST_F(JobTextTest, WithFormatSevenTheLineFollowsTheHeader)
 {
     PjlClock clock;
     PjlPrinter p(kPjlPlainModel, "pjlplain");
-    plainSettings(p);
+    pjlPlainSettings(p);
     p.set(8205, 0x03000500);
     makePdev(p);
     pdev->job.manualTwoSided = 1;
@@ -287,7 +262,7 @@ TEST_F(JobTextTest, AFailingSizeAllocationOrWriterSendsNothing)
 {
     PjlClock clock;
     PjlPrinter p(kPjlPlainModel, "pjlplain");
-    plainSettings(p);
+    pjlPlainSettings(p);
     makePdev(p);
     StandIns_SetAnswer("hbb_Alloc", 0);
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), -1);
