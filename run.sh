@@ -8,8 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 # The compiler and build tools; jbigkit decodes the pages for the inspector; the sample job sets
 # its text in real fonts through FreeType (the logical-font page takes the oblique faces from
-# the extra set; without them it prints other faces); the platform's windows draw through cairo.
-packages=(cmake g++ make libjbig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libcairo2-dev pkg-config libmd-dev)
+# the extra set; without them it prints other faces); the platform's windows draw through cairo,
+# and so does the resource file's placeholder art, whose captions come through fontconfig.
+packages=(cmake g++ make libjbig-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libcairo2-dev libfontconfig-dev pkg-config libmd-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -10,14 +10,36 @@ function(zeph_own_resources target source)
   target_sources(${target} PRIVATE ${out})
 endfunction()
 
-# zeph_resource_file(NAME SOURCE OUTPUT): a target writing the container of SOURCE to OUTPUT.
+# zeph_resource_file(NAME SOURCE OUTPUT [INCLUDE DIRS...] [DEPENDS FILES...]): a target writing
+# the container of SOURCE to OUTPUT; the files it names are looked for beside SOURCE, then in the
+# INCLUDE folders; DEPENDS lists the files it reads (dialog sources, pictures).
 function(zeph_resource_file name source output)
+  cmake_parse_arguments(R "" "" "INCLUDE;DEPENDS" ${ARGN})
   get_filename_component(src ${source} ABSOLUTE)
+  set(includes)
+  foreach(dir IN LISTS R_INCLUDE)
+    list(APPEND includes --include ${dir})
+  endforeach()
   add_custom_command(OUTPUT ${output}
-    COMMAND zrs_writer ${src} ${output}
-    DEPENDS zrs_writer ${src}
+    COMMAND zrs_writer ${src} ${output} ${includes}
+    DEPENDS zrs_writer ${src} ${R_DEPENDS}
     COMMENT "Resource file ${output}")
   add_custom_target(${name} DEPENDS ${output})
+endfunction()
+
+# zeph_art(NAME TABLE OUTDIR): a target drawing the placeholder pictures of TABLE into OUTDIR;
+# ${NAME}_STAMP names the file that stands for them (a resource file depends on it).
+function(zeph_art name table outdir)
+  get_filename_component(src ${table} ABSOLUTE)
+  set(stamp ${outdir}/art.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND zrs_art ${src} ${outdir}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS zrs_art ${src}
+    COMMENT "Placeholder art of ${table}")
+  add_custom_target(${name} DEPENDS ${stamp})
+  set(${name}_STAMP ${stamp} PARENT_SCOPE)
 endfunction()
 
 # zeph_model_files(NAME DESCRIPTION OUTDIR OUTPUTS...): a target writing the model files and

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LastError.h"
+#include "Dialog.h"
 #include "Paint.h"
 #include "WindowTable.h"
 
@@ -173,6 +174,11 @@ void PLT_SetIdleHook(PltIdleHook hook, void* data)
     queue().idleData = data;
 }
 
+bool PLT_HasIdleHook()
+{
+    return queue().idle != nullptr;
+}
+
 void PLT_SetBusyLimit(uint32_t messages)
 {
     queue().busyLimit = messages;
@@ -191,8 +197,10 @@ void PLT_RunModalLoop(HWND window)
         }
         if (got < 0)
             return;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        if (!UI_DialogKeyboard(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
 }
 
@@ -207,8 +215,10 @@ void PLT_PumpMessages()
         PltIdle answer;
         if (tooBusy(&answer) && answer == PltIdle::Quit)
             return;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        if (!UI_DialogKeyboard(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
     queue().sinceIdle = 0;
 }

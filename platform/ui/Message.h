@@ -144,6 +144,8 @@ enum class PltIdle { Continue, Quit };
 // the busy limit's messages since it last idled (a loop that never idles).
 using PltIdleHook = PltIdle (*)(void* data, bool busy);
 void PLT_SetIdleHook(PltIdleHook hook, void* data);
+// Someone waits at this thread's idle points (a test session): a modal loop may wait for them.
+bool PLT_HasIdleHook();
 // Messages a loop may take between two idle points before the hook hears busy; 0 none.
 void PLT_SetBusyLimit(uint32_t messages);
 // Runs the thread's messages until the window is gone or WM_QUIT arrives: the modal loop. The

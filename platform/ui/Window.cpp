@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "Controls.h"
 #include "HandleSlots.h"
 #include "LastError.h"
 #include "Message.h"
@@ -446,6 +447,7 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR name, WNDCLASSEXW* wc)
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
 {
+    UI_RegisterSystemClasses();
     const UiClass* cls;
     {
         std::lock_guard<std::mutex> guard(table().mutex);

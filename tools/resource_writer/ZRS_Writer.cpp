@@ -4,9 +4,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "Path.h"
+#include "DialogTemplate.h"
 #include "ResourceFormat.h"
+#include "ZRS_Dialog.h"
 
 namespace {
 
@@ -115,6 +119,38 @@ void put16(std::vector<uint8_t>& out, size_t at, uint16_t value)
 bool ZRS_ParseSource(std::string_view source, const std::string& folder, std::vector<ZrsItem>& items,
                      std::string& error)
 {
+    return ZRS_ParseSource(source, folder, {}, items, error);
+}
+
+bool ZRS_ParseSource(std::string_view source, const std::string& folder, const std::vector<std::string>& includes,
+                     std::vector<ZrsItem>& items, std::string& error)
+{
+    // The file beside the source, else in the first include folder that has it.
+    const auto readFile = [&](const std::string& name, std::vector<uint8_t>& bytes, std::string& path) {
+        std::vector<std::string> tries{name.starts_with('/') || folder.empty() ? name : folder + "/" + name};
+        for (const std::string& dir : includes)
+            if (!name.starts_with('/'))
+                tries.push_back(dir + "/" + name);
+        for (const std::string& at : tries) {
+            std::ifstream file(at, std::ios::binary);
+            if (file) {
+                bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                path = at;
+                return true;
+            }
+        }
+        path = tries.front();
+        return false;
+    };
+    struct PendingDialog {
+        size_t line;
+        std::string path;
+        std::string source;
+    };
+    std::vector<PendingDialog> dialogs;
+    std::map<std::pair<uint16_t, uint16_t>, size_t> seen;  // (type, id) -> line
+    const size_t firstItem = items.size();
+    std::vector<size_t> itemLines;
     size_t lineNumber = 0;
     while (!source.empty()) {
         ++lineNumber;
@@ -140,25 +176,102 @@ bool ZRS_ParseSource(std::string_view source, const std::string& folder, std::ve
                     item.data.push_back(static_cast<uint8_t>(unit >> 8));
                 }
             }
-        } else if (keyword == "data") {
-            ok = readNumber(line, at, item.type) && readNumber(line, at, item.id) && readQuoted(line, at, text);
-            if (ok) {
-                const std::string path = text.starts_with('/') || folder.empty() ? text : folder + "/" + text;
-                std::ifstream file(path, std::ios::binary);
-                if (!file) {
+        } else if (keyword == "data" || keyword == "bitmap" || keyword == "icon") {
+            if (keyword == "data")
+                ok = readNumber(line, at, item.type);
+            else
+                ok = true, item.type = keyword == "bitmap" ? kResourceTypeBitmap : kResourceTypeIcon;
+            ok = ok && readNumber(line, at, item.id) && readQuoted(line, at, text);
+            std::string path;
+            if (ok && !readFile(text, item.data, path)) {
+                error = "line " + std::to_string(lineNumber) + ": cannot read " + path;
+                return false;
+            }
+            std::string bad;
+            if (ok && keyword == "bitmap")
+                bad = ZRS_DibOfBmp(item.data);
+            else if (ok && keyword == "icon")
+                bad = ZRS_DibOfIco(item.data);
+            if (!bad.empty()) {
+                error = "line " + std::to_string(lineNumber) + ": " + path + ": " + bad;
+                return false;
+            }
+        } else if (keyword == "dialog") {
+            std::vector<uint8_t> bytes;
+            std::string path;
+            if (readQuoted(line, at, text)) {
+                if (!readFile(text, bytes, path)) {
                     error = "line " + std::to_string(lineNumber) + ": cannot read " + path;
                     return false;
                 }
-                item.data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+                dialogs.push_back({lineNumber, path, std::string(bytes.begin(), bytes.end())});
+                continue;
             }
         }
         if (!ok) {
-            error = "line " + std::to_string(lineNumber) + ": expected string ID \"text\" or data TYPE ID \"file\"";
+            error = "line " + std::to_string(lineNumber) +
+                    ": expected string ID \"text\", data TYPE ID \"file\", bitmap ID \"file\", icon ID \"file\" or "
+                    "dialog \"file\"";
             return false;
         }
         items.push_back(std::move(item));
+        itemLines.push_back(lineNumber);
+    }
+    // Dialogs last: their texts name strings given anywhere in the source.
+    std::map<uint16_t, std::u16string> strings;
+    for (size_t i = firstItem; i < items.size(); ++i)
+        if (items[i].type == kZrsTypeString) {
+            std::u16string& text = strings[items[i].id];
+            for (size_t k = 0; k + 1 < items[i].data.size(); k += 2)
+                text.push_back(static_cast<char16_t>(items[i].data[k] | items[i].data[k + 1] << 8));
+        }
+    for (const PendingDialog& d : dialogs) {
+        ZrsItem item{kResourceTypeDialog, 0, {}};
+        if (!ZRS_CompileDialog(d.source, d.path, strings, item, error))
+            return false;
+        items.push_back(std::move(item));
+        itemLines.push_back(d.line);
+    }
+    for (size_t i = firstItem; i < items.size(); ++i) {
+        const size_t line = itemLines[i - firstItem];
+        const auto [where, fresh] = seen.emplace(std::make_pair(items[i].type, items[i].id), line);
+        if (!fresh) {
+            error = "line " + std::to_string(line) + ": type " + std::to_string(items[i].type) + " id " +
+                    std::to_string(items[i].id) + " given twice (first on line " + std::to_string(where->second) + ")";
+            return false;
+        }
     }
     return true;
+}
+
+std::string ZRS_DibOfBmp(std::vector<uint8_t>& bytes)
+{
+    // File header: "BM", size, two reserved words, the offset of the rows.
+    if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M')
+        return "not a BMP file";
+    const uint32_t offset = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | static_cast<uint32_t>(bytes[13]) << 24;
+    const uint32_t headerSize = bytes[14] | bytes[15] << 8 | bytes[16] << 16 | static_cast<uint32_t>(bytes[17]) << 24;
+    if (headerSize < 40 || offset < 14 + headerSize || offset > bytes.size())
+        return "BMP header out of bounds";
+    bytes.erase(bytes.begin(), bytes.begin() + 14);
+    return std::string();
+}
+
+std::string ZRS_DibOfIco(std::vector<uint8_t>& bytes)
+{
+    // Directory: reserved 0, type 1, count; then 16-byte entries: width, height, colours,
+    // reserved, planes, bits, bytes of the picture, its offset.
+    if (bytes.size() < 6 + 16 || bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0 ||
+        (bytes[4] | bytes[5] << 8) == 0)
+        return "not an icon file";
+    const auto at32 = [&](size_t at) {
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+    };
+    const uint32_t length = at32(6 + 8), offset = at32(6 + 12);
+    if (offset > bytes.size() || length > bytes.size() - offset || length < 40 || at32(offset) != 40)
+        return "icon picture out of bounds or not a DIB";
+    bytes = std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + length);
+    return std::string();
 }
 
 bool ZRS_Build(std::vector<ZrsItem> items, std::vector<uint8_t>& container, std::string& error)

@@ -1,5 +1,6 @@
-// zrs_writer SOURCE OUTPUT [--c-source]: writes the resource container of SOURCE to OUTPUT,
-// or with --c-source a C++ source that gives a library the container as its own table.
+// zrs_writer SOURCE OUTPUT [--c-source] [--include DIR]...: writes the resource container of
+// SOURCE to OUTPUT, or with --c-source a C++ source that gives a library the container as its own
+// table. Files the source names are looked for beside it, then in each DIR.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,8 +10,19 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::string(argv[3]) != "--c-source")) {
-        std::fprintf(stderr, "usage: zrs_writer SOURCE OUTPUT [--c-source]\n");
+    bool cSource = false, usage = argc < 3;
+    std::vector<std::string> includes;
+    for (int i = 3; i < argc && !usage; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--c-source")
+            cSource = true;
+        else if (arg == "--include" && i + 1 < argc)
+            includes.push_back(argv[++i]);
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: zrs_writer SOURCE OUTPUT [--c-source] [--include DIR]...\n");
         return 2;
     }
     const std::string sourcePath = argv[1];
@@ -25,12 +37,12 @@ int main(int argc, char** argv)
     std::vector<ZrsItem> items;
     std::vector<uint8_t> container;
     std::string error;
-    if (!ZRS_ParseSource(source, folder, items, error) || !ZRS_Build(std::move(items), container, error)) {
+    if (!ZRS_ParseSource(source, folder, includes, items, error) || !ZRS_Build(std::move(items), container, error)) {
         std::fprintf(stderr, "%s: %s\n", sourcePath.c_str(), error.c_str());
         return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    if (argc == 4) {
+    if (cSource) {
         const std::string text = ZRS_CSource(container);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
     } else {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Dialog.h"
 #include "View.h"
 
 namespace {
@@ -16,7 +19,7 @@ std::string idOf(HWND window)
 
 } // namespace
 
-UiSession::UiSession() : thread_([this] { serve(); }) {}
+UiSession::UiSession() : boxesBefore_(PLT_MessageBoxLog().size()), thread_([this] { serve(); }) {}
 
 UiSession::~UiSession()
 {
@@ -237,6 +240,51 @@ void UiSession::key(UINT virtualKey)
 void UiSession::tab()
 {
     key(VK_TAB);
+}
+
+void UiSession::shiftTab()
+{
+    run([] {
+        PLT_SetKeyDown(VK_SHIFT, true);
+        PLT_KeyInput(VK_TAB);
+    });
+    run([] { PLT_SetKeyDown(VK_SHIFT, false); });
+}
+
+void UiSession::answer(int id)
+{
+    const HWND button = ui([id] {
+        HWND active = GetActiveWindow();
+        return active != nullptr ? GetDlgItem(active, id) : static_cast<HWND>(nullptr);
+    });
+    if (button == nullptr) {
+        ADD_FAILURE() << "the active window has no button " << id;
+        return;
+    }
+    click(button);
+}
+
+int UiSession::dialogId()
+{
+    return ui([] { return PLT_DialogTemplateId(GetActiveWindow()); });
+}
+
+std::u16string UiSession::title()
+{
+    return text(active());
+}
+
+std::vector<PltBoxRecord> UiSession::boxes()
+{
+    std::vector<PltBoxRecord> all = PLT_MessageBoxLog();
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(boxesBefore_, all.size())));
+    return all;
+}
+
+PltBoxRecord UiSession::lastBox()
+{
+    const std::vector<PltBoxRecord> all = boxes();
+    return all.empty() ? PltBoxRecord{u"", u"", 0, -1} : all.back();
 }
 
 void UiSession::advance(DWORD milliseconds)

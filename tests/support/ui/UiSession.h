@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Message.h"
+#include "User.h"
 #include "Window.h"
 
 class UiSession {
@@ -42,6 +43,12 @@ public:
     void type(std::u16string_view text);
     void key(UINT virtualKey);
     void tab();
+    void shiftTab();
+    // Answers the active dialog or message box with the button of that id, as a click on it;
+    // fails the test when the active window has no such button.
+    void answer(int id);
+    void ok() { answer(IDOK); }
+    void cancel() { answer(IDCANCEL); }
     // Moves the test clock; timers fire at their due times on the way.
     void advance(DWORD milliseconds);
 
@@ -54,6 +61,14 @@ public:
     bool visible(HWND window);
     HWND focus();
     std::string tree();
+    // The active dialog's template id (0 for a message box, -1 when the active window is no
+    // dialog) and its title.
+    int dialogId();
+    std::u16string title();
+    // The message boxes shown since the session began, oldest first, and the last of them (an
+    // empty record with answer -1 when there was none).
+    std::vector<PltBoxRecord> boxes();
+    PltBoxRecord lastBox();
     bool png(const std::string& path, bool ids = false);
 
     // Runs any step on the UI thread and works until idle; the step's result comes back.
@@ -91,5 +106,6 @@ private:
     DWORD advanceTo_ = 0;
     bool advancing_ = false;
     std::vector<std::string> failures_;
+    size_t boxesBefore_ = 0;
     std::thread thread_;
 };
