@@ -800,6 +800,13 @@ int pjl_WriteJobModeLine(PjlWriter* writer, PjlBuffer* out, WrittenAttrMemory* m
     return writeJobModeLine(writer, out, memory, &ordinal);
 }
 
+DWORD pjl_GetOptions(DdmContext* context)
+{
+    if (context == nullptr || context->primary == nullptr)
+        return 0;
+    return ddd_GetFieldValue(context->primary, kFieldOptions, 4, 0);
+}
+
 int pjl_EstimateHeaderSize(DdmContext* context, LPCWSTR documentName)
 {
     if (context == nullptr || context->primary == nullptr)
@@ -807,7 +814,7 @@ int pjl_EstimateHeaderSize(DdmContext* context, LPCWSTR documentName)
     const auto base = static_cast<LONG>(ddd_GetFieldValue(context->primary, kFieldHeaderBase, 4, 0));
     if (base <= 0)
         return kPjlNoSizeFields;
-    const DWORD options = ddd_GetFieldValue(context->primary, kFieldOptions, 4, 0);
+    const DWORD options = pjl_GetOptions(context);
     const bool j = (options & kPjlOptJobAttr) != 0;
     LONGLONG size = base + static_cast<LONG>(kPjlUelSize);
     size += j ? 20 : 0;
@@ -844,7 +851,7 @@ int pjl_WriteJobHeader(DdmContext* context, JobHeaderInfo* info, BYTE* buffer, D
     PjlWriter writer{};
     writer.context = context;
     writer.info = info;
-    writer.options = ddd_GetFieldValue(context->primary, kFieldOptions, 4, 0);
+    writer.options = pjl_GetOptions(context);
     ddd_GetCapabilityBits(context->primary, writer.capabilities);
     writer.deviceClass = ddd_GetDeviceClass(context->primary);
     WORD osClass = 0;

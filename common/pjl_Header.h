@@ -79,6 +79,9 @@ struct WrittenAttrMemory {
     DWORD flags; // bit 0: form-file mode (item 336 equals 1)
 };
 
+// The model's option bits (model-file field 26); 0 without a model.
+DWORD pjl_GetOptions(DdmContext* context);
+
 // Writes the header into buffer (capacity bytes): the bytes written, or a negative status.
 int pjl_WriteJobHeader(DdmContext* context, JobHeaderInfo* info, BYTE* buffer, DWORD capacity);
 // An upper bound of what pjl_WriteJobHeader writes for the document name; -140 when the model's

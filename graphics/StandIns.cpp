@@ -11,6 +11,7 @@
 
 #include "LastError.h"
 #include "Memory.h"
+#include "chn_Channel.h"
 #include "pdev_Entry.h"
 #include "pdev_Pdev.h"
 
@@ -45,6 +46,7 @@ intptr_t record(const char* operation, Args... arguments)
 struct DoubleFilter {
     GsfState state;
     LONG storing;
+    OutputChannel* channel; // the PDEV's when the filter was made, as the real filter works on it
 };
 
 DoubleFilter* filterOf(GraphicsStateFilter* filter)
@@ -160,15 +162,13 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-// The double's channels are GlobalAlloc blocks; the job objects go to their own destroyers.
+// The channel and the job objects go to their own destroyers.
 int pdev_FinishDoc(PdevState* pdev)
 {
     const int answer = static_cast<int>(record("pdev_FinishDoc", pdev));
     if (pdev == nullptr)
         return answer;
-    if (pdev->channel != nullptr)
-        GlobalFree(pdev->channel);
-    pdev->channel = nullptr;
+    pdev_DestroyChannel(pdev);
     DrawingObjects& d = pdev->drawing;
     if (d.filter != nullptr)
         gsf_Destroy(d.filter);
@@ -202,12 +202,16 @@ int hbb_Start(PdevState* pdev)
         session->resolutionX = 600;
         session->resolutionY = 600;
     }
+    if (answer == 0 && pdev != nullptr && pdev->channel != nullptr)
+        pdev->channel->session = session;
     return answer;
 }
 
 int hbb_Stop(OutputChannel* channel)
 {
     record("hbb_Stop", channel);
+    if (channel != nullptr)
+        channel->session = nullptr;
     std::lock_guard<std::mutex> guard(standInMutex);
     if (session == nullptr)
         return 0;
@@ -231,6 +235,17 @@ void* hbb_Alloc(OutputChannel* channel, LONG* counter, DWORD bytes)
     std::lock_guard<std::mutex> guard(standInMutex);
     ++liveAllocBlocks;
     return block;
+}
+
+void hbb_Free(OutputChannel* channel, LONG* counter, void* block)
+{
+    record("hbb_Free", channel, counter, block);
+    if (block == nullptr || GlobalFree(block) != nullptr)
+        return;
+    if (counter != nullptr)
+        --*counter;
+    std::lock_guard<std::mutex> guard(standInMutex);
+    --liveAllocBlocks;
 }
 
 int hbb_MulDivRound(LONG value, LONG multiplier, LONG divisor, LONG* integer, float* real)
@@ -262,8 +277,10 @@ GraphicsStateFilter* gsf_Create(PdevState* pdev, LONG mode)
     if (record("gsf_Create", pdev, mode) == 0 || pdev == nullptr || mode == 0)
         return nullptr;
     auto* filter = static_cast<DoubleFilter*>(GlobalAlloc(GPTR, sizeof(DoubleFilter)));
-    if (filter != nullptr)
+    if (filter != nullptr) {
         filter->state.mode = mode;
+        filter->channel = pdev->channel;
+    }
     return reinterpret_cast<GraphicsStateFilter*>(filter);
 }
 
@@ -354,9 +371,16 @@ int gsf_StoreAxis(GraphicsStateFilter* filter, const float* matrix)
     return 0;
 }
 
+// The decomposer's half is the recorded answer; in the recording modes the payload also goes
+// into the channel, as the real filter does.
 int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalSize, const JobTextBlock* block, LONG kind)
 {
-    return static_cast<int>(record("gsf_SendJobText", filter, totalSize, block, kind));
+    int answer = static_cast<int>(record("gsf_SendJobText", filter, totalSize, block, kind));
+    OutputChannel* channel = filter != nullptr ? filterOf(filter)->channel : nullptr;
+    if (channel != nullptr && block != nullptr && totalSize >= kJobTextHeadSize && channel->mode >= kChnStore &&
+        channel->mode <= kChnPrinterAndFile && chn_Write(channel, totalSize - kJobTextHeadSize, block->text) < 0)
+        answer = -1;
+    return answer;
 }
 
 int gsf_InitClip(GraphicsStateFilter* filter)
@@ -622,4 +646,24 @@ int clr_ConvertImage(void* record_, const BYTE* source, BYTE* out, LONG width, L
 void clr_Destroy(void* colourRecord)
 {
     record("clr_Destroy", colourRecord);
+}
+
+// The job-information collector: no lines yet.
+int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more)
+{
+    const int answer = static_cast<int>(record("jinfo_NextPiece", pdev, buffer, more));
+    if (more != nullptr)
+        *more = 0;
+    return answer < 0 ? answer : 0;
+}
+
+// The imposition's booklet sheet count and the job engine's first-pass sheets: not known yet.
+int pdev_BookletSheetCount(PdevState* pdev, DWORD pages)
+{
+    return static_cast<int>(record("pdev_BookletSheetCount", pdev, pages));
+}
+
+int pdev_CountManualDuplexSheets(PdevState* pdev)
+{
+    return static_cast<int>(record("pdev_CountManualDuplexSheets", pdev));
 }

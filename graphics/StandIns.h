@@ -26,3 +26,10 @@ DecomposerSession* StandIns_Session();
 // Blocks hbb_Alloc handed out and the double has not freed.
 long StandIns_LiveAllocBlocks();
 
+// The job-information collector (no lines: a piece of 0 bytes, nothing more), the booklet sheet
+// count and the first-pass sheets of manual two-sided printing (0 unless a test sets them).
+struct PdevState;
+int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more);
+int pdev_BookletSheetCount(PdevState* pdev, DWORD pages);
+int pdev_CountManualDuplexSheets(PdevState* pdev);
+

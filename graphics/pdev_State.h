@@ -6,6 +6,7 @@
 
 #include "DMA_ItemTable.h"
 #include "DdiTypes.h"
+#include "cus_ColourUsage.h"
 #include "ddm_DcDevmode.h"
 
 struct DdmContext;
@@ -280,6 +281,9 @@ struct PdevState {
     EscapeBlob blobs[3];
     DWORD pageClip[2];
     DWORD resourceHeld; // the PDEV took a resource-module reference
+    ColourUsageSet pageColours;
+    WORD storeFirstPage;
+    WORD storedPages;
     DWORD signatureEnd;
 };
 

@@ -9,3 +9,11 @@ constexpr int kTmpRegistryBaseChars = 128;
 void tmp_SetRegistryBase(LPCWSTR base);
 // The base into out (128 characters).
 void tmp_GetRegistryBase(LPWSTR out);
+
+// The record of a live temp file: HKLM\<base>TempFile\<path with "/" for "\">, its default
+// value the local time of creation. 0, -1 on a registry failure.
+int tmp_RecordFile(LPCWSTR path);
+int tmp_ForgetFile(LPCWSTR path);
+// Removes the files of earlier jobs that are no longer held and the records of files gone. 0, or
+// -1 when the key cannot be opened, a record cannot be deleted or the walk fails.
+int tmp_CleanLeftovers();

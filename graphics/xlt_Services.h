@@ -52,6 +52,8 @@ struct GsfState {
 int hbb_Start(PdevState* pdev);
 int hbb_Stop(OutputChannel* channel);
 void* hbb_Alloc(OutputChannel* channel, LONG* counter, DWORD bytes);
+// Frees a block of hbb_Alloc and lowers the count it raised.
+void hbb_Free(OutputChannel* channel, LONG* counter, void* block);
 int hbb_MulDivRound(LONG value, LONG multiplier, LONG divisor, LONG* integer, float* real);
 int hbc_DrawDataFont(OutputChannel* channel, LONG x, LONG y, DWORD key, const void* glyph);
 

@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 #include <fnmatch.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <map>
@@ -27,6 +29,9 @@ struct KernelObject {
     ObjectKind kind;
     int fd;
     uint64_t size; // of the mapping
+    DWORD share;   // of a file
+    dev_t device;
+    ino_t inode;
 };
 
 std::mutex objectsMutex;
@@ -40,6 +45,8 @@ std::map<const void*, size_t>& views()
     static std::map<const void*, size_t> table;
     return table;
 }
+
+std::atomic<uint64_t> diskFullPoint{PLT_NO_DISK_FULL};
 
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpochDifference = 11644473600ull;
@@ -61,7 +68,7 @@ KernelObject* lookUp(HANDLE handle, ObjectKind kind)
 
 HANDLE publish(ObjectKind kind, int fd, uint64_t size)
 {
-    auto* object = new (std::nothrow) KernelObject{kind, fd, size};
+    auto* object = new (std::nothrow) KernelObject{kind, fd, size, 0, 0, 0};
     if (object == nullptr) {
         close(fd);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -132,7 +139,7 @@ bool describe(const std::string& hostPath, const std::string& name, WIN32_FIND_D
 
 extern "C" {
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES* security, DWORD disposition,
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD fileFlags, HANDLE)
 {
     const std::string host = PLT_WindowsPathToHost(path);
@@ -146,7 +153,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES* secur
         flags |= O_CREAT | O_EXCL;
         break;
     case CREATE_ALWAYS:
-        flags |= O_CREAT | O_TRUNC;
+        flags |= O_CREAT;
         break;
     case OPEN_EXISTING:
         break;
@@ -154,7 +161,6 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES* secur
         flags |= O_CREAT;
         break;
     case TRUNCATE_EXISTING:
-        flags |= O_TRUNC;
         break;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -179,8 +185,27 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES* secur
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    // Share modes as host locks on the open file, so another process meets them too: an open
+    // that shares nothing holds the file alone, any other holds it shared. The file is cut only
+    // once the open is granted: a refused open leaves the holder's bytes alone.
+    if (flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        close(fd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    if ((disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && ftruncate(fd, 0) != 0) {
+        SetLastError(PLT_ErrorFromErrno(errno));
+        close(fd);
+        return INVALID_HANDLE_VALUE;
+    }
     HANDLE file = publish(ObjectKind::File, fd, 0);
-    return file == nullptr ? INVALID_HANDLE_VALUE : file;
+    if (file == nullptr)
+        return INVALID_HANDLE_VALUE;
+    auto* object = static_cast<KernelObject*>(file);
+    object->share = share;
+    object->device = info.st_dev;
+    object->inode = info.st_ino;
+    return file;
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method)
@@ -266,9 +291,18 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* written, void*)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    // A disk that fills at the set point takes the bytes before it and refuses the rest.
+    DWORD allowed = bytes;
+    const uint64_t full = diskFullPoint.load();
+    if (full != PLT_NO_DISK_FULL) {
+        const off_t at = lseek(object->fd, 0, SEEK_CUR);
+        const uint64_t start = at < 0 ? 0 : static_cast<uint64_t>(at);
+        if (start + bytes > full)
+            allowed = start >= full ? 0 : static_cast<DWORD>(full - start);
+    }
     DWORD done = 0;
-    while (done < bytes) {
-        const ssize_t put = ::write(object->fd, static_cast<const char*>(buffer) + done, bytes - done);
+    while (done < allowed) {
+        const ssize_t put = ::write(object->fd, static_cast<const char*>(buffer) + done, allowed - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
@@ -281,6 +315,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* written, void*)
     }
     if (written != nullptr)
         *written = done;
+    if (allowed < bytes) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -395,6 +433,28 @@ BOOL DeleteFileW(LPCWSTR path)
     if (S_ISDIR(info.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
+    }
+    // A file an open of this process holds without FILE_SHARE_DELETE stays, as one some open
+    // anywhere holds unshared does.
+    {
+        std::lock_guard<std::mutex> guard(objectsMutex);
+        for (const auto& entry : objects()) {
+            const KernelObject* object = entry.second;
+            if (object->kind == ObjectKind::File && object->device == info.st_dev && object->inode == info.st_ino &&
+                (object->share & FILE_SHARE_DELETE) == 0) {
+                SetLastError(ERROR_SHARING_VIOLATION);
+                return FALSE;
+            }
+        }
+    }
+    const int probe = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (probe >= 0) {
+        const bool held = flock(probe, LOCK_SH | LOCK_NB) != 0;
+        close(probe);
+        if (held) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
     }
     if (unlink(host.c_str()) != 0) {
         SetLastError(PLT_ErrorFromErrno(errno));
@@ -540,6 +600,11 @@ long PLT_LiveViews()
 {
     std::lock_guard<std::mutex> guard(objectsMutex);
     return static_cast<long>(views().size());
+}
+
+void PLT_SetDiskFullPoint(uint64_t offset)
+{
+    diskFullPoint.store(offset);
 }
 
 extern "C" HFILE OpenFile(LPCSTR name, OFSTRUCT* info, UINT style)

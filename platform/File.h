@@ -8,6 +8,7 @@ constexpr DWORD GENERIC_READ = 0x80000000u;
 constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
@@ -95,6 +96,16 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* security);
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 void GetSystemTimeAsFileTime(FILETIME* now);
 }
+
+// Share modes: an open with share 0 holds the file alone; while it is open no other open (in
+// this process or another) and no DeleteFileW succeeds (ERROR_SHARING_VIOLATION). Opens that
+// share anything hold it together; within the process, one without FILE_SHARE_DELETE also keeps
+// the file from being deleted. Read and write sharing are not told apart further.
+//
+// A disk that fills: a write that would take a file past offset writes the bytes before it and
+// fails with ERROR_DISK_FULL. PLT_NO_DISK_FULL (the default) lifts it.
+constexpr uint64_t PLT_NO_DISK_FULL = ~uint64_t{0};
+void PLT_SetDiskFullPoint(uint64_t offset);
 
 // OpenFile: only the existence test (OF_EXIST), on a name in the ANSI code page.
 using HFILE = int;

@@ -408,6 +408,42 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD*,
     return copyName(child->second->name, name, nameChars);
 }
 
+// The sub-key's default value as text; the key is created when missing.
+LONG RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, DWORD size)
+{
+    if (type != REG_SZ || data == nullptr)
+        return LONG(ERROR_INVALID_PARAMETER);
+    HKEY target = key;
+    const bool sub = subKey != nullptr && subKey[0] != 0;
+    if (sub) {
+        const LONG opened = openAt(key, subKey, true, &target, "RegSetValueW");
+        if (opened != LONG(ERROR_SUCCESS))
+            return opened;
+    } else {
+        std::lock_guard<std::mutex> guard(registryMutex);
+        if (failing("RegSetValueW"))
+            return LONG(ERROR_ACCESS_DENIED);
+    }
+    // The size given is ignored: the text and its terminator are stored.
+    (void)size;
+    const DWORD bytes = DWORD((view(data).size() + 1) * sizeof(WCHAR));
+    const LONG status = RegSetValueExW(target, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
+    if (sub)
+        RegCloseKey(target);
+    return status;
+}
+
+LONG RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameChars)
+{
+    {
+        std::lock_guard<std::mutex> guard(registryMutex);
+        if (failing("RegEnumKeyW"))
+            return LONG(ERROR_ACCESS_DENIED);
+    }
+    DWORD chars = nameChars;
+    return RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+}
+
 LONG RegCloseKey(HKEY key)
 {
     if (isRoot(key))

@@ -49,6 +49,11 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameChars, DWORD* 
 // With data null only *type and *size are answered; a size too small answers 234 (more data).
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
 LONG RegCloseKey(HKEY key);
+// The sub-key's (created when missing; the key itself for none) default value as REG_SZ text;
+// the text's own length counts, not size. Other types are refused.
+LONG RegSetValueW(HKEY key, LPCWSTR subKey, DWORD type, LPCWSTR data, DWORD size);
+// RegEnumKeyExW with a buffer of nameChars characters.
+LONG RegEnumKeyW(HKEY key, DWORD index, LPWSTR name, DWORD nameChars);
 // ANSI forms (names and REG_SZ texts in the ANSI code page). KEY_WOW64_32KEY opens a key under
 // HKEY_LOCAL_MACHINE\SOFTWARE in the 32-bit view, SOFTWARE\WOW6432Node (also in RegOpenKeyExW).
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);

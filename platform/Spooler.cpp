@@ -9,6 +9,7 @@
 
 #include "LastError.h"
 #include "Path.h"
+#include "SpoolerJobs.h"
 
 namespace {
 WritePrinterHook writeHook = nullptr;
@@ -207,10 +208,7 @@ extern "C" BOOL WritePrinter(HANDLE printer, LPVOID bytes, DWORD length, DWORD* 
 {
     if (writeHook != nullptr)
         return writeHook(printer, bytes, length, written);
-    if (written != nullptr)
-        *written = 0;
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return PLT_JobWrite(printer, bytes, length, written);
 }
 
 extern "C" BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults)
@@ -252,6 +250,7 @@ extern "C" BOOL ClosePrinter(HANDLE printer)
     }
     delete found->second;
     handles().erase(found);
+    PLT_ForgetJobHandle(printer);
     return TRUE;
 }
 

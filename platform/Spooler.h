@@ -1,7 +1,7 @@
 // The spooler as the driver libraries see it: WritePrinter, and a store of printers a host or
 // test seeds (PLT_AddPrinter) behind OpenPrinterW, ClosePrinter, GetPrinterW and
-// GetPrinterDriverW. No spooler runs here: WritePrinter without a hook fails with
-// ERROR_INVALID_HANDLE, which is what a handle the spooler does not know gets.
+// GetPrinterDriverW. No spooler runs here: WritePrinter without a hook delivers to the job
+// running on the handle (SpoolerJobs.h), and fails as the spooler would without one.
 //
 // The queries follow the spooler's size protocol: a buffer too small (or none) fails with
 // ERROR_INSUFFICIENT_BUFFER and *needed the bytes the record, its texts and its DEVMODE take;

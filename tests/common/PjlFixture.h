@@ -98,6 +98,36 @@ public:
     JobHeaderInfo info{};
 };
 
+// The plain model's settings of the golden header.
+inline void pjlPlainSettings(PjlPrinter& p)
+{
+    p.set(16, 2);      // two-sided: the duplex record's condition (16 != 1) holds
+    p.set(18, 3);
+    p.set(410, 9);     // A4
+    p.set(404, 1);     // with 407 = 4 item 412 decides the feed edge
+    p.set(407, 4);
+    p.set(412, 2);     // SEF
+    p.setByteText("AB12");
+    p.set(451, 8);     // 08:30, earlier than the clock's 09:05:07: tomorrow
+    p.set(452, 30);
+    p.set(1834, 5);    // 5, 0, 3, 10000, 3: 3:5
+    p.set(1835, 0);
+    p.set(1836, 3);
+    p.set(1837, 10000);
+    p.set(1838, 3);
+    p.setText(435, u"0012");
+    p.set(4099, 1);
+    p.setText(338, u"Desk 4");
+    p.set(321, 2);     // booklet: 321 = 2, 446 = 1, 1328 on
+    p.set(446, 1);
+    p.set(1328, 1);
+    p.info.documentName = u"Quarterly report.txt";
+    p.info.item8201Flag = 1;
+    std::strcpy(p.info.item8201Text, "42.7");
+    p.info.librarySwitch = 1;
+    p.info.secondSideStart = 7;
+}
+
 // A fixed clock and user for a scope.
 struct PjlClock {
     explicit PjlClock(WORD year = 2026, WORD month = 12, WORD day = 31, WORD hour = 9, WORD minute = 5, WORD second = 7)

@@ -16,41 +16,11 @@ namespace {
 
 const std::string kUel = "\x1b%-12345X";
 
-// The plain model's settings of the golden header.
-void plainSettings(PjlPrinter& p)
-{
-    p.set(16, 2);      // two-sided: the duplex record's condition (16 != 1) holds
-    p.set(18, 3);
-    p.set(410, 9);     // A4
-    p.set(404, 1);     // with 407 = 4 item 412 decides the feed edge
-    p.set(407, 4);
-    p.set(412, 2);     // SEF
-    p.setByteText("AB12");
-    p.set(451, 8);     // 08:30, earlier than the clock's 09:05:07: tomorrow
-    p.set(452, 30);
-    p.set(1834, 5);    // 5, 0, 3, 10000, 3: 3:5
-    p.set(1835, 0);
-    p.set(1836, 3);
-    p.set(1837, 10000);
-    p.set(1838, 3);
-    p.setText(435, u"0012");
-    p.set(4099, 1);
-    p.setText(338, u"Desk 4");
-    p.set(321, 2);     // booklet: 321 = 2, 446 = 1, 1328 on
-    p.set(446, 1);
-    p.set(1328, 1);
-    p.info.documentName = u"Quarterly report.txt";
-    p.info.item8201Flag = 1;
-    std::strcpy(p.info.item8201Text, "42.7");
-    p.info.librarySwitch = 1;
-    p.info.secondSideStart = 7;
-}
-
 TEST(PjlHeaderTest, PlainModelHeaderMatchesTheOneWorkedOutFromItsRecords)
 {
     PjlClock clock; // 12/31/2026 09:05:07, user "alice"
     PjlPrinter p(kPjlPlainModel, "pjlplain");
-    plainSettings(p);
+    pjlPlainSettings(p);
     int status = 0;
     const std::string header = p.write(&status);
     // Record by record: the job mode record (2) right after the UEL, the code set, the three
@@ -430,7 +400,7 @@ TEST(PjlHeaderTest, TheWriterKeepsToItsBufferAndTheEstimateBoundsEveryHeader)
 {
     PjlClock clock;
     PjlPrinter p(kPjlPlainModel, "pjlplain");
-    plainSettings(p);
+    pjlPlainSettings(p);
     // A long name of three-byte characters: the estimate counts its bytes.
     const std::u16string name(400, u'\u65e5');
     p.info.documentName = name.c_str();
@@ -439,7 +409,7 @@ TEST(PjlHeaderTest, TheWriterKeepsToItsBufferAndTheEstimateBoundsEveryHeader)
     EXPECT_NE(whole.find("DNAME="), std::string::npos);
     // Every capacity below the header's length fails with -320 and writes nothing past it.
     for (DWORD capacity : {0u, 9u, 100u, static_cast<DWORD>(whole.size() / 2), static_cast<DWORD>(whole.size() - 1)}) {
-        plainSettings(p);
+        pjlPlainSettings(p);
         p.info.documentName = name.c_str();
         std::vector<BYTE> bytes(whole.size() + 64, 0xEE);
         const int r = pjl_WriteJobHeader(p.context, &p.info, bytes.data(), capacity);

@@ -8,6 +8,7 @@
 #include "DdiEngine.h"
 #include "PdevModel.h"
 #include "StandIns.h"
+#include "chn_Channel.h"
 #include "ddm_Value.h"
 #include "log_Trace.h"
 #include "pdev_Entry.h"
@@ -599,7 +600,7 @@ namespace {
 void giveJob(PdevState* pdev)
 {
     pdev->jobId = 42;
-    pdev->channel = static_cast<OutputChannel*>(GlobalAlloc(GPTR, 16));
+    pdev->channel = chn_Create(nullptr);
     pdev->drawing.filter = gsf_Create(pdev, 1);
     pdev->jobHeaderData = GlobalAlloc(GPTR, 768);
     pdev->jobHeaderSet = GlobalAlloc(GPTR, 32);

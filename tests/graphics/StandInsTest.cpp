@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StandIns.h"
+#include "pdev_State.h"
 #include "jmon_Client.h"
 #include "qmv_Client.h"
 #include "support/QmvInstall.h"
@@ -20,8 +21,9 @@ struct StandInsTest : ::testing::Test {
 
 PdevState* somePdev()
 {
-    static int pdev;
-    return reinterpret_cast<PdevState*>(&pdev);
+    // The double reads the PDEV's channel: a PDEV without one.
+    static PdevState pdev{};
+    return &pdev;
 }
 
 }

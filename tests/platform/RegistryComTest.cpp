@@ -175,3 +175,40 @@ TEST(ComTest, OnlyRegisteredClassesAreCreated)
 }
 
 }  // namespace
+
+// The text forms: a sub-key's default value set (the key made on the way) and sub-keys listed by
+// index into a caller's buffer.
+TEST(RegistryTest, DefaultTextValuesAndKeyEnumerationOfTheTextForms)
+{
+    PLT_ClearRegistry();
+    EXPECT_EQ(RegSetValueW(HKEY_LOCAL_MACHINE, u"Software\\Zeph\\TempFile\\c:/a.tmp", REG_SZ, u"[stamp]", 0), 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyW(HKEY_LOCAL_MACHINE, u"Software\\Zeph\\TempFile", &key), 0);
+    EXPECT_EQ(RegSetValueW(key, u"c:/b.tmp", REG_SZ, u"[other]", 0), 0);
+    EXPECT_EQ(RegSetValueW(key, u"c:/c.tmp", REG_BINARY, u"x", 2), LONG(ERROR_INVALID_PARAMETER));
+    WCHAR name[16];
+    ASSERT_EQ(RegEnumKeyW(key, 0, name, 16), 0);
+    EXPECT_EQ(std::u16string(name), u"c:/a.tmp");
+    ASSERT_EQ(RegEnumKeyW(key, 1, name, 16), 0);
+    EXPECT_EQ(std::u16string(name), u"c:/b.tmp");
+    EXPECT_EQ(RegEnumKeyW(key, 2, name, 16), ERROR_NO_MORE_ITEMS_CODE);
+    EXPECT_EQ(RegEnumKeyW(key, 0, name, 8), ERROR_MORE_DATA_CODE);
+    // The default value is the text with its terminator.
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegOpenKeyW(key, u"c:/b.tmp", &sub), 0);
+    WCHAR value[16];
+    DWORD type = 0;
+    DWORD size = sizeof value;
+    ASSERT_EQ(RegQueryValueExW(sub, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size), 0);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 16u);
+    EXPECT_EQ(std::u16string(value), u"[other]");
+    RegCloseKey(sub);
+    PLT_FailRegistryCall("RegSetValueW", 1);
+    EXPECT_EQ(RegSetValueW(key, u"c:/d.tmp", REG_SZ, u"x", 0), LONG(ERROR_ACCESS_DENIED));
+    PLT_FailRegistryCall("RegEnumKeyW", 1);
+    EXPECT_EQ(RegEnumKeyW(key, 0, name, 16), LONG(ERROR_ACCESS_DENIED));
+    RegCloseKey(key);
+    EXPECT_EQ(PLT_OpenRegistryKeys(), 0);
+    PLT_ClearRegistry();
+}

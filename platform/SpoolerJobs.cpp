@@ -1,0 +1,164 @@
+#include "SpoolerJobs.h"
+
+#include <map>
+#include <mutex>
+
+#include "LastError.h"
+#include "Path.h"
+#include "Spooler.h"
+
+namespace {
+
+std::mutex jobMutex;
+std::vector<PltJob> jobs;
+std::map<const void*, size_t> running; // handle -> index in jobs
+DWORD nextId = 1;
+long failCountdown;
+long shortCountdown;
+DWORD shortKept;
+
+std::u16string text(LPCWSTR value)
+{
+    return value != nullptr ? std::u16string(PLT_WideView(value)) : std::u16string();
+}
+
+// Under the lock: the running job of the handle, or null with the error set. Whether the handle
+// is a printer at all is asked before the lock: the printer store's lock is taken first.
+PltJob* runningJob(HANDLE printer, bool known)
+{
+    const auto found = running.find(printer);
+    if (found == running.end()) {
+        SetLastError(known ? ERROR_SPL_NO_STARTDOC : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &jobs[found->second];
+}
+
+// A step on the handle's running job; FALSE without one.
+template <typename Step>
+BOOL onRunningJob(HANDLE printer, Step step)
+{
+    const bool known = PLT_PrinterOfHandle(printer) != nullptr;
+    std::lock_guard<std::mutex> guard(jobMutex);
+    PltJob* job = runningJob(printer, known);
+    if (job == nullptr)
+        return FALSE;
+    step(*job);
+    return TRUE;
+}
+
+bool countDown(long& countdown)
+{
+    return countdown > 0 && --countdown == 0;
+}
+
+}
+
+extern "C" {
+
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo)
+{
+    const PltPrinter* owner = PLT_PrinterOfHandle(printer);
+    if (owner == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (level != 1 || docInfo == nullptr) {
+        SetLastError(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const auto* info = reinterpret_cast<const DOC_INFO_1W*>(docInfo);
+    std::lock_guard<std::mutex> guard(jobMutex);
+    if (running.count(printer) != 0) {
+        SetLastError(ERROR_INVALID_PRINTER_STATE);
+        return 0;
+    }
+    PltJob job{nextId++, owner->name, text(info->pDocName), text(info->pOutputFile), text(info->pDatatype), {}, {}, 0,
+               0, false};
+    jobs.push_back(std::move(job));
+    running[printer] = jobs.size() - 1;
+    return jobs.back().id;
+}
+
+BOOL StartPagePrinter(HANDLE printer)
+{
+    return onRunningJob(printer, [](PltJob& job) { ++job.pagesStarted; });
+}
+
+BOOL EndPagePrinter(HANDLE printer)
+{
+    return onRunningJob(printer, [](PltJob& job) { ++job.pagesEnded; });
+}
+
+BOOL EndDocPrinter(HANDLE printer)
+{
+    return onRunningJob(printer, [printer](PltJob& job) {
+        job.ended = true;
+        running.erase(printer);
+    });
+}
+
+}
+
+BOOL PLT_JobWrite(HANDLE printer, const void* bytes, DWORD length, DWORD* written)
+{
+    if (written != nullptr)
+        *written = 0;
+    const bool known = PLT_PrinterOfHandle(printer) != nullptr;
+    std::lock_guard<std::mutex> guard(jobMutex);
+    PltJob* job = runningJob(printer, known);
+    if (job == nullptr)
+        return FALSE;
+    if (bytes == nullptr && length != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    job->writes.push_back(length);
+    const bool fail = countDown(failCountdown);
+    const bool comeShort = countDown(shortCountdown);
+    if (fail) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    DWORD taken = length;
+    if (comeShort && shortKept < length)
+        taken = shortKept;
+    const auto* from = static_cast<const BYTE*>(bytes);
+    job->bytes.insert(job->bytes.end(), from, from + taken);
+    if (written != nullptr)
+        *written = taken;
+    return TRUE;
+}
+
+void PLT_ForgetJobHandle(HANDLE printer)
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    running.erase(printer);
+}
+
+std::vector<PltJob> PLT_Jobs()
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    return jobs;
+}
+
+void PLT_ClearJobs()
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    jobs.clear();
+    running.clear();
+    failCountdown = shortCountdown = 0;
+}
+
+void PLT_FailJobWrite(long nth)
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    failCountdown = nth;
+}
+
+void PLT_ShortJobWrite(long nth, DWORD kept)
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    shortCountdown = nth;
+    shortKept = kept;
+}

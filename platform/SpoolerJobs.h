@@ -1,0 +1,55 @@
+// The spooler's print-job calls on an open printer handle (Spooler.h) and the capture of the
+// jobs they make: printer, document, output file, data type, the bytes WritePrinter delivered
+// (and the size of every call), pages and whether the job was ended. A test asks for a write
+// to fail or to take fewer bytes than given.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "WinTypes.h"
+
+struct DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+};
+
+constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;
+constexpr DWORD ERROR_SPL_NO_STARTDOC = 3024;
+
+extern "C" {
+// Level 1 only. The job's id (from 1), or 0: ERROR_INVALID_HANDLE for a handle that is no open
+// printer, ERROR_INVALID_LEVEL, ERROR_INVALID_PRINTER_STATE when the handle has a job running.
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo);
+// On a handle with a job running; ERROR_SPL_NO_STARTDOC otherwise.
+BOOL StartPagePrinter(HANDLE printer);
+BOOL EndPagePrinter(HANDLE printer);
+BOOL EndDocPrinter(HANDLE printer);
+}
+
+struct PltJob {
+    DWORD id;
+    std::u16string printer;
+    std::u16string document;
+    std::u16string outputFile;
+    std::u16string dataType;
+    std::vector<BYTE> bytes;
+    std::vector<DWORD> writes; // the length of every WritePrinter call, in order
+    int pagesStarted;
+    int pagesEnded;
+    bool ended;
+};
+
+// Every job since the last clear, in the order they started.
+std::vector<PltJob> PLT_Jobs();
+void PLT_ClearJobs();
+// The nth WritePrinter from now (1: the next) fails with ERROR_NOT_ENOUGH_MEMORY and takes
+// nothing; 0 cancels.
+void PLT_FailJobWrite(long nth);
+// The nth WritePrinter from now takes only its first kept bytes and answers TRUE; 0 cancels.
+void PLT_ShortJobWrite(long nth, DWORD kept);
+
+// What WritePrinter does without a test hook: the bytes join the handle's running job.
+BOOL PLT_JobWrite(HANDLE printer, const void* bytes, DWORD length, DWORD* written);
+// The handle is closed: a job running on it stays as it is, not ended.
+void PLT_ForgetJobHandle(HANDLE printer);

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LastError.h"
+#include "Spooler.h"
+#include "SpoolerJobs.h"
+
+namespace {
+
+class SpoolerJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PLT_ClearJobs();
+        PltPrinter p;
+        p.name = u"Job Printer";
+        PLT_AddPrinter(p);
+        std::u16string name = p.name;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    }
+    void TearDown() override
+    {
+        ClosePrinter(printer);
+        PLT_ClearJobs();
+    }
+    DWORD start(LPCWSTR document)
+    {
+        WCHAR raw[] = u"RAW";
+        DOC_INFO_1W info{const_cast<LPWSTR>(document), nullptr, raw};
+        return StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info));
+    }
+    HANDLE printer = nullptr;
+};
+
+}
+
+TEST_F(SpoolerJobTest, AJobCapturesItsDocumentBytesPagesAndEnd)
+{
+    const DWORD id = start(u"Report");
+    ASSERT_NE(id, 0u);
+    EXPECT_TRUE(StartPagePrinter(printer));
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("abc"), 3, &written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("de"), 2, &written));
+    EXPECT_TRUE(EndPagePrinter(printer));
+    EXPECT_TRUE(EndDocPrinter(printer));
+    const std::vector<PltJob> jobs = PLT_Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const PltJob& job = jobs[0];
+    EXPECT_EQ(job.id, id);
+    EXPECT_EQ(job.printer, u"Job Printer");
+    EXPECT_EQ(job.document, u"Report");
+    EXPECT_EQ(job.dataType, u"RAW");
+    EXPECT_EQ(std::string(job.bytes.begin(), job.bytes.end()), "abcde");
+    EXPECT_EQ(job.writes, (std::vector<DWORD>{3, 2}));
+    EXPECT_EQ(job.pagesStarted, 1);
+    EXPECT_EQ(job.pagesEnded, 1);
+    EXPECT_TRUE(job.ended);
+    // After the end the handle has no job to write to.
+    EXPECT_FALSE(WritePrinter(printer, const_cast<char*>("x"), 1, &written));
+    EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+}
+
+TEST_F(SpoolerJobTest, CallsOutsideAJobOrOnNoPrinterFail)
+{
+    DWORD written = 7;
+    EXPECT_FALSE(WritePrinter(printer, const_cast<char*>("x"), 1, &written));
+    EXPECT_EQ(GetLastError(), ERROR_SPL_NO_STARTDOC);
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(StartPagePrinter(printer));
+    EXPECT_FALSE(EndDocPrinter(printer));
+    int notAPrinter = 0;
+    EXPECT_FALSE(WritePrinter(&notAPrinter, const_cast<char*>("x"), 1, &written));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    DOC_INFO_1W info{nullptr, nullptr, nullptr};
+    EXPECT_EQ(StartDocPrinterW(&notAPrinter, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+    EXPECT_EQ(StartDocPrinterW(printer, 2, reinterpret_cast<BYTE*>(&info)), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+    ASSERT_NE(start(u"One"), 0u);
+    EXPECT_EQ(start(u"Two"), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_STATE);
+    EXPECT_EQ(PLT_Jobs().size(), 1u);
+}
+
+TEST_F(SpoolerJobTest, WritesFailOrComeShortOnRequest)
+{
+    ASSERT_NE(start(u"Doc"), 0u);
+    PLT_FailJobWrite(2);
+    PLT_ShortJobWrite(3, 1);
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("ab"), 2, &written));
+    EXPECT_FALSE(WritePrinter(printer, const_cast<char*>("cd"), 2, &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("ef"), 2, &written));
+    EXPECT_EQ(written, 1u);
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("gh"), 2, &written));
+    const PltJob job = PLT_Jobs().at(0);
+    EXPECT_EQ(std::string(job.bytes.begin(), job.bytes.end()), "abegh");
+    EXPECT_EQ(job.writes.size(), 4u);
+    // A handle closed with its job running leaves the job unended.
+    EXPECT_FALSE(PLT_Jobs().at(0).ended);
+}
