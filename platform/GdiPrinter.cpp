@@ -9,6 +9,7 @@
 #include "Loader.h"
 #include "Path.h"
 #include "Spooler.h"
+#include "SpoolerJobs.h"
 #include "System.h"
 
 struct GdiPrinterState {

@@ -429,46 +429,11 @@ void PLT_FailPrinterDataRead(const std::u16string& name)
     failReadName = foldName(name.c_str());
 }
 
-namespace {
-
-std::vector<PltJob>& jobs()
+std::u16string PLT_StoredPrinterName(const std::u16string& name)
 {
-    static std::vector<PltJob> list;
-    return list;
-}
-
-} // namespace
-
-DWORD PLT_AddJob(const std::u16string& printer, const std::u16string& document, const std::u16string& user)
-{
-    static DWORD next = 0;
     std::lock_guard<std::mutex> guard(storeMutex);
     for (const auto& p : printers())
-        if (PLT_EqualNoCase(p->name, printer)) {
-            jobs().push_back({++next, p->name, document, user, PLT_JOB_SPOOLING, 0});
-            return next;
-        }
-    return 0;
-}
-
-bool PLT_UpdateJob(DWORD id, DWORD status, DWORD pages)
-{
-    std::lock_guard<std::mutex> guard(storeMutex);
-    for (PltJob& job : jobs())
-        if (job.id == id) {
-            job.status = status;
-            job.pages = pages;
-            return true;
-        }
-    return false;
-}
-
-std::vector<PltJob> PLT_Jobs(const std::u16string& printer)
-{
-    std::lock_guard<std::mutex> guard(storeMutex);
-    std::vector<PltJob> out;
-    for (const PltJob& job : jobs())
-        if (printer.empty() || PLT_EqualNoCase(job.printer, printer))
-            out.push_back(job);
-    return out;
+        if (PLT_EqualNoCase(p->name, name))
+            return p->name;
+    return {};
 }

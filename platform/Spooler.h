@@ -192,22 +192,5 @@ void PLT_FailPrinterDataWrite(long nth);
 // ERROR_NOT_ENOUGH_MEMORY until the name is set again; an empty name cancels.
 void PLT_FailPrinterDataRead(const std::u16string& name);
 
-// A print job of the store, made by a printer context's StartDocW.
-struct PltJob {
-    DWORD id;
-    std::u16string printer;
-    std::u16string document;
-    std::u16string user;
-    DWORD status;  // PLT_JOB_*
-    DWORD pages;
-};
-constexpr DWORD PLT_JOB_SPOOLING = 1;
-constexpr DWORD PLT_JOB_PRINTED = 2;
-constexpr DWORD PLT_JOB_CANCELLED = 3;
-
-// A new job of the printer (ids count up from 1 over the process); 0 for a printer not in the store.
-DWORD PLT_AddJob(const std::u16string& printer, const std::u16string& document, const std::u16string& user);
-// Sets a job's status and page count; false for an unknown id.
-bool PLT_UpdateJob(DWORD id, DWORD status, DWORD pages);
-// The jobs of a printer (every printer's when empty), oldest first.
-std::vector<PltJob> PLT_Jobs(const std::u16string& printer);
+// The stored printer's own name for a name (compared without case); empty when none has it.
+std::u16string PLT_StoredPrinterName(const std::u16string& name);

@@ -73,8 +73,8 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo)
         SetLastError(ERROR_INVALID_PRINTER_STATE);
         return 0;
     }
-    PltJob job{nextId++, owner->name, text(info->pDocName), text(info->pOutputFile), text(info->pDatatype), {}, {}, 0,
-               0, false};
+    PltJob job{nextId++, owner->name, text(info->pDocName), {}, text(info->pOutputFile), text(info->pDatatype),
+               {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0};
     jobs.push_back(std::move(job));
     running[printer] = jobs.size() - 1;
     return jobs.back().id;
@@ -94,6 +94,7 @@ BOOL EndDocPrinter(HANDLE printer)
 {
     return onRunningJob(printer, [printer](PltJob& job) {
         job.ended = true;
+        job.status = PLT_JOB_PRINTED;
         running.erase(printer);
     });
 }
@@ -140,6 +141,39 @@ std::vector<PltJob> PLT_Jobs()
 {
     std::lock_guard<std::mutex> guard(jobMutex);
     return jobs;
+}
+
+std::vector<PltJob> PLT_Jobs(const std::u16string& printer)
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    std::vector<PltJob> out;
+    for (const PltJob& job : jobs)
+        if (PLT_EqualNoCase(job.printer, printer))
+            out.push_back(job);
+    return out;
+}
+
+DWORD PLT_AddJob(const std::u16string& printer, const std::u16string& document, const std::u16string& user)
+{
+    const std::u16string name = PLT_StoredPrinterName(printer);
+    if (name.empty())
+        return 0;
+    std::lock_guard<std::mutex> guard(jobMutex);
+    jobs.push_back({nextId++, name, document, user, {}, {}, {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0});
+    return jobs.back().id;
+}
+
+bool PLT_UpdateJob(DWORD id, DWORD status, DWORD pages)
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    for (PltJob& job : jobs)
+        if (job.id == id) {
+            job.status = status;
+            job.pages = pages;
+            job.ended = status != PLT_JOB_SPOOLING;
+            return true;
+        }
+    return false;
 }
 
 void PLT_ClearJobs()

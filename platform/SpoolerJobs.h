@@ -27,10 +27,13 @@ BOOL EndPagePrinter(HANDLE printer);
 BOOL EndDocPrinter(HANDLE printer);
 }
 
+// A job of the store: made by StartDocPrinterW on a printer handle, or by a printer context's
+// StartDocW (PLT_AddJob), which keeps its status and pages with PLT_UpdateJob.
 struct PltJob {
     DWORD id;
     std::u16string printer;
     std::u16string document;
+    std::u16string user;
     std::u16string outputFile;
     std::u16string dataType;
     std::vector<BYTE> bytes;
@@ -38,8 +41,19 @@ struct PltJob {
     int pagesStarted;
     int pagesEnded;
     bool ended;
+    DWORD status;  // PLT_JOB_*
+    DWORD pages;   // as a printer context counted them
 };
+constexpr DWORD PLT_JOB_SPOOLING = 1;
+constexpr DWORD PLT_JOB_PRINTED = 2;
+constexpr DWORD PLT_JOB_CANCELLED = 3;
 
+// A new job of the printer, bound to no handle; 0 for a printer not in the store.
+DWORD PLT_AddJob(const std::u16string& printer, const std::u16string& document, const std::u16string& user);
+// Sets a job's status and page count; false for an unknown id.
+bool PLT_UpdateJob(DWORD id, DWORD status, DWORD pages);
+// The jobs of a printer (compared without case), oldest first.
+std::vector<PltJob> PLT_Jobs(const std::u16string& printer);
 // Every job since the last clear, in the order they started.
 std::vector<PltJob> PLT_Jobs();
 void PLT_ClearJobs();

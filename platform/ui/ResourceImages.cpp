@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DialogTemplate.h"
+#include "GdiBlit.h"
 #include "LastError.h"
 #include "Loader.h"
 
@@ -191,69 +192,22 @@ HICON systemIcon(uint16_t id)
     return nullptr;
 }
 
-void putPixel(GdiBitmap& target, int32_t x, int32_t y, BYTE red, BYTE green, BYTE blue)
-{
-    BYTE* row = target.bits + static_cast<ptrdiff_t>(target.topDown ? y : target.height - 1 - y) * target.stride;
-    const int step = target.bitCount / 8;
-    row[x * step] = blue, row[x * step + 1] = green, row[x * step + 2] = red;
-}
-
-// Where an image of the size lands at logical x, y of a context, and the surface it draws into.
-GdiBitmap* placeImage(HDC dc, int x, int y, int width, int height, RECT* place, RECT* clip)
-{
-    GdiContext* context = GDI_Context(dc);
-    if (context == nullptr)
-        return nullptr;
-    auto* surface = reinterpret_cast<GdiBitmap*>(GDI_LookUpObject(context->selected[GDI_SELECT_BITMAP], GDI_KIND_BITMAP));
-    if (surface == nullptr || (surface->bitCount != 24 && surface->bitCount != 32))
-        return nullptr;
-    GdiTarget t;
-    GDI_TargetOf(*context, *surface, &t);
-    *place = t.mirrored ? RECT{t.right - x - width, t.top + y, t.right - x, t.top + y + height}
-                        : RECT{t.left + x, t.top + y, t.left + x + width, t.top + y + height};
-    *clip = {t.clipLeft, t.clipTop, t.clipRight, t.clipBottom};
-    return surface;
-}
-
-// Calls put(row, column, surface x, surface y) for every pixel of an image of the size at
-// logical x, y of the context that lands inside its clip; false without a surface to draw on.
-template <typename Put>
-bool eachPlacedPixel(HDC dc, int x, int y, int width, int height, Put put)
-{
-    RECT place, clip;
-    GdiBitmap* target = placeImage(dc, x, y, width, height, &place, &clip);
-    if (target == nullptr)
-        return false;
-    for (int32_t row = 0; row < height; ++row) {
-        const int32_t sy = place.top + row;
-        if (sy < clip.top || sy >= clip.bottom)
-            continue;
-        for (int32_t col = 0; col < width; ++col) {
-            const int32_t sx = place.left + col;
-            if (sx >= clip.left && sx < clip.right)
-                put(*target, row, col, sx, sy);
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool UI_DrawBitmap(HDC dc, int x, int y, HBITMAP bitmap)
 {
-    GdiLock lock;
-    const GdiBitmap* source = GDI_Bitmap(bitmap);
-    return source != nullptr &&
-           eachPlacedPixel(dc, x, y, source->width, source->height, [&](GdiBitmap& target, int32_t row, int32_t col, int32_t sx, int32_t sy) {
-               const BYTE* line = source->bits + static_cast<ptrdiff_t>(source->topDown ? row : source->height - 1 - row) * source->stride;
-               if (source->bitCount == 1) {
-                   const RGBQUAD& q = source->colours[(line[col / 8] >> (7 - col % 8)) & 1];
-                   putPixel(target, sx, sy, q.rgbRed, q.rgbGreen, q.rgbBlue);
-               } else {
-                   const BYTE* p = line + col * (source->bitCount / 8);
-                   putPixel(target, sx, sy, p[2], p[1], p[0]);
-               }
-           });
+    SIZE size{};
+    if (!UI_ImageSize(bitmap, &size))
+        return false;
+    HDC source = CreateCompatibleDC(dc);
+    if (source == nullptr)
+        return false;
+    HGDIOBJ was = SelectObject(source, bitmap);
+    const bool drawn = was != nullptr && BitBlt(dc, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY) != FALSE;
+    if (was != nullptr)
+        SelectObject(source, was);
+    DeleteDC(source);
+    return drawn;
 }
 
 bool UI_ImageSize(HGDIOBJ image, SIZE* size)
@@ -360,28 +314,6 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(&mask[y * maskStride], data + maskAt + (height - 1 - y) * maskStride, maskStride);
     return CreateIcon(instance, width, height, 1, 24, mask.data(), rows.data());
-}
-
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
-{
-    GdiLock lock;
-    const GdiIcon* source = GDI_Icon(icon);
-    return source != nullptr &&
-           eachPlacedPixel(dc, x, y, source->width, source->height, [&](GdiBitmap& target, int32_t row, int32_t col, int32_t sx, int32_t sy) {
-               const BYTE* mask = source->mask + static_cast<ptrdiff_t>(row) * source->maskStride;
-               if (mask[col / 8] >> (7 - col % 8) & 1)
-                   return;
-               const BYTE* line = source->colour + static_cast<ptrdiff_t>(row) * source->stride;
-               if (source->bitCount == 1) {
-                   const BYTE v = (line[col / 8] >> (7 - col % 8) & 1) ? 255 : 0;
-                   putPixel(target, sx, sy, v, v, v);
-               } else {
-                   const BYTE* px = line + col * (source->bitCount / 8);
-                   putPixel(target, sx, sy, px[2], px[1], px[0]);
-               }
-           })
-               ? TRUE
-               : FALSE;
 }
 
 }

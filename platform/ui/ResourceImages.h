@@ -31,8 +31,6 @@ LPVOID LockResource(HGLOBAL data);
 BOOL FreeResource(HGLOBAL data);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
-// At the icon's own size; the mask's set bits leave the context's pixels as they were.
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 }
 
 // Copies a bitmap's pixels to a window's context at x, y (clipped to the context); for the static

@@ -13,6 +13,7 @@
 #include "Loader.h"
 #include "Path.h"
 #include "Spooler.h"
+#include "SpoolerJobs.h"
 #include "support/MagickReferee.h"
 #include "support/ScratchDir.h"
 
