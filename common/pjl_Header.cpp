@@ -26,10 +26,8 @@ namespace {
 constexpr int kJobAttrKind = 15;
 constexpr char16_t kJobModeCommand[] = u"@PJL JOB MODE=";
 constexpr char16_t kJobAttrCommand[] = u"@PJL SET JOBATTR=";
-constexpr char kJobAttrPrefix[] = "@PJL SET JOBATTR=\"";
 constexpr WORD kFlagWrittenInFormFile = 0x1;
 constexpr DWORD kFormFileMode = 0x1;
-constexpr DWORD kJobAttrFormat = 1280; // from this data-format version a record has its flag word
 
 // Capability bits the header reads.
 constexpr DWORD kCapNoBookletForItem334 = 42;

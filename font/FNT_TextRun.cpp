@@ -11,7 +11,6 @@
 #include "PageManager/PM_PageManager.h"
 
 namespace {
-constexpr double kPi = 3.1415926535;
 
 int32_t saturate(int64_t v)
 {

@@ -55,7 +55,7 @@ uint32_t bgrOf(COLORREF c)
 class Converter {
 public:
     Converter(const GdiBitmap& from, const GdiBitmap& to, COLORREF backColour, COLORREF monoZero, COLORREF monoOne)
-        : from_(from), to_(to)
+        : to_(to)
     {
         if (from.bitCount <= 8) {
             mode_ = Mode::Table;
@@ -131,7 +131,6 @@ private:
         return GDI_NearestIndex(to_.colours, to_.colourCount, colour);
     }
 
-    const GdiBitmap& from_;
     const GdiBitmap& to_;
     Mode mode_ = Mode::Same;
     uint32_t table_[256] = {};
