@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "HandleSlots.h"
+#include "Path.h"
 #include "LastError.h"
 #include "Message.h"
 #include "Paint.h"
@@ -58,21 +59,6 @@ DWORD myThread()
 
 std::atomic<PltUiDiagnosticHook> diagnosticHook{nullptr};
 
-char16_t fold(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
-
-bool sameName(std::u16string_view a, std::u16string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
-
 bool isAtom(LPCWSTR name)
 {
     return reinterpret_cast<uintptr_t>(name) < 0x10000;
@@ -89,7 +75,7 @@ UiClass* findClass(LPCWSTR name)
         return index < t.classes.size() ? t.classes[index].get() : nullptr;
     }
     for (auto& c : t.classes)
-        if (c != nullptr && sameName(c->name, name))
+        if (c != nullptr && PLT_EqualNoCase(c->name, name))
             return c.get();
     return nullptr;
 }
@@ -680,7 +666,7 @@ BOOL SetPropW(HWND window, LPCWSTR name, HANDLE value)
     if (w == nullptr || name == nullptr || isAtom(name))
         return FALSE;
     for (auto& p : w->props)
-        if (sameName(p.first, name)) {
+        if (PLT_EqualNoCase(p.first, name)) {
             p.second = value;
             return TRUE;
         }
@@ -694,7 +680,7 @@ HANDLE GetPropW(HWND window, LPCWSTR name)
     if (w == nullptr || name == nullptr || isAtom(name))
         return nullptr;
     for (auto& p : w->props)
-        if (sameName(p.first, name))
+        if (PLT_EqualNoCase(p.first, name))
             return p.second;
     return nullptr;
 }
@@ -705,7 +691,7 @@ HANDLE RemovePropW(HWND window, LPCWSTR name)
     if (w == nullptr || name == nullptr || isAtom(name))
         return nullptr;
     for (size_t i = 0; i < w->props.size(); ++i)
-        if (sameName(w->props[i].first, name)) {
+        if (PLT_EqualNoCase(w->props[i].first, name)) {
             HANDLE value = w->props[i].second;
             w->props.erase(w->props.begin() + static_cast<std::ptrdiff_t>(i));
             return value;
