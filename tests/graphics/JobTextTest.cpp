@@ -11,6 +11,8 @@
 #include "PdevModel.h"
 #include "PjlFixture.h"
 #include "StandIns.h"
+#include "jmon_Client.h"
+#include "support/QmvInstall.h"
 #include "pdev_JobText.h"
 #include "pjl_Trailer.h"
 
@@ -415,4 +417,33 @@ TEST_F(JobTextTest, TheJobsUserNameHasAtMostSixtyThreeCharacters)
     pdev_GetJobUserName(name);
     EXPECT_EQ(std::u16string(name), u"alice");
     PLT_SetUserName(nullptr);
+}
+
+// With items 8201 and 1321 set the job is registered with the monitor: the combined id it gives
+// becomes the header's monitor text and the PDEV keeps the client; without the client library
+// the header carries no monitor line and no client is kept.
+TEST_F(JobTextTest, TheMonitorsIdEntersTheHeaderAndThePdevKeepsTheClient)
+{
+    PjlClock clock;
+    PjlPrinter p(kPjlPlainModel, "pjlplain");
+    pjlPlainSettings(p);
+    p.set(8201, 1);
+    p.set(1321, 1);
+    installQmv(ZQMV_PATH);
+    makePdev(p);
+    ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
+    auto blocks = sent();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NE(blocks[0].first.find("@PJL SET MONITOR=CL42.JOB7\n"), std::string::npos) << blocks[0].first;
+    ASSERT_NE(pdev->monitor.client, nullptr);
+    EXPECT_EQ(jmon_ReleaseClient(pdev->monitor.client), 1);
+    pdev->monitor.client = nullptr;
+
+    uninstallQmv();
+    StandIns_ClearCalls();
+    ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
+    blocks = sent();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].first.find("MONITOR="), std::string::npos) << blocks[0].first;
+    EXPECT_EQ(pdev->monitor.client, nullptr);
 }
