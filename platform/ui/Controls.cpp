@@ -224,8 +224,8 @@ void paintButton(HWND w)
     const LONG_PTR state = stateOf(w);
     const std::u16string text = textOf(w);
     if (isPush(kind)) {
-        SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        SendMessageW(GetParent(w), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(w));
+        HBRUSH ignored;  // a push button's face is always the button colour
+        (void)askColours(w, dc, WM_CTLCOLORBTN, &ignored);
         fill(dc, r, COLOR_BTNFACE);
         RECT face = r;
         if (kind == BS_DEFPUSHBUTTON) {
