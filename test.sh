@@ -61,45 +61,47 @@ cmake -S cmake/accessor32 -B build-32 -DCMAKE_BUILD_TYPE=Release
 cmake --build build-32 -j "$jobs"
 ctest --test-dir build-32 --output-on-failure
 
-# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, with assertions on. The code
-# under test is built at -O1 so the tests run fast, the test code at -O0 so it compiles fast
-# (CMakeLists.txt); line tables alone still name the file and line of every frame.
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, with assertions on, built with
+# clang: it compiles the test code in about a third of GCC's time, and the optimised build above
+# stays GCC's, so both compilers' warnings and code generation are tried. The code under test is
+# built at -O1 so the tests run fast, the test code at -O0 so it compiles fast (CMakeLists.txt);
+# line tables alone still name the file and line of every frame.
 stage "sanitizer build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BENCH=OFF -DZEPH_ROAD_TESTS_ONLY=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
-cmake --build build-asan -j "$jobs"
+CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BENCH=OFF \
+  -DZEPH_ROAD_TESTS_ONLY=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
+cmake --build build-san -j "$jobs"
 # Every test program runs whole in one process, twice, its tests shuffled with two fixed seeds: a
 # test that passes only in some order (state a fixture leaves behind, a library kept loaded) fails
 # in one of them. One process per program instead of ctest's one per test: under the sanitizers a
 # process start costs more than most tests. A failing run names its program and seed, and its
-# output is in build-asan/shuffled/. The tests ctest holds outside the programs (label standalone)
+# output is in build-san/shuffled/. The tests ctest holds outside the programs (label standalone)
 # run through ctest.
 stage "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -L standalone --output-on-failure
-mkdir -p build-asan/shuffled
+  ctest --test-dir build-san -L standalone --output-on-failure
+mkdir -p build-san/shuffled
 # One program's runs go one after the other (its tests may share fixed paths); programs run side by
 # side, as many as there are jobs. A program that hangs is stopped after 30 minutes.
 shuffle_program() {
   local name=$1 seed
   for seed in 1 2; do
-    if ! (cd build-asan/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    if ! (cd build-san/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             timeout 1800 "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
-      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-asan/shuffled/$name-$seed.txt" |
-        tee "build-asan/shuffled/$name.failed"
-      tail -n 60 "build-asan/shuffled/$name-$seed.txt"
+      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-san/shuffled/$name-$seed.txt" |
+        tee "build-san/shuffled/$name.failed"
+      tail -n 60 "build-san/shuffled/$name-$seed.txt"
       return 1
     fi
   done
 }
-rm -f build-asan/shuffled/*.failed
-for program in build-asan/tests/*_tests; do
+rm -f build-san/shuffled/*.failed
+for program in build-san/tests/*_tests; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   shuffle_program "$(basename "$program")" &
 done
 wait
-if ls build-asan/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
+if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 
 # What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
 # keeps the build short), each for a bounded time: the model-file loader seeded with the test

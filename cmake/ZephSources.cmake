@@ -17,3 +17,11 @@ function(zeph_shared_objects name)
   add_library(${name}_core STATIC)
   target_link_libraries(${name}_core PUBLIC ${name}_objects)
 endfunction()
+
+# A shared library's link fails on an undefined reference, except under clang's sanitizers: their
+# runtime links only into programs, which lend it to the libraries they load.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (ZEPH_SANITIZE OR ZEPH_FUZZ))
+  set(ZEPH_NO_UNDEFINED "")
+else()
+  set(ZEPH_NO_UNDEFINED -Wl,--no-undefined)
+endif()

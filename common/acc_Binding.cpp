@@ -121,7 +121,7 @@ int acc_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG s
     return result;
 }
 
-WORD acc_SetValueOfType(BYTE* devmode, BYTE* printerData, WORD id, WORD type, ...)
+WORD acc_SetValueOfType(BYTE* devmode, BYTE* printerData, WORD id, UINT type, ...)
 {
     va_list arguments;
     va_start(arguments, type);

@@ -21,8 +21,8 @@ WORD acc_SetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD type, LONG siz
 // buffer, else 0 whatever the core answered.
 int acc_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, ...);
 // A number of type 2 or 3 (2 bytes), 4 or 5 (4 bytes) or 8 (1 byte), passed as an int; the core's
-// status. Other types: 0x10.
-WORD acc_SetValueOfType(BYTE* devmode, BYTE* printerData, WORD id, WORD type, ...);
+// status. Other types: 0x10. The type is 32-bit since va_start after a promoted parameter is undefined.
+WORD acc_SetValueOfType(BYTE* devmode, BYTE* printerData, WORD id, UINT type, ...);
 
 // The bound core itself (raw offsets for texts): 0x10 while unbound.
 WORD acc_CoreGetValue(WORD id, BYTE* devmode, BYTE* printerData, WORD* type, DWORD* size, void* value, WORD* area);

@@ -67,7 +67,7 @@ struct Incoming {
 };
 
 constexpr size_t kOrientation = 76, kPaperSize = 78, kPaperLength = 80, kPaperWidth = 82, kCopies = 86,
-                 kSource = 88, kQuality = 90, kColor = 92, kDuplex = 94, kYResolution = 96, kCollate = 100,
+                 kSource = 88, kQuality = 90, kDuplex = 94, kYResolution = 96, kCollate = 100,
                  kMediaType = 196, kDither = 200;
 
 class Merge : public ::testing::Test {

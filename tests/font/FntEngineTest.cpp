@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t kWidth = FntPageTest::kWidth;
-
 void put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
     std::memcpy(b.data() + at, &v, 4);

@@ -139,7 +139,8 @@ struct TrapFilterTest : ::testing::Test {
         EXPECT_EQ(f->StartPage(f, width, int32_t(page.size()), &format), 0);
         for (const std::string& letters : page)
             EXPECT_EQ(f->EncodeLine(f, row(letters, legend, format)), 0);
-        EXPECT_EQ(f->EndPage(f), next.endPages + 1);
+        const int endedBefore = next.endPages; // read before the call: argument order is unspecified
+        EXPECT_EQ(f->EndPage(f), endedBefore + 1);
         EXPECT_EQ(next.badRuns, 0);
         std::vector<std::vector<uint8_t>> rows = std::move(next.rows);
         next.rows.clear();

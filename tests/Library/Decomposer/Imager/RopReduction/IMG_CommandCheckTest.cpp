@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kError = -1;
 constexpr const char* kPass = "";
 
 class CheckTest : public StepFixture {
