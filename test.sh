@@ -47,9 +47,11 @@ fi
 
 # The optimised build: the libraries, tools and benchmarks as they ship, and the whole road's
 # tests (printer streams byte for byte, the referees on the sample pages). Every other test runs
-# once, under the sanitizers below.
+# once, under the sanitizers below. Line tables only: a crash still names its lines, and full
+# debug information costs about a fifth of the compile.
 stage "plain build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_ROAD_TESTS_ONLY=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_ROAD_TESTS_ONLY=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 stage "plain tests"
 ctest --test-dir build -j "$jobs" --output-on-failure
@@ -67,7 +69,7 @@ ctest --test-dir build-32 --output-on-failure
 # built at -O1 so the tests run fast, the test code at -O0 so it compiles fast (CMakeLists.txt);
 # line tables alone still name the file and line of every frame.
 stage "sanitizer build"
-CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BENCH=OFF \
+CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF \
   -DZEPH_ROAD_TESTS_ONLY=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-san -j "$jobs"
 # Every test program runs whole in one process, twice, its tests shuffled with two fixed seeds: a
@@ -103,36 +105,31 @@ done
 wait
 if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 
-# What reads outside input under libFuzzer (clang, with the sanitizers; -O1 with line tables
-# keeps the build short), each for a bounded time: the model-file loader seeded with the test
-# models; the constraint check and the device capabilities; the accessor's document-property split, user-setting record and stored-text decoding;
-# the printer-data block readers; the settings migration seeded with old layouts;
-# the decomposer's targets with their corpora from tests/fuzz/corpus. A finding is written under
-# build-fuzz/ and fails the run.
-stage "fuzz build"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" \
-  -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF
+# What reads outside input under libFuzzer, each for a bounded time: the model-file loader seeded
+# with the test models; the constraint check and the device capabilities; the accessor's
+# document-property split, user-setting record and stored-text decoding; the printer-data block
+# readers; the settings migration seeded with old layouts; the job header; the decomposer's targets
+# with their corpora from tests/fuzz/corpus. The targets are built in build-san above, where the
+# code under test carries libFuzzer's coverage (the tests do not): one tree instead of a second
+# compile of every library. A finding is written under build-san/ and fails the run.
 accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz printerdatablocks_fuzz)
 fuzzers=(hb_script_fuzz image_record_fuzz glyph_blob_fuzz ovra_decoder_fuzz icc_profile_fuzz)
-cmake --build build-fuzz -j "$jobs" --target ddd_loader_fuzz model_cfg_fuzz devmode_merge_fuzz rule_check_fuzz capabilities_fuzz migration_fuzz \
-  test_model_full test_model_old \
-  "${accessor_fuzzers[@]}" "${fuzzers[@]}"
 stage "fuzzing"
 # Each run must end clean and reach a coverage floor (tests/fuzz/run_fuzzer.sh), set between what
 # the target's set-up alone or an empty input covers and what a first run reached: a target that
 # turned into a no-op fails.
 fuzz=tests/fuzz/run_fuzzer.sh
-rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus && cp build-fuzz/models/*.ddd build-fuzz/corpus/
-$fuzz ddd_loader_fuzz 20 900 build-fuzz/corpus
-rm -rf build-fuzz/corpus-cfg && mkdir -p build-fuzz/corpus-cfg && cp tests/fuzz/corpus/model_cfg/* build-fuzz/corpus-cfg/
-$fuzz model_cfg_fuzz 6 1000 build-fuzz/corpus-cfg
-rm -rf build-fuzz/corpus-merge && python3 tests/fuzz/DevmodeMergeSeeds.py build-fuzz/corpus-merge
-$fuzz devmode_merge_fuzz 6 700 build-fuzz/corpus-merge
+rm -rf build-san/corpus && mkdir -p build-san/corpus && cp build-san/models/*.ddd build-san/corpus/
+$fuzz ddd_loader_fuzz 20 900 build-san/corpus
+rm -rf build-san/corpus-cfg && mkdir -p build-san/corpus-cfg && cp tests/fuzz/corpus/model_cfg/* build-san/corpus-cfg/
+$fuzz model_cfg_fuzz 6 1000 build-san/corpus-cfg
+rm -rf build-san/corpus-merge && python3 tests/fuzz/DevmodeMergeSeeds.py build-san/corpus-merge
+$fuzz devmode_merge_fuzz 6 700 build-san/corpus-merge
 $fuzz rule_check_fuzz 6 450
 $fuzz capabilities_fuzz 6 1800
-rm -rf build-fuzz/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-fuzz/corpus-migration
-$fuzz migration_fuzz 6 1300 build-fuzz/corpus-migration
+$fuzz job_header_fuzz 6 1760
+rm -rf build-san/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-san/corpus-migration
+$fuzz migration_fuzz 6 1300 build-san/corpus-migration
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150)
@@ -140,6 +137,6 @@ for f in "${accessor_fuzzers[@]}"; do
   $fuzz "$f" 5 "${floors[$f]}"
 done
 for f in "${fuzzers[@]}"; do
-  rm -rf "build-fuzz/corpus-$f" && cp -r "tests/fuzz/corpus/$f" "build-fuzz/corpus-$f"
-  $fuzz "$f" 6 "${floors[$f]}" "build-fuzz/corpus-$f"
+  rm -rf "build-san/corpus-$f" && cp -r "tests/fuzz/corpus/$f" "build-san/corpus-$f"
+  $fuzz "$f" 6 "${floors[$f]}" "build-san/corpus-$f"
 done

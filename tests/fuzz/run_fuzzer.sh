@@ -3,7 +3,7 @@
 # target reads: libFuzzer's final coverage count must be at least FLOOR. A target whose set-up
 # failed, or that returns before its parser, stays near the coverage of its start-up alone.
 #   tests/fuzz/run_fuzzer.sh TARGET SECONDS FLOOR [CORPUS_DIR...]
-# Run from the source folder; the fuzz build is build-fuzz (ZEPH_FUZZ_BUILD to change it), where
+# Run from the source folder; the fuzz targets are in build-san (ZEPH_FUZZ_BUILD to change it), where
 # findings are written as TARGET-crash-... and the run's output as TARGET.log.
 set -uo pipefail
 if [ $# -lt 3 ]; then
@@ -12,7 +12,7 @@ if [ $# -lt 3 ]; then
 fi
 target=$1 seconds=$2 floor=$3
 shift 3
-build=${ZEPH_FUZZ_BUILD:-build-fuzz}
+build=${ZEPH_FUZZ_BUILD:-build-san}
 log="$build/$target.log"
 
 "./$build/tests/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="$build/$target-" "$@" >"$log" 2>&1
