@@ -121,7 +121,7 @@ protected:
         g_boxes.clear();
         g_answers.clear();
         PLT_SetMessageBoxHook(scripted);
-        StandIns_SetUnitOptions(false, 0, 0);
+        StandIns_SetSheetContext(nullptr);
     }
     void TearDown() override
     {
@@ -414,7 +414,6 @@ TEST_F(ConflictMessageTest, ValueTextsFollowTheItemsKind)
     const std::string size = "(" + std::to_string(width / 10) + " x " + std::to_string(length / 10) + " mm)";
     EXPECT_EQ(text(8, &custom), u"Custom size " + std::u16string(size.begin(), size.end()));
     EXPECT_EQ(text(8, &slot).rfind(u"Custom1 (", 0), 0u);
-    StandIns_SetUnitOptions(true, 1, 0);
     const RuleUnitOptions inches{1, 0};
     ASSERT_EQ(rule_FormatItemValueText(1, nullptr, &settings, out, 8, &slot, &inches), 1);
     EXPECT_NE(std::u16string(out).find(u" in)"), std::u16string::npos);
