@@ -59,9 +59,16 @@ bool bothPaperDimensions(const BYTE* devmode)
     return (publicPart.dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH);
 }
 
-// The model's paper record of the code, when it has one.
+// The model's paper record of the code (a kind-10 record of that id, or the one its option of
+// item 8 stands for), when it has one.
 bool modelHasPaper(DdmContext* context, LONG paper)
 {
+    DddRecord* direct = nullptr;
+    if (paper > 0 && paper <= 0xFFFF &&
+        ddd_GetRecord(TRUE, ddm_Pair(context), 10, static_cast<WORD>(paper), 0, &direct) == kDddOk) {
+        ddd_FreeRecord(&direct, -1);
+        return true;
+    }
     int kind = 0;
     uint16_t status = 0;
     DddRecord* record = ddm_GetOptionTarget(context, kItemPaper, static_cast<DWORD>(paper), &kind, &status);
