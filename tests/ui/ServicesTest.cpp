@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "DddModels.h"
+#include "SheetFixture.h"
 #include "FontFaces.h"
 #include "Folder.h"
 #include "Memory.h"
@@ -238,9 +239,7 @@ TEST(ServicesTest, TextHelpersKeepTheirRooms)
 TEST(ServicesTest, ResourceTextsAreMappedAndNarrowed)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    std::error_code ignored;
-    std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
-                               std::filesystem::copy_options::skip_existing, ignored);
+    placeSheetResources();
     HMODULE resources = util_GetResourceModule();
     WCHAR out[kUiMappedTextChars];
     struct Case {

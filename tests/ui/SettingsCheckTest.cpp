@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "DevMode.h"
 #include "Memory.h"
 #include "RuleModel.h"
+#include "SheetFixture.h"
 #include "Spooler.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
@@ -22,13 +23,6 @@
 #include "util_Module.h"
 
 namespace {
-
-void placeResources()
-{
-    std::error_code ignored;
-    std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
-                               std::filesystem::copy_options::skip_existing, ignored);
-}
 
 std::vector<WORD> listed(const UiIdList& list)
 {
@@ -43,36 +37,16 @@ protected:
         ASSERT_TRUE(DddModels::get().ok());
         std::string error;
         ASSERT_TRUE(DddModels::get().compile(kPaperModel, &error)) << error;
-        PltPrinter p;
-        p.name = u"Paper check printer";
-        p.driverName = u"Zeph Driver";
-        p.dataFile = DddModels::get().path("paper.ddd");
-        p.forms = paperForms();
-        PLT_AddPrinter(p);
-        std::u16string name = p.name;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-        context = ddm_OpenContext(printer);
-        ASSERT_NE(context, nullptr);
-        devmode = util_AllocDevmode(2);
-        printerData = static_cast<BYTE*>(GlobalAlloc(GPTR, DDM_PRINTERDATA_SIZE));
-        ASSERT_EQ(ddm_BuildDefaults(context, devmode, printerData, u"Paper check printer"), 1);
-        settings = RuleSettings{context, devmode, printerData};
+        sheet = std::make_unique<SheetPrinter>(u"Paper check printer", "paper.ddd");
+        ASSERT_TRUE(sheet->ok());
+        printer = sheet->printer;
+        devmode = sheet->devmode;
+        printerData = sheet->printerData;
+        settings = sheet->settings();
         ui_InitIdList(&changed);
     }
-    void TearDown() override
-    {
-        ui_ReleaseIdList(&changed);
-        GlobalFree(devmode);
-        GlobalFree(printerData);
-        ddm_CloseContext(context);
-        ClosePrinter(printer);
-    }
-    LONG item(WORD id)
-    {
-        LONG value = -1;
-        EXPECT_TRUE(ddm_ReadItemNumber(id, devmode, printerData, &value)) << id;
-        return value;
-    }
+    void TearDown() override { ui_ReleaseIdList(&changed); }
+    LONG item(WORD id) { return sheet->item(id); }
     void setFields(DWORD fields)
     {
         DEVMODEW publicPart;
@@ -81,8 +55,8 @@ protected:
         std::memcpy(devmode, &publicPart, sizeof publicPart);
     }
 
+    std::unique_ptr<SheetPrinter> sheet;
     HANDLE printer = nullptr;
-    DdmContext* context = nullptr;
     BYTE* devmode = nullptr;
     BYTE* printerData = nullptr;
     RuleSettings settings{};
@@ -227,7 +201,7 @@ constexpr DWORD bit(int n)
 TEST(CurrentSettingsTest, Item334IsClearedWithoutAFinisherUnlessKeptOrEnforced)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    placeResources();
+    placeSheetResources();
     struct Case {
         const char* name;
         DWORD word1;
@@ -291,7 +265,7 @@ TEST(CurrentSettingsTest, Item266IsRecomputedUnderFeatureBit40UnlessTheDeviceKin
 TEST(CurrentSettingsTest, APaperResetIsNamedInTheWarningText)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    placeResources();
+    placeSheetResources();
     RuleModel model("cpaper.ddd", ruleModelText("cpaper.ddd", "", "", ""));
     ASSERT_TRUE(model.ok());
     model.set(8, 5);

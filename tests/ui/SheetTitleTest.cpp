@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DddModels.h"
+#include "SheetFixture.h"
 #include "Folder.h"
 #include "Loader.h"
 #include "Path.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr char16_t kHtmlHelpKey[] = u"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
 
-void placeResources()
-{
-    std::error_code ignored;
-    std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
-                               std::filesystem::copy_options::skip_existing, ignored);
-}
 
 // A page inside a sheet inside a top window of the instance; the sheet carries the title.
 struct SheetWindows {
@@ -68,7 +63,7 @@ std::u16string folderOf(const ScratchDir& dir)
 TEST(SheetTitleTest, TitlesOfTheUsersDefaultSheetAreMatchedInOrder)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    placeResources();
+    placeSheetResources();
     ScratchDir system;
     ASSERT_TRUE(writePreferencesLibrary(system.path("printui.dll"), "Systemeinstellungen"));
     PLT_SetFolder(PltFolder::System, folderOf(system));
@@ -147,7 +142,7 @@ TEST(SheetTitleTest, OldSystemsLookAtTheModuleOfTheTopWindow)
         PLT_SetOsVersion({VER_PLATFORM_WIN32_NT, 5, 0, 2195, 4});
         if (!DddModels::get().ok())
             return std::string("models");
-        placeResources();
+        placeSheetResources();
         ScratchDir dir;
         struct Case {
             const char* file;

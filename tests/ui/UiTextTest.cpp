@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DddModels.h"
+#include "SheetFixture.h"
 #include "Memory.h"
 #include "User.h"
 #include "support/FreshProcess.h"
@@ -19,26 +20,14 @@
 
 namespace {
 
-std::u16string take(LPWSTR text)
-{
-    std::u16string copy = text != nullptr ? std::u16string(text) : std::u16string(u"<none>");
-    GlobalFree(text);
-    return copy;
-}
 
-void placeResources()
-{
-    std::error_code ignored;
-    std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
-                               std::filesystem::copy_options::skip_existing, ignored);
-}
 
 }  // namespace
 
 TEST(UiTextTest, DecimalsSplitBySignDigitsAndTheZeroFractionFlag)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    placeResources();
+    placeSheetResources();
     struct Case {
         int digits;
         int isSigned;
@@ -61,7 +50,7 @@ TEST(UiTextTest, DecimalsSplitBySignDigitsAndTheZeroFractionFlag)
     for (const Case& c : cases) {
         LPWSTR text = nullptr;
         ASSERT_EQ(ui_FormatDecimal(&text, c.digits, c.isSigned, c.flags, c.value), 1) << c.value;
-        EXPECT_EQ(take(text), c.text) << c.value;
+        EXPECT_EQ(takeText(text), c.text) << c.value;
     }
     LPWSTR text = nullptr;
     EXPECT_EQ(ui_FormatDecimal(&text, 2, 1, 0x100, 5), 0) << "flag 0x40 is required";
@@ -135,12 +124,12 @@ TEST(UiTextTest, CharacterClassesAreTheStringsHexBytesEndedByFourZeros)
 TEST(UiTextTest, FormattedStringsFailRatherThanCutWhenTheyDoNotFit)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    placeResources();
+    placeSheetResources();
     HMODULE resources = util_GetResourceModule();
     LPWSTR text = nullptr;
     // String 706 is "%1s: %2s\n": "Paper: 4.6 mm\n" needs 14 characters and the terminator.
     ASSERT_EQ(ui_LoadFormattedString(resources, &text, 15, 706, u"Paper", u"4.6 mm"), 1);
-    EXPECT_EQ(take(text), u"Paper: 4.6 mm\n");
+    EXPECT_EQ(takeText(text), u"Paper: 4.6 mm\n");
     EXPECT_EQ(ui_LoadFormattedString(resources, &text, 14, 706, u"Paper", u"4.6 mm"), 0);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(ui_LoadFormattedString(resources, &text, 0, 65000, u"x"), 0) << "missing string";
@@ -149,7 +138,7 @@ TEST(UiTextTest, FormattedStringsFailRatherThanCutWhenTheyDoNotFit)
 TEST(UiTextTest, MessageBoxesTakeResourceOrGivenTextsAndRefuseAMissingCaption)
 {
     ASSERT_TRUE(DddModels::get().ok());
-    placeResources();
+    placeSheetResources();
     PLT_ClearMessageBoxLog();
     PLT_SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDOK; });
     EXPECT_EQ(ui_ShowResourceMessage(nullptr, 265, nullptr, 0x30, kUiNoString, u"Given text"), IDOK);

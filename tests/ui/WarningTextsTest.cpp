@@ -3,7 +3,7 @@
 // the printer's list) and item 463 follows the fix mode.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "Memory.h"
 #include "Registry.h"
 #include "Spooler.h"
+#include "SheetFixture.h"
 #include "StandIns.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
@@ -29,18 +30,8 @@ namespace {
 // The paper model with a per-user root, so margins can be stored per user.
 std::string marginModel()
 {
-    std::string text = kPaperModel;
-    auto replace = [&text](const std::string& from, const std::string& to) {
-        const size_t at = text.find(from);
-        if (at != std::string::npos)
-            text.replace(at, from.size(), to);
-    };
-    replace("file \"paper.ddd\"", "file \"margin.ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"margin2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"margin2.ddd\"");
-    replace("  record 4 7 {", "  field 30 \"Software\\\\Zeph\\\\Margin\\\\\"\n"
-                              "  field 33 \"Software\\\\Zeph\\\\Users\\\\Margin\\\\\"\n  record 4 7 {");
-    return text;
+    return paperModelNamed("margin", "  field 30 \"Software\\\\Zeph\\\\Margin\\\\\"\n"
+                                     "  field 33 \"Software\\\\Zeph\\\\Users\\\\Margin\\\\\"\n");
 }
 
 class WarningTextsTest : public testing::Test {
@@ -50,23 +41,14 @@ protected:
         ASSERT_TRUE(DddModels::get().ok());
         std::string error;
         ASSERT_TRUE(DddModels::get().compile(marginModel(), &error)) << error;
-        std::error_code ignored;
-        std::filesystem::copy_file(ZEPH_RESOURCE_FILE, DddModels::get().hostPath("zephres.zrs"),
-                                   std::filesystem::copy_options::skip_existing, ignored);
+        placeSheetResources();
         PLT_ClearRegistry();
-        PltPrinter p;
-        p.name = u"Margin printer";
-        p.driverName = u"Zeph Driver";
-        p.dataFile = DddModels::get().path("margin.ddd");
-        p.forms = paperForms();
-        PLT_AddPrinter(p);
-        std::u16string name = p.name;
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-        context = ddm_OpenContext(printer);
-        ASSERT_NE(context, nullptr);
-        devmode = util_AllocDevmode(2);
-        printerData = static_cast<BYTE*>(GlobalAlloc(GPTR, DDM_PRINTERDATA_SIZE));
-        ASSERT_EQ(ddm_BuildDefaults(context, devmode, printerData, u"Margin printer"), 1);
+        sheet = std::make_unique<SheetPrinter>(u"Margin printer", "margin.ddd");
+        ASSERT_TRUE(sheet->ok());
+        printer = sheet->printer;
+        context = sheet->context;
+        devmode = sheet->devmode;
+        printerData = sheet->printerData;
         ASSERT_EQ(ddd_GetModelStringB(context->primary, 0, &base), 0);
         // Custom slot 0 (paper 262) is 10 x 20 mm and named "Tiny"; the user size is A4-sized.
         set(5889, 100);
@@ -81,19 +63,11 @@ protected:
     {
         StandIns_SetSheetContext(nullptr);
         GlobalFree(base);
-        GlobalFree(devmode);
-        GlobalFree(printerData);
-        ddm_CloseContext(context);
-        ClosePrinter(printer);
+        sheet.reset();
         PLT_ClearRegistry();
     }
-    void set(WORD id, LONG value) { ASSERT_EQ(ddm_SetItemNumber(id, devmode, printerData, value), 0) << id; }
-    LONG item(WORD id)
-    {
-        LONG value = -1;
-        EXPECT_TRUE(ddm_ReadItemNumber(id, devmode, printerData, &value));
-        return value;
-    }
+    void set(WORD id, LONG value) { sheet->set(id, value); }
+    LONG item(WORD id) { return sheet->item(id); }
     // Margins in portrait order: sides 0 and 2 along the width.
     void storeInList(WORD paper, const LONG margins[4])
     {
@@ -125,6 +99,7 @@ protected:
                                     kUiNoString, nullptr, window, texts);
     }
 
+    std::unique_ptr<SheetPrinter> sheet;
     HANDLE printer = nullptr;
     DdmContext* context = nullptr;
     BYTE* devmode = nullptr;
