@@ -3,6 +3,7 @@
 // and always turned back), item 334 and item 266, and the text of what changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -148,6 +149,31 @@ TEST(ReapplyRangeRulesTest, OrientationsRulesRunTurnedAndTheOrientationReadsAsBe
     EXPECT_EQ(model.get(16), 2) << "the rule saw landscape stored";
     const std::vector<WORD> ids = listed(changed);
     EXPECT_NE(std::find(ids.begin(), ids.end(), WORD(16)), ids.end());
+    ui_ReleaseIdList(&changed);
+}
+
+// The engine appends forced ids with its own inline room; the changed-id list must offer that
+// room, or the fifth id lands past a smaller one.
+TEST(ReapplyRangeRulesTest, ForcedChangesBeyondTheInlineRoomAreAllListed)
+{
+    const std::string rule =
+        " record 7 901 { trigger (0 0 7 value 2 none) flags 3 text \"\" conditions [(0 1 7 value 2 2 3)] "
+        "entries [(1 1 16 value 2 2) (1 1 18 value 2 1) (1 1 12 value 2 3) (1 1 11 value 2 50) "
+        "(1 1 13 value 2 2) (1 1 17 value 2 3)] }\n"
+        " record 4 7 { name \"Orientation\" control 2 default 1 options [1601 1602] }\n"
+        " record 14 1601 { name \"Portrait\" rules7 [1] value value 2 1 }\n"
+        " record 14 1602 { name \"Landscape\" value value 2 2 }\n";
+    RuleModel model("orient_six.ddd", ruleModelText("orient_six.ddd", "", "", rule));
+    ASSERT_TRUE(model.ok());
+    model.set(7, 1);
+    UiIdList changed;
+    ui_InitIdList(&changed);
+    const RuleSettings settings = model.settings();
+    ASSERT_EQ(ui_ReapplyRangeRules(rulePrinter(), &settings, &changed, kOrientationOnly), 0);
+    std::vector<WORD> ids = listed(changed);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<WORD>{11, 12, 13, 16, 17, 18}));
+    EXPECT_EQ(model.get(17), 3);
     ui_ReleaseIdList(&changed);
 }
 
