@@ -152,6 +152,26 @@ TEST(UiTextTest, MessageBoxesTakeResourceOrGivenTextsAndRefuseAMissingCaption)
     EXPECT_EQ(boxes[1].text, u"Printing Preferences");
 }
 
+TEST(UiTextTest, MessageBoxesReadRightToLeftInHebrewAndArabic)
+{
+    for (const char* language : {"1037", "1025", "1033"}) {
+        const bool rtl = std::string(language) != "1033";
+        EXPECT_IN_FRESH_PROCESS([language, rtl] {
+            Problems problems;
+            DriverFolder folder(std::string("string 5146 \"") + language + "\"\nstring 265 \"Caption\"\n");
+            if (!folder.ok())
+                return std::string("folder");
+            util_SetModuleHandle(LoadLibraryW(folder.library().c_str()));
+            PLT_SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDOK; });
+            problems.equal(ui_ShowResourceMessage(nullptr, 265, nullptr, 0x30, kUiNoString, u"Text"), IDOK, "answer");
+            const std::vector<PltBoxRecord> boxes = PLT_MessageBoxLog();
+            problems.check(boxes.size() == 1 && boxes[0].caption == u"Caption", "caption");
+            problems.check(!boxes.empty() && ((boxes[0].style & 0x180000u) == 0x180000u) == rtl, "reading order");
+            return problems.text();
+        });
+    }
+}
+
 TEST(UiListTest, IndexesCountFromTheOldestWhileLookupsFindTheNewest)
 {
     UiList* list = ui_CreateList();
