@@ -260,7 +260,7 @@ TEST(ServicesTest, ResourceTextsAreMappedAndNarrowed)
     EXPECT_EQ(std::u16string(out), std::u16string(kUiMappedTextChars - 1, u'L'));
     LPSTR title = ui_LoadNarrowString(resources, 751);
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(std::string(title), "Printing Preferences");
+    EXPECT_EQ(std::string(title), "Printer Preferences");
     GlobalFree(title);
     EXPECT_EQ(ui_LoadNarrowString(resources, 65002), nullptr);
 }

@@ -74,13 +74,14 @@ TEST(SheetTitleTest, TitlesOfTheUsersDefaultSheetAreMatchedInOrder)
         int answer;
     };
     const Case cases[] = {
-        {u"Office - Printing Preferences", u"Office", 0x11, 2},
+        {u"Office - Printer Preferences", u"Office", 0x11, 2},
+        {u"Office - Printing Preferences", u"Office", 0x11, 3},
         {u"印刷設定", u"Office", 0x11, 3},
         {u"Druckeinstellungen für Office", u"Office", 0x11, 3},
         {u"Preferencje drukowania: Office", u"Office", 0x11, 3},
         {u"Office Systemeinstellungen", u"Office", 0x11, 4},
         // A printer named after the pattern: the title must hold it twice.
-        {u"Printing Preferences Printer - Printing Preferences", u"Printing Preferences Printer", 0x11, 2},
+        {u"Printing Preferences Printer - Printing Preferences", u"Printing Preferences Printer", 0x11, 3},
         {u"Printing Preferences Printer", u"Printing Preferences Printer", 0x11, 0},
         // Titles match as stored, case and all.
         {u"office - printing preferences", u"Office", 0x11, 0},
@@ -148,7 +149,7 @@ TEST(SheetTitleTest, OldSystemsLookAtTheModuleOfTheTopWindow)
             const char* file;
             int answer;
         };
-        const Case cases[] = {{"SHELL32.dll", 2}, {"Explorer.exe", 2}, {"shell32.dll", 1}, {"Other.dll", 1}};
+        const Case cases[] = {{"SHELL32.dll", 3}, {"Explorer.exe", 3}, {"shell32.dll", 1}, {"Other.dll", 1}};
         for (const Case& c : cases) {
             std::error_code error;
             std::filesystem::copy_file(ZEPHFIXTURE_PATH, dir.path(c.file), error);

@@ -149,7 +149,7 @@ TEST(UiTextTest, MessageBoxesTakeResourceOrGivenTextsAndRefuseAMissingCaption)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, u"Given text");
     EXPECT_EQ(boxes[1].caption, u"Own caption");
-    EXPECT_EQ(boxes[1].text, u"Printing Preferences");
+    EXPECT_EQ(boxes[1].text, u"Printer Preferences");
 }
 
 TEST(UiTextTest, MessageBoxesReadRightToLeftInHebrewAndArabic)
