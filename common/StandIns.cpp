@@ -19,29 +19,16 @@
 // ---- Property sheet. Removed by the sheet-host issue.
 namespace {
 
-struct UnitOptions {
-    bool haveSheet;
-    DWORD flags[2];
-};
-UnitOptions g_unitOptions{false, {0, 0}};
+SheetContext* g_sheet = nullptr;
 
 }  // namespace
 
 SheetContext* ui_GetSheetContext(HWND)
 {
-    return nullptr;
+    return g_sheet;
 }
 
-int ui_GetUnitOptions(SheetContext*, DWORD flags[2])
+void StandIns_SetSheetContext(SheetContext* sheet)
 {
-    if (flags == nullptr)
-        return 0;
-    flags[0] = g_unitOptions.haveSheet ? g_unitOptions.flags[0] : 0;
-    flags[1] = g_unitOptions.haveSheet ? g_unitOptions.flags[1] : 0;
-    return g_unitOptions.haveSheet ? 1 : 0;
-}
-
-void StandIns_SetUnitOptions(bool haveSheet, DWORD inches, DWORD oneDecimal)
-{
-    g_unitOptions = UnitOptions{haveSheet, {inches, oneDecimal}};
+    g_sheet = sheet;
 }

@@ -10,12 +10,9 @@
 
 struct DdmContext;
 
-// ---- Property sheet: no sheet exists yet. The sheet context of a page window is always null;
-// the unit options are both 0 (millimetres, two inch decimals) unless a test sets them.
+// ---- Property sheet: no sheet host exists yet. The sheet context of every page window is null
+// unless a test sets one.
 struct SheetContext;
 SheetContext* ui_GetSheetContext(HWND page);
-// flags[0] inch units, flags[1] inch values with one decimal. 1, or 0 (flags 0) without a
-// sheet context or output.
-int ui_GetUnitOptions(SheetContext* sheet, DWORD flags[2]);
-// What ui_GetUnitOptions answers from now on; a test's sheet.
-void StandIns_SetUnitOptions(bool haveSheet, DWORD inches, DWORD oneDecimal);
+// What ui_GetSheetContext answers from now on (null: none); a test's sheet.
+void StandIns_SetSheetContext(SheetContext* sheet);

@@ -97,6 +97,46 @@ DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer)
     return answerFolder("GetCurrentDirectoryW", PltFolder::Current, buffer, chars);
 }
 
+BOOL SetCurrentDirectoryW(LPCWSTR path)
+{
+    if (path == nullptr || path[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string target(PLT_WideView(path));
+    const bool absolute = target[0] == u'\\' || (target.size() >= 2 && target[1] == u':');
+    if (!absolute) {
+        WCHAR here[MAX_PATH];
+        const DWORD n = GetCurrentDirectoryW(MAX_PATH, here);
+        if (n == 0 || n >= MAX_PATH)
+            return FALSE;
+        std::u16string base(here, n);
+        if (base.back() != u'\\')
+            base += u'\\';
+        target = base + target;
+    }
+    {
+        std::lock_guard<std::mutex> guard(folderMutex);
+        if (denied.count("SetCurrentDirectoryW") != 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    if (!isFolder(target)) {
+        const std::string host = PLT_WindowsPathToHost(target.c_str());
+        struct stat info;
+        SetLastError(!host.empty() && stat(host.c_str(), &info) == 0 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    while (target.size() > 3 && target.back() == u'\\')
+        target.pop_back();
+    std::lock_guard<std::mutex> guard(folderMutex);
+    const auto at = static_cast<size_t>(PltFolder::Current);
+    folders[at] = target;
+    folderSet[at] = true;
+    return TRUE;
+}
+
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out)
 {
     {

@@ -15,6 +15,9 @@ DWORD GetTempPathW(DWORD chars, LPWSTR buffer);
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT chars);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT chars);
 DWORD GetCurrentDirectoryW(DWORD chars, LPWSTR buffer);
+// Makes an existing folder the current one (a relative path is taken from the current folder);
+// FALSE with ERROR_PATH_NOT_FOUND (ERROR_DIRECTORY for a file) otherwise, or while denied.
+BOOL SetCurrentDirectoryW(LPCWSTR path);
 // folder, a backslash, at most three characters of prefix, the number in upper-case hex and
 // ".TMP" (at most MAX_PATH characters with the terminator). unique 0 picks a number whose file
 // does not exist yet and creates that file empty; any other number is only named. The number
@@ -31,5 +34,5 @@ void PLT_SetFolder(PltFolder folder, std::u16string_view path);
 // Restores every folder and lifts every denial.
 void PLT_ResetFolders();
 // The named call (GetTempPathW, GetWindowsDirectoryW, GetSystemDirectoryW,
-// GetCurrentDirectoryW, GetTempFileNameW) fails with ERROR_ACCESS_DENIED while denied.
+// GetCurrentDirectoryW, SetCurrentDirectoryW, GetTempFileNameW) fails with ERROR_ACCESS_DENIED while denied.
 void PLT_DenyFolderCall(const char* function, bool denied);

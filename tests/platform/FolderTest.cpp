@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Folder.h"
 #include "LastError.h"
@@ -97,4 +98,37 @@ TEST(FolderTest, ShortPathNamesAreTheLongNamesOfExistingPaths)
     EXPECT_EQ(GetShortPathNameW(folder.c_str(), out, 3), folder.size() + 1);
     EXPECT_EQ(GetShortPathNameW((folder + u"none").c_str(), out, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(FolderTest, TheCurrentFolderCanBeSetToAnExistingFolderOnly)
+{
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path("sub/deeper"));
+    { std::ofstream(dir.path("file.txt")) << "x"; }
+    std::u16string base = PLT_HostPathToWindows(dir.path(""));
+    base.pop_back();
+    WCHAR here[MAX_PATH];
+    ASSERT_TRUE(SetCurrentDirectoryW((base + u"\\sub\\").c_str()));
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, here), 0u);
+    EXPECT_EQ(std::u16string(here), base + u"\\sub");
+    // A relative path goes from the current folder.
+    ASSERT_TRUE(SetCurrentDirectoryW(u"deeper"));
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, here), 0u);
+    EXPECT_EQ(std::u16string(here), base + u"\\sub\\deeper");
+    struct Refused {
+        std::u16string path;
+        DWORD error;
+    };
+    const Refused refused[] = {{base + u"\\missing", ERROR_PATH_NOT_FOUND}, {base + u"\\file.txt", ERROR_DIRECTORY}};
+    for (const Refused& r : refused) {
+        SetLastError(0);
+        EXPECT_FALSE(SetCurrentDirectoryW(r.path.c_str()));
+        EXPECT_EQ(GetLastError(), r.error);
+        ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, here), 0u);
+        EXPECT_EQ(std::u16string(here), base + u"\\sub\\deeper") << "unchanged";
+    }
+    PLT_DenyFolderCall("SetCurrentDirectoryW", true);
+    EXPECT_FALSE(SetCurrentDirectoryW(base.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    PLT_ResetFolders();
 }

@@ -12,6 +12,7 @@
 #include "Memory.h"
 #include "PrinterFixture.h"
 #include "StandIns.h"
+#include "ui_SheetContext.h"
 #include "User.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
@@ -121,7 +122,7 @@ protected:
         g_boxes.clear();
         g_answers.clear();
         PLT_SetMessageBoxHook(scripted);
-        StandIns_SetUnitOptions(false, 0, 0);
+        StandIns_SetSheetContext(nullptr);
     }
     void TearDown() override
     {
@@ -391,6 +392,32 @@ TEST_F(ConflictMessageTest, ListsNameEachSettingOnceWithItsStoredOrForcedValue)
     EXPECT_EQ(rule_HandleConflicts(nullptr, context, devmode, printerData, ids, 0), 8);
 }
 
+// The boxes of a page take their units from its sheet: inches only with feature bit 34 and a
+// U.S. locale.
+TEST_F(ConflictMessageTest, TheSheetsUnitOptionsDecideTheUnitsOfTheBoxes)
+{
+    ASSERT_EQ(ddm_SetItemNumber(8, devmode, printerData, 256), 0);
+    const WORD ids[] = {8, 0};
+    SheetContext sheet{};
+    sheet.capabilities[1] = 1u << (34 - 32);
+    struct Case {
+        SheetContext* sheet;
+        SHORT measurement;
+        const char16_t* unit;
+    };
+    const Case cases[] = {{nullptr, 0, u" mm)"}, {&sheet, kSheetUnitMetric, u" mm)"}, {&sheet, kSheetUnitUs, u" in)"}};
+    for (const Case& c : cases) {
+        sheet.measurement = c.measurement;
+        StandIns_SetSheetContext(c.sheet);
+        g_boxes.clear();
+        g_answers = {IDOK};
+        EXPECT_EQ(rule_HandleConflicts(nullptr, context, devmode, printerData, ids, 0), 0);
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_NE(g_boxes[0].text.find(c.unit), std::u16string::npos) << "case " << (&c - cases);
+    }
+    StandIns_SetSheetContext(nullptr);
+}
+
 TEST_F(ConflictMessageTest, ValueTextsFollowTheItemsKind)
 {
     WCHAR out[kRuleValueTextChars];
@@ -414,7 +441,6 @@ TEST_F(ConflictMessageTest, ValueTextsFollowTheItemsKind)
     const std::string size = "(" + std::to_string(width / 10) + " x " + std::to_string(length / 10) + " mm)";
     EXPECT_EQ(text(8, &custom), u"Custom size " + std::u16string(size.begin(), size.end()));
     EXPECT_EQ(text(8, &slot).rfind(u"Custom1 (", 0), 0u);
-    StandIns_SetUnitOptions(true, 1, 0);
     const RuleUnitOptions inches{1, 0};
     ASSERT_EQ(rule_FormatItemValueText(1, nullptr, &settings, out, 8, &slot, &inches), 1);
     EXPECT_NE(std::u16string(out).find(u" in)"), std::u16string::npos);

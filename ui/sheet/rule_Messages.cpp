@@ -15,6 +15,7 @@
 #include "ddm_Merge.h"
 #include "ddm_Value.h"
 #include "rule_Paper.h"
+#include "ui_Services.h"
 #include "ui_Units.h"
 #include "util_Module.h"
 #include "util_String.h"
