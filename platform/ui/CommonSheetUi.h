@@ -86,6 +86,7 @@ struct DOCUMENTPROPERTYHEADER {
     DWORD fMode;
 };
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == (sizeof(void*) == 8 ? 48 : 28));
+static_assert(offsetof(DOCUMENTPROPERTYHEADER, fMode) == (sizeof(void*) == 8 ? 44 : 24));
 
 constexpr WORD DPS_NOPERMISSION = 0x0001;
 struct DEVICEPROPERTYHEADER {
