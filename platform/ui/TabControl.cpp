@@ -56,7 +56,9 @@ void paint(HWND w, const TabState& s)
     UiControlPaint p(w);
     if (p.dc == nullptr)
         return;
-    UI_FillSys(p.dc, p.r, COLOR_BTNFACE);
+    // Only the strip of tabs and the frame: a page over the display area paints itself, and
+    // sibling windows are not clipped from each other.
+    UI_FillSys(p.dc, {p.r.left, p.r.top, p.r.right, p.r.top + 2 + kTabHeight}, COLOR_BTNFACE);
     UI_SysEdge(p.dc, {p.r.left, p.r.top + 2 + kTabHeight, p.r.right, p.r.bottom}, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
     for (int i = 0; i < static_cast<int>(s.tabs.size()); ++i) {
         RECT t = tabRect(w, s, i);

@@ -8,6 +8,7 @@
 #include "PropertySheet.h"
 #include "View.h"
 #include "platform/ui/DialogFixture.h"
+#include "platform/ui/UiPicture.h"
 #include "platform/ui/UiTestWindows.h"
 #include "support/ui/UiSession.h"
 
@@ -450,4 +451,107 @@ TEST_F(PropertySheetTest, BadHeadersAndPagesAreRefusedAndThePagesGiven)
     h.nPages = 1;
     h.dwSize = PLT_PROPSHEETHEADERW_V1_SIZE - 8;
     EXPECT_EQ(PropertySheetW(&h), -1);
+}
+
+namespace {
+
+// The controls page: a number 5 of 0..99 with its arrows, a trackbar at 30 of 0..100, a tree
+// with one open heading, and a tool tip on the label.
+INT_PTR controlsPageProc(HWND page, UINT m, WPARAM, LPARAM)
+{
+    if (m != WM_INITDIALOG)
+        return FALSE;
+    SendDlgItemMessageW(page, 2201, UDM_SETRANGE, 0, MAKELPARAM(99, 0));
+    SendDlgItemMessageW(page, 2201, UDM_SETPOS, 0, MAKELPARAM(5, 0));
+    SendDlgItemMessageW(page, 2202, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+    SendDlgItemMessageW(page, 2202, TBM_SETTICFREQ, 10, 0);
+    SendDlgItemMessageW(page, 2202, TBM_SETPOS, TRUE, 30);
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<LPWSTR>(u"Paper");
+    const LRESULT heading = SendDlgItemMessageW(page, 2203, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    in.hParent = reinterpret_cast<HTREEITEM>(heading);
+    for (const char16_t* line : {u"Size : A4", u"*Source : Tray 2"}) {
+        in.item.pszText = const_cast<LPWSTR>(line);
+        SendDlgItemMessageW(page, 2203, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    }
+    in.hParent = TVI_ROOT;
+    in.item.pszText = const_cast<LPWSTR>(u"Finishing");
+    in.hParent = reinterpret_cast<HTREEITEM>(SendDlgItemMessageW(page, 2203, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+    in.item.pszText = const_cast<LPWSTR>(u"Staple : Off");
+    SendDlgItemMessageW(page, 2203, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    SendDlgItemMessageW(page, 2203, TVM_EXPAND, TVE_EXPAND, heading);
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, page, nullptr, nullptr, nullptr);
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 256);
+    TOOLINFOW tool{sizeof(TOOLINFOW), TTF_SUBCLASS | TTF_IDISHWND, page, reinterpret_cast<UINT_PTR>(GetDlgItem(page, 2204)), {},
+                   nullptr, const_cast<LPWSTR>(u"The paper the job is printed on"), 0};
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return TRUE;
+}
+
+} // namespace
+
+TEST_F(PropertySheetTest, ASheetOfEveryControlDrawsThem)
+{
+    UiSession s;
+    s.start([&] {
+        std::vector<PROPSHEETPAGEW> pages{pageRecord(module(), 220, controlsPageProc), pageRecord(module(), 202, pageProc)};
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_PROPSHEETPAGE;
+        h.pszCaption = u"Every control";
+        h.nPages = 2;
+        h.ppsp = pages.data();
+        PropertySheetW(&h);
+    });
+    // The arrows write the number into their buddy; the arrows step it.
+    EXPECT_EQ(s.text(s.control(2200)), u"5");
+    const POINT upArrow = s.ui([&] {
+        RECT r;
+        GetWindowRect(GetDlgItem(PLT_SheetCurrentPage(GetActiveWindow()), 2201), &r);
+        return POINT{(r.left + r.right) / 2, r.top + 3};
+    });
+    s.clickAt(upArrow);
+    EXPECT_EQ(s.text(s.control(2200)), u"6");
+    s.hover(2204);
+    const HWND tip = s.ui([] {
+        HWND tops[16];
+        const int n = PLT_TopLevelWindows(tops, 16);
+        for (int i = 0; i < n; ++i)
+            if (UI_WindowText(tops[i]) == u"The paper the job is printed on")
+                return tops[i];
+        return static_cast<HWND>(nullptr);
+    });
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(s.visible(tip));
+    const std::string png = fixture.dir.path("every-control.png");
+    ASSERT_TRUE(s.png(png));
+    const Picture p = readPng(fixture.dir, png);
+    ASSERT_GT(p.width, 0);
+    auto at = [&](HWND w, int dx, int dy) {
+        RECT r = s.ui([w] {
+            RECT rect;
+            GetWindowRect(w, &rect);
+            return rect;
+        });
+        return p.at(r.left + dx, r.top + dy);
+    };
+    // The tip on its info colour; the tree's +/- box of the open heading has its minus and no
+    // plus stroke; the trackbar's groove is white at the channel's start.
+    EXPECT_EQ(at(tip, 2, 2), GetSysColor(COLOR_INFOBK));
+    const HWND tree = s.control(2203);
+    EXPECT_EQ(at(tree, 19 / 2 + 2, 8), GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(at(tree, 19 / 2, 5), GetSysColor(COLOR_WINDOW));
+    const HWND bar = s.control(2202);
+    const RECT barRect = s.ui([bar] {
+        RECT r;
+        GetClientRect(bar, &r);
+        return r;
+    });
+    EXPECT_EQ(at(bar, 10, barRect.bottom / 2), GetSysColor(COLOR_WINDOW));
+    s.ok();
+    EXPECT_TRUE(s.finished());
 }
