@@ -89,3 +89,16 @@ void UI_RegisterCommonControls()
         RegisterClassExW(&wc);
     }
 }
+
+LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_ENABLE:
+        InvalidateRect(w, nullptr, TRUE);
+        return 0;
+    default:
+        return DefWindowProcW(w, message, wParam, lParam);
+    }
+}

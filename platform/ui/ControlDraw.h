@@ -52,3 +52,29 @@ WNDPROC UI_UpDownProc();
 WNDPROC UI_TrackbarProc();
 WNDPROC UI_ToolTipProc();
 WNDPROC UI_TreeViewProc();
+
+// What every common control does with the messages it leaves: no erasing (it paints its whole
+// client), a repaint when it is enabled or disabled, the default for the rest.
+LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A common control's procedure: its state record made at WM_NCCREATE and freed after
+// WM_NCDESTROY, WM_PAINT to paint, every other message handed to handle with the state.
+template <typename State, LRESULT (*Handle)(HWND, State&, UINT, WPARAM, LPARAM), void (*Paint)(HWND, State&)>
+LRESULT UI_ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        UI_AttachState(w, new State);
+        return DefWindowProcW(w, message, wParam, lParam);
+    }
+    State* s = UI_ControlState<State>(w);
+    if (s == nullptr)
+        return DefWindowProcW(w, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        Paint(w, *s);
+        return 0;
+    }
+    const LRESULT answer = Handle(w, *s, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        UI_DropState<State>(w);
+    return answer;
+}

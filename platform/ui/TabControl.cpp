@@ -22,11 +22,6 @@ struct TabState {
     int current = -1;
 };
 
-TabState* stateOf(HWND w)
-{
-    return UI_ControlState<TabState>(w);
-}
-
 RECT tabRect(HWND w, const TabState& s, int index)
 {
     int x = 2;
@@ -51,7 +46,7 @@ void select(HWND w, TabState& s, int index, bool ask)
         UI_Notify(w, TCN_SELCHANGE, &header);
 }
 
-void paint(HWND w, const TabState& s)
+void paint(HWND w, TabState& s)
 {
     UiControlPaint p(w);
     if (p.dc == nullptr)
@@ -72,21 +67,9 @@ void paint(HWND w, const TabState& s)
     }
 }
 
-LRESULT CALLBACK_tabs(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK_tabs(HWND w, TabState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TabState* s = stateOf(w);
-    switch (message) {
-    case WM_NCCREATE:
-        UI_AttachState(w, new TabState);
-        return DefWindowProcW(w, message, wParam, lParam);
-    case WM_NCDESTROY:
-        UI_DropState<TabState>(w);
-        return DefWindowProcW(w, message, wParam, lParam);
-    default:
-        break;
-    }
-    if (s == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
+    TabState* s = &state;
     switch (message) {
     case TCM_INSERTITEMW: {
         const auto* item = reinterpret_cast<const TCITEMW*>(lParam);
@@ -179,14 +162,9 @@ LRESULT CALLBACK_tabs(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             select(w, *s, s->current + (wParam == VK_LEFT ? -1 : 1), true);
             return 0;
         }
-        return DefWindowProcW(w, message, wParam, lParam);
-    case WM_PAINT:
-        paint(w, *s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+        return UI_ControlDefault(w, message, wParam, lParam);
     default:
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     }
 }
 
@@ -194,5 +172,5 @@ LRESULT CALLBACK_tabs(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 
 WNDPROC UI_TabControlProc()
 {
-    return CALLBACK_tabs;
+    return UI_ControlProc<TabState, CALLBACK_tabs, paint>;
 }

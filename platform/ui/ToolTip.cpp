@@ -60,7 +60,7 @@ LRESULT CALLBACK_watched(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Watched* entry = watchOf(w);
     if (entry == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     const WNDPROC previous = entry->previous;
     if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
         const std::vector<HWND> tips = entry->tips;
@@ -184,7 +184,7 @@ void relay(HWND tip, TipState& s, const MSG& msg)
     SetTimer(tip, kShowTimer, s.delay, nullptr);
 }
 
-void paint(HWND tip)
+void paint(HWND tip, TipState&)
 {
     UiControlPaint p(tip);
     if (p.dc == nullptr)
@@ -197,23 +197,13 @@ void paint(HWND tip)
     DrawTextW(p.dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_NOPREFIX | DT_WORDBREAK);
 }
 
-LRESULT CALLBACK_tooltip(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK_tooltip(HWND w, TipState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TipState* s = UI_ControlState<TipState>(w);
+    TipState* s = &state;
     switch (message) {
-    case WM_NCCREATE:
-        UI_AttachState(w, new TipState);
-        return DefWindowProcW(w, message, wParam, lParam);
     case WM_NCDESTROY:
         unwatchAll(w);
-        UI_DropState<TipState>(w);
-        return DefWindowProcW(w, message, wParam, lParam);
-    default:
-        break;
-    }
-    if (s == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
-    switch (message) {
+        return UI_ControlDefault(w, message, wParam, lParam);
     case TTM_ADDTOOLW: {
         const auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
         if (!validInfo(info) || findTool(*s, info) >= 0)
@@ -308,13 +298,8 @@ LRESULT CALLBACK_tooltip(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NCHITTEST:
         return HTTRANSPARENT;
-    case WM_PAINT:
-        paint(w);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     }
 }
 
@@ -322,5 +307,5 @@ LRESULT CALLBACK_tooltip(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 
 WNDPROC UI_ToolTipProc()
 {
-    return CALLBACK_tooltip;
+    return UI_ControlProc<TipState, CALLBACK_tooltip, paint>;
 }

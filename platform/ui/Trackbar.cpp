@@ -105,7 +105,7 @@ RECT thumbRect(HWND w, const TrackState& s)
                        : RECT{at - kThumbHalf, r.top + 2, at + kThumbHalf, r.bottom - 2};
 }
 
-void paint(HWND w, const TrackState& s)
+void paint(HWND w, TrackState& s)
 {
     UiControlPaint p(w);
     if (p.dc == nullptr)
@@ -136,21 +136,9 @@ bool isMoveKey(WPARAM key)
            key == VK_HOME || key == VK_END;
 }
 
-LRESULT CALLBACK_trackbar(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK_trackbar(HWND w, TrackState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TrackState* s = UI_ControlState<TrackState>(w);
-    switch (message) {
-    case WM_NCCREATE:
-        UI_AttachState(w, new TrackState);
-        return DefWindowProcW(w, message, wParam, lParam);
-    case WM_NCDESTROY:
-        UI_DropState<TrackState>(w);
-        return DefWindowProcW(w, message, wParam, lParam);
-    default:
-        break;
-    }
-    if (s == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
+    TrackState* s = &state;
     switch (message) {
     case TBM_GETPOS:
         return s->pos;
@@ -203,7 +191,7 @@ LRESULT CALLBACK_trackbar(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         case VK_NEXT: move(w, *s, TB_PAGEDOWN); return 0;
         case VK_HOME: move(w, *s, TB_TOP); return 0;
         case VK_END: move(w, *s, TB_BOTTOM); return 0;
-        default: return DefWindowProcW(w, message, wParam, lParam);
+        default: return UI_ControlDefault(w, message, wParam, lParam);
         }
     case WM_KEYUP:
         if (isMoveKey(wParam))
@@ -242,16 +230,10 @@ LRESULT CALLBACK_trackbar(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE:
         InvalidateRect(w, nullptr, TRUE);
         return 0;
-    case WM_PAINT:
-        paint(w, *s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     }
 }
 
@@ -259,5 +241,5 @@ LRESULT CALLBACK_trackbar(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 
 WNDPROC UI_TrackbarProc()
 {
-    return CALLBACK_trackbar;
+    return UI_ControlProc<TrackState, CALLBACK_trackbar, paint>;
 }

@@ -322,21 +322,9 @@ void click(HWND w, TreeState& s, POINT at, bool twice)
     }
 }
 
-LRESULT CALLBACK_tree(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK_tree(HWND w, TreeState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TreeState* s = UI_ControlState<TreeState>(w);
-    switch (message) {
-    case WM_NCCREATE:
-        UI_AttachState(w, new TreeState);
-        return DefWindowProcW(w, message, wParam, lParam);
-    case WM_NCDESTROY:
-        UI_DropState<TreeState>(w);
-        return DefWindowProcW(w, message, wParam, lParam);
-    default:
-        break;
-    }
-    if (s == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
+    TreeState* s = &state;
     switch (message) {
     case TVM_INSERTITEMW: {
         HTREEITEM made = insert(*s, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam));
@@ -389,13 +377,8 @@ LRESULT CALLBACK_tree(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
-    case WM_PAINT:
-        paint(w, *s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     }
 }
 
@@ -417,5 +400,5 @@ void describeRows(HWND w, int depth, std::string* out)
 WNDPROC UI_TreeViewProc()
 {
     UI_SetRowsDescriber(WC_TREEVIEWW, describeRows);
-    return CALLBACK_tree;
+    return UI_ControlProc<TreeState, CALLBACK_tree, paint>;
 }

@@ -141,7 +141,7 @@ void attach(HWND w, UpDownState& s, HWND buddy)
     MoveWindow(w, x, origin.y, width, height, TRUE);
 }
 
-void paint(HWND w, const UpDownState& s)
+void paint(HWND w, UpDownState& s)
 {
     UiControlPaint p(w);
     if (p.dc == nullptr)
@@ -169,21 +169,9 @@ void paint(HWND w, const UpDownState& s)
     }
 }
 
-LRESULT CALLBACK_updown(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK_updown(HWND w, UpDownState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    UpDownState* s = UI_ControlState<UpDownState>(w);
-    switch (message) {
-    case WM_NCCREATE:
-        UI_AttachState(w, new UpDownState);
-        return DefWindowProcW(w, message, wParam, lParam);
-    case WM_NCDESTROY:
-        UI_DropState<UpDownState>(w);
-        return DefWindowProcW(w, message, wParam, lParam);
-    default:
-        break;
-    }
-    if (s == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
+    UpDownState* s = &state;
     switch (message) {
     case WM_CREATE:
         if (styleOf(w) & UDS_AUTOBUDDY)
@@ -258,21 +246,13 @@ LRESULT CALLBACK_updown(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             step(w, *s, wParam == VK_UP || wParam == VK_RIGHT);
             return 0;
         }
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     case WM_KEYUP:
         if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT)
             scrollParent(w, SB_ENDSCROLL, s->pos);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(w, nullptr, TRUE);
-        return 0;
-    case WM_PAINT:
-        paint(w, *s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     default:
-        return DefWindowProcW(w, message, wParam, lParam);
+        return UI_ControlDefault(w, message, wParam, lParam);
     }
 }
 
@@ -280,5 +260,5 @@ LRESULT CALLBACK_updown(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 
 WNDPROC UI_UpDownProc()
 {
-    return CALLBACK_updown;
+    return UI_ControlProc<UpDownState, CALLBACK_updown, paint>;
 }
