@@ -317,3 +317,45 @@ TEST_F(CommonControlsTest, AToolTipShowsAfterTheMouseRestsAndFollowsItsText)
     EXPECT_TRUE(s.visible(tip));
     EXPECT_EQ(s.text(tip), u"Tip from the strings");
 }
+
+TEST_F(CommonControlsTest, BadRecordsAndHandlesAreRefused)
+{
+    HWND tree = make(WC_TREEVIEWW, 50, {10, 10, 210, 210});
+    HWND tabs = make(WC_TABCONTROLW, 60, {10, 220, 300, 290});
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    TVINSERTSTRUCTW in{};
+    in.hParent = TVI_ROOT;
+    in.hInsertAfter = TVI_LAST;
+    const LRESULT item = SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in));
+    ASSERT_NE(item, 0);
+    SendMessageW(tree, TVM_DELETEITEM, 0, item);
+    // A deleted item is no parent, no item to read, expand or delete.
+    in.hParent = reinterpret_cast<HTREEITEM>(item);
+    TVITEMW read{};
+    read.hItem = reinterpret_cast<HTREEITEM>(item);
+    TOOLINFOW shortInfo{20, 0, top, 1, {}, nullptr, nullptr, 0};
+    const struct {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT answer;
+    } cases[] = {
+        {tree, TVM_INSERTITEMW, 0, 0, 0},
+        {tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in), 0},
+        {tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read), FALSE},
+        {tree, TVM_GETITEMW, 0, 0, FALSE},
+        {tree, TVM_SETITEMW, 0, 0, FALSE},
+        {tree, TVM_EXPAND, TVE_EXPAND, item, FALSE},
+        {tree, TVM_DELETEITEM, 0, item, FALSE},
+        {tree, TVM_GETNEXTITEM, TVGN_NEXT, item, 0},
+        {tabs, TCM_INSERTITEMW, 0, 0, -1},
+        {tabs, TCM_GETITEMRECT, 0, 0, FALSE},
+        {tabs, TCM_GETITEMW, 5, 0, FALSE},
+        {tip, TTM_ADDTOOLW, 0, 0, FALSE},
+        {tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&shortInfo), FALSE},
+        {tip, TTM_GETTEXTW, 0, 0, FALSE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SendMessageW(c.window, c.message, c.wParam, c.lParam), c.answer) << std::hex << c.message;
+}
