@@ -271,6 +271,12 @@ HMODULE LoadLibraryA(LPCSTR name)
     if (name == nullptr || name[0] == '\0')
         return nullptr;
     HMODULE module = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+#ifdef ZEPH_SYSTEM_LIBRARY_DIR
+    // A bare name is also looked for where our stand-ins of the system's own libraries are, as
+    // the system folder is searched.
+    if (module == nullptr && std::strchr(name, '/') == nullptr)
+        module = dlopen((std::string(ZEPH_SYSTEM_LIBRARY_DIR "/") + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (module == nullptr) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "CommonControls.h"
 #include "Dialog.h"
 #include "Paint.h"
 #include "ResourceImages.h"
@@ -541,6 +542,7 @@ void UI_RegisterSystemClasses()
         };
         for (const WNDCLASSEXW& c : kClasses)
             RegisterClassExW(&c);
+        UI_RegisterCommonControls();
     });
 }
 

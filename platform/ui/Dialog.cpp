@@ -279,6 +279,32 @@ HWND PLT_CreateDialogIndirect(HINSTANCE instance, const DlgTemplate& t, HWND own
     return createIndirect(instance, t, owner, proc, param, 0, false);
 }
 
+HWND UI_CreateChildDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param)
+{
+    DlgTemplate t;
+    int id = 0;
+    if (!findTemplate(instance, templateName, &t, &id))
+        return nullptr;
+    constexpr DWORD frame = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE | WS_DISABLED;
+    t.style = (t.style & ~frame) | WS_CHILD | DS_CONTROL;
+    t.x = t.y = 0;
+    return createIndirect(instance, t, parent, proc, param, id, false);
+}
+
+bool UI_DialogTemplateInfo(HINSTANCE instance, LPCWSTR templateName, SIZE* size, std::u16string* title)
+{
+    DlgTemplate t;
+    int id = 0;
+    if (size == nullptr || title == nullptr || !findTemplate(instance, templateName, &t, &id))
+        return false;
+    *title = t.title;
+    DialogState d{};
+    baseUnits(t.pointSize, &d.baseX, &d.baseY);
+    const RECT r = mapUnits(d, 0, 0, t.cx, t.cy);
+    *size = {r.right, r.bottom};
+    return true;
+}
+
 int PLT_DialogTemplateId(HWND dialog)
 {
     const DialogState* d = stateOf(dialog);

@@ -82,6 +82,11 @@ HWND PLT_CreateDialogIndirect(HINSTANCE instance, const DlgTemplate& t, HWND own
 // The template id a dialog was made from: -1 for a window that is no dialog, 0 for one made from
 // a template in memory.
 int PLT_DialogTemplateId(HWND dialog);
+// A property page: the template's dialog made as a hidden control-parent child of parent at 0, 0,
+// whatever frame the template names; it keeps its template id. The template's size in pixels
+// and its title.
+HWND UI_CreateChildDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
+bool UI_DialogTemplateInfo(HINSTANCE instance, LPCWSTR templateName, SIZE* size, std::u16string* title);
 // Holds a key down (only VK_SHIFT and VK_CONTROL are kept) for GetKeyState, as a user would.
 void PLT_SetKeyDown(UINT virtualKey, bool down);
 // The dialog under a message's window that wants the keyboard moved for it; the loops of the

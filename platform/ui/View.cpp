@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "DeviceContext.h"
@@ -78,6 +79,18 @@ void overlayIds(cairo_t* cr, const UiWindow& w, double dx, double dy)
     }
 }
 
+std::mutex describersMutex;
+std::vector<std::pair<std::u16string, PltRowsDescriber>> describers;
+
+PltRowsDescriber describerOf(const UiClass& cls)
+{
+    std::lock_guard<std::mutex> guard(describersMutex);
+    for (const auto& [name, describer] : describers)
+        if (name == cls.name)
+            return describer;
+    return nullptr;
+}
+
 void describe(const UiWindow& w, int depth, std::string* out)
 {
     char line[512];
@@ -87,6 +100,8 @@ void describe(const UiWindow& w, int depth, std::string* out)
                   w.rect.right, w.rect.bottom, w.style, w.exStyle, (w.style & WS_VISIBLE) ? "visible" : "hidden",
                   (w.style & WS_DISABLED) ? "disabled" : "enabled", GetFocus() == w.handle ? " focus" : "");
     out->append(line);
+    if (PltRowsDescriber rows = describerOf(*w.cls))
+        rows(w.handle, depth + 1, out);
     for (HWND child : w.children)
         if (const UiWindow* k = UI_WindowAnyThread(child))
             describe(*k, depth + 1, out);
@@ -157,6 +172,12 @@ std::string PLT_WindowTree(HWND window)
         if (const UiWindow* t = UI_WindowAnyThread(top))
             describe(*t, 0, &out);
     return out;
+}
+
+void UI_SetRowsDescriber(const char16_t* className, PltRowsDescriber describer)
+{
+    std::lock_guard<std::mutex> guard(describersMutex);
+    describers.emplace_back(className, describer);
 }
 
 HDC UI_ScreenContext()

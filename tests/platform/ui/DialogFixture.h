@@ -67,10 +67,11 @@ inline bool writeBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 struct DialogModule {
-    DialogModule()
+    // sourceName: a resource source of the dialogs folder.
+    explicit DialogModule(const char* sourceName = "dialogs.zrc")
     {
         const std::string folder = ZEPH_PLATFORM_FIXTURES "/dialogs";
-        std::ifstream in(folder + "/dialogs.zrc", std::ios::binary);
+        std::ifstream in(folder + "/" + sourceName, std::ios::binary);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<ZrsItem> items;
         std::vector<uint8_t> bytes;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Dialog.h"
+#include "PropertySheet.h"
 #include "View.h"
 
 namespace {
@@ -262,6 +263,60 @@ void UiSession::answer(int id)
         return;
     }
     click(button);
+}
+
+void UiSession::tabPage(int index)
+{
+    POINT at{0, 0};
+    const bool found = ui([&] {
+        HWND tabs = GetDlgItem(GetActiveWindow(), PLT_SHEET_TABS);
+        RECT r;
+        if (tabs == nullptr || !SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+            return false;
+        at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        return ClientToScreen(tabs, &at) != 0;
+    });
+    if (!found) {
+        ADD_FAILURE() << "the active window has no tab " << index;
+        return;
+    }
+    clickAt(at);
+}
+
+void UiSession::apply()
+{
+    answer(PLT_SHEET_APPLY);
+}
+
+void UiSession::wizardNext()
+{
+    answer(PLT_SHEET_NEXT);
+}
+
+void UiSession::wizardBack()
+{
+    answer(PLT_SHEET_BACK);
+}
+
+void UiSession::wizardFinish()
+{
+    answer(PLT_SHEET_FINISH);
+}
+
+void UiSession::hover(int id)
+{
+    const HWND target = control(id);
+    if (target == nullptr) {
+        ADD_FAILURE() << "no control " << id << " to hover over";
+        return;
+    }
+    run([&] {
+        RECT r;
+        GetWindowRect(target, &r);
+        if (PLT_MouseInput(PltMouse::Move, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}) != target)
+            fail("the mouse over control " + std::to_string(id) + " reached another window");
+    });
+    advance(PLT_TOOLTIP_INITIAL_DELAY);
 }
 
 int UiSession::dialogId()

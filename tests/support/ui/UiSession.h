@@ -51,6 +51,15 @@ public:
     void cancel() { answer(IDCANCEL); }
     // Moves the test clock; timers fire at their due times on the way.
     void advance(DWORD milliseconds);
+    // Property sheets: a click on the active sheet's tab of that index, its Apply button, and a
+    // wizard's Next, Back and Finish (each fails the test when it is missing, hidden or off).
+    void tabPage(int index);
+    void apply();
+    void wizardNext();
+    void wizardBack();
+    void wizardFinish();
+    // The mouse rests on the control for the tool tips' initial delay.
+    void hover(int id);
 
     // What the user sees.
     HWND active();
