@@ -23,6 +23,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
 {
     std::string text = "file \"" + name + ".ddd\" {\n identifier \"pdev\" version \"V:1.0.0\" format 5632\n"
                        " model \"Pdev Printer 1\" chain \"" + name + "2.ddd\"\n";
+    text += " field 2 700\n field 6 1\n";
     text += " field 10 " + std::to_string(o.alignment) + "\n";
     text += " field 23 " + std::to_string(o.deviceClassField) + "\n";
     text += " field 26 0\n";
@@ -64,6 +65,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
   record 17 1714 { a (100 100) b (2800 4000) }
   record 17 1720 { a (40 50) b (60 70) }
   record 17 1721 { a (42 42) b (42 42) }
+  record 15 1 { command "@PJL JOB MODE=" second "PRINTER" }
 )ddt";
     text += o.namelessFont ? "  record 11 1100 { name \"\" list1 [\"Times\"] }\n"
                            : "  record 11 1100 { name \"Sub One\" list1 [\"Times\" \"Courier\"] }\n";
