@@ -48,11 +48,11 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
   record 14 816 { name "600" value value 5 0x02580258 }
   record 4 262 { name "Output paper" control 2 default 1 options [817] }
   record 14 817 { name "As document" value value 3 267 }
-  record 10 9 { name "A4" a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
+  record 10 9 { name "A4" byte 2 a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
   record 10 1 { name "Letter" a 1701 c 1711 b 1720 value1 0xFFFF d 0 }
   record 10 13 { name "B5 (JIS)" a 1702 c 1712 b 1720 value1 13 d 0 }
   record 10 500 { name "Odd Card" a 1703 c 1713 b 1720 value1 500 d 0 }
-  record 10 262 { name "User size" a 1704 c 1714 b 1721 value1 262 d 0 }
+  record 10 262 { name "User size" byte 255 a 1704 c 1714 b 1721 value1 262 d 0 }
   record 17 1700 { a (2100 2970) b (2100 2970) }
   record 17 1701 { a (2159 2794) b (2159 2794) }
   record 17 1702 { a (1820 2570) b (1820 2570) }

@@ -172,8 +172,11 @@ DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& 
     }
     // The DC DEVMODE is built here as the user-interface library builds it, through the accessor
     // beside the graphics library.
-    util_SetModuleHandle(driver.module);
-    const bool bound = acc_Load(driver.module) == 1;
+    // A host without a module of its own takes the graphics library's (the folder is cached for
+    // good); a program that has one keeps it, with an accessor in its folder.
+    if (util_GetModuleHandle() == nullptr)
+        util_SetModuleHandle(driver.module);
+    const bool bound = acc_Load(util_GetModuleHandle()) == 1;
     PltPrinter p;
     p.name = kPrinterName;
     p.driverName = u"Zeph Driver";
