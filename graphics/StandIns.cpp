@@ -665,7 +665,10 @@ constexpr ROP4 kPatCopy = 0xF0F0;
 bool beginDrawing(SURFOBJ* surface)
 {
     auto* pdev = surface != nullptr ? static_cast<PdevState*>(surface->dhpdev) : nullptr;
-    return !pdev_IsValid(pdev) || pdev_BeginDrawing(pdev) == 0;
+    if (!pdev_IsValid(pdev))
+        return true;
+    // A document that cannot go on draws nothing more.
+    return (pdev->ddiFlags & kDdiError) == 0 && pdev_BeginDrawing(pdev) == 0;
 }
 
 BOOL drawn(intptr_t answer, SURFOBJ* surface)

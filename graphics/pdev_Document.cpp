@@ -220,6 +220,11 @@ BOOL pdev_SendPage(SURFOBJ* surface)
     PdevState* pdev = pdevOf(surface);
     if (pdev == nullptr)
         return FALSE;
+    // A document that cannot go on has no page to end: a blank page would start its job data.
+    if ((pdev->ddiFlags & kDdiError) != 0) {
+        pdev->ddiFlags &= ~kDdiPageOpen;
+        return FALSE;
+    }
     BOOL result = TRUE;
     if (!aborted(pdev) && pdev_JobDataStarted(pdev) && xlt_FlushImageQueue(pdev, 1) != 0)
         result = FALSE;
