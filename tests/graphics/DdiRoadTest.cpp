@@ -10,6 +10,7 @@
 #include "DdiJob.h"
 #include "PdevModel.h"
 #include "StreamInspector.h"
+#include "ZephrenFolder.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(DdiRoadTest, ADocumentThroughTheDdiEntriesComesOutAsOnePrinterJob)
     ASSERT_TRUE(dir.ok());
     const std::string folder = dir.path("driver") + "/";
     std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, {ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH}, log))
+    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log))
         << log;
     const std::vector<DjRect> pages = DJ_SampleDocument();
     ASSERT_EQ(pages.size(), 3u);

@@ -25,6 +25,7 @@
 #include "pdev_JobSettings.h"
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
+#include "ZephrenFolder.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -89,6 +90,18 @@ void completeSettings(DcDevmode& dc)
     ASSERT_EQ(ddm_SetItemNumber(295, dc.bytes.data(), nullptr, 1), 0);
     ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, dc.bytes.data(), nullptr, 1), 0);
 }
+
+// A printer of a test model with its DC DEVMODE completed.
+struct JobPrinter {
+    explicit JobPrinter(const std::u16string& name, const std::string& model = "pdev")
+        : printer(name, model), dc(printer.handle)
+    {
+        if (dc.ok)
+            completeSettings(dc);
+    }
+    PdevPrinter printer;
+    DcDevmode dc;
+};
 
 // A PDEV with its surface as the engine makes them, ended at the scope's end.
 class Document {
@@ -194,11 +207,9 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        PdevPrinter printer(u"Job printer");
-        DcDevmode dc(printer.handle);
-        ASSERT_TRUE(dc.ok);
-        completeSettings(dc);
-        Document doc(printer.handle, dc);
+        JobPrinter p(u"Job printer");
+        ASSERT_TRUE(p.dc.ok);
+        Document doc(p.printer.handle, p.dc);
         ASSERT_NE(doc.pdev, nullptr);
         if (row.skipBlankPages) {
             ASSERT_EQ(ddm_SetItemNumber(1334, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
@@ -218,14 +229,12 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
 
 TEST_F(JobTest, AResetPdevCarriesTheDocumentOn)
 {
-    PdevPrinter printer(u"Job reset");
-    DcDevmode dc(printer.handle);
-    ASSERT_TRUE(dc.ok);
-    completeSettings(dc);
-    Document first(printer.handle, dc);
+    JobPrinter p(u"Job reset");
+    ASSERT_TRUE(p.dc.ok);
+    Document first(p.printer.handle, p.dc);
     ASSERT_NE(first.pdev, nullptr);
     EXPECT_EQ(first.run("DPBS"), "1111");
-    Document second(printer.handle, dc);
+    Document second(p.printer.handle, p.dc);
     ASSERT_NE(second.pdev, nullptr);
     ASSERT_EQ(pdev_ResetPdev(first.pdev, second.pdev), TRUE);
     EXPECT_NE(second.pdev->ddiFlags & kDdiContinuedJob, 0u);
@@ -237,11 +246,9 @@ TEST_F(JobTest, AResetPdevCarriesTheDocumentOn)
 
 TEST_F(JobTest, CoversAndInsertedSheetsAddBlankSidesFromTheirSources)
 {
-    PdevPrinter printer(u"Job covers", "pdevcover");
-    DcDevmode dc(printer.handle);
-    ASSERT_TRUE(dc.ok);
-    completeSettings(dc);
-    Document doc(printer.handle, dc);
+    JobPrinter p(u"Job covers", "pdevcover");
+    ASSERT_TRUE(p.dc.ok);
+    Document doc(p.printer.handle, p.dc);
     ASSERT_NE(doc.pdev, nullptr);
     BYTE* dm = doc.pdev->devmode;
     BYTE* pd = doc.pdev->printerData;
@@ -260,7 +267,7 @@ TEST_F(JobTest, TheEndDocMendStopsTheDecomposerOnEveryPath)
     ASSERT_TRUE(dir.ok());
     const std::string folder = dir.path("dec") + "/";
     std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, {ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH}, log))
+    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log))
         << log;
     struct Row {
         const char* what;
@@ -279,16 +286,14 @@ TEST_F(JobTest, TheEndDocMendStopsTheDecomposerOnEveryPath)
         if (row.withoutResources)
             std::filesystem::remove(folder + "libzres.so", error);
         StandIns_SetDecomposerFolder(folder);
-        PdevPrinter printer(u"Job mend");
-        DcDevmode dc(printer.handle);
-        ASSERT_TRUE(dc.ok);
-        completeSettings(dc);
-        Document doc(printer.handle, dc);
+        JobPrinter p(u"Job mend");
+        ASSERT_TRUE(p.dc.ok);
+        Document doc(p.printer.handle, p.dc);
         ASSERT_NE(doc.pdev, nullptr);
         const long libraries = PLT_LiveLibraries();
         std::u16string document = u"Mend";
         DOC_INFO_1W info{document.data(), nullptr, nullptr};
-        ASSERT_NE(StartDocPrinterW(printer.handle, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+        ASSERT_NE(StartDocPrinterW(p.printer.handle, 1, reinterpret_cast<BYTE*>(&info)), 0u);
         EXPECT_EQ(doc.step(row.steps[0]), row.results[0]);
         EXPECT_NE(StandIns_Session(), nullptr) << "the session is there after StartDoc";
         EXPECT_EQ(StandIns_DecomposerRunning(), !row.withoutResources);
@@ -297,17 +302,15 @@ TEST_F(JobTest, TheEndDocMendStopsTheDecomposerOnEveryPath)
         EXPECT_EQ(StandIns_Session(), nullptr);
         EXPECT_FALSE(StandIns_DecomposerRunning());
         EXPECT_EQ(PLT_LiveLibraries(), libraries) << "libzephdec.so unloaded";
-        EndDocPrinter(printer.handle);
+        EndDocPrinter(p.printer.handle);
     }
 }
 
 TEST_F(JobTest, TheSettingsReadersKeepTheirLists)
 {
-    PdevPrinter printer(u"Job settings");
-    DcDevmode dc(printer.handle);
-    ASSERT_TRUE(dc.ok);
-    completeSettings(dc);
-    BYTE* dm = dc.bytes.data();
+    JobPrinter p(u"Job settings");
+    ASSERT_TRUE(p.dc.ok);
+    BYTE* dm = p.dc.bytes.data();
     const ModelBits bits{};
     // The zoom must lie in 25..400 when zoom is on.
     struct Zoom {
@@ -363,11 +366,9 @@ TEST_F(JobTest, TheSettingsReadersKeepTheirLists)
 
 TEST_F(JobTest, ThePageBlocksOfAPageStart)
 {
-    PdevPrinter printer(u"Job blocks");
-    DcDevmode dc(printer.handle);
-    ASSERT_TRUE(dc.ok);
-    completeSettings(dc);
-    Document doc(printer.handle, dc);
+    JobPrinter printer(u"Job blocks");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
     ASSERT_NE(doc.pdev, nullptr);
     PdevState* pdev = doc.pdev;
     ASSERT_EQ(pdev_CreateChannel(pdev), 0);

@@ -86,6 +86,24 @@ bool printDocument(const DdiDriver& d, DHPDEV pdev, HANDLE printer, const std::v
 
 }
 
+std::string DJ_SettingsRecords()
+{
+    return R"ddt(  record 4 7 { name "Orientation" control 2 default 1 options [811 812] }
+  record 14 811 { name "Portrait" value value 2 1 }
+  record 14 812 { name "Landscape" value value 2 2 }
+  record 4 11 { name "Scale" control 2 default 1 options [813] }
+  record 14 813 { name "100" value value 2 100 }
+  record 4 12 { name "Copies" control 2 default 1 options [814] }
+  record 14 814 { name "1" value value 2 1 }
+  record 4 15 { name "Color" control 2 default 1 options [815] }
+  record 14 815 { name "Mono" value value 2 1 }
+  record 4 14 { name "Resolution" control 2 default 1 options [816] }
+  record 14 816 { name "600" value value 5 0x02580258 }
+  record 4 262 { name "Output paper" control 2 default 1 options [817] }
+  record 14 817 { name "As document" value value 3 267 }
+)ddt";
+}
+
 std::string DJ_ModelText()
 {
     return R"ddt(file "ddihost.ddd" {
@@ -98,22 +116,9 @@ std::string DJ_ModelText()
  field 26 0
  field 30 "Software\\Zeph DDI Host\\"
  field 39 [0 0]
-  record 4 7 { name "Orientation" control 2 default 1 options [811 812] }
-  record 14 811 { name "Portrait" value value 2 1 }
-  record 14 812 { name "Landscape" value value 2 2 }
   record 4 8 { name "Paper size" control 1 default 1 options [801] }
   record 14 801 { name "A4" refkind 10 refid 9 value value 2 9 }
-  record 4 11 { name "Scale" control 2 default 1 options [813] }
-  record 14 813 { name "100" value value 2 100 }
-  record 4 12 { name "Copies" control 2 default 1 options [814] }
-  record 14 814 { name "1" value value 2 1 }
-  record 4 15 { name "Color" control 2 default 1 options [815] }
-  record 14 815 { name "Mono" value value 2 1 }
-  record 4 14 { name "Resolution" control 2 default 1 options [816] }
-  record 14 816 { name "600" value value 5 0x02580258 }
-  record 4 262 { name "Output paper" control 2 default 1 options [817] }
-  record 14 817 { name "As document" value value 3 267 }
-  record 10 9 { name "A4" byte 2 a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
+)ddt" + DJ_SettingsRecords() + R"ddt(  record 10 9 { name "A4" byte 2 a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
   record 17 1700 { a (2100 2970) b (2100 2970) }
   record 17 1710 { a (100 100) b (2020 2890) }
   record 17 1720 { a (40 40) b (40 40) }

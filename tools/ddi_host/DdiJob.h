@@ -28,6 +28,9 @@ struct DjResult {
     std::string log;
 };
 
+// The model records of the public settings a DC DEVMODE carries (orientation, scale, copies,
+// colour, resolution, output paper), as model-compiler text.
+std::string DJ_SettingsRecords();
 // The printer's model: A4 only (paper code 2), 4 mm margins on every side, 600 dpi.
 std::string DJ_ModelText();
 // Makes the driver folder (a host path ending in a separator): the libraries linked in and the
