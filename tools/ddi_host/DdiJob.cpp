@@ -41,49 +41,6 @@ bool completeDevmode(BYTE* devmode)
            ddm_SetItemNumber(16, devmode, nullptr, 1) == 0;
 }
 
-// The engine's side of one document; false at the first call that failed.
-bool printDocument(const DdiDriver& d, DHPDEV pdev, HANDLE printer, const std::vector<DjRect>& pages,
-                   std::string& log)
-{
-    const HSURF surface = DDI_Call<PFN_DrvEnableSurface>(&d, INDEX_DrvEnableSurface, pdev);
-    if (surface == nullptr) {
-        log += "DrvEnableSurface failed\n";
-        return false;
-    }
-    SURFOBJ s = DDI_MakeSurface(pdev, 0, 0);
-    s.hsurf = surface;
-    std::u16string document = u"DDI host document";
-    DOC_INFO_1W info{document.data(), nullptr, nullptr};
-    const DWORD jobId = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&info));
-    bool ok = jobId != 0;
-    if (!ok)
-        log += "StartDocPrinterW failed\n";
-    ok = ok && DDI_Call<PFN_DrvStartDoc>(&d, INDEX_DrvStartDoc, &s, document.data(), jobId) == TRUE;
-    if (!ok)
-        log += "DrvStartDoc failed\n";
-    for (size_t i = 0; ok && i < pages.size(); ++i) {
-        RECTL rect = {pages[i].left, pages[i].top, pages[i].right, pages[i].bottom};
-        BRUSHOBJ black{0x000000, nullptr, 0};
-        POINTL origin{0, 0};
-        const char* failed = nullptr;
-        if (DDI_Call<PFN_DrvStartPage>(&d, INDEX_DrvStartPage, &s) != TRUE)
-            failed = "DrvStartPage";
-        else if (DDI_Call<PFN_DrvBitBlt>(&d, INDEX_DrvBitBlt, &s, nullptr, nullptr, nullptr, nullptr, &rect, nullptr,
-                                         nullptr, &black, &origin, kPatCopy) != TRUE)
-            failed = "DrvBitBlt";
-        else if (DDI_Call<PFN_DrvSendPage>(&d, INDEX_DrvSendPage, &s) != TRUE)
-            failed = "DrvSendPage";
-        ok = failed == nullptr;
-        if (!ok)
-            log += "page " + std::to_string(i + 1) + ": " + failed + " failed\n";
-    }
-    ok = DDI_Call<PFN_DrvEndDoc>(&d, INDEX_DrvEndDoc, &s, FLONG{0}) == TRUE && ok;
-    if (jobId != 0)
-        EndDocPrinter(printer);
-    DDI_Call<PFN_DrvDisableSurface>(&d, INDEX_DrvDisableSurface, pdev);
-    return ok;
-}
-
 }
 
 std::string DJ_SettingsRecords()
@@ -165,23 +122,19 @@ std::vector<DjRect> DJ_SampleDocument()
     return {{500, 600, 2500, 1800}, {1000, 2000, 4000, 5000}, {0, 0, 1200, 1200}};
 }
 
-DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages)
+bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log)
 {
-    DjResult result;
-    DdiDriver driver{};
-    if (!DDI_LoadDriver(&driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str()) ||
-        !DDI_EnableDriver(&driver)) {
-        result.log += "the graphics library cannot be loaded and enabled\n";
-        DDI_UnloadDriver(&driver);
-        return result;
+    if (!DDI_LoadDriver(&d.driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str()) ||
+        !DDI_EnableDriver(&d.driver)) {
+        log += "the graphics library cannot be loaded and enabled\n";
+        return false;
     }
-    // The DC DEVMODE is built here as the user-interface library builds it, through the accessor
-    // beside the graphics library.
+    // The DC DEVMODE is built here as the user-interface library builds it, through the accessor.
     // A host without a module of its own takes the graphics library's (the folder is cached for
     // good); a program that has one keeps it, with an accessor in its folder.
     if (util_GetModuleHandle() == nullptr)
-        util_SetModuleHandle(driver.module);
-    const bool bound = acc_Load(util_GetModuleHandle()) == 1;
+        util_SetModuleHandle(d.driver.module);
+    d.bound = acc_Load(util_GetModuleHandle()) == 1;
     PltPrinter p;
     p.name = kPrinterName;
     p.driverName = u"Zeph Driver";
@@ -189,39 +142,101 @@ DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& 
     p.forms = {PltForm{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
     PLT_AddPrinter(p);
     std::u16string name = kPrinterName;
-    HANDLE printer = nullptr;
+    if (!d.bound || !OpenPrinterW(name.data(), &d.printer, nullptr)) {
+        log += "the printer cannot be opened\n";
+        return false;
+    }
     std::vector<BYTE> devmode(kDdmDcDevmodeSize);
-    if (bound && OpenPrinterW(name.data(), &printer, nullptr)) {
-        DdmContext* context = ddm_OpenContext(printer);
-        const bool built = context != nullptr &&
-                           ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
-                           completeDevmode(devmode.data());
-        if (context != nullptr)
-            ddm_CloseContext(context);
-        ULONG caps[kGdiInfoLongs] = {};
-        DEVINFO info{};
-        const DHPDEV pdev = built ? DDI_Call<PFN_DrvEnablePDEV>(&driver, INDEX_DrvEnablePDEV,
-                                                                 reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
-                                                                 ULONG{0}, nullptr, ULONG{sizeof caps}, caps,
-                                                                 ULONG{sizeof info}, &info, engineDevice(), nullptr,
-                                                                 printer)
-                                  : nullptr;
-        if (pdev != nullptr) {
-            DDI_Call<PFN_DrvCompletePDEV>(&driver, INDEX_DrvCompletePDEV, pdev, engineDevice());
-            result.ok = printDocument(driver, pdev, printer, pages, result.log);
-            DDI_Call<PFN_DrvDisablePDEV>(&driver, INDEX_DrvDisablePDEV, pdev);
-        } else {
-            result.log += "no PDEV for the printer\n";
-        }
+    DdmContext* context = ddm_OpenContext(d.printer);
+    const bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
+                       completeDevmode(devmode.data());
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    ULONG caps[kGdiInfoLongs] = {};
+    DEVINFO info{};
+    if (built)
+        d.pdev = DDI_Call<PFN_DrvEnablePDEV>(&d.driver, INDEX_DrvEnablePDEV, reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                             nullptr, ULONG{0}, nullptr, ULONG{sizeof caps}, caps, ULONG{sizeof info},
+                                             &info, engineDevice(), nullptr, d.printer);
+    if (d.pdev == nullptr) {
+        log += "no PDEV for the printer\n";
+        return false;
+    }
+    DDI_Call<PFN_DrvCompletePDEV>(&d.driver, INDEX_DrvCompletePDEV, d.pdev, engineDevice());
+    const HSURF surface = DDI_Call<PFN_DrvEnableSurface>(&d.driver, INDEX_DrvEnableSurface, d.pdev);
+    if (surface == nullptr) {
+        log += "DrvEnableSurface failed\n";
+        return false;
+    }
+    d.surface = DDI_MakeSurface(d.pdev, 0, 0);
+    d.surface.hsurf = surface;
+    std::u16string document = u"DDI host document";
+    DOC_INFO_1W docInfo{document.data(), nullptr, nullptr};
+    d.jobId = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&docInfo));
+    if (d.jobId == 0) {
+        log += "StartDocPrinterW failed\n";
+        return false;
+    }
+    if (DDI_Call<PFN_DrvStartDoc>(&d.driver, INDEX_DrvStartDoc, &d.surface, document.data(), d.jobId) != TRUE) {
+        log += "DrvStartDoc failed\n";
+        return false;
+    }
+    d.started = true;
+    return true;
+}
+
+bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log)
+{
+    const char* failed = nullptr;
+    if (DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) != TRUE) {
+        failed = "DrvStartPage";
+    } else if (page != nullptr) {
+        RECTL rect = {page->left, page->top, page->right, page->bottom};
+        BRUSHOBJ black{0x000000, nullptr, 0};
+        POINTL origin{0, 0};
+        if (DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, nullptr, nullptr, nullptr, nullptr, &rect,
+                                    nullptr, nullptr, &black, &origin, kPatCopy) != TRUE)
+            failed = "DrvBitBlt";
+    }
+    if (failed == nullptr && DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) != TRUE)
+        failed = "DrvSendPage";
+    if (failed != nullptr)
+        log += std::string(failed) + " failed\n";
+    return failed == nullptr;
+}
+
+bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job)
+{
+    bool ok = true;
+    if (d.started)
+        ok = DDI_Call<PFN_DrvEndDoc>(&d.driver, INDEX_DrvEndDoc, &d.surface, FLONG{0}) == TRUE;
+    if (d.jobId != 0)
+        EndDocPrinter(d.printer);
+    if (d.surface.hsurf != nullptr)
+        DDI_Call<PFN_DrvDisableSurface>(&d.driver, INDEX_DrvDisableSurface, d.pdev);
+    if (d.pdev != nullptr)
+        DDI_Call<PFN_DrvDisablePDEV>(&d.driver, INDEX_DrvDisablePDEV, d.pdev);
+    if (job != nullptr) {
         const std::vector<PltJob> jobs = PLT_Jobs(kPrinterName);
         if (!jobs.empty())
-            result.job = jobs.back().bytes;
-        ClosePrinter(printer);
-    } else {
-        result.log += "the printer cannot be opened\n";
+            *job = jobs.back().bytes;
     }
-    if (bound)
+    if (d.printer != nullptr)
+        ClosePrinter(d.printer);
+    if (d.bound)
         acc_Release();
-    DDI_UnloadDriver(&driver);
+    DDI_UnloadDriver(&d.driver);
+    d = DjDocument{};
+    return ok;
+}
+
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages)
+{
+    DjResult result;
+    DjDocument d;
+    bool ok = DJ_OpenDocument(d, folder, result.log);
+    for (size_t i = 0; ok && i < pages.size(); ++i)
+        ok = DJ_PrintPage(d, &pages[i], result.log);
+    result.ok = DJ_CloseDocument(d, &result.job) && ok;
     return result;
 }

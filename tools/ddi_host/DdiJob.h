@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DdiHarness.h"
 #include "WinTypes.h"
 
 struct DjLibraries {
@@ -36,6 +37,26 @@ std::string DJ_ModelText();
 // Makes the driver folder (a host path ending in a separator): the libraries linked in and the
 // model compiled there. False with the reason in log.
 bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, std::string& log);
+// A document open through the library of a driver folder: the driver, the printer, the PDEV and
+// its surface, the spooler job.
+struct DjDocument {
+    DdiDriver driver{};
+    bool bound = false; // the accessor binding of the host's own common library
+    HANDLE printer = nullptr;
+    DHPDEV pdev = nullptr;
+    SURFOBJ surface{};
+    DWORD jobId = 0;
+    bool started = false; // DrvStartDoc succeeded
+};
+
+// Loads and enables the library, opens the printer, makes the PDEV and its surface, starts a
+// spooler job and DrvStartDoc; false at the first step that failed (close the document anyway).
+bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log);
+// StartPage, a black PATCOPY blit of the rectangle (none: a page without drawing), SendPage.
+bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log);
+// DrvEndDoc, the spooler job ended, surface and PDEV disabled, the library unloaded; the job's
+// bytes into job when given. False when DrvEndDoc failed.
+bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job);
 // Prints one page per rectangle through the library in the folder.
 DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages);
 // The host's document: three pages, each a different rectangle.
