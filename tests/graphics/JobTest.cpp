@@ -489,3 +489,67 @@ TEST_F(JobTest, SlotMatricesWorkedByHand)
     EXPECT_EQ(imp_SlotDeviceMatrix(&l, 32, 0, false, &m), -1);
     EXPECT_EQ(imp_SlotDeviceMatrix(&l, 0, 2, false, &m), -1);
 }
+
+TEST_F(JobTest, AStoredPageKeepsItsPageEventsAsMarkers)
+{
+    JobPrinter p(u"Job markers");
+    ASSERT_TRUE(p.dc.ok);
+    Document doc(p.printer.handle, p.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    ASSERT_EQ(doc.step('D'), '1');
+    ASSERT_EQ(pdev_BeginJobData(pdev), 0);
+    ASSERT_EQ(pdev_OpenPageStore(pdev, 0, 1), 0);
+    ASSERT_EQ(pdev_BeginStoredPage(pdev, 0, 0, kStorePageStartChunks | kStoreShowPageChunks | kStoreEndPageChunks |
+                                                  kStoreAxisChunks,
+                                   0, 0, 0),
+              0);
+    StandIns_ClearCalls();
+    ASSERT_EQ(pdev_PrintBlankSide(pdev, 3), 0);
+    EXPECT_EQ(frame(), std::vector<std::string>{}) << "nothing reaches the decomposer while storing";
+    ASSERT_EQ(pdev_EndStoredPage(pdev, 0), 0);
+
+    OutputChannel* channel = pdev->channel;
+    ASSERT_EQ(chn_OpenStoredPage(channel, 0), 0);
+    std::vector<std::pair<WORD, std::vector<BYTE>>> chunks;
+    ChunkHeader header{};
+    while (chn_NextStoredChunk(channel, &header) == 0) {
+        std::vector<BYTE> data(header.length);
+        ASSERT_EQ(chn_ReadChunkData(channel, header.length, data.data()), 0);
+        chunks.emplace_back(header.type, data);
+    }
+    // A blank side: its start, its transform, its end (no ShowPage without manual two-sided).
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].first, kChunkPageStart);
+    EXPECT_EQ(chunks[1].first, kChunkAxis);
+    EXPECT_EQ(chunks[2].first, kChunkEndPage);
+    EXPECT_EQ(chunks[2].second.size(), 0u);
+    // The 56-byte start marker, by hand: colour kind 1 (black job, blank side), media code 0 (the
+    // model has no source record), paper code 2 (A4), no custom size, the logical paper head
+    // (A4 of the test model: printable 2000 x 2850, offsets (100 + 1) / 2 and (120 + 1) / 2),
+    // source 3, colour-parameter kind 0, side 0.
+    const std::vector<BYTE>& m = chunks[0].second;
+    ASSERT_EQ(m.size(), 56u);
+    EXPECT_EQ(m[0], 1);
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ(m[2], 2);
+    for (int i = 3; i < 12; ++i)
+        EXPECT_EQ(m[i], 0) << i;
+    const auto word = [&](size_t at) { return WORD(m[at] | m[at + 1] << 8); };
+    EXPECT_EQ(word(12 + 2), 2100);
+    EXPECT_EQ(word(12 + 4), 2970);
+    EXPECT_EQ(word(12 + 6), 2000);
+    EXPECT_EQ(word(12 + 8), 2850);
+    EXPECT_EQ(word(12 + 10), 50);
+    EXPECT_EQ(word(12 + 12), 60);
+    EXPECT_EQ(word(44), 3);
+    EXPECT_EQ(word(48) | word(50) << 16, 0);
+    EXPECT_EQ(word(52), 0);
+    // The transform: the identity as six little-endian floats.
+    float axis[6];
+    ASSERT_EQ(chunks[1].second.size(), sizeof axis);
+    std::memcpy(axis, chunks[1].second.data(), sizeof axis);
+    EXPECT_EQ(std::vector<float>(axis, axis + 6), (std::vector<float>{1, 0, 0, 1, 0, 0}));
+    pdev_ClosePageStore(pdev);
+    EXPECT_EQ(doc.step('A'), '1');
+}
