@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -552,4 +553,55 @@ TEST_F(JobTest, AStoredPageKeepsItsPageEventsAsMarkers)
     EXPECT_EQ(std::vector<float>(axis, axis + 6), (std::vector<float>{1, 0, 0, 1, 0, 0}));
     pdev_ClosePageStore(pdev);
     EXPECT_EQ(doc.step('A'), '1');
+}
+
+TEST_F(JobTest, TheStateTestsFollowTheJobFlags)
+{
+    auto pdev = std::make_unique<PdevState>();
+    constexpr DWORD kSide = kJobStarted | kJobDataStarted | kJobSideOpen;
+    // Page colour: unsettled only while a side is open and its state is 0.
+    struct Colour {
+        DWORD flags, state, detection;
+        int settled, wanted, mark;
+    };
+    const Colour colours[] = {
+        {kSide, 0, 0, 0, 1, 0},          {kSide, 0, 1, 0, 0, 0},
+        {kSide, 2, 0, 1, 0, -1},         {kJobStarted | kJobDataStarted, 0, 0, 1, 0, -1},
+        {0, 0, 0, 1, 0, -1},
+    };
+    for (const Colour& c : colours) {
+        pdev->jobState.jobFlags = c.flags;
+        pdev->jobState.pageColourState = c.state;
+        pdev->job.colourDetectionAllowed = c.detection;
+        EXPECT_EQ(pdev_PageColourSettled(pdev.get()), c.settled) << c.flags << " " << c.state;
+        EXPECT_EQ(pdev_PageColourWanted(pdev.get()), c.wanted) << c.flags << " " << c.state;
+        EXPECT_EQ(pdev_MarkPageColour(pdev.get()), c.mark) << c.flags << " " << c.state;
+        EXPECT_EQ(pdev->jobState.pageColourState, c.mark == 0 ? 2u : c.state);
+    }
+    EXPECT_EQ(pdev_SetPageColourState(pdev.get(), 4), -1);
+    EXPECT_EQ(pdev_SetPageColourState(pdev.get(), 3), 0);
+
+    // The escape-driven mode: only on an open side; switching it on without an overlay or job
+    // header data is refused, and the mode stays on.
+    pdev->jobState = JobState{};
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 1, 0), -1);
+    EXPECT_EQ(pdev->jobState.escapeMode, 0u);
+    pdev->jobState.jobFlags = kSide;
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 1, 1), -1);
+    EXPECT_EQ(pdev->jobState.escapeMode, 1u);
+    EXPECT_EQ(pdev->jobState.escapeSecond, 0u);
+    EXPECT_EQ(pdev_InEscapeMode(pdev.get()), 0) << "on, no overlay";
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 0, 1), 0);
+    EXPECT_EQ(pdev_InEscapeMode(pdev.get()), 1) << "off: the second flag";
+    EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 1);
+    pdev->job.overlayPair = 1;
+    pdev->job.overlayValues[1] = 77;
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 1, 0), 0);
+    EXPECT_EQ(pdev_InEscapeMode(pdev.get()), 1);
+    EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 1) << "an overlay of kind A draws";
+    EXPECT_EQ(pdev_EscapeModeValue(pdev.get()), 77);
+    pdev->job.overlayPair = 0;
+    pdev->job.overlaySecond = 1;
+    EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 0) << "kind B does not";
+    EXPECT_EQ(pdev_JobDataStarted(pdev.get()), 1);
 }
