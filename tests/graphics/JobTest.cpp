@@ -27,6 +27,7 @@
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
 #include "ZephrenFolder.h"
+#include "support/QmvInstall.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -604,4 +605,32 @@ TEST_F(JobTest, TheStateTestsFollowTheJobFlags)
     pdev->job.overlaySecond = 1;
     EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 0) << "kind B does not";
     EXPECT_EQ(pdev_JobDataStarted(pdev.get()), 1);
+}
+
+// The client the job header registered the job with is run when the job ends well and let go
+// with the document: a second document does not lose the first one's client.
+TEST_F(JobTest, TheJobMonitorsClientRunsAndIsLetGoWithTheDocument)
+{
+    installQmv(ZQMV_PATH);
+    JobPrinter p(u"Job monitor");
+    ASSERT_TRUE(p.dc.ok);
+    Document doc(p.printer.handle, p.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    ASSERT_EQ(ddm_SetItemNumber(8201, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
+    ASSERT_EQ(ddm_SetItemNumber(1321, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
+    for (int document = 0; document < 2; ++document) {
+        (void)PLT_TakeQmvCalls();
+        EXPECT_EQ(doc.run("DPBSE"), "11111");
+        EXPECT_EQ(doc.pdev->monitor.client, nullptr);
+        int opened = 0, closed = 0, runs = 0;
+        for (const PltQmvCall& call : PLT_TakeQmvCalls()) {
+            opened += call.function == "QmvInitializeMonvel" ? 1 : 0;
+            closed += call.function == "QmvUnInitializeMonvel" ? 1 : 0;
+            runs += call.function == "QmvExecMonvel" ? 1 : 0;
+        }
+        EXPECT_GT(opened, 0) << document;
+        EXPECT_EQ(closed, opened) << document;
+        EXPECT_EQ(runs, 1) << document;
+    }
+    uninstallQmv();
 }
