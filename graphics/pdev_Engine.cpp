@@ -397,8 +397,11 @@ int pdev_FinishJobOutput(PdevState* pdev)
     }
     result |= pdev_EndJobOutput(pdev);
     pdev_CloseChannel(pdev, result == 0 ? 1 : 0);
-    if (result == 0 && pdev->monitor.client != nullptr)
+    // Running the monitor lets its client go.
+    if (result == 0 && pdev->monitor.client != nullptr) {
         jmon_ExecMonitor(pdev->monitor.client);
+        pdev->monitor.client = nullptr;
+    }
     return result != 0 ? -1 : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -607,9 +608,9 @@ TEST_F(JobTest, TheStateTestsFollowTheJobFlags)
     EXPECT_EQ(pdev_JobDataStarted(pdev.get()), 1);
 }
 
-// The client the job header registered the job with is run when the job ends well and let go
-// with the document: a second document does not lose the first one's client.
-TEST_F(JobTest, TheJobMonitorsClientRunsAndIsLetGoWithTheDocument)
+// The client the job header registered the job with is run when the job ends well (which lets
+// it go) and let go with the document otherwise: no client outlives its document.
+TEST_F(JobTest, TheJobMonitorsClientRunsOrIsLetGoWithTheDocument)
 {
     installQmv(ZQMV_PATH);
     JobPrinter p(u"Job monitor");
@@ -618,9 +619,13 @@ TEST_F(JobTest, TheJobMonitorsClientRunsAndIsLetGoWithTheDocument)
     ASSERT_NE(doc.pdev, nullptr);
     ASSERT_EQ(ddm_SetItemNumber(8201, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
     ASSERT_EQ(ddm_SetItemNumber(1321, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
-    for (int document = 0; document < 2; ++document) {
+    struct Row {
+        const char* steps;
+        int runs;
+    };
+    for (const Row& row : {Row{"DPBSE", 1}, Row{"DPBA", 0}, Row{"DPBSE", 1}}) {
         (void)PLT_TakeQmvCalls();
-        EXPECT_EQ(doc.run("DPBSE"), "11111");
+        EXPECT_EQ(doc.run(row.steps), std::string(std::strlen(row.steps), '1'));
         EXPECT_EQ(doc.pdev->monitor.client, nullptr);
         int opened = 0, closed = 0, runs = 0;
         for (const PltQmvCall& call : PLT_TakeQmvCalls()) {
@@ -628,9 +633,9 @@ TEST_F(JobTest, TheJobMonitorsClientRunsAndIsLetGoWithTheDocument)
             closed += call.function == "QmvUnInitializeMonvel" ? 1 : 0;
             runs += call.function == "QmvExecMonvel" ? 1 : 0;
         }
-        EXPECT_GT(opened, 0) << document;
-        EXPECT_EQ(closed, opened) << document;
-        EXPECT_EQ(runs, 1) << document;
+        EXPECT_GT(opened, 0) << row.steps;
+        EXPECT_EQ(closed, opened) << row.steps;
+        EXPECT_EQ(runs, row.runs) << row.steps;
     }
     uninstallQmv();
 }
