@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries, runs the sample job into out/sample.prn, then reads it back with the
-# stream inspector: the command list in out/sample.txt, the pages as out/sample-page-N.pbm.
+# stream inspector: the command list in out/sample.txt, the pages as out/sample-page-N.pbm. Then the
+# DDI host prints a short document through libzephren.so's DDI entry points: out/ddi-job.prn, its
+# command list out/ddi-job.txt and pages out/ddi-page-N.pbm.
 # Works on a fresh machine by itself: it installs what the build needs and builds only the
 # libraries and the two tools, without the tests and benchmarks, in a folder of its own
 # (build-run), so GoogleTest and Google Benchmark are not needed. ZEPH_JOBS sets the build's jobs.
@@ -25,7 +27,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 jobs=${ZEPH_JOBS:-$(nproc)}
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_TESTS=OFF -DZEPH_BENCH=OFF >/dev/null
-cmake --build build-run -j "$jobs" --target sample_host stream_inspector zephdec
+cmake --build build-run -j "$jobs" --target sample_host stream_inspector zephdec ddi_host
 mkdir -p out
 ./build-run/tools/sample_host/sample_host "$(pwd)/build-run/Library/Decomposer/libzephdec.so" out
 ./build-run/tools/stream_inspector/stream_inspector out/sample.prn out
+./build-run/tools/ddi_host/ddi_host out

@@ -9,11 +9,20 @@
 #include <map>
 #include <mutex>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "LastError.h"
+#include "Loader.h"
 #include "Memory.h"
+#include "Path.h"
+#include "SampleBlocks.h"
 #include "chn_Channel.h"
 #include "pdev_Entry.h"
+#include "pdev_Job.h"
+#include "pdev_JobSettings.h"
 #include "pdev_Pdev.h"
+#include "util_Module.h"
 
 namespace {
 
@@ -41,6 +50,109 @@ intptr_t record(const char* operation, Args... arguments)
     calls.push_back({operation, {(intptr_t)(arguments)...}});
     const auto found = answers.find(operation);
     return found != answers.end() ? found->second : defaultAnswer(operation);
+}
+
+// The decomposer the double sends its documents to: libzephdec.so from the library's folder,
+// started with the sample job's blocks and the channel's printer handle as the spool handle.
+struct DoubleDecomposer {
+    HMODULE module;
+    SjEntries hb;
+    HB_Handle handle;
+    HB_SpoolBlock spool;
+    HB_ColorBlock colour;
+};
+DoubleDecomposer decomposer;
+std::string decomposerFolder; // a test's folder, else the library's own
+
+std::string folderOfDecomposer()
+{
+    if (!decomposerFolder.empty())
+        return decomposerFolder;
+    WCHAR folder[MAX_PATH] = {};
+    if (util_GetModuleDirectory(folder, sizeof folder) != 1)
+        return {};
+    return PLT_WindowsPathToHost(folder);
+}
+
+template <size_t N>
+bool setPath(char (&field)[N], const std::string& path)
+{
+    if (path.size() >= N)
+        return false;
+    std::memcpy(field, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool bindEntries(HMODULE module, SjEntries& hb)
+{
+    bool all = true;
+#define SJ_BIND(name)                                                                                   \
+    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                \
+    all = all && hb.name != nullptr;
+    SJ_ENTRIES(SJ_BIND)
+#undef SJ_BIND
+    return all;
+}
+
+void unloadDecomposer()
+{
+    if (decomposer.handle != nullptr)
+        decomposer.hb.Finalize(decomposer.handle);
+    if (decomposer.module != nullptr)
+        FreeLibrary(decomposer.module);
+    decomposer.module = nullptr;
+    decomposer.handle = nullptr;
+}
+
+// 0 when the decomposer is running, or when the folder holds none (the double then records
+// alone); -1 when it is there and would not start.
+int loadDecomposer(OutputChannel* channel, DecomposerSession* s)
+{
+    const std::string folder = folderOfDecomposer();
+    if (folder.empty() || !std::filesystem::exists(folder + "libzephdec.so"))
+        return 0;
+    decomposer.module = LoadLibraryW(PLT_HostPathToWindows(folder + "libzephdec.so").c_str());
+    if (decomposer.module == nullptr || !bindEntries(decomposer.module, decomposer.hb)) {
+        unloadDecomposer();
+        return -1;
+    }
+    const SjSettings settings{};
+    const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
+    SJ_MakeColourBlock(settings, decomposer.colour);
+    HB_InitBlock init;
+    SJ_MakeInitBlock(settings, init);
+    decomposer.spool = HB_SpoolBlock{};
+    decomposer.spool.size = sizeof decomposer.spool;
+    decomposer.spool.outputHandle = reinterpret_cast<uintptr_t>(channel->printer);
+    SjDebugFileBlock debug{};
+    debug.size = sizeof debug;
+    HB_ResourceBlock resource{};
+    resource.size = sizeof resource;
+    const std::string temp = std::filesystem::temp_directory_path().string() + "/zephren-" +
+                             std::to_string(getpid()) + "-";
+    if (!setPath(init.tempDirectory, temp) || !setPath(decomposer.spool.spoolLibrary, folder + "libzspool.so") ||
+        !setPath(debug.path, temp + "QYDBG.tmp") || !setPath(resource.libraryPath, folder + "libzres.so")) {
+        unloadDecomposer();
+        return -1;
+    }
+    decomposer.handle = decomposer.hb.Initialize(&init, &decomposer.spool, &format, &decomposer.colour, &debug, &resource);
+    if (decomposer.handle == nullptr) {
+        unloadDecomposer();
+        return -1;
+    }
+    s->formatCode = format.formatterId;
+    return 0;
+}
+
+// The decomposer's handle while one runs; null makes the filter record alone.
+HB_Handle running()
+{
+    return decomposer.handle;
+}
+
+int answerOf(intptr_t recorded, int32_t decomposerResult)
+{
+    return recorded != 0 ? static_cast<int>(recorded) : (decomposerResult != 0 ? -1 : 0);
 }
 
 struct DoubleFilter {
@@ -94,6 +206,28 @@ DecomposerSession* StandIns_Session()
     return session;
 }
 
+void StandIns_SetDecomposerFolder(const std::string& hostFolder)
+{
+    std::lock_guard<std::mutex> guard(standInMutex);
+    decomposerFolder = hostFolder;
+}
+
+bool StandIns_DecomposerRunning()
+{
+    std::lock_guard<std::mutex> guard(standInMutex);
+    return decomposer.handle != nullptr;
+}
+
+// Page data of the jobs the direct road does not carry yet is refused: several pages per sheet,
+// held or stored sides, fax devices.
+int pdev_RefuseIndirectJob(PdevState* pdev)
+{
+    const JobSettings& job = pdev->job;
+    const bool refused = pdev->layout.pagesPerSheet > 1 || job.pagesPerSheet > 1 || job.colourMode == 0 ||
+                         job.hostReplay || job.booklet || job.poster || job.formFileMode || pdev->fax.device != 0;
+    return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
+}
+
 long StandIns_LiveAllocBlocks()
 {
     std::lock_guard<std::mutex> guard(standInMutex);
@@ -101,22 +235,6 @@ long StandIns_LiveAllocBlocks()
 }
 
 // Documents, escapes, device fonts, text and brushes.
-BOOL pdev_StartDoc(SURFOBJ*, LPWSTR, DWORD)
-{
-    return refuse<BOOL>();
-}
-BOOL pdev_StartPage(SURFOBJ*)
-{
-    return refuse<BOOL>();
-}
-BOOL pdev_SendPage(SURFOBJ*)
-{
-    return refuse<BOOL>();
-}
-BOOL pdev_EndDoc(SURFOBJ*, FLONG)
-{
-    return refuse<BOOL>();
-}
 ULONG pdev_Escape(SURFOBJ*, ULONG, ULONG, void*, ULONG, void*)
 {
     return refuse<ULONG>();
@@ -162,49 +280,29 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-// The channel and the job objects go to their own destroyers.
-int pdev_FinishDoc(PdevState* pdev)
-{
-    const int answer = static_cast<int>(record("pdev_FinishDoc", pdev));
-    if (pdev == nullptr)
-        return answer;
-    pdev_DestroyChannel(pdev);
-    DrawingObjects& d = pdev->drawing;
-    if (d.filter != nullptr)
-        gsf_Destroy(d.filter);
-    if (d.imageQueue != nullptr || d.imageList != nullptr)
-        xlt_DestroyImageQueue(d.imageQueue, d.imageList);
-    if (d.encoderState != nullptr)
-        ienc_FreeState(d.encoderState);
-    if (d.colourRecord != nullptr)
-        clr_Destroy(d.colourRecord);
-    if (d.rotationBuffer != nullptr)
-        ienc_FreeRotationBuffer(d.rotationBuffer);
-    d = DrawingObjects{};
-    if (pdev->jobInfo != nullptr)
-        GlobalFree(pdev->jobInfo);
-    pdev->jobInfo = nullptr;
-    pdev->jobState.jobFlags = 0;
-    return answer;
-}
-
 // Decomposer bridge.
 int hbb_Start(PdevState* pdev)
 {
     const int answer = static_cast<int>(record("hbb_Start", pdev));
     std::lock_guard<std::mutex> guard(standInMutex);
-    if (answer == 0 && session == nullptr) {
+    if (answer != 0)
+        return answer;
+    const bool fresh = session == nullptr;
+    if (fresh) {
         session = static_cast<DecomposerSession*>(GlobalAlloc(GPTR, sizeof(DecomposerSession)));
         if (session == nullptr)
             return -1;
-        session->pageParameter.size = sizeof(HbPageParameter);
-        session->pageDescriptor.size = sizeof(HbPageDescriptor);
+        session->pageParameter.size = sizeof(HB_PageParameter);
+        session->pageDescriptor.imagerValue = sizeof(HB_PageDescriptor);
         session->resolutionX = 600;
         session->resolutionY = 600;
     }
-    if (answer == 0 && pdev != nullptr && pdev->channel != nullptr)
+    if (pdev != nullptr && pdev->channel != nullptr) {
         pdev->channel->session = session;
-    return answer;
+        if (fresh && pdev->channel->printer != nullptr && loadDecomposer(pdev->channel, session) != 0)
+            return -1;
+    }
+    return 0;
 }
 
 int hbb_Stop(OutputChannel* channel)
@@ -213,6 +311,7 @@ int hbb_Stop(OutputChannel* channel)
     if (channel != nullptr)
         channel->session = nullptr;
     std::lock_guard<std::mutex> guard(standInMutex);
+    unloadDecomposer();
     if (session == nullptr)
         return 0;
     for (JobTextBlock* block : {session->jobHeader, session->jobTrailer})
@@ -333,33 +432,63 @@ int gsf_Reset(GraphicsStateFilter* filter)
 
 int gsf_StartJob(GraphicsStateFilter* filter, LONG a, LONG b, LONG c, LONG d, LONG e)
 {
-    return static_cast<int>(record("gsf_StartJob", filter, a, b, c, d, e));
+    const intptr_t recorded = record("gsf_StartJob", filter, a, b, c, d, e);
+    HB_Handle h = running();
+    if (h == nullptr)
+        return static_cast<int>(recorded);
+    // The packed job byte carries the decomposer's job mode in its top two bits.
+    const auto packed = static_cast<uint16_t>((c | b << 4 | a << 6) & 0xFF);
+    int32_t rc = decomposer.hb.StartJob(h, static_cast<uint16_t>((packed >> 6) & 3));
+    if (rc == 0)
+        rc = decomposer.hb.SetRasterSmoothingMode(h, static_cast<uint16_t>(d), static_cast<uint16_t>(e));
+    return answerOf(recorded, rc);
 }
 
 int gsf_EndJob(GraphicsStateFilter* filter)
 {
-    return static_cast<int>(record("gsf_EndJob", filter));
+    const intptr_t recorded = record("gsf_EndJob", filter);
+    HB_Handle h = running();
+    return h == nullptr ? static_cast<int>(recorded) : answerOf(recorded, decomposer.hb.EndJob(h));
 }
 
 int gsf_StartPage(GraphicsStateFilter* filter, const LONG* customSize)
 {
-    return static_cast<int>(record("gsf_StartPage", filter, customSize != nullptr ? customSize[0] : 0,
-                                   customSize != nullptr ? customSize[1] : 0));
+    const intptr_t recorded = record("gsf_StartPage", filter, customSize != nullptr ? customSize[0] : 0,
+                                     customSize != nullptr ? customSize[1] : 0);
+    HB_Handle h = running();
+    if (h == nullptr || session == nullptr)
+        return static_cast<int>(recorded);
+    HB_PageDescriptor descriptor = session->pageDescriptor;
+    int32_t rc = decomposer.hb.StartPage(h, &descriptor, &decomposer.spool, &session->pageParameter);
+    if (rc == 0)
+        rc = decomposer.hb.SetColorParameter(h, &decomposer.colour, nullptr, nullptr);
+    return answerOf(recorded, rc);
 }
 
 int gsf_ShowPage(GraphicsStateFilter* filter)
 {
-    return static_cast<int>(record("gsf_ShowPage", filter));
+    const intptr_t recorded = record("gsf_ShowPage", filter);
+    HB_Handle h = running();
+    return h == nullptr ? static_cast<int>(recorded) : answerOf(recorded, decomposer.hb.ShowPage(h));
 }
 
 int gsf_EndPage(GraphicsStateFilter* filter)
 {
-    return static_cast<int>(record("gsf_EndPage", filter));
+    const intptr_t recorded = record("gsf_EndPage", filter);
+    HB_Handle h = running();
+    return h == nullptr ? static_cast<int>(recorded) : answerOf(recorded, decomposer.hb.EndPage(h, 0));
 }
 
 int gsf_SetAxis(GraphicsStateFilter* filter, const float* matrix)
 {
-    return static_cast<int>(record("gsf_SetAxis", filter, matrix));
+    const intptr_t recorded = record("gsf_SetAxis", filter, matrix);
+    if (filter != nullptr && matrix != nullptr)
+        std::memcpy(filterOf(filter)->state.axis, matrix, sizeof(GsfState::axis));
+    HB_Handle h = running();
+    if (h == nullptr || matrix == nullptr)
+        return static_cast<int>(recorded);
+    return answerOf(recorded,
+                    decomposer.hb.SetAxis(h, matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]));
 }
 
 int gsf_StoreAxis(GraphicsStateFilter* filter, const float* matrix)
@@ -377,6 +506,13 @@ int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalSize, const JobTextB
 {
     int answer = static_cast<int>(record("gsf_SendJobText", filter, totalSize, block, kind));
     OutputChannel* channel = filter != nullptr ? filterOf(filter)->channel : nullptr;
+    HB_Handle h = running();
+    if (h != nullptr && answer == 0 && block != nullptr && channel != nullptr &&
+        (channel->mode == kChnPrinter || channel->mode == kChnPrinterAndFile)) {
+        const auto* text = reinterpret_cast<const HB_ByteRecord*>(block);
+        const int32_t rc = kind == 1 ? decomposer.hb.SendJobHeader(h, text) : decomposer.hb.SendJobTrailer(h, text);
+        answer = rc != 0 ? -1 : 0;
+    }
     if (channel != nullptr && block != nullptr && totalSize >= kJobTextHeadSize && channel->mode >= kChnStore &&
         channel->mode <= kChnPrinterAndFile && chn_Write(channel, totalSize - kJobTextHeadSize, block->text) < 0)
         answer = -1;
@@ -422,7 +558,10 @@ int gsf_SetFillMode(GraphicsStateFilter* filter, LONG mode)
 
 int gsf_SetDrawMode(GraphicsStateFilter* filter, LONG mode)
 {
-    return static_cast<int>(record("gsf_SetDrawMode", filter, mode));
+    const intptr_t recorded = record("gsf_SetDrawMode", filter, mode);
+    HB_Handle h = running();
+    return h == nullptr ? static_cast<int>(recorded)
+                        : answerOf(recorded, decomposer.hb.SetDrawMode(h, static_cast<uint16_t>(mode)));
 }
 
 int gsf_SetRopMode(GraphicsStateFilter* filter, LONG kind, LONG rop)
@@ -432,7 +571,13 @@ int gsf_SetRopMode(GraphicsStateFilter* filter, LONG kind, LONG rop)
 
 int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG kind, LONG colourKind, const BYTE* bytes)
 {
-    return static_cast<int>(record("gsf_SetSolidColor", filter, kind, colourKind, bytes));
+    const intptr_t recorded = record("gsf_SetSolidColor", filter, kind, colourKind, bytes);
+    HB_Handle h = running();
+    if (h == nullptr || bytes == nullptr)
+        return static_cast<int>(recorded);
+    const uint8_t colour[3] = {bytes[0], colourKind == 3 ? bytes[0] : bytes[1], colourKind == 3 ? bytes[0] : bytes[2]};
+    return answerOf(recorded, decomposer.hb.SetSolidColor(h, static_cast<uint16_t>(kind),
+                                                          static_cast<uint16_t>(colourKind), colour));
 }
 
 int gsf_SetColourPattern(GraphicsStateFilter* filter, LONG kind, DWORD colour)
@@ -472,9 +617,15 @@ int gsf_DrawPath(GraphicsStateFilter* filter, const POINTL* points, ULONG count)
 
 int gsf_DrawRectangle(GraphicsStateFilter* filter, const RECTL* r)
 {
-    return static_cast<int>(record("gsf_DrawRectangle", filter, r != nullptr ? r->left : 0,
-                                   r != nullptr ? r->top : 0, r != nullptr ? r->right : 0,
-                                   r != nullptr ? r->bottom : 0));
+    const intptr_t recorded = record("gsf_DrawRectangle", filter, r != nullptr ? r->left : 0,
+                                     r != nullptr ? r->top : 0, r != nullptr ? r->right : 0,
+                                     r != nullptr ? r->bottom : 0);
+    HB_Handle h = running();
+    if (h == nullptr || r == nullptr)
+        return static_cast<int>(recorded);
+    return answerOf(recorded, decomposer.hb.DrawRectangle(h, static_cast<float>(r->left), static_cast<float>(r->top),
+                                                          static_cast<float>(r->right),
+                                                          static_cast<float>(r->bottom), 1));
 }
 
 int gsf_DrawDataFont(GraphicsStateFilter* filter, const POINTL* placement, const void* glyph)
@@ -503,53 +654,98 @@ int rec_Replay(OutputChannel* channel, DWORD blockSize, BYTE* buffer)
     return static_cast<int>(record("rec_Replay", channel, blockSize, buffer));
 }
 
-// Drawing bodies.
+// Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit with a solid brush
+// fills its target rectangle (draw mode 2, fill).
+namespace {
+
+constexpr ROP4 kPatCopy = 0xF0F0;
+
+// TRUE to go on drawing: no PDEV behind the surface (the double answers alone) or its page
+// began.
+bool beginDrawing(SURFOBJ* surface)
+{
+    auto* pdev = surface != nullptr ? static_cast<PdevState*>(surface->dhpdev) : nullptr;
+    if (!pdev_IsValid(pdev))
+        return true;
+    // A document that cannot go on draws nothing more.
+    return (pdev->ddiFlags & kDdiError) == 0 && pdev_BeginDrawing(pdev) == 0;
+}
+
+BOOL drawn(intptr_t answer, SURFOBJ* surface)
+{
+    return answer != FALSE && beginDrawing(surface) ? static_cast<BOOL>(answer) : FALSE;
+}
+
+BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, const BRUSHOBJ* brush)
+{
+    auto* pdev = target != nullptr ? static_cast<PdevState*>(target->dhpdev) : nullptr;
+    if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr || brush->iSolidColor == 0xFFFFFFFFu)
+        return TRUE;
+    const ULONG c = brush->iSolidColor;
+    const ULONG luminance = ((c & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + ((c >> 16) & 0xFF) * 11) / 100;
+    const BYTE ink = static_cast<BYTE>(255 - luminance); // an amount of black
+    GraphicsStateFilter* filter = pdev->drawing.filter;
+    return gsf_SetDrawMode(filter, 2) == 0 && gsf_SetSolidColor(filter, 2, 3, &ink) == 0 &&
+                   gsf_DrawRectangle(filter, rect) == 0
+               ? TRUE
+               : FALSE;
+}
+
+}
+
 BOOL xlt_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                   POINTL* sourcePoint)
 {
-    return static_cast<BOOL>(record("xlt_CopyBits", target, source, clip, xlate, targetRect, sourcePoint));
+    return drawn(record("xlt_CopyBits", target, source, clip, xlate, targetRect, sourcePoint), target);
 }
 
 BOOL xlt_StretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                     COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
                     POINTL* maskPoint, ULONG mode)
 {
-    return static_cast<BOOL>(record("xlt_StretchBlt", target, source, mask, clip, xlate, adjustment, halftoneOrigin,
-                                    targetRect, sourceRect, maskPoint, mode));
+    return drawn(record("xlt_StretchBlt", target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect,
+                        sourceRect, maskPoint, mode),
+                 target);
 }
 
 BOOL xlt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                 POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4)
 {
-    return static_cast<BOOL>(record("xlt_BitBlt", target, source, mask, clip, xlate, targetRect, sourcePoint,
-                                    maskPoint, brush, brushOrigin, rop4));
+    const BOOL answer = drawn(record("xlt_BitBlt", target, source, mask, clip, xlate, targetRect, sourcePoint,
+                                     maskPoint, brush, brushOrigin, rop4),
+                              target);
+    if (answer == FALSE || rop4 != kPatCopy)
+        return answer;
+    return fillRectangle(target, targetRect, brush);
 }
 
 BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
                     POINTL* brushOrigin, LINEATTRS* line, MIX mix)
 {
-    return static_cast<BOOL>(record("xlt_StrokePath", surface, path, clip, xform, brush, brushOrigin, line, mix));
+    return drawn(record("xlt_StrokePath", surface, path, clip, xform, brush, brushOrigin, line, mix), surface);
 }
 
 BOOL xlt_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
                   FLONG options)
 {
-    return static_cast<BOOL>(record("xlt_FillPath", surface, path, clip, brush, brushOrigin, mix, options));
+    return drawn(record("xlt_FillPath", surface, path, clip, brush, brushOrigin, mix, options), surface);
 }
 
 BOOL xlt_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
                            LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG options)
 {
-    return static_cast<BOOL>(record("xlt_StrokeAndFillPath", surface, path, clip, xform, strokeBrush, line, fillBrush,
-                                    brushOrigin, mix, options));
+    return drawn(record("xlt_StrokeAndFillPath", surface, path, clip, xform, strokeBrush, line, fillBrush,
+                        brushOrigin, mix, options),
+                 surface);
 }
 
 BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                  COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
                  POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4)
 {
-    return static_cast<BOOL>(record("xlt_BltCore", target, source, mask, clip, xlate, adjustment, halftoneOrigin,
-                                    targetRect, sourceRect, maskPoint, mode, brush, rop4));
+    return drawn(record("xlt_BltCore", target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect,
+                        sourceRect, maskPoint, mode, brush, rop4),
+                 target);
 }
 
 // Image queue, clipping and brushes.
@@ -628,6 +824,8 @@ void ienc_FreeState(void* state)
 void ienc_FreeRotationBuffer(void* buffer)
 {
     record("ienc_FreeRotationBuffer", buffer);
+    if (buffer != nullptr)
+        GlobalFree(buffer);
 }
 
 int clr_Create(void** slot, const BYTE* settings, HMODULE resourceModule, DddFile* model)

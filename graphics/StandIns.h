@@ -23,6 +23,12 @@ void StandIns_SetAnswer(const std::string& operation, intptr_t answer);
 void StandIns_ResetAnswers();
 // The double's decomposer session (null before hbb_Start succeeds and after hbb_Stop).
 DecomposerSession* StandIns_Session();
+// The folder (a host path ending in a separator) the double takes libzephdec.so, libzspool.so and
+// libzres.so from; empty: the library's own folder. Without libzephdec.so there the double
+// records alone.
+void StandIns_SetDecomposerFolder(const std::string& hostFolder);
+// A decomposer started by hbb_Start and not yet stopped.
+bool StandIns_DecomposerRunning();
 // Blocks hbb_Alloc handed out and the double has not freed.
 long StandIns_LiveAllocBlocks();
 
@@ -32,4 +38,7 @@ struct PdevState;
 int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more);
 int pdev_BookletSheetCount(PdevState* pdev, DWORD pages);
 int pdev_CountManualDuplexSheets(PdevState* pdev);
+// -1 at the start of page data for the jobs the direct road does not print yet (several pages per
+// sheet, colour mode 0, host replay, booklet, poster, form file, fax devices); the job aborts.
+int pdev_RefuseIndirectJob(PdevState* pdev);
 

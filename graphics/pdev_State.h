@@ -166,6 +166,28 @@ static_assert(offsetof(JobSettings, documentName) == 312 && offsetof(JobSettings
 static_assert(sizeof(JobSettings) == 1368);
 #endif
 
+// The job engine's counters, cleared when page data starts.
+struct EngineCounters {
+    WORD sheetNumber;      // sheets completed before the current one
+    WORD sidesEnded;       // also the page number the next stored side takes
+    WORD logicalPages;
+    WORD slot;             // logical pages placed on the current side
+    WORD sideOfSheet;      // 0 front, 1 back; 2 just before a new sheet
+    WORD pageSetBase;
+    WORD pagesInSet;
+    WORD escapePageNumber;
+    DWORD countSuppression;
+    WORD firstPassSheets;
+    WORD currentSource;    // paper source of the current side
+    DWORD sideColourState; // 0 unknown, 1 black, 2 colour, 3 told by an escape
+    DWORD colourParameterKind;
+    WORD documentSource;   // the source the first side took
+    WORD firstSideDone;
+    PaperHead firstPaper;  // compared under manual two-sided printing
+    PaperHead lastPaper;   // the previous side's paper
+};
+static_assert(sizeof(EngineCounters) == 100);
+
 // The job engine's state; the job flags come first.
 struct JobState {
     DWORD jobFlags;
@@ -177,7 +199,9 @@ struct JobState {
     DWORD escapeMode;
     DWORD escapeSecond;
     DWORD noCountWord;
-    BYTE engine[164];
+    EngineCounters counters;
+    BYTE jobStartByte; // what the job start hands the decomposer: a job-state byte, 0
+    BYTE spare[63];
 };
 static_assert(sizeof(JobState) == 200);
 

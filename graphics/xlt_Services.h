@@ -4,6 +4,7 @@
 // doubles (StandIns.cpp).
 #pragma once
 #include "DdiTypes.h"
+#include "HB_Blocks.h"
 
 struct PdevState;
 struct OutputChannel;
@@ -18,23 +19,12 @@ struct JobTextBlock {
 };
 constexpr DWORD kJobTextHeadSize = 8;
 
-// The blocks the core fills before every page start and HB_StartPage receives.
-struct HbPageParameter {
-    DWORD size; // 48
-    BYTE body[44];
-};
-struct HbPageDescriptor {
-    DWORD size; // 20
-    BYTE body[16];
-};
-static_assert(sizeof(HbPageParameter) == 48 && sizeof(HbPageDescriptor) == 20);
-
 // What the core reads and fills of a document's decomposer session.
 struct DecomposerSession {
     JobTextBlock* jobHeader;
     JobTextBlock* jobTrailer;
-    HbPageParameter pageParameter;
-    HbPageDescriptor pageDescriptor;
+    HB_PageParameter pageParameter;   // first word 48
+    HB_PageDescriptor pageDescriptor; // first word 20
     LONG formatCode;  // 7 selects the stream header line
     LONG colourMode;  // 4 when a page is started black
     LONG resolutionX; // of the init block

@@ -45,7 +45,12 @@ struct SURFOBJ {
 
 struct CLIPOBJ;
 struct XLATEOBJ;
-struct BRUSHOBJ;
+// A brush as the engine hands it: a solid colour, or 0xFFFFFFFF and the driver's realisation.
+struct BRUSHOBJ {
+    ULONG iSolidColor;
+    void* pvRbrush;
+    FLONG flColorType;
+};
 struct STROBJ;
 struct FONTOBJ;
 struct PATHOBJ;

@@ -41,6 +41,8 @@ inline bool pdevModels()
         defaults.capabilityWords[1] = 0x8; // bit 67
         PdevModelOptions nameless;
         nameless.namelessFont = true;
+        PdevModelOptions covers;
+        covers.capabilityWords[0] = 1u << 6; // bit 38: covers, back covers and inserted sheets
         PdevModelOptions fax;
         fax.deviceClassField = 1;
         std::string message;
@@ -48,7 +50,8 @@ inline bool pdevModels()
                               DddModels::get().compile(pdevModelText("pdevalign", align), &message) &&
                               DddModels::get().compile(pdevModelText("pdevdefault", defaults), &message) &&
                               DddModels::get().compile(pdevModelText("pdevnoname", nameless), &message) &&
-                              DddModels::get().compile(pdevModelText("pdevfax", fax), &message);
+                              DddModels::get().compile(pdevModelText("pdevfax", fax), &message) &&
+                              DddModels::get().compile(pdevModelText("pdevcover", covers), &message);
         if (!compiled)
             ADD_FAILURE() << message;
         return compiled && acc_Load(util_GetModuleHandle()) == 1;

@@ -343,10 +343,10 @@ TEST_F(PdevTest, TheSurfaceIsThePrintableAreaInDotsWithTheDriversHooks)
     DDI_FailService(DdiService::AssociateSurface, false);
     EXPECT_EQ(e.pdev->surface, nullptr);
     EXPECT_EQ(DDI_LiveSurfaces(), before.surfaces);
-    bool finished = false;
-    for (const StandInCall& call : StandIns_Calls())
-        finished = finished || call.operation == "pdev_FinishDoc";
-    EXPECT_TRUE(finished);
+    // Disabling the surface ends the document state: a channel left from a job goes.
+    ASSERT_EQ(pdev_CreateChannel(e.pdev), 0);
+    pdev_DisableSurface(e.pdev);
+    EXPECT_EQ(e.pdev->channel, nullptr);
     pdev_DisablePdev(e.pdev);
     EXPECT_EQ(DDI_StrayDeletes(), 0);
 }

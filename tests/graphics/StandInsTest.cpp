@@ -81,8 +81,8 @@ TEST_F(StandInsTest, TheSessionHoldsThePageBlocksAndTheJobTextsItsAllocationsCou
     ASSERT_EQ(hbb_Start(somePdev()), 0);
     DecomposerSession* session = StandIns_Session();
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->pageParameter.size, 48u);
-    EXPECT_EQ(session->pageDescriptor.size, 20u);
+    EXPECT_EQ(session->pageParameter.size, 48);
+    EXPECT_EQ(session->pageDescriptor.imagerValue, 20);
     EXPECT_EQ(session->resolutionX, 600);
     EXPECT_EQ(session->resolutionY, 600);
     LONG counter = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DdiHarness.h"
+#include "DdiJob.h"
 #include "Path.h"
 #include "support/ScratchDir.h"
 
@@ -57,3 +58,9 @@ public:
     DdiDriver driver{};
     bool ok = false;
 };
+
+// The libraries as this build made them, for a driver folder of the DDI host's kind.
+inline DjLibraries builtLibraries()
+{
+    return {ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH};
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DdiJob.h"
 #include "PaperModel.h"
 #include "Spooler.h"
 
@@ -23,35 +24,25 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
 {
     std::string text = "file \"" + name + ".ddd\" {\n identifier \"pdev\" version \"V:1.0.0\" format 5632\n"
                        " model \"Pdev Printer 1\" chain \"" + name + "2.ddd\"\n";
+    text += " field 2 700\n field 6 1\n";
     text += " field 10 " + std::to_string(o.alignment) + "\n";
     text += " field 23 " + std::to_string(o.deviceClassField) + "\n";
     text += " field 26 0\n";
     text += " field 30 \"" + std::string(o.registryBase) + "\"\n";
     text += " field 39 [" + std::to_string(o.capabilityWords[0]) + " " + std::to_string(o.capabilityWords[1]) + "]\n";
     text += R"ddt(
-  record 4 7 { name "Orientation" control 2 default 1 options [811 812] }
-  record 14 811 { name "Portrait" value value 2 1 }
-  record 14 812 { name "Landscape" value value 2 2 }
   record 4 8 { name "Paper size" control 1 default 1 options [801 802 803 804] }
   record 14 801 { name "A4" refkind 10 refid 9 value value 2 9 }
   record 14 802 { name "Letter" refkind 10 refid 1 value value 2 1 }
   record 14 803 { name "B5 (JIS)" refkind 10 refid 13 value value 2 13 }
   record 14 804 { name "User size" refkind 10 refid 262 value value 2 262 }
-  record 4 11 { name "Scale" control 2 default 1 options [813] }
-  record 14 813 { name "100" value value 2 100 }
-  record 4 12 { name "Copies" control 2 default 1 options [814] }
-  record 14 814 { name "1" value value 2 1 }
-  record 4 15 { name "Color" control 2 default 1 options [815] }
-  record 14 815 { name "Mono" value value 2 1 }
-  record 4 14 { name "Resolution" control 2 default 1 options [816] }
-  record 14 816 { name "600" value value 5 0x02580258 }
-  record 4 262 { name "Output paper" control 2 default 1 options [817] }
-  record 14 817 { name "As document" value value 3 267 }
-  record 10 9 { name "A4" a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
+)ddt";
+    text += DJ_SettingsRecords();
+    text += R"ddt(  record 10 9 { name "A4" byte 2 a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
   record 10 1 { name "Letter" a 1701 c 1711 b 1720 value1 0xFFFF d 0 }
   record 10 13 { name "B5 (JIS)" a 1702 c 1712 b 1720 value1 13 d 0 }
   record 10 500 { name "Odd Card" a 1703 c 1713 b 1720 value1 500 d 0 }
-  record 10 262 { name "User size" a 1704 c 1714 b 1721 value1 262 d 0 }
+  record 10 262 { name "User size" byte 255 a 1704 c 1714 b 1721 value1 262 d 0 }
   record 17 1700 { a (2100 2970) b (2100 2970) }
   record 17 1701 { a (2159 2794) b (2159 2794) }
   record 17 1702 { a (1820 2570) b (1820 2570) }
@@ -64,6 +55,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
   record 17 1714 { a (100 100) b (2800 4000) }
   record 17 1720 { a (40 50) b (60 70) }
   record 17 1721 { a (42 42) b (42 42) }
+  record 15 1 { command "@PJL JOB MODE=" second "PRINTER" }
 )ddt";
     text += o.namelessFont ? "  record 11 1100 { name \"\" list1 [\"Times\"] }\n"
                            : "  record 11 1100 { name \"Sub One\" list1 [\"Times\" \"Courier\"] }\n";

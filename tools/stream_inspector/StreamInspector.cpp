@@ -29,7 +29,8 @@ size_t frameLinesEnd(const uint8_t* bytes, size_t pos, size_t length, bool stopA
     for (;;) {
         if (startsWith(bytes + pos, length - pos, kUel, kUelLength)) {
             pos += kUelLength;
-        } else if (startsWith(bytes + pos, length - pos, "@PJL", 4)) {
+        } else if (startsWith(bytes + pos, length - pos, "@PJL", 4) || startsWith(bytes + pos, length - pos, "@EOJO\n", 6)) {
+            // @EOJO: the end-of-job line of the graphics library's own trailer.
             const bool enters = startsWith(bytes + pos, length - pos, "@PJL ENTER LANGUAGE", 19);
             const void* end = std::memchr(bytes + pos, '\n', length - pos);
             cut = end == nullptr;
@@ -85,7 +86,7 @@ std::string SI_CheckTrailer(const uint8_t* bytes, size_t from, size_t length)
     if (cut)
         return "the trailer is cut inside a @PJL line" + at(length);
     if (end != length)
-        return "expected only ESC %-12345X and @PJL lines in the trailer" + at(end);
+        return "expected only ESC %-12345X, @PJL and @EOJO lines in the trailer" + at(end);
     return "";
 }
 

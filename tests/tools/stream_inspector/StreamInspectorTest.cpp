@@ -308,7 +308,7 @@ TEST(StreamInspectorTest, TheToolFailsLoudlyOnWhatDoesNotRead)
         {"DUZI2 page cut inside its stream", header + duzi2Page.substr(0, 19), "duzi2", 1,
          "page 1: the stream does not parse"},
         {"OVRA2 job with bytes after its trailer", header + ovra2Page + trailer + "x", "ovra2", 1,
-         "expected only ESC %-12345X and @PJL lines in the trailer" + at +
+         "expected only ESC %-12345X, @PJL and @EOJO lines in the trailer" + at +
              std::to_string(header.size() + ovra2Page.size() + trailer.size())},
         {"KWM job without pages", header + trailer, "", 0, "stream: 0 bytes, 0 pages"},
         {"KWM job", header + kwmJob + trailer, "", 0, "stream: " + std::to_string(kwmJob.size()) + " bytes, 1 pages"},

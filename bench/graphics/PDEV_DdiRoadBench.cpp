@@ -1,0 +1,158 @@
+// A blank A4 600-dpi page through the DDI road (the engine harness, libzephren.so, the real
+// libzephdec.so) beside the same page sent straight through HB_* as the sample job sends it; and
+// the graphics library's own work per page (StartPage, a PATCOPY blit, SendPage) with the
+// drawing translation's recording double in place. Each on one core.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "../common/BenchAccessor.h"
+#include "DdiHarness.h"
+#include "DdiJob.h"
+#include "SampleJobLinked.h"
+#include "StandIns.h"
+#include "ddm_Context.h"
+#include "ddm_DcDevmode.h"
+#include "ddm_Value.h"
+#include "pdev_Entry.h"
+#include "pdev_Paper.h"
+#include "pdev_Pdev.h"
+#include "support/PdevModelText.h"
+
+namespace {
+
+constexpr ROP4 kPatCopy = 0xF0F0;
+
+// The DDI host's driver folder, made once.
+const std::string& ddiFolder()
+{
+    static ScratchDir dir;
+    static const std::string folder = [] {
+        benchDriverFolder(); // the process's own module and accessor come first
+        std::string log;
+        const std::string path = dir.path("driver") + "/";
+        return DJ_PrepareFolder(path, {ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH}, log)
+                   ? path
+                   : std::string();
+    }();
+    return folder;
+}
+
+void BM_BlankPageThroughDdi(benchmark::State& state)
+{
+    if (ddiFolder().empty()) {
+        state.SkipWithError("no driver folder");
+        return;
+    }
+    DjDocument d;
+    std::string log;
+    if (!DJ_OpenDocument(d, ddiFolder(), log)) {
+        DJ_CloseDocument(d, nullptr);
+        state.SkipWithError(log.c_str());
+        return;
+    }
+    for (auto _ : state)
+        if (!DJ_PrintPage(d, nullptr, log)) {
+            state.SkipWithError(log.c_str());
+            break;
+        }
+    DJ_CloseDocument(d, nullptr);
+}
+BENCHMARK(BM_BlankPageThroughDdi)->Unit(benchmark::kMillisecond);
+
+void BM_BlankPageThroughHb(benchmark::State& state)
+{
+    ScratchDir dir;
+    const SjEntries hb = SJ_LinkedEntries();
+    const SjPaths paths = SJ_LinkedPaths(dir.path(""));
+    SjJob job;
+    SjCalls calls;
+    std::string log;
+    HB_Handle h = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
+    if (h == nullptr) {
+        state.SkipWithError(log.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(job.settings, descriptor, parameter);
+        if (hb.StartPage(h, &descriptor, &job.spool, &parameter) != 0 ||
+            hb.SetColorParameter(h, &job.colour, nullptr, nullptr) != 0 || hb.ShowPage(h) != 0 ||
+            hb.EndPage(h, 0) != 0) {
+            state.SkipWithError("a page call failed");
+            break;
+        }
+    }
+    SJ_CloseJob(hb, h, calls);
+}
+BENCHMARK(BM_BlankPageThroughHb)->Unit(benchmark::kMillisecond);
+
+// A PDEV of the PDEV test model in-process, its document open with the double recording.
+void BM_ZephrenWorkPerPage(benchmark::State& state)
+{
+    ScratchDir& dir = benchDriverFolder();
+    static const bool model = benchWriteModel(dir, pdevModelText("benchroad"));
+    if (!model) {
+        state.SkipWithError("no model");
+        return;
+    }
+    PltPrinter p;
+    p.name = u"Road Bench";
+    p.dataFile = PLT_HostPathToWindows(dir.path("benchroad.ddd"));
+    p.forms = pdevForms();
+    PLT_AddPrinter(p);
+    HANDLE printer = nullptr;
+    OpenPrinterW(const_cast<LPWSTR>(u"Road Bench"), &printer, nullptr);
+    std::vector<BYTE> dc(kDdmDcDevmodeSize);
+    DdmContext* context = ddm_OpenContext(printer);
+    const bool built = context != nullptr && ddm_BuildDcDevmode(context, u"Road Bench", nullptr, dc.data()) == 1;
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    ddm_SetItemNumber(270, dc.data(), nullptr, 1);
+    ddm_SetItemNumber(295, dc.data(), nullptr, 1);
+    ddm_SetItemNumber(kIdDuplex, dc.data(), nullptr, 1);
+    static int device;
+    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
+    DEVINFO info{};
+    auto* pdev = built ? static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0,
+                                                                 nullptr, sizeof caps, caps, sizeof info, &info,
+                                                                 &device, nullptr, printer))
+                       : nullptr;
+    if (pdev == nullptr || pdev_EnableSurface(pdev) == nullptr) {
+        state.SkipWithError("no PDEV");
+        ClosePrinter(printer);
+        return;
+    }
+    SURFOBJ surface = DDI_MakeSurface(pdev, 4000, 6000);
+    std::u16string name = u"Bench";
+    StandIns_SetDecomposerFolder("");
+    StandIns_ClearCalls();
+    pdev_StartDoc(&surface, name.data(), 0);
+    RECTL rect = {100, 200, 300, 400};
+    BRUSHOBJ brush{0, nullptr, 0};
+    POINTL origin{0, 0};
+    for (auto _ : state) {
+        const bool ok = pdev_StartPage(&surface) &&
+                        xlt_BitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, &brush,
+                                   &origin, kPatCopy) &&
+                        pdev_SendPage(&surface);
+        if (!ok) {
+            state.SkipWithError("a page failed");
+            break;
+        }
+        // The double's record of the calls is not the library's work.
+        state.PauseTiming();
+        StandIns_ClearCalls();
+        state.ResumeTiming();
+    }
+    pdev_EndDoc(&surface, 0);
+    pdev_DisableSurface(pdev);
+    pdev_DisablePdev(pdev);
+    ClosePrinter(printer);
+    StandIns_ClearCalls();
+}
+BENCHMARK(BM_ZephrenWorkPerPage)->Unit(benchmark::kMicrosecond);
+
+}

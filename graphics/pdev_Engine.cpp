@@ -1,0 +1,475 @@
+// The job engine's direct road: sheet sides, logical pages and blank sides go to the decomposer
+// as they come, through the graphics-state filter; the job's output start and end; page starts
+// (or their markers while a page is stored) and the page events.
+#include <cstring>
+
+#include "Memory.h"
+#include "chn_Channel.h"
+#include "ddm_Value.h"
+#include "jmon_Record.h"
+#include "pdev_Job.h"
+#include "pdev_JobSettings.h"
+#include "pdev_JobText.h"
+#include "pdev_Pdev.h"
+#include "util_Module.h"
+#include "xlt_Services.h"
+
+namespace {
+
+constexpr DWORD kStoringStart = kStoreOpen | kStorePageOpen | kStorePageStartChunks;
+constexpr DWORD kStoringShow = kStoreOpen | kStorePageOpen | kStoreShowPageChunks;
+constexpr DWORD kStoringEnd = kStoreOpen | kStorePageOpen | kStoreEndPageChunks;
+constexpr DWORD kStoringAxis = kStoreOpen | kStorePageOpen | kStoreAxisChunks;
+constexpr DWORD kJobRunning = kJobStarted | kJobDataStarted;
+constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
+constexpr WORD kSourceAuto = 7;
+constexpr WORD kSourceManual = 4;
+constexpr WORD kSourceFromSettings = 15;
+constexpr WORD kSourceFromDevmode = 258;
+constexpr BYTE kPaperCodeCustom = 255;
+
+// The type-0 marker of a stored page start.
+#pragma pack(push, 1)
+struct StartMarker {
+    BYTE colourKind;
+    BYTE mediaCode;
+    BYTE paperCode;
+    BYTE reserved0;
+    float customWidth; // millimetres
+    float customHeight;
+    PaperHead logical;
+    WORD source;
+    WORD reserved1;
+    DWORD colourParameterKind;
+    WORD sideOfSheet;
+    WORD reserved2;
+};
+#pragma pack(pop)
+static_assert(sizeof(StartMarker) == kChunkPageStartLength && offsetof(StartMarker, logical) == 12 &&
+              offsetof(StartMarker, source) == 44 && offsetof(StartMarker, colourParameterKind) == 48);
+
+LONG effective(PdevState* pdev, WORD id)
+{
+    return static_cast<LONG>(ddm_GetEffectiveValue(pdev->devmode, pdev->printerData, id));
+}
+
+bool storing(const PdevState* pdev, DWORD bits)
+{
+    return (pdev->jobState.pageStoreFlags & bits) == bits;
+}
+
+GraphicsStateFilter* filterOf(PdevState* pdev)
+{
+    return pdev->drawing.filter;
+}
+
+// The source of the settings before covers and layouts choose: dmDefaultSource or DDM 265.
+WORD settingsSource(PdevState* pdev, const ModelBits& bits, bool* fromDevmode)
+{
+    if (pdev_ModelBit(bits, 4) && effective(pdev, 457) != 2) {
+        const WORD source = pdev_GetDdmShort(pdev, kIdDefaultSource);
+        *fromDevmode = source != kSourceFromSettings;
+        return source == kSourceFromSettings ? static_cast<WORD>(effective(pdev, 265)) : source;
+    }
+    const WORD source = static_cast<WORD>(effective(pdev, 265));
+    *fromDevmode = source == kSourceFromDevmode;
+    return source == kSourceFromDevmode ? pdev_GetDdmShort(pdev, kIdDefaultSource) : source;
+}
+
+bool canPrintTwoSided(const PaperHead& head, WORD source)
+{
+    return !((source == kSourceAuto || source == kSourceManual) && head.twoSidedAllowed == 0);
+}
+
+WORD choosePaperSource(PdevState* pdev)
+{
+    ModelBits bits;
+    pdev_ReadModelBits(pdev, &bits);
+    JobSettings& job = pdev->job;
+    EngineCounters& c = pdev->jobState.counters;
+    bool fromDevmode = false;
+    WORD source = settingsSource(pdev, bits, &fromDevmode);
+    if (fromDevmode && job.coverMode == 1)
+        job.coverMode = 0;
+    const bool first = c.sidesEnded == 0;
+    if (first) {
+        c.documentSource = source;
+        if (job.coverMode == 1)
+            job.singleSidedCover = canPrintTwoSided(pdev->layout.logical, job.coverSource) ? 0 : 1;
+    }
+    if (job.booklet || pdev->layout.pagesPerSheet > 1)
+        source = c.documentSource;
+    if (job.coverMode == 1) {
+        const bool coverSide = first || (job.twoSided == 2 && c.sidesEnded == 1 && !job.singleSidedCover);
+        if (coverSide)
+            source = job.coverSource;
+        else
+            job.coverMode = 0;
+    }
+    return source;
+}
+
+// A change of source or of the application's paper since the last side.
+bool detectSideChanges(PdevState* pdev)
+{
+    JobSettings& job = pdev->job;
+    EngineCounters& c = pdev->jobState.counters;
+    LayoutRecord& layout = pdev->layout;
+    bool changed = false;
+    const bool first = c.sidesEnded == 0;
+    if ((layout.pagesPerSheet == 1 && !job.booklet) || job.coverMode == 1) {
+        const WORD source = choosePaperSource(pdev);
+        changed = !first && source != c.currentSource;
+        c.currentSource = source;
+    }
+    if (job.paperFollowsApplication) {
+        const PaperHead& now = layout.physical;
+        PaperHead& last = layout.logical;
+        if (now.paperId != last.paperId || now.width != last.width || now.height != last.height) {
+            changed = true;
+            if (!pdev->requested.rotated)
+                last = now;
+        }
+    }
+    return changed;
+}
+
+void countSheetSide(PdevState* pdev, bool carriesPage)
+{
+    EngineCounters& c = pdev->jobState.counters;
+    c.slot = 0;
+    ++c.sidesEnded;
+    ++c.sideOfSheet;
+    if (carriesPage)
+        ++c.escapePageNumber;
+    pdev->jobState.jobFlags &= ~(kJobSideOpen | kJobDrawn);
+}
+
+void advanceSheet(PdevState* pdev, bool changed)
+{
+    EngineCounters& c = pdev->jobState.counters;
+    const WORD sides = pdev->job.twoSided == 2 ? 2 : 1;
+    const bool full = c.sideOfSheet >= sides;
+    if (changed || full)
+        ++c.sheetNumber;
+    if (full)
+        c.sideOfSheet = 0;
+}
+
+LONG sideColourKind(PdevState* pdev)
+{
+    EngineCounters& c = pdev->jobState.counters;
+    c.colourParameterKind = 2;
+    switch (pdev->job.colourMode) {
+    case 1: return 1;
+    case 2: return 2;
+    default: return c.sideColourState <= 1 ? 1 : c.sideColourState == 2 ? 2 : -1;
+    }
+}
+
+int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
+{
+    if ((pdev->jobState.jobFlags & kJobDataStarted) == 0 || colourKind < 0)
+        return -1;
+    const BYTE media = pdev_TrayMediaCode(pdev, source);
+    BYTE code = 0;
+    LONG width = 0, height = 0;
+    if (pdev_PaperCode(pdev, &code, &width, &height) != 0)
+        return -1;
+    const float millimetresW = static_cast<float>(width) / 10.0f, millimetresH = static_cast<float>(height) / 10.0f;
+    const LONG custom[2] = {static_cast<LONG>(millimetresW * 10.0f + 0.5f), static_cast<LONG>(millimetresH * 10.0f + 0.5f)};
+    if (pdev_FillPageDescriptor(pdev, colourKind, media, code, custom[0], custom[1]) != 0)
+        return -1;
+    const EngineCounters& c = pdev->jobState.counters;
+    if (storing(pdev, kStoringStart)) {
+        StartMarker marker{};
+        marker.colourKind = static_cast<BYTE>(colourKind);
+        marker.mediaCode = media;
+        marker.paperCode = code;
+        if (code == kPaperCodeCustom) {
+            marker.customWidth = millimetresW;
+            marker.customHeight = millimetresH;
+        }
+        marker.logical = pdev->layout.logical;
+        marker.source = source;
+        marker.colourParameterKind = c.colourParameterKind;
+        marker.sideOfSheet = c.sideOfSheet;
+        return chn_WriteChunk(pdev->channel, kChunkPageStart, sizeof marker, &marker) == 0 ? 0 : -1;
+    }
+    return gsf_StartPage(filterOf(pdev), custom);
+}
+
+}
+
+int pdev_IsSideTurned(PdevState* pdev)
+{
+    // Without the source's feed record (bytes 0 and 3 and no entry read alike) the model bit
+    // and the setting decide.
+    ModelBits bits;
+    pdev_ReadModelBits(pdev, &bits);
+    const bool bit31 = pdev_ModelBit(bits, 31);
+    if (pdev->jobState.counters.currentSource == kSourceManual)
+        return bit31 == (effective(pdev, 438) == 1) ? 1 : 0;
+    LONG item1352 = 0;
+    ddm_ReadItemNumber(1352, pdev->devmode, pdev->printerData, &item1352);
+    return bit31 != (item1352 != 0) ? 1 : 0;
+}
+
+int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out)
+{
+    const EngineCounters& c = pdev->jobState.counters;
+    return imp_SlotDeviceMatrix(&pdev->layout, c.slot, c.sideOfSheet & 1, pdev_IsSideTurned(pdev) != 0, out);
+}
+
+int pdev_ReadJobStartSettings(PdevState* pdev)
+{
+    ModelBits bits;
+    pdev_ReadModelBits(pdev, &bits);
+    int result = pdev_ReadJobSettings(&pdev->job, pdev_DecomposerVersion(pdev), pdev->devmode, pdev->printerData, bits);
+    LONG dpi = static_cast<SHORT>(pdev_GetDdmShort(pdev, kIdPrintQuality));
+    if (dpi < 1)
+        dpi = 600;
+    pdev->layout.resolutionX = pdev->layout.resolutionY = static_cast<DWORD>(dpi);
+    result |= pdev_ReadPhysicalPaper(pdev);
+    result |= pdev_ReadLogicalPaper(pdev);
+    bool fromDevmode = false;
+    pdev->layout.paperSource = settingsSource(pdev, bits, &fromDevmode);
+    result |= pdev_ReadLayoutSettings(&pdev->layout, &pdev->job, pdev->devmode, pdev->printerData, bits);
+    JobState& state = pdev->jobState;
+    state.counters = EngineCounters{};
+    state.counters.escapePageNumber = 1;
+    state.escapeMode = state.escapeSecond = 0;
+    if (clr_Create(&pdev->drawing.colourRecord, pdev->devmode, util_GetResourceModule(), pdev->model) != 0)
+        result = -1;
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_RefreshPaper(PdevState* pdev)
+{
+    if ((pdev->jobState.jobFlags & kJobRelayout) == 0)
+        return 0;
+    ModelBits bits;
+    pdev_ReadModelBits(pdev, &bits);
+    int result = pdev_ReadPhysicalPaper(pdev);
+    result |= pdev_ReadLogicalPaper(pdev);
+    result |= pdev_ReadLayoutSettings(&pdev->layout, &pdev->job, pdev->devmode, pdev->printerData, bits);
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_BeginSheetSide(PdevState* pdev)
+{
+    JobState& state = pdev->jobState;
+    EngineCounters& c = state.counters;
+    JobSettings& job = pdev->job;
+    if ((state.jobFlags & (kJobSideOpen | kJobPageOpen)) != 0)
+        return -1;
+    state.jobFlags |= kJobSideOpen;
+    c.sideColourState = static_cast<DWORD>(job.colourMode);
+    int result = 0;
+    if (job.stateReset)
+        result |= pdev_ResetGraphicsState(pdev, 0);
+    const bool first = c.sidesEnded == 0;
+    const bool changed = detectSideChanges(pdev);
+    if (changed && job.twoSided == 2)
+        result |= pdev_CloseSheet(pdev, pdev_NeedBlankBack(pdev, 0));
+    if (!first)
+        advanceSheet(pdev, changed);
+    if (job.insertedSheets) {
+        const WORD due = static_cast<WORD>(c.sheetNumber + 1);
+        for (WORD& number : job.sheetNumbers) {
+            if (number != due)
+                continue;
+            result |= pdev_ResetGraphicsState(pdev, 0);
+            result |= pdev_PrintBlankSide(pdev, job.insertSource);
+            if (pdev_NeedBlankBack(pdev, 2))
+                result |= pdev_PrintBlankSide(pdev, job.insertSource);
+            advanceSheet(pdev, true);
+            number = 0;
+        }
+        state.jobFlags |= kJobSideOpen;
+    }
+    result |= startPhysicalPage(pdev, sideColourKind(pdev), c.currentSource);
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_BeginPageDrawing(PdevState* pdev)
+{
+    pdev->jobState.jobFlags |= kJobPageOpen;
+    ImpMatrix m = imp_Identity();
+    int result = 0;
+    if (!storing(pdev, kStoringAxis))
+        result = pdev_SlotMatrixForPage(pdev, &m);
+    result |= pdev_SetAxis(pdev, m);
+    const JobSettings& job = pdev->job;
+    if (job.graphicsModeValues[0] != 0xFFFFFFFFu) {
+        result |= gsf_SetGraphicsMode(filterOf(pdev), job.graphicsModeValues[0] == 1 ? 1 : 0,
+                                      job.graphicsModeValues[1] == 1 ? 1 : 0);
+        result |= gsf_AdjustStroke(filterOf(pdev), 0);
+    }
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_FlushHeldPageEarly(PdevState*)
+{
+    return 0; // only held sides are sent early
+}
+
+int pdev_EndLogicalPage(PdevState* pdev)
+{
+    JobState& state = pdev->jobState;
+    EngineCounters& c = state.counters;
+    const bool drawn = (state.jobFlags & kJobDrawn) != 0;
+    if ((state.jobFlags & kJobPageOpen) == 0) {
+        if (!drawn && pdev->job.skipBlankPages)
+            return 0;
+        // A page nothing was drawn on still prints, blank.
+        if (pdev_BeginPage(pdev) != 0)
+            return -1;
+    }
+    state.jobFlags &= ~(kJobPageOpen | kJobDrawn | kJobRelayout);
+    if (c.countSuppression == 0) {
+        ++c.logicalPages;
+        ++c.slot;
+    }
+    const WORD perSheet = pdev->layout.pagesPerSheet != 0 ? pdev->layout.pagesPerSheet : 1;
+    return c.slot >= perSheet ? pdev_EndSheetSide(pdev) : 0;
+}
+
+int pdev_EndSheetSide(PdevState* pdev)
+{
+    if ((pdev->jobState.jobFlags & kJobPageOpen) != 0)
+        return -1;
+    int result = 0;
+    if (!pdev->job.formFileMode)
+        result |= pdev_ShowPage(pdev);
+    result |= pdev_EmitEndPage(pdev);
+    countSheetSide(pdev, true);
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_NeedBlankBack(PdevState* pdev, int type)
+{
+    const JobSettings& job = pdev->job;
+    if (job.twoSided != 2)
+        return 0;
+    if (type == 2)
+        return canPrintTwoSided(pdev->layout.logical, job.coverSource) ? 1 : 0;
+    const EngineCounters& c = pdev->jobState.counters;
+    return c.sideOfSheet == 1 && canPrintTwoSided(pdev->layout.logical, c.currentSource) && !job.booklet &&
+                   (job.reverseOrder || job.manualTwoSided)
+               ? 1
+               : 0;
+}
+
+int pdev_CloseSheet(PdevState* pdev, int print)
+{
+    if (pdev->jobState.counters.sideOfSheet != 1)
+        return 0;
+    if (print || pdev->job.reverseOrder || pdev->job.manualTwoSided)
+        return pdev_PrintBlankSide(pdev, pdev->jobState.counters.currentSource);
+    countSheetSide(pdev, false);
+    return 0;
+}
+
+int pdev_PrintBlankSide(PdevState* pdev, WORD source)
+{
+    JobState& state = pdev->jobState;
+    const DWORD sideOpen = state.jobFlags & kJobSideOpen;
+    state.jobFlags |= kJobSideOpen;
+    state.counters.colourParameterKind = 0;
+    const LONG kind = pdev->job.colourMode == 2 ? 3 : 1;
+    int result = startPhysicalPage(pdev, kind, source);
+    result |= pdev_SetAxis(pdev, imp_Identity());
+    if (pdev->job.manualTwoSided)
+        result |= pdev_ShowPage(pdev);
+    result |= pdev_EmitEndPage(pdev);
+    countSheetSide(pdev, false);
+    state.jobFlags |= sideOpen;
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_FinishJobOutput(PdevState* pdev)
+{
+    int result = 0;
+    if (pdev->job.backCover) {
+        result |= pdev_ResetGraphicsState(pdev, 0);
+        result |= pdev_PrintBlankSide(pdev, pdev->job.backCoverSource);
+    }
+    result |= pdev_EndJobOutput(pdev);
+    pdev_CloseChannel(pdev, result == 0 ? 1 : 0);
+    // Running the monitor lets its client go.
+    if (result == 0 && pdev->monitor.client != nullptr) {
+        jmon_ExecMonitor(pdev->monitor.client);
+        pdev->monitor.client = nullptr;
+    }
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_StartJobOutput(PdevState* pdev, DWORD destination)
+{
+    GraphicsStateFilter* filter = filterOf(pdev);
+    const LONG smoothing = effective(pdev, 1316) != 0 ? 2 : 0;
+    if (gsf_StartJob(filter, 2, 1, pdev->jobState.jobStartByte, smoothing, 0) != 0)
+        return -1;
+    if (pdev_BuildJobText(pdev, kJobTextHeader, destination) != 0)
+        return -1;
+    if (!pdev->job.formFileMode) {
+        const WORD id = effective(pdev, 386) == 1 ? 14 : 348;
+        LONG resolution = effective(pdev, id) & 0xFFFF;
+        if (resolution == 0)
+            resolution = 200;
+        if (gsf_SetPatternResolution(filter, 0, resolution) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+int pdev_EndJobOutput(PdevState* pdev)
+{
+    int result = pdev_BuildJobText(pdev, kJobTextTrailer, 0);
+    result |= gsf_EndJob(filterOf(pdev));
+    return result != 0 ? -1 : 0;
+}
+
+int pdev_ResetGraphicsState(PdevState* pdev, int force)
+{
+    GraphicsStateFilter* filter = filterOf(pdev);
+    const JobSettings& job = pdev->job;
+    if (force || job.stateReset) {
+        gsf_ClearState(filter);
+        const LONG storingModes = job.poster || job.booklet || job.reverseOrder || job.manualTwoSided ? 1 : 0;
+        gsf_SetModes(filter, 1, storingModes);
+    }
+    return gsf_Reset(filter) != 0 ? -1 : 0;
+}
+
+int pdev_SetAxis(PdevState* pdev, const ImpMatrix& m)
+{
+    if ((pdev->jobState.jobFlags & kJobSidePage) != kJobSidePage)
+        return 0;
+    const float matrix[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    if (storing(pdev, kStoringAxis)) {
+        if (chn_WriteChunk(pdev->channel, kChunkAxis, kChunkAxisLength, matrix) != 0)
+            return -1;
+        return gsf_StoreAxis(filterOf(pdev), matrix);
+    }
+    return gsf_SetAxis(filterOf(pdev), matrix);
+}
+
+int pdev_ShowPage(PdevState* pdev)
+{
+    if ((pdev->jobState.jobFlags & kJobDataStarted) == 0)
+        return -1;
+    if (storing(pdev, kStoringShow))
+        return chn_WriteChunk(pdev->channel, kChunkShowPage, 0, nullptr) == 0 ? 0 : -1;
+    return gsf_ShowPage(filterOf(pdev));
+}
+
+int pdev_EmitEndPage(PdevState* pdev)
+{
+    if ((pdev->jobState.jobFlags & kJobDataStarted) == 0)
+        return -1;
+    if (storing(pdev, kStoringEnd))
+        return chn_WriteChunk(pdev->channel, kChunkEndPage, 0, nullptr) == 0 ? 0 : -1;
+    return gsf_EndPage(filterOf(pdev));
+}

@@ -1,0 +1,58 @@
+// The job of a document: its state machine (document, page, drawing, end and abort), the state
+// tests the drawing translation and the escapes ask, and the job engine's direct road, where
+// every sheet side goes to the decomposer as it is drawn. Job operations answer 0 or -1.
+#pragma once
+#include "imp_Geometry.h"
+#include "pdev_State.h"
+
+constexpr FLONG kEndDocAbort = 1; // ED_ABORTDOC
+
+// Job operations of the state machine.
+int pdev_ResetDoc(PdevState* pdev, HANDLE printer);
+int pdev_StartJob(PdevState* pdev, LPCWSTR documentName, LPCWSTR outputName);
+int pdev_BeginJobData(PdevState* pdev);
+int pdev_BeginPage(PdevState* pdev);
+int pdev_EndPage(PdevState* pdev);
+int pdev_BeginDrawing(PdevState* pdev);
+int pdev_EndJob(PdevState* pdev);
+int pdev_AbortJob(PdevState* pdev);
+
+// State tests and setters.
+[[nodiscard]] int pdev_JobDataStarted(const PdevState* pdev);
+[[nodiscard]] int pdev_InEscapeMode(const PdevState* pdev);
+[[nodiscard]] int pdev_EscapeModeDraws(const PdevState* pdev);
+[[nodiscard]] LONG pdev_EscapeModeValue(const PdevState* pdev);
+int pdev_SetEscapeMode(PdevState* pdev, DWORD on, DWORD second);
+void pdev_SetNoCountWord(PdevState* pdev, DWORD value);
+int pdev_ResetDrawingState(PdevState* pdev, LONG storing);
+int pdev_SetPageColourState(PdevState* pdev, DWORD state);
+[[nodiscard]] int pdev_PageColourSettled(const PdevState* pdev);
+[[nodiscard]] int pdev_PageColourWanted(const PdevState* pdev);
+int pdev_MarkPageColour(PdevState* pdev);
+void pdev_InitJobMonitor(JobMonitorRecord* record, HANDLE printer, DWORD jobId);
+
+// The job engine: reading page data's settings, sheet sides and logical pages, blank sides.
+int pdev_ReadJobStartSettings(PdevState* pdev);
+int pdev_RefreshPaper(PdevState* pdev);
+int pdev_BeginSheetSide(PdevState* pdev);
+int pdev_BeginPageDrawing(PdevState* pdev);
+int pdev_EndLogicalPage(PdevState* pdev);
+int pdev_EndSheetSide(PdevState* pdev);
+int pdev_FlushHeldPageEarly(PdevState* pdev);
+[[nodiscard]] int pdev_NeedBlankBack(PdevState* pdev, int type);
+int pdev_CloseSheet(PdevState* pdev, int print);
+int pdev_PrintBlankSide(PdevState* pdev, WORD source);
+// The job's end on the direct road: back cover, job output end, channel closed, monitor.
+int pdev_FinishJobOutput(PdevState* pdev);
+void pdev_FreeJobObjects(PdevState* pdev);
+
+// Output of the job and its pages.
+int pdev_StartJobOutput(PdevState* pdev, DWORD destination);
+int pdev_EndJobOutput(PdevState* pdev);
+int pdev_ResetGraphicsState(PdevState* pdev, int force);
+int pdev_SetAxis(PdevState* pdev, const ImpMatrix& matrix);
+int pdev_ShowPage(PdevState* pdev);
+int pdev_EmitEndPage(PdevState* pdev);
+// The slot transform of the current logical page (Imposition).
+[[nodiscard]] int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out);
+[[nodiscard]] int pdev_IsSideTurned(PdevState* pdev);

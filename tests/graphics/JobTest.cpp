@@ -1,0 +1,641 @@
+// The document and page state machine as the engine drives it (DDI sequences on a PDEV of the
+// test model, the drawing translation's recording double in place), the job settings and layout
+// readers, the page blocks of a page start and the slot placement worked by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DdiEngine.h"
+#include "DdiHarness.h"
+#include "DdiJob.h"
+#include "Loader.h"
+#include "SpoolerJobs.h"
+#include "PdevModel.h"
+#include "StandIns.h"
+#include "chn_Channel.h"
+#include "ddd_Query.h"
+#include "ddm_Value.h"
+#include "imp_Geometry.h"
+#include "pdev_Entry.h"
+#include "pdev_Job.h"
+#include "pdev_JobSettings.h"
+#include "pdev_Paper.h"
+#include "pdev_Pdev.h"
+#include "ZephrenFolder.h"
+#include "support/QmvInstall.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+constexpr ROP4 kPatCopy = 0xF0F0;
+constexpr float kDots = 600.0f / 254.0f; // pixels per tenth of a millimetre at 600 dpi
+
+HDEV someDevice()
+{
+    static int device;
+    return &device;
+}
+
+// The decomposer traffic of a job in short: the bridge, the job and page frame and the drawing.
+std::vector<std::string> frame()
+{
+    std::vector<std::string> out;
+    for (const StandInCall& c : StandIns_Calls()) {
+        const std::string& op = c.operation;
+        if (op == "hbb_Start")
+            out.push_back("Start");
+        else if (op == "hbb_Stop")
+            out.push_back("Stop");
+        else if (op == "gsf_StartJob")
+            out.push_back("StartJob(" + std::to_string(c.arguments[1]) + "," + std::to_string(c.arguments[2]) + "," +
+                          std::to_string(c.arguments[3]) + "," + std::to_string(c.arguments[4]) + "," +
+                          std::to_string(c.arguments[5]) + ")");
+        else if (op == "gsf_SendJobText")
+            out.push_back(c.arguments[3] == 1 ? "Header" : "Trailer");
+        else if (op == "gsf_StartPage")
+            out.push_back("StartPage");
+        else if (op == "gsf_SetAxis")
+            out.push_back("SetAxis");
+        else if (op == "gsf_DrawRectangle")
+            out.push_back("Draw");
+        else if (op == "gsf_ShowPage")
+            out.push_back("Show");
+        else if (op == "gsf_EndPage")
+            out.push_back("EndPage");
+        else if (op == "gsf_EndJob")
+            out.push_back("EndJob");
+    }
+    return out;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<std::string> kJobStart = {"Start", "StartJob(2,1,0,0,0)", "Header"};
+const std::vector<std::string> kDrawnPage = {"StartPage", "SetAxis", "Draw", "Show", "EndPage"};
+const std::vector<std::string> kBlankPage = {"StartPage", "SetAxis", "Show", "EndPage"};
+const std::vector<std::string> kBlankSide = {"StartPage", "SetAxis", "EndPage"}; // no ShowPage
+const std::vector<std::string> kJobEnd = {"Trailer", "EndJob", "Stop"};
+
+// The settings the job reads that the model leaves at 0: black, one page per sheet, one-sided.
+void completeSettings(DcDevmode& dc)
+{
+    ASSERT_EQ(ddm_SetItemNumber(270, dc.bytes.data(), nullptr, 1), 0);
+    ASSERT_EQ(ddm_SetItemNumber(295, dc.bytes.data(), nullptr, 1), 0);
+    ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, dc.bytes.data(), nullptr, 1), 0);
+}
+
+// A printer of a test model with its DC DEVMODE completed.
+struct JobPrinter {
+    explicit JobPrinter(const std::u16string& name, const std::string& model = "pdev")
+        : printer(name, model), dc(printer.handle)
+    {
+        if (dc.ok)
+            completeSettings(dc);
+    }
+    PdevPrinter printer;
+    DcDevmode dc;
+};
+
+// A PDEV with its surface as the engine makes them, ended at the scope's end.
+class Document {
+public:
+    Document(HANDLE printer, DcDevmode& dc)
+    {
+        pdev = static_cast<PdevState*>(pdev_EnablePdev(dc.devmode(), nullptr, 0, nullptr, sizeof caps, caps,
+                                                       sizeof info, &info, someDevice(), nullptr, printer));
+        if (pdev != nullptr && pdev_EnableSurface(pdev) != nullptr)
+            surface = DDI_MakeSurface(pdev, 4000, 6000);
+    }
+    ~Document()
+    {
+        if (pdev != nullptr) {
+            pdev_DisableSurface(pdev);
+            pdev_DisablePdev(pdev);
+        }
+    }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // One DDI call by its letter: D StartDoc, P StartPage, B a black PATCOPY blit, S SendPage,
+    // E EndDoc, A EndDoc with ED_ABORTDOC. '1' or '0' for the BOOL it answered.
+    char step(char c)
+    {
+        RECTL rect = {100, 200, 300, 400};
+        BRUSHOBJ brush{0, nullptr, 0};
+        POINTL origin{0, 0};
+        std::u16string name = u"Job";
+        BOOL r = FALSE;
+        switch (c) {
+        case 'D': r = pdev_StartDoc(&surface, name.data(), 7); break;
+        case 'P': r = pdev_StartPage(&surface); break;
+        case 'B':
+            r = xlt_BitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, &brush, &origin,
+                           kPatCopy);
+            break;
+        case 'S': r = pdev_SendPage(&surface); break;
+        case 'E': r = pdev_EndDoc(&surface, 0); break;
+        case 'A': r = pdev_EndDoc(&surface, kEndDocAbort); break;
+        default: break;
+        }
+        return r ? '1' : '0';
+    }
+    std::string run(const std::string& steps)
+    {
+        std::string results;
+        for (char c : steps)
+            results += step(c);
+        return results;
+    }
+
+    PdevState* pdev = nullptr;
+    SURFOBJ surface{};
+    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
+    DEVINFO info{};
+};
+
+class JobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pdevModels());
+        StandIns_ClearCalls();
+        StandIns_ResetAnswers();
+        StandIns_SetDecomposerFolder("");
+    }
+    void TearDown() override
+    {
+        StandIns_ResetAnswers();
+        StandIns_SetDecomposerFolder("");
+    }
+};
+
+}
+
+TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
+{
+    struct Row {
+        const char* what;
+        const char* steps;
+        bool skipBlankPages;
+        const char* failing; // an operation of the double that answers -1
+        const char* results;
+        std::vector<std::string> frame;
+    };
+    const std::vector<Row> rows = {
+        {"three drawn pages", "DPBSPBSPBSE", false, "", "11111111111",
+         kJobStart + kDrawnPage + kDrawnPage + kDrawnPage + kJobEnd},
+        {"StartPage twice changes nothing", "DPPBSE", false, "", "111111", kJobStart + kDrawnPage + kJobEnd},
+        {"an undrawn page prints blank", "DPSE", false, "", "1111", kJobStart + kBlankPage + kJobEnd},
+        {"skip blank pages: no job data, no header", "DPSE", true, "", "1111", {"Start", "Stop"}},
+        {"EndDoc without a page stops the session", "DE", false, "", "11", {"Start", "Stop"}},
+        {"abort after drawing: no trailer, session stopped", "DPBA", false, "", "1111",
+         kJobStart + std::vector<std::string>{"StartPage", "SetAxis", "Draw", "Stop"}},
+        // The page end fails: the job aborts, the next drawing answers -1, StartPage still TRUE.
+        {"a failed page end aborts the job", "DPBSPBSE", false, "gsf_EndPage", "11101001",
+         kJobStart + kDrawnPage + std::vector<std::string>{"Stop"}},
+        // The first drawing fails to start its page: the document cannot go on.
+        {"a failed page start refuses later pages", "DPBSPE", false, "gsf_StartPage", "110001",
+         kJobStart + std::vector<std::string>{"StartPage", "Stop"}},
+        {"a failed StartDoc refuses every page", "DPBSE", false, "hbb_Start", "00001", {"Start", "Stop"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        JobPrinter p(u"Job printer");
+        ASSERT_TRUE(p.dc.ok);
+        Document doc(p.printer.handle, p.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        if (row.skipBlankPages) {
+            ASSERT_EQ(ddm_SetItemNumber(1334, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
+        }
+        StandIns_ClearCalls();
+        StandIns_ResetAnswers();
+        if (*row.failing != 0)
+            StandIns_SetAnswer(row.failing, -1);
+        EXPECT_EQ(doc.run(row.steps), row.results);
+        EXPECT_EQ(frame(), row.frame);
+        EXPECT_EQ(StandIns_Session(), nullptr) << "no session outlives EndDoc";
+        EXPECT_EQ(doc.pdev->channel, nullptr);
+        EXPECT_EQ(doc.pdev->ddiFlags & (kDdiDocumentOpen | kDdiPageStarted), 0u);
+        EXPECT_EQ(doc.pdev->jobState.jobFlags, 0u);
+    }
+}
+
+TEST_F(JobTest, AResetPdevCarriesTheDocumentOn)
+{
+    JobPrinter p(u"Job reset");
+    ASSERT_TRUE(p.dc.ok);
+    Document first(p.printer.handle, p.dc);
+    ASSERT_NE(first.pdev, nullptr);
+    EXPECT_EQ(first.run("DPBS"), "1111");
+    Document second(p.printer.handle, p.dc);
+    ASSERT_NE(second.pdev, nullptr);
+    ASSERT_EQ(pdev_ResetPdev(first.pdev, second.pdev), TRUE);
+    EXPECT_NE(second.pdev->ddiFlags & kDdiContinuedJob, 0u);
+    // The engine calls StartDoc on the new PDEV: the job goes on without a second header.
+    EXPECT_EQ(second.run("DPBSE"), "11111");
+    EXPECT_EQ(frame(), kJobStart + kDrawnPage + kDrawnPage + kJobEnd);
+    EXPECT_EQ(StandIns_Session(), nullptr);
+}
+
+TEST_F(JobTest, CoversAndInsertedSheetsAddBlankSidesFromTheirSources)
+{
+    JobPrinter p(u"Job covers", "pdevcover");
+    ASSERT_TRUE(p.dc.ok);
+    Document doc(p.printer.handle, p.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    BYTE* dm = doc.pdev->devmode;
+    BYTE* pd = doc.pdev->printerData;
+    // A blank front cover (mode 2), a back cover and an inserted sheet before sheet 3 (the cover
+    // is sheet 1, page 1 sheet 2).
+    for (const auto& [id, value] : std::vector<std::pair<WORD, LONG>>{
+             {404, 1}, {1340, 0}, {407, 3}, {405, 1}, {408, 5}, {406, 1}, {409, 6}, {1834, 3}})
+        ASSERT_EQ(ddm_SetItemNumber(id, dm, pd, value), 0) << id;
+    EXPECT_EQ(doc.run("DPBSPBSE"), "11111111");
+    EXPECT_EQ(frame(), kJobStart + kBlankSide + kDrawnPage + kBlankSide + kDrawnPage + kBlankSide + kJobEnd);
+}
+
+TEST_F(JobTest, TheEndDocMendStopsTheDecomposerOnEveryPath)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string folder = dir.path("dec") + "/";
+    std::string log;
+    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log))
+        << log;
+    struct Row {
+        const char* what;
+        const char* steps;
+        const char* results;
+        bool withoutResources; // HB_Initialize fails: StartDoc fails with the session built
+    };
+    const Row rows[] = {
+        {"ED_ABORTDOC after drawing", "DPBA", "1111", false},
+        {"EndDoc without StartPage", "DE", "11", false},
+        {"EndDoc after a failed StartDoc", "DE", "01", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code error;
+        if (row.withoutResources)
+            std::filesystem::remove(folder + "libzres.so", error);
+        StandIns_SetDecomposerFolder(folder);
+        JobPrinter p(u"Job mend");
+        ASSERT_TRUE(p.dc.ok);
+        Document doc(p.printer.handle, p.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        const long libraries = PLT_LiveLibraries();
+        std::u16string document = u"Mend";
+        DOC_INFO_1W info{document.data(), nullptr, nullptr};
+        ASSERT_NE(StartDocPrinterW(p.printer.handle, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+        EXPECT_EQ(doc.step(row.steps[0]), row.results[0]);
+        EXPECT_NE(StandIns_Session(), nullptr) << "the session is there after StartDoc";
+        EXPECT_EQ(StandIns_DecomposerRunning(), !row.withoutResources);
+        EXPECT_EQ(PLT_LiveLibraries() > libraries, !row.withoutResources) << "libzephdec.so loaded";
+        EXPECT_EQ(doc.run(row.steps + 1), row.results + 1);
+        EXPECT_EQ(StandIns_Session(), nullptr);
+        EXPECT_FALSE(StandIns_DecomposerRunning());
+        EXPECT_EQ(PLT_LiveLibraries(), libraries) << "libzephdec.so unloaded";
+        EndDocPrinter(p.printer.handle);
+    }
+}
+
+TEST_F(JobTest, TheSettingsReadersKeepTheirLists)
+{
+    JobPrinter p(u"Job settings");
+    ASSERT_TRUE(p.dc.ok);
+    BYTE* dm = p.dc.bytes.data();
+    const ModelBits bits{};
+    // The zoom must lie in 25..400 when zoom is on.
+    struct Zoom {
+        LONG zoom;
+        int result;
+    };
+    for (const Zoom& z : {Zoom{24, -1}, Zoom{401, -1}, Zoom{25, 0}, Zoom{400, 0}}) {
+        ASSERT_EQ(ddm_SetItemNumber(1281, dm, nullptr, 1), 0);
+        ASSERT_EQ(ddm_SetItemNumber(263, dm, nullptr, z.zoom), 0);
+        LayoutRecord layout{};
+        JobSettings job{};
+        EXPECT_EQ(pdev_ReadLayoutSettings(&layout, &job, dm, nullptr, bits), z.result) << z.zoom;
+        if (z.result == 0) {
+            EXPECT_EQ(layout.zoom, z.zoom);
+        }
+    }
+    ASSERT_EQ(ddm_SetItemNumber(1281, dm, nullptr, 0), 0);
+    // Colour mode 3 is automatic only where colour detection is allowed.
+    struct Colour {
+        LONG item1289;
+        LONG mode;
+    };
+    for (const Colour& c : {Colour{1, 0}, Colour{0, 2}}) {
+        ASSERT_EQ(ddm_SetItemNumber(270, dm, nullptr, 3), 0);
+        ASSERT_EQ(ddm_SetItemNumber(1289, dm, nullptr, c.item1289), 0);
+        JobSettings job{};
+        ASSERT_EQ(pdev_ReadJobSettings(&job, kDecomposerVersionLow, dm, nullptr, bits), 0);
+        EXPECT_EQ(job.colourMode, c.mode) << c.item1289;
+    }
+    ASSERT_EQ(ddm_SetItemNumber(270, dm, nullptr, 7), 0);
+    JobSettings bad{};
+    EXPECT_EQ(pdev_ReadJobSettings(&bad, kDecomposerVersionLow, dm, nullptr, bits), -1);
+    ASSERT_EQ(ddm_SetItemNumber(270, dm, nullptr, 1), 0);
+    EXPECT_EQ(pdev_ReadJobSettings(&bad, kDecomposerVersionHigh + 1, dm, nullptr, bits), -1) << "version range";
+    // Eight pages per sheet turn the cells: a portrait document goes on a landscape sheet.
+    struct Sheet {
+        LONG orientation;
+        DWORD landscapeSheet;
+    };
+    for (const Sheet& s : {Sheet{1, 1}, Sheet{2, 0}}) {
+        ASSERT_EQ(ddm_SetItemNumber(295, dm, nullptr, 8), 0);
+        ASSERT_EQ(ddm_SetItemNumber(kIdOrientation, dm, nullptr, s.orientation), 0);
+        LayoutRecord layout{};
+        JobSettings job{};
+        ASSERT_EQ(pdev_ReadLayoutSettings(&layout, &job, dm, nullptr, bits), 0);
+        EXPECT_EQ(layout.turnedCells, 1u);
+        EXPECT_EQ(layout.landscapeOrientation, s.orientation == 2 ? 1u : 0u);
+        EXPECT_EQ(layout.landscapeSheet, s.landscapeSheet);
+        EXPECT_EQ(layout.gridColumns, 2);
+        EXPECT_EQ(layout.gridRows, 4);
+    }
+}
+
+TEST_F(JobTest, ThePageBlocksOfAPageStart)
+{
+    JobPrinter printer(u"Job blocks");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    ASSERT_EQ(pdev_CreateChannel(pdev), 0);
+    ASSERT_EQ(hbb_Start(pdev), 0);
+    DecomposerSession* s = pdev->channel->session;
+    ASSERT_NE(s, nullptr);
+    // A4 with 4 mm on every side, worked at 600 dpi: 2100 x 600 / 254 = 4960.63, 2970 -> 7015.75.
+    PaperHead& head = pdev->layout.logical;
+    head = PaperHead{};
+    head.paperId = 9;
+    head.width = 2100;
+    head.height = 2970;
+    head.printableWidth = 2020;
+    head.printableHeight = 2890;
+    head.offsetX = head.offsetY = 40;
+    ASSERT_EQ(pdev_FillPageDescriptor(pdev, 1, 3, 2, 0, 0), 0);
+    const HB_PageDescriptor& d = s->pageDescriptor;
+    EXPECT_EQ(d.imagerValue, 20);
+    EXPECT_EQ(d.colorMode, 1);
+    EXPECT_EQ(d.width, 4961);
+    EXPECT_EQ(d.height, 7016);
+    EXPECT_EQ(d.orientation, 1);
+    EXPECT_NEAR(d.extentX, 4960.63f, 0.01f);
+    EXPECT_NEAR(d.extentY, 7015.75f, 0.01f);
+    const HB_PageParameter& p = s->pageParameter;
+    EXPECT_EQ(p.size, 48);
+    EXPECT_EQ(p.turnFlag, 0);
+    EXPECT_EQ(p.attribute6, 2);
+    EXPECT_EQ(p.attribute24, 0);
+    EXPECT_EQ(p.attribute26, 3);
+    EXPECT_EQ(p.pageSide, 0);
+    EXPECT_NEAR(p.printableLeft, 94.49f, 0.01f);
+    EXPECT_NEAR(p.printableTop, 94.49f, 0.01f);
+    EXPECT_NEAR(p.printableWidthLess1, 4770.65f, 0.01f); // 2020 x 600 / 254 - 1
+    EXPECT_NEAR(p.printableHeightLess1, 6825.77f, 0.01f);
+
+    // The custom-size record: 2100 x 2970 goes as A4's code without a size, 1000 x 1500 as
+    // code 255 with its size and the size marker 2.
+    DddRecord* custom = nullptr;
+    ASSERT_EQ(ddd_GetRecord(FALSE, DddPairRef{pdev->model, pdev->chainedModel}, 10, 262, 0, &custom), 0);
+    DddRecord* kept = pdev->effective.model;
+    pdev->effective.model = custom;
+    BYTE code = 0;
+    LONG w = -1, h = -1;
+    EXPECT_EQ(pdev_PaperCode(pdev, &code, &w, &h), 0);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    head.width = 1000;
+    head.height = 1500;
+    EXPECT_EQ(pdev_PaperCode(pdev, &code, &w, &h), 0);
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 1500);
+    ASSERT_EQ(pdev_FillPageDescriptor(pdev, 1, 0, code, w, h), 0);
+    EXPECT_EQ(p.attribute6, 255);
+    EXPECT_EQ(p.attribute24, 2);
+    EXPECT_EQ(p.attribute16, 1000);
+    EXPECT_EQ(p.attribute20, 1500);
+    EXPECT_EQ(d.width, 2362);  // 1000 x 600 / 254 = 2362.2
+    EXPECT_EQ(d.height, 3543); // 3543.3
+    pdev->effective.model = kept;
+    ddd_FreeRecord(&custom, 10);
+    hbb_Stop(pdev->channel);
+    pdev_DestroyChannel(pdev);
+}
+
+TEST_F(JobTest, SlotMatricesWorkedByHand)
+{
+    // A4 page and sheet with 4 mm offsets: o = 40 x 600 / 254 = 94.488 pixels; printable
+    // 2020 x 2890 tenths = 4771.65 x 6826.77 pixels; the sheet 4960.63 x 7015.75.
+    LayoutRecord l{};
+    for (PaperHead* h : {&l.physical, &l.logical}) {
+        h->paperId = 9;
+        h->width = 2100;
+        h->height = 2970;
+        h->printableWidth = 2020;
+        h->printableHeight = 2890;
+        h->offsetX = h->offsetY = 40;
+        h->left = h->right = h->top = h->bottom = 40;
+    }
+    l.zoom = 100;
+    l.pagesPerSheet = 1;
+    l.gridColumns = l.gridRows = 1;
+    l.resolutionX = l.resolutionY = 600;
+    const float o = 40 * kDots, pw = 2020 * kDots, ph = 2890 * kDots, W = 2100 * kDots, H = 2970 * kDots;
+    struct Case {
+        const char* what;
+        DWORD zoomOn, zoom, alignment, binding;
+        int side;
+        ImpMatrix expected;
+    };
+    const Case cases[] = {
+        // Same paper, zoom off: the page moves by the printable offset.
+        {"one page, zoom off", 0, 100, 0, 0, 0, {1, 0, 0, 1, o, o}},
+        // Zoom 200 centred (alignment 4): twice the size, the centres meet: o + pw / 2 = 2 x pw / 2 + tx.
+        {"zoom 200, alignment 4", 1, 200, 4, 0, 0, {2, 0, 0, 2, o - pw / 2, o - ph / 2}},
+        // Binding 2 on an unturned sheet turns a back side half round in the sheet.
+        {"binding 2, back side", 0, 100, 0, 2, 1, {-1, 0, 0, -1, W - o, H - o}},
+        {"binding 2, front side", 0, 100, 0, 2, 0, {1, 0, 0, 1, o, o}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        l.zoomOn = c.zoomOn;
+        l.zoom = static_cast<WORD>(c.zoom);
+        l.item382Mode = c.alignment;
+        l.duplexSideMode = c.binding;
+        ImpMatrix m{};
+        ASSERT_EQ(imp_SlotDeviceMatrix(&l, 0, c.side, false, &m), 0);
+        EXPECT_NEAR(m.a, c.expected.a, 1e-4);
+        EXPECT_NEAR(m.b, c.expected.b, 1e-4);
+        EXPECT_NEAR(m.c, c.expected.c, 1e-4);
+        EXPECT_NEAR(m.d, c.expected.d, 1e-4);
+        EXPECT_NEAR(m.tx, c.expected.tx, 0.01);
+        EXPECT_NEAR(m.ty, c.expected.ty, 0.01);
+    }
+    ImpMatrix m{};
+    EXPECT_EQ(imp_SlotDeviceMatrix(&l, 32, 0, false, &m), -1);
+    EXPECT_EQ(imp_SlotDeviceMatrix(&l, 0, 2, false, &m), -1);
+}
+
+TEST_F(JobTest, AStoredPageKeepsItsPageEventsAsMarkers)
+{
+    JobPrinter p(u"Job markers");
+    ASSERT_TRUE(p.dc.ok);
+    Document doc(p.printer.handle, p.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    ASSERT_EQ(doc.step('D'), '1');
+    ASSERT_EQ(pdev_BeginJobData(pdev), 0);
+    ASSERT_EQ(pdev_OpenPageStore(pdev, 0, 1), 0);
+    ASSERT_EQ(pdev_BeginStoredPage(pdev, 0, 0, kStorePageStartChunks | kStoreShowPageChunks | kStoreEndPageChunks |
+                                                  kStoreAxisChunks,
+                                   0, 0, 0),
+              0);
+    StandIns_ClearCalls();
+    ASSERT_EQ(pdev_PrintBlankSide(pdev, 3), 0);
+    EXPECT_EQ(frame(), std::vector<std::string>{}) << "nothing reaches the decomposer while storing";
+    ASSERT_EQ(pdev_EndStoredPage(pdev, 0), 0);
+
+    OutputChannel* channel = pdev->channel;
+    ASSERT_EQ(chn_OpenStoredPage(channel, 0), 0);
+    std::vector<std::pair<WORD, std::vector<BYTE>>> chunks;
+    ChunkHeader header{};
+    while (chn_NextStoredChunk(channel, &header) == 0) {
+        std::vector<BYTE> data(header.length);
+        ASSERT_EQ(chn_ReadChunkData(channel, header.length, data.data()), 0);
+        chunks.emplace_back(header.type, data);
+    }
+    // A blank side: its start, its transform, its end (no ShowPage without manual two-sided).
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].first, kChunkPageStart);
+    EXPECT_EQ(chunks[1].first, kChunkAxis);
+    EXPECT_EQ(chunks[2].first, kChunkEndPage);
+    EXPECT_EQ(chunks[2].second.size(), 0u);
+    // The 56-byte start marker, by hand: colour kind 1 (black job, blank side), media code 0 (the
+    // model has no source record), paper code 2 (A4), no custom size, the logical paper head
+    // (A4 of the test model: printable 2000 x 2850, offsets (100 + 1) / 2 and (120 + 1) / 2),
+    // source 3, colour-parameter kind 0, side 0.
+    const std::vector<BYTE>& m = chunks[0].second;
+    ASSERT_EQ(m.size(), 56u);
+    EXPECT_EQ(m[0], 1);
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ(m[2], 2);
+    for (int i = 3; i < 12; ++i)
+        EXPECT_EQ(m[i], 0) << i;
+    const auto word = [&](size_t at) { return WORD(m[at] | m[at + 1] << 8); };
+    EXPECT_EQ(word(12 + 2), 2100);
+    EXPECT_EQ(word(12 + 4), 2970);
+    EXPECT_EQ(word(12 + 6), 2000);
+    EXPECT_EQ(word(12 + 8), 2850);
+    EXPECT_EQ(word(12 + 10), 50);
+    EXPECT_EQ(word(12 + 12), 60);
+    EXPECT_EQ(word(44), 3);
+    EXPECT_EQ(word(48) | word(50) << 16, 0);
+    EXPECT_EQ(word(52), 0);
+    // The transform: the identity as six little-endian floats.
+    float axis[6];
+    ASSERT_EQ(chunks[1].second.size(), sizeof axis);
+    std::memcpy(axis, chunks[1].second.data(), sizeof axis);
+    EXPECT_EQ(std::vector<float>(axis, axis + 6), (std::vector<float>{1, 0, 0, 1, 0, 0}));
+    pdev_ClosePageStore(pdev);
+    EXPECT_EQ(doc.step('A'), '1');
+}
+
+TEST_F(JobTest, TheStateTestsFollowTheJobFlags)
+{
+    auto pdev = std::make_unique<PdevState>();
+    constexpr DWORD kSide = kJobStarted | kJobDataStarted | kJobSideOpen;
+    // Page colour: unsettled only while a side is open and its state is 0.
+    struct Colour {
+        DWORD flags, state, detection;
+        int settled, wanted, mark;
+    };
+    const Colour colours[] = {
+        {kSide, 0, 0, 0, 1, 0},          {kSide, 0, 1, 0, 0, 0},
+        {kSide, 2, 0, 1, 0, -1},         {kJobStarted | kJobDataStarted, 0, 0, 1, 0, -1},
+        {0, 0, 0, 1, 0, -1},
+    };
+    for (const Colour& c : colours) {
+        pdev->jobState.jobFlags = c.flags;
+        pdev->jobState.pageColourState = c.state;
+        pdev->job.colourDetectionAllowed = c.detection;
+        EXPECT_EQ(pdev_PageColourSettled(pdev.get()), c.settled) << c.flags << " " << c.state;
+        EXPECT_EQ(pdev_PageColourWanted(pdev.get()), c.wanted) << c.flags << " " << c.state;
+        EXPECT_EQ(pdev_MarkPageColour(pdev.get()), c.mark) << c.flags << " " << c.state;
+        EXPECT_EQ(pdev->jobState.pageColourState, c.mark == 0 ? 2u : c.state);
+    }
+    EXPECT_EQ(pdev_SetPageColourState(pdev.get(), 4), -1);
+    EXPECT_EQ(pdev_SetPageColourState(pdev.get(), 3), 0);
+
+    // The escape-driven mode: only on an open side; switching it on without an overlay or job
+    // header data is refused, and the mode stays on.
+    pdev->jobState = JobState{};
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 1, 0), -1);
+    EXPECT_EQ(pdev->jobState.escapeMode, 0u);
+    pdev->jobState.jobFlags = kSide;
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 1, 1), -1);
+    EXPECT_EQ(pdev->jobState.escapeMode, 1u);
+    EXPECT_EQ(pdev->jobState.escapeSecond, 0u);
+    EXPECT_EQ(pdev_InEscapeMode(pdev.get()), 0) << "on, no overlay";
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 0, 1), 0);
+    EXPECT_EQ(pdev_InEscapeMode(pdev.get()), 1) << "off: the second flag";
+    EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 1);
+    pdev->job.overlayPair = 1;
+    pdev->job.overlayValues[1] = 77;
+    EXPECT_EQ(pdev_SetEscapeMode(pdev.get(), 1, 0), 0);
+    EXPECT_EQ(pdev_InEscapeMode(pdev.get()), 1);
+    EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 1) << "an overlay of kind A draws";
+    EXPECT_EQ(pdev_EscapeModeValue(pdev.get()), 77);
+    pdev->job.overlayPair = 0;
+    pdev->job.overlaySecond = 1;
+    EXPECT_EQ(pdev_EscapeModeDraws(pdev.get()), 0) << "kind B does not";
+    EXPECT_EQ(pdev_JobDataStarted(pdev.get()), 1);
+}
+
+// The client the job header registered the job with is run when the job ends well (which lets
+// it go) and let go with the document otherwise: no client outlives its document.
+TEST_F(JobTest, TheJobMonitorsClientRunsOrIsLetGoWithTheDocument)
+{
+    installQmv(ZQMV_PATH);
+    JobPrinter p(u"Job monitor");
+    ASSERT_TRUE(p.dc.ok);
+    Document doc(p.printer.handle, p.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    ASSERT_EQ(ddm_SetItemNumber(8201, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
+    ASSERT_EQ(ddm_SetItemNumber(1321, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
+    struct Row {
+        const char* steps;
+        int runs;
+    };
+    for (const Row& row : {Row{"DPBSE", 1}, Row{"DPBA", 0}, Row{"DPBSE", 1}}) {
+        (void)PLT_TakeQmvCalls();
+        EXPECT_EQ(doc.run(row.steps), std::string(std::strlen(row.steps), '1'));
+        EXPECT_EQ(doc.pdev->monitor.client, nullptr);
+        int opened = 0, closed = 0, runs = 0;
+        for (const PltQmvCall& call : PLT_TakeQmvCalls()) {
+            opened += call.function == "QmvInitializeMonvel" ? 1 : 0;
+            closed += call.function == "QmvUnInitializeMonvel" ? 1 : 0;
+            runs += call.function == "QmvExecMonvel" ? 1 : 0;
+        }
+        EXPECT_GT(opened, 0) << row.steps;
+        EXPECT_EQ(closed, opened) << row.steps;
+        EXPECT_EQ(runs, row.runs) << row.steps;
+    }
+    uninstallQmv();
+}

@@ -1,0 +1,242 @@
+#include "DdiJob.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "DDC_Compiler.h"
+#include "DdiHarness.h"
+#include "Path.h"
+#include "Spooler.h"
+#include "SpoolerJobs.h"
+#include "acc_Binding.h"
+#include "ddm_Context.h"
+#include "ddm_DcDevmode.h"
+#include "ddm_Value.h"
+#include "util_Module.h"
+
+namespace {
+
+constexpr const char16_t* kPrinterName = u"DDI Host Printer";
+constexpr ROP4 kPatCopy = 0xF0F0;
+constexpr ULONG kGdiInfoLongs = 96;
+
+HDEV engineDevice()
+{
+    static int device;
+    return &device;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+// The settings the job reads that the model's defaults leave at 0: black pages, one page per
+// sheet, one-sided.
+bool completeDevmode(BYTE* devmode)
+{
+    return ddm_SetItemNumber(270, devmode, nullptr, 1) == 0 && ddm_SetItemNumber(295, devmode, nullptr, 1) == 0 &&
+           ddm_SetItemNumber(16, devmode, nullptr, 1) == 0;
+}
+
+}
+
+std::string DJ_SettingsRecords()
+{
+    return R"ddt(  record 4 7 { name "Orientation" control 2 default 1 options [811 812] }
+  record 14 811 { name "Portrait" value value 2 1 }
+  record 14 812 { name "Landscape" value value 2 2 }
+  record 4 11 { name "Scale" control 2 default 1 options [813] }
+  record 14 813 { name "100" value value 2 100 }
+  record 4 12 { name "Copies" control 2 default 1 options [814] }
+  record 14 814 { name "1" value value 2 1 }
+  record 4 15 { name "Color" control 2 default 1 options [815] }
+  record 14 815 { name "Mono" value value 2 1 }
+  record 4 14 { name "Resolution" control 2 default 1 options [816] }
+  record 14 816 { name "600" value value 5 0x02580258 }
+  record 4 262 { name "Output paper" control 2 default 1 options [817] }
+  record 14 817 { name "As document" value value 3 267 }
+)ddt";
+}
+
+std::string DJ_ModelText()
+{
+    return R"ddt(file "ddihost.ddd" {
+ identifier "ddih" version "V:1.0.0" format 5632
+ model "DDI Host Printer" chain "ddihost2.ddd"
+ field 2 700
+ field 6 1
+ field 10 1
+ field 23 0
+ field 26 0
+ field 30 "Software\\Zeph DDI Host\\"
+ field 39 [0 0]
+  record 4 8 { name "Paper size" control 1 default 1 options [801] }
+  record 14 801 { name "A4" refkind 10 refid 9 value value 2 9 }
+)ddt" + DJ_SettingsRecords() + R"ddt(  record 10 9 { name "A4" byte 2 a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
+  record 17 1700 { a (2100 2970) b (2100 2970) }
+  record 17 1710 { a (100 100) b (2020 2890) }
+  record 17 1720 { a (40 40) b (40 40) }
+  record 15 1 { command "@PJL JOB MODE=" second "PRINTER" }
+}
+file "ddihost2.ddd" { identifier "ddih2" version "V:1.0.0" format 1024 model "second" }
+)ddt";
+}
+
+bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, std::string& log)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::pair<const char*, const std::string*> links[] = {
+        {"libzephren.so", &libraries.zephren}, {"libzephacc.so", &libraries.zephacc},
+        {"libzephdec.so", &libraries.zephdec}, {"libzspool.so", &libraries.zspool},
+        {"libzres.so", &libraries.zres}};
+    for (const auto& [name, target] : links) {
+        const std::string path = folder + name;
+        std::filesystem::remove(path, error);
+        // A copy: the library's folder is where the file lies, not where its link points.
+        std::filesystem::copy_file(*target, path, error);
+        if (error) {
+            log += "cannot place " + std::string(name) + " in " + folder + ": " + error.message() + "\n";
+            return false;
+        }
+    }
+    std::vector<DdcOutput> outputs;
+    std::string text;
+    if (!DDC_Compile(DJ_ModelText(), outputs, text)) {
+        log += "the model does not compile: " + text + "\n";
+        return false;
+    }
+    for (const DdcOutput& out : outputs)
+        if (!writeFile(folder + out.name, out.bytes)) {
+            log += "cannot write " + out.name + "\n";
+            return false;
+        }
+    return true;
+}
+
+std::vector<DjRect> DJ_SampleDocument()
+{
+    return {{500, 600, 2500, 1800}, {1000, 2000, 4000, 5000}, {0, 0, 1200, 1200}};
+}
+
+bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log)
+{
+    if (!DDI_LoadDriver(&d.driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str()) ||
+        !DDI_EnableDriver(&d.driver)) {
+        log += "the graphics library cannot be loaded and enabled\n";
+        return false;
+    }
+    // The DC DEVMODE is built here as the user-interface library builds it, through the accessor.
+    // A host without a module of its own takes the graphics library's (the folder is cached for
+    // good); a program that has one keeps it, with an accessor in its folder.
+    if (util_GetModuleHandle() == nullptr)
+        util_SetModuleHandle(d.driver.module);
+    d.bound = acc_Load(util_GetModuleHandle()) == 1;
+    PltPrinter p;
+    p.name = kPrinterName;
+    p.driverName = u"Zeph Driver";
+    p.dataFile = PLT_HostPathToWindows(folder + "ddihost.ddd");
+    p.forms = {PltForm{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
+    PLT_AddPrinter(p);
+    std::u16string name = kPrinterName;
+    if (!d.bound || !OpenPrinterW(name.data(), &d.printer, nullptr)) {
+        log += "the printer cannot be opened\n";
+        return false;
+    }
+    std::vector<BYTE> devmode(kDdmDcDevmodeSize);
+    DdmContext* context = ddm_OpenContext(d.printer);
+    const bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
+                       completeDevmode(devmode.data());
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    ULONG caps[kGdiInfoLongs] = {};
+    DEVINFO info{};
+    if (built)
+        d.pdev = DDI_Call<PFN_DrvEnablePDEV>(&d.driver, INDEX_DrvEnablePDEV, reinterpret_cast<DEVMODEW*>(devmode.data()),
+                                             nullptr, ULONG{0}, nullptr, ULONG{sizeof caps}, caps, ULONG{sizeof info},
+                                             &info, engineDevice(), nullptr, d.printer);
+    if (d.pdev == nullptr) {
+        log += "no PDEV for the printer\n";
+        return false;
+    }
+    DDI_Call<PFN_DrvCompletePDEV>(&d.driver, INDEX_DrvCompletePDEV, d.pdev, engineDevice());
+    const HSURF surface = DDI_Call<PFN_DrvEnableSurface>(&d.driver, INDEX_DrvEnableSurface, d.pdev);
+    if (surface == nullptr) {
+        log += "DrvEnableSurface failed\n";
+        return false;
+    }
+    d.surface = DDI_MakeSurface(d.pdev, 0, 0);
+    d.surface.hsurf = surface;
+    std::u16string document = u"DDI host document";
+    DOC_INFO_1W docInfo{document.data(), nullptr, nullptr};
+    d.jobId = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&docInfo));
+    if (d.jobId == 0) {
+        log += "StartDocPrinterW failed\n";
+        return false;
+    }
+    if (DDI_Call<PFN_DrvStartDoc>(&d.driver, INDEX_DrvStartDoc, &d.surface, document.data(), d.jobId) != TRUE) {
+        log += "DrvStartDoc failed\n";
+        return false;
+    }
+    d.started = true;
+    return true;
+}
+
+bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log)
+{
+    const char* failed = nullptr;
+    if (DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) != TRUE) {
+        failed = "DrvStartPage";
+    } else if (page != nullptr) {
+        RECTL rect = {page->left, page->top, page->right, page->bottom};
+        BRUSHOBJ black{0x000000, nullptr, 0};
+        POINTL origin{0, 0};
+        if (DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, nullptr, nullptr, nullptr, nullptr, &rect,
+                                    nullptr, nullptr, &black, &origin, kPatCopy) != TRUE)
+            failed = "DrvBitBlt";
+    }
+    if (failed == nullptr && DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) != TRUE)
+        failed = "DrvSendPage";
+    if (failed != nullptr)
+        log += std::string(failed) + " failed\n";
+    return failed == nullptr;
+}
+
+bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job)
+{
+    bool ok = true;
+    if (d.started)
+        ok = DDI_Call<PFN_DrvEndDoc>(&d.driver, INDEX_DrvEndDoc, &d.surface, FLONG{0}) == TRUE;
+    if (d.jobId != 0)
+        EndDocPrinter(d.printer);
+    if (d.surface.hsurf != nullptr)
+        DDI_Call<PFN_DrvDisableSurface>(&d.driver, INDEX_DrvDisableSurface, d.pdev);
+    if (d.pdev != nullptr)
+        DDI_Call<PFN_DrvDisablePDEV>(&d.driver, INDEX_DrvDisablePDEV, d.pdev);
+    if (job != nullptr) {
+        const std::vector<PltJob> jobs = PLT_Jobs(kPrinterName);
+        if (!jobs.empty())
+            *job = jobs.back().bytes;
+    }
+    if (d.printer != nullptr)
+        ClosePrinter(d.printer);
+    if (d.bound)
+        acc_Release();
+    DDI_UnloadDriver(&d.driver);
+    d = DjDocument{};
+    return ok;
+}
+
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages)
+{
+    DjResult result;
+    DjDocument d;
+    bool ok = DJ_OpenDocument(d, folder, result.log);
+    for (size_t i = 0; ok && i < pages.size(); ++i)
+        ok = DJ_PrintPage(d, &pages[i], result.log);
+    result.ok = DJ_CloseDocument(d, &result.job) && ok;
+    return result;
+}

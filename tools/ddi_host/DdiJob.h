@@ -1,0 +1,63 @@
+// A short document printed through the graphics library's DDI entry points as the graphics engine
+// prints it: a driver folder with the libraries and a model, a printer in the platform's spooler,
+// the DC DEVMODE the user-interface library would build, a PDEV and its surface, a spooler job,
+// then StartDoc, per page StartPage, a black PATCOPY blit of one rectangle and SendPage, and
+// EndDoc. What the decomposer wrote reaches the spooler's job through the spool library.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DdiHarness.h"
+#include "WinTypes.h"
+
+struct DjLibraries {
+    std::string zephren;
+    std::string zephacc;
+    std::string zephdec;
+    std::string zspool;
+    std::string zres;
+};
+
+struct DjRect {
+    LONG left, top, right, bottom; // surface pixels, right and bottom excluded
+};
+
+struct DjResult {
+    bool ok = false;
+    std::vector<uint8_t> job; // the spooler job's bytes
+    std::string log;
+};
+
+// The model records of the public settings a DC DEVMODE carries (orientation, scale, copies,
+// colour, resolution, output paper), as model-compiler text.
+std::string DJ_SettingsRecords();
+// The printer's model: A4 only (paper code 2), 4 mm margins on every side, 600 dpi.
+std::string DJ_ModelText();
+// Makes the driver folder (a host path ending in a separator): the libraries linked in and the
+// model compiled there. False with the reason in log.
+bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, std::string& log);
+// A document open through the library of a driver folder: the driver, the printer, the PDEV and
+// its surface, the spooler job.
+struct DjDocument {
+    DdiDriver driver{};
+    bool bound = false; // the accessor binding of the host's own common library
+    HANDLE printer = nullptr;
+    DHPDEV pdev = nullptr;
+    SURFOBJ surface{};
+    DWORD jobId = 0;
+    bool started = false; // DrvStartDoc succeeded
+};
+
+// Loads and enables the library, opens the printer, makes the PDEV and its surface, starts a
+// spooler job and DrvStartDoc; false at the first step that failed (close the document anyway).
+bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log);
+// StartPage, a black PATCOPY blit of the rectangle (none: a page without drawing), SendPage.
+bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log);
+// DrvEndDoc, the spooler job ended, surface and PDEV disabled, the library unloaded; the job's
+// bytes into job when given. False when DrvEndDoc failed.
+bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job);
+// Prints one page per rectangle through the library in the folder.
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages);
+// The host's document: three pages, each a different rectangle.
+std::vector<DjRect> DJ_SampleDocument();

@@ -1,0 +1,67 @@
+// The DDI host: prints a short document through libzephren.so's DDI entry points as the graphics
+// engine would (DdiJob.h) and keeps what reached the spooler: OUTDIR/ddi-job.prn, the pages read
+// back by the stream inspector as OUTDIR/ddi-page-N.pbm and the command list as
+// OUTDIR/ddi-job.txt. The driver folder is OUTDIR/ddi-driver. Exit 0 when the document printed
+// and its job was read whole, 1 otherwise, 2 for a usage error.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "DdiJob.h"
+#include "StreamInspector.h"
+
+namespace {
+
+bool writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
+        std::fprintf(stderr, "usage: ddi_host [OUTDIR]\n  OUTDIR  an existing folder for the job and its pages "
+                             "(default: out)\n");
+        return 2;
+    }
+    const std::string out = std::string(argc == 2 ? argv[1] : "out") + "/";
+    const std::string folder = out + "ddi-driver/";
+    std::string log;
+    const DjLibraries libraries{ZEPHREN_DEFAULT_PATH, ZEPHACC_DEFAULT_PATH, ZEPHDEC_DEFAULT_PATH, ZSPOOL_DEFAULT_PATH,
+                                ZRES_DEFAULT_PATH};
+    if (!DJ_PrepareFolder(folder, libraries, log)) {
+        std::fprintf(stderr, "ddi_host: %s", log.c_str());
+        return 1;
+    }
+    const DjResult result = DJ_PrintDocument(folder, DJ_SampleDocument());
+    std::FILE* prn = std::fopen((out + "ddi-job.prn").c_str(), "wb");
+    const bool saved = prn != nullptr && std::fwrite(result.job.data(), 1, result.job.size(), prn) == result.job.size();
+    if (prn != nullptr)
+        std::fclose(prn);
+    if (!result.ok || !saved || result.job.empty()) {
+        std::fprintf(stderr, "ddi_host: the document did not print\n%s", result.log.c_str());
+        return 1;
+    }
+    SiJob job = SI_InspectJob(result.job.data(), result.job.size());
+    bool ok = job.error.empty();
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+        const SiImage image = SI_DecodePage(job.pages[i]);
+        const std::string pbm = out + "ddi-page-" + std::to_string(i + 1) + ".pbm";
+        if (!image.error.empty() || !SI_WritePbm(pbm, image)) {
+            job.listing += "page " + std::to_string(i + 1) + ": not decoded " + image.error + "\n";
+            ok = false;
+            continue;
+        }
+        job.listing += "page " + std::to_string(i + 1) + ": " + std::to_string(image.width) + " x " +
+                       std::to_string(image.height) + " -> " + pbm + "\n";
+    }
+    writeText(out + "ddi-job.txt", job.listing + (job.error.empty() ? "" : "error: " + job.error + "\n"));
+    std::printf("ddi_host: %zu bytes, %zu pages -> %sddi-job.prn%s\n", result.job.size(), job.pages.size(),
+                out.c_str(), ok ? "" : " (not read whole)");
+    return ok ? 0 : 1;
+}
