@@ -525,6 +525,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
+    case WM_VKEYTOITEM:
+        return -1;  // the list box does what the key does by default
     case WM_HELP:
     case WM_CONTEXTMENU:
         // A child passes the request to its parent.

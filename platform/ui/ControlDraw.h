@@ -1,0 +1,41 @@
+// What the edit, list, combo and scroll-bar controls share: their state record behind the first
+// extra long, the parent's colours, the font they were given, and the few shapes they draw.
+#pragma once
+#include <string>
+
+#include "Message.h"
+#include "Paint.h"
+#include "Window.h"
+
+constexpr int UI_CONTROL_EXTRA = static_cast<int>(sizeof(LONG_PTR));
+
+// The control's record, made at WM_NCCREATE and gone at WM_NCDESTROY.
+template <typename T>
+T* UI_ControlState(HWND w)
+{
+    return reinterpret_cast<T*>(GetWindowLongPtrW(w, 0));
+}
+template <typename T>
+void UI_SetControlState(HWND w, T* state)
+{
+    SetWindowLongPtrW(w, 0, reinterpret_cast<LONG_PTR>(state));
+}
+
+HBRUSH UI_SysBrush(int index);
+void UI_FillSys(HDC dc, const RECT& r, int colourIndex);
+// The two-colour edge of a raised or sunken rectangle, one pixel wide.
+void UI_Edge(HDC dc, const RECT& r, int topLeft, int bottomRight);
+// The two-pixel sunken edge of edit and list fields; answers the rectangle inside it.
+RECT UI_SunkenField(HDC dc, const RECT& r);
+// A raised button face with a filled triangle pointing up (0), down (1), left (2) or right (3).
+void UI_ArrowButton(HDC dc, const RECT& r, int direction, bool pushed, bool enabled);
+// Asks the parent (or the owner for a popup) for colours with message; the brush it answers, or
+// the system colour when it answers none. The text colour and its background are set on dc.
+HBRUSH UI_ControlColours(HWND w, HDC dc, UINT message, int backgroundIndex, int textIndex);
+// Selects the control's font (WM_SETFONT), the stock GUI font without one; answers the old one.
+HGDIOBJ UI_SelectControlFont(HDC dc, HFONT font);
+// The height of a line of the font, at least 1.
+int UI_LineHeight(HFONT font);
+int UI_TextWidth(HDC dc, std::u16string_view text);
+// Sends a WM_COMMAND notification to the parent with the control's id.
+void UI_Notify(HWND w, WORD code);
