@@ -1,4 +1,5 @@
 #include "Dialog.h"
+#include "Edit.h"
 
 #include <cstring>
 #include <string>
@@ -446,6 +447,9 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
                     if (dialogCode(next, nullptr) & DLGC_RADIOBUTTON)
                         next = checkedInGroup(dialog, next);
                     SetFocus(next);
+                    // A field tabbed into is selected whole, so that typing replaces it.
+                    if (GetFocus() == next && (dialogCode(next, nullptr) & DLGC_HASSETSEL))
+                        SendMessageW(next, EM_SETSEL, 0, -1);
                 }
                 return TRUE;
             case VK_LEFT:

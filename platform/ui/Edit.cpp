@@ -220,10 +220,11 @@ bool replaceSelection(HWND w, EditState& s, std::u16string insert, bool typed, b
     if (limited) {
         const long long room = static_cast<long long>(s.limit) - (static_cast<long long>(text.size()) - (hi - lo));
         if (room < static_cast<long long>(insert.size())) {
-            insert.resize(room > 0 ? static_cast<size_t>(room) : 0);
             UI_Notify(w, EN_MAXTEXT);
-            if (!IsWindow(w))
+            // What does not fit at all is refused whole: the selection is not lost to it.
+            if (!IsWindow(w) || room <= 0)
                 return false;
+            insert.resize(static_cast<size_t>(room));
         }
     }
     if (insert.empty() && lo == hi)

@@ -175,7 +175,8 @@ bool PLT_NextTimerDue(DWORD* due);
 // Input as a user gives it, on the UI thread: the mouse at a screen point goes to the capture or
 // to the window under the point (WM_SETCURSOR, then the mouse messages, posted); keys go to the
 // focus (posted; TranslateMessage makes the characters, F1 asks for help).
-enum class PltMouse { Move, Click, RightClick, DoubleClick };
+// Press and Release are the halves of a click, for a drag with moves between them.
+enum class PltMouse { Move, Click, RightClick, DoubleClick, Press, Release };
 // The window that received it, or null when nothing was under the point.
 HWND PLT_MouseInput(PltMouse kind, POINT screen);
 void PLT_KeyInput(UINT virtualKey);
