@@ -565,8 +565,9 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     if (order.empty())
         return nullptr;
     size_t at = order.size();
+    // A control's own part (a combo box's edit) stands for the control.
     for (size_t i = 0; i < order.size(); ++i)
-        if (order[i] == control)
+        if (order[i] == control || (control != nullptr && IsChild(order[i], control)))
             at = i;
     const size_t n = order.size();
     // Without a control (or one not in the dialog) the search starts before the first.
