@@ -326,12 +326,11 @@ LRESULT insert(HWND w, ListState& s, int index, LPARAM lParam, bool sorted)
     else
         item.data = static_cast<ULONG_PTR>(lParam);
     if (sorted && hasStrings(w)) {
-        index = count(s);
-        for (int i = 0; i < count(s); ++i)
-            if (compareNoCase(s.items[static_cast<size_t>(i)].text, item.text) > 0) {
-                index = i;
-                break;
-            }
+        // After the entries it equals, before the first that sorts after it.
+        const auto after = std::upper_bound(s.items.begin(), s.items.end(), item, [](const Item& a, const Item& b) {
+            return compareNoCase(a.text, b.text) < 0;
+        });
+        index = static_cast<int>(after - s.items.begin());
     }
     if (index < 0)
         index = count(s);

@@ -110,6 +110,20 @@ inline INT_PTR controlsProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
                               di->rcItem, di->itemData});
         const bool selected = (di->itemState & ODS_SELECTED) != 0;
         FillRect(di->hDC, &di->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+        // The entry's text, right of a square of its own: what a page's drawer would show.
+        const bool combo = di->CtlType == ODT_COMBOBOX;
+        const LRESULT n = di->itemID == static_cast<UINT>(-1) ? -1
+                                                             : SendMessageW(di->hwndItem, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN,
+                                                                            di->itemID, 0);
+        if (n > 0 && n < 64) {
+            WCHAR text[64] = {};
+            SendMessageW(di->hwndItem, combo ? CB_GETLBTEXT : LB_GETTEXT, di->itemID, reinterpret_cast<LPARAM>(text));
+            const RECT square{di->rcItem.left + 2, di->rcItem.top + 3, di->rcItem.left + 12, di->rcItem.bottom - 3};
+            FillRect(di->hDC, &square, GetSysColorBrush(COLOR_BTNSHADOW));
+            SetBkMode(di->hDC, TRANSPARENT);
+            SetTextColor(di->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            TextOutW(di->hDC, di->rcItem.left + 16, di->rcItem.top, text, static_cast<int>(n));
+        }
         return TRUE;
     }
     case WM_CTLCOLOREDIT:
