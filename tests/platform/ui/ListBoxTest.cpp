@@ -236,8 +236,8 @@ TEST_F(ListBoxTest, AnOwnerDrawnListDrawsEachShownEntryOncePerPaint)
     ASSERT_TRUE(c.s.ui([&] { return PLT_WriteWindowPng(list, png.c_str(), false); }));
     const Picture p = readPng(fixture.dir, png);
     ASSERT_GT(p.height, 0);
-    EXPECT_EQ(p.at(10, 2 * 20 + 10), GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(p.at(10, 0 * 20 + 10), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(p.at(p.width - 10, 2 * 20 + 10), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(p.at(p.width - 10, 0 * 20 + 10), GetSysColor(COLOR_WINDOW));
 }
 
 TEST_F(ListBoxTest, TabStopsPlaceTheSecondColumnInQuartersOfTheAverageWidth)
