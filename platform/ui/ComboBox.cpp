@@ -1,7 +1,6 @@
 #include "ComboBox.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "ControlDraw.h"
@@ -299,14 +298,12 @@ bool create(HWND w, ComboState& s, const CREATESTRUCTW& cs)
 
 void paint(HWND w, ComboState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
+    UiControlPaint paint(w, s.font);
+    HDC dc = paint.dc;
     if (dc == nullptr)
         return;
-    RECT client;
-    GetClientRect(w, &client);
-    const bool enabled = IsWindowEnabled(w) != 0;
-    const HGDIOBJ oldFont = UI_SelectControlFont(dc, s.font);
+    const RECT client = paint.client;
+    const bool enabled = paint.enabled;
     const HBRUSH brush = UI_ControlColours(w, dc, WM_CTLCOLORLISTBOX, enabled ? COLOR_WINDOW : COLOR_BTNFACE,
                                            enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillRect(dc, &client, brush);
@@ -333,8 +330,6 @@ void paint(HWND w, ComboState& s)
             TextOutW(dc, f.left + 1, f.top, text.data(), static_cast<int>(text.size()));
         }
     }
-    SelectObject(dc, oldFont);
-    EndPaint(w, &ps);
 }
 
 LRESULT getText(const ComboState& s, UINT message, WPARAM wParam, LPARAM lParam)
@@ -370,10 +365,8 @@ LRESULT UI_ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(w, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE:
-        s = new (std::nothrow) ComboState;
-        if (s == nullptr)
+        if (UI_MakeControlState<ComboState>(w) == nullptr)
             return FALSE;
-        UI_SetControlState(w, s);
         return DefWindowProcW(w, message, wParam, lParam);
     case WM_CREATE:
         return create(w, *s, *reinterpret_cast<const CREATESTRUCTW*>(lParam)) ? 0 : -1;
@@ -383,8 +376,7 @@ LRESULT UI_ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         s->list = nullptr;
         return 0;
     case WM_NCDESTROY:
-        delete s;
-        UI_SetControlState<ComboState>(w, nullptr);
+        UI_DropControlState<ComboState>(w);
         return DefWindowProcW(w, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);

@@ -93,3 +93,20 @@ void UI_Notify(HWND w, WORD code)
     if (HWND parent = GetParent(w))
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), code), reinterpret_cast<LPARAM>(w));
 }
+
+UiControlPaint::UiControlPaint(HWND window, HFONT font)
+    : w(window), ps{}, dc(BeginPaint(window, &ps)), client{0, 0, 0, 0}, enabled(IsWindowEnabled(window) != 0),
+      oldFont(nullptr)
+{
+    GetClientRect(w, &client);
+    if (dc != nullptr)
+        oldFont = UI_SelectControlFont(dc, font);
+}
+
+UiControlPaint::~UiControlPaint()
+{
+    if (dc == nullptr)
+        return;
+    SelectObject(dc, oldFont);
+    EndPaint(w, &ps);
+}

@@ -1,6 +1,7 @@
 // What the edit, list, combo and scroll-bar controls share: their state record behind the first
 // extra long, the parent's colours, the font they were given, and the few shapes they draw.
 #pragma once
+#include <new>
 #include <string>
 
 #include "Message.h"
@@ -20,6 +21,37 @@ void UI_SetControlState(HWND w, T* state)
 {
     SetWindowLongPtrW(w, 0, reinterpret_cast<LONG_PTR>(state));
 }
+// A fresh record for the control (WM_NCCREATE), null when there is no memory for it.
+template <typename T>
+T* UI_MakeControlState(HWND w)
+{
+    T* state = new (std::nothrow) T;
+    if (state != nullptr)
+        UI_SetControlState(w, state);
+    return state;
+}
+// The record goes with the window (WM_NCDESTROY).
+template <typename T>
+void UI_DropControlState(HWND w)
+{
+    delete UI_ControlState<T>(w);
+    UI_SetControlState<T>(w, nullptr);
+}
+
+// A control's paint: BeginPaint's context with the control's font selected, its client and
+// whether it is enabled; the font goes back and the paint ends with it.
+struct UiControlPaint {
+    UiControlPaint(HWND window, HFONT font);
+    ~UiControlPaint();
+    UiControlPaint(const UiControlPaint&) = delete;
+    UiControlPaint& operator=(const UiControlPaint&) = delete;
+    HWND w;
+    PAINTSTRUCT ps;
+    HDC dc;
+    RECT client;
+    bool enabled;
+    HGDIOBJ oldFont;
+};
 
 HBRUSH UI_SysBrush(int index);
 void UI_FillSys(HDC dc, const RECT& r, int colourIndex);

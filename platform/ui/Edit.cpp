@@ -1,7 +1,6 @@
 #include "Edit.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -377,16 +376,14 @@ void scrollLines(HWND w, EditState& s, WORD code, int thumb)
 
 void paint(HWND w, EditState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
+    UiControlPaint paint(w, s.font);
+    HDC dc = paint.dc;
     if (dc == nullptr)
         return;
-    RECT client;
-    GetClientRect(w, &client);
+    const RECT client = paint.client;
     const DWORD style = styleOf(w);
-    const bool enabled = IsWindowEnabled(w) != 0;
+    const bool enabled = paint.enabled;
     const bool plain = enabled && !(style & ES_READONLY);
-    const HGDIOBJ oldFont = UI_SelectControlFont(dc, s.font);
     const HBRUSH brush = UI_ControlColours(w, dc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
                                            plain ? COLOR_WINDOW : COLOR_BTNFACE, enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillRect(dc, &client, brush);
@@ -430,8 +427,6 @@ void paint(HWND w, EditState& s)
         }
     }
     RestoreDC(dc, -1);
-    SelectObject(dc, oldFont);
-    EndPaint(w, &ps);
 }
 
 int lineCount(HWND w, EditState& s)
@@ -457,10 +452,9 @@ LRESULT UI_EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(w, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE: {
-        s = new (std::nothrow) EditState;
+        s = UI_MakeControlState<EditState>(w);
         if (s == nullptr)
             return FALSE;
-        UI_SetControlState(w, s);
         if (styleOf(w) & ES_PASSWORD)
             s->password = u'*';
         return DefWindowProcW(w, message, wParam, lParam);
@@ -469,8 +463,7 @@ LRESULT UI_EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         layout(w, *s);
         return 0;
     case WM_NCDESTROY:
-        delete s;
-        UI_SetControlState<EditState>(w, nullptr);
+        UI_DropControlState<EditState>(w);
         return DefWindowProcW(w, message, wParam, lParam);
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;

@@ -1,7 +1,6 @@
 #include "ListBox.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -149,7 +148,7 @@ void drawItem(HWND w, const ListState& s, HDC dc, int index, UINT action)
 }
 
 // Text with its tabs moved to the stops.
-void drawText(HWND w, const ListState& s, HDC dc, int x, int y, const std::u16string& text)
+void drawText(const ListState& s, HDC dc, int x, int y, const std::u16string& text)
 {
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
@@ -183,19 +182,16 @@ void drawText(HWND w, const ListState& s, HDC dc, int x, int y, const std::u16st
         pen = stop > pen ? stop : pen;
         at = tab + 1;
     }
-    (void)w;
 }
 
 void paint(HWND w, ListState& s)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
+    UiControlPaint paint(w, s.font);
+    HDC dc = paint.dc;
     if (dc == nullptr)
         return;
-    RECT client;
-    GetClientRect(w, &client);
-    const bool enabled = IsWindowEnabled(w) != 0;
-    const HGDIOBJ oldFont = UI_SelectControlFont(dc, s.font);
+    const RECT client = paint.client;
+    const bool enabled = paint.enabled;
     const HBRUSH brush = UI_ControlColours(s.combo != nullptr ? s.combo : w, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW,
                                            enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillRect(dc, &client, brush);
@@ -221,11 +217,9 @@ void paint(HWND w, ListState& s)
         } else {
             SetTextColor(dc, textColour);
         }
-        drawText(w, s, dc, item.left + kTextIndent, item.top, s.items[static_cast<size_t>(i)].text);
+        drawText(s, dc, item.left + kTextIndent, item.top, s.items[static_cast<size_t>(i)].text);
     }
     RestoreDC(dc, -1);
-    SelectObject(dc, oldFont);
-    EndPaint(w, &ps);
 }
 
 // An entry whose look changed: drawn at once by its owner, or painted again with the list.
@@ -416,10 +410,9 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(w, message, wParam, lParam);
     switch (message) {
     case WM_NCCREATE: {
-        s = new (std::nothrow) ListState;
+        s = UI_MakeControlState<ListState>(w);
         if (s == nullptr)
             return FALSE;
-        UI_SetControlState(w, s);
         WCHAR name[16] = {};
         GetClassNameW(w, name, 16);
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -432,8 +425,7 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         updateBar(w, *s);
         return 0;
     case WM_NCDESTROY:
-        delete s;
-        UI_SetControlState<ListState>(w, nullptr);
+        UI_DropControlState<ListState>(w);
         return DefWindowProcW(w, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;

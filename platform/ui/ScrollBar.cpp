@@ -1,6 +1,5 @@
 #include "ScrollBar.h"
 
-#include <new>
 
 #include "ControlDraw.h"
 #include "Controls.h"
@@ -137,16 +136,12 @@ int posAt(HWND w, const UiScrollBar& bar, int at, int grip)
 
 void paint(HWND w, UiScrollBar& bar)
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
-    if (dc == nullptr)
+    UiControlPaint paint(w, nullptr);
+    if (paint.dc == nullptr)
         return;
-    RECT r;
-    GetClientRect(w, &r);
-    const HBRUSH brush = UI_ControlColours(w, dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR, COLOR_BTNTEXT);
-    FillRect(dc, &r, brush);
-    UI_DrawScrollBar(dc, r, verticalControl(w), bar, IsWindowEnabled(w) != 0);
-    EndPaint(w, &ps);
+    const HBRUSH brush = UI_ControlColours(w, paint.dc, WM_CTLCOLORSCROLLBAR, COLOR_SCROLLBAR, COLOR_BTNTEXT);
+    FillRect(paint.dc, &paint.client, brush);
+    UI_DrawScrollBar(paint.dc, paint.client, verticalControl(w), bar, paint.enabled);
 }
 
 } // namespace
@@ -196,15 +191,12 @@ LRESULT UI_ScrollBarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     auto* state = UI_ControlState<ScrollState>(w);
     switch (message) {
     case WM_NCCREATE:
-        state = new (std::nothrow) ScrollState;
-        if (state == nullptr)
+        if (UI_MakeControlState<ScrollState>(w) == nullptr)
             return FALSE;
-        UI_SetControlState(w, state);
         bar = UiScrollBar{0, 0, 0, 0, 0};
         return DefWindowProcW(w, message, wParam, lParam);
     case WM_NCDESTROY:
-        delete state;
-        UI_SetControlState<ScrollState>(w, nullptr);
+        UI_DropControlState<ScrollState>(w);
         return DefWindowProcW(w, message, wParam, lParam);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
