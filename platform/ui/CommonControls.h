@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Message.h"
+#include "ScrollBar.h"
 #include "Window.h"
 
 // The header of every WM_NOTIFY.
@@ -17,22 +18,6 @@ struct NMHDR {
     UINT code;
 };
 static_assert(sizeof(NMHDR) == (sizeof(void*) == 8 ? 24 : 12));
-
-// Scroll codes a control sends its parent in the low word of WM_VSCROLL and WM_HSCROLL.
-constexpr WORD SB_LINEUP = 0;
-constexpr WORD SB_LINEDOWN = 1;
-constexpr WORD SB_PAGEUP = 2;
-constexpr WORD SB_PAGEDOWN = 3;
-constexpr WORD SB_THUMBPOSITION = 4;
-constexpr WORD SB_THUMBTRACK = 5;
-constexpr WORD SB_TOP = 6;
-constexpr WORD SB_BOTTOM = 7;
-constexpr WORD SB_ENDSCROLL = 8;
-
-constexpr UINT VK_PRIOR = 0x21;
-constexpr UINT VK_NEXT = 0x22;
-constexpr UINT VK_END = 0x23;
-constexpr UINT VK_HOME = 0x24;
 
 // Up-down.
 #define UPDOWN_CLASSW u"msctls_updown32"
@@ -227,5 +212,5 @@ void UI_RegisterCommonControls();
 
 // Shared by the controls' files: a notification to the control's parent (the parent's answer),
 // and the control's window text.
-LRESULT UI_Notify(HWND control, int code, NMHDR* header);
+LRESULT UI_SendNotify(HWND control, int code, NMHDR* header);
 std::u16string UI_WindowText(HWND window);

@@ -1,28 +1,21 @@
 #include "ControlDraw.h"
 
-#include "CommonControls.h"
+#include "DeviceContext.h"
+#include "Controls.h"
+#include "Dialog.h"
+#include "GdiDraw.h"
 
-UiControlPaint::UiControlPaint(HWND window) : w(window), dc(BeginPaint(window, &ps))
+HBRUSH UI_SysBrush(int index)
 {
-    GetClientRect(w, &r);
-    if (dc != nullptr) {
-        SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        SetBkMode(dc, TRANSPARENT);
-    }
+    return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(index + 1));
 }
 
-UiControlPaint::~UiControlPaint()
+void UI_FillSys(HDC dc, const RECT& r, int colourIndex)
 {
-    if (dc != nullptr)
-        EndPaint(w, &ps);
+    FillRect(dc, &r, UI_SysBrush(colourIndex));
 }
 
-void UI_FillSys(HDC dc, RECT r, int colourIndex)
-{
-    FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(colourIndex + 1)));
-}
-
-void UI_SysEdge(HDC dc, const RECT& r, int topLeft, int bottomRight)
+void UI_Edge(HDC dc, const RECT& r, int topLeft, int bottomRight)
 {
     UI_FillSys(dc, {r.left, r.top, r.right, r.top + 1}, topLeft);
     UI_FillSys(dc, {r.left, r.top, r.left + 1, r.bottom}, topLeft);
@@ -30,75 +23,90 @@ void UI_SysEdge(HDC dc, const RECT& r, int topLeft, int bottomRight)
     UI_FillSys(dc, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
 
-void UI_TextLine(HDC dc, const RECT& r, std::u16string_view text, int align)
+RECT UI_SunkenField(HDC dc, const RECT& r)
 {
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-    const int x = align == 1 ? (r.left + r.right - size.cx) / 2 : r.left;
-    TextOutW(dc, x, (r.top + r.bottom - size.cy) / 2, text.data(), static_cast<int>(text.size()));
+    UI_Edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    UI_Edge(dc, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
+    return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
 }
 
-SIZE UI_TextSize(HWND window, std::u16string_view text)
+void UI_ArrowButton(HDC dc, const RECT& r, int direction, bool pushed, bool enabled)
+{
+    UI_FillSys(dc, r, COLOR_BTNFACE);
+    if (pushed)
+        UI_Edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+    else
+        UI_Edge(dc, r, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    const int cx = (r.left + r.right) / 2 + (pushed ? 1 : 0), cy = (r.top + r.bottom) / 2 + (pushed ? 1 : 0);
+    const int side = (r.right - r.left < r.bottom - r.top ? r.right - r.left : r.bottom - r.top) / 4;
+    if (side <= 0)
+        return;
+    // A triangle drawn as rows of one-pixel lines: the same pixels on every machine.
+    const int colour = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+    for (int i = 0; i < side; ++i) {
+        const int along = direction == 0 || direction == 2 ? -side / 2 + i : side / 2 - i;
+        if (direction <= 1)
+            UI_FillSys(dc, {cx - i, cy + along, cx + i + 1, cy + along + 1}, colour);
+        else
+            UI_FillSys(dc, {cx + along, cy - i, cx + along + 1, cy + i + 1}, colour);
+    }
+}
+
+HBRUSH UI_ControlColours(HWND w, HDC dc, UINT message, int backgroundIndex, int textIndex)
+{
+    SetTextColor(dc, GetSysColor(textIndex));
+    SetBkColor(dc, GetSysColor(backgroundIndex));
+    HWND parent = GetParent(w);
+    const LRESULT answer = parent != nullptr ? SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc),
+                                                            reinterpret_cast<LPARAM>(w))
+                                             : 0;
+    return answer != 0 ? reinterpret_cast<HBRUSH>(answer) : UI_SysBrush(backgroundIndex);
+}
+
+HGDIOBJ UI_SelectControlFont(HDC dc, HFONT font)
+{
+    return SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int UI_LineHeight(HFONT font)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr)
+        return 16;
+    UI_SelectControlFont(dc, font);
+    TEXTMETRICW tm{};
+    const bool got = GetTextMetricsW(dc, &tm) != 0;
+    DeleteDC(dc);
+    return got && tm.tmHeight > 0 ? static_cast<int>(tm.tmHeight) : 16;
+}
+
+int UI_TextWidth(HDC dc, std::u16string_view text)
 {
     SIZE size{0, 0};
-    HDC dc = GetDC(window);
-    if (dc != nullptr) {
+    if (!text.empty())
         GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-        ReleaseDC(window, dc);
-    }
-    return size;
+    return static_cast<int>(size.cx);
 }
 
-LRESULT UI_Notify(HWND control, int code, NMHDR* header)
+void UI_Notify(HWND w, WORD code)
 {
-    HWND parent = GetParent(control);
-    if (parent == nullptr)
-        return 0;
-    header->hwndFrom = control;
-    header->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
-    header->code = static_cast<UINT>(code);
-    return SendMessageW(parent, WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
+    if (HWND parent = GetParent(w))
+        SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), code), reinterpret_cast<LPARAM>(w));
 }
 
-std::u16string UI_WindowText(HWND window)
+UiControlPaint::UiControlPaint(HWND window, HFONT font)
+    : w(window), ps{}, dc(BeginPaint(window, &ps)), client{0, 0, 0, 0}, enabled(IsWindowEnabled(window) != 0),
+      oldFont(nullptr)
 {
-    const int n = GetWindowTextLengthW(window);
-    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
-    const int got = GetWindowTextW(window, text.data(), n + 1);
-    text.resize(static_cast<size_t>(got > 0 ? got : 0));
-    return text;
+    GetClientRect(w, &client);
+    if (dc != nullptr)
+        oldFont = UI_SelectControlFont(dc, font);
 }
 
-void UI_RegisterCommonControls()
+UiControlPaint::~UiControlPaint()
 {
-    // Each control keeps its state record in its first extra long.
-    static const struct {
-        const char16_t* name;
-        WNDPROC (*proc)();
-        UINT style;
-    } kControls[] = {
-        {WC_TABCONTROLW, UI_TabControlProc, 0},
-        {UPDOWN_CLASSW, UI_UpDownProc, 0},
-        {TRACKBAR_CLASSW, UI_TrackbarProc, 0},
-        {TOOLTIPS_CLASSW, UI_ToolTipProc, 0},
-        {WC_TREEVIEWW, UI_TreeViewProc, CS_DBLCLKS},
-    };
-    for (const auto& c : kControls) {
-        const WNDCLASSEXW wc{sizeof(WNDCLASSEXW), c.style, c.proc(), 0, static_cast<int>(sizeof(LONG_PTR)), nullptr, nullptr,
-                             nullptr, nullptr, nullptr, c.name, nullptr};
-        RegisterClassExW(&wc);
-    }
-}
-
-LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_ENABLE:
-        InvalidateRect(w, nullptr, TRUE);
-        return 0;
-    default:
-        return DefWindowProcW(w, message, wParam, lParam);
-    }
+    if (dc == nullptr)
+        return;
+    SelectObject(dc, oldFont);
+    EndPaint(w, &ps);
 }

@@ -1,80 +1,73 @@
-// What the common controls share: their paint context, the system-colour fills and edges they
-// draw with, and a per-window state record behind the first extra long.
+// What the edit, list, combo and scroll-bar controls share: their state record behind the first
+// extra long, the parent's colours, the font they were given, and the few shapes they draw.
 #pragma once
-#include <string_view>
+#include <new>
+#include <string>
 
-#include "Controls.h"
-#include "Dialog.h"
+#include "Message.h"
 #include "Paint.h"
+#include "Window.h"
 
-// A control's paint: BeginPaint's context with the client rectangle; the control's font and the
-// face colour behind its text.
+constexpr int UI_CONTROL_EXTRA = static_cast<int>(sizeof(LONG_PTR));
+
+// The control's record, made at WM_NCCREATE and gone at WM_NCDESTROY.
+template <typename T>
+T* UI_ControlState(HWND w)
+{
+    return reinterpret_cast<T*>(GetWindowLongPtrW(w, 0));
+}
+template <typename T>
+void UI_SetControlState(HWND w, T* state)
+{
+    SetWindowLongPtrW(w, 0, reinterpret_cast<LONG_PTR>(state));
+}
+// A fresh record for the control (WM_NCCREATE), null when there is no memory for it.
+template <typename T>
+T* UI_MakeControlState(HWND w)
+{
+    T* state = new (std::nothrow) T;
+    if (state != nullptr)
+        UI_SetControlState(w, state);
+    return state;
+}
+// The record goes with the window (WM_NCDESTROY).
+template <typename T>
+void UI_DropControlState(HWND w)
+{
+    delete UI_ControlState<T>(w);
+    UI_SetControlState<T>(w, nullptr);
+}
+
+// A control's paint: BeginPaint's context with the control's font selected, its client and
+// whether it is enabled; the font goes back and the paint ends with it.
 struct UiControlPaint {
-    explicit UiControlPaint(HWND window);
+    UiControlPaint(HWND window, HFONT font);
     ~UiControlPaint();
     UiControlPaint(const UiControlPaint&) = delete;
     UiControlPaint& operator=(const UiControlPaint&) = delete;
     HWND w;
     PAINTSTRUCT ps;
     HDC dc;
-    RECT r;
+    RECT client;
+    bool enabled;
+    HGDIOBJ oldFont;
 };
 
-void UI_FillSys(HDC dc, RECT r, int colourIndex);
-// The two-colour edge of a raised or sunken rectangle.
-void UI_SysEdge(HDC dc, const RECT& r, int topLeft, int bottomRight);
-// One line of text: align 0 left, 1 centred; centred down in the rectangle.
-void UI_TextLine(HDC dc, const RECT& r, std::u16string_view text, int align);
-SIZE UI_TextSize(HWND window, std::u16string_view text);
-
-// A control's state record: made at WM_NCCREATE, freed at WM_NCDESTROY; the classes keep it in
-// their first extra long.
-template <typename State>
-State* UI_ControlState(HWND w)
-{
-    return reinterpret_cast<State*>(GetWindowLongPtrW(w, 0));
-}
-template <typename State>
-void UI_AttachState(HWND w, State* state)
-{
-    SetWindowLongPtrW(w, 0, reinterpret_cast<LONG_PTR>(state));
-}
-template <typename State>
-void UI_DropState(HWND w)
-{
-    delete UI_ControlState<State>(w);
-    SetWindowLongPtrW(w, 0, 0);
-}
-
-// The common controls' procedures, one file each; UI_RegisterCommonControls registers them.
-WNDPROC UI_TabControlProc();
-WNDPROC UI_UpDownProc();
-WNDPROC UI_TrackbarProc();
-WNDPROC UI_ToolTipProc();
-WNDPROC UI_TreeViewProc();
-
-// What every common control does with the messages it leaves: no erasing (it paints its whole
-// client), a repaint when it is enabled or disabled, the default for the rest.
-LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam);
-
-// A common control's procedure: its state record made at WM_NCCREATE and freed after
-// WM_NCDESTROY, WM_PAINT to paint, every other message handed to handle with the state.
-template <typename State, LRESULT (*Handle)(HWND, State&, UINT, WPARAM, LPARAM), void (*Paint)(HWND, State&)>
-LRESULT UI_ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        UI_AttachState(w, new State);
-        return DefWindowProcW(w, message, wParam, lParam);
-    }
-    State* s = UI_ControlState<State>(w);
-    if (s == nullptr)
-        return DefWindowProcW(w, message, wParam, lParam);
-    if (message == WM_PAINT) {
-        Paint(w, *s);
-        return 0;
-    }
-    const LRESULT answer = Handle(w, *s, message, wParam, lParam);
-    if (message == WM_NCDESTROY)
-        UI_DropState<State>(w);
-    return answer;
-}
+HBRUSH UI_SysBrush(int index);
+void UI_FillSys(HDC dc, const RECT& r, int colourIndex);
+// The two-colour edge of a raised or sunken rectangle, one pixel wide.
+void UI_Edge(HDC dc, const RECT& r, int topLeft, int bottomRight);
+// The two-pixel sunken edge of edit and list fields; answers the rectangle inside it.
+RECT UI_SunkenField(HDC dc, const RECT& r);
+// A raised button face with a filled triangle pointing up (0), down (1), left (2) or right (3).
+void UI_ArrowButton(HDC dc, const RECT& r, int direction, bool pushed, bool enabled);
+// Asks the parent (or the owner for a popup) for colours with message; the brush it answers, or
+// the system colour when it answers none. The text colour and its background are set on dc.
+HBRUSH UI_ControlColours(HWND w, HDC dc, UINT message, int backgroundIndex, int textIndex);
+// Selects the control's font (WM_SETFONT), the stock GUI font without one; answers the old one.
+HGDIOBJ UI_SelectControlFont(HDC dc, HFONT font);
+// The height of a line of the font, at least 1.
+int UI_LineHeight(HFONT font);
+int UI_TextWidth(HDC dc, std::u16string_view text);
+// Sends a WM_COMMAND notification to the parent with the control's id.
+void UI_Notify(HWND w, WORD code);

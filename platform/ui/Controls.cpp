@@ -3,10 +3,15 @@
 #include <mutex>
 #include <string>
 
+#include "ComboBox.h"
 #include "CommonControls.h"
+#include "ControlDraw.h"
 #include "Dialog.h"
+#include "Edit.h"
+#include "ListBox.h"
 #include "Paint.h"
 #include "ResourceImages.h"
+#include "ScrollBar.h"
 #include "WindowTable.h"
 
 namespace {
@@ -539,6 +544,16 @@ void UI_RegisterSystemClasses()
              u"Static", nullptr},
             {sizeof(WNDCLASSEXW), CS_DBLCLKS, DefDlgProcW, 0, DLGWINDOWEXTRA, nullptr, nullptr, nullptr,
              sysBrush(COLOR_BTNFACE), nullptr, PLT_DIALOG_CLASS, nullptr},
+            {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_EditProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
+             nullptr, u"Edit", nullptr},
+            {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_ListBoxProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
+             nullptr, u"ListBox", nullptr},
+            {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_ListBoxProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
+             nullptr, u"ComboLBox", nullptr},
+            {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_ComboBoxProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
+             nullptr, u"ComboBox", nullptr},
+            {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_ScrollBarProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
+             nullptr, u"ScrollBar", nullptr},
         };
         for (const WNDCLASSEXW& c : kClasses)
             RegisterClassExW(&c);

@@ -1,4 +1,5 @@
 #include "Dialog.h"
+#include "Edit.h"
 
 #include <cstring>
 #include <string>
@@ -472,6 +473,9 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
                     if (dialogCode(next, nullptr) & DLGC_RADIOBUTTON)
                         next = checkedInGroup(dialog, next);
                     SetFocus(next);
+                    // A field tabbed into is selected whole, so that typing replaces it.
+                    if (GetFocus() == next && (dialogCode(next, nullptr) & DLGC_HASSETSEL))
+                        SendMessageW(next, EM_SETSEL, 0, -1);
                 }
                 return TRUE;
             case VK_LEFT:
@@ -587,8 +591,9 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     if (order.empty())
         return nullptr;
     size_t at = order.size();
+    // A control's own part (a combo box's edit) stands for the control.
     for (size_t i = 0; i < order.size(); ++i)
-        if (order[i] == control)
+        if (order[i] == control || (control != nullptr && IsChild(order[i], control)))
             at = i;
     const size_t n = order.size();
     // Without a control (or one not in the dialog) the search starts before the first.

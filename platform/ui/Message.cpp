@@ -253,7 +253,10 @@ HWND PLT_MouseInput(PltMouse kind, POINT screen)
     POINT local = screen;
     ScreenToClient(target, &local);
     const LPARAM at = MAKELPARAM(local.x, local.y);
-    const UINT first = kind == PltMouse::Move ? WM_MOUSEMOVE : kind == PltMouse::RightClick ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    const UINT first = kind == PltMouse::Move        ? WM_MOUSEMOVE
+                       : kind == PltMouse::RightClick ? WM_RBUTTONDOWN
+                       : kind == PltMouse::Release    ? WM_LBUTTONUP
+                                                      : WM_LBUTTONDOWN;
     UiHold hold(w);
     UI_Send(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<int>(HTCLIENT), static_cast<int>(first)));
     if (!hold.alive())
@@ -269,6 +272,12 @@ HWND PLT_MouseInput(PltMouse kind, POINT screen)
     case PltMouse::RightClick:
         postTo(target, WM_RBUTTONDOWN, MK_RBUTTON, at);
         postTo(target, WM_RBUTTONUP, 0, at);
+        break;
+    case PltMouse::Press:
+        postTo(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        break;
+    case PltMouse::Release:
+        postTo(target, WM_LBUTTONUP, 0, at);
         break;
     case PltMouse::DoubleClick:
         postTo(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -525,6 +534,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
+    case WM_VKEYTOITEM:
+        return -1;  // the list box does what the key does by default
     case WM_HELP:
     case WM_CONTEXTMENU:
         // A child passes the request to its parent.

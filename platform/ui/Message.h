@@ -27,6 +27,11 @@ constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
 constexpr UINT WM_CTLCOLOR = 0x0019;
 constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+constexpr UINT WM_VKEYTOITEM = 0x002E;
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_HELP = 0x0053;
@@ -62,18 +67,27 @@ constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTBORDER = 18;
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
 
 constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
 constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_F4 = 0x73;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -161,7 +175,8 @@ bool PLT_NextTimerDue(DWORD* due);
 // Input as a user gives it, on the UI thread: the mouse at a screen point goes to the capture or
 // to the window under the point (WM_SETCURSOR, then the mouse messages, posted); keys go to the
 // focus (posted; TranslateMessage makes the characters, F1 asks for help).
-enum class PltMouse { Move, Click, RightClick, DoubleClick };
+// Press and Release are the halves of a click, for a drag with moves between them.
+enum class PltMouse { Move, Click, RightClick, DoubleClick, Press, Release };
 // The window that received it, or null when nothing was under the point.
 HWND PLT_MouseInput(PltMouse kind, POINT screen);
 void PLT_KeyInput(UINT virtualKey);

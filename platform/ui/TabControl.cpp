@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CommonControls.h"
-#include "ControlDraw.h"
+#include "CommonControlDraw.h"
 
 namespace {
 
@@ -36,31 +36,31 @@ void select(HWND w, TabState& s, int index, bool ask)
     if (index == s.current || index < 0 || index >= static_cast<int>(s.tabs.size()))
         return;
     NMHDR header{};
-    if (ask && UI_Notify(w, TCN_SELCHANGING, &header) != 0)
+    if (ask && UI_SendNotify(w, TCN_SELCHANGING, &header) != 0)
         return;
     if (!IsWindow(w))
         return;
     s.current = index;
     InvalidateRect(w, nullptr, TRUE);
     if (ask)
-        UI_Notify(w, TCN_SELCHANGE, &header);
+        UI_SendNotify(w, TCN_SELCHANGE, &header);
 }
 
 void paint(HWND w, TabState& s)
 {
-    UiControlPaint p(w);
+    UiCommonPaint p(w);
     if (p.dc == nullptr)
         return;
     // Only the strip of tabs and the frame: a page over the display area paints itself, and
     // sibling windows are not clipped from each other.
     UI_FillSys(p.dc, {p.r.left, p.r.top, p.r.right, p.r.top + 2 + kTabHeight}, COLOR_BTNFACE);
-    UI_SysEdge(p.dc, {p.r.left, p.r.top + 2 + kTabHeight, p.r.right, p.r.bottom}, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    UI_Edge(p.dc, {p.r.left, p.r.top + 2 + kTabHeight, p.r.right, p.r.bottom}, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
     for (int i = 0; i < static_cast<int>(s.tabs.size()); ++i) {
         RECT t = tabRect(w, s, i);
         if (i == s.current)
             t = {t.left - 2, t.top - 2, t.right + 2, t.bottom + 1};
         UI_FillSys(p.dc, t, COLOR_BTNFACE);
-        UI_SysEdge(p.dc, {t.left, t.top, t.right, t.bottom + 1}, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+        UI_Edge(p.dc, {t.left, t.top, t.right, t.bottom + 1}, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
         if (i == s.current)
             UI_FillSys(p.dc, {t.left + 1, t.bottom - 1, t.right - 1, t.bottom + 1}, COLOR_BTNFACE);
         UI_TextLine(p.dc, t, s.tabs[static_cast<size_t>(i)].text, 1);

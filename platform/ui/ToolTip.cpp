@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CommonControls.h"
-#include "ControlDraw.h"
+#include "CommonControlDraw.h"
 #include "Loader.h"
 
 namespace {
@@ -186,12 +186,12 @@ void relay(HWND tip, TipState& s, const MSG& msg)
 
 void paint(HWND tip, TipState&)
 {
-    UiControlPaint p(tip);
+    UiCommonPaint p(tip);
     if (p.dc == nullptr)
         return;
     SetTextColor(p.dc, GetSysColor(COLOR_INFOTEXT));
     UI_FillSys(p.dc, p.r, COLOR_INFOBK);
-    UI_SysEdge(p.dc, p.r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+    UI_Edge(p.dc, p.r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
     const std::u16string text = UI_WindowText(tip);
     RECT inner{p.r.left + 4, p.r.top + 3, p.r.right - 4, p.r.bottom - 3};
     DrawTextW(p.dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_NOPREFIX | DT_WORDBREAK);

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "CommonControls.h"
-#include "ControlDraw.h"
+#include "CommonControlDraw.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ RECT thumbRect(HWND w, const TrackState& s)
 
 void paint(HWND w, TrackState& s)
 {
-    UiControlPaint p(w);
+    UiCommonPaint p(w);
     if (p.dc == nullptr)
         return;
     const bool vert = vertical(w);
@@ -117,7 +117,7 @@ void paint(HWND w, TrackState& s)
     const int middle = vert ? (p.r.left + p.r.right) / 2 : (p.r.top + p.r.bottom) / 2;
     const RECT groove = vert ? RECT{middle - 2, first, middle + 2, last} : RECT{first, middle - 2, last, middle + 2};
     UI_FillSys(p.dc, groove, COLOR_WINDOW);
-    UI_SysEdge(p.dc, groove, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    UI_Edge(p.dc, groove, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     if (!(GetWindowLongW(w, GWL_STYLE) & TBS_NOTICKS) && s.ticFrequency > 0 && s.maximum > s.minimum) {
         for (long long v = s.minimum; v <= s.maximum; v += s.ticFrequency) {
             const int at = pointOf(w, s, static_cast<int>(v));
@@ -127,7 +127,7 @@ void paint(HWND w, TrackState& s)
     }
     const RECT thumb = thumbRect(w, s);
     UI_FillSys(p.dc, thumb, GetFocus() == w ? COLOR_3DLIGHT : COLOR_BTNFACE);
-    UI_SysEdge(p.dc, thumb, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    UI_Edge(p.dc, thumb, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
 }
 
 bool isMoveKey(WPARAM key)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CommonControls.h"
-#include "ControlDraw.h"
+#include "CommonControlDraw.h"
 #include "Path.h"
 #include "View.h"
 
@@ -263,7 +263,7 @@ size_t countAll(const PltTreeItem& from)
 
 void paint(HWND w, TreeState& s)
 {
-    UiControlPaint p(w);
+    UiCommonPaint p(w);
     if (p.dc == nullptr)
         return;
     const DWORD style = styleOf(w);
@@ -285,7 +285,7 @@ void paint(HWND w, TreeState& s)
         if ((style & TVS_HASBUTTONS) && !item->children.empty() && (depth > 0 || (style & TVS_LINESATROOT))) {
             const RECT box{x - kIndent / 2 - 4, mid - 4, x - kIndent / 2 + 5, mid + 5};
             UI_FillSys(p.dc, box, COLOR_WINDOW);
-            UI_SysEdge(p.dc, box, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+            UI_Edge(p.dc, box, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
             UI_FillSys(p.dc, {box.left + 2, mid, box.right - 2, mid + 1}, COLOR_WINDOWTEXT);
             if (!expanded(*item))
                 UI_FillSys(p.dc, {x - kIndent / 2, box.top + 2, x - kIndent / 2 + 1, box.bottom - 2}, COLOR_WINDOWTEXT);
@@ -300,7 +300,7 @@ void paint(HWND w, TreeState& s)
         SetTextColor(p.dc, GetSysColor(IsWindowEnabled(w) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         y += kRowHeight;
     }
-    UI_SysEdge(p.dc, p.r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    UI_Edge(p.dc, p.r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
 }
 
 void click(HWND w, TreeState& s, POINT at, bool twice)

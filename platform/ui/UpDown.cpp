@@ -9,7 +9,7 @@
 #include <string>
 
 #include "CommonControls.h"
-#include "ControlDraw.h"
+#include "CommonControlDraw.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void step(HWND w, UpDownState& s, bool up)
     if (target < low(s) || target > high(s))
         target = (styleOf(w) & UDS_WRAP) ? (delta > 0 ? low(s) : high(s)) : s.pos;
     NMUPDOWN note{{}, s.pos, target - s.pos};
-    if (UI_Notify(w, UDN_DELTAPOS, &note.hdr) != 0 || !IsWindow(w))
+    if (UI_SendNotify(w, UDN_DELTAPOS, &note.hdr) != 0 || !IsWindow(w))
         return;
     s.pos = clampPos(s, s.pos + note.iDelta);
     showPos(w, s);
@@ -143,7 +143,7 @@ void attach(HWND w, UpDownState& s, HWND buddy)
 
 void paint(HWND w, UpDownState& s)
 {
-    UiControlPaint p(w);
+    UiCommonPaint p(w);
     if (p.dc == nullptr)
         return;
     const bool horz = (styleOf(w) & UDS_HORZ) != 0;
@@ -152,7 +152,7 @@ void paint(HWND w, UpDownState& s)
     const RECT second = horz ? RECT{first.right, r.top, r.right, r.bottom} : RECT{r.left, first.bottom, r.right, r.bottom};
     for (const RECT& b : {first, second}) {
         UI_FillSys(p.dc, b, COLOR_BTNFACE);
-        UI_SysEdge(p.dc, b, s.pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+        UI_Edge(p.dc, b, s.pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
     }
     // The arrows: small triangles of lines, up (or left) in the first half.
     const int colour = IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT;

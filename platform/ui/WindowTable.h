@@ -17,6 +17,16 @@ struct UiClass {
     HBRUSH background;
 };
 
+// A scroll bar's range, page and position: a window's own two (SB_HORZ, SB_VERT; shown while
+// the window has WS_HSCROLL or WS_VSCROLL), or the one a scroll-bar control is.
+struct UiScrollBar {
+    int min;
+    int max;
+    UINT page;
+    int pos;
+    int track;  // where a dragged thumb is now
+};
+
 struct UiWindow {
     HWND handle;
     DWORD thread;
@@ -43,6 +53,7 @@ struct UiWindow {
     int busy;         // procedures of this window running now; the record outlives them
     bool dying;       // destruction began: no new messages
     bool dead;        // the handle is gone
+    UiScrollBar bars[3];  // SB_HORZ, SB_VERT, and SB_CTL for a scroll-bar control
 };
 
 // Keeps a record alive across messages that may destroy its window.

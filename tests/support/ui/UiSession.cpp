@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include "ComboBox.h"
 #include "Dialog.h"
+#include "Edit.h"
+#include "ListBox.h"
+#include "Path.h"
 #include "PropertySheet.h"
 #include "View.h"
 
@@ -353,6 +357,146 @@ void UiSession::advance(DWORD milliseconds)
 HWND UiSession::active()
 {
     return ui([] { return GetActiveWindow(); });
+}
+
+void UiSession::drag(POINT from, POINT to)
+{
+    run([&] { PLT_MouseInput(PltMouse::Press, from); });
+    run([&] { PLT_MouseInput(PltMouse::Move, to); });
+    run([&] { PLT_MouseInput(PltMouse::Release, to); });
+}
+
+namespace {
+
+bool isClass(HWND window, std::u16string_view name)
+{
+    WCHAR buffer[32] = {};
+    return GetClassNameW(window, buffer, 32) > 0 && std::u16string_view(buffer) == name;
+}
+
+// The list that holds a list or combo box's entries, and the LB_ message of a CB_ twin.
+HWND entriesOf(HWND control)
+{
+    COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+    if (isClass(control, u"ComboBox"))
+        return GetComboBoxInfo(control, &info) ? info.hwndList : nullptr;
+    return isClass(control, u"ListBox") ? control : nullptr;
+}
+
+POINT centreOnScreen(HWND window, RECT r)
+{
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(window, &p);
+    return p;
+}
+
+} // namespace
+
+void UiSession::select(int id, int index)
+{
+    const HWND c = control(id);
+    if (c == nullptr) {
+        ADD_FAILURE() << "no control " << id << " to select in";
+        return;
+    }
+    if (ui([c] { return isClass(c, u"ComboBox"); })) {
+        const bool open = ui([c] { return SendMessageW(c, CB_GETDROPPEDSTATE, 0, 0) != 0; });
+        if (!open) {
+            const POINT button = ui([c] {
+                COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+                GetComboBoxInfo(c, &info);
+                return centreOnScreen(c, info.rcButton);
+            });
+            clickAt(button);
+        }
+    }
+    const HWND list = ui([c] { return entriesOf(c); });
+    const bool shown = ui([list, index] {
+        RECT item, client;
+        if (list == nullptr || !IsWindowVisible(list) || SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                                                                       reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+            return false;
+        GetClientRect(list, &client);
+        // As a user scrolls an entry into view before clicking it.
+        if (item.top < client.top || item.bottom > client.bottom)
+            SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        return true;
+    });
+    if (!shown) {
+        ADD_FAILURE() << "control " << id << " shows no entry " << index;
+        return;
+    }
+    const POINT at = ui([list, index] {
+        RECT item;
+        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        return centreOnScreen(list, item);
+    });
+    clickAt(at);
+}
+
+void UiSession::select(int id, std::u16string_view text)
+{
+    const std::u16string wanted(text);
+    const HWND c = control(id);
+    const int index = ui([c, &wanted] {
+        HWND list = entriesOf(c);
+        return list != nullptr ? static_cast<int>(SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                               reinterpret_cast<LPARAM>(wanted.c_str())))
+                               : -1;
+    });
+    if (index < 0) {
+        ADD_FAILURE() << "control " << id << " has no entry \"" << PLT_WideToUtf8(wanted) << "\"";
+        return;
+    }
+    select(id, index);
+}
+
+std::vector<std::u16string> UiSession::items(int id)
+{
+    const HWND c = control(id);
+    return ui([c] {
+        std::vector<std::u16string> out;
+        HWND list = entriesOf(c);
+        const int n = list != nullptr ? static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)) : 0;
+        for (int i = 0; i < n; ++i) {
+            std::u16string text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            text.resize(text.size() - 1);
+            out.push_back(text);
+        }
+        return out;
+    });
+}
+
+LONG_PTR UiSession::itemData(int id, int index)
+{
+    const HWND c = control(id);
+    return ui([c, index] {
+        HWND list = entriesOf(c);
+        return list != nullptr ? static_cast<LONG_PTR>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0))
+                               : static_cast<LONG_PTR>(LB_ERR);
+    });
+}
+
+int UiSession::selection(int id)
+{
+    const HWND c = control(id);
+    return ui([c] {
+        HWND list = entriesOf(c);
+        return list != nullptr ? static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)) : -1;
+    });
+}
+
+bool UiSession::readOnly(int id)
+{
+    const HWND c = control(id);
+    return ui([c] {
+        HWND edit = c;
+        COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+        if (isClass(c, u"ComboBox") && GetComboBoxInfo(c, &info))
+            edit = info.hwndItem;
+        return !isClass(edit, u"Edit") || (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) != 0;
+    });
 }
 
 static HWND findId(HWND parent, int id)

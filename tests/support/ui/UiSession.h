@@ -40,6 +40,13 @@ public:
     void doubleClick(HWND control);
     void rightClick(HWND control);
     void clickAt(POINT screen);
+    // Presses the left button at one screen point, moves to the other and lets go there.
+    void drag(POINT from, POINT to);
+    // Picks an entry of a list box (a click on it, scrolled into view first) or of a combo box
+    // (a click on its button to open it, then on the entry); by text, the entry whose whole text
+    // is that (no case). Fails the test when there is no such entry.
+    void select(int id, int index);
+    void select(int id, std::u16string_view text);
     void type(std::u16string_view text);
     void key(UINT virtualKey);
     void tab();
@@ -66,6 +73,12 @@ public:
     // The first window with that id below the active window (or any top-level window).
     HWND control(int id);
     std::u16string text(HWND window);
+    // A list or combo box's entries, an entry's item data, and the selection (-1 none).
+    std::vector<std::u16string> items(int id);
+    LONG_PTR itemData(int id, int index);
+    int selection(int id);
+    // An edit (or a combo box's edit part) the user cannot type into.
+    bool readOnly(int id);
     bool enabled(HWND window);
     bool visible(HWND window);
     HWND focus();
