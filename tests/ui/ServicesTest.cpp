@@ -328,11 +328,7 @@ TEST(ServicesTest, MirroringTurnsTheSheetAndItsTabControlsOnly)
     HWND sheet = PlainWindow(nullptr, nullptr);
     HWND page = PlainWindow(sheet, nullptr);
     HWND other = PlainWindow(sheet, nullptr);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"systabcontrol32";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
+    // The system's tab control, its class named in another case.
     HWND tabs = CreateWindowExW(0, u"systabcontrol32", u"", WS_CHILD, 0, 0, 10, 10, sheet, nullptr, nullptr, nullptr);
     ASSERT_NE(tabs, nullptr);
     constexpr LONG kMirror = static_cast<LONG>(WS_EX_LAYOUTRTL | WS_EX_NOINHERITLAYOUT);
@@ -346,5 +342,4 @@ TEST(ServicesTest, MirroringTurnsTheSheetAndItsTabControlsOnly)
     EXPECT_EQ(GetWindowLongW(other, GWL_EXSTYLE) & kMirror, 0);
     EXPECT_EQ(GetWindowLongW(page, GWL_EXSTYLE) & kMirror, 0);
     DestroyWindow(sheet);
-    UnregisterClassW(u"systabcontrol32", nullptr);
 }
