@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Renderer/RND_DLRasterSupport.h"
@@ -174,9 +175,13 @@ TEST(RndImageTest, PaletteImagesTakeTheirEntries)
     bytes.setPalette(palette);
     list.sourced(2, 2, 1, 0, 2, &bytes.raster);
     ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
-    const std::string w = "ffffff00", k = "00000000";
-    EXPECT_EQ(rig.output.pixels(1, 0, 9), w + " " + k + " " + w + " " + k + " " + k + " " + w + " " + k + " " + w +
-                                              " " + k + " " + k);
+    std::string expected; // w white, k black
+    for (const char c : std::string_view("wkwkkwkwkk")) {
+        if (!expected.empty())
+            expected += ' ';
+        expected += c == 'w' ? "ffffff00" : "00000000";
+    }
+    EXPECT_EQ(rig.output.pixels(1, 0, 9), expected);
     EXPECT_EQ(rig.output.pixels(2, 0, 2), "00ff1100 807f1100 ff001100");
 }
 
