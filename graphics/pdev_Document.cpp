@@ -277,14 +277,14 @@ int pdev_EndJob(PdevState* pdev)
         if ((state.jobFlags & kJobSideOpen) != 0)
             return -1;
     }
-    int result = 0;
+    // The job ends whatever its last steps answer: each failure has already marked the job.
     if (pdev_NeedBlankBack(pdev, 1))
-        result |= pdev_CloseSheet(pdev, 1);
+        pdev_CloseSheet(pdev, 1);
     ++state.counters.sheetNumber;
     if (state.counters.logicalPages == 0)
         pdev_CloseChannel(pdev, 1);
     else
-        result |= pdev_FinishJobOutput(pdev);
+        pdev_FinishJobOutput(pdev);
     pdev_FreeJobObjects(pdev);
     state.jobFlags &= ~kJobRunning;
     return 0;

@@ -20,7 +20,6 @@ constexpr DWORD kStoringStart = kStoreOpen | kStorePageOpen | kStorePageStartChu
 constexpr DWORD kStoringShow = kStoreOpen | kStorePageOpen | kStoreShowPageChunks;
 constexpr DWORD kStoringEnd = kStoreOpen | kStorePageOpen | kStoreEndPageChunks;
 constexpr DWORD kStoringAxis = kStoreOpen | kStorePageOpen | kStoreAxisChunks;
-constexpr DWORD kJobRunning = kJobStarted | kJobDataStarted;
 constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
 constexpr WORD kSourceAuto = 7;
 constexpr WORD kSourceManual = 4;

@@ -157,7 +157,7 @@ struct ControlsSession {
         controlsRun = &run;
         if (setup)
             setup(run);
-        s.start([this, module] { DialogBoxParamW(module, MAKEINTRESOURCEW(kDialogControls), nullptr, controlsProc, 0); });
+        s.start([module] { DialogBoxParamW(module, MAKEINTRESOURCEW(kDialogControls), nullptr, controlsProc, 0); });
         dialog = s.active();
     }
     ~ControlsSession() { controlsRun = nullptr; }
