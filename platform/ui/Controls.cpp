@@ -25,11 +25,6 @@ constexpr int kExtraBytes = 4 * static_cast<int>(sizeof(LONG_PTR));
 constexpr LONG_PTR kPushed = 0x100;
 constexpr int kCheckBox = 13;  // the side of a check box's square and a radio's circle
 
-HBRUSH sysBrush(int index)
-{
-    return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(index + 1));
-}
-
 LONG_PTR stateOf(HWND w)
 {
     return GetWindowLongPtrW(w, kStateLong);
@@ -59,24 +54,10 @@ std::u16string textOf(HWND w)
     return shown;
 }
 
-void fill(HDC dc, RECT r, int colourIndex)
-{
-    FillRect(dc, &r, sysBrush(colourIndex));
-}
-
-// The two-colour edge of a raised or sunken rectangle.
-void edge(HDC dc, const RECT& r, int topLeft, int bottomRight)
-{
-    fill(dc, {r.left, r.top, r.right, r.top + 1}, topLeft);
-    fill(dc, {r.left, r.top, r.left + 1, r.bottom}, topLeft);
-    fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-    fill(dc, {r.right - 1, r.top, r.right, r.bottom}, bottomRight);
-}
-
 void etched(HDC dc, const RECT& r)
 {
-    edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-    edge(dc, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+    UI_Edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    UI_Edge(dc, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
 }
 
 // One line of text in the rectangle: 0 left, 1 centred, 2 right; centred down when asked.
@@ -138,7 +119,7 @@ bool askColours(HWND w, HDC dc, UINT message, HBRUSH* brush)
     LRESULT answer = parent != nullptr ? SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc),
                                                       reinterpret_cast<LPARAM>(w))
                                        : 0;
-    *brush = answer != 0 ? reinterpret_cast<HBRUSH>(answer) : sysBrush(COLOR_BTNFACE);
+    *brush = answer != 0 ? reinterpret_cast<HBRUSH>(answer) : UI_SysBrush(COLOR_BTNFACE);
     COLORREF ignored;
     return UI_BrushColour(*brush, &ignored);
 }
@@ -232,19 +213,19 @@ void paintButton(HWND w)
     if (isPush(kind)) {
         HBRUSH ignored;  // a push button's face is always the button colour
         (void)askColours(w, dc, WM_CTLCOLORBTN, &ignored);
-        fill(dc, r, COLOR_BTNFACE);
+        UI_FillSys(dc, r, COLOR_BTNFACE);
         RECT face = r;
         if (kind == BS_DEFPUSHBUTTON) {
-            edge(dc, face, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
+            UI_Edge(dc, face, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
             face = {face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
         }
         if (state & kPushed)
-            edge(dc, face, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
+            UI_Edge(dc, face, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
         else
-            edge(dc, face, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+            UI_Edge(dc, face, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
         textLine(dc, r, text, 1, true, 0);
         if (GetFocus() == w)
-            edge(dc, {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
+            UI_Edge(dc, {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
         return;
     }
     HBRUSH brush;
@@ -268,17 +249,17 @@ void paintButton(HWND w)
     const int top = (r.top + r.bottom - kCheckBox) / 2;
     const RECT box = leftText ? RECT{r.right - kCheckBox, top, r.right, top + kCheckBox}
                               : RECT{r.left, top, r.left + kCheckBox, top + kCheckBox};
-    fill(dc, box, (state & 3) == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW);
-    edge(dc, box, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    UI_FillSys(dc, box, (state & 3) == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW);
+    UI_Edge(dc, box, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     if ((state & 3) != BST_UNCHECKED) {
         const RECT mark = isRadio(kind) ? RECT{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}
                                         : RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
-        fill(dc, mark, (state & 3) == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
+        UI_FillSys(dc, mark, (state & 3) == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
     }
     const RECT label = leftText ? RECT{r.left, r.top, box.left - 4, r.bottom} : RECT{box.right + 4, r.top, r.right, r.bottom};
     textLine(dc, label, text, leftText ? 2 : 0, true, 0);
     if (GetFocus() == w)
-        edge(dc, {label.left - 1, label.top, label.right, label.bottom}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
+        UI_Edge(dc, {label.left - 1, label.top, label.right, label.bottom}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
 }
 
 LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
@@ -408,10 +389,10 @@ void paintStatic(HWND w)
     case SS_BLACKRECT:
     case SS_GRAYRECT:
     case SS_WHITERECT:
-        fill(dc, r, kind == SS_BLACKRECT ? COLOR_3DDKSHADOW : kind == SS_GRAYRECT ? COLOR_BTNSHADOW : COLOR_WINDOW);
+        UI_FillSys(dc, r, kind == SS_BLACKRECT ? COLOR_3DDKSHADOW : kind == SS_GRAYRECT ? COLOR_BTNSHADOW : COLOR_WINDOW);
         break;
     case SS_BLACKFRAME:
-        edge(dc, r, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
+        UI_Edge(dc, r, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
         break;
     case SS_ETCHEDHORZ:
         etched(dc, {r.left, r.top, r.right, r.top + 2});
@@ -451,7 +432,7 @@ void paintStatic(HWND w)
     }
     }
     if (style & SS_SUNKEN)
-        edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+        UI_Edge(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
 }
 
 LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
@@ -543,7 +524,7 @@ void UI_RegisterSystemClasses()
             {sizeof(WNDCLASSEXW), 0, CALLBACK_static, 0, kExtraBytes, nullptr, nullptr, nullptr, nullptr, nullptr,
              u"Static", nullptr},
             {sizeof(WNDCLASSEXW), CS_DBLCLKS, DefDlgProcW, 0, DLGWINDOWEXTRA, nullptr, nullptr, nullptr,
-             sysBrush(COLOR_BTNFACE), nullptr, PLT_DIALOG_CLASS, nullptr},
+             UI_SysBrush(COLOR_BTNFACE), nullptr, PLT_DIALOG_CLASS, nullptr},
             {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_EditProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
              nullptr, u"Edit", nullptr},
             {sizeof(WNDCLASSEXW), CS_DBLCLKS, UI_ListBoxProc, 0, UI_CONTROL_EXTRA, nullptr, nullptr, nullptr, nullptr,
