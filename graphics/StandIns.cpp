@@ -3,34 +3,24 @@
 #include "StandIns.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include <filesystem>
-#include <unistd.h>
-
 #include "LastError.h"
-#include "Loader.h"
 #include "Memory.h"
-#include "Path.h"
-#include "SampleBlocks.h"
 #include "chn_Channel.h"
 #include "pdev_Entry.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"
+#include "hbb_Calls.h"
 #include "pdev_Pdev.h"
-#include "util_Module.h"
 
 namespace {
 
 std::mutex standInMutex;
 std::vector<StandInCall> calls;
 std::map<std::string, intptr_t> answers;
-DecomposerSession* session;
-long liveAllocBlocks;
 
 // Defaults: drawing bodies succeed, clips and brushes are applied, everything else answers 0.
 intptr_t defaultAnswer(const std::string& operation)
@@ -38,7 +28,7 @@ intptr_t defaultAnswer(const std::string& operation)
     if (operation.rfind("xlt_", 0) == 0 && operation != "xlt_FlushImageQueue" && operation != "xlt_CreateImageQueue" &&
         operation != "xlt_MixToRop4" && operation != "xlt_IntHypot")
         return TRUE;
-    if (operation == "hbb_Alloc" || operation == "gsf_Create")
+    if (operation == "gsf_Create")
         return 1;
     return 0;
 }
@@ -52,105 +42,7 @@ intptr_t record(const char* operation, Args... arguments)
     return found != answers.end() ? found->second : defaultAnswer(operation);
 }
 
-// The decomposer the double sends its documents to: libzephdec.so from the library's folder,
-// started with the sample job's blocks and the channel's printer handle as the spool handle.
-struct DoubleDecomposer {
-    HMODULE module;
-    SjEntries hb;
-    HB_Handle handle;
-    HB_SpoolBlock spool;
-    HB_ColorBlock colour;
-};
-DoubleDecomposer decomposer;
-std::string decomposerFolder; // a test's folder, else the library's own
-
-std::string folderOfDecomposer()
-{
-    if (!decomposerFolder.empty())
-        return decomposerFolder;
-    WCHAR folder[MAX_PATH] = {};
-    if (util_GetModuleDirectory(folder, sizeof folder) != 1)
-        return {};
-    return PLT_WindowsPathToHost(folder);
-}
-
-template <size_t N>
-bool setPath(char (&field)[N], const std::string& path)
-{
-    if (path.size() >= N)
-        return false;
-    std::memcpy(field, path.c_str(), path.size() + 1);
-    return true;
-}
-
-bool bindEntries(HMODULE module, SjEntries& hb)
-{
-    bool all = true;
-#define SJ_BIND(name)                                                                                   \
-    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                \
-    all = all && hb.name != nullptr;
-    SJ_ENTRIES(SJ_BIND)
-#undef SJ_BIND
-    return all;
-}
-
-void unloadDecomposer()
-{
-    if (decomposer.handle != nullptr)
-        decomposer.hb.Finalize(decomposer.handle);
-    if (decomposer.module != nullptr)
-        FreeLibrary(decomposer.module);
-    decomposer.module = nullptr;
-    decomposer.handle = nullptr;
-}
-
-// 0 when the decomposer is running, or when the folder holds none (the double then records
-// alone); -1 when it is there and would not start.
-int loadDecomposer(OutputChannel* channel, DecomposerSession* s)
-{
-    const std::string folder = folderOfDecomposer();
-    if (folder.empty() || !std::filesystem::exists(folder + "libzephdec.so"))
-        return 0;
-    decomposer.module = LoadLibraryW(PLT_HostPathToWindows(folder + "libzephdec.so").c_str());
-    if (decomposer.module == nullptr || !bindEntries(decomposer.module, decomposer.hb)) {
-        unloadDecomposer();
-        return -1;
-    }
-    const SjSettings settings{};
-    const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
-    SJ_MakeColourBlock(settings, decomposer.colour);
-    HB_InitBlock init;
-    SJ_MakeInitBlock(settings, init);
-    decomposer.spool = HB_SpoolBlock{};
-    decomposer.spool.size = sizeof decomposer.spool;
-    decomposer.spool.outputHandle = reinterpret_cast<uintptr_t>(channel->printer);
-    SjDebugFileBlock debug{};
-    debug.size = sizeof debug;
-    HB_ResourceBlock resource{};
-    resource.size = sizeof resource;
-    const std::string temp = std::filesystem::temp_directory_path().string() + "/zephren-" +
-                             std::to_string(getpid()) + "-";
-    if (!setPath(init.tempDirectory, temp) || !setPath(decomposer.spool.spoolLibrary, folder + "libzspool.so") ||
-        !setPath(debug.path, temp + "QYDBG.tmp") || !setPath(resource.libraryPath, folder + "libzres.so")) {
-        unloadDecomposer();
-        return -1;
-    }
-    decomposer.handle = decomposer.hb.Initialize(&init, &decomposer.spool, &format, &decomposer.colour, &debug, &resource);
-    if (decomposer.handle == nullptr) {
-        unloadDecomposer();
-        return -1;
-    }
-    s->formatCode = format.formatterId;
-    return 0;
-}
-
-// The decomposer's handle while one runs; null makes the filter record alone.
-HB_Handle running()
-{
-    return decomposer.handle;
-}
-
-int answerOf(intptr_t recorded, int32_t decomposerResult)
+int answerOf(intptr_t recorded, int decomposerResult)
 {
     return recorded != 0 ? static_cast<int>(recorded) : (decomposerResult != 0 ? -1 : 0);
 }
@@ -164,6 +56,15 @@ struct DoubleFilter {
 DoubleFilter* filterOf(GraphicsStateFilter* filter)
 {
     return reinterpret_cast<DoubleFilter*>(filter);
+}
+
+// The channel whose decomposer the filter draws on, while the bridge has one initialised; else
+// the double records alone.
+OutputChannel* bridged(GraphicsStateFilter* filter)
+{
+    OutputChannel* channel = filter != nullptr ? filterOf(filter)->channel : nullptr;
+    const DecomposerSession* s = channel != nullptr ? channel->session : nullptr;
+    return s != nullptr && s->table != nullptr && s->handle != nullptr ? channel : nullptr;
 }
 
 // The bodies not built yet fail the way an invalid PDEV does.
@@ -200,24 +101,6 @@ void StandIns_ResetAnswers()
     answers.clear();
 }
 
-DecomposerSession* StandIns_Session()
-{
-    std::lock_guard<std::mutex> guard(standInMutex);
-    return session;
-}
-
-void StandIns_SetDecomposerFolder(const std::string& hostFolder)
-{
-    std::lock_guard<std::mutex> guard(standInMutex);
-    decomposerFolder = hostFolder;
-}
-
-bool StandIns_DecomposerRunning()
-{
-    std::lock_guard<std::mutex> guard(standInMutex);
-    return decomposer.handle != nullptr;
-}
-
 // Page data of the jobs the direct road does not carry yet is refused: several pages per sheet,
 // held or stored sides, fax devices.
 int pdev_RefuseIndirectJob(PdevState* pdev)
@@ -226,12 +109,6 @@ int pdev_RefuseIndirectJob(PdevState* pdev)
     const bool refused = pdev->layout.pagesPerSheet > 1 || job.pagesPerSheet > 1 || job.colourMode == 0 ||
                          job.hostReplay || job.booklet || job.poster || job.formFileMode || pdev->fax.device != 0;
     return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
-}
-
-long StandIns_LiveAllocBlocks()
-{
-    std::lock_guard<std::mutex> guard(standInMutex);
-    return liveAllocBlocks;
 }
 
 // Documents, escapes, device fonts, text and brushes.
@@ -280,91 +157,7 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-// Decomposer bridge.
-int hbb_Start(PdevState* pdev)
-{
-    const int answer = static_cast<int>(record("hbb_Start", pdev));
-    std::lock_guard<std::mutex> guard(standInMutex);
-    if (answer != 0)
-        return answer;
-    const bool fresh = session == nullptr;
-    if (fresh) {
-        session = static_cast<DecomposerSession*>(GlobalAlloc(GPTR, sizeof(DecomposerSession)));
-        if (session == nullptr)
-            return -1;
-        session->pageParameter.size = sizeof(HB_PageParameter);
-        session->pageDescriptor.imagerValue = sizeof(HB_PageDescriptor);
-        session->resolutionX = 600;
-        session->resolutionY = 600;
-    }
-    if (pdev != nullptr && pdev->channel != nullptr) {
-        pdev->channel->session = session;
-        if (fresh && pdev->channel->printer != nullptr && loadDecomposer(pdev->channel, session) != 0)
-            return -1;
-    }
-    return 0;
-}
-
-int hbb_Stop(OutputChannel* channel)
-{
-    record("hbb_Stop", channel);
-    if (channel != nullptr)
-        channel->session = nullptr;
-    std::lock_guard<std::mutex> guard(standInMutex);
-    unloadDecomposer();
-    if (session == nullptr)
-        return 0;
-    for (JobTextBlock* block : {session->jobHeader, session->jobTrailer})
-        if (block != nullptr && GlobalFree(block) == nullptr)
-            --liveAllocBlocks;
-    GlobalFree(session);
-    session = nullptr;
-    return 0;
-}
-
-void* hbb_Alloc(OutputChannel* channel, LONG* counter, DWORD bytes)
-{
-    if (record("hbb_Alloc", channel, counter, bytes) == 0 || bytes == 0)
-        return nullptr;
-    void* block = GlobalAlloc(GPTR, bytes);
-    if (block == nullptr)
-        return nullptr;
-    if (counter != nullptr)
-        ++*counter;
-    std::lock_guard<std::mutex> guard(standInMutex);
-    ++liveAllocBlocks;
-    return block;
-}
-
-void hbb_Free(OutputChannel* channel, LONG* counter, void* block)
-{
-    record("hbb_Free", channel, counter, block);
-    if (block == nullptr || GlobalFree(block) != nullptr)
-        return;
-    if (counter != nullptr)
-        --*counter;
-    std::lock_guard<std::mutex> guard(standInMutex);
-    --liveAllocBlocks;
-}
-
-int hbb_MulDivRound(LONG value, LONG multiplier, LONG divisor, LONG* integer, float* real)
-{
-    record("hbb_MulDivRound", value, multiplier, divisor, integer, real);
-    if (divisor == 0)
-        return -1;
-    const LONGLONG product = LONGLONG{value} * multiplier;
-    if (real != nullptr)
-        *real = static_cast<float>(static_cast<double>(product) / divisor);
-    if (integer != nullptr) {
-        // The first decimal decides: 5 or more moves the quotient away from zero.
-        const LONGLONG quotient = product / divisor;
-        const LONGLONG firstDecimal = std::llabs(product % divisor) * 10 / std::llabs(LONGLONG{divisor});
-        const bool negative = (product < 0) != (divisor < 0);
-        *integer = static_cast<LONG>(firstDecimal >= 5 ? quotient + (negative ? -1 : 1) : quotient);
-    }
-    return 0;
-}
-
+// The glyph emitter.
 int hbc_DrawDataFont(OutputChannel* channel, LONG x, LONG y, DWORD key, const void* glyph)
 {
     return static_cast<int>(record("hbc_DrawDataFont", channel, x, y, key, glyph));
@@ -433,50 +226,46 @@ int gsf_Reset(GraphicsStateFilter* filter)
 int gsf_StartJob(GraphicsStateFilter* filter, LONG a, LONG b, LONG c, LONG d, LONG e)
 {
     const intptr_t recorded = record("gsf_StartJob", filter, a, b, c, d, e);
-    HB_Handle h = running();
-    if (h == nullptr)
+    OutputChannel* channel = bridged(filter);
+    if (channel == nullptr)
         return static_cast<int>(recorded);
     // The packed job byte carries the decomposer's job mode in its top two bits.
     const auto packed = static_cast<uint16_t>((c | b << 4 | a << 6) & 0xFF);
-    int32_t rc = decomposer.hb.StartJob(h, static_cast<uint16_t>((packed >> 6) & 3));
-    if (rc == 0)
-        rc = decomposer.hb.SetRasterSmoothingMode(h, static_cast<uint16_t>(d), static_cast<uint16_t>(e));
-    return answerOf(recorded, rc);
+    return answerOf(recorded, hbb_StartJob(channel, static_cast<WORD>((packed >> 6) & 3), static_cast<WORD>(d),
+                                           static_cast<WORD>(e)));
 }
 
 int gsf_EndJob(GraphicsStateFilter* filter)
 {
     const intptr_t recorded = record("gsf_EndJob", filter);
-    HB_Handle h = running();
-    return h == nullptr ? static_cast<int>(recorded) : answerOf(recorded, decomposer.hb.EndJob(h));
+    OutputChannel* channel = bridged(filter);
+    return channel == nullptr ? static_cast<int>(recorded) : answerOf(recorded, hbb_EndJob(channel));
 }
 
 int gsf_StartPage(GraphicsStateFilter* filter, const LONG* customSize)
 {
     const intptr_t recorded = record("gsf_StartPage", filter, customSize != nullptr ? customSize[0] : 0,
                                      customSize != nullptr ? customSize[1] : 0);
-    HB_Handle h = running();
-    if (h == nullptr || session == nullptr)
+    OutputChannel* channel = bridged(filter);
+    if (channel == nullptr)
         return static_cast<int>(recorded);
+    DecomposerSession* session = channel->session;
     HB_PageDescriptor descriptor = session->pageDescriptor;
-    int32_t rc = decomposer.hb.StartPage(h, &descriptor, &decomposer.spool, &session->pageParameter);
-    if (rc == 0)
-        rc = decomposer.hb.SetColorParameter(h, &decomposer.colour, nullptr, nullptr);
-    return answerOf(recorded, rc);
+    return answerOf(recorded, hbb_StartPage(channel, &descriptor, session->spoolBlock, &session->pageParameter));
 }
 
 int gsf_ShowPage(GraphicsStateFilter* filter)
 {
     const intptr_t recorded = record("gsf_ShowPage", filter);
-    HB_Handle h = running();
-    return h == nullptr ? static_cast<int>(recorded) : answerOf(recorded, decomposer.hb.ShowPage(h));
+    OutputChannel* channel = bridged(filter);
+    return channel == nullptr ? static_cast<int>(recorded) : answerOf(recorded, hbb_ShowPage(channel));
 }
 
 int gsf_EndPage(GraphicsStateFilter* filter)
 {
     const intptr_t recorded = record("gsf_EndPage", filter);
-    HB_Handle h = running();
-    return h == nullptr ? static_cast<int>(recorded) : answerOf(recorded, decomposer.hb.EndPage(h, 0));
+    OutputChannel* channel = bridged(filter);
+    return channel == nullptr ? static_cast<int>(recorded) : answerOf(recorded, hbb_EndPage(channel));
 }
 
 int gsf_SetAxis(GraphicsStateFilter* filter, const float* matrix)
@@ -484,11 +273,10 @@ int gsf_SetAxis(GraphicsStateFilter* filter, const float* matrix)
     const intptr_t recorded = record("gsf_SetAxis", filter, matrix);
     if (filter != nullptr && matrix != nullptr)
         std::memcpy(filterOf(filter)->state.axis, matrix, sizeof(GsfState::axis));
-    HB_Handle h = running();
-    if (h == nullptr || matrix == nullptr)
+    OutputChannel* channel = bridged(filter);
+    if (channel == nullptr || matrix == nullptr)
         return static_cast<int>(recorded);
-    return answerOf(recorded,
-                    decomposer.hb.SetAxis(h, matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]));
+    return answerOf(recorded, hbb_SetAxis(channel, matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]));
 }
 
 int gsf_StoreAxis(GraphicsStateFilter* filter, const float* matrix)
@@ -506,13 +294,9 @@ int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalSize, const JobTextB
 {
     int answer = static_cast<int>(record("gsf_SendJobText", filter, totalSize, block, kind));
     OutputChannel* channel = filter != nullptr ? filterOf(filter)->channel : nullptr;
-    HB_Handle h = running();
-    if (h != nullptr && answer == 0 && block != nullptr && channel != nullptr &&
-        (channel->mode == kChnPrinter || channel->mode == kChnPrinterAndFile)) {
-        const auto* text = reinterpret_cast<const HB_ByteRecord*>(block);
-        const int32_t rc = kind == 1 ? decomposer.hb.SendJobHeader(h, text) : decomposer.hb.SendJobTrailer(h, text);
-        answer = rc != 0 ? -1 : 0;
-    }
+    if (bridged(filter) != nullptr && answer == 0 && block != nullptr &&
+        (channel->mode == kChnPrinter || channel->mode == kChnPrinterAndFile))
+        answer = hbb_SendJobText(channel, block, kind) != 0 ? -1 : 0;
     if (channel != nullptr && block != nullptr && totalSize >= kJobTextHeadSize && channel->mode >= kChnStore &&
         channel->mode <= kChnPrinterAndFile && chn_Write(channel, totalSize - kJobTextHeadSize, block->text) < 0)
         answer = -1;
@@ -559,9 +343,9 @@ int gsf_SetFillMode(GraphicsStateFilter* filter, LONG mode)
 int gsf_SetDrawMode(GraphicsStateFilter* filter, LONG mode)
 {
     const intptr_t recorded = record("gsf_SetDrawMode", filter, mode);
-    HB_Handle h = running();
-    return h == nullptr ? static_cast<int>(recorded)
-                        : answerOf(recorded, decomposer.hb.SetDrawMode(h, static_cast<uint16_t>(mode)));
+    OutputChannel* channel = bridged(filter);
+    return channel == nullptr ? static_cast<int>(recorded)
+                              : answerOf(recorded, hbb_SetDrawMode(channel, static_cast<WORD>(mode)));
 }
 
 int gsf_SetRopMode(GraphicsStateFilter* filter, LONG kind, LONG rop)
@@ -572,12 +356,11 @@ int gsf_SetRopMode(GraphicsStateFilter* filter, LONG kind, LONG rop)
 int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG kind, LONG colourKind, const BYTE* bytes)
 {
     const intptr_t recorded = record("gsf_SetSolidColor", filter, kind, colourKind, bytes);
-    HB_Handle h = running();
-    if (h == nullptr || bytes == nullptr)
+    OutputChannel* channel = bridged(filter);
+    if (channel == nullptr || bytes == nullptr)
         return static_cast<int>(recorded);
-    const uint8_t colour[3] = {bytes[0], colourKind == 3 ? bytes[0] : bytes[1], colourKind == 3 ? bytes[0] : bytes[2]};
-    return answerOf(recorded, decomposer.hb.SetSolidColor(h, static_cast<uint16_t>(kind),
-                                                          static_cast<uint16_t>(colourKind), colour));
+    const DWORD colour = colourKind == 3 ? bytes[0] : DWORD{bytes[0]} << 16 | DWORD{bytes[1]} << 8 | bytes[2];
+    return answerOf(recorded, hbb_SetSolidColor(channel, static_cast<WORD>(kind), static_cast<WORD>(colourKind), colour));
 }
 
 int gsf_SetColourPattern(GraphicsStateFilter* filter, LONG kind, DWORD colour)
@@ -620,12 +403,11 @@ int gsf_DrawRectangle(GraphicsStateFilter* filter, const RECTL* r)
     const intptr_t recorded = record("gsf_DrawRectangle", filter, r != nullptr ? r->left : 0,
                                      r != nullptr ? r->top : 0, r != nullptr ? r->right : 0,
                                      r != nullptr ? r->bottom : 0);
-    HB_Handle h = running();
-    if (h == nullptr || r == nullptr)
+    OutputChannel* channel = bridged(filter);
+    if (channel == nullptr || r == nullptr)
         return static_cast<int>(recorded);
-    return answerOf(recorded, decomposer.hb.DrawRectangle(h, static_cast<float>(r->left), static_cast<float>(r->top),
-                                                          static_cast<float>(r->right),
-                                                          static_cast<float>(r->bottom), 1));
+    return answerOf(recorded, hbb_DrawRectangle(channel, static_cast<float>(r->left), static_cast<float>(r->top),
+                                                static_cast<float>(r->right), static_cast<float>(r->bottom)));
 }
 
 int gsf_DrawDataFont(GraphicsStateFilter* filter, const POINTL* placement, const void* glyph)

@@ -2,7 +2,8 @@
 // the bodies of the PDEV, document, escape, font and text calls fail with
 // ERROR_INVALID_PARAMETER, and the drawing translation's operations (xlt_Services.h), the
 // job-monitor client's release and the job-end duties are a recording double. Tests read what it
-// received, in order, and set what it answers.
+// received, in order, and set what it answers. The decomposer bridge is real (bridge/): the
+// double's frame and rectangle calls go to the session's decomposer through its wrappers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,17 +22,6 @@ void StandIns_ClearCalls();
 // StandIns_ResetAnswers restores every default.
 void StandIns_SetAnswer(const std::string& operation, intptr_t answer);
 void StandIns_ResetAnswers();
-// The double's decomposer session (null before hbb_Start succeeds and after hbb_Stop).
-DecomposerSession* StandIns_Session();
-// The folder (a host path ending in a separator) the double takes libzephdec.so, libzspool.so and
-// libzres.so from; empty: the library's own folder. Without libzephdec.so there the double
-// records alone.
-void StandIns_SetDecomposerFolder(const std::string& hostFolder);
-// A decomposer started by hbb_Start and not yet stopped.
-bool StandIns_DecomposerRunning();
-// Blocks hbb_Alloc handed out and the double has not freed.
-long StandIns_LiveAllocBlocks();
-
 // The job-information collector (no lines: a piece of 0 bytes, nothing more), the booklet sheet
 // count and the first-pass sheets of manual two-sided printing (0 unless a test sets them).
 struct PdevState;

@@ -439,8 +439,9 @@ int pdev_FillPageDescriptor(PdevState* pdev, LONG colourKind, BYTE mediaCode, BY
     if (channel == nullptr || channel->session == nullptr)
         return -1;
     DecomposerSession* session = channel->session;
-    const LONG dpiX = session->resolutionX > 0 ? session->resolutionX : 600;
-    const LONG dpiY = session->resolutionY > 0 ? session->resolutionY : 600;
+    const HB_InitBlock* init = session->initBlock;
+    const LONG dpiX = init != nullptr && init->outputResolutionX > 0 ? init->outputResolutionX : 600;
+    const LONG dpiY = init != nullptr && init->outputResolutionY > 0 ? init->outputResolutionY : 600;
     const LayoutRecord& layout = pdev->layout;
     const PaperHead& head = layout.logical.paperId == kPaperFollows ? layout.physical : layout.logical;
     const EngineCounters& c = pdev->jobState.counters;
@@ -475,7 +476,8 @@ int pdev_FillPageDescriptor(PdevState* pdev, LONG colourKind, BYTE mediaCode, BY
         d.colorMode = 1;
     } else if (colourKind == 1) {
         d.colorMode = 1;
-        session->colourMode = 4;
+        if (session->formatBlock != nullptr)
+            session->formatBlock->colorMode = 4;
     } else {
         d.colorMode = 2;
     }

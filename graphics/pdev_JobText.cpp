@@ -293,7 +293,8 @@ void pdev_VersionNumbers(DWORD v, int numbers[3])
 int pdev_StreamHeaderLine(PdevState* pdev, BYTE* buffer)
 {
     if (pdev == nullptr || pdev->channel == nullptr || pdev->channel->session == nullptr ||
-        pdev->channel->session->formatCode != kStreamHeaderFormat)
+        pdev->channel->session->formatBlock == nullptr ||
+        pdev->channel->session->formatBlock->formatterId != kStreamHeaderFormat)
         return 0;
     DWORD v = pdev_GetDdmValue(pdev, kIdDecomposerVersion);
     v = v < kVersionLow ? kVersionLow : v > kVersionHigh ? kVersionHigh : v;

@@ -1,35 +1,16 @@
-// The operations of the drawing translation that the driver core calls: the decomposer bridge,
-// the graphics-state filter, the replay of recorded commands, the drawing bodies, the image queue,
-// the image encoder and the colour front end. Until the translation is built they are recording
+// The operations of the drawing translation that the driver core calls beside the decomposer
+// bridge (bridge/hbb_Session.h): the graphics-state filter, the replay of recorded commands, the
+// drawing bodies, the image queue, the image encoder and the colour front end. Until the translation is built they are recording
 // doubles (StandIns.cpp).
 #pragma once
 #include "DdiTypes.h"
 #include "HB_Blocks.h"
+#include "hbb_Session.h"
 
 struct PdevState;
 struct OutputChannel;
 struct GraphicsStateFilter;
 struct DddFile;
-
-// A job header or trailer: total length (text length + 8), text length, then the text bytes.
-struct JobTextBlock {
-    DWORD totalLength;
-    DWORD textLength;
-    BYTE text[1];
-};
-constexpr DWORD kJobTextHeadSize = 8;
-
-// What the core reads and fills of a document's decomposer session.
-struct DecomposerSession {
-    JobTextBlock* jobHeader;
-    JobTextBlock* jobTrailer;
-    HB_PageParameter pageParameter;   // first word 48
-    HB_PageDescriptor pageDescriptor; // first word 20
-    LONG formatCode;  // 7 selects the stream header line
-    LONG colourMode;  // 4 when a page is started black
-    LONG resolutionX; // of the init block
-    LONG resolutionY;
-};
 
 // The filter's current graphics state: the page transform first.
 struct GsfState {
@@ -38,13 +19,7 @@ struct GsfState {
     LONG penKnown;
 };
 
-// Decomposer bridge.
-int hbb_Start(PdevState* pdev);
-int hbb_Stop(OutputChannel* channel);
-void* hbb_Alloc(OutputChannel* channel, LONG* counter, DWORD bytes);
-// Frees a block of hbb_Alloc and lowers the count it raised.
-void hbb_Free(OutputChannel* channel, LONG* counter, void* block);
-int hbb_MulDivRound(LONG value, LONG multiplier, LONG divisor, LONG* integer, float* real);
+// The dual-mode glyph emitter.
 int hbc_DrawDataFont(OutputChannel* channel, LONG x, LONG y, DWORD key, const void* glyph);
 
 // Graphics-state filter.

@@ -20,6 +20,16 @@ constexpr uint64_t kLiveTag = 0x5A47424C4B4C4956ull;
 constexpr uint64_t kFreedTag = 0x5A47424C4B465245ull;
 
 std::atomic<long> liveBlocks{0};
+std::atomic<long> failGlobalIn{0};
+
+// True when this allocation is the one a test asked to fail.
+bool failThisGlobal()
+{
+    long n = failGlobalIn.load();
+    while (n > 0 && !failGlobalIn.compare_exchange_weak(n, n - 1)) {
+    }
+    return n == 1;
+}
 
 BlockHeader* headerOf(HGLOBAL block)
 {
@@ -35,7 +45,7 @@ extern "C" {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+    if (bytes > SIZE_MAX - sizeof(BlockHeader) || failThisGlobal()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -244,4 +254,9 @@ void PLT_FailHeapAlloc(long nth)
 {
     std::lock_guard<std::mutex> guard(heapMutex);
     failAllocIn = nth;
+}
+
+void PLT_FailGlobalAlloc(long nth)
+{
+    failGlobalIn = nth;
 }

@@ -37,6 +37,8 @@ BOOL HeapDestroy(HANDLE heap);
 
 // Blocks allocated and not yet freed, for tests that look for leaks.
 long PLT_LiveGlobalBlocks();
+// Makes the nth GlobalAlloc from now fail once (1: the next; 0: none).
+void PLT_FailGlobalAlloc(long nth);
 // Heaps created and not yet destroyed.
 long PLT_LiveHeaps();
 // Makes the nth HeapCreate or HeapAlloc from now fail once (1: the next; 0: none).

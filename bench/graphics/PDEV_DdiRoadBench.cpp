@@ -1,13 +1,14 @@
 // A blank A4 600-dpi page through the DDI road (the engine harness, libzephren.so, the real
 // libzephdec.so) beside the same page sent straight through HB_* as the sample job sends it; and
-// the graphics library's own work per page (StartPage, a PATCOPY blit, SendPage) with the
-// drawing translation's recording double in place. Each on one core.
+// the graphics library's work per page in-process (StartPage, a PATCOPY blit, SendPage) with the
+// drawing translation's recording double in place and the real decomposer behind the bridge.
+// Each on one core.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
-#include "../common/BenchAccessor.h"
+#include "BenchDecomposer.h"
 #include "DdiHarness.h"
 #include "DdiJob.h"
 #include "SampleJobLinked.h"
@@ -92,19 +93,11 @@ BENCHMARK(BM_BlankPageThroughHb)->Unit(benchmark::kMillisecond);
 // A PDEV of the PDEV test model in-process, its document open with the double recording.
 void BM_ZephrenWorkPerPage(benchmark::State& state)
 {
-    ScratchDir& dir = benchDriverFolder();
-    static const bool model = benchWriteModel(dir, pdevModelText("benchroad"));
-    if (!model) {
-        state.SkipWithError("no model");
+    HANDLE printer = benchBridgePrinter(u"Road Bench", "benchroad");
+    if (printer == nullptr) {
+        state.SkipWithError("no printer");
         return;
     }
-    PltPrinter p;
-    p.name = u"Road Bench";
-    p.dataFile = PLT_HostPathToWindows(dir.path("benchroad.ddd"));
-    p.forms = pdevForms();
-    PLT_AddPrinter(p);
-    HANDLE printer = nullptr;
-    OpenPrinterW(const_cast<LPWSTR>(u"Road Bench"), &printer, nullptr);
     std::vector<BYTE> dc(kDdmDcDevmodeSize);
     DdmContext* context = ddm_OpenContext(printer);
     const bool built = context != nullptr && ddm_BuildDcDevmode(context, u"Road Bench", nullptr, dc.data()) == 1;
@@ -127,9 +120,17 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
     }
     SURFOBJ surface = DDI_MakeSurface(pdev, 4000, 6000);
     std::u16string name = u"Bench";
-    StandIns_SetDecomposerFolder("");
     StandIns_ClearCalls();
-    pdev_StartDoc(&surface, name.data(), 0);
+    std::u16string document = u"Bench";
+    DOC_INFO_1W docInfo{document.data(), nullptr, nullptr};
+    const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&docInfo));
+    if (job == 0 || !pdev_StartDoc(&surface, name.data(), job)) {
+        state.SkipWithError("the document did not start");
+        pdev_DisableSurface(pdev);
+        pdev_DisablePdev(pdev);
+        ClosePrinter(printer);
+        return;
+    }
     RECTL rect = {100, 200, 300, 400};
     BRUSHOBJ brush{0, nullptr, 0};
     POINTL origin{0, 0};
@@ -148,6 +149,7 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
         state.ResumeTiming();
     }
     pdev_EndDoc(&surface, 0);
+    EndDocPrinter(printer);
     pdev_DisableSurface(pdev);
     pdev_DisablePdev(pdev);
     ClosePrinter(printer);

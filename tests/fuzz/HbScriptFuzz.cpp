@@ -22,7 +22,7 @@ SjSettings settingsOf(FuzzReader& in, int32_t* colourByte, uint8_t* colourValue)
     s.pdfBits = (flags & 32) == 0 ? 0 : (flags & 64) != 0 ? 1 : 8;
     s.listArenaSize = (flags & 128) != 0 ? 3u << 20 : 0;
     s.objectBits = in.u8();
-    s.inputResolution = (in.u8() & 1) != 0 ? 300 : 600;
+    s.inputResolutionX = s.inputResolutionY = (in.u8() & 1) != 0 ? 300 : 600;
     const int32_t halftone = in.i32();
     if (halftone != 0 && s.pdfBits == 0 && !s.rowStream) {
         s.ownFilters = true;

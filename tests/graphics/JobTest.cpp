@@ -15,6 +15,7 @@
 #include "DdiHarness.h"
 #include "DdiJob.h"
 #include "Loader.h"
+#include "Memory.h"
 #include "SpoolerJobs.h"
 #include "PdevModel.h"
 #include "StandIns.h"
@@ -27,6 +28,7 @@
 #include "pdev_JobSettings.h"
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
+#include "RecordingDecomposer.h"
 #include "ZephrenFolder.h"
 #include "support/QmvInstall.h"
 #include "support/ScratchDir.h"
@@ -42,17 +44,16 @@ HDEV someDevice()
     return &device;
 }
 
-// The decomposer traffic of a job in short: the bridge, the job and page frame and the drawing.
+// The decomposer traffic of a job in short: the bridge's start and stop as the recording
+// decomposer saw them (HB_Initialize, HB_Finalize), the job and page frame and the drawing.
 std::vector<std::string> frame()
 {
     std::vector<std::string> out;
+    if (Recorder::get().count("HB_Initialize") != 0)
+        out.push_back("Start");
     for (const StandInCall& c : StandIns_Calls()) {
         const std::string& op = c.operation;
-        if (op == "hbb_Start")
-            out.push_back("Start");
-        else if (op == "hbb_Stop")
-            out.push_back("Stop");
-        else if (op == "gsf_StartJob")
+        if (op == "gsf_StartJob")
             out.push_back("StartJob(" + std::to_string(c.arguments[1]) + "," + std::to_string(c.arguments[2]) + "," +
                           std::to_string(c.arguments[3]) + "," + std::to_string(c.arguments[4]) + "," +
                           std::to_string(c.arguments[5]) + ")");
@@ -71,6 +72,8 @@ std::vector<std::string> frame()
         else if (op == "gsf_EndJob")
             out.push_back("EndJob");
     }
+    if (Recorder::get().count("HB_Finalize") != 0)
+        out.push_back("Stop");
     return out;
 }
 
@@ -168,14 +171,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pdevModels());
+        ASSERT_TRUE(Recorder::get().ok());
         StandIns_ClearCalls();
         StandIns_ResetAnswers();
-        StandIns_SetDecomposerFolder("");
+        Recorder::get().clear();
+        Recorder::get().reset();
     }
     void TearDown() override
     {
         StandIns_ResetAnswers();
-        StandIns_SetDecomposerFolder("");
+        Recorder::get().reset();
     }
 };
 
@@ -187,7 +192,7 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         const char* what;
         const char* steps;
         bool skipBlankPages;
-        const char* failing; // an operation of the double that answers -1
+        const char* failing; // an operation of the double (or HB_* of the decomposer) that fails
         const char* results;
         std::vector<std::string> frame;
     };
@@ -206,7 +211,8 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         // The first drawing fails to start its page: the document cannot go on.
         {"a failed page start refuses later pages", "DPBSPE", false, "gsf_StartPage", "110001",
          kJobStart + std::vector<std::string>{"StartPage", "Stop"}},
-        {"a failed StartDoc refuses every page", "DPBSE", false, "hbb_Start", "00001", {"Start", "Stop"}},
+        // HB_Initialize gives no handle: there is nothing to finalise.
+        {"a failed StartDoc refuses every page", "DPBSE", false, "HB_Initialize", "00001", {"Start"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -219,11 +225,16 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         }
         StandIns_ClearCalls();
         StandIns_ResetAnswers();
-        if (*row.failing != 0)
+        Recorder::get().clear();
+        Recorder::get().reset();
+        if (std::string(row.failing).rfind("HB_", 0) == 0)
+            Recorder::get().answer(row.failing, -1);
+        else if (*row.failing != 0)
             StandIns_SetAnswer(row.failing, -1);
+        const long libraries = PLT_LiveLibraries();
         EXPECT_EQ(doc.run(row.steps), row.results);
         EXPECT_EQ(frame(), row.frame);
-        EXPECT_EQ(StandIns_Session(), nullptr) << "no session outlives EndDoc";
+        EXPECT_EQ(PLT_LiveLibraries(), libraries) << "the decomposer is let go at EndDoc";
         EXPECT_EQ(doc.pdev->channel, nullptr);
         EXPECT_EQ(doc.pdev->ddiFlags & (kDdiDocumentOpen | kDdiPageStarted), 0u);
         EXPECT_EQ(doc.pdev->jobState.jobFlags, 0u);
@@ -244,7 +255,7 @@ TEST_F(JobTest, AResetPdevCarriesTheDocumentOn)
     // The engine calls StartDoc on the new PDEV: the job goes on without a second header.
     EXPECT_EQ(second.run("DPBSE"), "11111");
     EXPECT_EQ(frame(), kJobStart + kDrawnPage + kDrawnPage + kJobEnd);
-    EXPECT_EQ(StandIns_Session(), nullptr);
+    EXPECT_EQ(Recorder::get().count("HB_Initialize"), 1u) << "one decomposer session for the job";
 }
 
 TEST_F(JobTest, CoversAndInsertedSheetsAddBlankSidesFromTheirSources)
@@ -264,48 +275,53 @@ TEST_F(JobTest, CoversAndInsertedSheetsAddBlankSidesFromTheirSources)
     EXPECT_EQ(frame(), kJobStart + kBlankSide + kDrawnPage + kBlankSide + kDrawnPage + kBlankSide + kJobEnd);
 }
 
+// On the real decomposer: every way out of a document leaves no session, no block and no library.
 TEST_F(JobTest, TheEndDocMendStopsTheDecomposerOnEveryPath)
 {
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("dec") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log))
-        << log;
     struct Row {
         const char* what;
         const char* steps;
         const char* results;
-        bool withoutResources; // HB_Initialize fails: StartDoc fails with the session built
+        const char* missing; // a library taken out of the driver folder
     };
     const Row rows[] = {
-        {"ED_ABORTDOC after drawing", "DPBA", "1111", false},
-        {"EndDoc without StartPage", "DE", "11", false},
-        {"EndDoc after a failed StartDoc", "DE", "01", true},
+        {"ED_ABORTDOC after drawing", "DPBA", "1111", nullptr},
+        {"EndDoc without StartPage", "DE", "11", nullptr},
+        {"EndDoc after a failed start (no decomposer)", "DE", "01", DJ_DECOMPOSER_FILE},
+        {"EndDoc after HB_Initialize refused (no resource library)", "DE", "01", DJ_RESOURCE_FILE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        const std::string folder = dir.prefix();
         std::error_code error;
-        if (row.withoutResources)
-            std::filesystem::remove(folder + "libzres.so", error);
-        StandIns_SetDecomposerFolder(folder);
-        JobPrinter p(u"Job mend");
-        ASSERT_TRUE(p.dc.ok);
-        Document doc(p.printer.handle, p.dc);
+        std::filesystem::create_symlink(ZEPHDEC_PATH, folder + DJ_DECOMPOSER_FILE, error);
+        std::filesystem::create_symlink(ZRES_PATH, folder + DJ_RESOURCE_FILE, error);
+        if (row.missing != nullptr)
+            std::filesystem::remove(folder + row.missing, error);
+        PdevPrinter real(u"Job mend real", "pdev", folder);
+        DcDevmode dc(real.handle);
+        ASSERT_TRUE(dc.ok);
+        completeSettings(dc);
+        Document doc(real.handle, dc);
         ASSERT_NE(doc.pdev, nullptr);
         const long libraries = PLT_LiveLibraries();
+        const long blocks = PLT_LiveGlobalBlocks();
         std::u16string document = u"Mend";
         DOC_INFO_1W info{document.data(), nullptr, nullptr};
-        ASSERT_NE(StartDocPrinterW(p.printer.handle, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+        ASSERT_NE(StartDocPrinterW(real.handle, 1, reinterpret_cast<BYTE*>(&info)), 0u);
         EXPECT_EQ(doc.step(row.steps[0]), row.results[0]);
-        EXPECT_NE(StandIns_Session(), nullptr) << "the session is there after StartDoc";
-        EXPECT_EQ(StandIns_DecomposerRunning(), !row.withoutResources);
-        EXPECT_EQ(PLT_LiveLibraries() > libraries, !row.withoutResources) << "libzephdec.so loaded";
+        ASSERT_NE(doc.pdev->channel, nullptr);
+        ASSERT_NE(doc.pdev->channel->session, nullptr) << "the session is there after StartDoc";
+        EXPECT_EQ(doc.pdev->channel->session->handle != nullptr, row.missing == nullptr);
+        const bool bound = row.missing == nullptr || std::string(row.missing) != DJ_DECOMPOSER_FILE;
+        EXPECT_EQ(PLT_LiveLibraries() > libraries, bound) << "the decomposer loaded";
         EXPECT_EQ(doc.run(row.steps + 1), row.results + 1);
-        EXPECT_EQ(StandIns_Session(), nullptr);
-        EXPECT_FALSE(StandIns_DecomposerRunning());
-        EXPECT_EQ(PLT_LiveLibraries(), libraries) << "libzephdec.so unloaded";
-        EndDocPrinter(p.printer.handle);
+        EXPECT_EQ(doc.pdev->channel, nullptr);
+        EXPECT_EQ(PLT_LiveLibraries(), libraries) << "the decomposer unloaded";
+        EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks) << "every block of the document freed";
+        EndDocPrinter(real.handle);
     }
 }
 
@@ -375,6 +391,7 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     ASSERT_NE(doc.pdev, nullptr);
     PdevState* pdev = doc.pdev;
     ASSERT_EQ(pdev_CreateChannel(pdev), 0);
+    ASSERT_EQ(chn_OpenOnPrinter(pdev->channel, pdev->printer), 0);
     ASSERT_EQ(hbb_Start(pdev), 0);
     DecomposerSession* s = pdev->channel->session;
     ASSERT_NE(s, nullptr);
@@ -436,6 +453,7 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     pdev->effective.model = kept;
     ddd_FreeRecord(&custom, 10);
     hbb_Stop(pdev->channel);
+    chn_Close(pdev->channel, 0);
     pdev_DestroyChannel(pdev);
 }
 

@@ -84,9 +84,16 @@ protected:
         pdev->channel = channel;
         ASSERT_EQ(chn_OpenOnPrinter(channel, printer), 0);
         pdev->drawing.filter = gsf_Create(pdev.get(), 1);
-        ASSERT_EQ(hbb_Start(pdev.get()), 0);
+        // The session of a started document without its decomposer: the job text needs only its
+        // slots and the format block's formatter.
+        channel->session =
+            static_cast<DecomposerSession*>(hbb_Alloc(channel, &channel->liveAllocations, sizeof(DecomposerSession)));
         ASSERT_NE(channel->session, nullptr);
-        channel->session->formatCode = 0x6201;
+        channel->session->formatBlock =
+            static_cast<HB_FormatBlock*>(hbb_Alloc(channel, &channel->liveAllocations, sizeof(HB_FormatBlock)));
+        ASSERT_NE(channel->session->formatBlock, nullptr);
+        channel->session->formatBlock->formatterId = 0x6201;
+        baseAllocations = channel->liveAllocations;
         StandIns_ClearCalls();
     }
     static std::string text(const JobTextBlock* block)
@@ -107,6 +114,7 @@ protected:
         return out;
     }
     std::unique_ptr<PdevState> pdev;
+    LONG baseAllocations = 0; // the session's own blocks
 };
 
 // The escape 0x5025 input: count, item size, the three offsets, the items, then the booklet
@@ -151,12 +159,13 @@ TEST_F(JobTextTest, TheHeaderBlockIsItsHeadAndTheWrittenHeader)
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->totalLength, DWORD(kGoldenHeader.size() + 8));
     EXPECT_EQ(block->textLength, DWORD(kGoldenHeader.size()));
-    EXPECT_EQ(channel->liveAllocations, 1);
+    EXPECT_EQ(channel->liveAllocations, baseAllocations + 1);
     // A second header replaces the first in the slot; the first is freed.
+    const long blocks = PLT_LiveGlobalBlocks();
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     EXPECT_NE(channel->session->jobHeader, nullptr);
-    EXPECT_EQ(channel->liveAllocations, 1);
-    EXPECT_EQ(StandIns_LiveAllocBlocks(), 1);
+    EXPECT_EQ(channel->liveAllocations, baseAllocations + 1);
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
 }
 
 TEST_F(JobTextTest, InTheRecordingModesThePayloadAlsoEntersTheChannel)
@@ -197,7 +206,7 @@ TEST_F(JobTextTest, TheStreamHeaderLineNamesTheClampedVersion)
         p.set(8205, LONG(c.version));
         makePdev(p);
         EXPECT_EQ(pdev_StreamHeaderLine(pdev.get(), nullptr), 0);
-        channel->session->formatCode = 7;
+        channel->session->formatBlock->formatterId = 7;
         BYTE line[64] = {};
         const int length = pdev_StreamHeaderLine(pdev.get(), line);
         EXPECT_EQ(length, int(std::strlen(c.line)));
@@ -224,7 +233,7 @@ TEST_F(JobTextTest, WithFormatSevenTheLineFollowsTheHeader)
     makePdev(p);
     pdev->job.manualTwoSided = 1;
     StandIns_SetAnswer("pdev_CountManualDuplexSheets", 6);
-    channel->session->formatCode = 7;
+    channel->session->formatBlock->formatterId = 7;
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     EXPECT_EQ(text(channel->session->jobHeader), kGoldenHeader + ") HP-PCL XL;2;0;QYXPL2-3.0.5\n");
 }
@@ -266,10 +275,11 @@ TEST_F(JobTextTest, AFailingSizeAllocationOrWriterSendsNothing)
     PjlPrinter p(kPjlPlainModel, "pjlplain");
     pjlPlainSettings(p);
     makePdev(p);
-    StandIns_SetAnswer("hbb_Alloc", 0);
+    PLT_FailGlobalAlloc(1);
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), -1);
+    PLT_FailGlobalAlloc(1);
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextTrailer, 0), -1);
-    StandIns_ResetAnswers();
+    PLT_FailGlobalAlloc(0);
     // The library the expansion record calls fails: the writer fails.
     PLT_FailJobAttrEntry(PltJobAttrEntry::Nup, true);
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), -1);
@@ -279,8 +289,7 @@ TEST_F(JobTextTest, AFailingSizeAllocationOrWriterSendsNothing)
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), -1);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(channel->session->jobHeader, nullptr);
-    EXPECT_EQ(channel->liveAllocations, 0);
-    EXPECT_EQ(StandIns_LiveAllocBlocks(), 0);
+    EXPECT_EQ(channel->liveAllocations, baseAllocations);
     // Without a decomposer session there is no slot to keep it in.
     pdev->context = p.context;
     hbb_Stop(channel);

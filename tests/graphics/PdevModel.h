@@ -1,7 +1,9 @@
 // A printer for the PDEV tests: a model with fixed papers A4 (code 9), Letter (1), B5 (JIS) (13)
 // and "Odd Card" (500, no built-in form), the custom-size record (262), the public settings a DC
 // DEVMODE carries and a font for the substitution table; the spooler's forms around it; the
-// accessor beside the driver module; and a DC DEVMODE made from the model's defaults.
+// accessor beside the driver module; and a DC DEVMODE made from the model's defaults. The models'
+// folder is also the printers' driver folder: the decomposer its string 12 names there is the
+// recording decomposer (RecordingDecomposer.h), and the spool library the real one.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -35,6 +37,12 @@ inline bool pdevModels()
         const std::string target = DddModels::get().hostPath("libzephacc.so");
         if (!std::filesystem::exists(target))
             std::filesystem::copy_file(ZEPHACC_PATH, target, error);
+        for (const auto& [name, library] : {std::pair{DJ_DECOMPOSER_FILE, ZHB_RECORDER_PATH},
+                                            std::pair{DJ_SPOOL_FILE, ZSPOOL_PATH}}) {
+            const std::string link = DddModels::get().hostPath(name);
+            if (!std::filesystem::exists(link))
+                std::filesystem::create_symlink(library, link, error);
+        }
         PdevModelOptions align;
         align.alignment = 7;
         PdevModelOptions defaults;
@@ -62,11 +70,15 @@ inline bool pdevModels()
 // A printer on one of the models, open for the length of a scope.
 class PdevPrinter {
 public:
-    explicit PdevPrinter(const std::u16string& name, const std::string& model = "pdev")
+    // driverFolder: a host folder ending in a separator, else the models' folder.
+    explicit PdevPrinter(const std::u16string& name, const std::string& model = "pdev",
+                         const std::string& driverFolder = std::string())
     {
         PltPrinter p;
         p.name = name;
         p.driverName = u"Zeph Driver";
+        p.driverPath = driverFolder.empty() ? DddModels::get().path(DJ_DRIVER_FILE)
+                                            : PLT_HostPathToWindows(driverFolder + DJ_DRIVER_FILE);
         p.dataFile = DddModels::get().path(model + ".ddd");
         p.forms = pdevForms();
         PLT_AddPrinter(p);

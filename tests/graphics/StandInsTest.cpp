@@ -71,62 +71,6 @@ TEST_F(StandInsTest, TheFilterKeepsItsModeAndAxisAsTheCoreExpects)
     gsf_Destroy(filter);
 }
 
-TEST_F(StandInsTest, TheSessionHoldsThePageBlocksAndTheJobTextsItsAllocationsCount)
-{
-    EXPECT_EQ(StandIns_Session(), nullptr);
-    StandIns_SetAnswer("hbb_Start", -1);
-    EXPECT_EQ(hbb_Start(somePdev()), -1);
-    EXPECT_EQ(StandIns_Session(), nullptr);
-    StandIns_SetAnswer("hbb_Start", 0);
-    ASSERT_EQ(hbb_Start(somePdev()), 0);
-    DecomposerSession* session = StandIns_Session();
-    ASSERT_NE(session, nullptr);
-    EXPECT_EQ(session->pageParameter.size, 48);
-    EXPECT_EQ(session->pageDescriptor.imagerValue, 20);
-    EXPECT_EQ(session->resolutionX, 600);
-    EXPECT_EQ(session->resolutionY, 600);
-    LONG counter = 0;
-    const long live = StandIns_LiveAllocBlocks();
-    session->jobHeader = static_cast<JobTextBlock*>(hbb_Alloc(nullptr, &counter, 64));
-    session->jobTrailer = static_cast<JobTextBlock*>(hbb_Alloc(nullptr, &counter, 32));
-    EXPECT_EQ(hbb_Alloc(nullptr, &counter, 0), nullptr);
-    StandIns_SetAnswer("hbb_Alloc", 0);
-    EXPECT_EQ(hbb_Alloc(nullptr, &counter, 8), nullptr);
-    EXPECT_EQ(counter, 2);
-    EXPECT_EQ(StandIns_LiveAllocBlocks(), live + 2);
-    EXPECT_EQ(session->jobHeader->totalLength, 0u) << "zero-filled";
-    EXPECT_EQ(hbb_Stop(nullptr), 0);
-    EXPECT_EQ(StandIns_Session(), nullptr);
-    EXPECT_EQ(StandIns_LiveAllocBlocks(), live);
-    EXPECT_EQ(hbb_Stop(nullptr), 0);
-}
-
-TEST_F(StandInsTest, MulDivRoundRoundsOnTheFirstDecimal)
-{
-    struct Case {
-        LONG value, multiplier, divisor, integer;
-        float real;
-    };
-    const Case cases[] = {
-        {10, 1, 4, 3, 2.5f},     // 2.5: up
-        {10, 1, 3, 3, 10.0f / 3}, // 3.33
-        {7, 3, 2, 11, 10.5f},
-        {149, 1, 100, 1, 1.49f}, // first decimal 4: down, whatever follows
-        {-10, 1, 4, -3, -2.5f},
-        {4960, 600, 254, 11717, 11716.535f},
-    };
-    for (const Case& c : cases) {
-        LONG integer = 0;
-        float real = 0;
-        EXPECT_EQ(hbb_MulDivRound(c.value, c.multiplier, c.divisor, &integer, &real), 0);
-        EXPECT_EQ(integer, c.integer) << c.value << "*" << c.multiplier << "/" << c.divisor;
-        EXPECT_FLOAT_EQ(real, c.real);
-    }
-    LONG integer = 5;
-    EXPECT_EQ(hbb_MulDivRound(1, 1, 0, &integer, nullptr), -1);
-    EXPECT_EQ(integer, 5);
-}
-
 TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)
 {
     EXPECT_EQ(jmon_ReleaseClient(nullptr), 6);

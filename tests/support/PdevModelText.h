@@ -1,6 +1,8 @@
 // The PDEV test model as compiler text, with the spooler forms that go with it: fixed papers A4
 // (code 9), Letter (1), B5 (JIS) (13) and "Odd Card" (500, no built-in form), the custom-size
-// record (262), the public settings a DC DEVMODE carries and a font for the substitution table.
+// record (262), the public settings a DC DEVMODE carries, a font for the substitution table, the
+// library strings 12 and 13 (DJ_LibraryStrings) and three kind-22 records of JBIG option pairs
+// (option, value): (7, 300) (9, 600); an odd list (5, 300, 1) that counts for nothing; (11, 600).
 #pragma once
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
     text += " field 26 0\n";
     text += " field 30 \"" + std::string(o.registryBase) + "\"\n";
     text += " field 39 [" + std::to_string(o.capabilityWords[0]) + " " + std::to_string(o.capabilityWords[1]) + "]\n";
+    text += DJ_LibraryStrings();
     text += R"ddt(
   record 4 8 { name "Paper size" control 1 default 1 options [801 802 803 804] }
   record 14 801 { name "A4" refkind 10 refid 9 value value 2 9 }
@@ -56,6 +59,9 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
   record 17 1720 { a (40 50) b (60 70) }
   record 17 1721 { a (42 42) b (42 42) }
   record 15 1 { command "@PJL JOB MODE=" second "PRINTER" }
+  record 22 2200 { values [value 3 7 value 3 300 value 3 9 value 3 600] }
+  record 22 2201 { values [value 3 5 value 3 300 value 3 1] }
+  record 22 2202 { values [value 3 11 value 3 600] }
 )ddt";
     text += o.namelessFont ? "  record 11 1100 { name \"\" list1 [\"Times\"] }\n"
                            : "  record 11 1100 { name \"Sub One\" list1 [\"Times\" \"Courier\"] }\n";

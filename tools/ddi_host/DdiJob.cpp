@@ -43,6 +43,12 @@ bool completeDevmode(BYTE* devmode)
 
 }
 
+std::string DJ_LibraryStrings()
+{
+    return std::string(" field 36 [\"s6\" \"s7\" \"s8\" \"s9\" \"s10\" \"s11\" \"") + DJ_DECOMPOSER_STRING + "\" \"" +
+           DJ_RESOURCE_FILE + "\"]\n";
+}
+
 std::string DJ_SettingsRecords()
 {
     return R"ddt(  record 4 7 { name "Orientation" control 2 default 1 options [811 812] }
@@ -73,7 +79,7 @@ std::string DJ_ModelText()
  field 26 0
  field 30 "Software\\Zeph DDI Host\\"
  field 39 [0 0]
-  record 4 8 { name "Paper size" control 1 default 1 options [801] }
+)ddt" + DJ_LibraryStrings() + R"ddt(  record 4 8 { name "Paper size" control 1 default 1 options [801] }
   record 14 801 { name "A4" refkind 10 refid 9 value value 2 9 }
 )ddt" + DJ_SettingsRecords() + R"ddt(  record 10 9 { name "A4" byte 2 a 1700 c 1710 b 1720 value1 0xFFFF d 0 }
   record 17 1700 { a (2100 2970) b (2100 2970) }
@@ -91,13 +97,17 @@ bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, s
     std::filesystem::create_directories(folder, error);
     const std::pair<const char*, const std::string*> links[] = {
         {"libzephren.so", &libraries.zephren}, {"libzephacc.so", &libraries.zephacc},
-        {"libzephdec.so", &libraries.zephdec}, {"libzspool.so", &libraries.zspool},
-        {"libzres.so", &libraries.zres}};
+        {DJ_DECOMPOSER_FILE, &libraries.zephdec}, {DJ_SPOOL_FILE, &libraries.zspool},
+        {DJ_RESOURCE_FILE, &libraries.zres}};
     for (const auto& [name, target] : links) {
         const std::string path = folder + name;
         std::filesystem::remove(path, error);
-        // A copy: the library's folder is where the file lies, not where its link points.
-        std::filesystem::copy_file(*target, path, error);
+        // The graphics library is copied: its folder is where the file lies, not where a link
+        // points. The others are found by name in that folder.
+        if (target == &libraries.zephren)
+            std::filesystem::copy_file(*target, path, error);
+        else
+            std::filesystem::create_symlink(std::filesystem::absolute(*target), path, error);
         if (error) {
             log += "cannot place " + std::string(name) + " in " + folder + ": " + error.message() + "\n";
             return false;
@@ -138,6 +148,7 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log)
     PltPrinter p;
     p.name = kPrinterName;
     p.driverName = u"Zeph Driver";
+    p.driverPath = PLT_HostPathToWindows(folder + DJ_DRIVER_FILE);
     p.dataFile = PLT_HostPathToWindows(folder + "ddihost.ddd");
     p.forms = {PltForm{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
     PLT_AddPrinter(p);

@@ -29,12 +29,25 @@ struct DjResult {
     std::string log;
 };
 
+// The library names of the host's model (strings 12 and 13): the decomposer's name rule makes
+// DJ_DECOMPOSER_FILE of string 12 and the spool library's DJ_SPOOL_FILE; string 13 is the
+// resource library. The folder holds the build's libraries under these names. The spooler names
+// the driver file DJ_DRIVER_FILE in the folder (the driver folder is what precedes its ".dll").
+inline constexpr const char* DJ_DECOMPOSER_STRING = "libzeph?S.so";
+inline constexpr const char* DJ_DECOMPOSER_FILE = "libzephzd.so";
+inline constexpr const char* DJ_SPOOL_FILE = "libzephIS.so";
+inline constexpr const char* DJ_RESOURCE_FILE = "libzephrs.so";
+inline constexpr const char* DJ_DRIVER_FILE = "zephren.dll";
+// Model field 36 with those strings, as model-compiler text.
+std::string DJ_LibraryStrings();
+
 // The model records of the public settings a DC DEVMODE carries (orientation, scale, copies,
 // colour, resolution, output paper), as model-compiler text.
 std::string DJ_SettingsRecords();
 // The printer's model: A4 only (paper code 2), 4 mm margins on every side, 600 dpi.
 std::string DJ_ModelText();
-// Makes the driver folder (a host path ending in a separator): the libraries linked in and the
+// Makes the driver folder (a host path ending in a separator): a copy of libzephren.so (its module
+// folder is where the copy lies), the other libraries linked in under the model's names, and the
 // model compiled there. False with the reason in log.
 bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, std::string& log);
 // A document open through the library of a driver folder: the driver, the printer, the PDEV and

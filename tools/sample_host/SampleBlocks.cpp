@@ -2,31 +2,15 @@
 
 #include <cstring>
 
-HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
+namespace {
+
+// The sample job's own streams in place of the printer's.
+void applyFormatVariants(const SjSettings& s, HB_FormatBlock& f)
 {
-    HB_FormatBlock f{};
-    f.size = sizeof f;
-    f.colorMode = 0;
-    f.renderA = HB_RenderFormat{{1, 1, 0, 0}};
-    f.renderB = HB_RenderFormat{{4, 4, 1, 3}};
-    const int32_t planeA[6] = {1, 0, 1, 1, 0, 0};
-    const int32_t planeB[6] = {8, 0, 4, 4, 1, 3};
-    std::memcpy(f.planeA, planeA, sizeof planeA);
-    std::memcpy(f.planeB, planeB, sizeof planeB);
-    f.formatterId = 0x6201;
-    f.filterIds[0] = 0x3005;
-    f.filterParams[0] = s.screenFlag ? 1 : 0;
-    if (s.toneCurveA || s.toneCurveB) {
-        f.filterIds[1] = 0x3003;
-        f.filterParams[1] = s.toneCurveA ? 35 : 70;
-    }
     if (s.ownFilters) {
         std::memcpy(f.filterIds, s.filterIds, sizeof f.filterIds);
         std::memcpy(f.filterParams, s.filterParams, sizeof f.filterParams);
     }
-    f.encoderId = 0x2101;
-    f.encoderOption = 5;
-    f.managerExtra = int32_t(s.jbigOption);
     if (s.pdfBits != 0) {
         const int32_t gray[6] = {s.pdfBits, 0, 0, 1, 0, 0};
         std::memcpy(f.planeA, gray, sizeof gray);
@@ -79,28 +63,20 @@ HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s)
         f.encoderId = 0x1000;
         f.encoderOption = 0;
     }
-    return f;
 }
 
-// The first word stays 0; only the first 128 bytes are ever set.
-void SJ_MakeColourBlock(const SjSettings& s, HB_ColorBlock& c)
+}
+
+void SJ_FillBlocks(const SjSettings& s, HB_FormatBlock& format, HB_ColorBlock& colour, HB_InitBlock& init)
 {
-    std::memset(&c, 0, sizeof c);
-    uint32_t flags = (s.objectBits & 7) != 0 ? 1 : 0;
-    flags = (flags & ~0xBF8u) | 0x1400u;
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(&c);
-    for (int32_t i = 0; i < 3; ++i)
-        std::memcpy(bytes + 4 + 4 * i, &flags, 4);
-    const uint16_t one = 1, kind = s.colourMode == 1 ? 4 : 3;
-    std::memcpy(bytes + 52, &one, 2);
-    std::memcpy(bytes + 54, &kind, 2);
-    const uint32_t screen = s.screenFlag ? 256 : 0;
-    for (int32_t i = 0; i < 3; ++i)
-        std::memcpy(bytes + 56 + 4 * i, &screen, 4);
-    if (s.toneCurveB)
-        std::memset(bytes + 68, 128, 12);
-    if (s.toneCurveA)
-        bytes[68] = bytes[72] = bytes[76] = 77;
+    hbb_FillFormatBlock(s, format);
+    applyFormatVariants(s, format);
+    // Settings outside the tables never reach the sample job: the block is whole either way.
+    (void)hbb_FillColourBlock(s, colour);
+    hbb_FillInitBlock(s, init);
+    init.listArenaSize = s.listArenaSize;
+    init.maxPageWidth = s.maxPageWidth;
+    init.maxPageHeight = s.maxPageHeight;
 }
 
 namespace {
@@ -134,16 +110,3 @@ void SJ_MakePageBlocks(const SjSettings& s, HB_PageDescriptor& d, HB_PageParamet
     p.printableHeightLess1 = pixels(2970 - 80) - 1;
 }
 
-
-void SJ_MakeInitBlock(const SjSettings& s, HB_InitBlock& init)
-{
-    init = HB_InitBlock{};
-    init.size = sizeof init;
-    init.outputResolutionX = init.outputResolutionY = 600;
-    init.inputResolutionX = init.inputResolutionY = s.inputResolution;
-    init.imageResolutionX = init.imageResolutionY = 600;
-    init.listArenaSize = s.listArenaSize;
-    init.maxPageWidth = s.maxPageWidth;
-    init.maxPageHeight = s.maxPageHeight;
-    init.duplexBinding = 1;
-}

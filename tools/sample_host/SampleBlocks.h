@@ -1,11 +1,12 @@
-// The parameter blocks of an ordinary monochrome job as the graphics library fills them, and the
-// table of the HB_* entry points bound by name: shared by the sample job and by the graphics
-// library's recording double, which sends its documents to the decomposer with them.
+// The parameter blocks of an ordinary monochrome job, filled by the graphics library's own block
+// fills (hbb_BlockFill.h) from the settings record, with the sample job's variants over them; and
+// the table of the HB_* entry points bound by name.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "HB_Api.h"
+#include "hbb_BlockFill.h"
 
 // The entry points the job calls, bound by name as the graphics library binds them.
 #define SJ_ENTRIES(X)                                                                                   \
@@ -26,15 +27,9 @@ struct SjEntries {
 #undef SJ_FIELD
 };
 
-// The printer settings the blocks are made from, by their driver-data ids.
-struct SjSettings {
-    uint16_t colourMode = 1;        // DDM 270: 1 gives colour kind 4 and the 1-bit set
-    bool toneCurveA = false;        // DDM 1318
-    bool toneCurveB = false;        // DDM 1320
-    bool screenFlag = false;        // DDM 1346: 0 picks screen 3000 and gray curve 4500
-    uint32_t objectBits = 0;        // DDM 273
-    uint32_t jbigOption = 64;       // format block offset 232: no model-file pair matched
-    uint16_t inputResolution = 600; // DDM 20, 21
+// The printer settings the blocks are made from (the graphics library's record, by DDM id), and
+// what the sample job varies beyond them.
+struct SjSettings : HbbSettings {
     bool rowStream = false;         // the first-generation Varnel rows (formatter 8, halftone 0x1000,
                                     // Bostrel) in place of KWM and JBIG
     // When set, the format block's filter list and parameters as given, in place of the
@@ -69,18 +64,11 @@ struct SjSettings {
     uint16_t maxPageHeight = 21260;
 };
 
-// The file the graphics library names as its debug file; the decomposer does not read it.
-struct SjDebugFileBlock {
-    uint32_t size;
-    char path[260];
-    uint32_t reserved;
-};
-static_assert(sizeof(SjDebugFileBlock) == 268 && offsetof(SjDebugFileBlock, reserved) == 264);
+using SjDebugFileBlock = HbbDebugBlock;
 
-HB_FormatBlock SJ_MakeFormatBlock(const SjSettings& s);
-void SJ_MakeColourBlock(const SjSettings& s, HB_ColorBlock& c);
-// 600 dpi throughout, one-sided binding; the temporary directory left empty.
-void SJ_MakeInitBlock(const SjSettings& s, HB_InitBlock& init);
+// The format, colour and init blocks as the graphics library fills them from the settings, with
+// the variants above; the init block's temporary directory left empty.
+void SJ_FillBlocks(const SjSettings& s, HB_FormatBlock& format, HB_ColorBlock& colour, HB_InitBlock& init);
 // A4 portrait with 4 mm margins, one-sided, paper code 2, filled afresh before every page.
 void SJ_MakePageBlocks(const SjSettings& s, HB_PageDescriptor& d, HB_PageParameter& p);
 

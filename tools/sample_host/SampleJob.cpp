@@ -774,7 +774,9 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
         }
         job.imageFile = paths.imageFile;
     }
-    const HB_FormatBlock format = SJ_MakeFormatBlock(settings);
+    HB_FormatBlock format;
+    HB_InitBlock init;
+    SJ_FillBlocks(settings, format, job.colour, init);
     job.spool = HB_SpoolBlock{};
     job.spool.size = sizeof job.spool;
     job.spool.outputHandle = reinterpret_cast<uintptr_t>(paths.job.c_str());
@@ -783,9 +785,6 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
         job.spool.outputHandle = 0;
         job.pagePath = paths.job + "-";
     }
-    SJ_MakeColourBlock(settings, job.colour);
-    HB_InitBlock init;
-    SJ_MakeInitBlock(settings, init);
     SjDebugFileBlock debug{};
     debug.size = sizeof debug;
     HB_ResourceBlock resource{};

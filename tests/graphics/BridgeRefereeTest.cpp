@@ -1,0 +1,152 @@
+// The referee of the decomposer bridge: the sample job's pages drawn through the hbb_* wrappers on
+// the real decomposer (the blocks made from the job's settings, the printer's spooler job as its
+// output) give the same printer stream, byte for byte, as the same drawing sent straight to the
+// HB_* calls by the landed sample job (its blocks filled by hand, a file as its output); jbigkit
+// reads every page of it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BridgeEntries.h"
+#include "BridgeFixture.h"
+#include "SampleJob.h"
+#include "SpoolerJobs.h"
+#include "StreamInspector.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A job text block of the bytes.
+std::vector<uint8_t> textBlock(const std::string& text)
+{
+    std::vector<uint8_t> block(8 + text.size() + 1, 0);
+    const uint32_t total = uint32_t(8 + text.size()), length = uint32_t(text.size());
+    std::memcpy(block.data(), &total, 4);
+    std::memcpy(block.data() + 4, &length, 4);
+    std::memcpy(block.data() + 8, text.data(), text.size());
+    return block;
+}
+
+// The landed sample job on the decomposer library bound by name, into a file.
+std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
+{
+    HMODULE module = LoadLibraryA(ZEPHDEC_PATH);
+    if (module == nullptr)
+        return {};
+    SjEntries hb;
+    bool all = true;
+#define BIND(name)                                                                                       \
+    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                  \
+    all = all && hb.name != nullptr;
+    SJ_ENTRIES(BIND)
+#undef BIND
+    std::vector<uint8_t> bytes;
+    if (all) {
+        SjPaths paths = SJ_PathsIn(dir, "straight.prn", ZSPOOL_PATH, ZRES_PATH);
+        paths.imageFile.clear();
+        static SjJob job;
+        SjCalls calls;
+        HB_Handle h = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
+        bool ok = h != nullptr;
+        for (int32_t n = 0; ok && n < int32_t(std::size(SJ_JOB_PAGES)); ++n)
+            ok = SJ_PrintPage(hb, h, job, SJ_JOB_PAGES[n], n, calls, log);
+        if (h != nullptr && SJ_CloseJob(hb, h, calls) && ok)
+            bytes = readFile(paths.job);
+    }
+    FreeLibrary(module);
+    return bytes;
+}
+
+}
+
+TEST_F(BridgeTest, TheSampleJobThroughTheWrappersPrintsTheSameStream)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string log;
+    const std::vector<uint8_t> straight = straightJob(dir.prefix(), log);
+    ASSERT_FALSE(straight.empty()) << log;
+
+    // A driver folder with the real decomposer and resource library under the model's names.
+    const std::string folder = dir.path("driver") + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(ZEPHDEC_PATH, folder + DJ_DECOMPOSER_FILE);
+    std::filesystem::create_symlink(ZRES_PATH, folder + DJ_RESOURCE_FILE);
+    BridgeDocument doc(u"Bridge referee", folder);
+    ASSERT_TRUE(doc.ok());
+    // The settings of the sample job's blocks: black, no tone curve, no screen, one-sided, 600 dpi.
+    for (const auto& [id, value] : std::vector<std::pair<WORD, LONG>>{
+             {270, 1}, {1318, 0}, {1320, 0}, {1346, 0}, {273, 0}, {1314, 0}, {1309, 0}, {1306, 0}, {286, 0},
+             {20, 600}, {21, 600}, {1302, 0}, {16, 1}, {4355, 0}})
+        doc.set(id, value);
+    std::u16string name = u"Referee";
+    DOC_INFO_1W info{name.data(), nullptr, nullptr};
+    ASSERT_NE(StartDocPrinterW(doc.printer(), 1, reinterpret_cast<BYTE*>(&info)), 0u);
+    ASSERT_EQ(hbb_Start(doc.pdev), 0);
+    DecomposerSession* s = doc.session();
+
+    // The same blocks as the sample job's (the temporary path apart).
+    static HB_ColorBlock colour;
+    HB_FormatBlock format;
+    HB_InitBlock init;
+    SJ_FillBlocks(SjSettings{}, format, colour, init);
+    EXPECT_EQ(std::memcmp(s->formatBlock, &format, sizeof format), 0);
+    EXPECT_EQ(std::memcmp(s->colourBlock, &colour, sizeof colour), 0);
+    EXPECT_EQ(std::memcmp(s->initBlock, &init, offsetof(HB_InitBlock, tempDirectory)), 0);
+    EXPECT_EQ(s->initBlock->duplexBinding, init.duplexBinding);
+
+    OutputChannel* ch = doc.channel();
+    const SjEntries hb = BridgeEntries();
+    const HB_Handle h = BridgeHandle(ch);
+    static SjJob job;
+    job = SjJob{};
+    SjCalls calls;
+    const std::vector<uint8_t> header = textBlock(SJ_HEADER), trailer = textBlock(SJ_TRAILER);
+    ASSERT_EQ(hb.StartJob(h, 0), 0);
+    ASSERT_EQ(hbb_SendJobText(ch, reinterpret_cast<const JobTextBlock*>(header.data()), 1), 0);
+    for (int32_t n = 0; n < int32_t(std::size(SJ_JOB_PAGES)); ++n) {
+        SCOPED_TRACE(n);
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(job.settings, descriptor, parameter);
+        ASSERT_EQ(hbb_StartPage(ch, &descriptor, s->spoolBlock, &parameter), 0);
+        EXPECT_TRUE(SJ_DrawPage(hb, h, job, SJ_JOB_PAGES[n], n, calls, log)) << log;
+        EXPECT_EQ(hbb_ShowPage(ch), 0);
+        EXPECT_EQ(hbb_EndPage(ch), 0);
+    }
+    EXPECT_EQ(calls.failures, (std::map<std::string, int32_t>{})) << "every drawing call went through";
+    EXPECT_EQ(s->pendingKind, kHbbPendingNone) << "every image completed";
+    EXPECT_EQ(hbb_SendJobText(ch, reinterpret_cast<const JobTextBlock*>(trailer.data()), 0), 0);
+    EXPECT_EQ(hbb_EndJob(ch), 0);
+    EXPECT_EQ(hbb_Stop(ch), 0);
+    EXPECT_EQ(ch->liveAllocations, 0);
+    EndDocPrinter(doc.printer());
+    const std::vector<PltJob> jobs = PLT_Jobs(u"Bridge referee");
+    ASSERT_FALSE(jobs.empty());
+    const std::vector<uint8_t>& bridged = jobs.back().bytes;
+
+    ASSERT_EQ(bridged.size(), straight.size());
+    EXPECT_TRUE(bridged == straight) << "the printer streams differ";
+    const SiJob read = SI_InspectJob(bridged.data(), bridged.size());
+    ASSERT_EQ(read.error, "") << read.listing;
+    ASSERT_EQ(read.pages.size(), std::size(SJ_JOB_PAGES));
+    for (const SiPage& page : read.pages) {
+        const SiImage image = SI_DecodePage(page);
+        ASSERT_EQ(image.error, "");
+        size_t black = 0;
+        for (uint8_t byte : image.bitmap)
+            black += byte != 0 ? 1 : 0;
+        EXPECT_GT(black, 0u) << "a page with drawing on it";
+    }
+}
