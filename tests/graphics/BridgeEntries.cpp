@@ -1,6 +1,7 @@
 #include "BridgeEntries.h"
 
 #include "Loader.h"
+#include "chn_Channel.h"
 #include "hbb_Calls.h"
 
 namespace {

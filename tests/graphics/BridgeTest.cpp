@@ -76,7 +76,7 @@ TEST(BridgeRulesTest, TheDecomposersNameTakesZdForQuestionMarkS)
         {u"?Sabcdef", u"?Sabcdef", 0},                                // the first character
         {u"C:\\a?Sb?S.dll", u"C:\\a?Sbzd.dll", 0},                    // the last one before the end
         {u"C:\\Drv\\zeph.dll", u"C:\\Drv\\zeph.dll", 0},              // none
-        {u"a?S", u"a?S", 0},                                          // short: from the last character
+        {u"a?S", u"azd", 0},                                          // short: from the last character
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(PLT_WideToUtf8(row.path));
@@ -298,12 +298,13 @@ TEST_F(BridgeTest, WithoutDecomposerOrStringsTheStartFails)
 
 namespace {
 
-// The settings a row starts from: every item the blocks read, at a known value.
+// The settings a row starts from: every item the blocks read, at a known value. Stamp mode 2
+// (DDM 293) puts items 273 and 286-288 in force; their effective value is 0 otherwise.
 std::map<int, long> baseSettings()
 {
     std::map<int, long> s = {{270, 1}, {1318, 0}, {1320, 0}, {1346, 0}, {273, 0}, {1314, 0}, {1309, 0},
                              {1306, 0}, {286, 0}, {287, 0}, {288, 0}, {20, 600}, {21, 600}, {1302, 0},
-                             {16, 1},   {321, 0}, {4355, 0}};
+                             {16, 1},   {321, 0}, {4355, 0}, {293, 2}};
     for (int id = 392; id <= 403; ++id)
         s[id] = 0;
     return s;
@@ -338,7 +339,7 @@ uint32_t field(const DecomposerSession* s, const Check& c)
 // test model given as they are compiled.
 const char* kBlocksScript = R"py(
 import struct, sys
-pairs = [[7, 300, 9, 600], [5, 300, 1], [11, 600]]
+pairs = [[7, 30, 9, 60], [5, 30, 1], [11, 60]]
 def jbig(v):
     found = 0
     for r in pairs:
@@ -429,13 +430,14 @@ TEST_F(BridgeTest, TheBlocksFollowTheSettings)
           {'C', 36, 4, 22}, {'C', 4, 4, 0x1401}}},
         {"matching table 12 fails the start", {{286, 1}, {287, 12}}, -1, {{'C', 16, 4, 0}, {'C', 4, 4, 0x1400}}},
         {"matching table B 20 fails the start", {{286, 1}, {288, 20}}, -1, {{'C', 20, 4, 0}}},
-        {"DDM 4355 in no pair", {{4355, 1234}}, 0, {{'F', 232, 4, 64}}},
-        {"DDM 4355 in the first record; the odd list counts for nothing", {{4355, 300}}, 0, {{'F', 232, 4, 7}}},
-        {"a later record overrides", {{4355, 600}}, 0, {{'F', 232, 4, 11}}},
-        // Row 4 of each group holds items 392-394: bytes 92-94 (and 108, 124).
-        {"halftone codes", {{392, 0x20000}, {393, 8}, {394, 4}, {401, 16}, {403, 0x400000}}, 0,
-         {{'C', 92, 1, 254}, {'C', 93, 1, 0}, {'C', 94, 1, 255}, {'C', 95, 1, 0}, {'C', 108, 1, 254},
-          {'C', 124, 1, 254}, {'C', 80, 1, 1}, {'C', 82, 1, 3}}},
+        {"DDM 4355 in no pair", {{4355, 123}}, 0, {{'F', 232, 4, 64}}},
+        {"DDM 4355 in the first record; the odd list counts for nothing", {{4355, 30}}, 0, {{'F', 232, 4, 7}}},
+        {"a later record overrides", {{4355, 60}}, 0, {{'F', 232, 4, 11}}},
+        // The halftone items are the byte lanes of colour words (392-394 one word, lanes 0, 1, 2).
+        // Row 4 of each group holds items 392-394: bytes 92-94 (and 108, 124); 395 is row 3.
+        {"halftone codes", {{392, 2}, {393, 0x400}, {394, 0x20000}, {395, 8}, {401, 16}, {403, 0x400000}}, 0,
+         {{'C', 92, 1, 254}, {'C', 93, 1, 255}, {'C', 94, 1, 254}, {'C', 95, 1, 0}, {'C', 88, 1, 0},
+          {'C', 108, 1, 254}, {'C', 124, 1, 254}, {'C', 80, 1, 1}, {'C', 82, 1, 3}}},
         {"long-edge binding", {{16, 2}, {321, 2}}, 0, {{'I', 292, 2, 3}}},
         {"short-edge binding", {{16, 2}, {321, 1}}, 0, {{'I', 292, 2, 2}}},
         {"one-sided", {{16, 1}, {321, 2}}, 0, {{'I', 292, 2, 1}}},

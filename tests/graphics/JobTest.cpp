@@ -526,6 +526,7 @@ TEST_F(JobTest, AStoredPageKeepsItsPageEventsAsMarkers)
                                    0, 0, 0),
               0);
     StandIns_ClearCalls();
+    Recorder::get().clear();
     ASSERT_EQ(pdev_PrintBlankSide(pdev, 3), 0);
     EXPECT_EQ(frame(), std::vector<std::string>{}) << "nothing reaches the decomposer while storing";
     ASSERT_EQ(pdev_EndStoredPage(pdev, 0), 0);

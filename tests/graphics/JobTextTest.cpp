@@ -161,11 +161,11 @@ TEST_F(JobTextTest, TheHeaderBlockIsItsHeadAndTheWrittenHeader)
     EXPECT_EQ(block->textLength, DWORD(kGoldenHeader.size()));
     EXPECT_EQ(channel->liveAllocations, baseAllocations + 1);
     // A second header replaces the first in the slot; the first is freed.
-    const long blocks = PLT_LiveGlobalBlocks();
+    const long liveBlocks = PLT_LiveGlobalBlocks();
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     EXPECT_NE(channel->session->jobHeader, nullptr);
     EXPECT_EQ(channel->liveAllocations, baseAllocations + 1);
-    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), liveBlocks);
 }
 
 TEST_F(JobTextTest, InTheRecordingModesThePayloadAlsoEntersTheChannel)

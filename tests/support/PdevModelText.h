@@ -2,7 +2,7 @@
 // (code 9), Letter (1), B5 (JIS) (13) and "Odd Card" (500, no built-in form), the custom-size
 // record (262), the public settings a DC DEVMODE carries, a font for the substitution table, the
 // library strings 12 and 13 (DJ_LibraryStrings) and three kind-22 records of JBIG option pairs
-// (option, value): (7, 300) (9, 600); an odd list (5, 300, 1) that counts for nothing; (11, 600).
+// (option, value): (7, 30) (9, 60); an odd list (5, 30, 1) that counts for nothing; (11, 60).
 #pragma once
 #include <string>
 #include <vector>
@@ -59,9 +59,9 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
   record 17 1720 { a (40 50) b (60 70) }
   record 17 1721 { a (42 42) b (42 42) }
   record 15 1 { command "@PJL JOB MODE=" second "PRINTER" }
-  record 22 2200 { values [value 3 7 value 3 300 value 3 9 value 3 600] }
-  record 22 2201 { values [value 3 5 value 3 300 value 3 1] }
-  record 22 2202 { values [value 3 11 value 3 600] }
+  record 22 2200 { values [value 3 7 value 3 30 value 3 9 value 3 60] }
+  record 22 2201 { values [value 3 5 value 3 30 value 3 1] }
+  record 22 2202 { values [value 3 11 value 3 60] }
 )ddt";
     text += o.namelessFont ? "  record 11 1100 { name \"\" list1 [\"Times\"] }\n"
                            : "  record 11 1100 { name \"Sub One\" list1 [\"Times\" \"Courier\"] }\n";
