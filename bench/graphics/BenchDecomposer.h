@@ -9,6 +9,13 @@
 #include "DdiJob.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
+#include "DdiHarness.h"
+#include "ddm_Context.h"
+#include "ddm_DcDevmode.h"
+#include "ddm_Value.h"
+#include "pdev_Entry.h"
+#include "pdev_Paper.h"
+#include "pdev_Pdev.h"
 #include "support/PdevModelText.h"
 
 // The benchmarks' driver folder with the libraries linked in; null when they cannot be.
@@ -46,4 +53,25 @@ inline HANDLE benchBridgePrinter(const std::u16string& printerName, const std::s
     std::u16string name = printerName;
     OpenPrinterW(name.data(), &printer, nullptr);
     return printer;
+}
+
+// A PDEV on the printer from the model's defaults as a black, one-sided job of one page per
+// sheet; null when it cannot be made.
+inline PdevState* benchBridgePdev(HANDLE printer, const std::u16string& printerName)
+{
+    std::vector<BYTE> dc(kDdmDcDevmodeSize);
+    DdmContext* context = ddm_OpenContext(printer);
+    const bool built = context != nullptr && ddm_BuildDcDevmode(context, printerName.c_str(), nullptr, dc.data()) == 1;
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    if (!built)
+        return nullptr;
+    ddm_SetItemNumber(270, dc.data(), nullptr, 1);
+    ddm_SetItemNumber(295, dc.data(), nullptr, 1);
+    ddm_SetItemNumber(kIdDuplex, dc.data(), nullptr, 1);
+    static int device;
+    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
+    DEVINFO info{};
+    return static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0, nullptr,
+                                                   sizeof caps, caps, sizeof info, &info, &device, nullptr, printer));
 }

@@ -81,18 +81,7 @@ void BM_StartAndStopTheDecomposer(benchmark::State& state)
         state.SkipWithError("no printer");
         return;
     }
-    std::vector<BYTE> dc(kDdmDcDevmodeSize);
-    DdmContext* context = ddm_OpenContext(printer);
-    const bool built = context != nullptr && ddm_BuildDcDevmode(context, u"Bridge Bench", nullptr, dc.data()) == 1;
-    if (context != nullptr)
-        ddm_CloseContext(context);
-    static int device;
-    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
-    DEVINFO info{};
-    auto* pdev = built ? static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0,
-                                                                 nullptr, sizeof caps, caps, sizeof info, &info,
-                                                                 &device, nullptr, printer))
-                       : nullptr;
+    PdevState* pdev = benchBridgePdev(printer, u"Bridge Bench");
     if (pdev == nullptr || pdev_CreateChannel(pdev) != 0 || chn_OpenOnPrinter(pdev->channel, printer) != 0) {
         state.SkipWithError("no PDEV");
         ClosePrinter(printer);

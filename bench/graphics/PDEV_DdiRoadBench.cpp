@@ -98,21 +98,7 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
         state.SkipWithError("no printer");
         return;
     }
-    std::vector<BYTE> dc(kDdmDcDevmodeSize);
-    DdmContext* context = ddm_OpenContext(printer);
-    const bool built = context != nullptr && ddm_BuildDcDevmode(context, u"Road Bench", nullptr, dc.data()) == 1;
-    if (context != nullptr)
-        ddm_CloseContext(context);
-    ddm_SetItemNumber(270, dc.data(), nullptr, 1);
-    ddm_SetItemNumber(295, dc.data(), nullptr, 1);
-    ddm_SetItemNumber(kIdDuplex, dc.data(), nullptr, 1);
-    static int device;
-    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
-    DEVINFO info{};
-    auto* pdev = built ? static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0,
-                                                                 nullptr, sizeof caps, caps, sizeof info, &info,
-                                                                 &device, nullptr, printer))
-                       : nullptr;
+    auto* pdev = benchBridgePdev(printer, u"Road Bench");
     if (pdev == nullptr || pdev_EnableSurface(pdev) == nullptr) {
         state.SkipWithError("no PDEV");
         ClosePrinter(printer);

@@ -27,17 +27,6 @@ std::vector<uint8_t> readFile(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A job text block of the bytes.
-std::vector<uint8_t> textBlock(const std::string& text)
-{
-    std::vector<uint8_t> block(8 + text.size() + 1, 0);
-    const uint32_t total = uint32_t(8 + text.size()), length = uint32_t(text.size());
-    std::memcpy(block.data(), &total, 4);
-    std::memcpy(block.data() + 4, &length, 4);
-    std::memcpy(block.data() + 8, text.data(), text.size());
-    return block;
-}
-
 // The landed sample job on the decomposer library bound by name, into a file.
 std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
 {
@@ -112,7 +101,7 @@ TEST_F(BridgeTest, TheSampleJobThroughTheWrappersPrintsTheSameStream)
     static SjJob job;
     job = SjJob{};
     SjCalls calls;
-    const std::vector<uint8_t> header = textBlock(SJ_HEADER), trailer = textBlock(SJ_TRAILER);
+    const std::vector<uint8_t> header = SJ_ByteRecord(SJ_HEADER), trailer = SJ_ByteRecord(SJ_TRAILER);
     ASSERT_EQ(hb.StartJob(h, 0), 0);
     ASSERT_EQ(hbb_SendJobText(ch, reinterpret_cast<const JobTextBlock*>(header.data()), 1), 0);
     for (int32_t n = 0; n < int32_t(std::size(SJ_JOB_PAGES)); ++n) {

@@ -38,8 +38,14 @@ SjPaths SJ_PathsIn(const std::string& dir, const std::string& jobName, const std
 
 namespace {
 
-// A byte record: total length, length, then the bytes.
-std::vector<uint8_t> byteRecord(const std::string& bytes)
+const HB_ByteRecord* asRecord(const std::vector<uint8_t>& record)
+{
+    return reinterpret_cast<const HB_ByteRecord*>(record.data());
+}
+
+}
+
+std::vector<uint8_t> SJ_ByteRecord(const std::string& bytes)
 {
     std::vector<uint8_t> record(8 + bytes.size() + 1, 0);
     const uint32_t total = uint32_t(8 + bytes.size()), length = uint32_t(bytes.size());
@@ -49,10 +55,7 @@ std::vector<uint8_t> byteRecord(const std::string& bytes)
     return record;
 }
 
-const HB_ByteRecord* asRecord(const std::vector<uint8_t>& record)
-{
-    return reinterpret_cast<const HB_ByteRecord*>(record.data());
-}
+namespace {
 
 
 #define CALL(name, ...) calls(#name, hb.name(handle, __VA_ARGS__))
@@ -800,7 +803,7 @@ HB_Handle SJ_OpenJob(const SjEntries& hb, const SjSettings& settings, const SjPa
         log += "HB_Initialize refused the job\n";
         return nullptr;
     }
-    const std::vector<uint8_t> header = byteRecord(SJ_HEADER);
+    const std::vector<uint8_t> header = SJ_ByteRecord(SJ_HEADER);
     if (calls("StartJob", hb.StartJob(handle, 0)) != 0 ||
         calls("SetRasterSmoothingMode", hb.SetRasterSmoothingMode(handle, settings.rasterSmoothing, 0)) != 0 ||
         (settings.jobFrame && calls("SendJobHeader", hb.SendJobHeader(handle, asRecord(header))) != 0)) {
@@ -863,7 +866,7 @@ bool SJ_PrintPage(const SjEntries& hb, HB_Handle handle, SjJob& job, SjPageKind 
 
 bool SJ_CloseJob(const SjEntries& hb, HB_Handle handle, SjCalls& calls, bool trailer)
 {
-    const std::vector<uint8_t> record = byteRecord(SJ_TRAILER);
+    const std::vector<uint8_t> record = SJ_ByteRecord(SJ_TRAILER);
     bool ok = !trailer || calls("SendJobTrailer", hb.SendJobTrailer(handle, asRecord(record))) == 0;
     ok = calls("EndJob", hb.EndJob(handle)) == 0 && ok;
     return calls("Finalize", hb.Finalize(handle)) == 0 && ok;

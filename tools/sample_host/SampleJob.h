@@ -33,6 +33,9 @@ inline const std::string SJ_HEADER = "\x1B%-12345X@PJL JOB NAME=\"sample\"\r\n"
                                      "@PJL SET PAPER=A4\r\n"
                                      "@PJL ENTER LANGUAGE=KWM\r\n";
 inline const std::string SJ_TRAILER = "\x1B%-12345X@PJL EOJ NAME=\"sample\"\r\n\x1B%-12345X";
+// A byte record of the text (HB_SendJobHeader's, and the graphics library's job-text block):
+// total length, length, then the bytes and a 0.
+std::vector<uint8_t> SJ_ByteRecord(const std::string& bytes);
 
 // Every call's result by name, so a report can say which calls the library refused.
 struct SjCalls {
