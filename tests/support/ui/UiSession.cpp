@@ -11,6 +11,7 @@
 #include "Path.h"
 #include "PropertySheet.h"
 #include "View.h"
+#include "ZP_Host.h"
 
 namespace {
 
@@ -24,7 +25,11 @@ std::string idOf(HWND window)
 
 } // namespace
 
-UiSession::UiSession() : boxesBefore_(PLT_MessageBoxLog().size()), thread_([this] { serve(); }) {}
+UiSession::UiSession()
+    : boxesBefore_(PLT_MessageBoxLog().size()), launchesBefore_(PLT_LauncherLog().size()),
+      helpBefore_(PLT_HelpLog().size()), settingsBefore_(PLT_SnapshotSettings()), thread_([this] { serve(); })
+{
+}
 
 UiSession::~UiSession()
 {
@@ -557,4 +562,37 @@ std::string UiSession::tree()
 bool UiSession::png(const std::string& path, bool ids)
 {
     return ui([&] { return PLT_WriteWindowPng(nullptr, path.c_str(), ids); });
+}
+
+void UiSession::documentProperties(const std::u16string& printer, DWORD mode, const std::string& library,
+                                   std::vector<BYTE> in)
+{
+    start([this, printer, mode, library, in] {
+        const ZpResult r = ZP_DocumentProperties(printer, library, mode, in, &documentOut_);
+        if (!r.problem.empty())
+            fail("document properties: " + r.problem);
+        documentAnswer_ = r.answer;
+    });
+}
+
+template <typename T>
+static std::vector<T> since(std::vector<T> all, size_t before)
+{
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())));
+    return all;
+}
+
+std::vector<PltLaunch> UiSession::launches()
+{
+    return since(PLT_LauncherLog(), launchesBefore_);
+}
+
+std::vector<PltHelpCall> UiSession::helpCalls()
+{
+    return since(PLT_HelpLog(), helpBefore_);
+}
+
+std::vector<std::string> UiSession::settingsWritten()
+{
+    return ui([this] { return PLT_SettingsWritten(settingsBefore_); });
 }
