@@ -79,9 +79,22 @@ void seedMachine(const std::string& folder)
 
 const char* const kFiles[] = {"printers.ini", "printer-data.ini", "forms.ini", "jobs.ini", "registry.ini"};
 
+// The machine's folders lie in a scratch folder that goes with the test: the platform's are put back.
+class MachineFolderTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PLT_ResetFolders();
+        PLT_SetMuiTitle(u"");
+        PLT_ClearRegistry();
+        PLT_ClearPrinters();
+        PLT_ClearJobs();
+    }
+};
+
 } // namespace
 
-TEST(MachineFolderTest, ASavedMachineLoadsWholeInAFreshProcess)
+TEST_F(MachineFolderTest, ASavedMachineLoadsWholeInAFreshProcess)
 {
     ScratchDir dir;
     const std::string machine = dir.path("machine");
@@ -143,7 +156,7 @@ TEST(MachineFolderTest, ASavedMachineLoadsWholeInAFreshProcess)
     });
 }
 
-TEST(MachineFolderTest, TheRegistryFileIsReadByConfigparser)
+TEST_F(MachineFolderTest, TheRegistryFileIsReadByConfigparser)
 {
     ScratchDir dir;
     const std::string machine = dir.path("machine");
@@ -177,7 +190,7 @@ for s in c.sections():
     EXPECT_EQ(got, expected);
 }
 
-TEST(MachineFolderTest, AFileThatDoesNotReadNamesItsLineAndChangesNothing)
+TEST_F(MachineFolderTest, AFileThatDoesNotReadNamesItsLineAndChangesNothing)
 {
     ScratchDir dir;
     const std::string machine = dir.path("machine");
@@ -192,7 +205,7 @@ TEST(MachineFolderTest, AFileThatDoesNotReadNamesItsLineAndChangesNothing)
     EXPECT_FALSE(PLT_LoadMachine(dir.path("absent"), &error));
 }
 
-TEST(MachineFolderTest, TheSettingsWrittenAreTheValuesSetOrChangedSinceTheSnapshot)
+TEST_F(MachineFolderTest, TheSettingsWrittenAreTheValuesSetOrChangedSinceTheSnapshot)
 {
     ScratchDir dir;
     seedMachine(dir.path("machine"));

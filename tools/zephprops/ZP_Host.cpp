@@ -7,30 +7,15 @@
 #include <vector>
 
 #include "CommonSheetUi.h"
-#include "LastError.h"
 #include "Loader.h"
 #include "Path.h"
+#include "PrinterUi.h"
 #include "Spooler.h"
 #include "Window.h"
 
 namespace {
 
-using DocumentPropertiesProc = LONG (*)(HWND owner, HANDLE printer, LPWSTR device, DEVMODEW* out, DEVMODEW* in,
-                                        DWORD mode);
-
 constexpr char16_t kTopClass[] = u"ZephPropsHost";
-
-// The printer's user-interface library: its configuration file from the driver record.
-std::u16string configFile(HANDLE printer)
-{
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed))
-        return {};
-    const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-    return info->pConfigFile != nullptr ? std::u16string(PLT_WideView(info->pConfigFile)) : std::u16string();
-}
 
 // Holds what one run opened and lets it all go at the end.
 struct Run {
@@ -61,6 +46,12 @@ std::vector<BYTE> readDevmode(const std::string& path)
 
 LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* result, std::string* problem)
 {
+    const std::u16string library = PLT_PrinterUiLibrary(run.printer);
+    run.ui = library.empty() ? nullptr : LoadLibraryW(library.c_str());
+    if (run.ui == nullptr) {
+        *problem = "the user-interface library \"" + PLT_WideToUtf8(library) + "\" cannot be loaded";
+        return -1;
+    }
     run.compstui = LoadLibraryA("compstui.dll");
     auto show = reinterpret_cast<CommonPropertySheetUIWProc>(
         run.compstui != nullptr ? GetProcAddress(run.compstui, "CommonPropertySheetUIW") : nullptr);
@@ -72,72 +63,33 @@ LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* 
     return show(owner, sheet, header, result);
 }
 
-ZpResult documentProperties(Run& run, HWND owner, DWORD mode, std::vector<BYTE>& in, std::vector<BYTE>* out)
+// As an application asks: the size first, then the call; the DEVMODE given back, cut to its
+// public and private part, on IDOK.
+ZpResult documentProperties(Run& run, HWND owner, LPWSTR name, const std::vector<BYTE>& in, std::vector<BYTE>* out)
 {
     ZpResult result{-1, 0, {}};
-    auto properties = reinterpret_cast<DocumentPropertiesProc>(GetProcAddress(run.ui, "DrvDocumentProperties"));
-    if (properties == nullptr) {
-        result.problem = "the library lacks DrvDocumentProperties";
+    const LONG bytes = DocumentPropertiesW(owner, run.printer, name, nullptr, nullptr, 0);
+    if (bytes < static_cast<LONG>(sizeof(DEVMODEW))) {
+        result.problem = "the user-interface library answers no DEVMODE size";
         return result;
     }
-    WCHAR name[CCHDEVICENAME * 8] = {};
-    DWORD needed = 0;
-    std::vector<BYTE> info(1);
-    GetPrinterW(run.printer, 1, nullptr, 0, &needed);
-    info.resize(std::max<DWORD>(needed, 1));
-    if (needed != 0 && GetPrinterW(run.printer, 1, info.data(), needed, &needed)) {
-        const std::u16string_view n = PLT_WideView(reinterpret_cast<const PRINTER_INFO_1W*>(info.data())->pName);
-        n.copy(name, std::min<size_t>(n.size(), std::size(name) - 1));
-    }
-    const LONG bytes = properties(owner, run.printer, name, nullptr, nullptr, 0);
-    out->assign(bytes > 0 ? size_t(bytes) : 0, 0);
-    if (out->size() < sizeof(DEVMODEW)) {
-        result.problem = "the library answers no DEVMODE size";
-        return result;
-    }
-    result.answer = properties(owner, run.printer, name, reinterpret_cast<DEVMODEW*>(out->data()),
-                               in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode);
+    out->assign(static_cast<size_t>(bytes), 0);
+    std::vector<BYTE> input = in;
+    result.answer = DocumentPropertiesW(owner, run.printer, name, reinterpret_cast<DEVMODEW*>(out->data()),
+                                        input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data()),
+                                        DM_PROMPT | DM_COPY);
     result.sheetResult = result.answer == 1 ? 1 : 0;
-    if (result.answer == 1) {
-        DEVMODEW head;
-        std::memcpy(&head, out->data(), sizeof head);
-        out->resize(std::min<size_t>(out->size(), size_t(head.dmSize) + head.dmDriverExtra));
-    } else {
+    if (result.answer != 1) {
         out->clear();
+        return result;
     }
+    DEVMODEW head;
+    std::memcpy(&head, out->data(), sizeof head);
+    out->resize(std::min<size_t>(out->size(), size_t(head.dmSize) + head.dmDriverExtra));
     return result;
 }
 
-// Opens the printer and its library for a run; the problem when either fails.
-std::string openRun(Run& run, std::u16string name, const std::string& library, bool full, bool* mayChange)
-{
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    *mayChange = true;
-    if (!OpenPrinterW(name.data(), &run.printer, full ? &all : nullptr)) {
-        *mayChange = false;
-        if (!full || !OpenPrinterW(name.data(), &run.printer, nullptr))
-            return "no printer \"" + PLT_WideToUtf8(name) + "\"";
-    }
-    const std::u16string path = library.empty() ? configFile(run.printer) : PLT_HostPathToWindows(library);
-    run.ui = path.empty() ? nullptr : LoadLibraryW(path.c_str());
-    if (run.ui == nullptr)
-        return "the user-interface library \"" + PLT_WideToUtf8(path) + "\" cannot be loaded";
-    return {};
-}
-
 } // namespace
-
-ZpResult ZP_DocumentProperties(const std::u16string& printer, const std::string& library, DWORD mode,
-                               const std::vector<BYTE>& in, std::vector<BYTE>* out)
-{
-    Run run;
-    bool mayChange = false;
-    ZpResult result{-1, 0, openRun(run, printer, library, false, &mayChange)};
-    if (!result.problem.empty())
-        return result;
-    std::vector<BYTE> input = in;
-    return documentProperties(run, ZP_TopWindow(), mode, input, out);
-}
 
 HWND ZP_TopWindow()
 {
@@ -158,10 +110,16 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
     ZpResult result{-1, 0, {}};
     Run run;
     std::u16string name = request.printer;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    // The device sheet asks for full access; a user without it gets the sheet read-only.
     bool mayChange = true;
-    result.problem = openRun(run, name, request.library, request.sheet == ZpSheet::Properties, &mayChange);
-    if (!result.problem.empty())
-        return result;
+    if (!OpenPrinterW(name.data(), &run.printer, request.sheet == ZpSheet::Properties ? &all : nullptr)) {
+        mayChange = false;
+        if (request.sheet != ZpSheet::Properties || !OpenPrinterW(name.data(), &run.printer, nullptr)) {
+            result.problem = "no printer \"" + PLT_WideToUtf8(name) + "\"";
+            return result;
+        }
+    }
     HWND top = ZP_TopWindow();
     switch (request.sheet) {
     case ZpSheet::Properties: {
@@ -178,8 +136,7 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
         GetClientRect(top, &client);
         run.owner = CreateWindowExW(0, kTopClass, title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, client.right,
                                     client.bottom, top, nullptr, nullptr, nullptr);
-        auto size = reinterpret_cast<DocumentPropertiesProc>(GetProcAddress(run.ui, "DrvDocumentProperties"));
-        const LONG bytes = size != nullptr ? size(top, run.printer, name.data(), nullptr, nullptr, 0) : 0;
+        const LONG bytes = DocumentPropertiesW(top, run.printer, name.data(), nullptr, nullptr, 0);
         std::vector<BYTE> out(bytes > 0 ? size_t(bytes) : sizeof(DEVMODEW));
         DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, run.printer, name.data(), nullptr,
                                       reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()),
@@ -189,13 +146,13 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
         break;
     }
     case ZpSheet::Document: {
-        std::vector<BYTE> in = readDevmode(request.in);
+        const std::vector<BYTE> in = readDevmode(request.in);
         if (!request.in.empty() && request.in != "-" && in.size() < sizeof(DEVMODEW)) {
             result.problem = "\"" + request.in + "\" holds no DEVMODE";
             return result;
         }
         std::vector<BYTE> out;
-        result = documentProperties(run, top, DM_PROMPT | DM_COPY, in, &out);
+        result = documentProperties(run, top, name.data(), in, &out);
         if (result.answer == 1 && !request.out.empty()) {
             std::ofstream file(request.out, std::ios::binary | std::ios::trunc);
             file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));

@@ -13,6 +13,7 @@
 #include "Message.h"
 #include "Path.h"
 #include "PropertySheet.h"
+#include "Screen.h"
 #include "View.h"
 
 namespace {
@@ -36,50 +37,9 @@ constexpr Verb kVerbs[] = {{"stop", 1},   {"click", 1},     {"doubleclick", 1}, 
                            {"key", 1},    {"tab", 0},       {"select", 2},      {"tabpage", 1},    {"answer", 1},
                            {"ok", 0},     {"cancel", 0},    {"apply", 0},       {"advance", 1}};
 
-HWND findId(HWND parent, int id)
-{
-    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (GetDlgCtrlID(c) == id)
-            return c;
-        if (HWND below = findId(c, id))
-            return below;
-    }
-    return nullptr;
-}
-
-// The control of that id below the active window, else below any top-level window.
-HWND controlOf(int id)
-{
-    if (HWND active = GetActiveWindow())
-        if (HWND found = findId(active, id))
-            return found;
-    HWND tops[64];
-    const int32_t n = PLT_TopLevelWindows(tops, 64);
-    for (int32_t i = std::min<int32_t>(n, 64) - 1; i >= 0; --i)
-        if (HWND found = findId(tops[i], id))
-            return found;
-    return nullptr;
-}
-
-void closeAll()
-{
-    for (int rounds = 0; rounds < 100; ++rounds) {
-        HWND tops[64];
-        const int32_t n = PLT_TopLevelWindows(tops, 64);
-        if (n == 0)
-            return;
-        for (int32_t i = 0; i < n && i < 64; ++i)
-            if (IsWindow(tops[i]))
-                DestroyWindow(tops[i]);
-    }
-}
-
 class Player {
 public:
-    Player(const std::vector<ZpStep>& steps, std::string outDir, std::string library)
-        : steps_(steps), outDir_(std::move(outDir)), library_(std::move(library))
-    {
-    }
+    Player(const std::vector<ZpStep>& steps, std::string outDir) : steps_(steps), outDir_(std::move(outDir)) {}
 
     ZpTourResult play()
     {
@@ -93,7 +53,7 @@ public:
                 perform(step);
             PLT_PumpMessages();
         }
-        closeAll();
+        PLT_CloseAllWindows();
         PLT_SetIdleHook(nullptr, nullptr);
         PLT_SetBusyLimit(0);
         return result_;
@@ -105,18 +65,18 @@ private:
         auto* self = static_cast<Player*>(data);
         if (busy) {
             self->fail(0, "the message loop never idles");
-            closeAll();
+            PLT_CloseAllWindows();
             return PltIdle::Quit;
         }
         if (!self->result_.ok || self->next_ >= self->steps_.size()) {
             // The script is over with a sheet still up: it is closed.
-            closeAll();
+            PLT_CloseAllWindows();
             return PltIdle::Quit;
         }
         const ZpStep& step = self->steps_[self->next_++];
         if (step.verb == "open") {
             self->fail(step.line, "a sheet is open already");
-            closeAll();
+            PLT_CloseAllWindows();
             return PltIdle::Quit;
         }
         self->perform(step);
@@ -133,7 +93,7 @@ private:
 
     void open(const ZpStep& step)
     {
-        ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(step.args[1]), library_, {}, {}};
+        ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(step.args[1]), {}, {}};
         if (step.args[0] == "preferences") {
             request.sheet = ZpSheet::Preferences;
         } else if (step.args[0] == "document") {
@@ -151,7 +111,7 @@ private:
     HWND usable(const ZpStep& step, const std::string& idText)
     {
         const int id = std::stoi(idText);
-        HWND c = controlOf(id);
+        HWND c = PLT_FindControl(id);
         if (c == nullptr) {
             fail(step.line, "no control " + idText);
             return nullptr;
@@ -293,7 +253,6 @@ private:
 
     const std::vector<ZpStep>& steps_;
     std::string outDir_;
-    std::string library_;
     size_t next_ = 0;
     ZpTourResult result_{true, {}, {}, {}};
 };
@@ -383,11 +342,11 @@ bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::strin
     return true;
 }
 
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, const std::string& library)
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir)
 {
     std::error_code e;
     std::filesystem::create_directories(outDir, e);
     if (e)
         return {false, "cannot make " + outDir, {}, {}};
-    return Player(steps, outDir, library).play();
+    return Player(steps, outDir).play();
 }

@@ -29,5 +29,4 @@ struct ZpTourResult {
     std::vector<std::string> stops;  // the PNG files written
     std::vector<ZpResult> sheets;    // each open's result
 };
-// library: the user-interface library for every open (empty: each printer's own).
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, const std::string& library);
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir);

@@ -4,6 +4,7 @@
 
 #include "DeviceContext.h"
 #include "Message.h"
+#include "Screen.h"
 #include "View.h"
 #include "Window.h"
 #include "ZP_Viewer.h"
@@ -60,19 +61,6 @@ UINT virtualKey(KeySym key)
     }
 }
 
-void closeAll()
-{
-    for (int rounds = 0; rounds < 100; ++rounds) {
-        HWND tops[64];
-        const int32_t n = PLT_TopLevelWindows(tops, 64);
-        if (n == 0)
-            return;
-        for (int32_t i = 0; i < n && i < 64; ++i)
-            if (IsWindow(tops[i]))
-                DestroyWindow(tops[i]);
-    }
-}
-
 // At every idle point: show the desktop, then wait for the person's next input.
 PltIdle onIdle(void* data, bool)
 {
@@ -114,7 +102,7 @@ PltIdle onIdle(void* data, bool)
         case ClientMessage:
             if (static_cast<Atom>(e.xclient.data.l[0]) == v.closing) {
                 v.open = false;
-                closeAll();
+                PLT_CloseAllWindows();
                 return PltIdle::Quit;
             }
             continue;

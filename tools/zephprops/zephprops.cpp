@@ -9,6 +9,7 @@
 
 #include "Machine.h"
 #include "Path.h"
+#include "PrinterUi.h"
 #include "Spooler.h"
 #include "ZP_Host.h"
 #include "ZP_Tour.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
     }
+    if (!library.empty())
+        PLT_SetPrinterUiLibrary(library);
     const PltSettingsSnapshot before = PLT_SnapshotSettings();
     int status = 0;
     if (!tour.empty()) {
@@ -122,7 +125,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zephprops: %s: %s\n", tour.c_str(), file ? error.c_str() : "cannot be read");
             return 2;
         }
-        const ZpTourResult r = ZP_PlayTour(steps, out, library);
+        const ZpTourResult r = ZP_PlayTour(steps, out);
         for (const std::string& png : r.stops)
             std::printf("stop: %s\n", png.c_str());
         for (const ZpResult& sheet : r.sheets)
@@ -134,7 +137,7 @@ int main(int argc, char** argv)
     } else {
         if (rest.size() < 2)
             return usage("a printer and what to open");
-        ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(rest[0]), library, {}, {}};
+        ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(rest[0]), {}, {}};
         if (rest[1] == "preferences" && rest.size() == 2)
             request.sheet = ZpSheet::Preferences;
         else if (rest[1] == "document" && rest.size() == 4) {

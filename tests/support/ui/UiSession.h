@@ -96,11 +96,10 @@ public:
     PltBoxRecord lastBox();
     bool png(const std::string& path, bool ids = false);
 
-    // An application asks for a printer's document properties (DrvDocumentProperties of the
-    // printer's user-interface library, or of library) with mode, as start() runs code; once
-    // finished(), the answer and the DEVMODE it gave back (empty unless IDOK).
-    void documentProperties(const std::u16string& printer, DWORD mode, const std::string& library = {},
-                            std::vector<BYTE> in = {});
+    // An application asks for a printer's document properties with mode (DocumentPropertiesW:
+    // the size, then the call), as start() runs code; once finished(), the answer and the
+    // DEVMODE it gave back (empty unless IDOK).
+    void documentProperties(const std::u16string& printer, DWORD mode, std::vector<BYTE> in = {});
     LONG documentAnswer() const { return documentAnswer_; }
     std::vector<BYTE> documentOut() const { return documentOut_; }
     // What the user interface started, asked of help and wrote since the session began: the
