@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Folder.h"
+#include "LastError.h"
 #include "Path.h"
 #include "Registry.h"
 #include "ResourceFormat.h"
@@ -198,7 +199,7 @@ std::string typedValue(DWORD type, const std::vector<BYTE>& data)
     if (type == REG_DWORD && data.size() == 4) {
         DWORD v;
         std::memcpy(&v, data.data(), 4);
-        char text[16];
+        char text[24];
         std::snprintf(text, sizeof text, "dword:0x%08X", v);
         return text;
     }

@@ -223,7 +223,8 @@ DlgTemplate colorTemplate()
     t.title = u"Color";
     auto item = [&t](DWORD style, int16_t x, int16_t y, int16_t cx, int16_t cy, int id, const char16_t* cls,
                      const char16_t* label) {
-        t.items.push_back({WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy, static_cast<uint16_t>(id), 0, cls, label});
+        const DWORD edge = std::u16string_view(cls) == u"Edit" ? WS_EX_CLIENTEDGE : 0;
+        t.items.push_back({WS_CHILD | WS_VISIBLE | style, edge, x, y, cx, cy, static_cast<uint16_t>(id), 0, cls, label});
     };
     item(SS_LEFT, 7, 4, 100, 9, 0xFFFF, u"Static", u"&Basic colors:");
     for (int i = 0; i < kBasicCount; ++i)

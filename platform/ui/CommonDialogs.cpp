@@ -350,8 +350,7 @@ INT_PTR fileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         const std::u16string initial = text(d->ofn->lpstrFile);
         const size_t slash = initial.find_last_of(u'\\');
         SetDlgItemTextW(dialog, PLT_OFN_NAME, (slash == std::u16string::npos ? initial : initial.substr(slash + 1)).c_str());
-        SetFocus(GetDlgItem(dialog, PLT_OFN_NAME));
-        return FALSE;
+        return TRUE;
     }
     case WM_COMMAND:
         if (d == nullptr)
@@ -395,11 +394,12 @@ DlgTemplate fileTemplate(const std::u16string& title, bool save)
     };
     item(SS_LEFT, 0, 7, 9, 40, 9, 0xFFFF, u"Static", u"Look &in:");
     item(SS_LEFT | SS_NOPREFIX | SS_SUNKEN, 0, 50, 7, 203, 12, PLT_OFN_FOLDER, u"Static", u"");
-    item(WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, 7, 24, 246, 92, PLT_OFN_LIST,
-         u"ListBox", u"");
+    // The name comes first in the tab order: the dialog opens with the keyboard there.
     item(SS_LEFT, 0, 7, 124, 50, 9, 0xFFFF, u"Static", u"File &name:");
     item(WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 60, 122, 136, 13, PLT_OFN_NAME, u"Edit", u"");
-    item(SS_LEFT, 0, 7, 142, 50, 9, 0xFFFF, u"Static", u"Files of &type:");
+    item(WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, 7, 24, 246, 92, PLT_OFN_LIST,
+         u"ListBox", u"");
+    item(SS_LEFT, 0, 7, 142, 50, 9, 0xFFFF, u"Static", u"File &type:");
     item(WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 60, 140, 136, 100, PLT_OFN_FILTER, u"ComboBox", u"");
     item(WS_TABSTOP | BS_AUTOCHECKBOX, 0, 60, 158, 100, 10, PLT_OFN_READONLY, u"Button", u"Open as &read-only");
     item(WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 203, 121, 50, 14, IDOK, u"Button", save ? u"&Save" : u"&Open");

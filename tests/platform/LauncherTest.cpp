@@ -107,8 +107,9 @@ TEST(LauncherTest, TheShellUsersProcessIsFoundByItsModuleAndImpersonatedForOneCa
             std::u16string lower(name);
             for (char16_t& c : lower)
                 c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-            if (lower == u"explorer.exe")
+            if (lower == u"explorer.exe") {
                 EXPECT_TRUE(OpenProcessToken(process, TOKEN_ALL_ACCESS, &token));
+            }
         } else {
             EXPECT_EQ(ids[i], 4u);
             EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Folder.h"
+#include "LastError.h"
 #include "Loader.h"
 #include "Machine.h"
 #include "Path.h"

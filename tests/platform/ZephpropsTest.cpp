@@ -14,15 +14,17 @@
 
 namespace {
 
-struct Run {
+struct Ran {
     int status;
     std::string output;
 };
 
-Run run(const std::string& arguments)
+Ran run(const std::string& arguments)
 {
-    const std::string command = std::string(ZEPHPROPS_PATH) + " " + arguments + " 2>&1";
-    Run r{-1, {}};
+    // Appended piece by piece: GCC 12 warns of a bound it invents in the chain of string sums.
+    std::string command = ZEPHPROPS_PATH;
+    command.append(" ").append(arguments).append(" 2>&1");
+    Ran r{-1, {}};
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -42,7 +44,7 @@ std::string text(const std::string& path)
 // ImageMagick's size of a picture file, "W H", or empty.
 std::string identify(const std::string& path)
 {
-    Run r{-1, {}};
+    Ran r{-1, {}};
     if (FILE* pipe = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
         char buffer[64] = {};
         r.output = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
@@ -56,11 +58,11 @@ protected:
     void SetUp() override
     {
         machine = dir.path("machine");
-        const Run made = run("--machine " + machine + " --new \"Sample Printer\" " ZEPHUI_SAMPLE_PATH
+        const Ran made = run("--machine " + machine + " --new \"Sample Printer\" " ZEPHUI_SAMPLE_PATH
                              " --help-library " ZHHCTRL_PATH);
         ASSERT_EQ(made.status, 0) << made.output;
     }
-    Run tour(const std::string& script, const std::string& out)
+    Ran tour(const std::string& script, const std::string& out)
     {
         std::ofstream(dir.path("tour.txt")) << script;
         return run("--machine " + machine + " --tour " + dir.path("tour.txt") + " --out " + out);
@@ -73,7 +75,7 @@ protected:
 
 TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheetWrote)
 {
-    const Run r = tour("# the preferences as a new user goes through them\n"
+    const Ran r = tour("# the preferences as a new user goes through them\n"
                        "open preferences \"Sample Printer\"\n"
                        "stop opened\n"
                        "click 1003\n"
@@ -108,7 +110,7 @@ TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheet
 TEST_F(ZephpropsTest, ADevmodeWrittenByOneRunIsReadBackByTheNext)
 {
     const std::string first = dir.path("first.dm"), second = dir.path("second.dm");
-    Run r = tour("open document \"Sample Printer\" - " + first + "\n"
+    Ran r = tour("open document \"Sample Printer\" - " + first + "\n"
                  "click 1001\n"
                  "key End\n"
                  "type \"7\"\n"
@@ -129,7 +131,7 @@ TEST_F(ZephpropsTest, ADevmodeWrittenByOneRunIsReadBackByTheNext)
 
 TEST_F(ZephpropsTest, ABadScriptOrAMissingControlEndsWithItsLine)
 {
-    Run r = tour("open preferences \"Sample Printer\"\nclick many\n", dir.path("ui"));
+    Ran r = tour("open preferences \"Sample Printer\"\nclick many\n", dir.path("ui"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.output.find("line 2: click takes numbers"), std::string::npos) << r.output;
     r = tour("open properties \"Sample Printer\"\nclick 4242\nok\n", dir.path("ui"));

@@ -77,7 +77,7 @@ TEST(FileDialogTest, ListsTheFolderByTheFilterAndHandsBackTheChosenFile)
     // Sub-folders first, then the pictures of any case; the note is filtered out.
     EXPECT_EQ(s.items(PLT_OFN_LIST), (std::vector<std::u16string>{u"[..]", u"[overlays]", u"locked.bmp", u"logo.bmp",
                                                                    u"stamp.BMP"}));
-    EXPECT_FALSE(s.visible(s.control(PLT_OFN_READONLY)));
+    EXPECT_TRUE(s.visible(s.control(PLT_OFN_READONLY)));
     s.select(PLT_OFN_FILTER, u"All files");
     EXPECT_EQ(s.items(PLT_OFN_LIST).size(), 6u);
     s.select(PLT_OFN_LIST, u"logo.bmp");
@@ -95,11 +95,13 @@ TEST(FileDialogTest, ListsTheFolderByTheFilterAndHandsBackTheChosenFile)
 
 TEST(FileDialogTest, ATypedNameTakesTheDefaultExtensionAndAFolderIsEntered)
 {
+    // The flags a button's file dialog takes by default: 0x20805, the read-only box hidden.
     FileGround g;
-    OpenRecord r(g.folder, kBrowseFlags);
+    OpenRecord r(g.folder, 0x20805);
     Outcome out;
     UiSession s;
     openFile(s, r, out);
+    EXPECT_FALSE(s.visible(s.control(PLT_OFN_READONLY)));
     s.click(s.control(PLT_OFN_NAME));
     s.type(u"overlays");
     s.ok();
@@ -111,6 +113,7 @@ TEST(FileDialogTest, ATypedNameTakesTheDefaultExtensionAndAFolderIsEntered)
     ASSERT_TRUE(s.finished());
     EXPECT_EQ(out.answer, TRUE);
     EXPECT_EQ(std::u16string(r.file), g.folder + u"\\overlays\\form.bmp");
+    EXPECT_EQ(r.ofn.Flags, 0x20805u);
 }
 
 TEST(FileDialogTest, CancelAnswersFalseWithoutAnExtendedError)
@@ -153,8 +156,11 @@ TEST(FileDialogTest, AMissingPathOrFileIsToldInsideTheDialogWhichStays)
         s.key(VK_RETURN);
         ASSERT_FALSE(s.finished());
         EXPECT_EQ(s.dialogId(), 0);  // the box
-        EXPECT_EQ(s.lastBox().text.rfind(c.told, 0), 0u) << PLT_WideToUtf8(s.lastBox().text);
+        // The box is up over the dialog: its text, then the log once answered.
+        EXPECT_EQ(s.text(s.control(PLT_BOX_TEXT_ID)).rfind(c.told, 0), 0u) << PLT_WideToUtf8(s.text(s.control(PLT_BOX_TEXT_ID)));
         s.ok();
+        EXPECT_EQ(s.lastBox().text.rfind(c.told, 0), 0u);
+        EXPECT_EQ(s.lastBox().style, MB_OK | MB_ICONEXCLAMATION);
         EXPECT_FALSE(s.finished());
         EXPECT_EQ(s.title(), u"Open");
         s.cancel();

@@ -22,6 +22,7 @@
 #include "Controls.h"
 #include "Dialog.h"
 #include "HelpLog.h"
+#include "LastError.h"
 #include "Launcher.h"
 #include "ListBox.h"
 #include "Loader.h"
