@@ -2,7 +2,8 @@
 # Builds the libraries, runs the sample job into out/sample.prn, then reads it back with the
 # stream inspector: the command list in out/sample.txt, the pages as out/sample-page-N.pbm. Then the
 # DDI host prints a short document through libzephren.so's DDI entry points: out/ddi-job.prn, its
-# command list out/ddi-job.txt and pages out/ddi-page-N.pbm.
+# command list out/ddi-job.txt and pages out/ddi-page-N.pbm. zephprops tours the printer sheets into
+# out/ui.
 # Works on a fresh machine by itself: it installs what the build needs and builds only the
 # libraries and the two tools, without the tests and benchmarks, in a folder of its own
 # (build-run), so GoogleTest and Google Benchmark are not needed. ZEPH_JOBS sets the build's jobs.
@@ -27,8 +28,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 jobs=${ZEPH_JOBS:-$(nproc)}
 cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_TESTS=OFF -DZEPH_BENCH=OFF >/dev/null
-cmake --build build-run -j "$jobs" --target sample_host stream_inspector zephdec ddi_host
+cmake --build build-run -j "$jobs" --target sample_host stream_inspector zephdec ddi_host zephprops
 mkdir -p out
 ./build-run/tools/sample_host/sample_host "$(pwd)/build-run/Library/Decomposer/libzephdec.so" out
 ./build-run/tools/stream_inspector/stream_inspector out/sample.prn out
 ./build-run/tools/ddi_host/ddi_host out
+# zephprops: a machine folder with one printer of the sample sheet (out/machine), then a tour of its
+# sheets: a PNG and the window tree at every stop in out/ui.
+rm -rf out/machine out/ui
+./build-run/tools/zephprops/zephprops --machine out/machine --new "Sample Printer" \
+  build-run/tools/zephprops/libzephui_sample.so --help-library build-run/help/hhctrl.ocx
+./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/sample/tour.txt --out out/ui

@@ -137,6 +137,9 @@ bool describe(const std::string& hostPath, const std::string& name, WIN32_FIND_D
 
 }
 
+// The launcher's (Launcher.h); absent in the 32-bit accessor's copy of this file.
+bool PLT_CloseLaunchHandle(HANDLE handle) __attribute__((weak));
+
 extern "C" {
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
@@ -334,6 +337,9 @@ BOOL CloseHandle(HANDLE handle)
         }
     }
     if (object == nullptr) {
+        // Process, thread and token handles of the launcher close the same way.
+        if (PLT_CloseLaunchHandle != nullptr && PLT_CloseLaunchHandle(handle))
+            return TRUE;
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

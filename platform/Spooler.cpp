@@ -324,6 +324,22 @@ void PLT_AddPrinter(const PltPrinter& printer)
     printers().push_back(copy);
 }
 
+std::vector<PltPrinter> PLT_Printers()
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    std::vector<PltPrinter> out;
+    for (const auto& p : printers())
+        out.push_back(*p);
+    return out;
+}
+
+DWORD PLT_EditPrinter(HANDLE printer, const std::function<DWORD(PltPrinter&)>& edit)
+{
+    std::lock_guard<std::mutex> guard(storeMutex);
+    const std::shared_ptr<PltPrinter> p = printerOf(printer);
+    return p != nullptr ? edit(*p) : ERROR_INVALID_HANDLE;
+}
+
 void PLT_ClearPrinters()
 {
     std::lock_guard<std::mutex> guard(storeMutex);

@@ -7,6 +7,7 @@
 // ERROR_INSUFFICIENT_BUFFER and *needed the bytes the record, its texts and its DEVMODE take;
 // a fitting buffer gets the record first and everything it points at behind it.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,6 +171,11 @@ constexpr char16_t kPltEnvironment[] = u"Windows x64";
 
 // Adds the printer or replaces the one of that name.
 void PLT_AddPrinter(const PltPrinter& printer);
+// Every printer of the store, in the order they were added.
+std::vector<PltPrinter> PLT_Printers();
+// Runs edit on the printer an open handle stands for, under the store's lock: ERROR_INVALID_HANDLE
+// for a handle not ours, else edit's answer (ERROR_SUCCESS keeps the change, as edit made it).
+DWORD PLT_EditPrinter(HANDLE printer, const std::function<DWORD(PltPrinter&)>& edit);
 // Forgets every printer; handles still open fail from then on.
 void PLT_ClearPrinters();
 // The printer an open handle stands for (valid until the store next changes); null when the

@@ -1,6 +1,8 @@
 #include "SpoolerForms.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "LastError.h"
@@ -44,4 +46,98 @@ extern "C" BOOL GetFormW(HANDLE printer, LPWSTR formName, DWORD level, BYTE* buf
     }
     SetLastError(ERROR_INVALID_FORM_NAME);
     return FALSE;
+}
+
+namespace {
+
+std::mutex formFailMutex;
+long formFailCountdown = 0;
+
+constexpr size_t kFormNameRoom = 32;
+
+bool scheduledFailure()
+{
+    std::lock_guard<std::mutex> guard(formFailMutex);
+    return formFailCountdown > 0 && --formFailCountdown == 0;
+}
+
+DWORD checkForm(const FORM_INFO_1W& form, std::u16string_view name)
+{
+    if (name.empty() || name.size() >= kFormNameRoom)
+        return ERROR_INVALID_FORM_NAME;
+    const RECTL& a = form.ImageableArea;
+    if (form.Size.cx <= 0 || form.Size.cy <= 0 || a.left < 0 || a.top < 0 || a.left > a.right || a.top > a.bottom ||
+        a.right > form.Size.cx || a.bottom > form.Size.cy)
+        return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
+// Adds (formName null) or replaces the named form of the handle's printer.
+BOOL writeForm(HANDLE printer, LPWSTR formName, DWORD level, BYTE* record)
+{
+    if (record == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    FORM_INFO_1W form;
+    std::memcpy(&form, record, sizeof form);
+    const std::u16string name(PLT_WideView(form.pName));
+    const std::u16string target = formName != nullptr ? std::u16string(PLT_WideView(formName)) : name;
+    const DWORD result = PLT_EditPrinter(printer, [&](PltPrinter& p) -> DWORD {
+        if (p.refuseAllAccess)
+            return ERROR_ACCESS_DENIED;
+        if (const DWORD bad = checkForm(form, name); bad != ERROR_SUCCESS)
+            return bad;
+        auto named = [&p](std::u16string_view n) {
+            return std::find_if(p.forms.begin(), p.forms.end(),
+                                [n](const PltForm& f) { return PLT_EqualNoCase(f.name, n); });
+        };
+        const auto existing = named(target);
+        if (formName == nullptr && existing != p.forms.end())
+            return ERROR_FILE_EXISTS;
+        if (formName != nullptr && existing == p.forms.end())
+            return ERROR_INVALID_FORM_NAME;
+        // A new name must not take another form's.
+        if (formName != nullptr && !PLT_EqualNoCase(name, target) && named(name) != p.forms.end())
+            return ERROR_FILE_EXISTS;
+        if (scheduledFailure())
+            return ERROR_NOT_ENOUGH_MEMORY;
+        const PltForm stored{form.Flags, name, form.Size, form.ImageableArea};
+        if (existing != p.forms.end())
+            *existing = stored;
+        else
+            p.forms.push_back(stored);
+        return ERROR_SUCCESS;
+    });
+    if (result != ERROR_SUCCESS) {
+        SetLastError(result);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+extern "C" BOOL AddFormW(HANDLE printer, DWORD level, BYTE* form)
+{
+    return writeForm(printer, nullptr, level, form);
+}
+
+extern "C" BOOL SetFormW(HANDLE printer, LPWSTR formName, DWORD level, BYTE* form)
+{
+    if (formName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return writeForm(printer, formName, level, form);
+}
+
+void PLT_FailFormWrite(long nth)
+{
+    std::lock_guard<std::mutex> guard(formFailMutex);
+    formFailCountdown = nth;
 }

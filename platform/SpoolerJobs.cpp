@@ -1,5 +1,6 @@
 #include "SpoolerJobs.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -195,4 +196,14 @@ void PLT_ShortJobWrite(long nth, DWORD kept)
     std::lock_guard<std::mutex> guard(jobMutex);
     shortCountdown = nth;
     shortKept = kept;
+}
+
+void PLT_RestoreJobs(const std::vector<PltJob>& restored)
+{
+    std::lock_guard<std::mutex> guard(jobMutex);
+    jobs = restored;
+    running.clear();
+    nextId = 1;
+    for (const PltJob& job : jobs)
+        nextId = std::max(nextId, job.id + 1);
 }

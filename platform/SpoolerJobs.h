@@ -57,6 +57,8 @@ std::vector<PltJob> PLT_Jobs(const std::u16string& printer);
 // Every job since the last clear, in the order they started.
 std::vector<PltJob> PLT_Jobs();
 void PLT_ClearJobs();
+// Replaces every job with these (a machine folder loaded); new ids follow the highest.
+void PLT_RestoreJobs(const std::vector<PltJob>& jobs);
 // The nth WritePrinter from now (1: the next) fails with ERROR_NOT_ENOUGH_MEMORY and takes
 // nothing; 0 cancels.
 void PLT_FailJobWrite(long nth);

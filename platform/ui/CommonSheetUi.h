@@ -88,6 +88,14 @@ struct DOCUMENTPROPERTYHEADER {
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == (sizeof(void*) == 8 ? 48 : 28));
 static_assert(offsetof(DOCUMENTPROPERTYHEADER, fMode) == (sizeof(void*) == 8 ? 44 : 24));
 
+// fMode of the document-property calls.
+constexpr DWORD DM_UPDATE = 0x01;
+constexpr DWORD DM_COPY = 0x02;
+constexpr DWORD DM_PROMPT = 0x04;
+constexpr DWORD DM_MODIFY = 0x08;
+constexpr DWORD DM_USER_DEFAULT = 0x40;
+constexpr DWORD DM_NOPERMISSION = 0x80;
+
 constexpr WORD DPS_NOPERMISSION = 0x0001;
 struct DEVICEPROPERTYHEADER {
     WORD cbSize;

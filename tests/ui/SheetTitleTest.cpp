@@ -10,6 +10,7 @@
 #include "DddModels.h"
 #include "SheetFixture.h"
 #include "Folder.h"
+#include "HelpLog.h"
 #include "Loader.h"
 #include "Path.h"
 #include "Registry.h"
@@ -167,12 +168,12 @@ TEST(SheetTitleTest, OldSystemsLookAtTheModuleOfTheTopWindow)
 
 namespace {
 
-long fixtureCalls()
+// The calls our HTML Help control recorded.
+long helpCalls()
 {
-    HMODULE fixture = LoadLibraryA(ZHHCTRL_PATH);
-    const auto* calls = reinterpret_cast<const long*>(GetProcAddress(fixture, "zeph_html_help_calls"));
-    const long n = calls != nullptr ? *calls : -1;
-    FreeLibrary(fixture);
+    long n = 0;
+    for (const PltHelpCall& call : PLT_HelpLog())
+        n += call.source == PltHelpCall::HtmlHelp;
     return n;
 }
 
@@ -202,10 +203,12 @@ TEST(HtmlHelpTest, TheRegisteredControlIsBoundOnceAndAnswers)
             return setup;
         PLT_SetRegistryText(HKEY_CLASSES_ROOT, kHtmlHelpKey, nullptr, PLT_HostPathToWindows(ZHHCTRL_PATH).c_str());
         const long loads = PLT_LibraryLoads();
-        problems.check(ui_HtmlHelp(nullptr, u"help.chm", 15, 0) == reinterpret_cast<HWND>(0x4800 + 15), "first");
-        problems.check(ui_HtmlHelp(nullptr, u"help.chm", 1, 0) == reinterpret_cast<HWND>(0x4800 + 1), "second");
+        const HWND shown = ui_HtmlHelp(nullptr, u"help.chm", HH_HELP_CONTEXT, 9999);
+        problems.check(shown != nullptr && shown == PLT_HelpWindow(), "first: the help window");
+        problems.check(ui_HtmlHelp(nullptr, u"help.chm", HH_GET_WIN_HANDLE, reinterpret_cast<DWORD_PTR>(u"main")) == shown,
+                       "second: the same window");
         problems.equal(PLT_LibraryLoads() - loads, 1L, "loads");
-        problems.equal(fixtureCalls(), 2L, "calls");
+        problems.equal(helpCalls(), 2L, "calls");
         return problems.text();
     });
 }
@@ -219,7 +222,8 @@ TEST(HtmlHelpTest, WithoutARegisteredControlTheSystemNameIsLoaded)
             return setup;
         // A registered file that does not load falls back too.
         PLT_SetRegistryText(HKEY_CLASSES_ROOT, kHtmlHelpKey, nullptr, u"C:\\missing\\hhctrl.ocx");
-        problems.check(ui_HtmlHelp(nullptr, u"help.chm", 2, 0) == reinterpret_cast<HWND>(0x4800 + 2), "answer");
+        problems.check(ui_HtmlHelp(nullptr, u"help.chm", HH_HELP_CONTEXT, 1) != nullptr, "answer");
+        problems.equal(helpCalls(), 1L, "calls");
         return problems.text();
     });
 }
@@ -254,7 +258,7 @@ TEST(HtmlHelpTest, AControlWithoutOrdinal15FailsOnceForGood)
         problems.check(ui_HtmlHelp(nullptr, u"help.chm", 15, 0) == nullptr, "no ordinal 15");
         problems.check(ui_HtmlHelp(nullptr, u"help.chm", 15, 0) == nullptr, "again");
         problems.equal(PLT_LibraryLoads() - loads, 1L, "one attempt");
-        problems.equal(fixtureCalls(), 0L, "the system's control is not tried after a bound library lacks 15");
+        problems.equal(helpCalls(), 0L, "the system's control is not tried after a bound library lacks 15");
         return problems.text();
     });
 }

@@ -10,6 +10,9 @@
 #include "ListBox.h"
 #include "Path.h"
 #include "PropertySheet.h"
+#include "PrinterUi.h"
+#include "Screen.h"
+#include "Spooler.h"
 #include "View.h"
 
 namespace {
@@ -24,7 +27,11 @@ std::string idOf(HWND window)
 
 } // namespace
 
-UiSession::UiSession() : boxesBefore_(PLT_MessageBoxLog().size()), thread_([this] { serve(); }) {}
+UiSession::UiSession()
+    : boxesBefore_(PLT_MessageBoxLog().size()), launchesBefore_(PLT_LauncherLog().size()),
+      helpBefore_(PLT_HelpLog().size()), settingsBefore_(PLT_SnapshotSettings()), thread_([this] { serve(); })
+{
+}
 
 UiSession::~UiSession()
 {
@@ -160,15 +167,7 @@ void UiSession::fail(std::string text)
 
 void UiSession::closeAll()
 {
-    for (int rounds = 0; rounds < 100; ++rounds) {
-        HWND tops[64];
-        const int32_t n = PLT_TopLevelWindows(tops, 64);
-        if (n == 0)
-            return;
-        for (int32_t i = 0; i < n && i < 64; ++i)
-            if (IsWindow(tops[i]))
-                DestroyWindow(tops[i]);
-    }
+    PLT_CloseAllWindows();
 }
 
 void UiSession::start(std::function<void()> code)
@@ -499,30 +498,9 @@ bool UiSession::readOnly(int id)
     });
 }
 
-static HWND findId(HWND parent, int id)
-{
-    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (GetDlgCtrlID(c) == id)
-            return c;
-        if (HWND below = findId(c, id))
-            return below;
-    }
-    return nullptr;
-}
-
 HWND UiSession::control(int id)
 {
-    return ui([id] {
-        if (HWND active = GetActiveWindow())
-            if (HWND found = findId(active, id))
-                return found;
-        HWND tops[64];
-        const int32_t n = PLT_TopLevelWindows(tops, 64);
-        for (int32_t i = n < 64 ? n - 1 : 63; i >= 0; --i)
-            if (HWND found = findId(tops[i], id))
-                return found;
-        return static_cast<HWND>(nullptr);
-    });
+    return ui([id] { return PLT_FindControl(id); });
 }
 
 std::u16string UiSession::text(HWND window)
@@ -557,4 +535,50 @@ std::string UiSession::tree()
 bool UiSession::png(const std::string& path, bool ids)
 {
     return ui([&] { return PLT_WriteWindowPng(nullptr, path.c_str(), ids); });
+}
+
+void UiSession::documentProperties(const std::u16string& printer, DWORD mode, std::vector<BYTE> in)
+{
+    start([this, printer, mode, in]() mutable {
+        documentOut_.clear();
+        std::u16string name = printer;
+        HANDLE handle = nullptr;
+        if (!OpenPrinterW(name.data(), &handle, nullptr)) {
+            fail("document properties: no printer " + PLT_WideToUtf8(printer));
+            return;
+        }
+        // As an application asks: the size first, then the call.
+        const LONG size = DocumentPropertiesW(nullptr, handle, name.data(), nullptr, nullptr, 0);
+        std::vector<BYTE> out(size > 0 ? static_cast<size_t>(size) : 0);
+        documentAnswer_ = out.empty() ? size
+                                      : DocumentPropertiesW(nullptr, handle, name.data(),
+                                                            reinterpret_cast<DEVMODEW*>(out.data()),
+                                                            in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()),
+                                                            mode);
+        if (documentAnswer_ == 1)
+            documentOut_ = out;
+        ClosePrinter(handle);
+    });
+}
+
+template <typename T>
+static std::vector<T> since(std::vector<T> all, size_t before)
+{
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())));
+    return all;
+}
+
+std::vector<PltLaunch> UiSession::launches()
+{
+    return since(PLT_LauncherLog(), launchesBefore_);
+}
+
+std::vector<PltHelpCall> UiSession::helpCalls()
+{
+    return since(PLT_HelpLog(), helpBefore_);
+}
+
+std::vector<std::string> UiSession::settingsWritten()
+{
+    return ui([this] { return PLT_SettingsWritten(settingsBefore_); });
 }

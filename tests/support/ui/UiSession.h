@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "HelpLog.h"
+#include "Launcher.h"
+#include "Machine.h"
 #include "Message.h"
 #include "User.h"
 #include "Window.h"
@@ -93,6 +96,19 @@ public:
     PltBoxRecord lastBox();
     bool png(const std::string& path, bool ids = false);
 
+    // An application asks for a printer's document properties with mode (DocumentPropertiesW:
+    // the size, then the call), as start() runs code; once finished(), the answer and the
+    // DEVMODE it gave back (empty unless IDOK).
+    void documentProperties(const std::u16string& printer, DWORD mode, std::vector<BYTE> in = {});
+    LONG documentAnswer() const { return documentAnswer_; }
+    std::vector<BYTE> documentOut() const { return documentOut_; }
+    // What the user interface started, asked of help and wrote since the session began: the
+    // launcher's log, the help log, and the settings written ("registry [KEY] NAME = VALUE",
+    // "printer data [PRINTER] NAME = VALUE"; Machine.h).
+    std::vector<PltLaunch> launches();
+    std::vector<PltHelpCall> helpCalls();
+    std::vector<std::string> settingsWritten();
+
     // Runs any step on the UI thread and works until idle; the step's result comes back.
     template <typename F>
     auto ui(F step) -> decltype(step())
@@ -129,5 +145,10 @@ private:
     bool advancing_ = false;
     std::vector<std::string> failures_;
     size_t boxesBefore_ = 0;
+    size_t launchesBefore_ = 0;
+    size_t helpBefore_ = 0;
+    PltSettingsSnapshot settingsBefore_;
+    LONG documentAnswer_ = 0;
+    std::vector<BYTE> documentOut_;
     std::thread thread_;
 };

@@ -1,0 +1,166 @@
+#include "ZP_Host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "CommonSheetUi.h"
+#include "Loader.h"
+#include "Path.h"
+#include "PrinterUi.h"
+#include "Spooler.h"
+#include "Window.h"
+
+namespace {
+
+constexpr char16_t kTopClass[] = u"ZephPropsHost";
+
+// Holds what one run opened and lets it all go at the end.
+struct Run {
+    HANDLE printer = nullptr;
+    HMODULE ui = nullptr;
+    HMODULE compstui = nullptr;
+    HWND owner = nullptr;
+    ~Run()
+    {
+        if (owner != nullptr && IsWindow(owner))
+            DestroyWindow(owner);
+        if (compstui != nullptr)
+            FreeLibrary(compstui);
+        if (ui != nullptr)
+            FreeLibrary(ui);
+        if (printer != nullptr)
+            ClosePrinter(printer);
+    }
+};
+
+std::vector<BYTE> readDevmode(const std::string& path)
+{
+    if (path.empty() || path == "-")
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* result, std::string* problem)
+{
+    const std::u16string library = PLT_PrinterUiLibrary(run.printer);
+    run.ui = library.empty() ? nullptr : LoadLibraryW(library.c_str());
+    if (run.ui == nullptr) {
+        *problem = "the user-interface library \"" + PLT_WideToUtf8(library) + "\" cannot be loaded";
+        return -1;
+    }
+    run.compstui = LoadLibraryA("compstui.dll");
+    auto show = reinterpret_cast<CommonPropertySheetUIWProc>(
+        run.compstui != nullptr ? GetProcAddress(run.compstui, "CommonPropertySheetUIW") : nullptr);
+    auto sheet = reinterpret_cast<PFNPROPSHEETUI>(GetProcAddress(run.ui, function));
+    if (show == nullptr || sheet == nullptr) {
+        *problem = show == nullptr ? "compstui.dll cannot be loaded" : std::string("the library lacks ") + function;
+        return -1;
+    }
+    return show(owner, sheet, header, result);
+}
+
+// As an application asks: the size first, then the call; the DEVMODE given back, cut to its
+// public and private part, on IDOK.
+ZpResult documentProperties(Run& run, HWND owner, LPWSTR name, const std::vector<BYTE>& in, std::vector<BYTE>* out)
+{
+    ZpResult result{-1, 0, {}};
+    const LONG bytes = DocumentPropertiesW(owner, run.printer, name, nullptr, nullptr, 0);
+    if (bytes < static_cast<LONG>(sizeof(DEVMODEW))) {
+        result.problem = "the user-interface library answers no DEVMODE size";
+        return result;
+    }
+    out->assign(static_cast<size_t>(bytes), 0);
+    std::vector<BYTE> input = in;
+    result.answer = DocumentPropertiesW(owner, run.printer, name, reinterpret_cast<DEVMODEW*>(out->data()),
+                                        input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data()),
+                                        DM_PROMPT | DM_COPY);
+    result.sheetResult = result.answer == 1 ? 1 : 0;
+    if (result.answer != 1) {
+        out->clear();
+        return result;
+    }
+    DEVMODEW head;
+    std::memcpy(&head, out->data(), sizeof head);
+    out->resize(std::min<size_t>(out->size(), size_t(head.dmSize) + head.dmDriverExtra));
+    return result;
+}
+
+} // namespace
+
+HWND ZP_TopWindow()
+{
+    static HWND top = nullptr;
+    if (top != nullptr && IsWindow(top))
+        return top;
+    const WNDCLASSEXW wc{sizeof(WNDCLASSEXW), 0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr,
+                         reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)), nullptr, kTopClass,
+                         nullptr};
+    RegisterClassExW(&wc);
+    top = CreateWindowExW(0, kTopClass, u"zephprops", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 480, 60, nullptr,
+                          nullptr, nullptr, nullptr);
+    return top;
+}
+
+ZpResult ZP_RunSheet(const ZpRequest& request)
+{
+    ZpResult result{-1, 0, {}};
+    Run run;
+    std::u16string name = request.printer;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    // The device sheet asks for full access; a user without it gets the sheet read-only.
+    bool mayChange = true;
+    if (!OpenPrinterW(name.data(), &run.printer, request.sheet == ZpSheet::Properties ? &all : nullptr)) {
+        mayChange = false;
+        if (request.sheet != ZpSheet::Properties || !OpenPrinterW(name.data(), &run.printer, nullptr)) {
+            result.problem = "no printer \"" + PLT_WideToUtf8(name) + "\"";
+            return result;
+        }
+    }
+    HWND top = ZP_TopWindow();
+    switch (request.sheet) {
+    case ZpSheet::Properties: {
+        DEVICEPROPERTYHEADER header{sizeof(DEVICEPROPERTYHEADER), WORD(mayChange ? 0 : DPS_NOPERMISSION), run.printer,
+                                    nullptr};
+        result.answer = commonUi(run, top, "DrvDevicePropertySheets", reinterpret_cast<LPARAM>(&header),
+                                 &result.sheetResult, &result.problem);
+        break;
+    }
+    case ZpSheet::Preferences: {
+        // The printer folder's window owns the sheet: its title is what tells who opened it.
+        const std::u16string title = name + u" Printing Preferences";
+        RECT client{};
+        GetClientRect(top, &client);
+        run.owner = CreateWindowExW(0, kTopClass, title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                                    client.bottom, top, nullptr, nullptr, nullptr);
+        const LONG bytes = DocumentPropertiesW(top, run.printer, name.data(), nullptr, nullptr, 0);
+        std::vector<BYTE> out(bytes > 0 ? size_t(bytes) : sizeof(DEVMODEW));
+        DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, run.printer, name.data(), nullptr,
+                                      reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()),
+                                      DM_USER_DEFAULT | DM_PROMPT | DM_COPY};
+        result.answer = commonUi(run, run.owner, "DrvDocumentPropertySheets", reinterpret_cast<LPARAM>(&header),
+                                 &result.sheetResult, &result.problem);
+        break;
+    }
+    case ZpSheet::Document: {
+        const std::vector<BYTE> in = readDevmode(request.in);
+        if (!request.in.empty() && request.in != "-" && in.size() < sizeof(DEVMODEW)) {
+            result.problem = "\"" + request.in + "\" holds no DEVMODE";
+            return result;
+        }
+        std::vector<BYTE> out;
+        result = documentProperties(run, top, name.data(), in, &out);
+        if (result.answer == 1 && !request.out.empty()) {
+            std::ofstream file(request.out, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+            if (!file.flush())
+                result.problem = "cannot write \"" + request.out + "\"";
+        }
+        break;
+    }
+    }
+    return result;
+}

@@ -1,0 +1,33 @@
+// zephprops' host: opens a printer's sheets as the system does. It loads the printer's
+// user-interface library (PrinterUi.h: its configuration file, or the library the host names for
+// every printer) through the platform loader, and "compstui.dll":
+//   properties   DrvDevicePropertySheets through CommonPropertySheetUIW, a 24-byte
+//                DEVICEPROPERTYHEADER (DPS_NOPERMISSION when the printer refuses full access);
+//   preferences  DrvDocumentPropertySheets through CommonPropertySheetUIW, a 48-byte
+//                DOCUMENTPROPERTYHEADER with DM_USER_DEFAULT | DM_PROMPT | DM_COPY, owned by a
+//                window titled "<printer> Printing Preferences" under zephprops' top window;
+//   document     DocumentPropertiesW (the library's DrvDocumentProperties) with DM_PROMPT |
+//                DM_COPY on a DEVMODE file (none: no input), the DEVMODE it gives back written
+//                to the output file on OK.
+#pragma once
+#include <string>
+
+#include "WinTypes.h"
+
+enum class ZpSheet { Properties, Preferences, Document };
+
+struct ZpRequest {
+    ZpSheet sheet;
+    std::u16string printer;
+    std::string in, out;  // document: DEVMODE files (in empty or "-": none)
+};
+
+struct ZpResult {
+    LONG answer;          // the common UI's or DocumentPropertiesW's answer
+    DWORD sheetResult;    // the result the sheet reported (CPSUI_OK, CPSUI_CANCEL)
+    std::string problem;  // why nothing ran, empty when it did
+};
+
+ZpResult ZP_RunSheet(const ZpRequest& request);
+// The host's top window "zephprops", made with the first sheet (again after it was closed).
+HWND ZP_TopWindow();

@@ -1,0 +1,32 @@
+// A tour: a script of a user's steps played on zephprops' one thread, a PNG of the screen and
+// the window tree written at every stop. Steps, one a line ('#' comments, "quoted" texts):
+//   open properties|preferences PRINTER      opens the sheet; the steps after it are played at
+//   open document PRINTER IN OUT             the sheet's idle points until it closes
+//   stop NAME                                writes DIR/NN-NAME.png and DIR/NN-NAME.txt
+//   click ID | doubleclick ID | rightclick ID
+//   type "TEXT" | key NAME (Enter, Esc, Tab, Space, Up, Down, Left, Right, Home, End, F1)
+//   tab | select ID INDEX | tabpage INDEX | answer ID | ok | cancel | apply | advance MS
+// A step that cannot be done as a user would (a control missing, hidden or disabled) ends the
+// tour with its line. Windows still open at the end are closed.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "ZP_Host.h"
+
+struct ZpStep {
+    std::string verb;
+    std::vector<std::string> args;
+    int line;
+};
+
+// False with the line in *error for a script that does not read.
+bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::string* error);
+
+struct ZpTourResult {
+    bool ok;
+    std::string error;
+    std::vector<std::string> stops;  // the PNG files written
+    std::vector<ZpResult> sheets;    // each open's result
+};
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir);

@@ -1,0 +1,13 @@
+// The optional viewer: an X window showing the platform's desktop (every top-level window of the
+// thread), repainted whenever the user interface idles, whose mouse and keys go to the same
+// input the tours and tests use (PLT_MouseInput, PLT_KeyInput, PLT_CharInput). Built only where
+// libx11-dev is found; elsewhere no viewer is available.
+#pragma once
+#include <functional>
+
+#include "ZP_Host.h"
+
+// A display can be opened.
+bool ZP_ViewerAvailable();
+// Runs the sheet with a person at the viewer; closing the viewer's window closes the sheet.
+ZpResult ZP_RunWithViewer(const std::function<ZpResult()>& sheet);
