@@ -20,6 +20,8 @@ constexpr uint64_t kLiveTag = 0x5A47424C4B4C4956ull;
 constexpr uint64_t kFreedTag = 0x5A47424C4B465245ull;
 
 std::atomic<long> liveBlocks{0};
+// Counts down to the GlobalAlloc that fails (0: none fails).
+std::atomic<long> failGlobalIn{0};
 
 BlockHeader* headerOf(HGLOBAL block)
 {
@@ -35,7 +37,10 @@ extern "C" {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if (bytes > SIZE_MAX - sizeof(BlockHeader)) {
+    long due = failGlobalIn.load();
+    while (due > 0 && !failGlobalIn.compare_exchange_weak(due, due - 1)) {
+    }
+    if (bytes > SIZE_MAX - sizeof(BlockHeader) || due == 1) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -244,4 +249,9 @@ void PLT_FailHeapAlloc(long nth)
 {
     std::lock_guard<std::mutex> guard(heapMutex);
     failAllocIn = nth;
+}
+
+void PLT_FailGlobalAlloc(long nth)
+{
+    failGlobalIn = nth < 0 ? 0 : nth;
 }

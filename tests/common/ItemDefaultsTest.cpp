@@ -11,7 +11,6 @@
 #include "DddModels.h"
 #include "Memory.h"
 #include "PrinterFixture.h"
-#include "StandIns.h"
 #include "reg_PrinterBlock.h"
 #include "cfg_Model.h"
 #include "util_Message.h"

@@ -11,6 +11,8 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "Registry.h"
+#include "DeviceContext.h"
+#include "PropertySheet.h"
 #include "Window.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
@@ -448,4 +450,17 @@ void ui_MirrorSheetLayout(HWND page)
         if (same)
             SetWindowLongW(child, GWL_EXSTYLE, GetWindowLongW(child, GWL_EXSTYLE) | kMirror);
     }
+}
+
+void ui_NotifySheetChanged(HWND page)
+{
+    HWND sheet = GetParent(page);
+    HWND apply = sheet != nullptr ? GetDlgItem(sheet, PLT_SHEET_APPLY) : nullptr;
+    if (apply != nullptr && IsWindowVisible(apply))
+        SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
+
+int ui_ScaleForDpi(HDC dc, int value, int axis)
+{
+    return MulDiv(value, GetDeviceCaps(dc, axis == LOGPIXELSX ? LOGPIXELSX : LOGPIXELSY), 96);
 }
