@@ -22,6 +22,7 @@ constexpr uint64_t kFreedTag = 0x5A47424C4B465245ull;
 std::atomic<long> liveBlocks{0};
 // Counts down to the GlobalAlloc that fails (0: none fails).
 std::atomic<long> failGlobalIn{0};
+std::atomic<long> globalAllocs{0};
 
 BlockHeader* headerOf(HGLOBAL block)
 {
@@ -37,6 +38,7 @@ extern "C" {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
+    ++globalAllocs;
     long due = failGlobalIn.load();
     while (due > 0 && !failGlobalIn.compare_exchange_weak(due, due - 1)) {
     }
@@ -254,4 +256,9 @@ void PLT_FailHeapAlloc(long nth)
 void PLT_FailGlobalAlloc(long nth)
 {
     failGlobalIn = nth < 0 ? 0 : nth;
+}
+
+long PLT_GlobalAllocCount()
+{
+    return globalAllocs;
 }

@@ -12,7 +12,10 @@
 #include "PageFixture.h"
 #include "PropertySheet.h"
 #include "User.h"
+#include "DMA_Context.h"
+#include "Registry.h"
 #include "reg_PaperMargins.h"
+#include "reg_UserRegistry.h"
 #include "support/ui/UiSession.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
@@ -226,4 +229,49 @@ TEST(PageEngineTest, TheOpeningWarningsComeOnceAndAPendingTitleItemNamesTheDialo
     EXPECT_EQ(std::u16string(title), u"Engine dialog") << "the template's caption";
     DestroyWindow(second);
     DestroyWindow(first);
+}
+
+TEST(PageEngineTest, TheFirstPageAppliesThePrinterWideUserSettingsWhereTheSheetAsksForThem)
+{
+    struct Case {
+        const char* what;
+        SHORT mode;
+        LONG item439;
+        bool applied;
+    };
+    // A device sheet on the printer's own block (item 439 = 0) or the user's default settings in
+    // a window that is no preferences window take them; an application's document sheet (the
+    // title match answers 1) and a device sheet on per-user settings do not.
+    const Case cases[] = {
+        {"device sheet, item 439 = 0", kSheetModeDevice, 0, true},
+        {"device sheet, item 439 = 1", kSheetModeDevice, 1, false},
+        {"user's default settings", kSheetModeUserDefault, 0, true},
+        {"an application's settings", kSheetModeApplication, 0, false},
+    };
+    const std::string model = paperModelNamed("enguser", "  field 30 \"Software\\\\Zeph\\\\EngUser\\\\\"\n"
+                                                       "  field 33 \"Software\\\\Zeph\\\\Users\\\\EngUser\\\\\"\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenSheet open(false, "enguser", model);
+        TestTemplates templates;
+        UserSettingInfo wide{};
+        wide.version = 4;
+        wide.sectionMask = 7;
+        wide.item141A = 77;
+        ASSERT_EQ(reg_WriteUserSettingInfo(open.sheet.printer, open.sheet.context, &wide,
+                                           kRegUserSettingPrinterWide | 7),
+                  1);
+        ASSERT_EQ(ddm_SetItemNumber(0x141A, nullptr, open.ui->current.printerData, 5), 0);
+        ASSERT_EQ(ddm_SetItemNumber(439, open.ui->current.devmode, open.ui->current.printerData, c.item439), 0);
+        open.sheet.sheetMode = c.mode;
+        open.sheet.warningsShown = 0;
+        HWND dialog = CreateDialogParamW(templates.module, MAKEINTRESOURCEW(kDialogTemplate), nullptr,
+                                         testProcedure<kDialog, kUiProcDialog>, reinterpret_cast<LPARAM>(open.ui));
+        ASSERT_NE(dialog, nullptr);
+        LONG value = 0;
+        ASSERT_TRUE(ddm_ReadItemNumber(0x141A, nullptr, open.ui->current.printerData, &value));
+        EXPECT_EQ(value, c.applied ? 77 : 5);
+        DestroyWindow(dialog);
+        PLT_ClearRegistry();
+    }
 }

@@ -408,20 +408,34 @@ TEST(PageInitTest, AFailedAllocationAtEachStepLeavesNoStateListOrEntry)
         return open.ui->stateMaps[kUiControlStateMap]->count == 0 && open.ui->stateMaps[kUiItemStateMap]->count == 0 &&
                open.sheet.pageData->optionLists->count == 0;
     };
+    const auto whole = [&open] {
+        return open.ui->stateMaps[kUiControlStateMap]->count == kPageRowCount &&
+               open.ui->stateMaps[kUiItemStateMap]->count == 2 && open.sheet.pageData->optionLists->count == 2;
+    };
     const long before = PLT_LiveGlobalBlocks();
+    // A clean run counts the allocations to fail one by one.
+    const long start = PLT_GlobalAllocCount();
+    ASSERT_EQ(ui_InitPageControls(&context, page, kPageRows, kPageRowCount), 1);
+    const long steps = PLT_GlobalAllocCount() - start;
+    ASSERT_TRUE(whole());
+    ui_ReleasePageControls(page, kPageRows, kPageRowCount);
+    ASSERT_TRUE(empty());
     int failures = 0;
-    for (long nth = 1;; ++nth) {
+    for (long nth = 1; nth <= steps; ++nth) {
         PLT_FailGlobalAlloc(nth);
         const int made = ui_InitPageControls(&context, page, kPageRows, kPageRowCount);
         PLT_FailGlobalAlloc(0);
+        // A failure inside the list builder reads as an item without options, which the page
+        // accepts; such a run is released like any other.
         if (made == 1)
-            break;
-        ++failures;
+            ui_ReleasePageControls(page, kPageRows, kPageRowCount);
+        else
+            ++failures;
         EXPECT_TRUE(empty()) << "allocation " << nth;
         EXPECT_EQ(PLT_LiveGlobalBlocks(), before) << "allocation " << nth;
-        ASSERT_LT(nth, 500);
     }
-    EXPECT_GT(failures, 6);
+    EXPECT_GE(failures, kPageRowCount + 4) << "each state, and each entry with its lists";
+    ASSERT_EQ(ui_InitPageControls(&context, page, kPageRows, kPageRowCount), 1);
     // Made whole: a state per row, the lists and entries of items 8 and 7.
     EXPECT_EQ(open.ui->stateMaps[kUiControlStateMap]->count, kPageRowCount);
     EXPECT_EQ(open.ui->stateMaps[kUiItemStateMap]->count, 2);

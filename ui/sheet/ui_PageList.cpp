@@ -1,5 +1,6 @@
 #include "ui_PageList.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Memory.h"
@@ -8,6 +9,7 @@
 #include "pg_Pages.h"
 #include "ui_Services.h"
 #include "ui_SheetContext.h"
+#include "util_String.h"
 
 namespace {
 
@@ -33,17 +35,6 @@ int topPages(BYTE* devmode, BYTE* printerData, int sheetKind, const SheetContext
     for (LONG i = 0; i < *count; ++i)
         records[i] = *ui_ChoosePageAlternative(&records[i], devmode, printerData, sheet);
     return 1;
-}
-
-LPWSTR copyText(LPCWSTR text)
-{
-    size_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
-    if (copy != nullptr)
-        std::memcpy(copy, text, length * sizeof(WCHAR));
-    return copy;
 }
 
 }  // namespace
@@ -212,7 +203,7 @@ PROPSHEETPAGEW* ui_CreatePageDescriptions(const PageRecord* pages, SheetContext*
             uint16_t status = 0;
             if (ddm_GetItemInfo(sheet->context, info->titleItem, &controlKind, &options, &name, &record, &status) &&
                 name != nullptr) {
-                LPWSTR title = copyText(name);
+                LPWSTR title = util_GlobalWcsnDup(name, SIZE_MAX);
                 if (title != nullptr) {
                     sheet->pageTitles[titles++] = title;
                     page.pszTitle = title;

@@ -1,5 +1,6 @@
 #include "ui_SheetAccess.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "CodePage.h"
@@ -12,6 +13,7 @@
 #include "ddm_Context.h"
 #include "ui_Services.h"
 #include "ui_SheetContext.h"
+#include "util_String.h"
 #include "ui_UiContext.h"
 #include "util_User.h"
 
@@ -48,19 +50,6 @@ BYTE* queryPrinter(HANDLE printer, DWORD level, bool driver)
         return nullptr;
     }
     return buffer;
-}
-
-LPWSTR copyText(LPCWSTR text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
-    if (copy != nullptr)
-        std::memcpy(copy, text, length * sizeof(WCHAR));
-    return copy;
 }
 
 void freeNode(BitmapNode* node)
@@ -115,7 +104,7 @@ int ui_CopyPortName(SheetContext* sheet, HANDLE printer)
     } else if ((buffer = queryPrinter(printer, 2, false)) != nullptr) {
         port = reinterpret_cast<const PRINTER_INFO_2W*>(buffer)->pPortName;
     }
-    sheet->portName = copyText(port);
+    sheet->portName = util_GlobalWcsnDup(port, SIZE_MAX);
     GlobalFree(buffer);
     return sheet->portName != nullptr ? 1 : 0;
 }
