@@ -21,6 +21,7 @@
 #include "ui_ItemState.h"
 #include "ui_List.h"
 #include "ui_PageData.h"
+#include "ui_Services.h"
 #include "ui_Slots.h"
 #include "ui_UiContext.h"
 
@@ -92,6 +93,11 @@ TEST(PageEngineTest, APropertyPageIsInitialisedAndItsControlsHearWhatConcernsThe
     EXPECT_EQ(controlsOf(recorder().of(kUiMsgRefresh)), kAllRows);
     ASSERT_EQ(recorder().refreshed.size(), kAllRows.size());
     EXPECT_EQ(recorder().refreshed[0], (std::vector<WORD>{8, 7}));
+
+    // The page tells its sheet that it changed: Apply is offered.
+    EXPECT_FALSE(s.enabled(s.control(PLT_SHEET_APPLY)));
+    s.ui([&] { ui_NotifySheetChanged(page); });
+    EXPECT_TRUE(s.enabled(s.control(PLT_SHEET_APPLY)));
 
     // OK: the page lets go and applies; its states go until its next activation.
     recorder().calls.clear();

@@ -33,26 +33,16 @@ constexpr SHORT kDeviceSheetBit = 2;
 // The item's name without its line feeds, as the window's title.
 void setTitleFromItem(HWND window, DdmContext* context, WORD id)
 {
-    WORD controlKind = 0;
-    DWORD options = 0;
-    LPCWSTR name = nullptr;
-    DddRecord* record = nullptr;
-    uint16_t status = 0;
-    if (ddm_GetItemInfo(context, id, &controlKind, &options, &name, &record, &status) && name != nullptr) {
-        size_t length = 0;
-        while (name[length] != 0)
-            ++length;
-        auto* title = static_cast<LPWSTR>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR)));
-        if (title != nullptr) {
-            size_t at = 0;
-            for (size_t i = 0; i < length; ++i)
-                if (name[i] != u'\n')
-                    title[at++] = name[i];
-            SetWindowTextW(window, title);
-            GlobalFree(title);
-        }
-    }
-    ddm_ReleaseItemInfo(record);
+    LPWSTR name = ui_CopyItemName(context, id);
+    if (name == nullptr)
+        return;
+    size_t at = 0;
+    for (size_t i = 0; name[i] != 0; ++i)
+        if (name[i] != u'\n')
+            name[at++] = name[i];
+    name[at] = 0;
+    SetWindowTextW(window, name);
+    GlobalFree(name);
 }
 
 // The per-user settings go into the current block when the sheet was not opened from the

@@ -1,15 +1,11 @@
 #include "ui_PageList.h"
 
-#include <cstdint>
-#include <cstring>
 
 #include "Memory.h"
 #include "User.h"
-#include "ddm_Context.h"
 #include "pg_Pages.h"
 #include "ui_Services.h"
 #include "ui_SheetContext.h"
-#include "util_String.h"
 
 namespace {
 
@@ -196,21 +192,12 @@ PROPSHEETPAGEW* ui_CreatePageDescriptions(const PageRecord* pages, SheetContext*
             page.pszTitle = MAKEINTRESOURCEW(info->title);
             page.dwFlags |= PSP_USETITLE;
         } else if (info->titleItem != 0) {
-            WORD controlKind = 0;
-            DWORD options = 0;
-            LPCWSTR name = nullptr;
-            DddRecord* record = nullptr;
-            uint16_t status = 0;
-            if (ddm_GetItemInfo(sheet->context, info->titleItem, &controlKind, &options, &name, &record, &status) &&
-                name != nullptr) {
-                LPWSTR title = util_GlobalWcsnDup(name, SIZE_MAX);
-                if (title != nullptr) {
-                    sheet->pageTitles[titles++] = title;
-                    page.pszTitle = title;
-                    page.dwFlags |= PSP_USETITLE;
-                }
+            LPWSTR title = ui_CopyItemName(sheet->context, info->titleItem);
+            if (title != nullptr) {
+                sheet->pageTitles[titles++] = title;
+                page.pszTitle = title;
+                page.dwFlags |= PSP_USETITLE;
             }
-            ddm_ReleaseItemInfo(record);
         }
     }
     *outCount = at;

@@ -1,6 +1,7 @@
 #include "ui_Services.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -463,4 +464,18 @@ void ui_NotifySheetChanged(HWND page)
 int ui_ScaleForDpi(HDC dc, int value, int axis)
 {
     return MulDiv(value, GetDeviceCaps(dc, axis == LOGPIXELSX ? LOGPIXELSX : LOGPIXELSY), 96);
+}
+
+LPWSTR ui_CopyItemName(DdmContext* context, WORD id)
+{
+    WORD controlKind = 0;
+    DWORD options = 0;
+    LPCWSTR name = nullptr;
+    DddRecord* record = nullptr;
+    uint16_t status = 0;
+    LPWSTR copy = nullptr;
+    if (ddm_GetItemInfo(context, id, &controlKind, &options, &name, &record, &status) && name != nullptr)
+        copy = util_GlobalWcsnDup(name, SIZE_MAX);
+    ddm_ReleaseItemInfo(record);
+    return copy;
 }
