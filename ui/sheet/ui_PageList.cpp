@@ -1,6 +1,5 @@
 #include "ui_PageList.h"
 
-
 #include "Memory.h"
 #include "User.h"
 #include "pg_Pages.h"
