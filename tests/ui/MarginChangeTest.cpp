@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        DestroyWindow(page);
+        closePage(page);
         open.reset();
         PLT_ClearRegistry();
     }

@@ -41,7 +41,8 @@ std::vector<LONG> controlsOf(const std::vector<Call>& calls)
 
 HWND currentPage(UiSession& s)
 {
-    return s.ui([&s] { return PLT_SheetCurrentPage(s.active()); });
+    HWND sheet = s.active();
+    return s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
 }
 
 std::string pngPath(const std::string& name)
@@ -80,7 +81,13 @@ TEST(PageEngineTest, APropertyPageIsInitialisedAndItsControlsHearWhatConcernsThe
     EXPECT_EQ(LOWORD(recorder().of(WM_COMMAND)[0].wParam), 101);
     // A scroll bar is found by its window.
     recorder().calls.clear();
-    s.click(s.control(110));
+    HWND scrollBar = s.control(110);
+    const RECT bar = s.ui([scrollBar] {
+        RECT r{};
+        GetWindowRect(scrollBar, &r);
+        return r;
+    });
+    s.clickAt(POINT{bar.left + 3, (bar.top + bar.bottom) / 2});  // its left arrow
     const std::vector<Call> scrolls = recorder().of(WM_HSCROLL);
     ASSERT_FALSE(scrolls.empty());
     EXPECT_EQ(controlsOf(scrolls), std::vector<LONG>(scrolls.size(), 110));

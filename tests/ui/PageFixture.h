@@ -185,15 +185,23 @@ private:
     ScratchDir dir_;
 };
 
-// A dialog of the test templates that holds the UiContext as a page does (its procedure does
-// nothing): for tests that call the engine directly on the test thread.
+// A page of the test templates that holds the UiContext as a page does (its procedure does
+// nothing): for tests that call the engine directly on the test thread. The page template is a
+// child dialog, made inside a dialog 120 of its own; closePage destroys both.
 inline HWND pageWindow(HMODULE module, UiContext* ui, LONG templateId = kPageTemplate)
 {
-    HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW(templateId), nullptr,
-                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+    const DLGPROC idle = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; };
+    HWND window = CreateDialogParamW(module, MAKEINTRESOURCEW(kDialogTemplate), nullptr, idle, 0);
+    if (window != nullptr && templateId != kDialogTemplate)
+        window = UI_CreateChildDialog(module, MAKEINTRESOURCEW(templateId), window, idle, 0);
     if (window != nullptr)
         SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ui));
     return window;
+}
+
+inline void closePage(HWND page)
+{
+    DestroyWindow(GetAncestor(page, GA_ROOT));
 }
 
 // The test sheet of page 30 (and its sub-dialog 31) as the sheet host shows it: its answer.

@@ -98,7 +98,7 @@ TEST(PageHelpTest, AHelpFileOfTheOldKindGetsTheTopicsOfThePageAndItsControls)
     ui_PageProcedure(page, WM_DESTROY, 0, 0, kPage, kUiProcPage);
     ASSERT_EQ(WinHelp_Log().size(), 1u);
     EXPECT_EQ(WinHelp_Log()[0].command, HELP_QUIT);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(PageHelpTest, RequestsThatNameNoTopicDoNothing)
@@ -132,7 +132,7 @@ TEST(PageHelpTest, RequestsThatNameNoTopicDoNothing)
         ask(page, c.pageId, c.request);
         EXPECT_TRUE(WinHelp_Log().empty()) << c.what;
     }
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(PageHelpTest, AnHtmlHelpFileIsAskedForTopicsAndClosedWithItsWindows)
@@ -167,7 +167,7 @@ TEST(PageHelpTest, AnHtmlHelpFileIsAskedForTopicsAndClosedWithItsWindows)
         problems.check(std::u16string(reinterpret_cast<const char16_t*>(data[3])) == u"main", "window type main");
         problems.check(WinHelp_Log().empty(), "no WinHelp");
         FreeLibrary(fixture);
-        DestroyWindow(page);
+        closePage(page);
         return problems.text();
     });
 }
@@ -191,7 +191,7 @@ TEST(PageHandlersTest, ThePageAnswersItsIdAndItsItemHeightsAndDefaultColours)
         EXPECT_EQ(ui_PageProcedure(page, message, 0, 0, kPage, kUiProcPage), 0);
     NMHDR finish{page, 0, static_cast<UINT>(PSN_WIZFINISH)};
     EXPECT_EQ(ui_PageProcedure(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&finish), kPage, kUiProcNestedPage), 0);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(PageHandlersTest, TheToolTipWindowAlwaysTipsWithinItsWidth)
@@ -206,7 +206,7 @@ TEST(PageHandlersTest, TheToolTipWindowAlwaysTipsWithinItsWidth)
     EXPECT_NE(GetWindowLongW(tip, GWL_STYLE) & TTS_ALWAYSTIP, 0);
     EXPECT_EQ(SendMessageW(tip, TTM_GETMAXTIPWIDTH, 0, 0), 256);
     EXPECT_EQ(ui_CreateToolTipWindow(nullptr, 256), nullptr);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(BroadcastTest, ValidationStopsAtTheFirstObjectionAndRefreshReachesEveryRow)
@@ -228,11 +228,14 @@ TEST(BroadcastTest, ValidationStopsAtTheFirstObjectionAndRefreshReachesEveryRow)
         {kUiMsgRefresh, {201, 203, 204, 205}, 7},
         {WM_INITDIALOG, {201, 203, 204, 205}, 7},
     };
+    const WORD changed[] = {8, 0};
     for (const Case& c : cases) {
         recorder() = Recorder{};
         recorder().answers = {{203, 5}, {205, 7}};
         MessageContext context{};
-        EXPECT_EQ(ui_BroadcastToControls(&context, c.message, 1, 2, rows, 5, 0), c.result) << c.message;
+        EXPECT_EQ(ui_BroadcastToControls(&context, c.message, 1, reinterpret_cast<LPARAM>(changed), rows, 5, 0),
+                  c.result)
+            << c.message;
         std::vector<LONG> reached;
         for (const Call& call : recorder().calls) {
             reached.push_back(call.control);
@@ -284,7 +287,7 @@ TEST(ShowWarningsTest, HebrewBoxesReadRightToLeftUnderCaption265)
             problems.check(sheet.warningTexts == nullptr, "the texts go once shown");
             ui_PageProcedure(page, kUiMsgShowWarnings, 0, 0, kPage, kUiProcPage);
             problems.equal(PLT_MessageBoxLog().size(), size_t{2}, "nothing more to show");
-            DestroyWindow(page);
+            closePage(page);
             ui_FreeUiContext(&ui);
             ui_FreeSettingsSet(&initial);
             return problems.text();

@@ -133,9 +133,11 @@ TEST(PageListTest, EachModelGetsItsTopPagesAlternativesSubPagesAndDirectory)
         const std::set<LONG> expected(c.ids.begin(), c.ids.end());
         for (LONG id = 0; id < kUiPageSlots; ++id)
             EXPECT_EQ(data->directory.slots[id] != nullptr, expected.count(id) == 1) << "slot " << id;
-        for (LONG id : {1, 2, 3, 5, 6, 13, 17, 46, 52})
-            if (expected.count(id) == 1)
+        for (LONG id : {1, 2, 3, 5, 6, 13, 17, 46, 52}) {
+            if (expected.count(id) == 1) {
                 EXPECT_EQ(data->directory.slots[id]->helpContext, kUiTopPageHelp) << "top page " << id;
+            }
+        }
         ui_FreeSheetPageData(&data);
         EXPECT_EQ(data, nullptr);
         GlobalFree(pages);
@@ -205,8 +207,9 @@ TEST(PageListTest, DescriptionsCarryHelpTemplatesProceduresAndTitles)
         EXPECT_NE(descriptions[i].pfnDlgProc, nullptr);
         const bool titled = i == 3 || i == 5;
         EXPECT_EQ(descriptions[i].dwFlags, titled ? (PSP_HASHELP | PSP_USETITLE) : PSP_HASHELP);
-        if (!titled)
+        if (!titled) {
             EXPECT_EQ(descriptions[i].pszTitle, nullptr);
+        }
     }
     EXPECT_EQ(std::u16string(descriptions[3].pszTitle), u"Overlays");
     EXPECT_EQ(descriptions[5].pszTitle, MAKEINTRESOURCEW(300));

@@ -43,7 +43,7 @@ TEST(SheetAccessTest, BitmapNodesAreFoundByTheirControlAndDeletedWithTheirPictur
     EXPECT_EQ(open.sheet.bitmapNodes, nullptr);
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_CONTEXT), contexts);
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_BITMAP), bitmaps);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(SheetAccessTest, TheShortTextTakesAtMost127Bytes)

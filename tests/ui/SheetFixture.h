@@ -10,6 +10,7 @@
 #include "DddModels.h"
 #include "Memory.h"
 #include "Spooler.h"
+#include "Window.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"

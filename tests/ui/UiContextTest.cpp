@@ -158,7 +158,7 @@ TEST(UiContextTest, FreeingASheetWithEntriesLeftFreesTheirNodesAndTheEnginesReco
     EXPECT_EQ(PLT_LiveGlobalBlocks(), before) << "nodes, states and entries went with the lists";
     EXPECT_EQ(datum, 5);
     ui_FreeUiContext(nullptr);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(UiContextTest, WindowDataIsFoundByKeyAndSubKeyAndAddedOnce)
@@ -180,7 +180,7 @@ TEST(UiContextTest, WindowDataIsFoundByKeyAndSubKeyAndAddedOnce)
     EXPECT_EQ(ui_RemoveWindowData(page, 0, 5, 101), &b);
     EXPECT_EQ(ui_RemoveWindowData(page, 0, 5, 101), nullptr);
     EXPECT_EQ(ui_LookupWindowData(nullptr, 0, 5, 100), nullptr);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(ControlStateTest, ActiveItemsAndSlotsFollowTheRowsBoundItems)
@@ -194,7 +194,8 @@ TEST(ControlStateTest, ActiveItemsAndSlotsFollowTheRowsBoundItems)
     // A single-item control shows item 0 even before its state exists.
     EXPECT_EQ(ui_GetControlActiveItem(page, &single), 0);
     EXPECT_EQ(ui_GetControlActiveItem(page, &multi), -1);
-    EXPECT_EQ(ui_GetControlActiveItemId(page, &single), 0) << "no state, no id";
+    EXPECT_EQ(ui_GetControlActiveItemId(page, &single), 8);
+    EXPECT_EQ(ui_GetControlActiveItemId(page, &multi), 0) << "no state, no active item";
     ASSERT_EQ(ui_CreateControlState(page, &multi), 0);
     EXPECT_EQ(ui_CreateControlState(page, &multi), 2);
     EXPECT_EQ(ui_GetControlActiveItem(page, &multi), kUiNoActiveItem);
@@ -222,8 +223,8 @@ TEST(ControlStateTest, ActiveItemsAndSlotsFollowTheRowsBoundItems)
     EXPECT_EQ(ui_RemoveControlState(page, &multi), 0);
     EXPECT_EQ(ui_GetControlId(nullptr), -1);
     EXPECT_EQ(ui_GetBoundItem(&multi, 2), 0);
-    DestroyWindow(other);
-    DestroyWindow(page);
+    closePage(other);
+    closePage(page);
 }
 
 TEST(OptionCacheTest, ASharedListStaysUntilItsLastRelease)
@@ -258,7 +259,7 @@ TEST(OptionCacheTest, ASharedListStaysUntilItsLastRelease)
     EXPECT_EQ(ui_FindOptionIndex(ui_GetCachedOptionList(page, 7), &landscape, 2), 1);
     const LONG none = 9;
     EXPECT_EQ(ui_FindOptionIndex(ui_GetCachedOptionList(page, 7), &none, 2), -1);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(ItemStateTest, TheCfgDisplayFlagsWinOverTheConstraints)
@@ -301,7 +302,7 @@ TEST(ItemStateTest, TheCfgDisplayFlagsWinOverTheConstraints)
     EXPECT_EQ(ui_RemoveItemEntry(page, 7), 1);
     EXPECT_EQ(ui_GetItemStateEntry(page, 7), nullptr);
     EXPECT_EQ(ui_RemoveItemEntry(page, 7), 0);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(ItemStateTest, ControlRangesComeFromFixedItemsOrTheActiveList)
@@ -336,7 +337,7 @@ TEST(ItemStateTest, ControlRangesComeFromFixedItemsOrTheActiveList)
         EXPECT_EQ(minimum, c.minimum) << c.item;
         EXPECT_EQ(maximum, c.maximum) << c.item;
     }
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(MessageContextTest, PendingChangesReplaceTheListAndAccessorsAreNullSafe)
@@ -394,7 +395,7 @@ TEST(MessageContextTest, AnItemIsReadFromTheContextsSettings)
     EXPECT_EQ(value.id, 7);
     EXPECT_EQ(ddm_ValueAsInt(value.type, value.value), 2);
     EXPECT_EQ(ui_ReadItem(&context, 0x7FFF, &value), 0);
-    DestroyWindow(page);
+    closePage(page);
 }
 
 TEST(PageInitTest, AFailedAllocationAtEachStepLeavesNoStateListOrEntry)
@@ -445,5 +446,5 @@ TEST(PageInitTest, AFailedAllocationAtEachStepLeavesNoStateListOrEntry)
     ui_ReleasePageControls(page, kPageRows, kPageRowCount);
     EXPECT_TRUE(empty());
     EXPECT_EQ(PLT_LiveGlobalBlocks(), before);
-    DestroyWindow(page);
+    closePage(page);
 }

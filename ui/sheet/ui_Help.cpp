@@ -9,6 +9,7 @@
 #include "ui_PageData.h"
 #include "ui_SheetContext.h"
 #include "ui_SheetTitle.h"
+#include "ui_UiContext.h"
 
 namespace {
 

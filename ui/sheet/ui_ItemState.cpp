@@ -194,7 +194,8 @@ int ui_GetControlRange(MessageContext* context, const ControlRecord* record, LON
         const DdmValueSlot* high = ddm_GetOptionValue(list, 1);
         if (low == nullptr || high == nullptr)
             return 0;
-        const WORD type = ddm_GetOptionListKind(list) == kDdmKindRange ? list->valueType : DDM_TYPE_SHORT;
+        const WORD type =
+            ddm_GetOptionListKind(list) == kDdmKindRange ? list->valueType : static_cast<WORD>(DDM_TYPE_SHORT);
         *minimum = ddm_ValueAsInt(type, low);
         *maximum = ddm_ValueAsInt(type, high);
         return 1;

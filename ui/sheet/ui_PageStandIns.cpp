@@ -6,6 +6,7 @@
 #include "ui_PageInit.h"
 #include "ui_Routing.h"
 #include "ui_SheetContext.h"
+#include "ui_UiContext.h"
 
 namespace {
 

@@ -74,7 +74,7 @@ struct ControlRecord {
     LONG labelTextId;
     const ControlFlags* flags;
 };
-static_assert(sizeof(ControlRecord) == (sizeof(void*) == 8 ? 72 : 36));
+static_assert(sizeof(ControlRecord) == (sizeof(void*) == 8 ? 56 : 36));
 
 struct HelpMapEntry {
     LONG controlId;  // 0 ends the map
