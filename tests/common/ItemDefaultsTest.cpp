@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DddModels.h"
+#include "Gdi.h"
 #include "Memory.h"
 #include "PrinterFixture.h"
 #include "reg_PrinterBlock.h"
