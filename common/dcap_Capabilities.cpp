@@ -7,7 +7,6 @@
 #include "Format.h"
 #include "Loader.h"
 #include "Memory.h"
-#include "StandIns.h"
 #include "reg_PrinterBlock.h"
 #include "ddm_Context.h"
 #include "ddm_Convert.h"

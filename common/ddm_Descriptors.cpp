@@ -5,7 +5,6 @@
 #include "Gdi.h"
 #include "Loader.h"
 #include "Memory.h"
-#include "StandIns.h"
 #include "stamp_Store.h"
 #include "cfg_DmePolicy.h"
 #include "ddm_Context.h"

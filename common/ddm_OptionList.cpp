@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Memory.h"
-#include "StandIns.h"
 #include "stamp_Store.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"

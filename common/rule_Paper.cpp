@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "Memory.h"
-#include "StandIns.h"
 #include "jmon_Record.h"
 #include "stamp_Store.h"
 #include "cfg_Model.h"

@@ -20,16 +20,9 @@ constexpr uint64_t kLiveTag = 0x5A47424C4B4C4956ull;
 constexpr uint64_t kFreedTag = 0x5A47424C4B465245ull;
 
 std::atomic<long> liveBlocks{0};
+// Counts down to the GlobalAlloc that fails (0: none fails).
 std::atomic<long> failGlobalIn{0};
-
-// True when this allocation is the one a test asked to fail.
-bool failThisGlobal()
-{
-    long n = failGlobalIn.load();
-    while (n > 0 && !failGlobalIn.compare_exchange_weak(n, n - 1)) {
-    }
-    return n == 1;
-}
+std::atomic<long> globalAllocs{0};
 
 BlockHeader* headerOf(HGLOBAL block)
 {
@@ -45,7 +38,11 @@ extern "C" {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
 {
-    if (bytes > SIZE_MAX - sizeof(BlockHeader) || failThisGlobal()) {
+    ++globalAllocs;
+    long due = failGlobalIn.load();
+    while (due > 0 && !failGlobalIn.compare_exchange_weak(due, due - 1)) {
+    }
+    if (bytes > SIZE_MAX - sizeof(BlockHeader) || due == 1) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -258,5 +255,10 @@ void PLT_FailHeapAlloc(long nth)
 
 void PLT_FailGlobalAlloc(long nth)
 {
-    failGlobalIn = nth;
+    failGlobalIn = nth < 0 ? 0 : nth;
+}
+
+long PLT_GlobalAllocCount()
+{
+    return globalAllocs;
 }

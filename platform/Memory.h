@@ -44,3 +44,7 @@ long PLT_LiveHeaps();
 // Makes the nth HeapCreate or HeapAlloc from now fail once (1: the next; 0: none).
 void PLT_FailHeapCreate(long nth);
 void PLT_FailHeapAlloc(long nth);
+// Makes the nth GlobalAlloc from now fail once (1: the next; 0: none).
+void PLT_FailGlobalAlloc(long nth);
+// GlobalAlloc calls so far, failed ones included: how many steps a run takes.
+long PLT_GlobalAllocCount();

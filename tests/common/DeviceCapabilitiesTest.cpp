@@ -13,7 +13,6 @@
 #include "Memory.h"
 #include "PrinterFixture.h"
 #include "Spooler.h"
-#include "StandIns.h"
 #include "reg_PrinterBlock.h"
 #include "System.h"
 #include "dcap_Capabilities.h"

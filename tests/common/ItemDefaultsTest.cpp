@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "DddModels.h"
+#include "Gdi.h"
 #include "Memory.h"
 #include "PrinterFixture.h"
-#include "StandIns.h"
 #include "reg_PrinterBlock.h"
 #include "cfg_Model.h"
 #include "util_Message.h"

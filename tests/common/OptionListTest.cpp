@@ -12,7 +12,6 @@
 #include "Path.h"
 #include "PrinterFixture.h"
 #include "StampSeed.h"
-#include "StandIns.h"
 #include "ddm_Defaults.h"
 #include "ddm_DeviceOptions.h"
 #include "ddm_OptionList.h"

@@ -11,7 +11,6 @@
 #include "RuleModel.h"
 #include "PrinterFixture.h"
 #include "Registry.h"
-#include "StandIns.h"
 #include "StampSeed.h"
 #include "support/QmvInstall.h"
 #include "cfg_Model.h"

@@ -11,7 +11,7 @@
 #include "DddModels.h"
 #include "Memory.h"
 #include "PrinterFixture.h"
-#include "StandIns.h"
+#include "SheetFixture.h"
 #include "ui_SheetContext.h"
 #include "User.h"
 #include "ddm_Defaults.h"
@@ -122,7 +122,6 @@ protected:
         g_boxes.clear();
         g_answers.clear();
         PLT_SetMessageBoxHook(scripted);
-        StandIns_SetSheetContext(nullptr);
     }
     void TearDown() override
     {
@@ -408,14 +407,13 @@ TEST_F(ConflictMessageTest, TheSheetsUnitOptionsDecideTheUnitsOfTheBoxes)
     const Case cases[] = {{nullptr, 0, u" mm)"}, {&sheet, kSheetUnitMetric, u" mm)"}, {&sheet, kSheetUnitUs, u" in)"}};
     for (const Case& c : cases) {
         sheet.measurement = c.measurement;
-        StandIns_SetSheetContext(c.sheet);
+        SheetWindow page(nullptr, c.sheet);
         g_boxes.clear();
         g_answers = {IDOK};
-        EXPECT_EQ(rule_HandleConflicts(nullptr, context, devmode, printerData, ids, 0), 0);
+        EXPECT_EQ(rule_HandleConflicts(page.window, context, devmode, printerData, ids, 0), 0);
         ASSERT_EQ(g_boxes.size(), 1u);
         EXPECT_NE(g_boxes[0].text.find(c.unit), std::u16string::npos) << "case " << (&c - cases);
     }
-    StandIns_SetSheetContext(nullptr);
 }
 
 TEST_F(ConflictMessageTest, ValueTextsFollowTheItemsKind)

@@ -10,11 +10,14 @@
 #include "DddModels.h"
 #include "Memory.h"
 #include "Spooler.h"
+#include "Window.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
 #include "rule_Engine.h"
 #include "support/PaperModel.h"
+#include "ui_SheetContext.h"
+#include "ui_UiContext.h"
 
 // The resource file of the build beside the driver: this process's resource module.
 inline void placeSheetResources()
@@ -97,3 +100,38 @@ inline std::u16string takeText(LPWSTR text)
     GlobalFree(text);
     return copy;
 }
+
+// A window that answers a sheet as a page does (its dialog user data is a UiContext naming the
+// sheet): a top-level window, or a child of parent. Destroy it with DestroyWindow.
+class SheetWindow {
+public:
+    SheetWindow(HWND parent, SheetContext* sheet)
+    {
+        static const bool registered = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.cbWndExtra = DLGWINDOWEXTRA;
+            wc.lpszClassName = u"SheetWindow";
+            return RegisterClassExW(&wc) != 0;
+        }();
+        ui_.sheet = sheet;
+        if (registered)
+            window = CreateWindowExW(0, u"SheetWindow", u"", parent != nullptr ? WS_CHILD : 0, 0, 0, 10, 10, parent,
+                                     nullptr, nullptr, nullptr);
+        if (window != nullptr)
+            SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&ui_));
+    }
+    ~SheetWindow()
+    {
+        if (window != nullptr && IsWindow(window))
+            DestroyWindow(window);
+    }
+    SheetWindow(const SheetWindow&) = delete;
+    SheetWindow& operator=(const SheetWindow&) = delete;
+
+    HWND window = nullptr;
+
+private:
+    UiContext ui_{};
+};

@@ -12,7 +12,6 @@
 #include "Registry.h"
 #include "Spooler.h"
 #include "SheetFixture.h"
-#include "StandIns.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
@@ -61,7 +60,6 @@ protected:
     }
     void TearDown() override
     {
-        StandIns_SetSheetContext(nullptr);
         GlobalFree(base);
         sheet.reset();
         PLT_ClearRegistry();
@@ -138,11 +136,11 @@ TEST_F(WarningTextsTest, OutsideTheHostThePrintersListGetsTheDefaults)
     // The user's default settings in a window that is not the preferences window: fix mode 0.
     SheetContext sheet{};
     sheet.sheetMode = 0x11;
-    StandIns_SetSheetContext(&sheet);
     storeInList(262, kWide);
     set(463, 1);
     HWND top = PlainWindow(nullptr, nullptr);
-    HWND page = PlainWindow(top, nullptr);
+    SheetWindow sheetPage(top, &sheet);
+    HWND page = sheetPage.window;
     ASSERT_EQ(reg_WriteUserPaperMarginOriented(printer, context, 262, kWide, base, 1), kMarginOk);
     UiWarningTexts* texts = nullptr;
     ASSERT_EQ(build(page, &texts), 1);

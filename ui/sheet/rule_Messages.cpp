@@ -6,7 +6,7 @@
 
 #include "DMA_ItemTable.h"
 #include "Memory.h"
-#include "StandIns.h"
+#include "ui_UiContext.h"
 #include "stamp_Store.h"
 #include "User.h"
 #include "ddd_Query.h"

@@ -1,6 +1,7 @@
 #include "ui_Services.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "Registry.h"
+#include "DeviceContext.h"
+#include "PropertySheet.h"
 #include "Window.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
@@ -448,4 +451,31 @@ void ui_MirrorSheetLayout(HWND page)
         if (same)
             SetWindowLongW(child, GWL_EXSTYLE, GetWindowLongW(child, GWL_EXSTYLE) | kMirror);
     }
+}
+
+void ui_NotifySheetChanged(HWND page)
+{
+    HWND sheet = GetParent(page);
+    HWND apply = sheet != nullptr ? GetDlgItem(sheet, PLT_SHEET_APPLY) : nullptr;
+    if (apply != nullptr && IsWindowVisible(apply))
+        SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
+
+int ui_ScaleForDpi(HDC dc, int value, int axis)
+{
+    return MulDiv(value, GetDeviceCaps(dc, axis == LOGPIXELSX ? LOGPIXELSX : LOGPIXELSY), 96);
+}
+
+LPWSTR ui_CopyItemName(DdmContext* context, WORD id)
+{
+    WORD controlKind = 0;
+    DWORD options = 0;
+    LPCWSTR name = nullptr;
+    DddRecord* record = nullptr;
+    uint16_t status = 0;
+    LPWSTR copy = nullptr;
+    if (ddm_GetItemInfo(context, id, &controlKind, &options, &name, &record, &status) && name != nullptr)
+        copy = util_GlobalWcsnDup(name, SIZE_MAX);
+    ddm_ReleaseItemInfo(record);
+    return copy;
 }

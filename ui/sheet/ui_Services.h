@@ -95,3 +95,9 @@ const LOGFONTW* ui_FindFontByFaceName(const UiFontList* list, LPCWSTR faceName, 
 // Lays the page's sheet and its tab controls out right to left, when the sheet has extended
 // styles.
 void ui_MirrorSheetLayout(HWND page);
+// The model's name of an item as a new GlobalAlloc text; null when the item has none.
+LPWSTR ui_CopyItemName(DdmContext* context, WORD id);
+// PSM_CHANGED for the page to its sheet, while the sheet's Apply button (12321) is visible.
+void ui_NotifySheetChanged(HWND page);
+// value x the context's LOGPIXELSX (axis LOGPIXELSX) or LOGPIXELSY (any other axis) / 96.
+int ui_ScaleForDpi(HDC dc, int value, int axis);

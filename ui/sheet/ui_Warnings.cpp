@@ -6,7 +6,7 @@
 #include "Loader.h"
 #include "LastError.h"
 #include "Memory.h"
-#include "StandIns.h"
+#include "ui_UiContext.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Merge.h"
@@ -16,6 +16,7 @@
 #include "ui_SettingsCheck.h"
 #include "ui_SheetContext.h"
 #include "ui_SheetTitle.h"
+#include "ui_PageTypes.h"
 #include "ui_Text.h"
 
 namespace {
@@ -157,6 +158,15 @@ bool resetMargins(HANDLE printer, DdmContext* context, int fixMode, const WORD* 
     return ok;
 }
 
+// Sides 0 and 2 lie along the width in portrait, along the height in landscape; a side fits
+// when it and its opposite side leave some of their dimension.
+bool sideFits(const LONG margins[4], LONG width, LONG height, LONG orientation, int side)
+{
+    const LONG across = orientation == 2 ? height : width;
+    const LONG along = orientation == 2 ? width : height;
+    return side % 2 == 0 ? margins[0] + margins[2] < across : margins[1] + margins[3] < along;
+}
+
 }  // namespace
 
 int ui_FindMarginConflicts(HANDLE printer, DdmContext* context, BYTE* devmode, BYTE* printerData, WORD* ids,
@@ -189,11 +199,7 @@ int ui_FindMarginConflicts(HANDLE printer, DdmContext* context, BYTE* devmode, B
             answer = 0;
             break;
         }
-        // Sides 0 and 2 lie along the width in portrait, along the height in landscape.
-        const LONG across = orientation == 2 ? height : width;
-        const LONG along = orientation == 2 ? width : height;
-        const bool fits = margins[0] + margins[2] < across && margins[1] + margins[3] < along;
-        if (!fits) {
+        if (!sideFits(margins, width, height, orientation, 0) || !sideFits(margins, width, height, orientation, 1)) {
             ids[(*count)++] = papers[i];
             answer = -1;
         }
@@ -298,4 +304,48 @@ void ui_FreeWarningTexts(UiWarningTexts** texts)
     GlobalFree((*texts)->texts[1]);
     GlobalFree(*texts);
     *texts = nullptr;
+}
+
+int ui_CheckMarginChange(const MessageContext* message, const LONG margins[4], WORD paper, int side, LONG value,
+                         int mode)
+{
+    if (message == nullptr || message->context == nullptr || message->devmode == nullptr ||
+        message->printerData == nullptr || side < 0 || side > 3 || (mode == 0 && margins == nullptr))
+        return 0;
+    const SheetContext* sheet = ui_GetSheetContext(message->window);
+    HANDLE printer = sheet != nullptr ? sheet->printer : nullptr;
+    DdmContext* context = message->context;
+    LONG perUser = 0;
+    LONG orientation = 0;
+    if (!ddm_ReadItemNumber(kItemPerUserMargins, message->devmode, message->printerData, &perUser) ||
+        !ddm_ReadItemNumber(kItemOrientation, message->devmode, message->printerData, &orientation))
+        return 0;
+    PaperMarginList* list = reg_LoadPaperMarginArray(printer);
+    if (list == nullptr)
+        return 0;
+    const RuleSettings settings{context, message->devmode, message->printerData};
+    LONG width = 0;
+    LONG height = 0;
+    LONG tested[4] = {0, 0, 0, 0};
+    int answer = 0;
+    if (rule_GetPaperDimensions(&settings, paper, &width, &height)) {
+        if (mode == 0) {
+            std::memcpy(tested, margins, sizeof tested);
+            tested[side] = value;
+            answer = sideFits(tested, width, height, orientation, side) ? 1 : -1;
+        } else {
+            LPWSTR base = nullptr;
+            ddd_GetModelStringB(context->primary, 0, &base);
+            if (reg_GetPaperMargin(printer, context, paper, tested, base, list, perUser == 1 ? 1 : 0,
+                                   orientation == 2 ? 2 : 1) == kMarginOk) {
+                // A new width (side 0) or height (side 1); the sides along it are tested.
+                (side == 0 ? width : height) = value;
+                const bool widthSide = (side == 0) == (orientation != 2);
+                answer = sideFits(tested, width, height, orientation, widthSide ? 0 : 1) ? 1 : -1;
+            }
+            GlobalFree(base);
+        }
+    }
+    reg_FreePaperMarginArray(list);
+    return answer;
 }

@@ -8,6 +8,7 @@
 #include "rule_Text.h"
 
 struct DdmContext;
+struct MessageContext;
 
 // Either text may be null; the record exists only while one text does.
 struct UiWarningTexts {
@@ -38,5 +39,10 @@ int ui_FindMarginConflicts(HANDLE printer, DdmContext* context, BYTE* devmode, B
 int ui_BuildWarningTexts(HMODULE resources, HANDLE printer, DdmContext* context, BYTE* devmode, BYTE* printerData,
                          DWORD which, int marginCheck, UINT messageId, const RuleUnitOptions* units, HWND window,
                          UiWarningTexts** out);
+// Whether a changed margin still fits the paper: mode 0 puts value on side of a copy of margins,
+// mode 1 makes value the paper's new width (side 0) or height (side 1) under its stored margins.
+// 1 fits, -1 does not, 0 error.
+int ui_CheckMarginChange(const MessageContext* message, const LONG margins[4], WORD paper, int side, LONG value,
+                         int mode);
 LPCWSTR ui_GetWarningText(const UiWarningTexts* texts, int index);
 void ui_FreeWarningTexts(UiWarningTexts** texts);

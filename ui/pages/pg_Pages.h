@@ -1,0 +1,19 @@
+// The page records of every top page and sub-dialog (page ids 0-58): template, procedure kind,
+// title, sub-pages and control set. Each page's control table is filled by its own page module;
+// until then a page runs on the engine's generic procedure of its kind with an empty table.
+#pragma once
+#include "ui_PageTypes.h"
+
+// The top page's record as the lists name it (unreplaced); null for an id that is no top page.
+const PageRecord* pg_GetTopPage(LONG pageId);
+// The alternatives: page 1 variant 2 and 3, page 3 for colour class 2, page 46 for page 5, page
+// 52 for feature 41. Null for any other (page, alternative).
+enum class PgAlternative { Page1Variant2, Page1Variant3, Page3Colour, Page46, Page52Fax };
+const PageRecord* pg_GetAlternative(PgAlternative which);
+// The page information of a page or sub-dialog (template, procedure, title); null for an id
+// without one.
+const PageInfo* pg_GetPageInfo(LONG pageId);
+// The procedure kind of a page id; 0 for an id without page.
+SHORT pg_GetProcedureKind(LONG pageId);
+// Every page record (top pages, alternatives and sub-dialogs), for checks over all tables.
+const PageRecord* pg_AllPages(LONG* count);

@@ -1,0 +1,140 @@
+#include "ui_OptionCache.h"
+
+#include "Memory.h"
+#include "ddm_Defaults.h"
+#include "ddm_Value.h"
+#include "ui_ControlState.h"
+#include "ui_List.h"
+#include "ui_PageData.h"
+#include "ui_Services.h"
+#include "ui_SheetContext.h"
+#include "ui_UiContext.h"
+
+namespace {
+
+UiList* cacheOf(HWND page)
+{
+    return ui_GetOptionListMap(ui_GetSheetContext(page));
+}
+
+OptionListCacheEntry* entryOf(HWND page, WORD id)
+{
+    UiListNode* node = ui_ListFind(cacheOf(page), id, kUiListAnySubKey, nullptr);
+    return node != nullptr ? static_cast<OptionListCacheEntry*>(node->data) : nullptr;
+}
+
+}  // namespace
+
+int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id)
+{
+    UiContext* ui = ui_GetUiContext(page);
+    UiList* cache = cacheOf(page);
+    if (ui == nullptr || cache == nullptr)
+        return -1;
+    if (OptionListCacheEntry* entry = entryOf(page, id)) {
+        ++entry->refs;
+        return 0;
+    }
+    DWORD switches[2] = {0, 0};
+    ui_GetUnitOptions(ui->sheet, switches);
+    const DdmUnitSetting units{switches[0], switches[1]};
+    DdmOptionList* list = ddm_BuildOptionListChecked(ui->sheet->printer, context, id, resources, 0, nullptr,
+                                                     ui->current.devmode, ui->current.printerData, &units);
+    if (list == nullptr)
+        return kUiListNoOptions;
+    auto* entry = static_cast<OptionListCacheEntry*>(GlobalAlloc(GPTR, sizeof(OptionListCacheEntry)));
+    if (entry == nullptr || !ui_ListAdd(cache, id, kUiListAnySubKey, entry)) {
+        GlobalFree(entry);
+        ddm_FreeOptionList(list);
+        return -1;
+    }
+    *entry = OptionListCacheEntry{id, list, 1};
+    return 0;
+}
+
+int ui_ReleaseOptionList(HWND page, WORD id)
+{
+    OptionListCacheEntry* entry = entryOf(page, id);
+    if (entry == nullptr)
+        return 0;
+    if (--entry->refs <= 0) {
+        ui_ListRemove(cacheOf(page), id, kUiListAnySubKey);
+        ddm_FreeOptionList(entry->list);
+        GlobalFree(entry);
+    }
+    return 1;
+}
+
+DdmOptionList* ui_GetCachedOptionList(HWND page, WORD id)
+{
+    const OptionListCacheEntry* entry = entryOf(page, id);
+    return entry != nullptr ? entry->list : nullptr;
+}
+
+void ui_FreeOptionListCache(UiList** cache)
+{
+    if (cache == nullptr || *cache == nullptr)
+        return;
+    for (UiListNode* node = (*cache)->head; node != nullptr; node = node->next) {
+        auto* entry = static_cast<OptionListCacheEntry*>(node->data);
+        ddm_FreeOptionList(entry->list);
+        GlobalFree(entry);
+    }
+    ui_FreeList(cache);
+}
+
+DdmOptionList* ui_GetControlItemOptionList(HWND page, const ControlRecord* record, LONG index)
+{
+    const WORD id = ui_GetBoundItem(record, index);
+    return id != 0 ? ui_GetCachedOptionList(page, id) : nullptr;
+}
+
+DdmOptionList* ui_GetControlOptionList(HWND page, const ControlRecord* record)
+{
+    return ui_GetControlItemOptionList(page, record, ui_GetControlActiveItem(page, record));
+}
+
+LPCWSTR ui_GetControlItemName(HWND page, const ControlRecord* record)
+{
+    return ddm_GetOptionListTitle(ui_GetControlOptionList(page, record));
+}
+
+LPCWSTR ui_GetItemDisplayName(HWND page, HMODULE resources, DdmContext* context, WORD id)
+{
+    if (ui_GetCachedOptionList(page, id) == nullptr && ui_AcquireOptionList(page, resources, context, id) != 0)
+        return nullptr;
+    return ddm_GetOptionListTitle(ui_GetCachedOptionList(page, id));
+}
+
+LONG ui_FindOptionIndex(const DdmOptionList* list, const void* value, WORD type)
+{
+    if (list == nullptr || value == nullptr)
+        return -1;
+    const LONG count = ddm_GetOptionCount(list);
+    for (LONG i = 0; i < count; ++i) {
+        // Texts compare through the pointers both slots hold.
+        const DdmValueSlot* entry = ddm_GetOptionValue(list, i);
+        if (entry != nullptr && ddm_CompareValues(type, entry, value) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const DdmOptionEntry* ui_FindCurrentOption(MessageContext* context, WORD id)
+{
+    if (context == nullptr)
+        return nullptr;
+    const DdmOptionList* list = ui_GetCachedOptionList(context->window, id);
+    DdmValueSlot value{};
+    WORD type = 0;
+    DWORD size = 0;
+    if (list == nullptr || ddm_GetValue(id, context->devmode, context->printerData, &type, &size, &value) != 0)
+        return nullptr;
+    return ddm_GetOptionEntry(list, ui_FindOptionIndex(list, &value, type));
+}
+
+LPCWSTR ui_GetCurrentOptionText(MessageContext* context, WORD id)
+{
+    const DdmOptionEntry* entry = ui_FindCurrentOption(context, id);
+    return entry != nullptr ? entry->text : nullptr;
+}

@@ -1,0 +1,41 @@
+// The sheet's cache of option lists, one per DDM id with a reference count, so that every
+// control bound to an item shares its list; and the lookups of options and item names on it.
+#pragma once
+#include "WinTypes.h"
+#include "ddm_OptionList.h"
+#include "ui_PageTypes.h"
+
+struct DdmContext;
+struct SheetContext;
+
+struct OptionListCacheEntry {
+    DWORD id;
+    DdmOptionList* list;
+    LONG refs;
+};
+
+// Answers of ui_AcquireOptionList.
+constexpr int kUiListNoOptions = -2;
+
+// A cached list gets one more reference; otherwise the list is built on the page's current
+// settings and cached with one. 0, kUiListNoOptions (the item has none), -1 failure.
+int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id);
+// One reference less; at none the list is freed and its entry dropped. 1, or 0 when not cached.
+int ui_ReleaseOptionList(HWND page, WORD id);
+DdmOptionList* ui_GetCachedOptionList(HWND page, WORD id);
+// Frees every cached list and the cache itself.
+void ui_FreeOptionListCache(UiList** cache);
+
+// The cached list of bound item index / of the active item.
+DdmOptionList* ui_GetControlItemOptionList(HWND page, const ControlRecord* record, LONG index);
+DdmOptionList* ui_GetControlOptionList(HWND page, const ControlRecord* record);
+// The active item's list title.
+LPCWSTR ui_GetControlItemName(HWND page, const ControlRecord* record);
+// The title of any item's list, acquiring it (for the sheet's lifetime) when not cached.
+LPCWSTR ui_GetItemDisplayName(HWND page, HMODULE resources, DdmContext* context, WORD id);
+// The first entry whose value equals value in type's comparison; -1 none.
+LONG ui_FindOptionIndex(const DdmOptionList* list, const void* value, WORD type);
+// The entry of the item's cached list that matches its current value in the context's settings,
+// and that entry's text; null when the item cannot be read or no entry matches.
+const DdmOptionEntry* ui_FindCurrentOption(MessageContext* context, WORD id);
+LPCWSTR ui_GetCurrentOptionText(MessageContext* context, WORD id);
