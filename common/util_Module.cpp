@@ -45,6 +45,9 @@ bool fillFolder()
 void util_SetModuleHandle(HMODULE module)
 {
     UtilLockGuard guard(UtilLock::Module);
+    // The cached folder is the old module's.
+    if (module != ownModule)
+        moduleFolder[0] = 0;
     ownModule = module;
 }
 
