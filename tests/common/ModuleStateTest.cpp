@@ -39,6 +39,23 @@ TEST(ModuleStateTest, TheFolderNeedsRoomFor260CharactersAndEndsWithABackslash)
     });
 }
 
+TEST(ModuleStateTest, ANewModuleHandleFindsItsOwnFolderNotTheCachedOne)
+{
+    EXPECT_IN_FRESH_PROCESS([] {
+        Problems problems;
+        DriverFolder first;
+        DriverFolder second;
+        problems.check(attach(first), "attach");
+        WCHAR out[MAX_PATH];
+        problems.equal(util_GetModuleDirectory(out, sizeof(out)), 1, "first folder");
+        problems.check(std::u16string(out) == first.folder(), "the first module's folder");
+        util_SetModuleHandle(LoadLibraryW(second.library().c_str()));
+        problems.equal(util_GetModuleDirectory(out, sizeof(out)), 1, "second folder");
+        problems.check(std::u16string(out) == second.folder(), "the second module's folder, not the cached one");
+        return problems.text();
+    });
+}
+
 TEST(ModuleStateTest, WithoutAModuleFileNameThereIsNoFolder)
 {
     EXPECT_IN_FRESH_PROCESS([] {
