@@ -294,6 +294,23 @@ TEST_F(FilterTest, LifeAndQueriesAsTheCoreUsesThem)
     EXPECT_EQ(recorded(), "");
 }
 
+TEST_F(FilterTest, APageStartedForgetsTheSettingsButNotTheResolutions)
+{
+    ch->mode = kChnPrinter;
+    ASSERT_EQ(gsf_SetLineCap(filter, 2), 0);
+    ASSERT_EQ(gsf_SetPatternResolution(filter, 1, 300), 0);
+    Recorder::get().answer("HB_StartPage", -1);
+    EXPECT_EQ(gsf_StartPage(filter), -1);
+    ASSERT_EQ(gsf_SetLineCap(filter, 2), 0);
+    EXPECT_EQ(Recorder::get().count("HB_SetLineCap"), 1u) << "no page, nothing forgotten";
+    Recorder::get().reset();
+    ASSERT_EQ(gsf_StartPage(filter), 0);
+    ASSERT_EQ(gsf_SetLineCap(filter, 2), 0);
+    ASSERT_EQ(gsf_SetPatternResolution(filter, 1, 300), 0);
+    EXPECT_EQ(Recorder::get().count("HB_SetLineCap"), 2u);
+    EXPECT_EQ(Recorder::get().count("HB_SetPatternResolution"), 1u);
+}
+
 // The smallest whole number not below the length, against exact integer bounds.
 TEST(IntHypotTest, TheLengthIsRoundedUpWithoutFloatingPoint)
 {
