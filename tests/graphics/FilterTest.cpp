@@ -55,7 +55,6 @@ TEST_F(FilterTest, SettingsPassOnlyWhenChangedAndInTheFormTheirValuesFit)
     static const float half[] = {2};
     static const LONG intDashes[] = {3};
     static const float identity[6] = {1, 0, 0, 1, 0, 0};
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<FilterRow> rows = {
         {"a cap twice: sent once", [](auto f) { OK(gsf_SetLineCap(f, 2)); OK(gsf_SetLineCap(f, 2)); }, "4145 02"},
         {"again after a reset",
@@ -76,7 +75,12 @@ TEST_F(FilterTest, SettingsPassOnlyWhenChangedAndInTheFormTheirValuesFit)
         {"width 0 goes after a reset; -0.0 is the same width",
          [](auto f) { OK(gsf_SetLineWidth(f, 0.0f)); OK(gsf_SetLineWidth(f, -0.0f)); }, "4144 0000"},
         {"a NaN width never matches",
-         [nan](auto f) { OK(gsf_SetLineWidth(f, nan)); OK(gsf_SetLineWidth(f, nan)); }, "4164 7FC00000 4164 7FC00000"},
+         [](auto f) {
+             const float nan = std::numeric_limits<float>::quiet_NaN();
+             OK(gsf_SetLineWidth(f, nan));
+             OK(gsf_SetLineWidth(f, nan));
+         },
+         "4164 7FC00000 4164 7FC00000"},
         {"miter 10.0: a byte", [](auto f) { OK(gsf_SetMiterLimit(f, 10.0f)); }, "4147 0A"},
         {"miter 200.0: a float", [](auto f) { OK(gsf_SetMiterLimit(f, 200.0f)); }, "4167 43480000"},
         {"miter 127.0 and 127.5", [](auto f) { OK(gsf_SetMiterLimit(f, 127.0f)); OK(gsf_SetMiterLimit(f, 127.5f)); },
@@ -309,6 +313,26 @@ TEST_F(FilterTest, APageStartedForgetsTheSettingsButNotTheResolutions)
     ASSERT_EQ(gsf_SetPatternResolution(filter, 1, 300), 0);
     EXPECT_EQ(Recorder::get().count("HB_SetLineCap"), 2u);
     EXPECT_EQ(Recorder::get().count("HB_SetPatternResolution"), 1u);
+}
+
+TEST(FilterFitTest, TheIntegerFormsTakeWholePixelsOfSixteenBits)
+{
+    const float floats[] = {-32768.0f, 32767.0f, 0.0f, -0.0f};
+    EXPECT_TRUE(gsf_FloatsFitInt16(floats, 4));
+    for (float bad : {32768.0f, -32769.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity(), 3.0e9f}) {
+        EXPECT_FALSE(gsf_FloatsFitInt16(&bad, 1)) << bad;
+    }
+    const LONG fixed[] = {-524288, 524272, 0, 16, -16};
+    EXPECT_TRUE(gsf_FixedFitInt16(fixed, 5));
+    for (LONG bad : {524288, -524289, 8, -1, 524287}) {
+        EXPECT_FALSE(gsf_FixedFitInt16(&bad, 1)) << bad;
+    }
+    const LONG ints[] = {-32768, 32767};
+    EXPECT_TRUE(gsf_IntsFitInt16(ints, 2));
+    for (LONG bad : {32768, -32769}) {
+        EXPECT_FALSE(gsf_IntsFitInt16(&bad, 1)) << bad;
+    }
 }
 
 // The smallest whole number not below the length, against exact integer bounds.
