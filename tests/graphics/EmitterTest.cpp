@@ -163,6 +163,9 @@ TEST_F(EmitterTest, EveryEmitterCallsRecordsOrBothByTheChannelMode)
         {"glyph data at a whole position, count 0",
          [](OutputChannel* c) { return hbc_DrawDataFontAt(c, -1, 2, reinterpret_cast<const GlyphRecord*>(kGlyph)); },
          "4445 BF800000 40000000 00000000 01020304 0A000000 AABB", "HB_DrawDataFont"},
+        {"glyph data at a float position, count 0",
+         [](OutputChannel* c) { return hbc_DrawDataFontF(c, 0.5f, 2, reinterpret_cast<const GlyphRecord*>(kGlyph)); },
+         "4445 3F000000 40000000 00000000 01020304 0A000000 AABB", "HB_DrawDataFont"},
         // 2 x 64 + 1 x 16 + 5 = 0x95: job mode 2.
         {"job start", [](OutputChannel* c) { return hbc_StartJob(c, 0x95, 2, 0); }, "4541 95 0002 0000",
          "HB_StartJob"},
