@@ -219,10 +219,13 @@ int hatch(OutputChannel* ch, RecPacket& p, LONG x, LONG y, BYTE method, BYTE spa
     DWORD backColour = 0;
     if (!background(ch, &transparency, &backSpace, &backColour))
         return -1;
-    p.u8(method).u8(space).colour(space, colour).u8(packed).u8(transparency).u8(backSpace).colour(backSpace,
-                                                                                             backColour);
+    p.u8(method).u8(space).colour(space, colour).u8(packed);
+    p.u8(transparency).u8(backSpace).colour(backSpace, backColour);
     return rec_CallThenRecord(
-        ch, [&] { return hbb_SetHatchPattern(ch, x, y, method, space, colour, backSpace, backColour, transparency, packed); },
+        ch,
+        [&] {
+            return hbb_SetHatchPattern(ch, x, y, method, space, colour, backSpace, backColour, transparency, packed);
+        },
         p);
 }
 

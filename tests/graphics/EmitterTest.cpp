@@ -278,7 +278,9 @@ TEST_F(EmitterTest, WhatTheRecordedFormCannotCarryIsRefusedBeforeAnyCallOrByte)
         {"palette bytes without a palette", [](OutputChannel* c) { return hbc_DrawImage(c, &paletteMissing); }},
         {"no header", [](OutputChannel* c) { return hbc_DrawImage(c, nullptr); }},
         {"a glyph record shorter than its head",
-         [](OutputChannel* c) { return hbc_DrawDataFont(c, 0, 0, 0, reinterpret_cast<const GlyphRecord*>(shortGlyph)); }},
+         [](OutputChannel* c) {
+             return hbc_DrawDataFont(c, 0, 0, 0, reinterpret_cast<const GlyphRecord*>(shortGlyph));
+         }},
         {"colour space 5", [](OutputChannel* c) { return hbc_SetSolidColor(c, 1, 5, 0); }},
         {"hatch of colour space 5", [](OutputChannel* c) { return hbc_SetHatchPattern(c, 0, 0, 1, 5, 0, 0); }},
         {"256 dashes", [](OutputChannel* c) { return hbc_SetLineType(c, 6, 0, 256, manyDashes); }},
