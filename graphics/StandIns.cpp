@@ -89,27 +89,6 @@ ULONG pdev_Escape(SURFOBJ*, ULONG, ULONG, void*, ULONG, void*)
 {
     return refuse<ULONG>();
 }
-IFIMETRICS* font_QueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*)
-{
-    return refuse<IFIMETRICS*>();
-}
-void* font_QueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*)
-{
-    return refuse<void*>();
-}
-LONG font_QueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, void*, ULONG)
-{
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-}
-BOOL font_QueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, void*, ULONG)
-{
-    return refuse<BOOL>();
-}
-ULONG font_GetGlyphMode(DHPDEV, FONTOBJ*)
-{
-    return refuse<ULONG>();
-}
 BOOL pdev_TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX)
 {
     return refuse<BOOL>();
@@ -119,12 +98,7 @@ BOOL pdev_RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG
     return refuse<BOOL>();
 }
 
-// The PDEV's device fonts, sub-function escapes and the end of its document state.
-int pdev_LoadDeviceFonts(PdevState* pdev)
-{
-    return static_cast<int>(record("pdev_LoadDeviceFonts", pdev));
-}
-
+// The PDEV's sub-function escapes and the end of its document state.
 void pdev_InitSubEscapeState(PdevState* pdev)
 {
     record("pdev_InitSubEscapeState", pdev);

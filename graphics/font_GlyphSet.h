@@ -16,3 +16,14 @@ int font_ComputeSharedGlyphSet();
 FD_GLYPHSET* font_SharedGlyphSet();
 FD_GLYPHSET* font_DeviceGlyphSet();
 void font_SetDeviceGlyphSet(FD_GLYPHSET* set);
+
+// The glyph set of a device font's character set: the shared set, or for character set 128 the
+// double-byte set, built once from resource 6 of type 260 of the resource module. Null when the
+// set is not there.
+FD_GLYPHSET* font_GetGlyphSet(BYTE charSet);
+// A glyph set from the resource's bytes: a head {size, flags, glyph count, run count}, 8-byte
+// runs {first character, glyph count, 4 unused}, then the glyph handles of every run in order.
+// One GlobalAlloc block; null for bytes that do not hold what their head says.
+FD_GLYPHSET* font_GlyphSetFromResource(const BYTE* bytes, ULONG size);
+constexpr int kFontGlyphSetResourceType = 260;
+constexpr int kFontGlyphSetResourceId = 6;

@@ -262,6 +262,28 @@ struct JobMonitorRecord {
     void* client;
 };
 
+// The device fonts of the model and its face list, on the PDEV heap (font_DeviceFonts.h).
+struct DeviceFont;
+struct FaceListEntry;
+struct DeviceFontTable {
+    DeviceFont** fonts;
+    WORD* fontOrdinals; // the kind-11 record each came from
+    DWORD fontCount;
+    FaceListEntry* faces;
+    WORD* faceOrdinals;
+    DWORD faceCount;
+};
+
+// The job's fonts numbered in the order they are first drawn (1, 2, ...): an open-addressing
+// table of engine font ids on the PDEV heap, emptied when a new job starts.
+struct JobFontNumbers {
+    DWORD jobId;
+    DWORD capacity; // a power of two, or 0
+    DWORD count;
+    ULONG* uniq;    // 0: free slot
+    WORD* number;
+};
+
 struct PdevState {
     DWORD signature;
     DWORD jobId;
@@ -280,10 +302,8 @@ struct PdevState {
     DdmContext* context;
     DddFile* model;
     DddFile* chainedModel;
-    void* deviceFonts;
-    DWORD deviceFontCount;
-    void* deviceFontWidths;
-    void* deviceFontIds;
+    DeviceFontTable fonts;
+    JobFontNumbers jobFonts;
     WCHAR* fontSubTable; // GlobalAlloc
     OutputChannel* channel;
     JobSettings job;

@@ -7,7 +7,11 @@
 #include <set>
 #include <utility>
 
+#include <cmath>
+
 #include "CodePage.h"
+#include "DdiFontHost.h"
+#include "Loader.h"
 
 namespace {
 
@@ -243,4 +247,125 @@ long DDI_StrayDeletes()
 {
     std::lock_guard<std::mutex> guard(engineMutex);
     return strayDeletes;
+}
+
+// Font, text, path, transform, colour and brush services (DdiFont.h) over the host records of
+// DdiFontHost.h.
+extern "C" ULONG FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* glyphs, void** glyph)
+{
+    auto* f = reinterpret_cast<DdiFontObject*>(font);
+    if (f == nullptr || glyphs == nullptr || glyph == nullptr || count == 0)
+        return 0;
+    for (ULONG i = 0; i < count; ++i) {
+        const DdiGlyph* found = nullptr;
+        for (ULONG g = 0; g < f->glyphCount && found == nullptr; ++g)
+            if (f->glyphs[g].hg == glyphs[i])
+                found = &f->glyphs[g];
+        if (found == nullptr)
+            return 0;
+        f->handed = GLYPHDATA{};
+        f->handed.hg = found->hg;
+        if (mode == FO_PATHOBJ && found->path != nullptr)
+            f->handed.gdf.ppo = &found->path->po;
+        else if (mode == FO_GLYPHBITS && found->bits != nullptr)
+            f->handed.gdf.pgb = found->bits;
+        else
+            return 0;
+    }
+    *glyph = &f->handed;
+    return count;
+}
+
+extern "C" IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font)
+{
+    return font != nullptr ? reinterpret_cast<DdiFontObject*>(font)->ifi : nullptr;
+}
+
+extern "C" XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font)
+{
+    auto* f = reinterpret_cast<DdiFontObject*>(font);
+    return f != nullptr && f->xform != nullptr ? &f->xform->xo : nullptr;
+}
+
+extern "C" BOOL XFORMOBJ_Transform(XFORMOBJ* xform, ULONG count, const POINTL* in, POINTL* out)
+{
+    const auto* x = reinterpret_cast<const DdiXform*>(xform);
+    if (x == nullptr || in == nullptr || out == nullptr)
+        return FALSE;
+    for (ULONG i = 0; i < count; ++i) {
+        const double px = in[i].x;
+        const double py = in[i].y;
+        out[i].x = static_cast<LONG>(std::lround(x->m11 * px + x->m21 * py));
+        out[i].y = static_cast<LONG>(std::lround(x->m12 * px + x->m22 * py));
+    }
+    return TRUE;
+}
+
+extern "C" void PATHOBJ_vEnumStart(PATHOBJ* path)
+{
+    if (path != nullptr)
+        reinterpret_cast<DdiPath*>(path)->next = 0;
+}
+
+extern "C" BOOL PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data)
+{
+    auto* p = reinterpret_cast<DdiPath*>(path);
+    if (p == nullptr || data == nullptr || p->next >= p->recordCount) {
+        if (data != nullptr)
+            *data = PATHDATA{};
+        return FALSE;
+    }
+    *data = p->records[p->next++];
+    return p->next < p->recordCount ? TRUE : FALSE;
+}
+
+extern "C" BOOL STROBJ_bEnum(STROBJ* text, ULONG* count, GLYPHPOS** positions)
+{
+    auto* s = reinterpret_cast<DdiString*>(text);
+    if (s == nullptr || count == nullptr || positions == nullptr)
+        return FALSE;
+    const ULONG left = s->so.cGlyphs - std::min(s->next, s->so.cGlyphs);
+    const ULONG batch = s->batch == 0 ? left : std::min(s->batch, left);
+    *positions = s->positions + s->next;
+    *count = batch;
+    s->next += batch;
+    return s->next < s->so.cGlyphs ? TRUE : FALSE;
+}
+
+extern "C" ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG colour)
+{
+    auto* x = reinterpret_cast<DdiXlate*>(xlate);
+    if (x == nullptr)
+        return colour;
+    if ((x->xo.flXlate & XO_TABLE) != 0 && x->xo.pulXlate != nullptr)
+        return colour < x->xo.cEntries ? x->xo.pulXlate[colour] : 0;
+    return x->translate != nullptr ? x->translate(colour) : colour;
+}
+
+extern "C" void* BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG bytes)
+{
+    std::lock_guard<std::mutex> guard(engineMutex);
+    if (brush == nullptr || failing[static_cast<int>(DdiService::AllocRbrush)])
+        return nullptr;
+    void* block = ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+    if (block != nullptr) {
+        std::memset(block, 0, bytes);
+        liveBlocks().insert(block);
+    }
+    note(DdiService::AllocRbrush, bytes, 0, 0, block);
+    return block;
+}
+
+extern "C" void* EngFindResource(HANDLE module, int name, int type, ULONG* size)
+{
+    const void* data = nullptr;
+    uint32_t length = 0;
+    if (size != nullptr)
+        *size = 0;
+    if (!PLT_FindResource(static_cast<HMODULE>(module), static_cast<uint16_t>(type), static_cast<uint16_t>(name),
+                          &data, &length))
+        return nullptr;
+    if (size != nullptr)
+        *size = length;
+    return const_cast<void*>(data);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DdiFont.h"
 #include "DdiTypes.h"
 
 extern "C" {
@@ -34,6 +35,7 @@ enum class DdiService : uint8_t {
     DeleteSurface,       // surface
     CreatePalette,       // mode, count, colours
     DeletePalette,       // palette
+    AllocRbrush,         // bytes
     Count
 };
 

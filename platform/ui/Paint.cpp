@@ -238,6 +238,11 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
     return DeleteDC(paint->hdc);
 }
 
+HWND GetDesktopWindow()
+{
+    return nullptr;
+}
+
 HDC GetDC(HWND window)
 {
     if (window == nullptr)

@@ -21,6 +21,8 @@ static_assert(sizeof(PAINTSTRUCT) == (sizeof(void*) == 8 ? 72 : 64));
 extern "C" {
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// The desktop: no window of its own here, so its handle is null and GetDC of it is the screen's.
+HWND GetDesktopWindow();
 // The client's context (GetDC) or the whole window's (GetWindowDC); ReleaseDC gives it back.
 HDC GetDC(HWND window);
 HDC GetWindowDC(HWND window);
