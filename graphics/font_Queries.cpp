@@ -65,7 +65,10 @@ LONG widthOf(DeviceFont* font, HGLYPH glyph)
     LONG width = -1;
     if (font->widthsParsed != 0)
         width = fax_GlyphWidth(&font->widths, code);
-    return width >= 0 ? width : font_Ifi(font)->fwdAveCharWidth;
+    if (width < 0)
+        return font_Ifi(font)->fwdAveCharWidth;
+    // The table holds signed widths; a negative one counts as 0, as in the advance table.
+    return width > 0x7FFF ? 0 : width;
 }
 
 LONG signedLength(XFORMOBJ* xform, LONG y)

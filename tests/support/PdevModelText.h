@@ -20,6 +20,7 @@ struct PdevModelOptions {
     bool namelessFont = false;         // a font record the substitution table refuses
     int deviceClassField = 0;          // field 23: 1 makes a fax device (class 2)
     const char* registryBase = "Software\\\\Zeph Test\\\\";
+    std::string moreRecords; // compiler text of further records of the primary file
 };
 
 inline std::string pdevModelText(const std::string& name, const PdevModelOptions& o = {})
@@ -65,6 +66,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
 )ddt";
     text += o.namelessFont ? "  record 11 1100 { name \"\" list1 [\"Times\"] }\n"
                            : "  record 11 1100 { name \"Sub One\" list1 [\"Times\" \"Courier\"] }\n";
+    text += o.moreRecords;
     text += "}\nfile \"" + name + "2.ddd\" { identifier \"pdev2\" version \"V:1.0.0\" format 1024 model \"second\" }\n";
     return text;
 }
