@@ -84,20 +84,11 @@ int pdev_RefuseIndirectJob(PdevState* pdev)
     return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
 }
 
-// Documents, escapes, device fonts, text and brushes.
+// Escapes.
 ULONG pdev_Escape(SURFOBJ*, ULONG, ULONG, void*, ULONG, void*)
 {
     return refuse<ULONG>();
 }
-BOOL pdev_TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX)
-{
-    return refuse<BOOL>();
-}
-BOOL pdev_RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
-{
-    return refuse<BOOL>();
-}
-
 // The PDEV's sub-function escapes and the end of its document state.
 void pdev_InitSubEscapeState(PdevState* pdev)
 {

@@ -274,14 +274,17 @@ struct DeviceFontTable {
     DWORD faceCount;
 };
 
-// The job's fonts numbered in the order they are first drawn (1, 2, ...): an open-addressing
-// table of engine font ids on the PDEV heap, emptied when a new job starts.
-struct JobFontNumbers {
+// The text output's state: the job's fonts numbered in the order they are first drawn (1, 2,
+// ...) in an open-addressing table of engine font ids, emptied when a new job starts, and the
+// buffer glyph records are built in. All on the PDEV heap.
+struct TextOutState {
     DWORD jobId;
-    DWORD capacity; // a power of two, or 0
+    DWORD capacity; // slots, a power of two, or 0
     DWORD count;
-    ULONG* uniq;    // 0: free slot
-    WORD* number;
+    ULONG* uniq;
+    DWORD* number; // 0: a free slot
+    BYTE* record;
+    DWORD recordCapacity;
 };
 
 struct PdevState {
@@ -303,7 +306,7 @@ struct PdevState {
     DddFile* model;
     DddFile* chainedModel;
     DeviceFontTable fonts;
-    JobFontNumbers jobFonts;
+    TextOutState text;
     WCHAR* fontSubTable; // GlobalAlloc
     OutputChannel* channel;
     JobSettings job;
