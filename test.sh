@@ -108,8 +108,9 @@ if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 # What reads outside input under libFuzzer, each for a bounded time: the model-file loader seeded
 # with the test models; the constraint check and the device capabilities; the accessor's
 # document-property split, user-setting record and stored-text decoding; the printer-data block
-# readers; the settings migration seeded with old layouts; the job header; the decomposer's targets
-# with their corpora from tests/fuzz/corpus. The targets are built in build-san above, where the
+# readers; the settings migration seeded with old layouts; the job header; the model's kind-11
+# font records seeded by DeviceFontSeeds.py; the decomposer's targets with their corpora from
+# tests/fuzz/corpus. The targets are built in build-san above, where the
 # code under test carries libFuzzer's coverage (the tests do not): one tree instead of a second
 # compile of every library. A finding is written under build-san/ and fails the run.
 accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz printerdatablocks_fuzz)
@@ -130,6 +131,8 @@ $fuzz capabilities_fuzz 6 1800
 $fuzz job_header_fuzz 6 1760
 rm -rf build-san/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-san/corpus-migration
 $fuzz migration_fuzz 6 1300 build-san/corpus-migration
+rm -rf build-san/corpus-fonts && python3 tests/fuzz/DeviceFontSeeds.py build-san/corpus-fonts
+$fuzz device_font_fuzz 6 FONTFLOOR build-san/corpus-fonts
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150)
