@@ -424,13 +424,19 @@ void font_FreeTable(DeviceFontTable* table, HANDLE heap)
 int font_LoadTable(DeviceFontTable* table, HANDLE heap, DddPairRef pair, const InstalledFaces& installed)
 {
     *table = DeviceFontTable{};
+    // Records counted until a lookup fails; without one whose data holds a font there is nothing
+    // to allocate.
     WORD records = 0;
+    WORD sound = 0;
     for (DddRecord* r = nullptr; records < 0xFFFF; ++records) {
-        if (ddd_GetRecordByIndex(FALSE, pair, 11, static_cast<WORD>(records + 1), &r) != kDddOk)
+        if (ddd_GetRecordByIndex(TRUE, pair, 11, static_cast<WORD>(records + 1), &r) != kDddOk)
             break;
+        DWORD bytes = 0;
+        const BYTE* data = ddd_GetKind11Data(r, &bytes);
+        sound = static_cast<WORD>(sound + (font_CheckRecord(data, bytes) != 0 ? 1 : 0));
         ddd_FreeRecord(&r, -1);
     }
-    if (records == 0)
+    if (sound == 0)
         return 0;
     table->fonts = static_cast<DeviceFont**>(HeapAlloc(heap, HEAP_ZERO_MEMORY, records * sizeof(DeviceFont*)));
     table->fontOrdinals = static_cast<WORD*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, records * sizeof(WORD)));

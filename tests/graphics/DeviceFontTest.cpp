@@ -405,8 +405,10 @@ TEST_F(DeviceFontModelTest, QueriesAnswerForTheFacesOfThePdev)
     const auto* pairs = static_cast<const FD_KERNINGPAIR*>(font_QueryFontTree(p.pdev, 0, 1, QFT_KERNPAIRS, &id));
     ASSERT_NE(pairs, nullptr);
     EXPECT_EQ(pairs[1].wcFirst, u'T');
-    font_ComputeSharedGlyphSet();
+    ASSERT_EQ(font_ComputeSharedGlyphSet(), 1);
     EXPECT_EQ(font_QueryFontTree(p.pdev, 0, 1, QFT_GLYPHSET, &id), font_SharedGlyphSet());
+    // Given back as the library's detach does, so no later test sees this process's sets.
+    font_ReleaseGlyphSets();
     SetLastError(0);
     EXPECT_EQ(font_QueryFontTree(p.pdev, 0, 1, 7, &id), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

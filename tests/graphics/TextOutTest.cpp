@@ -185,6 +185,8 @@ TEST(GlyphSetTest, TheDoubleByteSetComesFromItsResourceBytes)
 
 TEST(GlyphSetTest, TwoThreadsAskingForTheDoubleByteSetGetOneSet)
 {
+    // The lock the library's attach makes.
+    ASSERT_EQ(font_InitGlyphSetLock(), 1);
     FD_GLYPHSET* seen[2] = {};
     std::thread a([&] { seen[0] = font_GetGlyphSet(128); });
     std::thread b([&] { seen[1] = font_GetGlyphSet(128); });
@@ -192,6 +194,7 @@ TEST(GlyphSetTest, TwoThreadsAskingForTheDoubleByteSetGetOneSet)
     b.join();
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(font_GetGlyphSet(128), seen[0]);
+    font_ReleaseGlyphSets();
 }
 
 namespace {
