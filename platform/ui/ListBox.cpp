@@ -32,6 +32,8 @@ struct ListState {
     HFONT font = nullptr;
     HWND combo = nullptr;  // the combo box whose drop-down this list is
     bool pressed = false;
+    int asked = 0;         // the client height the list was made or sized to
+    bool fitting = false;  // the list is sizing itself to whole entries
 };
 
 DWORD styleOf(HWND w)
@@ -401,6 +403,35 @@ void measure(HWND w, ListState& s)
         s.itemHeight = static_cast<int>(m.itemHeight);
 }
 
+// A list without LBS_NOINTEGRALHEIGHT shows whole entries only: its height is the most whole
+// entries that fit the height it was given (one at least). The height asked for is kept, so a
+// later font or entry height fits from it again.
+void fitHeight(HWND w, ListState& s)
+{
+    if ((styleOf(w) & LBS_NOINTEGRALHEIGHT) || s.combo != nullptr || s.fitting || s.asked <= 0 || s.itemHeight <= 0)
+        return;
+    const int want = std::max(1, s.asked / s.itemHeight) * s.itemHeight;
+    RECT client, window;
+    GetClientRect(w, &client);
+    GetWindowRect(w, &window);
+    if (client.bottom - client.top == want)
+        return;
+    s.fitting = true;
+    SetWindowPos(w, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + want - (client.bottom - client.top),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s.fitting = false;
+}
+
+void askedHeight(HWND w, ListState& s)
+{
+    if (s.fitting)
+        return;
+    RECT client;
+    GetClientRect(w, &client);
+    s.asked = client.bottom - client.top;
+}
+
 } // namespace
 
 LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
@@ -422,6 +453,8 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CREATE:
         measure(w, *s);
+        askedHeight(w, *s);
+        fitHeight(w, *s);
         updateBar(w, *s);
         return 0;
     case WM_NCDESTROY:
@@ -534,6 +567,7 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam <= 0 || lParam > 255)
             return LB_ERR;
         s->itemHeight = static_cast<int>(lParam);
+        fitHeight(w, *s);
         updateBar(w, *s);
         InvalidateRect(w, nullptr, TRUE);
         return 0;
@@ -638,6 +672,8 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(w, nullptr, TRUE);
         return 0;
     case WM_SIZE:
+        askedHeight(w, *s);
+        fitHeight(w, *s);
         updateBar(w, *s);
         InvalidateRect(w, nullptr, TRUE);
         return 0;
@@ -645,6 +681,7 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         s->font = reinterpret_cast<HFONT>(wParam);
         if (!ownerDrawn(w))
             s->itemHeight = UI_LineHeight(s->font);
+        fitHeight(w, *s);
         updateBar(w, *s);
         if (lParam)
             InvalidateRect(w, nullptr, TRUE);

@@ -311,3 +311,51 @@ TEST_F(ListBoxTest, SetFontSetsTheEntryHeightOfATextList)
     c.send(kColumnList, WM_SETFONT, 0, FALSE);
     c.s.ui([big] { DeleteObject(big); });
 }
+
+TEST_F(ListBoxTest, AListShowsWholeEntriesUnlessToldNotTo)
+{
+    ControlsSession c(module());
+    const HWND list = c.s.control(kColumnList);
+    const HWND dialog = c.dialog;
+    // The client height of the list when its window is made height pixels high.
+    const auto clientAt = [&](int height) {
+        return c.s.ui([=] {
+            RECT w;
+            GetWindowRect(list, &w);
+            SetWindowPos(list, nullptr, 0, 0, w.right - w.left, height, SWP_NOMOVE | SWP_NOZORDER);
+            RECT r;
+            GetClientRect(list, &r);
+            return static_cast<int>(r.bottom);
+        });
+    };
+    const int entry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
+    ASSERT_GT(entry, 0);
+    // Made from the template: 30 units high less the one-pixel border above and below, cut to
+    // whole entries of the dialog font's line.
+    const int asked = c.s.ui([dialog] {
+        RECT r{0, 0, 0, 30};
+        MapDialogRect(dialog, &r);
+        return static_cast<int>(r.bottom) - 2;
+    });
+    EXPECT_EQ(c.client(kColumnList).bottom, asked / entry * entry);
+    // Sized by its parent: 100 pixels, 98 of client, hold this many whole entries.
+    EXPECT_EQ(clientAt(100), 98 / entry * entry);
+    // A bigger font fits the same 98 pixels, and the dialog's font again fits them, not the
+    // fewer the big font left.
+    const HFONT font = reinterpret_cast<HFONT>(c.send(kColumnList, WM_GETFONT));
+    const HFONT big = c.s.ui([] {
+        LOGFONTW lf{};
+        lf.lfHeight = -30;
+        return CreateFontIndirectW(&lf);
+    });
+    c.send(kColumnList, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+    const int bigEntry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
+    EXPECT_EQ(c.client(kColumnList).bottom, 98 / bigEntry * bigEntry);
+    c.send(kColumnList, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(c.client(kColumnList).bottom, 98 / entry * entry);
+    c.s.ui([big] { DeleteObject(big); });
+    // Less than one entry grows to one; LBS_NOINTEGRALHEIGHT keeps the height it is given.
+    EXPECT_EQ(clientAt(entry / 2 + 2), entry);
+    c.s.ui([list] { SetWindowLongW(list, GWL_STYLE, GetWindowLongW(list, GWL_STYLE) | LBS_NOINTEGRALHEIGHT); });
+    EXPECT_EQ(clientAt(100), 98);
+}
