@@ -20,22 +20,6 @@ UiCommonPaint::~UiCommonPaint()
     EndPaint(w, &ps);
 }
 
-bool UI_CommonFontMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
-{
-    if (message == WM_SETFONT) {
-        SetWindowLongPtrW(w, UI_COMMON_FONT_LONG, static_cast<LONG_PTR>(wParam));
-        if (lParam)
-            InvalidateRect(w, nullptr, TRUE);
-        *answer = 0;
-        return true;
-    }
-    if (message == WM_GETFONT) {
-        *answer = GetWindowLongPtrW(w, UI_COMMON_FONT_LONG);
-        return true;
-    }
-    return false;
-}
-
 void UI_TextLine(HDC dc, const RECT& r, std::u16string_view text, int align)
 {
     SIZE size{0, 0};

@@ -39,8 +39,6 @@ LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The extra long after the state record that holds the font WM_SETFONT gave a common control.
 constexpr int UI_COMMON_FONT_LONG = UI_CONTROL_EXTRA;
-// WM_SETFONT and WM_GETFONT of every common control; false for other messages.
-bool UI_CommonFontMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
 
 // A common control's procedure: its state record made at WM_NCCREATE and freed after
 // WM_NCDESTROY, WM_PAINT to paint, the font kept for the paint, every other message handed to
@@ -52,7 +50,7 @@ LRESULT UI_ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         UI_SetControlState(w, new State);
         return DefWindowProcW(w, message, wParam, lParam);
     }
-    if (LRESULT answer = 0; UI_CommonFontMessage(w, message, wParam, lParam, &answer))
+    if (LRESULT answer = 0; UI_FontMessage(w, UI_COMMON_FONT_LONG, message, wParam, lParam, &answer))
         return answer;
     State* s = UI_ControlState<State>(w);
     if (s == nullptr)

@@ -152,23 +152,6 @@ struct ControlPaint {
     HGDIOBJ oldFont = nullptr;
 };
 
-// WM_SETFONT and WM_GETFONT of both classes; false for other messages.
-bool fontMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
-{
-    if (message == WM_SETFONT) {
-        SetWindowLongPtrW(w, kFontLong, static_cast<LONG_PTR>(wParam));
-        if (lParam)
-            InvalidateRect(w, nullptr, TRUE);
-        *answer = 0;
-        return true;
-    }
-    if (message == WM_GETFONT) {
-        *answer = GetWindowLongPtrW(w, kFontLong);
-        return true;
-    }
-    return false;
-}
-
 // Buttons.
 
 DWORD kindOf(HWND w)
@@ -328,7 +311,7 @@ void paintButton(HWND w)
 LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const DWORD kind = kindOf(w);
-    if (LRESULT answer = 0; fontMessage(w, message, wParam, lParam, &answer))
+    if (LRESULT answer = 0; UI_FontMessage(w, kFontLong, message, wParam, lParam, &answer))
         return answer;
     switch (message) {
     case WM_GETDLGCODE:
@@ -489,10 +472,12 @@ void paintStatic(HWND w)
             FillRect(dc, &r, brush);
         const int align = kind == SS_CENTER ? 1 : kind == SS_RIGHT ? 2 : 0;
         const bool wrap = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+        // A sunken static's edge is its border: the text keeps inside it.
+        const RECT inside = (style & SS_SUNKEN) ? RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1} : r;
         if (style & SS_CENTERIMAGE)
-            textLine(dc, r, textOf(w), align, true, 0);
+            textLine(dc, inside, textOf(w), align, true, 0);
         else
-            textBlock(dc, r, textOf(w), align, wrap);
+            textBlock(dc, inside, textOf(w), align, wrap);
         break;
     }
     }
@@ -504,7 +489,7 @@ LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const DWORD kind = staticKind(w);
     const bool image = kind == SS_ICON || kind == SS_BITMAP;
-    if (LRESULT answer = 0; fontMessage(w, message, wParam, lParam, &answer))
+    if (LRESULT answer = 0; UI_FontMessage(w, kFontLong, message, wParam, lParam, &answer))
         return answer;
     switch (message) {
     case WM_NCCREATE: {

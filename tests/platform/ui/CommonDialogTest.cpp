@@ -304,6 +304,9 @@ TEST(ColorDialogTest, CancelKeepsTheColourAndWithoutFullOpenTheFieldsWait)
     EXPECT_FALSE(s.visible(s.control(PLT_CC_RED)));
     s.click(s.control(PLT_CC_DEFINE));
     EXPECT_TRUE(s.visible(s.control(PLT_CC_RED)));
+    // Nothing more to open: the button is disabled and the keyboard is in the red field.
+    EXPECT_FALSE(s.enabled(s.control(PLT_CC_DEFINE)));
+    EXPECT_EQ(s.focus(), s.control(PLT_CC_RED));
     s.click(s.control(PLT_CC_BASIC + 8));
     s.cancel();
     ASSERT_TRUE(s.finished());

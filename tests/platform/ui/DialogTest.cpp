@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "LastError.h"
 #include "Dialog.h"
+#include "GdiPicture.h"
 #include "Paint.h"
 #include "ResourceImages.h"
 #include "View.h"
