@@ -266,9 +266,12 @@ TEST_F(ListBoxTest, TabStopsPlaceTheSecondColumnInQuartersOfTheAverageWidth)
     };
     const int near = secondColumn(20), far = secondColumn(40);
     ASSERT_GT(near, 0);
-    const int average = c.s.ui([] {
+    // The average width of the list's font, the one its dialog gave it.
+    const auto font = reinterpret_cast<HGDIOBJ>(c.send(kColumnList, WM_GETFONT));
+    ASSERT_NE(font, nullptr);
+    const int average = c.s.ui([font] {
         HDC dc = CreateCompatibleDC(nullptr);
-        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SelectObject(dc, font);
         TEXTMETRICW tm{};
         GetTextMetricsW(dc, &tm);
         DeleteDC(dc);
@@ -356,6 +359,8 @@ TEST_F(ListBoxTest, AListShowsWholeEntriesUnlessToldNotTo)
     c.s.ui([big] { DeleteObject(big); });
     // Less than one entry grows to one; LBS_NOINTEGRALHEIGHT keeps the height it is given.
     EXPECT_EQ(clientAt(entry / 2 + 2), entry);
-    c.s.ui([list] { SetWindowLongW(list, GWL_STYLE, GetWindowLongW(list, GWL_STYLE) | LBS_NOINTEGRALHEIGHT); });
+    c.s.ui([list] {
+        SetWindowLongW(list, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE)) | LBS_NOINTEGRALHEIGHT));
+    });
     EXPECT_EQ(clientAt(100), 98);
 }
