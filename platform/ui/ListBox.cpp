@@ -85,11 +85,21 @@ void notify(HWND w, const ListState& s, WORD code)
 
 int visibleRows(HWND w, const ListState& s);
 
-// The entries' area: the client less the bar while some entries do not fit.
-RECT listRect(HWND w, const ListState& s)
+// The client less the two-pixel sunken edge a list with WS_EX_CLIENTEDGE draws in it, as an edit
+// does.
+RECT insideEdge(HWND w)
 {
     RECT r;
     GetClientRect(w, &r);
+    if (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
+        r = {r.left + 2, r.top + 2, std::max(r.left + 2, r.right - 2), std::max(r.top + 2, r.bottom - 2)};
+    return r;
+}
+
+// The entries' area: inside the edge, less the bar while some entries do not fit.
+RECT listRect(HWND w, const ListState& s)
+{
+    RECT r = insideEdge(w);
     if ((styleOf(w) & WS_VSCROLL) && count(s) > visibleRows(w, s))
         r.right -= GetSystemMetrics(SM_CXVSCROLL);
     return r;
@@ -97,16 +107,14 @@ RECT listRect(HWND w, const ListState& s)
 
 RECT barRect(HWND w)
 {
-    RECT r;
-    GetClientRect(w, &r);
+    RECT r = insideEdge(w);
     r.left = r.right - GetSystemMetrics(SM_CXVSCROLL);
     return r;
 }
 
 int visibleRows(HWND w, const ListState& s)
 {
-    RECT r;
-    GetClientRect(w, &r);
+    const RECT r = insideEdge(w);
     const int rows = (r.bottom - r.top) / s.itemHeight;
     return rows > 0 ? rows : 1;
 }
@@ -197,6 +205,8 @@ void paint(HWND w, ListState& s)
     const HBRUSH brush = UI_ControlColours(s.combo != nullptr ? s.combo : w, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW,
                                            enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillRect(dc, &client, brush);
+    if (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
+        UI_SunkenField(dc, client);
     const RECT r = listRect(w, s);
     if (r.right < client.right)
         UI_DrawScrollBar(dc, barRect(w), true, UI_Window(w, "ListBox")->bars[SB_VERT], enabled);
@@ -411,14 +421,13 @@ void fitHeight(HWND w, ListState& s)
     if ((styleOf(w) & LBS_NOINTEGRALHEIGHT) || s.combo != nullptr || s.fitting || s.asked <= 0 || s.itemHeight <= 0)
         return;
     const int want = std::max(1, s.asked / s.itemHeight) * s.itemHeight;
-    RECT client, window;
-    GetClientRect(w, &client);
+    const RECT area = insideEdge(w);
+    RECT window;
     GetWindowRect(w, &window);
-    if (client.bottom - client.top == want)
+    if (area.bottom - area.top == want)
         return;
     s.fitting = true;
-    SetWindowPos(w, nullptr, 0, 0, window.right - window.left,
-                 window.bottom - window.top + want - (client.bottom - client.top),
+    SetWindowPos(w, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + want - (area.bottom - area.top),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     s.fitting = false;
 }
@@ -427,9 +436,8 @@ void askedHeight(HWND w, ListState& s)
 {
     if (s.fitting)
         return;
-    RECT client;
-    GetClientRect(w, &client);
-    s.asked = client.bottom - client.top;
+    const RECT area = insideEdge(w);
+    s.asked = area.bottom - area.top;
 }
 
 } // namespace

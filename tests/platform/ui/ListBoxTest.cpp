@@ -2,9 +2,11 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GdiDraw.h"
+#include "GdiPicture.h"
 #include "View.h"
 #include "platform/ui/ControlsDialog.h"
 #include "platform/ui/UiPicture.h"
@@ -363,4 +365,39 @@ TEST_F(ListBoxTest, AListShowsWholeEntriesUnlessToldNotTo)
         SetWindowLongW(list, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE)) | LBS_NOINTEGRALHEIGHT));
     });
     EXPECT_EQ(clientAt(100), 98);
+}
+
+TEST_F(ListBoxTest, AClientEdgeIsDrawnAndTheEntriesFitInsideIt)
+{
+    ControlsSession c(module());
+    const HWND dialog = c.dialog;
+    const int entry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
+    // Asked for three entries and a half inside its two-pixel edge: three whole ones it shows.
+    const HWND list = c.s.ui([=] {
+        HWND made = CreateWindowExW(WS_EX_CLIENTEDGE, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 120,
+                                    4 + 3 * entry + entry / 2, dialog, nullptr, nullptr, nullptr);
+        SendMessageW(made, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+        SendMessageW(made, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
+        return made;
+    });
+    ASSERT_NE(list, nullptr);
+    const auto probe = c.s.ui([list] {
+        RECT client, first;
+        GetClientRect(list, &client);
+        SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        UpdateWindow(list);
+        HDC dc = GetDC(list);
+        const std::vector<COLORREF> edge{GetPixel(dc, 0, 0), GetPixel(dc, 1, 1), GetPixel(dc, client.right - 1, 5),
+                                         GetPixel(dc, 5, client.bottom - 2)};
+        ReleaseDC(list, dc);
+        return std::make_tuple(client, first, edge);
+    });
+    const auto& [client, first, edge] = probe;
+    EXPECT_EQ(client.bottom, 4 + 3 * entry);
+    EXPECT_EQ(first.left, 2);
+    EXPECT_EQ(first.top, 2);
+    EXPECT_EQ(first.bottom, 2 + entry);
+    EXPECT_EQ(edge, (std::vector<COLORREF>{GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_3DDKSHADOW),
+                                           GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DLIGHT)}));
+    c.s.ui([list] { DestroyWindow(list); });
 }
