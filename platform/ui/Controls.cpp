@@ -214,14 +214,17 @@ void radioMark(HDC dc, const RECT& box, bool selected, int markColour)
     HGDIOBJ oldPen = SelectObject(dc, ring);
     HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOW));
     Ellipse(dc, box.left, box.top, box.right, box.bottom);
-    if (selected) {
-        SelectObject(dc, GetStockObject(NULL_PEN));
-        SelectObject(dc, GetSysColorBrush(markColour));
-        Ellipse(dc, box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
-    }
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(ring);
+    if (!selected)
+        return;
+    // The dot: five rows round the middle pixel, the outer two cut at the corners.
+    const int cx = (box.left + box.right - 1) / 2, cy = (box.top + box.bottom - 1) / 2;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const int half = dy == -2 || dy == 2 ? 1 : 2;
+        UI_FillSys(dc, {cx - half, cy + dy, cx + half + 1, cy + dy + 1}, markColour);
+    }
 }
 
 // A square box: white, or light for the third state with a grey block; checked, a tick of three

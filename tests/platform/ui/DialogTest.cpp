@@ -76,6 +76,13 @@ INT_PTR resultProc(HWND d, UINT m, WPARAM wp, LPARAM)
     }
 }
 
+// The choices dialog made modeless, its procedure recording into run.
+HWND openChoices(HMODULE module, ChoicesRun& run)
+{
+    choices = &run;
+    return CreateDialogParamW(module, MAKEINTRESOURCEW(100), nullptr, choicesProc, 0);
+}
+
 INT_PTR plainProc(HWND, UINT m, WPARAM, LPARAM)
 {
     return m == WM_INITDIALOG ? TRUE : FALSE;
@@ -220,8 +227,7 @@ TEST_F(DialogTest, InitialFocusFollowsTheInitDialogAnswer)
 TEST_F(DialogTest, DialogUnitsBecomePixelsThroughTheFontsBaseUnits)
 {
     ChoicesRun run;
-    choices = &run;
-    HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, choicesProc, 0);
+    HWND d = openChoices(module(), run);
     ASSERT_NE(d, nullptr);
     // 8-point font: 6 x 13 base units. x = units x 6 / 4, y = units x 13 / 8, halves away from
     // zero: 78 -> 117, 135 -> 202.5 -> 203, 145 -> 217.5 -> 218; 8 -> 13, 14 -> 22.75 -> 23.
@@ -282,8 +288,7 @@ std::vector<std::pair<int, int>> ink(HDC dc, int width, int height)
 TEST_F(DialogTest, EveryControlTakesTheDialogFontAndALabelHoldsItsWholeLine)
 {
     ChoicesRun run;
-    choices = &run;
-    HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, choicesProc, 0);
+    HWND d = openChoices(module(), run);
     ASSERT_NE(d, nullptr);
     const auto font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
     ASSERT_NE(font, nullptr);
@@ -339,8 +344,7 @@ TEST_F(DialogTest, EveryControlTakesTheDialogFontAndALabelHoldsItsWholeLine)
 TEST_F(DialogTest, ACheckedBoxShowsATickAndASelectedRadioButtonARoundDot)
 {
     ChoicesRun run;
-    choices = &run;
-    HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, choicesProc, 0);
+    HWND d = openChoices(module(), run);
     ASSERT_NE(d, nullptr);
     CheckDlgButton(d, 10, BST_CHECKED);
     CheckDlgButton(d, 13, BST_CHECKED);
@@ -366,6 +370,10 @@ TEST_F(DialogTest, ACheckedBoxShowsATickAndASelectedRadioButtonARoundDot)
         {13, 6, 0, COLOR_BTNSHADOW, "the ring at the top"},
         {13, 6, 3, COLOR_WINDOW, "the white between ring and dot"},
         {13, 6, 6, COLOR_WINDOWTEXT, "the dot in the centre"},
+        {13, 4, 6, COLOR_WINDOWTEXT, "the dot's left edge"},
+        {13, 8, 6, COLOR_WINDOWTEXT, "and its right one, as far out"},
+        {13, 3, 6, COLOR_WINDOW, "white left of the dot"},
+        {13, 9, 6, COLOR_WINDOW, "and right of it"},
         {14, 6, 6, COLOR_WINDOW, "an unselected radio has no dot"},
         {14, 0, 12, COLOR_BTNFACE, "but round corners all the same"},
     };
