@@ -208,7 +208,7 @@ void paint(HWND w, ListState& s)
     if (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
         UI_SunkenField(dc, client);
     const RECT r = listRect(w, s);
-    if (r.right < client.right)
+    if (r.right < insideEdge(w).right)
         UI_DrawScrollBar(dc, barRect(w), true, UI_Window(w, "ListBox")->bars[SB_VERT], enabled);
     const int last = std::min(count(s), s.top + visibleRows(w, s) + 1);
     const COLORREF textColour = GetTextColor(dc);

@@ -374,7 +374,7 @@ TEST_F(ListBoxTest, AClientEdgeIsDrawnAndTheEntriesFitInsideIt)
     const int entry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
     // Asked for three entries and a half inside its two-pixel edge: three whole ones it shows.
     const HWND list = c.s.ui([=] {
-        HWND made = CreateWindowExW(WS_EX_CLIENTEDGE, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 120,
+        HWND made = CreateWindowExW(WS_EX_CLIENTEDGE, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 120,
                                     4 + 3 * entry + entry / 2, dialog, nullptr, nullptr, nullptr);
         SendMessageW(made, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
         SendMessageW(made, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
@@ -388,16 +388,19 @@ TEST_F(ListBoxTest, AClientEdgeIsDrawnAndTheEntriesFitInsideIt)
         UpdateWindow(list);
         HDC dc = GetDC(list);
         const std::vector<COLORREF> edge{GetPixel(dc, 0, 0), GetPixel(dc, 1, 1), GetPixel(dc, client.right - 1, 5),
-                                         GetPixel(dc, 5, client.bottom - 2)};
+                                         GetPixel(dc, 5, client.bottom - 2), GetPixel(dc, client.right - 5, 5)};
         ReleaseDC(list, dc);
         return std::make_tuple(client, first, edge);
     });
     const auto& [client, first, edge] = probe;
     EXPECT_EQ(client.bottom, 4 + 3 * entry);
+    // One entry fits: it spans the whole width inside the edge, and no bar is drawn where one would be.
+    EXPECT_EQ(first.right, client.right - 2);
     EXPECT_EQ(first.left, 2);
     EXPECT_EQ(first.top, 2);
     EXPECT_EQ(first.bottom, 2 + entry);
     EXPECT_EQ(edge, (std::vector<COLORREF>{GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_3DDKSHADOW),
-                                           GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DLIGHT)}));
+                                           GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DLIGHT),
+                                           GetSysColor(COLOR_WINDOW)}));
     c.s.ui([list] { DestroyWindow(list); });
 }
