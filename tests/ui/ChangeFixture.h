@@ -19,6 +19,7 @@
 #include "SheetFixture.h"
 #include "User.h"
 #include "cfg_Model.h"
+#include "ctl_EditParams.h"
 #include "ddm_Value.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
@@ -134,21 +135,26 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return ui_PageProcedure(window, message, wParam, lParam, PageId, kUiProcPage);
 }
 
-// Rows of template 100: a page-level row reading item 263, the source combo (102, labelled 103
-// with mnemonic text 9300), the orientation box (105), the duplex box (104, kept on defaults)
-// and the check box 101 on item 16 whose label is the combo's (to show availability).
-inline constexpr BoundItem kPageLevel[] = {{263, 0}};
+// Rows of template 100: a page-level row reading the collate flag (18), the source combo (102,
+// labelled 103 with mnemonic text 9300), the orientation box (105), the duplex box (104, kept on
+// defaults) and the zoom edit (106, a whole number).
+inline constexpr BoundItem kPageLevel[] = {{18, 0}};
 inline constexpr BoundItem kSource[] = {{13, 3}};
 inline constexpr BoundItem kOrientation[] = {{7, 3}};
 inline constexpr BoundItem kDuplex[] = {{16, 3}};
+inline constexpr BoundItem kZoom[] = {{263, 3}};
 inline constexpr ControlFlags kKeepDefaults{kUiFlagKeepOnDefaults};
+inline NumberFormat kZoomFormat{0, 0};
+inline constexpr EditParams kZoomEdit{kEditNumeric, 3, nullptr, &kZoomFormat, 0, nullptr};
+inline constexpr const EditParams* kZoomArgs[1] = {&kZoomEdit};
 inline constexpr ControlRecord kRows[] = {
     {kUiNone, 1, kPageLevel, 0, proposing, nullptr, kUiNone, kUiNone, nullptr},
     {102, 1, kSource, 1, proposing, nullptr, 103, 9300, nullptr},
     {105, 1, kOrientation, 7, proposing, nullptr, kUiNone, kUiNone, nullptr},
     {104, 1, kDuplex, 7, proposing, nullptr, kUiNone, kUiNone, &kKeepDefaults},
+    {106, 1, kZoom, 4, proposing, kZoomArgs, kUiNone, kUiNone, nullptr},
 };
-inline constexpr LONG kRowCount = 4;
+inline constexpr LONG kRowCount = 5;
 inline constexpr ControlSet kControls{kRows, kRowCount, 1, nullptr, nullptr, 0};
 inline constexpr PageInfo kInfo1{kPageTemplate, pageProcedure<kFirst>, kFirst, 300, 0, nullptr, 0};
 inline constexpr PageInfo kInfo2{kPageTemplate, pageProcedure<kSecond>, kSecond, 300, 0, nullptr, 0};

@@ -137,7 +137,15 @@ TEST(ChangePathTest, TheSameValueEndsTheResolutionExceptForItems263And266)
                                        &paper, &changed, list),
               kUiConflictNothing);
     EXPECT_EQ(changed, nullptr);
+    // The zoom's range comes from the model only when an edit of the active top page shows it;
+    // without one the fixed ranges answer, and they do not know item 263.
     const DWORD zoom = static_cast<DWORD>(open.current(263));
+    EXPECT_EQ(ui_ResolveValueConflicts(page.window, open.sheet.printer, kUiConflictFromControl, open.sheet.context,
+                                       open.ui->current.devmode, open.ui->current.printerData, 263, DDM_TYPE_SHORT,
+                                       &zoom, &changed, list),
+              kUiConflictRefused);
+    EXPECT_EQ(changed, nullptr);
+    open.sheet.activeTopPage = kFirst;
     EXPECT_EQ(ui_ResolveValueConflicts(page.window, open.sheet.printer, kUiConflictFromControl, open.sheet.context,
                                        open.ui->current.devmode, open.ui->current.printerData, 263, DDM_TYPE_SHORT,
                                        &zoom, &changed, list),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChangeFixture.h"
+#include "ddm_Defaults.h"
 #include "ui_Label.h"
 #include "ui_PageDefaults.h"
 #include "util_Module.h"
@@ -31,6 +32,12 @@ std::u16string label(HMODULE resources, LPCWSTR name, LONG mnemonic, LONG suffix
     std::u16string copy = text;
     GlobalFree(text);
     return copy;
+}
+
+// The window's own visibility (the test page's dialog is never shown).
+bool shown(HWND window)
+{
+    return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 std::string pngPath(const std::string& name)
@@ -85,10 +92,10 @@ TEST(LabelsAndDefaultsTest, AHiddenItemsLabelIsRenamedOnRefreshOnlyWithALabelTex
     SetWindowTextW(label, u"old");
     ASSERT_TRUE(ui_UpdateLabels(&page.context, &plain, 1, kUiLabelsRefresh));
     EXPECT_EQ(textOf(label), u"old") << "hidden, no label text: left as it was";
-    EXPECT_FALSE(IsWindowVisible(label));
+    EXPECT_FALSE(shown(label));
     ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsRefresh));
     EXPECT_EQ(textOf(label), u"Source(&P):");
-    EXPECT_FALSE(IsWindowVisible(label));
+    EXPECT_FALSE(shown(label));
     EXPECT_FALSE(IsWindowEnabled(label));
 }
 
@@ -124,7 +131,7 @@ TEST(LabelsAndDefaultsTest, OnAReadOnlySheetALabelFollowsItsFlags)
         EnableWindow(control, c.controlEnabled ? TRUE : FALSE);
         const ControlRecord row = rowWith(kRows[1], 9300, c.flags);
         ASSERT_TRUE(ui_UpdateLabels(&page.context, &row, 1, kUiLabelsActivation));
-        EXPECT_EQ(IsWindowVisible(label) != 0, c.visible);
+        EXPECT_EQ(shown(label), c.visible);
         EXPECT_EQ(IsWindowEnabled(label) != 0, c.enabled);
     }
 }
@@ -163,21 +170,30 @@ TEST(LabelsAndDefaultsTest, RestoringDefaultsSkipsFlaggedRowsAndThePageRow)
     open.setCurrent(7, 2);
     open.setCurrent(13, 1);
     open.setCurrent(16, 2);
+    open.setCurrent(18, 0);
     open.setCurrent(263, 50);
     ASSERT_TRUE(ui_ReadPageValues(&page.context, kRows, kRowCount));
+    // The referee of the zoom: the library's default of the item.
+    WORD type = 0;
+    DWORD size = 0;
+    DdmValueSlot zoom{};
+    ASSERT_EQ(ddm_GetItemDefault(open.sheet.context, 263, &type, &size, &zoom), 1);
+    const LONG zoomDefault = ddm_ValueAsInt(type, &zoom);
+    ddm_FreeItemDefault(263, &zoom, type);
     PLT_SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDOK; });
     LONG count = -1;
     WORD* list = nullptr;
     ASSERT_EQ(ui_RestorePageDefaults(&page.context, open.ui->current.devmode, open.ui->current.printerData, &count,
                                      &list),
               1);
-    EXPECT_EQ(idsOf(list), (std::vector<WORD>{13, 7}));
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(idsOf(list), (std::vector<WORD>{13, 7, 263}));
+    EXPECT_EQ(count, 3);
     GlobalFree(list);
     EXPECT_EQ(open.current(13), 15);
     EXPECT_EQ(open.current(7), 1);
+    EXPECT_EQ(open.current(263), zoomDefault);
     EXPECT_EQ(open.current(16), 2) << "a row flagged 2 keeps its item";
-    EXPECT_EQ(open.current(263), 50) << "the page-level row keeps its item";
+    EXPECT_EQ(open.current(18), 0) << "the page-level row keeps its item";
 }
 
 TEST(LabelsAndDefaultsTest, APictureClickStepsToTheNextAvailableOptionOnly)

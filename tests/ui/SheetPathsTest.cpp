@@ -73,6 +73,8 @@ TEST(SheetPathsTest, ApplyThenCancelReportsOkAndGoesBackToTheAppliedSettings)
     UiSession s;
     LONG answer = -99;
     s.start([&] { answer = runChangeSheet(open, templates.module); });
+    HWND first = currentPage(s);
+    auto sourceState = [&] { return s.ui([&] { return ui_GetControlState(first, &kRows[1]); }); };
     script().proposals[105] = 2;
     s.click(onPage(s, 105));
     ASSERT_EQ(open.current(7), 2);
@@ -81,13 +83,14 @@ TEST(SheetPathsTest, ApplyThenCancelReportsOkAndGoesBackToTheAppliedSettings)
     EXPECT_EQ(host().results, std::vector<LRESULT>{CPSUI_OK});
     ASSERT_NE(open.ui->snapshot, nullptr);
     EXPECT_EQ(states(open), 0) << "the applied page released its states";
+    EXPECT_EQ(sourceState(), nullptr);
     EXPECT_EQ(open.sheet.pageData->directory.slots[kFirst]->reinit, 1);
 
     // Shown again, the page rebuilds its states, and the user changes the orientation back.
     s.tabPage(1);
     s.tabPage(0);
     EXPECT_EQ(open.sheet.pageData->directory.slots[kFirst]->reinit, 0);
-    EXPECT_GT(states(open), 0);
+    EXPECT_NE(sourceState(), nullptr);
     script().proposals[105] = 1;
     s.click(onPage(s, 105));
     ASSERT_EQ(open.current(7), 1);
