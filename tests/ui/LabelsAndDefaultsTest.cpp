@@ -173,6 +173,7 @@ TEST(LabelsAndDefaultsTest, RestoringDefaultsSkipsFlaggedRowsAndThePageRow)
     open.setCurrent(18, 0);
     open.setCurrent(263, 50);
     ASSERT_TRUE(ui_ReadPageValues(&page.context, kRows, kRowCount));
+    open.sheet.activeTopPage = kFirst;  // its edit shows the zoom
     // The referee of the zoom: the library's default of the item.
     WORD type = 0;
     DWORD size = 0;
