@@ -1,6 +1,6 @@
 // A sheet of three pages as a user drives it through the common property-sheet UI: a page whose
-// control refuses to let go keeps the focus and its unit, OK applies the sheet once and reports
-// OK once, Apply followed by Cancel reports OK and goes back to the applied settings, Cancel alone
+// control refuses to let go keeps the focus and its unit, OK applies the sheet once (the absent
+// optional module switched off, the user paper's fields set) and reports OK once, Apply followed by Cancel reports OK and goes back to the applied settings, Cancel alone
 // goes back to the opening ones, an applied page rebuilds its states when it is shown again, and
 // a page that answers the page-id query with -4 hears nothing.
 #include <gtest/gtest.h>
@@ -50,6 +50,7 @@ TEST(SheetPathsTest, OkOnThreePagesAppliesTheSheetOnceAndFixesTheUserPaper)
     open.setCurrent(1863, 1500);
     open.setCurrent(1864, 2500);
     open.setCurrent(6, open.current(6) & ~0xCL);
+    open.setCurrent(1339, 1);  // offered to the optional module, which this system does not have
     UiSession s;
     LONG answer = -99;
     s.start([&] { answer = runChangeSheet(open, templates.module); });
@@ -61,6 +62,7 @@ TEST(SheetPathsTest, OkOnThreePagesAppliesTheSheetOnceAndFixesTheUserPaper)
     EXPECT_EQ(host().results, std::vector<LRESULT>{CPSUI_OK}) << "three pages applied, the sheet reported once";
     EXPECT_EQ(open.sheet.resultOk, 1u);
     EXPECT_EQ(open.current(6) & 0xC, 0xC) << "the user paper's width and length fields are set";
+    EXPECT_EQ(open.current(1339), 0) << "a module that did not take the settings is switched off";
     EXPECT_EQ(open.ui->snapshot, nullptr) << "OK takes no snapshot";
     for (LONG page : {kFirst, kSecond, kThird})
         EXPECT_EQ(open.sheet.pageData->directory.slots[page]->reinit, 1) << page;
