@@ -61,8 +61,8 @@ inline std::string changeModel(const std::string& stem, int ruleKind)
                 "  record 7 952 { trigger (0 0 16 value 2 none) flags 1 text \"\" "
                 "conditions [(0 1 7 value 2 2 3)] entries [] }\n"
                 "  record 4 263 { name \"Zoom\" control 4 default 1 options [841 842] }\n"
-                "  record 14 841 { name \"min\" value value 2 25 }\n"
-                "  record 14 842 { name \"max\" value value 2 400 }\n"
+                "  record 14 841 { name \"min\" value value 3 25 }\n"
+                "  record 14 842 { name \"max\" value value 3 400 }\n"
                 "  record 4 7 {");
     return text;
 }

@@ -10,6 +10,8 @@
 #include "ChangeFixture.h"
 #include "DMA_ValueCore.h"
 #include "ui_Conflict.h"
+#include "ui_SettingsCheck.h"
+#include "util_String.h"
 
 using namespace change_fixture;
 
@@ -141,17 +143,17 @@ TEST(ChangePathTest, TheSameValueEndsTheResolutionExceptForItems263And266)
     // without one the fixed ranges answer, and they do not know item 263.
     const DWORD zoom = static_cast<DWORD>(open.current(263));
     EXPECT_EQ(ui_ResolveValueConflicts(page.window, open.sheet.printer, kUiConflictFromControl, open.sheet.context,
-                                       open.ui->current.devmode, open.ui->current.printerData, 263, DDM_TYPE_SHORT,
+                                       open.ui->current.devmode, open.ui->current.printerData, 263, DDM_TYPE_WORD,
                                        &zoom, &changed, list),
               kUiConflictRefused);
     EXPECT_EQ(changed, nullptr);
     open.sheet.activeTopPage = kFirst;
     EXPECT_EQ(ui_ResolveValueConflicts(page.window, open.sheet.printer, kUiConflictFromControl, open.sheet.context,
-                                       open.ui->current.devmode, open.ui->current.printerData, 263, DDM_TYPE_SHORT,
+                                       open.ui->current.devmode, open.ui->current.printerData, 263, DDM_TYPE_WORD,
                                        &zoom, &changed, list),
               kUiConflictWritten);
     EXPECT_EQ(idsOf(changed), std::vector<WORD>{263});
-    EXPECT_EQ(GlobalSize(changed), 2 * sizeof(WORD)) << "a list in its first room is copied to its exact size";
+    EXPECT_EQ(util_GlobalSizeOf(changed), 2 * sizeof(WORD)) << "a list in its first room is copied to its exact size";
     GlobalFree(changed);
     EXPECT_TRUE(g_boxes.empty());
     rule_FreeConflictList(list);
@@ -164,11 +166,29 @@ TEST(ChangePathTest, AnOrientationWrittenRecomputesTheLinkedLayoutItems)
     OpenPage page(open, templates.module);
     ASSERT_TRUE(page.ok);
     scriptBoxes({});
+    // One page a sheet, the first position of each linked item; the three derived items made
+    // consistent with portrait first.
+    open.setCurrent(295, 1);
     open.setCurrent(325, 1);
-    open.setCurrent(326, 1);
-    open.setCurrent(344, 1);
-    for (WORD id : {267, 320, 341})
-        open.setCurrent(id, 0xEE);
+    open.setCurrent(326, g_dmaLinkRows[1].code320);
+    open.setCurrent(344, g_dmaLinkRows[1].code341);
+    const RuleSettings settings{open.sheet.context, open.ui->current.devmode, open.ui->current.printerData};
+    UiIdList portrait;
+    ui_InitIdList(&portrait);
+    ASSERT_EQ(ui_RecomputeLinkedItems(&settings, &portrait), 1);
+    ui_ReleaseIdList(&portrait);
+    // The referee: the conversions of the common library on the new orientation.
+    const DmaLinkRecord link267{2, 1, 1};
+    const DmaLinkRecord link320{2, 1, g_dmaLinkRows[1].code320};
+    const DmaLinkRecord link341{2, 1, g_dmaLinkRows[1].code341};
+    WORD expected267 = 0, expected320 = 0, expected341 = 0;
+    ASSERT_EQ(ddm_ConvertItem325To267(&link267, &expected267), 0);
+    ASSERT_EQ(ddm_ConvertPositionCode(320, &link320, &expected320), 0);
+    ASSERT_EQ(ddm_ConvertPositionCode(341, &link341, &expected341), 0);
+    ASSERT_NE(open.current(267), expected267);
+    ASSERT_NE(open.current(320), expected320);
+    ASSERT_NE(open.current(341), expected341);
+
     ConflictList* list = rule_NewConflictList();
     const WORD landscape = 2;
     WORD* changed = nullptr;
@@ -176,12 +196,6 @@ TEST(ChangePathTest, AnOrientationWrittenRecomputesTheLinkedLayoutItems)
                                           open.ui->current.devmode, open.ui->current.printerData, 7, DDM_TYPE_SHORT,
                                           &landscape, &changed, list),
               kUiConflictWritten);
-    // The referee: the conversions of the common library on the new orientation.
-    const DmaLinkRecord record{2, static_cast<WORD>(open.current(295)), 1};
-    WORD expected267 = 0, expected320 = 0, expected341 = 0;
-    ASSERT_EQ(ddm_ConvertItem325To267(&record, &expected267), 0);
-    ASSERT_EQ(ddm_ConvertPositionCode(320, &record, &expected320), 0);
-    ASSERT_EQ(ddm_ConvertPositionCode(341, &record, &expected341), 0);
     EXPECT_EQ(open.current(267), expected267);
     EXPECT_EQ(open.current(320), expected320);
     EXPECT_EQ(open.current(341), expected341);
@@ -209,7 +223,7 @@ TEST(ChangePathTest, AListThatOutgrewItsFirstRoomIsHandedOutWhole)
                                        &manual, &changed, list),
               kUiConflictWritten);
     EXPECT_EQ(idsOf(changed), kForced);
-    EXPECT_GE(GlobalSize(changed), (kForced.size() + 1) * sizeof(WORD));
+    EXPECT_GE(util_GlobalSizeOf(changed), (kForced.size() + 1) * sizeof(WORD));
     GlobalFree(changed);  // LeakSanitizer sees anything else the list held
     rule_FreeConflictList(list);
 }

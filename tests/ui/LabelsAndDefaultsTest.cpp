@@ -71,7 +71,7 @@ TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameOrEndsWithTheMnemonic
     EXPECT_EQ(ui_LoadLabelText(resources, &text, kUiNone, 9300, kUiNone, nullptr), 0);
     EXPECT_EQ(text, nullptr);
     ASSERT_EQ(ui_BuildItemLabel(resources, &text, open.sheet.context, 16, 9300, kUiStringLabelSuffix, nullptr), 1);
-    EXPECT_EQ(std::u16string(text), u"Duplex(&P):") << "the model's item name";
+    EXPECT_EQ(std::u16string(text), u"Du&plex:") << "the model's item name";
     GlobalFree(text);
 }
 

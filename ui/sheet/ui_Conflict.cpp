@@ -200,7 +200,7 @@ int ui_CheckConstraintConflicts(HWND window, HANDLE printer, int mode, DdmContex
     }
     UiIdList ids;
     ui_InitIdList(&ids);
-    int result = answer == kRuleResultGoOn ? kUiConflictWritten : answer;
+    int result = answer;
     if (answer == kRuleResultGoOn) {
         result = write(&settings, &item, list, relations, &ids);
         if (result == kUiConflictWritten) {

@@ -17,6 +17,7 @@
 #include "ui_PageInit.h"
 #include "ui_Refresh.h"
 #include "ui_Routing.h"
+#include "ui_Services.h"
 #include "ui_SettingsCheck.h"
 #include "ui_SheetContext.h"
 #include "ui_UiContext.h"
