@@ -27,7 +27,7 @@
 #include "ui_Text.h"
 #include "ui_Warnings.h"
 #include "util_Module.h"
-#include "Dialog.h"
+#include "BenchPageWindow.h"
 #include "ddm_Groups.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
@@ -239,13 +239,7 @@ struct ChangePage {
         sheet.pageData = ui_CreateSheetPageData(&page, 1);
         const SettingsSet initial{printer.devmode.data(), printer.printerData.data(), 0, nullptr};
         ui = ui_CreateUiContext(nullptr, &sheet, &initial, nullptr);
-        DlgTemplate t;
-        t.style = WS_POPUP;
-        t.cx = 100;
-        t.cy = 100;
-        window = PLT_CreateDialogIndirect(nullptr, t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; },
-                                          0);
-        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ui));
+        window = benchPageWindow(ui);
         ui_FillMessageContext(&context, window, WM_COMMAND, kPageId, kUiProcPage);
         const LONG count = static_cast<LONG>(rows.size());
         ok = rows.size() == kRows && ui_InitPageControls(&context, window, rows.data(), count) &&

@@ -163,34 +163,18 @@ inline constexpr PageRecord kPages[] = {
     {kFirst, &kControls, &kInfo1}, {kSecond, &kControls, &kInfo2}, {kThird, &kControls, &kInfo3}};
 
 // An open sheet of the three pages on a change model.
-class ChangeSheet {
+class ChangeSheet : public page_fixture::OpenSheet {
 public:
     explicit ChangeSheet(const std::string& stem, int ruleKind = 3)
+        : OpenSheet(false, stem, changeModel(stem, ruleKind), kPages, 3)
     {
-        std::string error;
-        EXPECT_TRUE(DddModels::get().compile(changeModel(stem, ruleKind), &error)) << error;
-        placeSheetResources();
-        printer = std::make_unique<SheetPrinter>(u"Change printer", stem + ".ddd");
-        EXPECT_TRUE(printer->ok());
-        sheet.printerName = name;
-        sheet.printer = printer->printer;
-        sheet.context = printer->context;
-        sheet.mayChange = 1;
-        sheet.sheetMode = kSheetModeApplication;
-        sheet.warningsShown = 1;
-        const SettingsSet initial{printer->devmode, printer->printerData, 0, nullptr};
-        ui = ui_CreateUiContext(nullptr, &sheet, &initial, nullptr);
-        EXPECT_NE(ui, nullptr);
-        sheet.pageData = ui_CreateSheetPageData(kPages, 3);
-        EXPECT_NE(sheet.pageData, nullptr);
         script() = Script{};
     }
     ~ChangeSheet()
     {
         PLT_SetMessageBoxHook(nullptr);
         GlobalFree(sheet.pageHandles);
-        ui_FreeSheetPageData(&sheet.pageData);
-        ui_FreeUiContext(&ui);
+        sheet.pageHandles = nullptr;
     }
     ChangeSheet(const ChangeSheet&) = delete;
     ChangeSheet& operator=(const ChangeSheet&) = delete;
@@ -205,11 +189,6 @@ public:
     {
         EXPECT_EQ(ddm_SetItemNumber(id, ui->current.devmode, ui->current.printerData, value), 0) << id;
     }
-
-    WCHAR name[32] = u"Change printer";
-    std::unique_ptr<SheetPrinter> printer;
-    SheetContext sheet{};
-    UiContext* ui = nullptr;
 };
 
 // The page 30 of a sheet on the test thread, initialised and activated as the engine does it.
