@@ -431,11 +431,6 @@ int gsf_WriteComment(GraphicsStateFilter* filter, DWORD length, const char* text
     return 0;
 }
 
-int rec_Replay(OutputChannel* channel, DWORD blockSize, BYTE* buffer)
-{
-    return static_cast<int>(record("rec_Replay", channel, blockSize, buffer));
-}
-
 // Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit with a solid brush
 // fills its target rectangle (draw mode 2, fill).
 namespace {

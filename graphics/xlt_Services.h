@@ -1,11 +1,12 @@
 // The operations of the drawing translation that the driver core calls beside the decomposer
-// bridge (bridge/hbb_Session.h): the graphics-state filter, the replay of recorded commands, the
-// drawing bodies, the image queue, the image encoder and the colour front end. Until the translation is built they are recording
-// doubles (StandIns.cpp).
+// bridge (bridge/hbb_Session.h) and the replay (bridge/rec_Replay.h): the graphics-state filter,
+// the drawing bodies, the image queue, the image encoder and the colour front end. Until the
+// translation is built they are recording doubles (StandIns.cpp).
 #pragma once
 #include "DdiTypes.h"
 #include "HB_Blocks.h"
 #include "hbb_Session.h"
+#include "rec_Replay.h"
 
 struct PdevState;
 struct OutputChannel;
@@ -60,9 +61,6 @@ int gsf_DrawDataFont(GraphicsStateFilter* filter, const POINTL* placement, const
 int gsf_DrawImage(GraphicsStateFilter* filter, const void* header);
 int gsf_SendImageData(GraphicsStateFilter* filter, const void* data, DWORD length);
 int gsf_WriteComment(GraphicsStateFilter* filter, DWORD length, const char* text);
-
-// Replay of recorded commands.
-int rec_Replay(OutputChannel* channel, DWORD blockSize, BYTE* buffer);
 
 // Drawing bodies of the DDI calls, with their arguments unchanged.
 BOOL xlt_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
