@@ -2,8 +2,9 @@
 // the bodies of the PDEV, document, escape, font and text calls fail with
 // ERROR_INVALID_PARAMETER, and the drawing translation's operations (xlt_Services.h), the
 // job-monitor client's release and the job-end duties are a recording double. Tests read what it
-// received, in order, and set what it answers. The decomposer bridge is real (bridge/): the
-// double's frame and rectangle calls go to the session's decomposer through its wrappers.
+// received, in order, and set what it answers. The decomposer bridge (bridge/) and the
+// graphics-state filter with its emitters (state/, record/) are real: the double's rectangle
+// fill goes through the filter to the session's decomposer.
 #pragma once
 #include <cstdint>
 #include <string>

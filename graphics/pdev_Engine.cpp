@@ -195,7 +195,7 @@ int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
         marker.sideOfSheet = c.sideOfSheet;
         return chn_WriteChunk(pdev->channel, kChunkPageStart, sizeof marker, &marker) == 0 ? 0 : -1;
     }
-    return gsf_StartPage(filterOf(pdev), custom);
+    return gsf_StartPage(filterOf(pdev));
 }
 
 }
