@@ -11,6 +11,7 @@
 #include "Path.h"
 #include "chn_Channel.h"
 #include "hbb_Session.h"
+#include "hbc_Emitters.h"
 #include "rec_Replay.h"
 #include "support/ScratchDir.h"
 
@@ -160,7 +161,7 @@ void BM_ReplayImagePayload(benchmark::State& state)
 BENCHMARK(BM_ReplayImagePayload)->Unit(benchmark::kMillisecond);
 
 // Text as a page of rectangles: 100 lines of 180 glyph boxes on an A4 page at 600 dpi, a new
-// grey every line; stored as the emitters' small writes leave it, then replayed.
+// grey every line, recorded by the emitters into the page store, then replayed.
 void BM_RecordAndReplayA4TextPage(benchmark::State& state)
 {
     ReplayBench bench;
@@ -172,23 +173,16 @@ void BM_RecordAndReplayA4TextPage(benchmark::State& state)
             break;
         }
         state.ResumeTiming();
-        if (chn_BeginStoredPage(bench.channel, 1) != 0) {
-            state.SkipWithError("begin");
-            break;
-        }
-        std::string command;
-        for (unsigned line = 0; line < 100; ++line) {
-            command.assign("AM\x02\x03");
-            command += char(line);
-            chn_Write(bench.channel, DWORD(command.size()), command.data());
-            for (unsigned glyph = 0; glyph < 180; ++glyph) {
-                command.clear();
-                rectangle(command, 120 + glyph * 25, 150 + line * 66, 20, 40);
-                chn_Write(bench.channel, DWORD(command.size()), command.data());
+        int failed = chn_BeginStoredPage(bench.channel, 1);
+        for (LONG line = 0; line < 100; ++line) {
+            failed |= hbc_SetSolidColor(bench.channel, 2, 3, DWORD(line));
+            for (LONG glyph = 0; glyph < 180; ++glyph) {
+                const LONG x = 120 + glyph * 25, y = 150 + line * 66;
+                failed |= hbc_DrawRectangle(bench.channel, x, y, x + 20, y + 40);
             }
         }
-        if (chn_EndStoredPage(bench.channel) != 0 || bench.replay(1) != 0) {
-            state.SkipWithError("replay");
+        if (failed != 0 || chn_EndStoredPage(bench.channel) != 0 || bench.replay(1) != 0) {
+            state.SkipWithError("record or replay");
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "rec_StoreReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "chn_Channel.h"
 
@@ -105,17 +106,14 @@ int rec_ReadVarInt(StoreReader* r, LONG* value, DWORD* used)
     BYTE b;
     if (rec_ReadU8(r, &b) != 0)
         return -1;
-    const bool negative = (b & 0x40) != 0;
-    // Wraps at 32 bits: the values are read only to be dropped.
-    DWORD magnitude = b & 0x3F;
+    RecVarInt v;
     DWORD n = 1;
-    while ((b & 0x80) != 0) {
+    for (bool more = rec_VarIntFirst(&v, b); more; more = rec_VarIntNext(&v, b)) {
         if (rec_ReadU8(r, &b) != 0)
             return -1;
-        magnitude = magnitude * 128 + (b & 0x7F);
         ++n;
     }
-    *value = static_cast<LONG>(negative ? 0u - magnitude : magnitude);
+    *value = rec_VarIntValue(v);
     *used = n;
     return 0;
 }
@@ -138,10 +136,8 @@ int rec_ReadU16Array(StoreReader* r, WORD* out, DWORD n)
 {
     if (rec_ReadBytes(r, out, n * 2) != 0)
         return -1;
-    for (DWORD i = 0; i < n; ++i) {
-        const auto* p = reinterpret_cast<const BYTE*>(out + i);
-        out[i] = static_cast<WORD>(p[0] << 8 | p[1]);
-    }
+    for (DWORD i = 0; i < n; ++i)
+        out[i] = rec_GetU16(reinterpret_cast<const BYTE*>(out + i));
     return 0;
 }
 
@@ -150,6 +146,6 @@ int rec_ReadFloatArray(StoreReader* r, float* out, DWORD n)
     if (rec_ReadBytes(r, out, n * 4) != 0)
         return -1;
     for (DWORD i = 0; i < n; ++i)
-        out[i] = std::bit_cast<float>(rec_LoadU32(reinterpret_cast<const BYTE*>(out + i)));
+        out[i] = rec_GetFloat(reinterpret_cast<const BYTE*>(out + i));
     return 0;
 }

@@ -3,10 +3,8 @@
 // so a value that straddles the end of the buffer is fetched again whole; long runs go straight
 // from the store into their destination.
 #pragma once
-#include <bit>
-#include <cstring>
-
 #include "WinTypes.h"
+#include "rec_Commands.h"
 
 struct OutputChannel;
 
@@ -62,7 +60,7 @@ inline int rec_ReadU16(StoreReader* r, WORD* out)
     const BYTE* p = rec_Take(r, 2);
     if (p == nullptr)
         return -1;
-    *out = static_cast<WORD>(p[0] << 8 | p[1]);
+    *out = rec_GetU16(p);
     return 0;
 }
 
@@ -75,17 +73,12 @@ inline int rec_ReadS16(StoreReader* r, SHORT* out)
     return 0;
 }
 
-inline DWORD rec_LoadU32(const BYTE* p)
-{
-    return DWORD{p[0]} << 24 | DWORD{p[1]} << 16 | DWORD{p[2]} << 8 | p[3];
-}
-
 inline int rec_ReadU32(StoreReader* r, DWORD* out)
 {
     const BYTE* p = rec_Take(r, 4);
     if (p == nullptr)
         return -1;
-    *out = rec_LoadU32(p);
+    *out = rec_GetU32(p);
     return 0;
 }
 
@@ -94,7 +87,7 @@ inline int rec_ReadFloat(StoreReader* r, float* out)
     const BYTE* p = rec_Take(r, 4);
     if (p == nullptr)
         return -1;
-    *out = std::bit_cast<float>(rec_LoadU32(p));
+    *out = rec_GetFloat(p);
     return 0;
 }
 

@@ -102,11 +102,12 @@ TEST_F(ReplayStreamTest, EveryRecordedCommandDrawsThroughItsWrapper)
          hx("'Cq' 00000000 00000000 3F800000 00000000 00000000 3F800000 00000000 00000000 0002 0001 "
             "02 01 00000001 02 0A 01 0002 0002 00FF 01 01 01 00000001 80 40"),
          0, {"HB_DrawImage 0 0 1 0 0 1 0 0 2 1 1 1 1 1 10 1 2 2 00ff 1 1 1 1 80 40 1 nofile"}},
-        // An RGB image carries no depth, palette count or palette.
+        // An RGB image carries no depth, palette count or palette; its empty mask lies at the
+        // start of the data, as the immediate path gives it.
         {"Cq RGB without mask",
          hx("'Cq' 00000000 00000000 3F800000 00000000 00000000 3F800000 00000000 00000000 0001 0001 "
             "01 02 04 01 18 01 00000003 102030"),
-         0, {"HB_DrawImage 0 0 1 0 0 1 0 0 1 1 0 0 0 1 4 0 0 0 null 1 24 1 3 null 102030 apart nofile"}},
+         0, {"HB_DrawImage 0 0 1 0 0 1 0 0 1 1 0 0 0 1 4 0 0 0 null 1 24 1 3 - 102030 0 nofile"}},
         // x 1, y 2, count 7; the record: 09 08 07 06, length 12 (little-endian), four data bytes.
         {"DE glyph data", hx("'DE' 3F800000 40000000 00000007 09080706 0C000000 AABBCCDD"), 0,
          {"HB_DrawDataFont 1 2 7 09080706"}},
@@ -331,8 +332,8 @@ TEST_F(ReplayStreamTest, AnImageThreeRefillsLongIsOneDrawImage)
               0);
     const std::vector<std::string> got = lines();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[1], "HB_DrawImage 0 0 1 0 0 1 0 0 48 64 0 0 0 1 3 0 0 0 null 1 8 1 3072 null " + expected +
-                          " apart nofile");
+    EXPECT_EQ(got[1], "HB_DrawImage 0 0 1 0 0 1 0 0 48 64 0 0 0 1 3 0 0 0 null 1 8 1 3072 - " + expected +
+                          " 0 nofile");
     EXPECT_EQ(got[2], "HB_DrawPath 0") << "the reader goes on right after the run";
     EXPECT_EQ(ch->liveAllocations, base);
 }
