@@ -56,6 +56,19 @@ struct ReplayBench {
                chn_Write(channel, DWORD(bytes.size()), bytes.data()) == LONG(bytes.size()) &&
                chn_EndStoredPage(channel) == 0;
     }
+    // The page stored once and replayed once an iteration.
+    void storeAndReplay(benchmark::State& state, const std::string& page)
+    {
+        if (!store(page)) {
+            state.SkipWithError("store");
+            return;
+        }
+        for (auto _ : state)
+            if (replay(1) != 0) {
+                state.SkipWithError("replay");
+                break;
+            }
+    }
     int replay(WORD page)
     {
         if (chn_OpenStoredPage(channel, page) != 0)
@@ -118,15 +131,7 @@ void BM_ReplaySmallCommands(benchmark::State& state)
         page += char(i & 3);
     }
     constexpr int kCommands = kRounds * 6;
-    if (!bench.store(page)) {
-        state.SkipWithError("store");
-        return;
-    }
-    for (auto _ : state)
-        if (bench.replay(1) != 0) {
-            state.SkipWithError("replay");
-            break;
-        }
+    bench.storeAndReplay(state, page);
     state.counters["per_command"] =
         benchmark::Counter(double(state.iterations()) * kCommands, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -147,15 +152,7 @@ void BM_ReplayImagePayload(benchmark::State& state)
     page += std::string{char(1), char(2), char(3), char(1), char(8), char(1)}; // no mask, grey, order 1, 8 bits
     put32(page, kBytes);
     page += std::string(kBytes, '\x5A');
-    if (!bench.store(page)) {
-        state.SkipWithError("store");
-        return;
-    }
-    for (auto _ : state)
-        if (bench.replay(1) != 0) {
-            state.SkipWithError("replay");
-            break;
-        }
+    bench.storeAndReplay(state, page);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 BENCHMARK(BM_ReplayImagePayload)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@ int hatchPattern(OutputChannel* ch, StoreReader* r)
     return rec_Drawn(hbb_SetHatchPattern(ch, x, y, method, frontSpace, front, backSpace, back, transparency, packed));
 }
 
-// The background it carries stays in the session for later patterns; a rec_Refused pattern does not
+// The background it carries stays in the session for later patterns; a refused pattern does not
 // stop the replay.
 template <bool Float>
 int maskPattern(OutputChannel* ch, StoreReader* r)

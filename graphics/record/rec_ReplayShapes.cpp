@@ -5,7 +5,7 @@
 
 namespace {
 
-// n segments: n + 1 points of 16-bit or float values, the floats rec_Truncated to 16 bits.
+// n segments: n + 1 points of 16-bit or float values, the floats truncated to 16 bits.
 template <bool Float>
 int drawLine(OutputChannel* ch, StoreReader* r)
 {
@@ -162,7 +162,7 @@ int rec_PlayImage(OutputChannel* ch, StoreReader* r)
     const BYTE* data = rec_ReadRun(r, dataRoom, ULONGLONG{h.maskSize} + h.imageSize);
     if (data == nullptr)
         return -1;
-    // Mask bytes first, rec_PlayImage bytes behind them in the same block, as the immediate path gives them.
+    // Mask bytes first, image bytes behind them in one block, as the immediate path gives them.
     return rec_Drawn(hbb_DrawImageDirect(ch, &h, data, data + h.maskSize));
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -231,11 +230,7 @@ std::vector<uint8_t> realJob(const std::string& folder, const std::u16string& na
     EXPECT_TRUE(doc.ok());
     if (!doc.ok())
         return {};
-    // The sample job's settings: black, no tone curve, no screen, one-sided, 600 dpi.
-    for (const auto& [id, value] : std::vector<std::pair<WORD, LONG>>{
-             {270, 1}, {1318, 0}, {1320, 0}, {1346, 0}, {273, 0}, {1314, 0}, {1309, 0}, {1306, 0}, {286, 0},
-             {20, 600}, {21, 600}, {1302, 0}, {16, 1}, {4355, 0}})
-        doc.set(id, value);
+    useSampleJobSettings(doc);
     std::u16string document = u"Replay referee";
     DOC_INFO_1W info{document.data(), nullptr, nullptr};
     EXPECT_NE(StartDocPrinterW(doc.printer(), 1, reinterpret_cast<BYTE*>(&info)), 0u);
@@ -277,10 +272,7 @@ TEST_F(BridgeTest, APageStoredAndReplayedPrintsTheStreamItPrintsAtOnce)
 {
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(ZEPHDEC_PATH, folder + DJ_DECOMPOSER_FILE);
-    std::filesystem::create_symlink(ZRES_PATH, folder + DJ_RESOURCE_FILE);
+    const std::string folder = realDecomposerFolder(dir);
     const std::vector<uint8_t> atOnce = realJob(folder, u"Replay at once", false);
     const std::vector<uint8_t> replayed = realJob(folder, u"Replay stored", true);
     ASSERT_GT(atOnce.size(), 1000u);

@@ -25,7 +25,8 @@ struct StreamRow {
     std::vector<std::string> lines;
 };
 
-std::string s(const char* a, const char* b = "", const char* c = "")
+// Texts of bytes one after the other.
+std::string joined(const char* a, const char* b = "", const char* c = "")
 {
     return std::string(a) + " " + b + " " + c;
 }
@@ -48,7 +49,7 @@ protected:
 TEST_F(ReplayStreamTest, EveryRecordedCommandDrawsThroughItsWrapper)
 {
     const std::vector<StreamRow> rows = {
-        {"Aa axis", hx(s("'Aa' 3F800000 00000000 00000000 BF800000 41200000 41A00000")), 0,
+        {"Aa axis", hx(joined("'Aa' 3F800000 00000000 00000000 BF800000 41200000 41A00000")), 0,
          {"HB_SetAxis 1 0 0 -1 10 20"}},
         {"AB clip: 16-bit values sign-extended", hx("'AB' 0001 FFFE 0064 00C8"), 0,
          {"HB_SetRectangleClip 1 1 -2 100 200"}},
@@ -88,10 +89,10 @@ TEST_F(ReplayStreamTest, EveryRecordedCommandDrawsThroughItsWrapper)
         {"Bb move", hx("'Bb' 3F000000 40200000"), 0, {"HB_MovePoint 0.5 2.5"}},
         {"BP two points", hx("'BP' 0002 0001 0002 FFFD 0004"), 0, {"HB_AddLinePath 2 1,2,-3,4"}},
         {"Bp one point", hx("'Bp' 0001 3F000000 3FC00000"), 0, {"HB_AddLinePath 1 0.5,1.5"}},
-        {"Bu one segment", hx(s("'Bu' 0001", kSixFloats)), 0, {"HB_AddBezierPath 1 1,2,3,4,5,6"}},
+        {"Bu one segment", hx(joined("'Bu' 0001", kSixFloats)), 0, {"HB_AddBezierPath 1 1,2,3,4,5,6"}},
         {"CG rectangle", hx("'CG' 0001 FFFE 0003 0004"), 0, {"HB_DrawRectangle 1 -2 3 4 1"}},
         {"Cg rectangle", hx("'Cg' 3F000000 3FC00000 40200000 41200000"), 0, {"HB_DrawRectangle 0.5 1.5 2.5 10 1"}},
-        {"Cc ellipse arc", hx(s("'Cc'", kSixFloats)), 0, {"HB_DrawEllipseArc 1 2 3 4 5 6"}},
+        {"Cc ellipse arc", hx(joined("'Cc'", kSixFloats)), 0, {"HB_DrawEllipseArc 1 2 3 4 5 6"}},
         // x 1, y 2, 8 x 2, polarity 0, the unit matrix, two mask bytes.
         {"Cp image mask",
          hx("'Cp' 3F800000 40000000 0008 0002 00 3F800000 00000000 00000000 3F800000 00000000 00000000 00000002 0FF0"),
@@ -167,28 +168,28 @@ TEST_F(ReplayStreamTest, TheReaderOnlyCommandsDrawOrAreDropped)
     const std::vector<StreamRow> rows = {
         {"BV rectangle path", hx("'BV' 000A FFFE"), 0, {"HB_AddRectanglePath 10 -2"}},
         {"Bv rectangle path", hx("'Bv' 3F800000 40200000"), 0, {"HB_AddRectanglePath 1 2.5"}},
-        {"Br", hx(s("'Br'", kSixFloats)), 0, {"HB_AddEllipseArcPath 1 2 3 4 5 6"}},
-        {"Bs", hx(s("'Bs'", kSixFloats)), 0, {"HB_AddEllipseChordPath 1 2 3 4 5 6"}},
-        {"Bo", hx(s("'Bo'", kSixFloats)), 0, {"HB_AddEllipsePiePath 1 2 3 4 5 6"}},
-        {"Bw", hx(s("'Bw'", kSixFloats)), 0, {"HB_AddRoundRectanglePath 1 2 3 4 5 6"}},
+        {"Br", hx(joined("'Br'", kSixFloats)), 0, {"HB_AddEllipseArcPath 1 2 3 4 5 6"}},
+        {"Bs", hx(joined("'Bs'", kSixFloats)), 0, {"HB_AddEllipseChordPath 1 2 3 4 5 6"}},
+        {"Bo", hx(joined("'Bo'", kSixFloats)), 0, {"HB_AddEllipsePiePath 1 2 3 4 5 6"}},
+        {"Bw", hx(joined("'Bw'", kSixFloats)), 0, {"HB_AddRoundRectanglePath 1 2 3 4 5 6"}},
         // One segment: two points (1, 2) and (-3, 4); the recorder shows the first point's
         // bytes, the BD behind shows the second was read.
         {"CA line", hx("'CA' 0001 0001 0002 FFFD 0004 'BD'"), 0, {"HB_DrawLine 1 01000200", "HB_DrawPath 0"}},
         // Two segments of floats: 1.5, 2.5 | -3, 40000 (kept at 32767) | 1, 2.
         {"Ca line: floats truncated to 16 bits", hx("'Ca' 0002 3FC00000 40200000 C0400000 471C4000 3F800000 40000000 'BD'"),
          0, {"HB_DrawLine 2 01000200fdffff7f", "HB_DrawPath 0"}},
-        {"Cb", hx(s("'Cb'", kFiveFloats)), 0, {"HB_DrawCircleArc 1 2 3 4 5"}},
-        {"Ce", hx(s("'Ce'", kFiveFloats)), 0, {"HB_DrawCirclePie 1 2 3 4 5"}},
-        {"Cd", hx(s("'Cd'", kSixFloats)), 0, {"HB_DrawEllipseChord 1 2 3 4 5 6"}},
-        {"Ch", hx(s("'Ch'", kSixFloats)), 0, {"HB_DrawRoundRectangle 1 2 3 4 5 6"}},
-        {"Cj", hx(s("'Cj'", kSixFloats)), 0, {"HB_DrawEllipsePie 1 2 3 4 5 6"}},
-        {"Cf Bezier from (0.5, 1.5)", hx(s("'Cf' 0001 3F000000 3FC00000", kSixFloats)), 0,
+        {"Cb", hx(joined("'Cb'", kFiveFloats)), 0, {"HB_DrawCircleArc 1 2 3 4 5"}},
+        {"Ce", hx(joined("'Ce'", kFiveFloats)), 0, {"HB_DrawCirclePie 1 2 3 4 5"}},
+        {"Cd", hx(joined("'Cd'", kSixFloats)), 0, {"HB_DrawEllipseChord 1 2 3 4 5 6"}},
+        {"Ch", hx(joined("'Ch'", kSixFloats)), 0, {"HB_DrawRoundRectangle 1 2 3 4 5 6"}},
+        {"Cj", hx(joined("'Cj'", kSixFloats)), 0, {"HB_DrawEllipsePie 1 2 3 4 5 6"}},
+        {"Cf Bezier from (0.5, 1.5)", hx(joined("'Cf' 0001 3F000000 3FC00000", kSixFloats)), 0,
          {"HB_DrawBezier 1 0.5 1.5 1,2,3,4,5,6"}},
         // Two groups: (5, -5, -133) and (128, 63, 0).
         {"C, dropped", hx("'C,' 0002 05 45 C105 8100 3F 00 'BD'"), 0, {"HB_DrawPath 0"}},
         {"DI dropped", hx("'DI' 0005 0006 01020304 'BD'"), 0, {"HB_DrawPath 0"}},
         // Five floats, eight bytes, two counted bytes, two more.
-        {"DA dropped", hx(s("'DA'", kFiveFloats, "0102030405060708 02 AABB 01 02 'BD'")), 0, {"HB_DrawPath 0"}},
+        {"DA dropped", hx(joined("'DA'", kFiveFloats, "0102030405060708 02 AABB 01 02 'BD'")), 0, {"HB_DrawPath 0"}},
         // Float, float, byte; one float; two bytes; byte, word, word; space 4 and its colour;
         // word; four floats.
         {"DD dropped",
@@ -344,11 +345,11 @@ TEST_F(ReplayStreamTest, EveryBufferLengthReplaysTheSameCalls)
     // values and runs fall across refills at every offset.
     std::string pixels(5000, '\x5A');
     const std::string stream =
-        hx(s("'Aa' 3F800000 00000000 00000000 BF800000 41200000 41A00000 'AD' 0003 'AM' 02 04 FF8000",
+        hx(joined("'Aa' 3F800000 00000000 00000000 BF800000 41200000 41A00000 'AD' 0003 'AM' 02 04 FF8000",
              "'AH' 06 0003 02 0004 0005 'C,' 0002 05 45 C105 8100 3F 00 'BP' 0002 0001 0002 FFFD 0004",
              "'Cq' 00000000 00000000 3F800000 00000000 00000000 3F800000 00000000 00000000 0064 0032 01 02 03 01 08 01 "
              "00001388")) +
-        pixels + hx(s("'DE' 3F800000 40000000 00000007 09080706 0C000000 AABBCCDD", "'DH' 3F800000 0000000A 010203040506",
+        pixels + hx(joined("'DE' 3F800000 40000000 00000007 09080706 0C000000 AABBCCDD", "'DH' 3F800000 0000000A 010203040506",
                       "'Bu' 0001 3F800000 40000000 40400000 40800000 40A00000 40C00000 'BD'"));
     ASSERT_EQ(replay(stream), 0);
     const std::vector<std::string> reference = lines();
