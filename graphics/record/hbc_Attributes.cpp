@@ -131,56 +131,61 @@ int hbc_SetMiterLimitF(OutputChannel* ch, float limit)
     return rec_CallThenRecord(ch, [&] { return hbb_SetMiterLimitF(ch, limit); }, p);
 }
 
-int hbc_SetLineType(OutputChannel* ch, BYTE type, WORD start, WORD count, const WORD* lengths)
+namespace {
+
+void putValue(BYTE* out, WORD v)
+{
+    rec_PutU16(out, v);
+}
+
+void putValue(BYTE* out, float v)
+{
+    rec_PutFloat(out, v);
+}
+
+// AH and Ah: the type alone, or for user dashes the start, a byte count and the lengths.
+template <typename Value, typename Call>
+int lineType(OutputChannel* ch, WORD opcode, BYTE type, Value start, WORD count, const Value* lengths, Call call)
 {
     if (ch == nullptr)
         return -1;
-    if (rec_ModeIdle(ch->mode))
+    const WORD mode = ch->mode;
+    if (rec_ModeIdle(mode))
         return 0;
     if (count > 255 || (count != 0 && lengths == nullptr))
         return -1;
-    const WORD mode = ch->mode;
-    if (rec_ModeCalls(mode) && hbb_SetLineType(ch, type, start, count, lengths) != 0)
+    if (rec_ModeCalls(mode) && call() != 0)
         return -1;
     if (!rec_ModeRecords(mode))
         return 0;
-    RecPacket p(kRecSetLineType);
+    RecPacket p(opcode);
     p.u8(type);
     if (type != kRecLineTypeDashed)
         return rec_WritePacket(ch, p);
-    p.u16(start).u8(static_cast<BYTE>(count));
+    BYTE bytes[sizeof(Value) * 256];
+    putValue(bytes, start);
+    for (DWORD i = 0; i < sizeof(Value); ++i)
+        p.u8(bytes[i]);
+    p.u8(static_cast<BYTE>(count));
     if (rec_WritePacket(ch, p) != 0)
         return -1;
-    BYTE bytes[2 * 255];
     for (WORD i = 0; i < count; ++i)
-        rec_PutU16(bytes + 2 * i, lengths[i]);
-    return rec_WriteBytes(ch, 2u * count, bytes);
+        putValue(bytes + sizeof(Value) * i, lengths[i]);
+    return rec_WriteBytes(ch, static_cast<DWORD>(sizeof(Value)) * count, bytes);
+}
+
+}
+
+int hbc_SetLineType(OutputChannel* ch, BYTE type, WORD start, WORD count, const WORD* lengths)
+{
+    return lineType(ch, kRecSetLineType, type, start, count, lengths,
+                    [&] { return hbb_SetLineType(ch, type, start, count, lengths); });
 }
 
 int hbc_SetLineTypeF(OutputChannel* ch, BYTE type, float start, WORD count, const float* lengths)
 {
-    if (ch == nullptr)
-        return -1;
-    if (rec_ModeIdle(ch->mode))
-        return 0;
-    if (count > 255 || (count != 0 && lengths == nullptr))
-        return -1;
-    const WORD mode = ch->mode;
-    if (rec_ModeCalls(mode) && hbb_SetLineTypeF(ch, type, start, count, lengths) != 0)
-        return -1;
-    if (!rec_ModeRecords(mode))
-        return 0;
-    RecPacket p(kRecSetLineTypeF);
-    p.u8(type);
-    if (type != kRecLineTypeDashed)
-        return rec_WritePacket(ch, p);
-    p.f32(start).u8(static_cast<BYTE>(count));
-    if (rec_WritePacket(ch, p) != 0)
-        return -1;
-    BYTE bytes[4 * 255];
-    for (WORD i = 0; i < count; ++i)
-        rec_PutFloat(bytes + 4 * i, lengths[i]);
-    return rec_WriteBytes(ch, 4u * count, bytes);
+    return lineType(ch, kRecSetLineTypeF, type, start, count, lengths,
+                    [&] { return hbb_SetLineTypeF(ch, type, start, count, lengths); });
 }
 
 int hbc_SetRopMode(OutputChannel* ch, BYTE modeValue, DWORD rop)
@@ -214,10 +219,13 @@ int hatch(OutputChannel* ch, RecPacket& p, LONG x, LONG y, BYTE method, BYTE spa
     DWORD backColour = 0;
     if (!background(ch, &transparency, &backSpace, &backColour))
         return -1;
-    p.u8(method).u8(space).colour(space, colour).u8(packed).u8(transparency).u8(backSpace).colour(backSpace,
-                                                                                             backColour);
+    p.u8(method).u8(space).colour(space, colour).u8(packed);
+    p.u8(transparency).u8(backSpace).colour(backSpace, backColour);
     return rec_CallThenRecord(
-        ch, [&] { return hbb_SetHatchPattern(ch, x, y, method, space, colour, backSpace, backColour, transparency, packed); },
+        ch,
+        [&] {
+            return hbb_SetHatchPattern(ch, x, y, method, space, colour, backSpace, backColour, transparency, packed);
+        },
         p);
 }
 

@@ -20,13 +20,6 @@ bool whole(float v, float lo, float hi)
     return v >= lo && v <= hi && v == static_cast<float>(static_cast<LONG>(v));
 }
 
-LONG colourOf(LONG space, const BYTE* c)
-{
-    if (space == kRecGrey)
-        return static_cast<LONG>(c[0] * 0x010101u);
-    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
-}
-
 // A one-byte attribute compared by its low byte.
 template <typename Emit>
 int setByte(GraphicsStateFilter* filter, LONG GraphicsState::*field, LONG value, Emit emit)
@@ -59,6 +52,13 @@ int setShort(GraphicsStateFilter* filter, SHORT GraphicsState::*field, LONG valu
     return 0;
 }
 
+}
+
+LONG gsf_ColourOf(LONG space, const BYTE* c)
+{
+    if (space == kRecGrey)
+        return static_cast<LONG>(c[0] * 0x010101u);
+    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
 }
 
 int gsf_SetAxis(GraphicsStateFilter* filter, const float* matrix)
@@ -159,7 +159,7 @@ int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, cons
     if (filter == nullptr || colour == nullptr)
         return -1;
     GraphicsState* s = filter->state;
-    const LONG c = colourOf(space, colour);
+    const LONG c = gsf_ColourOf(space, colour);
     const auto m = static_cast<BYTE>(method), sp = static_cast<BYTE>(space);
     if (unchanged(s, s->colourDrawMethod == m && s->colourSpace == sp && s->colour == c))
         return 0;
@@ -261,7 +261,7 @@ int gsf_SetPatternBackground(GraphicsStateFilter* filter, BYTE method, BYTE spac
     if (filter == nullptr || colour == nullptr)
         return -1;
     GraphicsState* s = filter->state;
-    const LONG c = colourOf(space, colour);
+    const LONG c = gsf_ColourOf(space, colour);
     if (unchanged(s, s->backgroundDrawMethod == method && s->backgroundColourSpace == space &&
                          s->backgroundFlag == flag && s->backgroundColour == c))
         return 0;

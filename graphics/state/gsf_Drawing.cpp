@@ -21,13 +21,6 @@ bool fits16(LONG v)
     return v >= -32768 && v <= 32767;
 }
 
-LONG colourOf(BYTE space, const BYTE* c)
-{
-    if (space == kRecGrey)
-        return static_cast<LONG>(c[0] * 0x010101u);
-    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
-}
-
 // After a pattern the solid colour and the raster pattern must be sent anew.
 int patternSent(GraphicsStateFilter* filter, int rc)
 {
@@ -180,7 +173,7 @@ int gsf_SetHatchPattern(GraphicsStateFilter* filter, LONG x, LONG y, BYTE method
 {
     if (filter == nullptr || colour == nullptr)
         return -1;
-    const auto c = static_cast<DWORD>(colourOf(space, colour));
+    const auto c = static_cast<DWORD>(gsf_ColourOf(space, colour));
     if (fits16(x) && fits16(y))
         return patternSent(filter, hbc_SetHatchPattern(filter->channel, x, y, method, space, packed, c));
     return patternSent(filter, hbc_SetHatchPatternF(filter->channel, static_cast<float>(x), static_cast<float>(y),
@@ -192,7 +185,7 @@ int gsf_SetMaskPattern(GraphicsStateFilter* filter, LONG x, LONG y, BYTE method,
 {
     if (filter == nullptr || colour == nullptr)
         return -1;
-    const auto c = static_cast<DWORD>(colourOf(space, colour));
+    const auto c = static_cast<DWORD>(gsf_ColourOf(space, colour));
     if (fits16(x) && fits16(y))
         return patternSent(filter, hbc_SetMaskPattern(filter->channel, x, y, method, space, c, width, height, bits));
     return patternSent(filter, hbc_SetMaskPatternF(filter->channel, static_cast<float>(x), static_cast<float>(y),
@@ -246,7 +239,11 @@ int gsf_EndJob(GraphicsStateFilter* filter)
 
 int gsf_StartPage(GraphicsStateFilter* filter)
 {
-    return hbc_StartPage(channelOf(filter));
+    if (hbc_StartPage(channelOf(filter)) != 0)
+        return -1;
+    // The decomposer starts every page with its own defaults: what was sent before is not in force.
+    gst_Reset(filter->state);
+    return 0;
 }
 
 int gsf_ShowPage(GraphicsStateFilter* filter)

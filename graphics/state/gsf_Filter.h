@@ -87,11 +87,15 @@ int gsf_DrawDataFont(GraphicsStateFilter* filter, LONG x, LONG y, const GlyphRec
 // The job byte is a x 64 + b x 16 + c.
 int gsf_StartJob(GraphicsStateFilter* filter, LONG a, LONG b, LONG c, LONG smoothing1, LONG smoothing2);
 int gsf_EndJob(GraphicsStateFilter* filter);
-// The page blocks the core filled in the session.
+// The page blocks the core filled in the session; a page started forgets every attribute sent
+// (not the pattern resolutions), since the decomposer's page begins with its defaults.
 int gsf_StartPage(GraphicsStateFilter* filter);
 int gsf_ShowPage(GraphicsStateFilter* filter);
 int gsf_EndPage(GraphicsStateFilter* filter);
 int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalLength, const JobTextBlock* block, LONG header);
+
+// A colour's bytes as 0x00RRGGBB: a grey byte g gives g x 0x010101.
+LONG gsf_ColourOf(LONG space, const BYTE* colour);
 
 // Fit tests of the integer forms: whole numbers in -32768..32767 (floats), whole pixels in that
 // range (28.4).

@@ -1,11 +1,13 @@
 // The document and page state machine as the engine drives it (DDI sequences on a PDEV of the
-// test model, the drawing translation's recording double in place), the job settings and layout
-// readers, the page blocks of a page start and the slot placement worked by hand.
+// test model through the graphics-state filter, the drawing bodies' recording double in place),
+// the job settings and layout readers, the page blocks of a page start and the slot placement
+// worked by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,36 +46,26 @@ HDEV someDevice()
     return &device;
 }
 
-// The decomposer traffic of a job in short: the bridge's start and stop as the recording
-// decomposer saw them (HB_Initialize, HB_Finalize), the job and page frame and the drawing.
+// The decomposer traffic of a job in short, as the recording decomposer saw it: the bridge's
+// start and stop (HB_Initialize, HB_Finalize), the job and page frame and the drawing.
 std::vector<std::string> frame()
 {
+    static const std::map<std::string, std::string> kShort = {
+        {"HB_Initialize", "Start"}, {"HB_SendJobHeader", "Header"}, {"HB_SendJobTrailer", "Trailer"},
+        {"HB_StartPage", "StartPage"}, {"HB_SetAxis", "SetAxis"}, {"HB_DrawRectangle", "Draw"},
+        {"HB_ShowPage", "Show"}, {"HB_EndPage", "EndPage"}, {"HB_EndJob", "EndJob"}, {"HB_Finalize", "Stop"}};
     std::vector<std::string> out;
-    if (Recorder::get().count("HB_Initialize") != 0)
-        out.push_back("Start");
-    for (const StandInCall& c : StandIns_Calls()) {
-        const std::string& op = c.operation;
-        if (op == "gsf_StartJob")
-            out.push_back("StartJob(" + std::to_string(c.arguments[1]) + "," + std::to_string(c.arguments[2]) + "," +
-                          std::to_string(c.arguments[3]) + "," + std::to_string(c.arguments[4]) + "," +
-                          std::to_string(c.arguments[5]) + ")");
-        else if (op == "gsf_SendJobText")
-            out.push_back(c.arguments[3] == 1 ? "Header" : "Trailer");
-        else if (op == "gsf_StartPage")
-            out.push_back("StartPage");
-        else if (op == "gsf_SetAxis")
-            out.push_back("SetAxis");
-        else if (op == "gsf_DrawRectangle")
-            out.push_back("Draw");
-        else if (op == "gsf_ShowPage")
-            out.push_back("Show");
-        else if (op == "gsf_EndPage")
-            out.push_back("EndPage");
-        else if (op == "gsf_EndJob")
-            out.push_back("EndJob");
+    for (const std::string& line : Recorder::get().lines()) {
+        const size_t space = line.find(' ');
+        const std::string name = line.substr(0, space);
+        const std::string arguments = space == std::string::npos ? "" : line.substr(space + 1);
+        if (name == "HB_StartJob")
+            out.push_back("StartJob(" + arguments + ")");
+        else if (name == "HB_SetRasterSmoothingMode")
+            out.push_back("Smoothing(" + arguments + ")");
+        else if (const auto found = kShort.find(name); found != kShort.end())
+            out.push_back(found->second);
     }
-    if (Recorder::get().count("HB_Finalize") != 0)
-        out.push_back("Stop");
     return out;
 }
 
@@ -83,7 +75,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
-const std::vector<std::string> kJobStart = {"Start", "StartJob(2,1,0,0,0)", "Header"};
+// Job mode 2 from the job byte 2 x 64 + 1 x 16 + 0, no smoothing.
+const std::vector<std::string> kJobStart = {"Start", "StartJob(2)", "Smoothing(0 0)", "Header"};
 const std::vector<std::string> kDrawnPage = {"StartPage", "SetAxis", "Draw", "Show", "EndPage"};
 const std::vector<std::string> kBlankPage = {"StartPage", "SetAxis", "Show", "EndPage"};
 const std::vector<std::string> kBlankSide = {"StartPage", "SetAxis", "EndPage"}; // no ShowPage
@@ -206,10 +199,10 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         {"abort after drawing: no trailer, session stopped", "DPBA", false, "", "1111",
          kJobStart + std::vector<std::string>{"StartPage", "SetAxis", "Draw", "Stop"}},
         // The page end fails: the job aborts, the next drawing answers -1, StartPage still TRUE.
-        {"a failed page end aborts the job", "DPBSPBSE", false, "gsf_EndPage", "11101001",
+        {"a failed page end aborts the job", "DPBSPBSE", false, "HB_EndPage", "11101001",
          kJobStart + kDrawnPage + std::vector<std::string>{"Stop"}},
         // The first drawing fails to start its page: the document cannot go on.
-        {"a failed page start refuses later pages", "DPBSPE", false, "gsf_StartPage", "110001",
+        {"a failed page start refuses later pages", "DPBSPE", false, "HB_StartPage", "110001",
          kJobStart + std::vector<std::string>{"StartPage", "Stop"}},
         // HB_Initialize gives no handle: there is nothing to finalise.
         {"a failed StartDoc refuses every page", "DPBSE", false, "HB_Initialize", "00001", {"Start"}},

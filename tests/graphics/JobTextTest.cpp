@@ -48,8 +48,32 @@ const std::string kGoldenHeader = kUel +
                                   "@HSTA=192.0.2.10\n"
                                   "@PJL SET ECONO=ON\n";
 
-// A PDEV of a job-header model with the pieces the job text uses: the channel, the recording
-// filter, the decomposer session and a heap.
+// The job texts the decomposer received, with their kinds (1 header, 0 trailer).
+std::vector<std::pair<std::string, LONG>>& received()
+{
+    static std::vector<std::pair<std::string, LONG>> blocks;
+    return blocks;
+}
+
+int32_t takeText(const HB_ByteRecord* record, LONG kind)
+{
+    EXPECT_EQ(record->totalLength, record->length + 8);
+    received().emplace_back(std::string(reinterpret_cast<const char*>(record->bytes), record->length), kind);
+    return 0;
+}
+
+int32_t takeHeader(HB_Handle, const HB_ByteRecord* record)
+{
+    return takeText(record, kJobTextHeader);
+}
+
+int32_t takeTrailer(HB_Handle, const HB_ByteRecord* record)
+{
+    return takeText(record, kJobTextTrailer);
+}
+
+// A PDEV of a job-header model with the pieces the job text uses: the channel, the filter, the
+// decomposer session and a heap.
 class JobTextTest : public ChannelFixture {
 protected:
     void SetUp() override
@@ -57,7 +81,7 @@ protected:
         ChannelFixture::SetUp();
         ASSERT_TRUE(pdevModels());
         StandIns_ResetAnswers();
-        StandIns_ClearCalls();
+        clearCalls();
         PLT_ResetJobAttrLibrary();
     }
     void TearDown() override
@@ -85,7 +109,7 @@ protected:
         ASSERT_EQ(chn_OpenOnPrinter(channel, printer), 0);
         pdev->drawing.filter = gsf_Create(pdev.get(), 1);
         // The session of a started document without its decomposer: the job text needs only its
-        // slots and the format block's formatter.
+        // slots, the format block's formatter and two entry points that take the texts.
         channel->session =
             static_cast<DecomposerSession*>(hbb_Alloc(channel, &channel->liveAllocations, sizeof(DecomposerSession)));
         ASSERT_NE(channel->session, nullptr);
@@ -93,25 +117,24 @@ protected:
             static_cast<HB_FormatBlock*>(hbb_Alloc(channel, &channel->liveAllocations, sizeof(HB_FormatBlock)));
         ASSERT_NE(channel->session->formatBlock, nullptr);
         channel->session->formatBlock->formatterId = 0x6201;
+        channel->session->table =
+            static_cast<HbFunctionTable*>(hbb_Alloc(channel, &channel->liveAllocations, sizeof(HbFunctionTable)));
+        ASSERT_NE(channel->session->table, nullptr);
+        channel->session->table->SendJobHeader = takeHeader;
+        channel->session->table->SendJobTrailer = takeTrailer;
         baseAllocations = channel->liveAllocations;
-        StandIns_ClearCalls();
+        clearCalls();
     }
     static std::string text(const JobTextBlock* block)
     {
         return std::string(reinterpret_cast<const char*>(block->text), block->textLength);
     }
-    // The blocks gsf_SendJobText received, with their kinds.
-    std::vector<std::pair<std::string, LONG>> sent() const
+    // The blocks the decomposer received, with their kinds.
+    std::vector<std::pair<std::string, LONG>> sent() const { return received(); }
+    static void clearCalls()
     {
-        std::vector<std::pair<std::string, LONG>> out;
-        for (const StandInCall& call : StandIns_Calls())
-            if (call.operation == "gsf_SendJobText") {
-                const auto* block = reinterpret_cast<const JobTextBlock*>(call.arguments[2]);
-                EXPECT_EQ(DWORD(call.arguments[1]), block->totalLength);
-                EXPECT_EQ(block->totalLength, block->textLength + 8);
-                out.emplace_back(text(block), LONG(call.arguments[3]));
-            }
-        return out;
+        StandIns_ClearCalls();
+        received().clear();
     }
     std::unique_ptr<PdevState> pdev;
     LONG baseAllocations = 0; // the session's own blocks
@@ -263,7 +286,7 @@ TEST_F(JobTextTest, TheTrailerIsPlainOrCarriesTheJobInformation)
         pieces += call.operation == "jinfo_NextPiece" ? 1 : 0;
     EXPECT_EQ(pieces, 2u); // measured, then written
     // A collector that fails sends nothing.
-    StandIns_ClearCalls();
+    clearCalls();
     StandIns_SetAnswer("jinfo_NextPiece", -1);
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextTrailer, 0), -1);
     EXPECT_TRUE(sent().empty());
@@ -368,7 +391,7 @@ TEST_F(JobTextTest, AHeaderSetEntryIsUsedOnlyWhenItFitsAndPatchedOnlyWithinTheHe
             std::memcpy(input.data() + 20, &c.lengthWord, 4);
         pdev->jobHeaderSet = pdev_CopyJobHeaderSet(input.data(), DWORD(input.size()));
         ASSERT_NE(pdev->jobHeaderSet, nullptr);
-        StandIns_ClearCalls();
+        clearCalls();
         EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, c.unit), c.result);
         const auto blocks = sent();
         if (c.result == 0) {
@@ -449,7 +472,7 @@ TEST_F(JobTextTest, TheMonitorsIdEntersTheHeaderAndThePdevKeepsTheClient)
     pdev->monitor.client = nullptr;
 
     uninstallQmv();
-    StandIns_ClearCalls();
+    clearCalls();
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     blocks = sent();
     ASSERT_EQ(blocks.size(), 1u);
