@@ -32,6 +32,18 @@ inline std::string hx(const std::string& text)
     return out;
 }
 
+// Bytes as the recording decomposer logs them: two lower-case hex digits each.
+inline std::string loggedHex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 class ReplayTest : public BridgeTest {
 protected:
     void SetUp() override

@@ -6,7 +6,6 @@
 // -2.5 = C0200000, -3 = C0400000).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,15 +145,7 @@ TEST_F(ReplayStreamTest, ThePageStartSendsItsThreeBlocksAsRecorded)
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = static_cast<char>(i * 7 + 1);
     ASSERT_EQ(replay(hx("'Ec'") + blocks + hx("'FB'")), 0);
-    auto hexOf = [&](size_t from, size_t n) {
-        std::string out;
-        char text[3];
-        for (size_t i = from; i < from + n; ++i) {
-            std::snprintf(text, sizeof text, "%02x", static_cast<unsigned char>(blocks[i]));
-            out += text;
-        }
-        return out;
-    };
+    auto hexOf = [&](size_t from, size_t n) { return loggedHex(blocks.substr(from, n)); };
     const std::vector<std::string> got = lines();
     ASSERT_EQ(got.size(), 3u);
     // The recorder logs the descriptor, the spool block's first 16 bytes and the parameter.
@@ -321,12 +312,7 @@ TEST_F(ReplayStreamTest, AnImageThreeRefillsLongIsOneDrawImage)
     std::string pixels(3072, '\0');
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<char>(i * 13 + i / 256);
-    std::string expected;
-    char text[3];
-    for (char c : pixels) {
-        std::snprintf(text, sizeof text, "%02x", static_cast<unsigned char>(c));
-        expected += text;
-    }
+    const std::string expected = loggedHex(pixels);
     EXPECT_EQ(replay(hx("'AE' 01 'Cq' 00000000 00000000 3F800000 00000000 00000000 3F800000 00000000 00000000 "
                         "0030 0040 01 02 03 01 08 01 00000C00") +
                      pixels + hx("'BD'")),
