@@ -114,8 +114,6 @@ int rec_PlaySolidColour(OutputChannel* ch, StoreReader* r)
     return rec_Drawn(hbb_SetSolidColor(ch, method, space, colour));
 }
 
-namespace {
-
 int rec_PlayRasterPattern(OutputChannel* ch, StoreReader* r)
 {
     SHORT start[2];
