@@ -50,45 +50,46 @@ struct BenchStore {
     GraphicsStateFilter* filter = nullptr;
 };
 
-void BM_FilterChangedAttributeIntoStore(benchmark::State& state)
+// A new stored page outside the timing; false (the run skipped) when the store cannot be made.
+bool freshPage(benchmark::State& state, BenchStore& bench)
+{
+    state.PauseTiming();
+    const bool made = bench.newPage();
+    if (!made)
+        state.SkipWithError("store");
+    state.ResumeTiming();
+    return made;
+}
+
+// kCalls settings per stored page, each one different from the one before.
+template <typename Set>
+void settingsIntoStore(benchmark::State& state, Set set)
 {
     BenchStore bench;
     constexpr int kCalls = 100000;
     int64_t calls = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!bench.newPage()) {
-            state.SkipWithError("store");
+        if (!freshPage(state, bench))
             break;
-        }
-        state.ResumeTiming();
         for (int i = 0; i < kCalls; ++i)
-            benchmark::DoNotOptimize(gsf_SetLineCap(bench.filter, 1 + (i & 1)));
+            benchmark::DoNotOptimize(set(bench.filter, i));
         calls += kCalls;
     }
     state.SetItemsProcessed(calls);
+}
+
+void BM_FilterChangedAttributeIntoStore(benchmark::State& state)
+{
+    settingsIntoStore(state, [](GraphicsStateFilter* f, int i) { return gsf_SetLineCap(f, 1 + (i & 1)); });
 }
 BENCHMARK(BM_FilterChangedAttributeIntoStore)->Unit(benchmark::kMillisecond);
 
 void BM_FilterChangedColourIntoStore(benchmark::State& state)
 {
-    BenchStore bench;
-    constexpr int kCalls = 100000;
-    int64_t calls = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!bench.newPage()) {
-            state.SkipWithError("store");
-            break;
-        }
-        state.ResumeTiming();
-        for (int i = 0; i < kCalls; ++i) {
-            const BYTE rgb[3] = {static_cast<BYTE>(i), static_cast<BYTE>(i >> 8), 7};
-            benchmark::DoNotOptimize(gsf_SetSolidColor(bench.filter, 2, 4, rgb));
-        }
-        calls += kCalls;
-    }
-    state.SetItemsProcessed(calls);
+    settingsIntoStore(state, [](GraphicsStateFilter* f, int i) {
+        const BYTE rgb[3] = {static_cast<BYTE>(i), static_cast<BYTE>(i >> 8), 7};
+        return gsf_SetSolidColor(f, 2, 4, rgb);
+    });
 }
 BENCHMARK(BM_FilterChangedColourIntoStore)->Unit(benchmark::kMillisecond);
 
@@ -102,12 +103,8 @@ void BM_ImageDataIntoStore(benchmark::State& state)
     constexpr DWORD kPerPage = 64u << 20;
     int64_t bytes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (!bench.newPage()) {
-            state.SkipWithError("store");
+        if (!freshPage(state, bench))
             break;
-        }
-        state.ResumeTiming();
         for (DWORD sent = 0; sent < kPerPage; sent += piece)
             if (hbc_SendImageData(bench.channel, data.data(), piece) != 0) {
                 state.SkipWithError("write");

@@ -87,7 +87,13 @@ int hbc_MovePointF(OutputChannel* ch, float x, float y)
     return rec_CallThenRecord(ch, [&] { return hbb_MovePoint(ch, x, y); }, p);
 }
 
-int hbc_AddLinePath(OutputChannel* ch, WORD count, const LONG* pairs)
+namespace {
+
+// BP and Bp: count points converted into `elements` values for the call, then recorded value by
+// value from the caller's pairs.
+template <typename Value, typename Fill, typename Call, typename Put>
+int linePath(OutputChannel* ch, WORD opcode, WORD count, const LONG* pairs, DWORD elements, Fill fill, Call call,
+             DWORD bytesPerValue, Put put)
 {
     if (ch == nullptr)
         return -1;
@@ -97,44 +103,43 @@ int hbc_AddLinePath(OutputChannel* ch, WORD count, const LONG* pairs)
     if (count != 0 && pairs == nullptr)
         return -1;
     if (rec_ModeCalls(mode)) {
-        ValueBuffer<SHORT> values(ch, 2u * count);
-        SHORT* v = values.get();
-        if (v == nullptr)
+        ValueBuffer<Value> buffer(ch, elements);
+        Value* values = buffer.get();
+        if (values == nullptr)
             return -1;
-        for (DWORD i = 0; i < 2u * count; ++i)
-            v[i] = static_cast<SHORT>(pairs[i]);
-        if (hbb_AddLinePath(ch, count, v) != 0)
+        fill(values);
+        if (call(values) != 0)
             return -1;
     }
     if (!rec_ModeRecords(mode))
         return 0;
-    return recordValues(ch, kRecAddLinePath, count, 2u * count, 2,
-                        [&](BYTE* out, DWORD i) { rec_PutU16(out, static_cast<WORD>(pairs[i])); });
+    return recordValues(ch, opcode, count, 2u * count, bytesPerValue, put);
+}
+
+}
+
+int hbc_AddLinePath(OutputChannel* ch, WORD count, const LONG* pairs)
+{
+    return linePath<SHORT>(
+        ch, kRecAddLinePath, count, pairs, 2u * count,
+        [&](SHORT* v) {
+            for (DWORD i = 0; i < 2u * count; ++i)
+                v[i] = static_cast<SHORT>(pairs[i]);
+        },
+        [&](const SHORT* v) { return hbb_AddLinePath(ch, count, v); }, 2,
+        [&](BYTE* out, DWORD i) { rec_PutU16(out, static_cast<WORD>(pairs[i])); });
 }
 
 int hbc_AddLinePathF(OutputChannel* ch, WORD count, const LONG* fixed)
 {
-    if (ch == nullptr)
-        return -1;
-    const WORD mode = ch->mode;
-    if (rec_ModeIdle(mode))
-        return 0;
-    if (count != 0 && fixed == nullptr)
-        return -1;
-    if (rec_ModeCalls(mode)) {
-        ValueBuffer<HB_FloatPoint> points(ch, count);
-        HB_FloatPoint* p = points.get();
-        if (p == nullptr)
-            return -1;
-        for (DWORD i = 0; i < count; ++i)
-            p[i] = {static_cast<float>(fixed[2 * i]) * 0.0625f, static_cast<float>(fixed[2 * i + 1]) * 0.0625f};
-        if (hbb_AddLinePathF(ch, count, p) != 0)
-            return -1;
-    }
-    if (!rec_ModeRecords(mode))
-        return 0;
-    return recordValues(ch, kRecAddLinePathF, count, 2u * count, 4,
-                        [&](BYTE* out, DWORD i) { rec_PutFloat(out, static_cast<float>(fixed[i]) * 0.0625f); });
+    return linePath<HB_FloatPoint>(
+        ch, kRecAddLinePathF, count, fixed, count,
+        [&](HB_FloatPoint* p) {
+            for (DWORD i = 0; i < count; ++i)
+                p[i] = {static_cast<float>(fixed[2 * i]) * 0.0625f, static_cast<float>(fixed[2 * i + 1]) * 0.0625f};
+        },
+        [&](const HB_FloatPoint* p) { return hbb_AddLinePathF(ch, count, p); }, 4,
+        [&](BYTE* out, DWORD i) { rec_PutFloat(out, static_cast<float>(fixed[i]) * 0.0625f); });
 }
 
 int hbc_AddBezierPath(OutputChannel* ch, WORD segments, const LONG* fixed)

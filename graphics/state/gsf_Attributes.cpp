@@ -52,6 +52,23 @@ int setShort(GraphicsStateFilter* filter, SHORT GraphicsState::*field, LONG valu
     return 0;
 }
 
+// A float attribute: its integer form for a whole number in 0..most, else the float form.
+template <typename EmitWhole, typename EmitFloat>
+int setFloat(GraphicsStateFilter* filter, float GraphicsState::*field, float value, float most, EmitWhole emitWhole,
+             EmitFloat emitFloat)
+{
+    if (filter == nullptr)
+        return -1;
+    GraphicsState* s = filter->state;
+    if (unchanged(s, s->*field == value))
+        return 0;
+    const int rc = whole(value, 0.0f, most) ? emitWhole(filter->channel, value) : emitFloat(filter->channel, value);
+    if (rc != 0)
+        return -1;
+    s->*field = value;
+    return 0;
+}
+
 }
 
 LONG gsf_ColourOf(LONG space, const BYTE* c)
@@ -84,17 +101,9 @@ int gsf_StoreAxis(GraphicsStateFilter* filter, const float* matrix)
 
 int gsf_SetLineWidth(GraphicsStateFilter* filter, float width)
 {
-    if (filter == nullptr)
-        return -1;
-    GraphicsState* s = filter->state;
-    if (unchanged(s, s->lineWidth == width))
-        return 0;
-    const int rc = whole(width, 0.0f, 32767.0f) ? hbc_SetLineWidth(filter->channel, static_cast<WORD>(width))
-                                                : hbc_SetLineWidthF(filter->channel, width);
-    if (rc != 0)
-        return -1;
-    s->lineWidth = width;
-    return 0;
+    return setFloat(filter, &GraphicsState::lineWidth, width, 32767.0f,
+                    [](OutputChannel* ch, float w) { return hbc_SetLineWidth(ch, static_cast<WORD>(w)); },
+                    hbc_SetLineWidthF);
 }
 
 int gsf_SetLineCap(GraphicsStateFilter* filter, LONG cap)
@@ -114,17 +123,9 @@ int gsf_AdjustStroke(GraphicsStateFilter* filter, LONG value)
 
 int gsf_SetMiterLimit(GraphicsStateFilter* filter, float limit)
 {
-    if (filter == nullptr)
-        return -1;
-    GraphicsState* s = filter->state;
-    if (unchanged(s, s->miterLimit == limit))
-        return 0;
-    const int rc = whole(limit, 0.0f, 127.0f) ? hbc_SetMiterLimit(filter->channel, static_cast<BYTE>(limit))
-                                              : hbc_SetMiterLimitF(filter->channel, limit);
-    if (rc != 0)
-        return -1;
-    s->miterLimit = limit;
-    return 0;
+    return setFloat(filter, &GraphicsState::miterLimit, limit, 127.0f,
+                    [](OutputChannel* ch, float l) { return hbc_SetMiterLimit(ch, static_cast<BYTE>(l)); },
+                    hbc_SetMiterLimitF);
 }
 
 int gsf_SetFillMode(GraphicsStateFilter* filter, LONG mode)

@@ -118,7 +118,7 @@ int gsf_AddLinePath(GraphicsStateFilter* filter, ULONG count, const POINTL* poin
     const DWORD n = 2 * count;
     if (!gsf_FixedFitInt16(values, n))
         return hbc_AddLinePathF(filter->channel, static_cast<WORD>(count), values);
-    LONG local[2 * kStackPoints];
+    LONG local[2 * kStackPoints] = {};
     LONG* pixels = local;
     if (count > kStackPoints) {
         pixels = static_cast<LONG*>(GlobalAlloc(GMEM_FIXED, n * sizeof(LONG)));
