@@ -95,11 +95,6 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-int rec_Replay(OutputChannel* channel, DWORD blockSize, BYTE* buffer)
-{
-    return static_cast<int>(record("rec_Replay", channel, blockSize, buffer));
-}
-
 // Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit with a solid brush
 // fills its target rectangle (draw mode 2, fill).
 namespace {

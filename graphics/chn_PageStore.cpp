@@ -378,6 +378,14 @@ int chn_UnreadStoredPage(OutputChannel* channel, DWORD bytes)
     return 0;
 }
 
+LONGLONG chn_StoredPageLeft(const OutputChannel* channel)
+{
+    if (channel == nullptr || channel->cursor.state != kCursorReading)
+        return -1;
+    const ChunkCursor& c = channel->cursor;
+    return c.readPosition <= c.limit ? c.limit - c.readPosition : -1;
+}
+
 // PDEV level.
 
 int pdev_OpenPageStore(PdevState* pdev, WORD firstPage, WORD step)

@@ -82,6 +82,9 @@ LONG chn_ReadChunkData(OutputChannel* channel, DWORD length, void* buffer);
 // The read position moved back by bytes fetched and not used (the replay's refill); -1 when it
 // would leave the run being read.
 int chn_UnreadStoredPage(OutputChannel* channel, DWORD bytes);
+// Command bytes from the read position to the next chunk or the page end; -1 when no page is
+// being read.
+LONGLONG chn_StoredPageLeft(const OutputChannel* channel);
 
 // Record tables.
 int tbl_Init(RecordTable* table, WORD recordSize, WORD capacity);

@@ -1,21 +1,20 @@
 // The operations of the drawing translation that the driver core calls beside the decomposer
-// bridge (bridge/hbb_Session.h) and the graphics-state filter (state/gsf_Filter.h): the replay
-// of recorded commands, the drawing bodies, the image queue, the image encoder and the colour
-// front end. Until the translation is built they are recording doubles (StandIns.cpp).
+// bridge (bridge/hbb_Session.h), the graphics-state filter (state/gsf_Filter.h) and the replay
+// of stored pages (record/rec_Replay.h): the drawing bodies, the image queue, the image encoder
+// and the colour front end. Until the translation is built they are recording doubles
+// (StandIns.cpp).
 #pragma once
 #include "DdiTypes.h"
 #include "HB_Blocks.h"
 #include "gsf_Filter.h"
 #include "hbb_Session.h"
+#include "rec_Replay.h"
 #include "xlt_Hypot.h"
 
 struct PdevState;
 struct OutputChannel;
 struct GraphicsStateFilter;
 struct DddFile;
-
-// Replay of recorded commands.
-int rec_Replay(OutputChannel* channel, DWORD blockSize, BYTE* buffer);
 
 // Drawing bodies of the DDI calls, with their arguments unchanged.
 BOOL xlt_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,

@@ -737,6 +737,18 @@ bool PLT_SaveMachine(const std::string& folder, std::string* error)
            writeFile(root / "folders.ini", folders.result(), error);
 }
 
+// The machine's drive: "C:\" is its folder "c", so what the driver and the file dialog reach
+// through the drive stays inside the machine and the rest of the host is not shown.
+bool takeDrive(const fs::path& machine)
+{
+    std::error_code e;
+    fs::create_directories(machine / "c", e);
+    if (e)
+        return false;
+    PLT_SetDriveRoot((machine / "c").string());
+    return true;
+}
+
 bool PLT_LoadMachine(const std::string& folder, std::string* error)
 {
     std::string ignored;
@@ -781,6 +793,10 @@ bool PLT_LoadMachine(const std::string& folder, std::string* error)
     const std::u16string system = folderOf([](LPWSTR b) { return GetSystemDirectoryW(b, MAX_PATH + 1); });
     PLT_SetMuiTitle(system.empty() ? std::u16string()
                                    : readMuiFile(fs::path(PLT_WindowsPathToHost(system.c_str())) / kMuiFile));
+    if (!takeDrive(root)) {
+        *error = "cannot make the drive of " + folder;
+        return false;
+    }
     return true;
 }
 
@@ -792,7 +808,7 @@ bool PLT_NewMachine(const std::string& folder, const std::string& helpLibrary, s
     std::error_code e;
     for (const char* sub : {"temp", "windows", "system"})
         fs::create_directories(root / sub, e);
-    if (e) {
+    if (e || !takeDrive(root)) {
         *error = "cannot make the folders of " + folder;
         return false;
     }

@@ -14,6 +14,8 @@
 //                    "sz:TEXT", "dword:0x0000002A", "binary:BASE64", other types "type7:BASE64"
 //   folders.ini      [folders] temp, windows, system: driver paths, or paths relative to the
 //                    machine folder for folders inside it
+//   c/               the machine's drive: a loaded or new machine maps "C:\" here
+//                    (PLT_SetDriveRoot), so the host's own root stays out of sight
 //
 // Names of sections and keys escape "%", "=", ":", "[", "]", ";", "#", control characters and
 // blanks at either end as %XX (UTF-8 bytes); values escape "%", control characters and blanks at

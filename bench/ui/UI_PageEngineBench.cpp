@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Dialog.h"
+#include "BenchPageWindow.h"
 #include "Memory.h"
 #include "ddm_OptionList.h"
 #include "ui_List.h"
@@ -58,13 +58,7 @@ struct BenchSheet {
             *entry = OptionListCacheEntry{item.id, list, 1};
             ui_ListAdd(sheet.pageData->optionLists, item.id, kUiListAnySubKey, entry);
         }
-        DlgTemplate t;
-        t.style = WS_POPUP;
-        t.cx = 100;
-        t.cy = 100;
-        window = PLT_CreateDialogIndirect(nullptr, t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; },
-                                          0);
-        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(ui));
+        window = benchPageWindow(ui);
     }
     ~BenchSheet()
     {

@@ -1,6 +1,7 @@
 // The checks a sheet runs as it opens: the settings check on the generated model of about 1 MB
 // (every item with options and rule lists), and the warning texts of 21 user papers whose
-// stored margins no longer fit.
+// stored margins no longer fit; and a change of one item on a page of 60 rows of that model
+// through its constraint check, the write and the refresh of the page.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -26,6 +27,17 @@
 #include "ui_Text.h"
 #include "ui_Warnings.h"
 #include "util_Module.h"
+#include "BenchPageWindow.h"
+#include "ddm_Groups.h"
+#include "ui_Change.h"
+#include "ui_ControlState.h"
+#include "ui_MessageContext.h"
+#include "ui_PageData.h"
+#include "ui_PageInit.h"
+#include "ui_Refresh.h"
+#include "ui_SheetContext.h"
+#include "ui_UiContext.h"
+#include "User.h"
 
 namespace {
 
@@ -183,5 +195,113 @@ void BM_BuildWarningTexts21Papers(benchmark::State& state)
     GlobalFree(base);
 }
 BENCHMARK(BM_BuildWarningTexts21Papers)->Unit(benchmark::kMillisecond);
+
+// The generated model with item 7 free of rules of its own, so that a change of it is written
+// (every other item's rules still name item 7 and are checked again when it changes).
+std::string changeModel()
+{
+    size_t items = 0;
+    std::string text = benchGeneratedModel(&items);
+    const size_t record = text.find(" record 4 7 { ");
+    const std::string lists = " rules7 [1 2] rules8 [3]";
+    const size_t at = record != std::string::npos ? text.find(lists, record) : std::string::npos;
+    if (at != std::string::npos)
+        text.erase(at, lists.size());
+    return text;
+}
+
+// A page of 60 rows, each bound to one document item with options (row 0 to item 7), opened on
+// the printer's settings and activated.
+struct ChangePage {
+    explicit ChangePage(SheetPrinter& printer)
+    {
+        items.push_back(BoundItem{7, 3});
+        const DdmGroup* groups = ddm_GroupTable();
+        for (int g = 0; g < kDdmGroupCount && items.size() < kRows; ++g) {
+            if (groups[g].area == DDM_AREA_PRINTER)
+                continue;
+            for (WORD r = 0; r < groups[g].rowCount && items.size() < kRows; ++r) {
+                const DWORD id = groups[g].rows[r].id;
+                if (id == 1 || id == 7 || id == 259 || (id > 274 && id <= 285) || id >= 0x9000)
+                    continue;
+                items.push_back(BoundItem{static_cast<WORD>(id), 3});
+            }
+        }
+        for (size_t r = 0; r < items.size(); ++r)
+            rows.push_back(ControlRecord{static_cast<LONG>(2000 + r), 1, &items[r], 0, nullptr, nullptr, kUiNone,
+                                         kUiNone, nullptr});
+        controls = ControlSet{rows.data(), static_cast<LONG>(rows.size()), 0, nullptr, nullptr, 0};
+        const PageRecord page{kPageId, &controls, nullptr};
+        sheet.printer = printer.printer;
+        sheet.context = printer.context;
+        sheet.warningsShown = 1;
+        sheet.mayChange = 1;
+        sheet.pageData = ui_CreateSheetPageData(&page, 1);
+        const SettingsSet initial{printer.devmode.data(), printer.printerData.data(), 0, nullptr};
+        ui = ui_CreateUiContext(nullptr, &sheet, &initial, nullptr);
+        window = benchPageWindow(ui);
+        ui_FillMessageContext(&context, window, WM_COMMAND, kPageId, kUiProcPage);
+        const LONG count = static_cast<LONG>(rows.size());
+        ok = rows.size() == kRows && ui_InitPageControls(&context, window, rows.data(), count) &&
+             ui_ReadPageValues(&context, rows.data(), count) && ui_SyncControlSelections(&context, rows.data(), count) &&
+             ui_EvaluatePageConstraints(&context, rows.data(), count, kUiEvaluateAll, nullptr) &&
+             ui_SyncControlSelections(&context, rows.data(), count);
+    }
+    ~ChangePage()
+    {
+        ui_ReleasePageControls(window, rows.data(), static_cast<LONG>(rows.size()));
+        ui_ClearMessageContext(&context);
+        DestroyWindow(window);
+        ui_FreeSheetPageData(&sheet.pageData);
+        ui_FreeUiContext(&ui);
+    }
+
+    static constexpr size_t kRows = 60;
+    static constexpr LONG kPageId = 30;
+    std::vector<BoundItem> items;
+    std::vector<ControlRecord> rows;
+    ControlSet controls{};
+    SheetContext sheet{};
+    UiContext* ui = nullptr;
+    HWND window = nullptr;
+    MessageContext context{};
+    bool ok = false;
+};
+
+void BM_ChangeOneItemOnSixtyRows(benchmark::State& state)
+{
+    if (!writeModel(changeModel())) {
+        state.SkipWithError("model");
+        return;
+    }
+    SheetPrinter printer(u"Change bench", "bench.ddd");
+    if (!printer.ok) {
+        state.SkipWithError("printer");
+        return;
+    }
+    ChangePage page(printer);
+    if (!page.ok) {
+        state.SkipWithError("the page did not open");
+        return;
+    }
+    // A box would be a conflict the model was not meant to raise: it counts as declined.
+    PLT_SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDCANCEL; });
+    const ControlRecord* row = &page.rows[0];
+    WORD value = 2;
+    for (auto _ : state) {
+        ItemValue* current = ui_GetControlActiveValue(page.window, row);
+        WORD* changed = nullptr;
+        const int result = ui_ApplyControlValue(&page.context, row, current, current->type, &value, &changed);
+        if (result != kUiChangeWritten || !ui_RefreshPage(&page.context, changed)) {
+            GlobalFree(changed);
+            state.SkipWithError("the change was not written and refreshed");
+            break;
+        }
+        GlobalFree(changed);
+        value = value == 2 ? 1 : 2;
+    }
+    PLT_SetMessageBoxHook(nullptr);
+}
+BENCHMARK(BM_ChangeOneItemOnSixtyRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -133,11 +133,19 @@ void showColour(HWND dialog, ColorDialog& d)
     d.updating = false;
 }
 
+// The fully open part shown or hidden; once shown, "Define Custom Colors" has nothing left to
+// open and is disabled, the keyboard going on to the red field.
 void showFullOpen(HWND dialog, bool open)
 {
     for (int id : {PLT_CC_RED, PLT_CC_GREEN, PLT_CC_BLUE, PLT_CC_ADD, PLT_CC_RED + 100, PLT_CC_GREEN + 100,
                    PLT_CC_BLUE + 100})
         ShowWindow(GetDlgItem(dialog, id), open ? SW_SHOW : SW_HIDE);
+    if (!open)
+        return;
+    HWND define = GetDlgItem(dialog, PLT_CC_DEFINE);
+    if (GetFocus() == define)
+        SetFocus(GetDlgItem(dialog, PLT_CC_RED));
+    EnableWindow(define, FALSE);
 }
 
 // A field the user typed into: its value, held to 0-255.

@@ -8,13 +8,16 @@ UiCommonPaint::UiCommonPaint(HWND window) : w(window), dc(BeginPaint(window, &ps
     if (dc != nullptr) {
         SetTextColor(dc, GetSysColor(IsWindowEnabled(w) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         SetBkMode(dc, TRANSPARENT);
+        oldFont = UI_SelectControlFont(dc, reinterpret_cast<HFONT>(GetWindowLongPtrW(w, UI_COMMON_FONT_LONG)));
     }
 }
 
 UiCommonPaint::~UiCommonPaint()
 {
-    if (dc != nullptr)
-        EndPaint(w, &ps);
+    if (dc == nullptr)
+        return;
+    SelectObject(dc, oldFont);
+    EndPaint(w, &ps);
 }
 
 void UI_TextLine(HDC dc, const RECT& r, std::u16string_view text, int align)
@@ -30,7 +33,9 @@ SIZE UI_TextSize(HWND window, std::u16string_view text)
     SIZE size{0, 0};
     HDC dc = GetDC(window);
     if (dc != nullptr) {
+        HGDIOBJ old = UI_SelectControlFont(dc, reinterpret_cast<HFONT>(GetWindowLongPtrW(window, UI_COMMON_FONT_LONG)));
         GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
         ReleaseDC(window, dc);
     }
     return size;
@@ -58,7 +63,7 @@ std::u16string UI_WindowText(HWND window)
 
 void UI_RegisterCommonControls()
 {
-    // Each control keeps its state record in its first extra long.
+    // Each control keeps its state record in its first extra long, its font in the second.
     static const struct {
         const char16_t* name;
         WNDPROC (*proc)();
@@ -71,8 +76,8 @@ void UI_RegisterCommonControls()
         {WC_TREEVIEWW, UI_TreeViewProc, CS_DBLCLKS},
     };
     for (const auto& c : kControls) {
-        const WNDCLASSEXW wc{sizeof(WNDCLASSEXW), c.style, c.proc(), 0, static_cast<int>(sizeof(LONG_PTR)), nullptr, nullptr,
-                             nullptr, nullptr, nullptr, c.name, nullptr};
+        const WNDCLASSEXW wc{sizeof(WNDCLASSEXW), c.style, c.proc(), 0, UI_COMMON_FONT_LONG + UI_CONTROL_EXTRA, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, c.name, nullptr};
         RegisterClassExW(&wc);
     }
 }

@@ -19,6 +19,7 @@ struct UiCommonPaint {
     PAINTSTRUCT ps;
     HDC dc;
     RECT r;
+    HGDIOBJ oldFont = nullptr;
 };
 
 // One line of text: align 0 left, 1 centred; centred down in the rectangle.
@@ -36,8 +37,12 @@ WNDPROC UI_TreeViewProc();
 // client), a repaint when it is enabled or disabled, the default for the rest.
 LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The extra long after the state record that holds the font WM_SETFONT gave a common control.
+constexpr int UI_COMMON_FONT_LONG = UI_CONTROL_EXTRA;
+
 // A common control's procedure: its state record made at WM_NCCREATE and freed after
-// WM_NCDESTROY, WM_PAINT to paint, every other message handed to handle with the state.
+// WM_NCDESTROY, WM_PAINT to paint, the font kept for the paint, every other message handed to
+// handle with the state.
 template <typename State, LRESULT (*Handle)(HWND, State&, UINT, WPARAM, LPARAM), void (*Paint)(HWND, State&)>
 LRESULT UI_ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -45,6 +50,8 @@ LRESULT UI_ControlProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         UI_SetControlState(w, new State);
         return DefWindowProcW(w, message, wParam, lParam);
     }
+    if (LRESULT answer = 0; UI_FontMessage(w, UI_COMMON_FONT_LONG, message, wParam, lParam, &answer))
+        return answer;
     State* s = UI_ControlState<State>(w);
     if (s == nullptr)
         return DefWindowProcW(w, message, wParam, lParam);

@@ -380,6 +380,21 @@ INT_PTR fileProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Where the dialog opens: the folder of the path the caller gives, else the folder it asks for,
+// else the current one; a folder that does not exist is passed over.
+std::u16string startFolder(const OPENFILENAMEW& ofn)
+{
+    const std::u16string given = text(ofn.lpstrFile);
+    const size_t slash = given.find_last_of(u'\\');
+    const std::u16string fromPath = slash != std::u16string::npos ? given.substr(0, slash + 1) : std::u16string();
+    for (const std::u16string& folder : {fromPath, text(ofn.lpstrInitialDir)})
+        if (!folder.empty() && hostIsFolder(tidyFolder(folder)))
+            return tidyFolder(folder);
+    WCHAR current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    return tidyFolder(current);
+}
+
 DlgTemplate fileTemplate(const std::u16string& title, bool save)
 {
     DlgTemplate t;
@@ -397,7 +412,7 @@ DlgTemplate fileTemplate(const std::u16string& title, bool save)
     // The name comes first in the tab order: the dialog opens with the keyboard there.
     item(SS_LEFT, 0, 7, 124, 50, 9, 0xFFFF, u"Static", u"File &name:");
     item(WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 60, 122, 136, 13, PLT_OFN_NAME, u"Edit", u"");
-    item(WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, 7, 24, 246, 92, PLT_OFN_LIST,
+    item(WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, WS_EX_CLIENTEDGE, 7, 24, 246, 92, PLT_OFN_LIST,
          u"ListBox", u"");
     item(SS_LEFT, 0, 7, 142, 50, 9, 0xFFFF, u"Static", u"File &type:");
     item(WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 60, 140, 136, 100, PLT_OFN_FILTER, u"ComboBox", u"");
@@ -422,18 +437,7 @@ BOOL runFileDialog(OPENFILENAMEW* ofn, bool save)
     if (!PLT_HasIdleHook())
         return FALSE;
     FileDialog d{ofn, save, {}, readFilters(ofn->lpstrFilter), {}};
-    // The folder: the one asked for, else the one of the path given, else the current one.
-    const std::u16string given = text(ofn->lpstrFile);
-    const size_t slash = given.find_last_of(u'\\');
-    std::u16string folder = text(ofn->lpstrInitialDir);
-    if (folder.empty() && slash != std::u16string::npos)
-        folder = given.substr(0, slash + 1);
-    if (folder.empty() || !hostIsFolder(tidyFolder(folder))) {
-        WCHAR current[MAX_PATH] = {};
-        GetCurrentDirectoryW(MAX_PATH, current);
-        folder = current;
-    }
-    d.folder = tidyFolder(folder);
+    d.folder = startFolder(*ofn);
     const std::u16string title = ofn->lpstrTitle != nullptr ? text(ofn->lpstrTitle) : save ? u"Save As" : u"Open";
     const INT_PTR result = PLT_DialogBoxIndirect(nullptr, fileTemplate(title, save), ofn->hwndOwner, fileProc,
                                                  reinterpret_cast<LPARAM>(&d));

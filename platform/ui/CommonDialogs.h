@@ -3,11 +3,12 @@
 // confirms; with no one at the screen they answer as a Cancel would (FALSE, no extended error),
 // so headless callers never block.
 //
-// The file dialog lists the folder's sub-folders ("[name]", "[..]" above the root's) and its files
-// that match the chosen filter, takes a typed name (a folder goes into it, a pattern filters),
-// and checks the flags before it ends: a missing folder with OFN_PATHMUSTEXIST, a missing file
-// with OFN_FILEMUSTEXIST and a read-only one with OFN_NOREADONLYRETURN are told in a box and the
-// dialog stays. A path that does not fit nMaxFile ends it with FNERR_BUFFERTOOSMALL and the size
+// The file dialog opens in the folder of the path in lpstrFile, else in lpstrInitialDir, else in
+// the current folder (one that does not exist is passed over). It lists the folder's sub-folders
+// ("[name]", "[..]" above the root's) and its files that match the chosen filter, takes a typed
+// name (a folder goes into it, a pattern filters), and checks the flags before it ends: a missing
+// folder with OFN_PATHMUSTEXIST, a missing file with OFN_FILEMUSTEXIST and a read-only one with
+// OFN_NOREADONLYRETURN are told in a box and the dialog stays. A path that does not fit nMaxFile ends it with FNERR_BUFFERTOOSMALL and the size
 // needed (characters with the terminator) in the buffer's first WORD: never a cut path.
 #pragma once
 #include "DeviceContext.h"

@@ -109,7 +109,8 @@ LONG PLT_CommonPropertySheetUI(HWND owner, PFNPROPSHEETUI sheetFunction, LPARAM 
         PROPSHEETHEADERW sheet{};
         sheet.dwSize = sizeof(sheet);
         sheet.dwFlags = ((header.Flags & PSUIHDRF_NOAPPLYNOW) ? PSH_NOAPPLYNOW : 0) |
-                        ((header.Flags & PSUIHDRF_PROPTITLE) ? PSH_PROPTITLE : 0);
+                        ((header.Flags & PSUIHDRF_PROPTITLE) && !(header.Flags & PSUIHDRF_EXACT_PTITLE) ? PSH_PROPTITLE
+                                                                                                         : 0);
         sheet.hwndParent = owner;
         sheet.hInstance = header.hInst;
         sheet.pszCaption = header.pTitle;

@@ -52,6 +52,7 @@ constexpr int PLT_CPSUI_MAX_PAGES = 64;
 constexpr WORD PSUIHDRF_NOAPPLYNOW = 0x0002;
 constexpr WORD PSUIHDRF_PROPTITLE = 0x0004;
 constexpr WORD PSUIHDRF_USEHICON = 0x0008;
+constexpr WORD PSUIHDRF_EXACT_PTITLE = 0x0020;  // the title as given, with no " Properties"
 
 struct PROPSHEETUI_INFO_HEADER {
     WORD cbSize;

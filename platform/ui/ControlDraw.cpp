@@ -68,6 +68,22 @@ HGDIOBJ UI_SelectControlFont(HDC dc, HFONT font)
     return SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
 }
 
+bool UI_FontMessage(HWND w, int slot, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer)
+{
+    if (message == WM_SETFONT) {
+        SetWindowLongPtrW(w, slot, static_cast<LONG_PTR>(wParam));
+        if (lParam)
+            InvalidateRect(w, nullptr, TRUE);
+        *answer = 0;
+        return true;
+    }
+    if (message == WM_GETFONT) {
+        *answer = GetWindowLongPtrW(w, slot);
+        return true;
+    }
+    return false;
+}
+
 int UI_LineHeight(HFONT font)
 {
     HDC dc = CreateCompatibleDC(nullptr);

@@ -66,6 +66,9 @@ void UI_ArrowButton(HDC dc, const RECT& r, int direction, bool pushed, bool enab
 HBRUSH UI_ControlColours(HWND w, HDC dc, UINT message, int backgroundIndex, int textIndex);
 // Selects the control's font (WM_SETFONT), the stock GUI font without one; answers the old one.
 HGDIOBJ UI_SelectControlFont(HDC dc, HFONT font);
+// WM_SETFONT and WM_GETFONT for a control that keeps its font in the extra long at slot; false
+// for other messages.
+bool UI_FontMessage(HWND w, int slot, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
 // The height of a line of the font, at least 1.
 int UI_LineHeight(HFONT font);
 int UI_TextWidth(HDC dc, std::u16string_view text);

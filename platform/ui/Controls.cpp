@@ -21,7 +21,8 @@ constexpr int kStateLong = 0;
 constexpr int kImageLong = static_cast<int>(sizeof(LONG_PTR));
 constexpr int kImageKindLong = 2 * static_cast<int>(sizeof(LONG_PTR));
 constexpr int kImageOwnedLong = 3 * static_cast<int>(sizeof(LONG_PTR));  // loaded by the static itself
-constexpr int kExtraBytes = 4 * static_cast<int>(sizeof(LONG_PTR));
+constexpr int kFontLong = 4 * static_cast<int>(sizeof(LONG_PTR));        // WM_SETFONT's font
+constexpr int kExtraBytes = 5 * static_cast<int>(sizeof(LONG_PTR));
 constexpr LONG_PTR kPushed = 0x100;
 constexpr int kCheckBox = 13;  // the side of a check box's square and a radio's circle
 
@@ -124,17 +125,22 @@ bool askColours(HWND w, HDC dc, UINT message, HBRUSH* brush)
     return UI_BrushColour(*brush, &ignored);
 }
 
-// A control's paint: BeginPaint's context with the client rectangle and the styles.
+// A control's paint: BeginPaint's context with the control's font, the client rectangle and the
+// styles.
 struct ControlPaint {
     explicit ControlPaint(HWND window) : w(window), dc(BeginPaint(window, &ps))
     {
         GetClientRect(w, &r);
         style = static_cast<DWORD>(GetWindowLongW(w, GWL_STYLE));
+        if (dc != nullptr)
+            oldFont = UI_SelectControlFont(dc, reinterpret_cast<HFONT>(GetWindowLongPtrW(w, kFontLong)));
     }
     ~ControlPaint()
     {
-        if (dc != nullptr)
-            EndPaint(w, &ps);
+        if (dc == nullptr)
+            return;
+        SelectObject(dc, oldFont);
+        EndPaint(w, &ps);
     }
     ControlPaint(const ControlPaint&) = delete;
     ControlPaint& operator=(const ControlPaint&) = delete;
@@ -143,6 +149,7 @@ struct ControlPaint {
     HDC dc;
     RECT r;
     DWORD style;
+    HGDIOBJ oldFont = nullptr;
 };
 
 // Buttons.
@@ -199,6 +206,50 @@ void click(HWND w)
         SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), BN_CLICKED), reinterpret_cast<LPARAM>(w));
 }
 
+// A round button: a white disc in a grey ring, with a dot when selected; the corners of its
+// square keep the background.
+void radioMark(HDC dc, const RECT& box, bool selected, int markColour)
+{
+    HPEN ring = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ oldPen = SelectObject(dc, ring);
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOW));
+    Ellipse(dc, box.left, box.top, box.right, box.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(ring);
+    if (!selected)
+        return;
+    // The dot: five rows round the middle pixel, the outer two cut at the corners.
+    const int cx = (box.left + box.right - 1) / 2, cy = (box.top + box.bottom - 1) / 2;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const int half = dy == -2 || dy == 2 ? 1 : 2;
+        UI_FillSys(dc, {cx - half, cy + dy, cx + half + 1, cy + dy + 1}, markColour);
+    }
+}
+
+// A square box: white, or light for the third state with a grey block; checked, a tick of three
+// one-pixel strokes down to the lower left and up to the upper right.
+void checkMark(HDC dc, const RECT& box, LONG_PTR check, int markColour)
+{
+    UI_FillSys(dc, box, check == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW);
+    UI_Edge(dc, box, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    if (check == BST_INDETERMINATE) {
+        UI_FillSys(dc, {box.left + 3, box.top + 3, box.right - 3, box.bottom - 3}, COLOR_GRAYTEXT);
+        return;
+    }
+    if (check != BST_CHECKED)
+        return;
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(markColour));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    for (int i = 0; i < 3; ++i) {
+        MoveToEx(dc, box.left + 3, box.top + 5 + i, nullptr);
+        LineTo(dc, box.left + 5, box.top + 7 + i);
+        LineTo(dc, box.left + 9, box.top + 3 + i);
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
 void paintButton(HWND w)
 {
     ControlPaint paint(w);
@@ -249,13 +300,11 @@ void paintButton(HWND w)
     const int top = (r.top + r.bottom - kCheckBox) / 2;
     const RECT box = leftText ? RECT{r.right - kCheckBox, top, r.right, top + kCheckBox}
                               : RECT{r.left, top, r.left + kCheckBox, top + kCheckBox};
-    UI_FillSys(dc, box, (state & 3) == BST_INDETERMINATE ? COLOR_3DLIGHT : COLOR_WINDOW);
-    UI_Edge(dc, box, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-    if ((state & 3) != BST_UNCHECKED) {
-        const RECT mark = isRadio(kind) ? RECT{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4}
-                                        : RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
-        UI_FillSys(dc, mark, (state & 3) == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
-    }
+    const int markColour = IsWindowEnabled(w) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
+    if (isRadio(kind))
+        radioMark(dc, box, (state & 3) != BST_UNCHECKED, markColour);
+    else
+        checkMark(dc, box, state & 3, markColour);
     const RECT label = leftText ? RECT{r.left, r.top, box.left - 4, r.bottom} : RECT{box.right + 4, r.top, r.right, r.bottom};
     textLine(dc, label, text, leftText ? 2 : 0, true, 0);
     if (GetFocus() == w)
@@ -265,6 +314,8 @@ void paintButton(HWND w)
 LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const DWORD kind = kindOf(w);
+    if (LRESULT answer = 0; UI_FontMessage(w, kFontLong, message, wParam, lParam, &answer))
+        return answer;
     switch (message) {
     case WM_GETDLGCODE:
         if (kind == BS_GROUPBOX)
@@ -424,10 +475,12 @@ void paintStatic(HWND w)
             FillRect(dc, &r, brush);
         const int align = kind == SS_CENTER ? 1 : kind == SS_RIGHT ? 2 : 0;
         const bool wrap = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+        // A sunken static's edge is its border: the text keeps inside it.
+        const RECT inside = (style & SS_SUNKEN) ? RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1} : r;
         if (style & SS_CENTERIMAGE)
-            textLine(dc, r, textOf(w), align, true, 0);
+            textLine(dc, inside, textOf(w), align, true, 0);
         else
-            textBlock(dc, r, textOf(w), align, wrap);
+            textBlock(dc, inside, textOf(w), align, wrap);
         break;
     }
     }
@@ -439,6 +492,8 @@ LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const DWORD kind = staticKind(w);
     const bool image = kind == SS_ICON || kind == SS_BITMAP;
+    if (LRESULT answer = 0; UI_FontMessage(w, kFontLong, message, wParam, lParam, &answer))
+        return answer;
     switch (message) {
     case WM_NCCREATE: {
         // An image static's text names its picture: 0xFFFF and the resource id.

@@ -2,8 +2,8 @@
 // 3-state, radio, group box) and "Static" (text, icon, bitmap, etched lines and frames). Each is
 // a procedure and its state; it paints itself in WM_PAINT and asks its parent for the colours
 // with WM_CTLCOLORSTATIC (a brush the parent answers is the background; a brush that is no
-// colour, as the null brush, leaves the background as it is). Both classes exist before the
-// first window is made.
+// colour, as the null brush, leaves the background as it is) and draws its text with the font
+// WM_SETFONT gave it. Both classes exist before the first window is made.
 #pragma once
 #include "Message.h"
 #include "Window.h"

@@ -1,11 +1,14 @@
 #include "Dialog.h"
 #include "Edit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Controls.h"
+#include "FontFaces.h"
+#include "Gdi.h"
 #include "LastError.h"
 #include "Path.h"
 #include "Paint.h"
@@ -14,15 +17,17 @@
 
 namespace {
 
-// The base units of the dialog font at 8 points (the average character is 6 pixels wide and 13
-// high); other sizes scale them.
+// The system font's base units, which GetDialogBaseUnits answers.
 constexpr int kBaseX = 6;
 constexpr int kBaseY = 13;
+// The screen's dots per inch: a dialog font of 8 points is 11 pixels to the em.
+constexpr int kScreenDpi = 96;
 
 struct DialogState {
     HWND dialog;
     int templateId;
     int baseX, baseY;
+    HFONT font;  // the template's font, given to every control; the dialog owns it
     bool modal;
     bool ended;
     INT_PTR result;
@@ -116,12 +121,29 @@ HWND firstTabStop(HWND dialog)
     return GetNextDlgTabItem(dialog, nullptr, FALSE);
 }
 
-// The dialog's base units: a template without a font is at 8 points.
-void baseUnits(uint16_t pointSize, int* x, int* y)
+// The template's font (8 points of the default face when it names none) and its base units: the
+// font's average character width across and its full line, ascent and descent, down, so that a
+// control 8 units high holds a line of the font.
+HFONT dialogFont(const DlgTemplate& t, int* x, int* y)
 {
-    const int points = pointSize != 0 ? pointSize : 8;
-    *x = (kBaseX * points + 4) / 8;
-    *y = (kBaseY * points + 4) / 8;
+    const int points = t.pointSize != 0 ? t.pointSize : 8;
+    LOGFONTW request{};
+    request.lfHeight = -((points * kScreenDpi + 36) / 72);
+    request.lfWeight = FW_NORMAL;
+    const std::u16string_view face = t.face.empty() ? std::u16string_view(PLT_DEFAULT_FACE) : std::u16string_view(t.face);
+    face.copy(request.lfFaceName, std::min<size_t>(face.size(), LF_FACESIZE - 1));
+    HFONT font = CreateFontIndirectW(&request);
+    TEXTMETRICW tm{};
+    bool measured = false;
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+        HGDIOBJ old = SelectObject(dc, font);
+        measured = GetTextMetricsW(dc, &tm) != 0 && tm.tmHeight > 0 && tm.tmAveCharWidth > 0;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    *x = measured ? static_cast<int>(tm.tmAveCharWidth) : (kBaseX * points + 4) / 8;
+    *y = measured ? static_cast<int>(tm.tmHeight) : (kBaseY * points + 4) / 8;
+    return font;
 }
 
 RECT mapUnits(const DialogState& d, int x, int y, int cx, int cy)
@@ -133,8 +155,8 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
                     bool modal)
 {
     UI_RegisterSystemClasses();
-    DialogState d{nullptr, templateId, 0, 0, modal, false, 0, nullptr};
-    baseUnits(t.pointSize, &d.baseX, &d.baseY);
+    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr};
+    d.font = dialogFont(t, &d.baseX, &d.baseY);
     const RECT client = mapUnits(d, t.x, t.y, t.cx, t.cy);
     DWORD style = t.style & ~WS_VISIBLE;
     const bool child = (style & WS_CHILD) != 0;
@@ -156,8 +178,10 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
     }
     HWND dialog = CreateWindowExW(exStyle, PLT_DIALOG_CLASS, t.title.c_str(), style, x, y, width, height, owner, nullptr,
                                   instance, nullptr);
-    if (dialog == nullptr)
+    if (dialog == nullptr) {
+        DeleteObject(d.font);
         return nullptr;
+    }
     d.dialog = dialog;
     dialogs().push_back(d);
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
@@ -177,6 +201,8 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
             SetLastError(ERROR_INVALID_PARAMETER);
             return nullptr;
         }
+        if (const DialogState* made = stateOf(dialog))
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(made->font), FALSE);
     }
     HWND first = firstTabStop(dialog);
     if (proc != nullptr && proc(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) != 0 && IsWindow(dialog)) {
@@ -300,7 +326,7 @@ bool UI_DialogTemplateInfo(HINSTANCE instance, LPCWSTR templateName, SIZE* size,
         return false;
     *title = t.title;
     DialogState d{};
-    baseUnits(t.pointSize, &d.baseX, &d.baseY);
+    DeleteObject(dialogFont(t, &d.baseX, &d.baseY));
     const RECT r = mapUnits(d, 0, 0, t.cx, t.cy);
     *size = {r.right, r.bottom};
     return true;
@@ -378,6 +404,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         auto& list = dialogs();
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].dialog == dialog) {
+                DeleteObject(list[i].font);
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
@@ -391,6 +418,10 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
     }
     switch (message) {
+    case WM_GETFONT: {
+        const DialogState* d = stateOf(dialog);
+        return d != nullptr ? reinterpret_cast<LRESULT>(d->font) : 0;
+    }
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

@@ -32,6 +32,8 @@ struct ListState {
     HFONT font = nullptr;
     HWND combo = nullptr;  // the combo box whose drop-down this list is
     bool pressed = false;
+    int asked = 0;         // the client height the list was made or sized to
+    bool fitting = false;  // the list is sizing itself to whole entries
 };
 
 DWORD styleOf(HWND w)
@@ -83,11 +85,21 @@ void notify(HWND w, const ListState& s, WORD code)
 
 int visibleRows(HWND w, const ListState& s);
 
-// The entries' area: the client less the bar while some entries do not fit.
-RECT listRect(HWND w, const ListState& s)
+// The client less the two-pixel sunken edge a list with WS_EX_CLIENTEDGE draws in it, as an edit
+// does.
+RECT insideEdge(HWND w)
 {
     RECT r;
     GetClientRect(w, &r);
+    if (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
+        r = {r.left + 2, r.top + 2, std::max(r.left + 2, r.right - 2), std::max(r.top + 2, r.bottom - 2)};
+    return r;
+}
+
+// The entries' area: inside the edge, less the bar while some entries do not fit.
+RECT listRect(HWND w, const ListState& s)
+{
+    RECT r = insideEdge(w);
     if ((styleOf(w) & WS_VSCROLL) && count(s) > visibleRows(w, s))
         r.right -= GetSystemMetrics(SM_CXVSCROLL);
     return r;
@@ -95,16 +107,14 @@ RECT listRect(HWND w, const ListState& s)
 
 RECT barRect(HWND w)
 {
-    RECT r;
-    GetClientRect(w, &r);
+    RECT r = insideEdge(w);
     r.left = r.right - GetSystemMetrics(SM_CXVSCROLL);
     return r;
 }
 
 int visibleRows(HWND w, const ListState& s)
 {
-    RECT r;
-    GetClientRect(w, &r);
+    const RECT r = insideEdge(w);
     const int rows = (r.bottom - r.top) / s.itemHeight;
     return rows > 0 ? rows : 1;
 }
@@ -195,8 +205,10 @@ void paint(HWND w, ListState& s)
     const HBRUSH brush = UI_ControlColours(s.combo != nullptr ? s.combo : w, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW,
                                            enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillRect(dc, &client, brush);
+    if (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)
+        UI_SunkenField(dc, client);
     const RECT r = listRect(w, s);
-    if (r.right < client.right)
+    if (r.right < insideEdge(w).right)
         UI_DrawScrollBar(dc, barRect(w), true, UI_Window(w, "ListBox")->bars[SB_VERT], enabled);
     const int last = std::min(count(s), s.top + visibleRows(w, s) + 1);
     const COLORREF textColour = GetTextColor(dc);
@@ -401,6 +413,33 @@ void measure(HWND w, ListState& s)
         s.itemHeight = static_cast<int>(m.itemHeight);
 }
 
+// A list without LBS_NOINTEGRALHEIGHT shows whole entries only: its height is the most whole
+// entries that fit the height it was given (one at least). The height asked for is kept, so a
+// later font or entry height fits from it again.
+void fitHeight(HWND w, ListState& s)
+{
+    if ((styleOf(w) & LBS_NOINTEGRALHEIGHT) || s.combo != nullptr || s.fitting || s.asked <= 0 || s.itemHeight <= 0)
+        return;
+    const int want = std::max(1, s.asked / s.itemHeight) * s.itemHeight;
+    const RECT area = insideEdge(w);
+    RECT window;
+    GetWindowRect(w, &window);
+    if (area.bottom - area.top == want)
+        return;
+    s.fitting = true;
+    SetWindowPos(w, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + want - (area.bottom - area.top),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    s.fitting = false;
+}
+
+void askedHeight(HWND w, ListState& s)
+{
+    if (s.fitting)
+        return;
+    const RECT area = insideEdge(w);
+    s.asked = area.bottom - area.top;
+}
+
 } // namespace
 
 LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
@@ -422,6 +461,8 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CREATE:
         measure(w, *s);
+        askedHeight(w, *s);
+        fitHeight(w, *s);
         updateBar(w, *s);
         return 0;
     case WM_NCDESTROY:
@@ -534,6 +575,7 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         if (lParam <= 0 || lParam > 255)
             return LB_ERR;
         s->itemHeight = static_cast<int>(lParam);
+        fitHeight(w, *s);
         updateBar(w, *s);
         InvalidateRect(w, nullptr, TRUE);
         return 0;
@@ -638,6 +680,8 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(w, nullptr, TRUE);
         return 0;
     case WM_SIZE:
+        askedHeight(w, *s);
+        fitHeight(w, *s);
         updateBar(w, *s);
         InvalidateRect(w, nullptr, TRUE);
         return 0;
@@ -645,6 +689,7 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
         s->font = reinterpret_cast<HFONT>(wParam);
         if (!ownerDrawn(w))
             s->itemHeight = UI_LineHeight(s->font);
+        fitHeight(w, *s);
         updateBar(w, *s);
         if (lParam)
             InvalidateRect(w, nullptr, TRUE);

@@ -10,7 +10,9 @@
 // at once with ODA_SELECT on the list's own context. Colours come from WM_CTLCOLORLISTBOX.
 // Tab characters in an entry move to the tab stops (LB_SETTABSTOPS, in quarters of the average
 // character width; every 32 without any). A list with WS_VSCROLL keeps its range in entries and
-// draws its bar in the client while some entries do not fit.
+// draws its bar in the client while some entries do not fit. WS_EX_CLIENTEDGE draws the sunken
+// edge of an edit inside the client, the entries and the bar within it. Without
+// LBS_NOINTEGRALHEIGHT a list is as high as the whole entries that fit the height it was given.
 #pragma once
 #include "Message.h"
 #include "Window.h"

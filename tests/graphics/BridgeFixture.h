@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DdiHarness.h"
@@ -15,6 +17,7 @@
 #include "pdev_Entry.h"
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
+#include "support/ScratchDir.h"
 
 class BridgeDocument {
 public:
@@ -58,6 +61,26 @@ private:
     DEVINFO info_{};
     bool ok_ = false;
 };
+
+// A driver folder in dir with the real decomposer and resource library under the model's names.
+inline std::string realDecomposerFolder(const ScratchDir& dir)
+{
+    const std::string folder = dir.path("driver") + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(ZEPHDEC_PATH, folder + DJ_DECOMPOSER_FILE);
+    std::filesystem::create_symlink(ZRES_PATH, folder + DJ_RESOURCE_FILE);
+    return folder;
+}
+
+// The settings the sample job's blocks are made from: black, no tone curve, no screen,
+// one-sided, 600 dpi.
+inline void useSampleJobSettings(BridgeDocument& doc)
+{
+    for (const auto& [id, value] : std::vector<std::pair<WORD, LONG>>{
+             {270, 1}, {1318, 0}, {1320, 0}, {1346, 0}, {273, 0}, {1314, 0}, {1309, 0}, {1306, 0}, {286, 0},
+             {20, 600}, {21, 600}, {1302, 0}, {16, 1}, {4355, 0}})
+        doc.set(id, value);
+}
 
 // The recording decomposer cleared and answering its defaults around each test.
 class BridgeTest : public ::testing::Test {

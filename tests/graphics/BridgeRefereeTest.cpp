@@ -67,18 +67,9 @@ TEST_F(BridgeTest, TheSampleJobThroughTheWrappersPrintsTheSameStream)
     const std::vector<uint8_t> straight = straightJob(dir.prefix(), log);
     ASSERT_FALSE(straight.empty()) << log;
 
-    // A driver folder with the real decomposer and resource library under the model's names.
-    const std::string folder = dir.path("driver") + "/";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(ZEPHDEC_PATH, folder + DJ_DECOMPOSER_FILE);
-    std::filesystem::create_symlink(ZRES_PATH, folder + DJ_RESOURCE_FILE);
-    BridgeDocument doc(u"Bridge referee", folder);
+    BridgeDocument doc(u"Bridge referee", realDecomposerFolder(dir));
     ASSERT_TRUE(doc.ok());
-    // The settings of the sample job's blocks: black, no tone curve, no screen, one-sided, 600 dpi.
-    for (const auto& [id, value] : std::vector<std::pair<WORD, LONG>>{
-             {270, 1}, {1318, 0}, {1320, 0}, {1346, 0}, {273, 0}, {1314, 0}, {1309, 0}, {1306, 0}, {286, 0},
-             {20, 600}, {21, 600}, {1302, 0}, {16, 1}, {4355, 0}})
-        doc.set(id, value);
+    useSampleJobSettings(doc);
     std::u16string name = u"Referee";
     DOC_INFO_1W info{name.data(), nullptr, nullptr};
     ASSERT_NE(StartDocPrinterW(doc.printer(), 1, reinterpret_cast<BYTE*>(&info)), 0u);

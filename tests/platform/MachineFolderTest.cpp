@@ -86,6 +86,7 @@ protected:
     void TearDown() override
     {
         PLT_ResetFolders();
+        PLT_SetDriveRoot(std::string());
         PLT_SetMuiTitle(u"");
         PLT_ClearRegistry();
         PLT_ClearPrinters();
@@ -148,6 +149,8 @@ TEST_F(MachineFolderTest, ASavedMachineLoadsWholeInAFreshProcess)
                 "the MUI file");
         if (file != nullptr)
             FreeLibrary(file);
+        // The drive is the machine's own folder "c": the host's root is not reached through it.
+        p.check(PLT_WindowsPathToHost(u"C:\\overlays\\logo.bmp") == machine + "/c/overlays/logo.bmp", "the drive");
         // Saved again elsewhere, every file is what the first run wrote.
         const std::string copy = machine + "-copy";
         p.check(PLT_SaveMachine(copy, nullptr), "save again");

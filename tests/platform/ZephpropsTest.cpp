@@ -94,7 +94,10 @@ TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheet
         EXPECT_EQ(identify(dir.path("ui/") + stop + ".png"), "1024 768");
         EXPECT_NE(text(dir.path("ui/") + stop + ".txt").find("zephprops"), std::string::npos);
     }
-    EXPECT_NE(text(dir.path("ui/01-opened.txt")).find("Sample Printer"), std::string::npos);
+    // The printer folder names the preferences sheet as its own window, not "... Properties".
+    EXPECT_NE(text(dir.path("ui/01-opened.txt")).find("#32770 #0 \"Sample Printer Printing Preferences\""),
+              std::string::npos);
+    EXPECT_EQ(text(dir.path("ui/01-opened.txt")).find("Sample Printer Properties"), std::string::npos);
     EXPECT_NE(text(dir.path("ui/02-details.txt")).find("printing preferences"), std::string::npos);
     EXPECT_NE(text(dir.path("ui/03-help.txt")).find("Help - sample.chm"), std::string::npos);
     EXPECT_EQ(text(dir.path("ui/04-closed.txt")).find("Sample Printer"), std::string::npos);
@@ -105,6 +108,25 @@ TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheet
               std::string::npos)
         << r.output;
     EXPECT_NE(text(machine + "/registry.ini").find("Paper = dword:0x00000001"), std::string::npos);
+}
+
+TEST_F(ZephpropsTest, TheOverlayBrowserOpensOnTheMachinesDrive)
+{
+    // The page asks for "C:": the machine's own drive, holding one picture, and nothing of the host.
+    std::ofstream(machine + "/c/overlay.bmp") << "x";
+    const Ran r = tour("open preferences \"Sample Printer\"\n"
+                       "click 1009\n"
+                       "stop browse\n"
+                       "select 1120 0\n"
+                       "ok\n"
+                       "stop chosen\n"
+                       "cancel\n",
+                       dir.path("ui"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(text(dir.path("ui/01-browse.txt")).find("Static #1091 \"C:\\\""), std::string::npos)
+        << text(dir.path("ui/01-browse.txt"));
+    EXPECT_NE(text(dir.path("ui/02-chosen.txt")).find("Edit #1010 \"C:\\overlay.bmp\""), std::string::npos)
+        << text(dir.path("ui/02-chosen.txt"));
 }
 
 TEST_F(ZephpropsTest, ADevmodeWrittenByOneRunIsReadBackByTheNext)

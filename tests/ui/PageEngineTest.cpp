@@ -93,17 +93,15 @@ TEST(PageEngineTest, APropertyPageIsInitialisedAndItsControlsHearWhatConcernsThe
     EXPECT_EQ(controlsOf(scrolls), std::vector<LONG>(scrolls.size(), 110));
     EXPECT_EQ(reinterpret_cast<HWND>(scrolls[0].lParam), s.control(110));
 
-    // A change reported by a row refreshes every row with the changed ids.
+    // A change reported by a row refreshes every row with the changed ids, and the page tells
+    // its sheet that it changed: Apply is offered.
+    EXPECT_FALSE(s.enabled(s.control(PLT_SHEET_APPLY)));
     recorder().calls.clear();
     recorder().changes[104] = {8, 7};
     s.click(s.control(104));
     EXPECT_EQ(controlsOf(recorder().of(kUiMsgRefresh)), kAllRows);
     ASSERT_EQ(recorder().refreshed.size(), kAllRows.size());
     EXPECT_EQ(recorder().refreshed[0], (std::vector<WORD>{8, 7}));
-
-    // The page tells its sheet that it changed: Apply is offered.
-    EXPECT_FALSE(s.enabled(s.control(PLT_SHEET_APPLY)));
-    s.ui([&] { ui_NotifySheetChanged(page); });
     EXPECT_TRUE(s.enabled(s.control(PLT_SHEET_APPLY)));
 
     // OK: the page lets go and applies; its states go until its next activation.
@@ -162,9 +160,10 @@ TEST(PageEngineTest, AReadOnlySheetShowsItsControlsDisabledAndHidesHiddenItems)
          {{101, true, true}, {102, true, true}, {103, true, true}, {104, true, true}, {105, true, true},
           {106, true, true}, {110, true, true}, {1090, true, true}, {2, true, true}}},
         // Flags 1 stays enabled, flags 4 is left alone, a hidden item's control goes, the
-        // always-shown edit and every other row is shown disabled, the label has no row.
+        // always-shown edit and every other row is shown disabled, and so is the label of a row
+        // without flags.
         {"read-only", 0,
-         {{101, true, true}, {102, false, true}, {103, true, true}, {104, true, true}, {105, false, false},
+         {{101, true, true}, {102, false, true}, {103, false, true}, {104, true, true}, {105, false, false},
           {106, false, true}, {110, false, true}, {1090, false, true}, {2, false, true}}},
     };
     for (const Case& c : cases) {

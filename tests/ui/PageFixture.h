@@ -228,13 +228,14 @@ inline INT_PTR runSheet(SheetContext* sheet, UiContext* ui, HMODULE module)
     return result;
 }
 
-// An open sheet of the test pages on the paper model; item 7 hidden by the model's cfg display
-// flags when asked.
+// An open sheet of the test pages (or of the pages given) on the paper model; item 7 hidden by
+// the model's cfg display flags when asked.
 class OpenSheet {
 public:
     // text: the model's description, else the paper model under the model's name.
     explicit OpenSheet(bool hideOrientation = false, const std::string& model = "engine",
-                       const std::string& text = std::string())
+                       const std::string& text = std::string(), const PageRecord* pages = kPages,
+                       LONG pageCount = 2)
     {
         std::string error;
         EXPECT_TRUE(DddModels::get().ok());
@@ -256,7 +257,7 @@ public:
         const SettingsSet initial{printer->devmode, printer->printerData, 0, nullptr};
         ui = ui_CreateUiContext(nullptr, &sheet, &initial, nullptr);
         EXPECT_NE(ui, nullptr);
-        sheet.pageData = ui_CreateSheetPageData(kPages, 2);
+        sheet.pageData = ui_CreateSheetPageData(pages, pageCount);
         EXPECT_NE(sheet.pageData, nullptr);
         recorder() = Recorder{};
     }

@@ -8,6 +8,7 @@
 
 #include "CommonSheetUi.h"
 #include "Loader.h"
+#include "Machine.h"
 #include "Path.h"
 #include "PrinterUi.h"
 #include "Spooler.h"
@@ -44,7 +45,48 @@ std::vector<BYTE> readDevmode(const std::string& path)
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
-LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* result, std::string* problem)
+// "<printer> Printing Preferences", in the system's language when the machine has its title.
+std::u16string preferencesTitle(const std::u16string& printer)
+{
+    const std::u16string title = PLT_MuiTitle();
+    return printer + u" " + (title.empty() ? std::u16string(u"Printing Preferences") : title);
+}
+
+// The printer folder opens a printer's preferences through a sheet function of its own: the
+// driver's function makes the pages and keeps the settings, seeing every call as if it were the
+// only one, and the folder names the sheet as it names its preferences window.
+struct FolderSheet {
+    PFNPROPSHEETUI driver;
+    LPARAM header;           // the driver's DOCUMENTPROPERTYHEADER
+    std::u16string title;
+    PROPSHEETUI_INFO inner;  // the driver's record across the calls
+};
+
+LONG CALLBACK_folderSheet(PROPSHEETUI_INFO* info, LPARAM lParam)
+{
+    auto* folder = info != nullptr ? reinterpret_cast<FolderSheet*>(info->lParamInit) : nullptr;
+    if (folder == nullptr)
+        return -1;
+    PROPSHEETUI_INFO& inner = folder->inner;
+    inner.cbSize = sizeof(PROPSHEETUI_INFO);
+    inner.Version = info->Version;
+    inner.Flags = info->Flags;
+    inner.Reason = info->Reason;
+    inner.hComPropSheet = info->hComPropSheet;
+    inner.pfnComPropSheet = info->pfnComPropSheet;
+    inner.lParamInit = folder->header;
+    const LONG answer = folder->driver(&inner, lParam);
+    info->Result = inner.Result;
+    if (info->Reason == PROPSHEETUI_REASON_GET_INFO_HEADER && answer > 0 && lParam != 0) {
+        auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
+        header->pTitle = folder->title.data();
+        header->Flags = static_cast<WORD>((header->Flags & ~PSUIHDRF_PROPTITLE) | PSUIHDRF_EXACT_PTITLE);
+    }
+    return answer;
+}
+
+LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* result, std::string* problem,
+              const std::u16string* folderTitle = nullptr)
 {
     const std::u16string library = PLT_PrinterUiLibrary(run.printer);
     run.ui = library.empty() ? nullptr : LoadLibraryW(library.c_str());
@@ -60,7 +102,10 @@ LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* 
         *problem = show == nullptr ? "compstui.dll cannot be loaded" : std::string("the library lacks ") + function;
         return -1;
     }
-    return show(owner, sheet, header, result);
+    if (folderTitle == nullptr)
+        return show(owner, sheet, header, result);
+    FolderSheet folder{sheet, header, *folderTitle, {}};
+    return show(owner, CALLBACK_folderSheet, reinterpret_cast<LPARAM>(&folder), result);
 }
 
 // As an application asks: the size first, then the call; the DEVMODE given back, cut to its
@@ -131,7 +176,7 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
     }
     case ZpSheet::Preferences: {
         // The printer folder's window owns the sheet: its title is what tells who opened it.
-        const std::u16string title = name + u" Printing Preferences";
+        const std::u16string title = preferencesTitle(name);
         RECT client{};
         GetClientRect(top, &client);
         run.owner = CreateWindowExW(0, kTopClass, title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, client.right,
@@ -142,7 +187,7 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
                                       reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()),
                                       DM_USER_DEFAULT | DM_PROMPT | DM_COPY};
         result.answer = commonUi(run, run.owner, "DrvDocumentPropertySheets", reinterpret_cast<LPARAM>(&header),
-                                 &result.sheetResult, &result.problem);
+                                 &result.sheetResult, &result.problem, &title);
         break;
     }
     case ZpSheet::Document: {

@@ -5,7 +5,8 @@
 //                DEVICEPROPERTYHEADER (DPS_NOPERMISSION when the printer refuses full access);
 //   preferences  DrvDocumentPropertySheets through CommonPropertySheetUIW, a 48-byte
 //                DOCUMENTPROPERTYHEADER with DM_USER_DEFAULT | DM_PROMPT | DM_COPY, owned by a
-//                window titled "<printer> Printing Preferences" under zephprops' top window;
+//                window titled "<printer> Printing Preferences" under zephprops' top window; the
+//                sheet takes that title too (the system's localized one when the machine has it);
 //   document     DocumentPropertiesW (the library's DrvDocumentProperties) with DM_PROMPT |
 //                DM_COPY on a DEVMODE file (none: no input), the DEVMODE it gives back written
 //                to the output file on OK.

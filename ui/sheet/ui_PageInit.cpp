@@ -13,7 +13,7 @@
 #include "ui_MessageContext.h"
 #include "ui_OptionCache.h"
 #include "ui_PageData.h"
-#include "ui_PageStandIns.h"
+#include "ui_PagePaths.h"
 #include "ui_Routing.h"
 #include "ui_Services.h"
 #include "ui_SheetContext.h"

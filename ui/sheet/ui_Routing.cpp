@@ -10,7 +10,9 @@
 #include "ui_MessageContext.h"
 #include "ui_PageData.h"
 #include "ui_PageInit.h"
-#include "ui_PageStandIns.h"
+#include "ui_Change.h"
+#include "ui_PagePaths.h"
+#include "ui_Refresh.h"
 #include "ui_Services.h"
 #include "ui_SheetContext.h"
 #include "ui_Text.h"
@@ -43,11 +45,11 @@ const ControlRecord* recordOf(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-void refreshIfPending(MessageContext* context, HWND window, const SlotCall* call)
+void refreshIfPending(MessageContext* context)
 {
     if (context->pending != 1)
         return;
-    ui_RefreshPage(context, window, call->table, call->count, context->changed);
+    ui_RefreshPage(context, context->changed);
     ui_ClearPendingChanges(context);
 }
 
@@ -145,7 +147,7 @@ INT_PTR ui_OnControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 1;
     MessageContext* context = call->context;
     const LONG_PTR result = ui_CallControlHandler(context, record, message, wParam, lParam);
-    refreshIfPending(context, window, call);
+    refreshIfPending(context);
     context->kindHandler = nullptr;
     return result;
 }
@@ -199,7 +201,7 @@ INT_PTR ui_OnShowWarnings(HWND window, UINT, WPARAM, LPARAM, LONG, const SlotCal
     return 0;
 }
 
-INT_PTR ui_OnPictureClick(HWND window, UINT, WPARAM wParam, LPARAM, LONG, const SlotCall* call)
+INT_PTR ui_OnPictureClick(HWND, UINT, WPARAM wParam, LPARAM, LONG, const SlotCall* call)
 {
     if (call == nullptr || call->context == nullptr)
         return 0;
@@ -207,7 +209,7 @@ INT_PTR ui_OnPictureClick(HWND window, UINT, WPARAM wParam, LPARAM, LONG, const 
     if (record == nullptr)
         return 0;
     if (ui_StepToNextOption(call->context, record) != 0)
-        refreshIfPending(call->context, window, call);
+        refreshIfPending(call->context);
     return 0;
 }
 

@@ -170,30 +170,6 @@ bool storeDerived(const RuleSettings* settings, UiIdList* changed, WORD id, WORD
     return writeNumber(settings, id, derived) && ui_AddChangedId(changed, id) == 0;
 }
 
-bool recomputeDerived(const RuleSettings* settings, UiIdList* changed)
-{
-    LONG orientation = 0;
-    LONG layout = 0;
-    if (!readNumber(settings, kItemOrientation, &orientation) || !readNumber(settings, kItemLayout, &layout))
-        return true;
-    struct Derived {
-        WORD id;
-        WORD source;
-    };
-    static constexpr Derived kDerived[] = {{kItem267, kItem325}, {kItem320, kItem326}, {kItem341, kItem344}};
-    for (const Derived& d : kDerived) {
-        LONG source = 0;
-        if (!readNumber(settings, d.source, &source))
-            continue;
-        const DmaLinkRecord record{static_cast<WORD>(orientation), static_cast<WORD>(layout), static_cast<WORD>(source)};
-        WORD value = 0;
-        const int status = d.id == kItem267 ? ddm_ConvertItem325To267(&record, &value)
-                                            : ddm_ConvertPositionCode(d.id, &record, &value);
-        if (status == 0 && !storeDerived(settings, changed, d.id, value))
-            return false;
-    }
-    return true;
-}
 
 // Item 334 cleared when no finisher is named; false when the configuration enforces it.
 bool check334(DdmContext* context, const RuleSettings* settings, UiIdList* changed, bool* failed)
@@ -307,7 +283,7 @@ int ui_ReapplyRangeRules(HANDLE printer, const RuleSettings* settings, UiIdList*
         for (DWORD id = range->first; id <= range->last; ++id)
             if (reapplyItem(printer, settings, changed, static_cast<WORD>(id)) != 0)
                 return 1;
-    return recomputeDerived(settings, changed) ? 0 : 1;
+    return ui_RecomputeLinkedItems(settings, changed) ? 0 : 1;
 }
 
 int ui_ApplyItem266Rules(DdmContext* context, BYTE* devmode, BYTE* printerData)
@@ -431,4 +407,29 @@ int ui_BuildPaperSizeWarning(HMODULE resources, HANDLE, DdmContext* context, BYT
         return kUiPaperWarningFailed;
     *text = copy;
     return kUiPaperWarningMade;
+}
+
+int ui_RecomputeLinkedItems(const RuleSettings* settings, UiIdList* changed)
+{
+    LONG orientation = 0;
+    LONG layout = 0;
+    if (!readNumber(settings, kItemOrientation, &orientation) || !readNumber(settings, kItemLayout, &layout))
+        return 1;
+    struct Derived {
+        WORD id;
+        WORD source;
+    };
+    static constexpr Derived kDerived[] = {{kItem267, kItem325}, {kItem320, kItem326}, {kItem341, kItem344}};
+    for (const Derived& d : kDerived) {
+        LONG source = 0;
+        if (!readNumber(settings, d.source, &source))
+            continue;
+        const DmaLinkRecord record{static_cast<WORD>(orientation), static_cast<WORD>(layout), static_cast<WORD>(source)};
+        WORD value = 0;
+        const int status = d.id == kItem267 ? ddm_ConvertItem325To267(&record, &value)
+                                            : ddm_ConvertPositionCode(d.id, &record, &value);
+        if (status == 0 && !storeDerived(settings, changed, d.id, value))
+            return 0;
+    }
+    return 1;
 }

@@ -57,6 +57,9 @@ int sheet_FixPaperSize(HANDLE printer, const RuleSettings* settings);
 // Each id of the ranges with its rule lists applied again, then items 267, 320 and 341
 // recomputed. 0, or 1 on failure.
 int ui_ReapplyRangeRules(HANDLE printer, const RuleSettings* settings, UiIdList* changed, const UiIdRange* ranges);
+// Items 267, 320 and 341 derived again from items 7, 295 and 325, 326, 344; each that differs
+// from its stored value is written and listed. 1, or 0 when a write fails.
+int ui_RecomputeLinkedItems(const RuleSettings* settings, UiIdList* changed);
 // Non-zero when item 266 was recomputed and its rules applied.
 int ui_ApplyItem266Rules(DdmContext* context, BYTE* devmode, BYTE* printerData);
 // The input paper against the output size: 11 with a GlobalAlloc text of kUiPaperWarningBytes,

@@ -8,6 +8,7 @@
 
 #include "CommonDialogs.h"
 #include "Edit.h"
+#include "Folder.h"
 #include "Path.h"
 #include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
@@ -198,6 +199,40 @@ TEST(FileDialogTest, APathLongerThanTheBufferIsAnErrorNotACutPath)
     EXPECT_EQ(r.file[1], 0);
 }
 
+TEST(FileDialogTest, ItOpensInTheGivenPathsFolderElseTheOneAskedForElseTheCurrentOne)
+{
+    FileGround g;
+    const std::u16string overlays = g.folder + u"\\overlays";
+    const std::u16string missing = g.folder + u"\\missing";
+    struct Case {
+        std::u16string file, initial;
+        std::u16string opens;
+        const char* what;
+    };
+    const Case cases[] = {
+        {overlays + u"\\form.bmp", g.folder, overlays, "the path's folder before the one asked for"},
+        {u"form.bmp", overlays, overlays, "a bare name: the folder asked for"},
+        {missing + u"\\form.bmp", overlays, overlays, "a path whose folder is missing is passed over"},
+        {u"", missing, g.folder, "neither: the current folder"},
+        {u"", u"", g.folder, "nothing asked: the current folder"},
+    };
+    ASSERT_TRUE(SetCurrentDirectoryW(g.folder.c_str()));
+    for (const Case& c : cases) {
+        OpenRecord r(c.initial, kBrowseFlags);
+        if (c.initial.empty())
+            r.ofn.lpstrInitialDir = nullptr;
+        c.file.copy(r.file, c.file.size());
+        Outcome out;
+        UiSession s;
+        openFile(s, r, out);
+        ASSERT_FALSE(s.finished()) << c.what;
+        EXPECT_EQ(s.text(s.control(PLT_OFN_FOLDER)), c.opens) << c.what;
+        s.cancel();
+        EXPECT_TRUE(s.finished()) << c.what;
+    }
+    PLT_ResetFolders();
+}
+
 TEST(FileDialogTest, BadRecordsAndAnEmptyScreenAnswerAtOnce)
 {
     WCHAR file[8] = {};
@@ -269,6 +304,9 @@ TEST(ColorDialogTest, CancelKeepsTheColourAndWithoutFullOpenTheFieldsWait)
     EXPECT_FALSE(s.visible(s.control(PLT_CC_RED)));
     s.click(s.control(PLT_CC_DEFINE));
     EXPECT_TRUE(s.visible(s.control(PLT_CC_RED)));
+    // Nothing more to open: the button is disabled and the keyboard is in the red field.
+    EXPECT_FALSE(s.enabled(s.control(PLT_CC_DEFINE)));
+    EXPECT_EQ(s.focus(), s.control(PLT_CC_RED));
     s.click(s.control(PLT_CC_BASIC + 8));
     s.cancel();
     ASSERT_TRUE(s.finished());

@@ -29,6 +29,7 @@ struct Recorder {
     PFNCOMPROPSHEET callback = nullptr;
     ULONG_PTR userData = 0;
     std::u16string title = u"Office printer";
+    WORD headerFlags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
 };
 Recorder* rec;
 
@@ -72,7 +73,7 @@ LONG sheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam)
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
         rec->calls.push_back("HEADER");
         auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
-        header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+        header->Flags = rec->headerFlags;
         header->pTitle = rec->title.data();
         header->hInst = rec->module;
         header->IconID = 64082;
@@ -214,4 +215,18 @@ TEST_F(CommonSheetUiTest, PagesAreAddedUntilTheLimitAndANullPageIsRefused)
     // A handle of a session that ended is refused.
     EXPECT_EQ(recorder.callback(recorder.comPropSheet, CPSFUNC_SET_RESULT, 1, CPSUI_OK), 0);
     EXPECT_EQ(entry(nullptr, nullptr, 0, nullptr), ERR_CPSUI_GETLASTERROR);
+}
+
+TEST_F(CommonSheetUiTest, AnExactTitleIsShownAsGiven)
+{
+    recorder.title = u"Office printer Printing Preferences";
+    recorder.headerFlags |= PSUIHDRF_EXACT_PTITLE;
+    UiSession s;
+    LONG answer = -99;
+    DWORD result = 99;
+    s.start([&] { answer = entry(nullptr, sheetFunction, 77, &result); });
+    EXPECT_EQ(s.title(), u"Office printer Printing Preferences");
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(answer, CPSUI_CANCEL);
 }

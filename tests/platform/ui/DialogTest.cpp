@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "Controls.h"
 #include "LastError.h"
 #include "Dialog.h"
+#include "GdiPicture.h"
 #include "Paint.h"
 #include "ResourceImages.h"
 #include "View.h"
@@ -72,6 +74,13 @@ INT_PTR resultProc(HWND d, UINT m, WPARAM wp, LPARAM)
     default:
         return FALSE;
     }
+}
+
+// The choices dialog made modeless, its procedure recording into run.
+HWND openChoices(HMODULE module, ChoicesRun& run)
+{
+    choices = &run;
+    return CreateDialogParamW(module, MAKEINTRESOURCEW(100), nullptr, choicesProc, 0);
 }
 
 INT_PTR plainProc(HWND, UINT m, WPARAM, LPARAM)
@@ -218,8 +227,7 @@ TEST_F(DialogTest, InitialFocusFollowsTheInitDialogAnswer)
 TEST_F(DialogTest, DialogUnitsBecomePixelsThroughTheFontsBaseUnits)
 {
     ChoicesRun run;
-    choices = &run;
-    HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(100), nullptr, choicesProc, 0);
+    HWND d = openChoices(module(), run);
     ASSERT_NE(d, nullptr);
     // 8-point font: 6 x 13 base units. x = units x 6 / 4, y = units x 13 / 8, halves away from
     // zero: 78 -> 117, 135 -> 202.5 -> 203, 145 -> 217.5 -> 218; 8 -> 13, 14 -> 22.75 -> 23.
@@ -247,6 +255,136 @@ TEST_F(DialogTest, DialogUnitsBecomePixelsThroughTheFontsBaseUnits)
     EXPECT_EQ(box.right - origin.x, 161);
     EXPECT_EQ(box.bottom - origin.y, 28);
     EXPECT_FALSE(MapDialogRect(nullptr, &r));
+    DestroyWindow(d);
+}
+
+namespace {
+
+// The child of a dialog whose text is text.
+HWND childWithText(HWND dialog, const char16_t* text)
+{
+    for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        WCHAR got[64] = {};
+        GetWindowTextW(c, got, 64);
+        if (std::u16string(got) == text)
+            return c;
+    }
+    return nullptr;
+}
+
+// The pixels of a window's client that are not the face colour, as (x, y) pairs.
+std::vector<std::pair<int, int>> ink(HDC dc, int width, int height)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (GetPixel(dc, x, y) != GetSysColor(COLOR_BTNFACE))
+                out.push_back({x, y});
+    return out;
+}
+
+} // namespace
+
+TEST_F(DialogTest, EveryControlTakesTheDialogFontAndALabelHoldsItsWholeLine)
+{
+    ChoicesRun run;
+    HWND d = openChoices(module(), run);
+    ASSERT_NE(d, nullptr);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    for (HWND c = GetWindow(d, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), font) << nameOf(c);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, font);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(memory, &tm));
+    // The base units are the font's average width and its whole line: 4 x 8 units are one
+    // average character by one line, ascent and descent.
+    RECT unit{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(d, &unit));
+    EXPECT_EQ(unit.right, tm.tmAveCharWidth);
+    EXPECT_EQ(unit.bottom, tm.tmHeight);
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    // The 8-unit label shows a "p" whole: every pixel the glyph has when drawn with nothing in
+    // the way is inside the label, its descender below the baseline among them.
+    HWND label = childWithText(d, u"Choose:");
+    ASSERT_NE(label, nullptr);
+    RECT client;
+    GetClientRect(label, &client);
+    EXPECT_EQ(client.bottom, tm.tmHeight);
+    SetWindowTextW(label, u"p");
+    ShowWindow(d, SW_SHOW);
+    PLT_PumpMessages();
+    HDC shown = GetDC(label);
+    const auto inLabel = ink(shown, client.right, client.bottom);
+    ReleaseDC(label, shown);
+    const int side = 2 * tm.tmHeight;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldPicture = SelectObject(memory, picture);
+    const RECT all{0, 0, side, side};
+    FillRect(memory, &all, GetSysColorBrush(COLOR_BTNFACE));
+    SetTextColor(memory, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(memory, GetSysColor(COLOR_BTNFACE));
+    TextOutW(memory, 0, 0, u"p", 1);
+    const auto alone = ink(memory, side, side);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_GE(std::max_element(alone.begin(), alone.end(), [](auto a, auto b) { return a.second < b.second; })->second,
+              tm.tmAscent);
+    EXPECT_EQ(inLabel, alone);
+    SelectObject(memory, oldPicture);
+    DeleteObject(picture);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DestroyWindow(d);
+}
+
+TEST_F(DialogTest, ACheckedBoxShowsATickAndASelectedRadioButtonARoundDot)
+{
+    ChoicesRun run;
+    HWND d = openChoices(module(), run);
+    ASSERT_NE(d, nullptr);
+    CheckDlgButton(d, 10, BST_CHECKED);
+    CheckDlgButton(d, 13, BST_CHECKED);
+    SetFocus(GetDlgItem(d, IDOK));
+    ShowWindow(d, SW_SHOW);
+    PLT_PumpMessages();
+    // The mark's 13-pixel square sits at the left, centred down the 16-pixel control: from row 1.
+    struct Probe {
+        int id;
+        int x, y;  // in the mark's square
+        int colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {10, 4, 7, COLOR_WINDOWTEXT, "the tick's short stroke"},
+        {10, 5, 8, COLOR_WINDOWTEXT, "the tick's lowest point"},
+        {10, 7, 6, COLOR_WINDOWTEXT, "the tick's long stroke"},
+        {10, 3, 3, COLOR_WINDOW, "above the short stroke: no filled square"},
+        {10, 9, 9, COLOR_WINDOW, "below the long stroke"},
+        {10, 0, 0, COLOR_BTNSHADOW, "the box's edge"},
+        {13, 0, 0, COLOR_BTNFACE, "a radio's corner is the background"},
+        {13, 12, 12, COLOR_BTNFACE, "and so is the opposite one"},
+        {13, 6, 0, COLOR_BTNSHADOW, "the ring at the top"},
+        {13, 6, 3, COLOR_WINDOW, "the white between ring and dot"},
+        {13, 6, 6, COLOR_WINDOWTEXT, "the dot in the centre"},
+        {13, 4, 6, COLOR_WINDOWTEXT, "the dot's left edge"},
+        {13, 8, 6, COLOR_WINDOWTEXT, "and its right one, as far out"},
+        {13, 3, 6, COLOR_WINDOW, "white left of the dot"},
+        {13, 9, 6, COLOR_WINDOW, "and right of it"},
+        {14, 6, 6, COLOR_WINDOW, "an unselected radio has no dot"},
+        {14, 0, 12, COLOR_BTNFACE, "but round corners all the same"},
+    };
+    for (const Probe& p : probes) {
+        HWND button = GetDlgItem(d, p.id);
+        RECT r;
+        GetClientRect(button, &r);
+        HDC dc = GetDC(button);
+        EXPECT_EQ(GetPixel(dc, p.x, (r.bottom - 13) / 2 + p.y), GetSysColor(p.colour)) << p.what;
+        ReleaseDC(button, dc);
+    }
     DestroyWindow(d);
 }
 

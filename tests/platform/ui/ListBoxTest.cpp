@@ -2,9 +2,11 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GdiDraw.h"
+#include "GdiPicture.h"
 #include "View.h"
 #include "platform/ui/ControlsDialog.h"
 #include "platform/ui/UiPicture.h"
@@ -266,9 +268,12 @@ TEST_F(ListBoxTest, TabStopsPlaceTheSecondColumnInQuartersOfTheAverageWidth)
     };
     const int near = secondColumn(20), far = secondColumn(40);
     ASSERT_GT(near, 0);
-    const int average = c.s.ui([] {
+    // The average width of the list's font, the one its dialog gave it.
+    const auto font = reinterpret_cast<HGDIOBJ>(c.send(kColumnList, WM_GETFONT));
+    ASSERT_NE(font, nullptr);
+    const int average = c.s.ui([font] {
         HDC dc = CreateCompatibleDC(nullptr);
-        SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SelectObject(dc, font);
         TEXTMETRICW tm{};
         GetTextMetricsW(dc, &tm);
         DeleteDC(dc);
@@ -310,4 +315,92 @@ TEST_F(ListBoxTest, SetFontSetsTheEntryHeightOfATextList)
     EXPECT_GE(c.send(kColumnList, LB_GETITEMHEIGHT), 30);
     c.send(kColumnList, WM_SETFONT, 0, FALSE);
     c.s.ui([big] { DeleteObject(big); });
+}
+
+TEST_F(ListBoxTest, AListShowsWholeEntriesUnlessToldNotTo)
+{
+    ControlsSession c(module());
+    const HWND list = c.s.control(kColumnList);
+    const HWND dialog = c.dialog;
+    // The client height of the list when its window is made height pixels high.
+    const auto clientAt = [&](int height) {
+        return c.s.ui([=] {
+            RECT w;
+            GetWindowRect(list, &w);
+            SetWindowPos(list, nullptr, 0, 0, w.right - w.left, height, SWP_NOMOVE | SWP_NOZORDER);
+            RECT r;
+            GetClientRect(list, &r);
+            return static_cast<int>(r.bottom);
+        });
+    };
+    const int entry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
+    ASSERT_GT(entry, 0);
+    // Made from the template: 30 units high less the one-pixel border above and below, cut to
+    // whole entries of the dialog font's line.
+    const int asked = c.s.ui([dialog] {
+        RECT r{0, 0, 0, 30};
+        MapDialogRect(dialog, &r);
+        return static_cast<int>(r.bottom) - 2;
+    });
+    EXPECT_EQ(c.client(kColumnList).bottom, asked / entry * entry);
+    // Sized by its parent: 100 pixels, 98 of client, hold this many whole entries.
+    EXPECT_EQ(clientAt(100), 98 / entry * entry);
+    // A bigger font fits the same 98 pixels, and the dialog's font again fits them, not the
+    // fewer the big font left.
+    const HFONT font = reinterpret_cast<HFONT>(c.send(kColumnList, WM_GETFONT));
+    const HFONT big = c.s.ui([] {
+        LOGFONTW lf{};
+        lf.lfHeight = -30;
+        return CreateFontIndirectW(&lf);
+    });
+    c.send(kColumnList, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+    const int bigEntry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
+    EXPECT_EQ(c.client(kColumnList).bottom, 98 / bigEntry * bigEntry);
+    c.send(kColumnList, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    EXPECT_EQ(c.client(kColumnList).bottom, 98 / entry * entry);
+    c.s.ui([big] { DeleteObject(big); });
+    // Less than one entry grows to one; LBS_NOINTEGRALHEIGHT keeps the height it is given.
+    EXPECT_EQ(clientAt(entry / 2 + 2), entry);
+    c.s.ui([list] {
+        SetWindowLongW(list, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(GetWindowLongW(list, GWL_STYLE)) | LBS_NOINTEGRALHEIGHT));
+    });
+    EXPECT_EQ(clientAt(100), 98);
+}
+
+TEST_F(ListBoxTest, AClientEdgeIsDrawnAndTheEntriesFitInsideIt)
+{
+    ControlsSession c(module());
+    const HWND dialog = c.dialog;
+    const int entry = static_cast<int>(c.send(kColumnList, LB_GETITEMHEIGHT));
+    // Asked for three entries and a half inside its two-pixel edge: three whole ones it shows.
+    const HWND list = c.s.ui([=] {
+        HWND made = CreateWindowExW(WS_EX_CLIENTEDGE, u"ListBox", nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 120,
+                                    4 + 3 * entry + entry / 2, dialog, nullptr, nullptr, nullptr);
+        SendMessageW(made, WM_SETFONT, SendMessageW(dialog, WM_GETFONT, 0, 0), FALSE);
+        SendMessageW(made, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
+        return made;
+    });
+    ASSERT_NE(list, nullptr);
+    const auto probe = c.s.ui([list] {
+        RECT client, first;
+        GetClientRect(list, &client);
+        SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        UpdateWindow(list);
+        HDC dc = GetDC(list);
+        const std::vector<COLORREF> edge{GetPixel(dc, 0, 0), GetPixel(dc, 1, 1), GetPixel(dc, client.right - 1, 5),
+                                         GetPixel(dc, 5, client.bottom - 2), GetPixel(dc, client.right - 5, 5)};
+        ReleaseDC(list, dc);
+        return std::make_tuple(client, first, edge);
+    });
+    const auto& [client, first, edge] = probe;
+    EXPECT_EQ(client.bottom, 4 + 3 * entry);
+    // One entry fits: it spans the whole width inside the edge, and no bar is drawn where one would be.
+    EXPECT_EQ(first.right, client.right - 2);
+    EXPECT_EQ(first.left, 2);
+    EXPECT_EQ(first.top, 2);
+    EXPECT_EQ(first.bottom, 2 + entry);
+    EXPECT_EQ(edge, (std::vector<COLORREF>{GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_3DDKSHADOW),
+                                           GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DLIGHT),
+                                           GetSysColor(COLOR_WINDOW)}));
+    c.s.ui([list] { DestroyWindow(list); });
 }

@@ -185,13 +185,14 @@ TEST_F(ScrollBarTest, ADialogOfEveryControlWithItsListOpen)
     const Picture p = readPng(fixture.dir, png);
     ASSERT_GT(p.width, 0);
     const auto screenOf = [&](int id, int x, int y) { return c.screen(id, x, y); };
-    // The open list, over the dialog, shows its selected entry in the highlight.
+    // The open list, over the dialog, shows its selected entry in the highlight (read right of
+    // the entries' short texts, clear of their letters).
     RECT dropped{};
     c.send(kDropList, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
     const LRESULT h = c.send(kDropList, CB_GETITEMHEIGHT, 0);
-    EXPECT_EQ(p.at(dropped.left + 10, dropped.top + 1 + static_cast<int>(h) + static_cast<int>(h) / 2),
+    EXPECT_EQ(p.at(dropped.right - 10, dropped.top + 1 + static_cast<int>(h) + static_cast<int>(h) / 2),
               GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(p.at(dropped.left + 10, dropped.top + 1 + static_cast<int>(h) / 2), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(p.at(dropped.right - 10, dropped.top + 1 + static_cast<int>(h) / 2), GetSysColor(COLOR_WINDOW));
     // Fields: the edits in the window colour, the read-only one in the face colour, the list's
     // selected entry in the highlight, the bars' arrows as buttons.
     POINT at = screenOf(kPlainEdit, 3, 3);

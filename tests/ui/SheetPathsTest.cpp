@@ -1,0 +1,171 @@
+// A sheet of three pages as a user drives it through the common property-sheet UI: a page whose
+// control refuses to let go keeps the focus and its unit, OK applies the sheet once (the absent
+// optional module switched off, the user paper's fields set) and reports OK once, Apply followed by Cancel reports OK and goes back to the applied settings, Cancel alone
+// goes back to the opening ones, an applied page rebuilds its states when it is shown again, and
+// a page that answers the page-id query with -4 hears nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "ChangeFixture.h"
+#include "ui_List.h"
+#include "ui_PagePaths.h"
+#include "support/ui/UiSession.h"
+
+using namespace change_fixture;
+
+namespace {
+
+HWND currentPage(UiSession& s)
+{
+    HWND sheet = s.active();
+    return s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
+}
+
+HWND onPage(UiSession& s, int id)
+{
+    HWND page = currentPage(s);
+    return s.ui([page, id] { return GetDlgItem(page, id); });
+}
+
+LONG states(const ChangeSheet& open)
+{
+    return open.ui->stateMaps[kUiControlStateMap]->count;
+}
+
+bool heard(LONG control, int code)
+{
+    const auto& n = script().notices;
+    return std::find(n.begin(), n.end(), std::make_pair(control, code)) != n.end();
+}
+
+}  // namespace
+
+TEST(SheetPathsTest, OkOnThreePagesAppliesTheSheetOnceAndFixesTheUserPaper)
+{
+    TestTemplates templates;
+    ChangeSheet open("pathok");
+    open.setCurrent(8, 256);
+    open.setCurrent(1863, 1500);
+    open.setCurrent(1864, 2500);
+    open.setCurrent(6, open.current(6) & ~0xCL);
+    open.setCurrent(1339, 1);  // offered to the optional module, which this system does not have
+    UiSession s;
+    LONG answer = -99;
+    s.start([&] { answer = runChangeSheet(open, templates.module); });
+    s.tabPage(1);
+    s.tabPage(2);
+    s.ok();
+    ASSERT_TRUE(s.finished());
+    EXPECT_EQ(answer, CPSUI_OK);
+    EXPECT_EQ(host().results, std::vector<LRESULT>{CPSUI_OK}) << "three pages applied, the sheet reported once";
+    EXPECT_EQ(open.sheet.resultOk, 1u);
+    EXPECT_EQ(open.current(6) & 0xC, 0xC) << "the user paper's width and length fields are set";
+    EXPECT_EQ(open.current(1339), 0) << "a module that did not take the settings is switched off";
+    EXPECT_EQ(open.ui->snapshot, nullptr) << "OK takes no snapshot";
+    for (LONG page : {kFirst, kSecond, kThird})
+        EXPECT_EQ(open.sheet.pageData->directory.slots[page]->reinit, 1) << page;
+}
+
+TEST(SheetPathsTest, ApplyThenCancelReportsOkAndGoesBackToTheAppliedSettings)
+{
+    TestTemplates templates;
+    ChangeSheet open("pathapply");
+    UiSession s;
+    LONG answer = -99;
+    s.start([&] { answer = runChangeSheet(open, templates.module); });
+    HWND first = currentPage(s);
+    auto sourceState = [&] { return s.ui([&] { return ui_GetControlState(first, &kRows[1]); }); };
+    script().proposals[105] = 2;
+    s.click(onPage(s, 105));
+    ASSERT_EQ(open.current(7), 2);
+    EXPECT_TRUE(s.enabled(s.control(PLT_SHEET_APPLY))) << "the change offered Apply";
+    s.apply();
+    EXPECT_EQ(host().results, std::vector<LRESULT>{CPSUI_OK});
+    ASSERT_NE(open.ui->snapshot, nullptr);
+    EXPECT_EQ(states(open), 0) << "the applied page released its states";
+    EXPECT_EQ(sourceState(), nullptr);
+    EXPECT_EQ(open.sheet.pageData->directory.slots[kFirst]->reinit, 1);
+
+    // Shown again, the page rebuilds its states, and the user changes the orientation back.
+    s.tabPage(1);
+    s.tabPage(0);
+    EXPECT_EQ(open.sheet.pageData->directory.slots[kFirst]->reinit, 0);
+    EXPECT_NE(sourceState(), nullptr);
+    script().proposals[105] = 1;
+    s.click(onPage(s, 105));
+    ASSERT_EQ(open.current(7), 1);
+    s.cancel();
+    ASSERT_TRUE(s.finished());
+    EXPECT_EQ(open.current(7), 2) << "the snapshot of the Apply, not the opening settings";
+    EXPECT_EQ(host().results, (std::vector<LRESULT>{CPSUI_OK, CPSUI_OK}));
+    EXPECT_EQ(answer, CPSUI_OK);
+}
+
+TEST(SheetPathsTest, CancelAloneGoesBackToTheOpeningSettings)
+{
+    TestTemplates templates;
+    ChangeSheet open("pathcancel");
+    UiSession s;
+    LONG answer = -99;
+    s.start([&] { answer = runChangeSheet(open, templates.module); });
+    script().proposals[105] = 2;
+    s.click(onPage(s, 105));
+    ASSERT_EQ(open.current(7), 2);
+    s.cancel();
+    ASSERT_TRUE(s.finished());
+    EXPECT_EQ(open.current(7), 1);
+    EXPECT_EQ(host().results, std::vector<LRESULT>{CPSUI_CANCEL});
+    EXPECT_EQ(answer, CPSUI_CANCEL);
+    EXPECT_EQ(states(open), 0);
+    EXPECT_TRUE(heard(105, PSN_RESET));
+}
+
+TEST(SheetPathsTest, APageWhoseControlRefusesKeepsTheFocusAndItsUnit)
+{
+    TestTemplates templates;
+    ChangeSheet open("pathkeep");
+    UiSession s;
+    s.start([&] { runChangeSheet(open, templates.module); });
+    HWND first = currentPage(s);
+    s.ui([&] { open.sheet.unit = kSheetUnitUs; });
+    script().killActive[105] = 1;
+    script().notices.clear();
+    s.tabPage(1);
+    EXPECT_EQ(currentPage(s), first) << "the page stays";
+    EXPECT_EQ(open.sheet.unit, kSheetUnitUs) << "the activation after a refusal keeps the unit";
+    EXPECT_TRUE(heard(105, PSN_KILLACTIVE));
+    EXPECT_TRUE(heard(105, PSN_SETACTIVE)) << "activated again";
+    script().killActive.clear();
+    s.tabPage(1);
+    EXPECT_NE(currentPage(s), first);
+    EXPECT_EQ(open.sheet.unit, kSheetUnitMetric) << "a new page shows the measurement system";
+    EXPECT_EQ(open.sheet.activeTopPage, static_cast<DWORD>(kSecond));
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
+TEST(SheetPathsTest, APageOfIdMinusFourHearsNoNotification)
+{
+    TestTemplates templates;
+    ChangeSheet open("pathnone");
+    OpenPage page(open, templates.module);
+    ASSERT_TRUE(page.ok);
+    page.context.pageId = kUiNoPage;
+    script().notices.clear();
+    PSHNOTIFY notice{{page.window, 0, static_cast<UINT>(PSN_SETACTIVE)}, 0};
+    const LPARAM lParam = reinterpret_cast<LPARAM>(&notice);
+    EXPECT_EQ(ui_ActivatePage(&page.context, page.window, WM_NOTIFY, 0, lParam, kRows, kRowCount, kUiProcPage, 0), 0);
+    notice.hdr.code = static_cast<UINT>(PSN_KILLACTIVE);
+    EXPECT_EQ(ui_KillActivePage(&page.context, page.window, WM_NOTIFY, 0, lParam, kRows, kRowCount, kUiProcPage), 0);
+    notice.hdr.code = static_cast<UINT>(PSN_APPLY);
+    notice.lParam = 1;
+    EXPECT_EQ(ui_ApplyPage(&page.context, page.window, WM_NOTIFY, 0, lParam, kRows, kRowCount, kUiProcPage), 0);
+    EXPECT_EQ(open.sheet.applyDone, 1u) << "the sheet-wide part still ran";
+    notice.hdr.code = static_cast<UINT>(PSN_RESET);
+    EXPECT_EQ(ui_ResetPage(&page.context, page.window, WM_NOTIFY, 0, lParam, kRows, kRowCount, kUiProcPage), 0);
+    EXPECT_TRUE(script().notices.empty());
+    EXPECT_GT(states(open), 0) << "nothing released";
+    EXPECT_EQ(open.sheet.activeTopPage, 0u) << "no activation";
+}
