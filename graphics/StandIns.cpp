@@ -112,6 +112,12 @@ bool beginDrawing(SURFOBJ* surface)
     return (pdev->ddiFlags & kDdiError) == 0 && pdev_BeginDrawing(pdev) == 0;
 }
 
+// A colour as the grey the stand-ins draw with: an amount of black.
+BYTE inkOf(BYTE red, BYTE green, BYTE blue)
+{
+    return static_cast<BYTE>(255 - (red * 30 + green * 59 + blue * 11) / 100);
+}
+
 BOOL drawn(intptr_t answer, SURFOBJ* surface)
 {
     return answer != FALSE && beginDrawing(surface) ? static_cast<BOOL>(answer) : FALSE;
@@ -123,8 +129,7 @@ BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, const BRUSHOBJ* brush)
     if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr || brush->iSolidColor == 0xFFFFFFFFu)
         return TRUE;
     const ULONG c = brush->iSolidColor;
-    const ULONG luminance = ((c & 0xFF) * 30 + ((c >> 8) & 0xFF) * 59 + ((c >> 16) & 0xFF) * 11) / 100;
-    const BYTE ink = static_cast<BYTE>(255 - luminance); // an amount of black
+    const BYTE ink = inkOf(static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16));
     GraphicsStateFilter* filter = pdev->drawing.filter;
     return gsf_SetDrawMode(filter, 2) == 0 && gsf_SetSolidColor(filter, 2, 3, &ink) == 0 &&
                    gsf_DrawRectangle(filter, rect) == 0
@@ -272,9 +277,14 @@ int clr_Create(void** slot, const BYTE* settings, HMODULE resourceModule, DddFil
     return answer;
 }
 
+// Grey pixels, each its amount of black three times, as the stand-in blit fills with.
 int clr_ConvertImage(void* record_, const BYTE* source, BYTE* out, LONG width, LONG height)
 {
-    return static_cast<int>(record("clr_ConvertImage", record_, source, out, width, height));
+    const int answer = static_cast<int>(record("clr_ConvertImage", record_, source, out, width, height));
+    if (answer == 0 && source != nullptr && out != nullptr)
+        for (LONG i = 0; i < width * height; ++i)
+            std::memset(out + 3 * i, inkOf(source[3 * i], source[3 * i + 1], source[3 * i + 2]), 3);
+    return answer;
 }
 
 void clr_Destroy(void* colourRecord)

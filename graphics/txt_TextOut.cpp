@@ -219,6 +219,61 @@ int drawGlyphs(PdevState* pdev, STROBJ* text, FONTOBJ* font)
     return 0;
 }
 
+// The job's font numbers: an open-addressing table of engine ids on the PDEV heap.
+DWORD fontHash(ULONG uniq, DWORD capacity)
+{
+    return (uniq * 2654435761u) & (capacity - 1);
+}
+
+// The slot holding uniq, else the free slot where it would go.
+DWORD fontSlot(const TextOutState& t, ULONG uniq)
+{
+    DWORD slot = fontHash(uniq, t.capacity);
+    while (t.number[slot] != 0 && t.uniq[slot] != uniq)
+        slot = (slot + 1) & (t.capacity - 1);
+    return slot;
+}
+
+bool fontTableAllocate(PdevState* pdev, TextOutState& t, DWORD capacity)
+{
+    auto* uniqs = static_cast<ULONG*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, capacity * sizeof(ULONG)));
+    auto* numbers = static_cast<DWORD*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, capacity * sizeof(DWORD)));
+    if (uniqs == nullptr || numbers == nullptr) {
+        HeapFree(pdev->heap, 0, uniqs);
+        HeapFree(pdev->heap, 0, numbers);
+        return false;
+    }
+    if (t.uniq != nullptr)
+        HeapFree(pdev->heap, 0, t.uniq);
+    if (t.number != nullptr)
+        HeapFree(pdev->heap, 0, t.number);
+    t.uniq = uniqs;
+    t.number = numbers;
+    t.capacity = capacity;
+    return true;
+}
+
+// Twice the slots, the numbered fonts moved over.
+bool fontTableGrow(PdevState* pdev, TextOutState& t)
+{
+    TextOutState old = t;
+    t.uniq = nullptr;
+    t.number = nullptr;
+    if (!fontTableAllocate(pdev, t, old.capacity * 2)) {
+        t = old;
+        return false;
+    }
+    for (DWORD i = 0; i < old.capacity; ++i)
+        if (old.number[i] != 0) {
+            const DWORD slot = fontSlot(t, old.uniq[i]);
+            t.uniq[slot] = old.uniq[i];
+            t.number[slot] = old.number[i];
+        }
+    HeapFree(pdev->heap, 0, old.uniq);
+    HeapFree(pdev->heap, 0, old.number);
+    return true;
+}
+
 bool rectEnds(const RECTL& r)
 {
     return r.left == r.right && r.top == r.bottom && r.left == 0 && r.top == 0;
@@ -231,58 +286,21 @@ DWORD txt_JobFontNumber(PdevState* pdev, ULONG uniq)
     TextOutState& t = pdev->text;
     if (t.jobId != pdev->jobId || t.capacity == 0) {
         // A new job numbers its fonts from 1 again.
-        if (t.capacity == 0) {
-            t.capacity = 64;
-            t.uniq = static_cast<ULONG*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, t.capacity * sizeof(ULONG)));
-            t.number = static_cast<DWORD*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, t.capacity * sizeof(DWORD)));
-            if (t.uniq == nullptr || t.number == nullptr) {
-                HeapFree(pdev->heap, 0, t.uniq);
-                HeapFree(pdev->heap, 0, t.number);
-                t.uniq = nullptr;
-                t.number = nullptr;
-                t.capacity = 0;
-                return 0;
-            }
-        } else {
+        if (t.capacity == 0 && !fontTableAllocate(pdev, t, 64))
+            return 0;
+        if (t.jobId != pdev->jobId)
             std::memset(t.number, 0, t.capacity * sizeof(DWORD));
-        }
         t.count = 0;
         t.jobId = pdev->jobId;
     }
-    const DWORD mask = t.capacity - 1;
-    DWORD slot = (uniq * 2654435761u) & mask;
-    while (t.number[slot] != 0) {
-        if (t.uniq[slot] == uniq)
-            return t.number[slot] <= kMaxJobFonts ? t.number[slot] : 0;
-        slot = (slot + 1) & mask;
-    }
+    DWORD slot = fontSlot(t, uniq);
+    if (t.number[slot] != 0)
+        return t.number[slot] <= kMaxJobFonts ? t.number[slot] : 0;
+    // The table stays at most half full.
     if ((t.count + 1) * 2 > t.capacity) {
-        // Grow to keep the table at most half full, then place the new font.
-        const DWORD capacity = t.capacity * 2;
-        auto* uniqs = static_cast<ULONG*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, capacity * sizeof(ULONG)));
-        auto* numbers = static_cast<DWORD*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, capacity * sizeof(DWORD)));
-        if (uniqs == nullptr || numbers == nullptr) {
-            HeapFree(pdev->heap, 0, uniqs);
-            HeapFree(pdev->heap, 0, numbers);
+        if (!fontTableGrow(pdev, t))
             return 0;
-        }
-        for (DWORD i = 0; i < t.capacity; ++i) {
-            if (t.number[i] == 0)
-                continue;
-            DWORD s = (t.uniq[i] * 2654435761u) & (capacity - 1);
-            while (numbers[s] != 0)
-                s = (s + 1) & (capacity - 1);
-            uniqs[s] = t.uniq[i];
-            numbers[s] = t.number[i];
-        }
-        HeapFree(pdev->heap, 0, t.uniq);
-        HeapFree(pdev->heap, 0, t.number);
-        t.uniq = uniqs;
-        t.number = numbers;
-        t.capacity = capacity;
-        slot = (uniq * 2654435761u) & (capacity - 1);
-        while (t.number[slot] != 0)
-            slot = (slot + 1) & (capacity - 1);
+        slot = fontSlot(t, uniq);
     }
     t.uniq[slot] = uniq;
     t.number[slot] = ++t.count;

@@ -11,6 +11,7 @@
 #include "DdiFontHost.h"
 #include "DdiHarness.h"
 #include "EmitterFixture.h"
+#include "GlyphPath.h"
 #include "PdevModel.h"
 #include "RecordingDecomposer.h"
 #include "StandIns.h"
@@ -23,20 +24,6 @@
 #include "txt_TextOut.h"
 
 namespace {
-
-// A glyph path held with its records; points in 28.4.
-struct GlyphPath {
-    explicit GlyphPath(std::vector<std::pair<FLONG, std::vector<POINTFIX>>> runs) : points(std::move(runs))
-    {
-        for (auto& [flags, pts] : points)
-            records.push_back(PATHDATA{flags, static_cast<ULONG>(pts.size()), pts.data()});
-        path.records = records.data();
-        path.recordCount = static_cast<ULONG>(records.size());
-    }
-    std::vector<std::pair<FLONG, std::vector<POINTFIX>>> points;
-    std::vector<PATHDATA> records;
-    DdiPath path{};
-};
 
 constexpr FLONG kClosed = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE;
 

@@ -71,10 +71,23 @@ public:
         return true;
     }
 
+    // Renderings from now on grown by FreeType's emboldening: x pixels wider and y higher, the
+    // left and bottom (y up) edges kept.
+    void embolden(double x, double y)
+    {
+        emboldenX_ = static_cast<FT_Pos>(std::lround(x * 64.0));
+        emboldenY_ = static_cast<FT_Pos>(std::lround(y * 64.0));
+    }
+
     // FreeType's 1-bit rendering as ink positions {x, y} in the same device pixels.
     bool monoPixels(uint32_t character, std::vector<std::pair<int, int>>& ink)
     {
-        if (!load(character) || FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0)
+        if (!load(character))
+            return false;
+        if ((emboldenX_ != 0 || emboldenY_ != 0) &&
+            FT_Outline_EmboldenXY(&face_->glyph->outline, emboldenX_, emboldenY_) != 0)
+            return false;
+        if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0)
             return false;
         const FT_Bitmap& b = face_->glyph->bitmap;
         const int left = face_->glyph->bitmap_left;
@@ -129,4 +142,6 @@ private:
 
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
+    FT_Pos emboldenX_ = 0;
+    FT_Pos emboldenY_ = 0;
 };

@@ -22,8 +22,9 @@ inline bool RefereeTouches(const RefereeInk& ink, std::pair<int, int> p)
     return false;
 }
 
-// "" when drawn and referee agree within the tolerance, else what is wrong.
-inline std::string RefereeAgreement(const RefereeInk& drawn, const RefereeInk& referee)
+// "" when drawn and referee agree within the tolerance (at most percent of all pixels on one side
+// only), else what is wrong.
+inline std::string RefereeAgreement(const RefereeInk& drawn, const RefereeInk& referee, int percent = 3)
 {
     if (referee.empty())
         return "the referee drew nothing";
@@ -41,7 +42,7 @@ inline std::string RefereeAgreement(const RefereeInk& drawn, const RefereeInk& r
     }
     if (!far.empty())
         return "pixels far from the other's ink: " + far;
-    if (mismatched > static_cast<int>(all.size()) * 3 / 100)
+    if (mismatched > static_cast<int>(all.size()) * percent / 100)
         return std::to_string(mismatched) + " of " + std::to_string(all.size()) + " pixels differ";
     return "";
 }
