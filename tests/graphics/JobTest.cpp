@@ -30,6 +30,7 @@
 #include "pdev_JobSettings.h"
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
+#include "RecorderFixture.h"
 #include "RecordingDecomposer.h"
 #include "ZephrenFolder.h"
 #include "support/QmvInstall.h"
@@ -159,23 +160,7 @@ public:
     DEVINFO info{};
 };
 
-class JobTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pdevModels());
-        ASSERT_TRUE(Recorder::get().ok());
-        StandIns_ClearCalls();
-        StandIns_ResetAnswers();
-        Recorder::get().clear();
-        Recorder::get().reset();
-    }
-    void TearDown() override
-    {
-        StandIns_ResetAnswers();
-        Recorder::get().reset();
-    }
-};
+class JobTest : public RecorderTest {};
 
 }
 

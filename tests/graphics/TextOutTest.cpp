@@ -13,6 +13,7 @@
 #include "EmitterFixture.h"
 #include "GlyphPath.h"
 #include "PdevModel.h"
+#include "RecorderFixture.h"
 #include "RecordingDecomposer.h"
 #include "StandIns.h"
 #include "ddm_Value.h"
@@ -292,22 +293,7 @@ std::vector<Drawn> drawnGlyphs()
     return out;
 }
 
-class TextOutTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pdevModels());
-        ASSERT_TRUE(Recorder::get().ok());
-        StandIns_ResetAnswers();
-        Recorder::get().clear();
-        Recorder::get().reset();
-    }
-    void TearDown() override
-    {
-        StandIns_ResetAnswers();
-        Recorder::get().reset();
-    }
-};
+class TextOutTest : public RecorderTest {};
 
 }
 
