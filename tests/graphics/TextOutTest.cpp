@@ -432,3 +432,42 @@ TEST_F(TextOutTest, ItemGlyphBitmapsSendsBitmapRecords)
             ++bitmaps;
     EXPECT_EQ(bitmaps, 2u);
 }
+
+// The text colour: converted to a grey amount of black on an ordinary page; in the escape-driven
+// mode a colour pattern with red and blue exchanged when the mode has an overlay value, else the
+// colour itself.
+TEST_F(TextOutTest, TheTextColourFollowsTheEscapeDrivenMode)
+{
+    TextDocument doc(u"Text F");
+    ASSERT_TRUE(doc.ok);
+    SquareFont f(9);
+    const struct {
+        DWORD escapeMode, overlayValue;
+        ULONG colour;
+        const char* call;
+        const char* expected;
+    } rows[] = {
+        {0, 0, 0x000000, "HB_SetSolidColor", "HB_SetSolidColor 2 3 ff"},
+        {1, 7, 0xFF0000, "HB_SetMaskPattern", " 0000ff "},
+        {1, 0, 0xFF0000, "HB_SetSolidColor", "HB_SetSolidColor 2 4 0000ff"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expected);
+        doc.pdev->jobState.escapeMode = row.escapeMode;
+        doc.pdev->job.overlayPair = row.escapeMode;
+        doc.pdev->job.overlayValues[1] = row.overlayValue;
+        TwoGlyphs t;
+        BRUSHOBJ brush{row.colour, nullptr, 0};
+        Recorder::get().clear();
+        ASSERT_TRUE(pdev_TextOut(&doc.surface, &t.text.so, &f.font.fo, nullptr, nullptr, nullptr, &brush, nullptr,
+                                 nullptr, kCopyPen));
+        std::string found;
+        for (const std::string& line : Recorder::get().lines())
+            if (line.rfind(row.call, 0) == 0)
+                found = line;
+        EXPECT_NE(found.find(row.expected), std::string::npos) << found;
+        EXPECT_EQ(Recorder::get().count("HB_DrawDataFont"), 2u);
+    }
+    doc.pdev->jobState.escapeMode = 0;
+    doc.pdev->job.overlayPair = 0;
+}
