@@ -157,9 +157,10 @@ TEST(TextRefereeTest, TextThroughTheRealDecomposerMatchesFreeTypesRendering)
     // few more edge pixels differ than between FreeType's own outline and rendering.
     EXPECT_EQ(RefereeAgreement(plainInk, referee, kEdgePercent), "");
 
-    // At 12 points and 600 dpi in graphics mode 1 the emboldening value is 2 + 8. The page shows
-    // such glyphs 2 pixels wider and higher, their left and top edges kept; FreeType's emboldening
-    // keeps the left and bottom edges, so its glyphs move down by the 2 pixels.
+    // At 12 points and 600 dpi in graphics mode 1 the emboldening value is 2 + 8 (1200 / 485
+    // rounded, then 8 added): the decomposer sweeps a pen of 2/600 inch along the outline, which
+    // makes each glyph 2 pixels wider and higher with its left and top edges kept. FreeType's
+    // emboldening keeps the left and bottom edges, so its glyphs move down by the 2 pixels.
     FreeTypeFace emboldened(ZEPH_REFEREE_FONT, kPixels);
     emboldened.embolden(2.0, 2.0);
     const RefereeInk boldInk = inkBetween(page, 680 + 94, 850 + 95);
