@@ -74,12 +74,12 @@ void StandIns_ResetAnswers()
     answers.clear();
 }
 
-// Page data of the jobs the direct road does not carry yet is refused: several pages per sheet,
-// held or stored sides, fax devices.
+// Page data of the jobs the direct road does not carry yet is refused: held or stored sides, fax
+// devices.
 int pdev_RefuseIndirectJob(PdevState* pdev)
 {
     const JobSettings& job = pdev->job;
-    const bool refused = pdev->layout.pagesPerSheet > 1 || job.pagesPerSheet > 1 || job.colourMode == 0 ||
+    const bool refused = job.colourMode == 0 ||
                          job.hostReplay || job.booklet || job.poster || job.formFileMode || pdev->fax.device != 0;
     return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
 }
@@ -292,21 +292,7 @@ void clr_Destroy(void* colourRecord)
     record("clr_Destroy", colourRecord);
 }
 
-// The job-information collector: no lines yet.
-int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more)
-{
-    const int answer = static_cast<int>(record("jinfo_NextPiece", pdev, buffer, more));
-    if (more != nullptr)
-        *more = 0;
-    return answer < 0 ? answer : 0;
-}
-
-// The imposition's booklet sheet count and the job engine's first-pass sheets: not known yet.
-int pdev_BookletSheetCount(PdevState* pdev, DWORD pages)
-{
-    return static_cast<int>(record("pdev_BookletSheetCount", pdev, pages));
-}
-
+// The job engine's first-pass sheets of manual two-sided printing: not known yet.
 int pdev_CountManualDuplexSheets(PdevState* pdev)
 {
     return static_cast<int>(record("pdev_CountManualDuplexSheets", pdev));

@@ -23,13 +23,10 @@ void StandIns_ClearCalls();
 // StandIns_ResetAnswers restores every default.
 void StandIns_SetAnswer(const std::string& operation, intptr_t answer);
 void StandIns_ResetAnswers();
-// The job-information collector (no lines: a piece of 0 bytes, nothing more), the booklet sheet
-// count and the first-pass sheets of manual two-sided printing (0 unless a test sets them).
+// The first-pass sheets of manual two-sided printing (0 unless a test sets them).
 struct PdevState;
-int jinfo_NextPiece(PdevState* pdev, BYTE* buffer, LONG* more);
-int pdev_BookletSheetCount(PdevState* pdev, DWORD pages);
 int pdev_CountManualDuplexSheets(PdevState* pdev);
-// -1 at the start of page data for the jobs the direct road does not print yet (several pages per
-// sheet, colour mode 0, host replay, booklet, poster, form file, fax devices); the job aborts.
+// -1 at the start of page data for the jobs the direct road does not print yet (colour mode 0,
+// host replay, booklet, poster, form file, fax devices); the job aborts.
 int pdev_RefuseIndirectJob(PdevState* pdev);
 

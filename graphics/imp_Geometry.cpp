@@ -12,12 +12,12 @@ float px(LONG tenths, DWORD dpi)
 
 ImpMatrix mirror(float h)
 {
-    return {1, 0, 0, -1, 0, h};
+    return imp_FlipY(h);
 }
 
 ImpMatrix halfTurn(float w, float h)
 {
-    return {-1, 0, 0, -1, w, h};
+    return imp_HalfTurn(w, h);
 }
 
 ImpMatrix scaled(ImpMatrix m, float z)
@@ -129,7 +129,7 @@ float cellScale(const ImpositionInput& in, float cw, float ch)
     return std::min(cw / pw, ch / ph);
 }
 
-ImpMatrix slotMatrix(const ImpositionInput& in, int n, float z, float* k)
+ImpMatrix slotMatrix(const ImpositionInput& in, int n, float z, float* k, ImpRect* cellOut)
 {
     ImpMatrix base;
     if (!in.orientationTurn && in.landscape)
@@ -141,6 +141,8 @@ ImpMatrix slotMatrix(const ImpositionInput& in, int n, float z, float* k)
     base = scaled(base, z);
     float left, top, w, h;
     cellOf(in, n, &left, &top, &w, &h);
+    if (cellOut != nullptr)
+        *cellOut = {left, in.sheetHeight - top, left + w, in.sheetHeight - (top + h)};
     *k = cellScale(in, w, h);
     const ImpMatrix cell = in.gridRotation ? ImpMatrix{0, *k, -*k, 0, left, top}
                                            : ImpMatrix{*k, 0, 0, *k, left, top + h};
@@ -176,8 +178,21 @@ ImpMatrix alignInCell(const ImpositionInput& in, int s, float z, float k)
     return imp_Translate(f[0] * qx, f[1] * qy);
 }
 
-// One pixel off each mirrored axis.
-ImpMatrix pixelAdjust(ImpMatrix m)
+}
+
+ImpMatrix imp_FlipY(float h)
+{
+    return {1, 0, 0, -1, 0, h};
+}
+
+ImpMatrix imp_HalfTurn(float w, float h)
+{
+    return {-1, 0, 0, -1, w, h};
+}
+
+// One pixel off each mirrored axis. With b and c both negative (a quarter turn and a mirror) no
+// axis runs backwards alone: nothing changes.
+ImpMatrix imp_PixelAdjust(ImpMatrix m)
 {
     if (m.b == 0 && m.c == 0) {
         if (m.a < 0 && m.d < 0) {
@@ -199,8 +214,6 @@ ImpMatrix pixelAdjust(ImpMatrix m)
         }
     }
     return m;
-}
-
 }
 
 ImpMatrix imp_Identity()
@@ -271,7 +284,7 @@ void imp_BuildInput(const LayoutRecord* l, ImpositionInput* in)
     in->shiftY = px(l->shift[1], dy);
 }
 
-ImpMatrix imp_PlacePage(const ImpositionInput& input, int n, int s)
+ImpMatrix imp_PlacePage(const ImpositionInput& input, int n, int s, ImpRect* cell)
 {
     ImpositionInput in = input;
     const float e = in.landscape ? in.marginLeft : in.marginTop;
@@ -294,13 +307,13 @@ ImpMatrix imp_PlacePage(const ImpositionInput& input, int n, int s)
         m = imp_Compose(m, halfTurn(in.pageLeft + in.pageRight, in.pageTop + in.pageBottom));
     const float z = in.zoomOn ? static_cast<float>(in.zoomPercent) / 100.0f : 1.0f;
     float k = 1.0f;
-    m = imp_Compose(m, slotMatrix(in, n, z, &k));
+    m = imp_Compose(m, slotMatrix(in, n, z, &k, cell));
     return imp_Compose(m, alignInCell(in, s, z, k));
 }
 
 ImpMatrix imp_ToDeviceMatrix(const ImpositionInput& in, const ImpMatrix& m)
 {
-    const ImpMatrix p = pixelAdjust(imp_Compose(imp_Compose(mirror(in.pageHeight), m), mirror(in.sheetHeight)));
+    const ImpMatrix p = imp_PixelAdjust(imp_Compose(imp_Compose(mirror(in.pageHeight), m), mirror(in.sheetHeight)));
     return imp_Compose(imp_Translate(in.pageLeft, in.pageTop), p);
 }
 

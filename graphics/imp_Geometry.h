@@ -30,15 +30,62 @@ struct ImpositionInput {
     float shiftX, shiftY;
 };
 
+// A rectangle in floats: in sheet coordinates (y upwards) top lies above bottom.
+struct ImpRect {
+    float left, top, right, bottom;
+};
+
 ImpMatrix imp_Identity();
 ImpMatrix imp_Translate(float x, float y);
 // A x B.
 ImpMatrix imp_Compose(const ImpMatrix& a, const ImpMatrix& b);
+// F(h): y mirrored about h / 2. R180(w, h): a half turn inside a w x h area.
+ImpMatrix imp_FlipY(float h);
+ImpMatrix imp_HalfTurn(float w, float h);
+// One pixel off the translation of each axis the matrix runs backwards.
+ImpMatrix imp_PixelAdjust(ImpMatrix m);
 
 void imp_BuildInput(const LayoutRecord* layout, ImpositionInput* in);
 // M of slot n (from 1) on side s (from 1), in sheet coordinates with y upwards.
-ImpMatrix imp_PlacePage(const ImpositionInput& in, int n, int s);
+// The cell, when asked for, in the same coordinates.
+ImpMatrix imp_PlacePage(const ImpositionInput& in, int n, int s, ImpRect* cell = nullptr);
 ImpMatrix imp_ToDeviceMatrix(const ImpositionInput& in, const ImpMatrix& m);
 // D of slot (0 to 31) on side (0 or 1), back sides turned by the binding; -1 out of range.
 // turned: the sheet is fed turned.
 [[nodiscard]] int imp_SlotDeviceMatrix(const LayoutRecord* layout, int slot, int side, bool turned, ImpMatrix* out);
+// The cell of a slot in whole pixels of the neutral transform's drawing space (where slot frames
+// are drawn): the sheet's cell mapped back through imp_NeutralMatrix; -1 out of range.
+[[nodiscard]] int imp_SlotRectangle(const LayoutRecord* layout, int slot, int side, bool turned, RECTL* out);
+
+// A booklet page in its half of a side: half 0 the upper (first) half of the sheet's height, 1
+// the lower; mirror turns it by a half turn; an odd page number mirrors the alignment.
+[[nodiscard]] int imp_BookletHalfMatrix(const LayoutRecord* layout, int half, bool mirror, int pageNumber,
+                                        ImpMatrix* out);
+
+// A poster's tiles: the base matrix places the page on the enlarged sheet, each tile shows one
+// sheet's printable area of it.
+struct ImpPosterGrid {
+    ImpMatrix base;
+    float tileWidth, tileHeight;
+    int columns, rows;
+    int columnMajor;
+    int xStart, xEnd, yStart, yEnd, xStep, yStep;
+};
+[[nodiscard]] int imp_PosterGrid(const LayoutRecord* layout, ImpPosterGrid* grid);
+// The walk of the tiles from the base matrix's signs; -1 for a skewed or degenerate base.
+[[nodiscard]] int imp_PosterGridSetup(ImpPosterGrid* grid);
+[[nodiscard]] int imp_PosterTileMatrix(const ImpPosterGrid& grid, int n, ImpMatrix* out);
+// Tile n's place in the grid.
+void imp_PosterTilePosition(const ImpPosterGrid& grid, int n, int* x, int* y);
+
+// Neutral transforms: the sheet as its own page, one page per sheet, nothing moved or scaled.
+[[nodiscard]] int imp_NeutralMatrix(const LayoutRecord* layout, ImpMatrix* out);
+// The neutral transform moved by (dx, dy) pixels.
+[[nodiscard]] int imp_PosterMarkMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out);
+// Sheets of a booklet of the given pages: four pages a sheet.
+[[nodiscard]] constexpr DWORD imp_BookletSheetCount(DWORD pages)
+{
+    return (pages + 3) / 4;
+}
+// Whether the output sheet ends up landscape.
+[[nodiscard]] bool imp_SheetIsLandscape(const LayoutRecord* layout, bool booklet);

@@ -7,6 +7,7 @@
 #include "StandIns.h"
 #include "chn_Channel.h"
 #include "ddd_Query.h"
+#include "jinfo_Collector.h"
 #include "jmon_Client.h"
 #include "log_Trace.h"
 #include "pdev_Entry.h"
@@ -117,6 +118,7 @@ int pdev_StartJob(PdevState* pdev, LPCWSTR documentName, LPCWSTR outputName)
     state.counters.firstPaper = PaperHead{};
     copyName(pdev->job.documentName, documentName);
     copyName(pdev->job.outputName, outputName);
+    ok = jinfo_Create(pdev) == 0 && ok;
     if (ok)
         ok = pdev_OpenChannel(pdev, pdev->job.printer) == 0;
     return ok ? 0 : -1;
@@ -311,9 +313,7 @@ int pdev_FinishDoc(PdevState* pdev)
     state.counters.firstPaper = PaperHead{};
     pdev_DestroyChannel(pdev);
     pdev_FreeJobObjects(pdev);
-    if (pdev->jobInfo != nullptr)
-        GlobalFree(pdev->jobInfo);
-    pdev->jobInfo = nullptr;
+    jinfo_Destroy(pdev);
     if (pdev->monitor.client != nullptr)
         jmon_ReleaseClient(pdev->monitor.client);
     pdev->monitor.client = nullptr;
@@ -334,6 +334,7 @@ void pdev_FreeJobObjects(PdevState* pdev)
     if (d.rotationBuffer != nullptr)
         ienc_FreeRotationBuffer(d.rotationBuffer);
     d = DrawingObjects{};
+    jinfo_Destroy(pdev);
 }
 
 int pdev_JobDataStarted(const PdevState* pdev)

@@ -11,6 +11,8 @@
 #include "pdev_JobSettings.h"
 #include "pdev_JobText.h"
 #include "pdev_Pdev.h"
+#include "pdev_Replay.h"
+#include "jinfo_Collector.h"
 #include "util_Module.h"
 #include "xlt_Services.h"
 
@@ -26,26 +28,6 @@ constexpr WORD kSourceManual = 4;
 constexpr WORD kSourceFromSettings = 15;
 constexpr WORD kSourceFromDevmode = 258;
 constexpr BYTE kPaperCodeCustom = 255;
-
-// The type-0 marker of a stored page start.
-#pragma pack(push, 1)
-struct StartMarker {
-    BYTE colourKind;
-    BYTE mediaCode;
-    BYTE paperCode;
-    BYTE reserved0;
-    float customWidth; // millimetres
-    float customHeight;
-    PaperHead logical;
-    WORD source;
-    WORD reserved1;
-    DWORD colourParameterKind;
-    WORD sideOfSheet;
-    WORD reserved2;
-};
-#pragma pack(pop)
-static_assert(sizeof(StartMarker) == kChunkPageStartLength && offsetof(StartMarker, logical) == 12 &&
-              offsetof(StartMarker, source) == 44 && offsetof(StartMarker, colourParameterKind) == 48);
 
 LONG effective(PdevState* pdev, WORD id)
 {
@@ -195,7 +177,7 @@ int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
         marker.sideOfSheet = c.sideOfSheet;
         return chn_WriteChunk(pdev->channel, kChunkPageStart, sizeof marker, &marker) == 0 ? 0 : -1;
     }
-    return gsf_StartPage(filterOf(pdev));
+    return pdev_EmitStartPage(pdev, code == kPaperCodeCustom);
 }
 
 }
@@ -339,6 +321,10 @@ int pdev_EndSheetSide(PdevState* pdev)
     if ((pdev->jobState.jobFlags & kJobPageOpen) != 0)
         return -1;
     int result = 0;
+    if (pdev->job.poster && pdev->job.posterMarks)
+        result |= pdev_DrawPosterMarks(pdev);
+    if (effective(pdev, 1337) != 0)
+        result |= pdev_DrawSlotBorders(pdev);
     if (!pdev->job.formFileMode)
         result |= pdev_ShowPage(pdev);
     result |= pdev_EmitEndPage(pdev);
@@ -425,6 +411,7 @@ int pdev_StartJobOutput(PdevState* pdev, DWORD destination)
 
 int pdev_EndJobOutput(PdevState* pdev)
 {
+    jinfo_FillJobFields(pdev);
     int result = pdev_BuildJobText(pdev, kJobTextTrailer, 0);
     result |= gsf_EndJob(filterOf(pdev));
     return result != 0 ? -1 : 0;

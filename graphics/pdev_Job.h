@@ -56,3 +56,9 @@ int pdev_EmitEndPage(PdevState* pdev);
 // The slot transform of the current logical page (Imposition).
 [[nodiscard]] int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out);
 [[nodiscard]] int pdev_IsSideTurned(PdevState* pdev);
+
+// The engine's own marks on a side: frames around the first count slots (in the neutral
+// transform's space), the slot borders of DDM 1337, the poster's cutting marks.
+int pdev_DrawSlotFrames(PdevState* pdev, int count);
+int pdev_DrawSlotBorders(PdevState* pdev);
+int pdev_DrawPosterMarks(PdevState* pdev);

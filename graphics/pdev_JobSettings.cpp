@@ -479,7 +479,8 @@ int pdev_FillPageDescriptor(PdevState* pdev, LONG colourKind, BYTE mediaCode, BY
         if (session->formatBlock != nullptr)
             session->formatBlock->colorMode = 4;
     } else {
-        d.colorMode = 2;
+        // A colour side that counted its colours sends 2 + 16 x their number.
+        d.colorMode = static_cast<uint16_t>(colourKind > 3 ? colourKind : 2);
     }
     LONG width = 0, height = 0;
     if (hbb_MulDivRound(head.width, dpiX, 254, &width, &d.extentX) != 0 ||

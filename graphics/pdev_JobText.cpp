@@ -6,6 +6,8 @@
 #include "Memory.h"
 #include "StandIns.h"
 #include "chn_Channel.h"
+#include "imp_Geometry.h"
+#include "jinfo_Collector.h"
 #include "jmon_Record.h"
 #include "pdev_Pdev.h"
 #include "pjl_Header.h"
@@ -92,7 +94,7 @@ WORD bookletSheets(PdevState* pdev)
 {
     if (pdev->job.bookletInPrinter == 0)
         return 0;
-    const int sheets = pdev_BookletSheetCount(pdev, pdev->jobState.pageCount);
+    const int sheets = imp_BookletSheetCount(pdev->jobState.counters.logicalPages);
     return sheets < 0 ? WORD{0} : static_cast<WORD>(sheets > 0xFFFF ? 0xFFFF : sheets);
 }
 

@@ -201,7 +201,9 @@ struct JobState {
     DWORD noCountWord;
     EngineCounters counters;
     BYTE jobStartByte; // what the job start hands the decomposer: a job-state byte, 0
-    BYTE spare[63];
+    BYTE pad[3];
+    DWORD sideColours; // colours of the side's colour-usage set as the replay chose its parameter
+    BYTE spare[56];
 };
 static_assert(sizeof(JobState) == 200);
 

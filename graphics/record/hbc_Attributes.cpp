@@ -52,8 +52,8 @@ int hbc_SetRectangleClipF(OutputChannel* ch, float x1, float y1, float x2, float
     p.f32(x1).f32(y1).f32(x2).f32(y2);
     return rec_CallThenRecord(ch,
                           [&] {
-                              return hbb_SetRectangleClip(ch, static_cast<LONG>(x1), static_cast<LONG>(y1),
-                                                          static_cast<LONG>(x2), static_cast<LONG>(y2));
+                              return hbb_SetRectangleClip(ch, rec_Truncated<LONG>(x1), rec_Truncated<LONG>(y1),
+                                                          rec_Truncated<LONG>(x2), rec_Truncated<LONG>(y2));
                           },
                           p);
 }
@@ -270,7 +270,7 @@ int hbc_SetHatchPatternF(OutputChannel* ch, float x, float y, BYTE method, BYTE 
 {
     RecPacket p(kRecSetHatchPatternF);
     p.f32(x).f32(y);
-    return hatch(ch, p, static_cast<LONG>(x), static_cast<LONG>(y), method, space, packed, colour);
+    return hatch(ch, p, rec_Truncated<LONG>(x), rec_Truncated<LONG>(y), method, space, packed, colour);
 }
 
 int hbc_SetMaskPattern(OutputChannel* ch, LONG x, LONG y, BYTE method, BYTE space, DWORD colour, WORD width,
@@ -286,7 +286,7 @@ int hbc_SetMaskPatternF(OutputChannel* ch, float x, float y, BYTE method, BYTE s
 {
     RecPacket p(kRecSetMaskPatternF);
     p.f32(x).f32(y);
-    return mask(ch, p, static_cast<LONG>(x), static_cast<LONG>(y), method, space, colour, width, height, bits);
+    return mask(ch, p, rec_Truncated<LONG>(x), rec_Truncated<LONG>(y), method, space, colour, width, height, bits);
 }
 
 int hbc_SetRasterPattern(OutputChannel* ch, SHORT x, SHORT y, BYTE method, BYTE space, BYTE depth, WORD width,

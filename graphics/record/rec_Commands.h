@@ -4,7 +4,9 @@
 // second letter is upper case for an integer form and lower case for a float form.
 #pragma once
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "WinTypes.h"
 
@@ -109,6 +111,21 @@ constexpr BYTE kRecRgb = 4;
 constexpr bool rec_SpaceHasPalette(BYTE space)
 {
     return space >= 8 && space <= 11;
+}
+
+// Float positions for integer calls, on both sides of the record: truncated, NaN as 0, clamped to the type's range.
+template <typename T>
+T rec_Truncated(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    constexpr float low = static_cast<float>(std::numeric_limits<T>::min());
+    constexpr float high = -low; // the first value past the maximum: a power of two
+    if (v <= low)
+        return std::numeric_limits<T>::min();
+    if (v >= high)
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
 }
 
 // Big-endian operands.

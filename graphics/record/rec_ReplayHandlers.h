@@ -22,21 +22,6 @@ inline int rec_Drawn(int rc)
 // A refused opcode: the diagnostic hook hears it, the handler fails.
 int rec_Refused(const char* detail);
 
-// Float positions for integer calls: truncated, NaN as 0, clamped to the type's range.
-template <typename T>
-T rec_Truncated(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    constexpr float low = static_cast<float>(std::numeric_limits<T>::min());
-    constexpr float high = -low; // the first value past the maximum: a power of two
-    if (v <= low)
-        return std::numeric_limits<T>::min();
-    if (v >= high)
-        return std::numeric_limits<T>::max();
-    return static_cast<T>(v);
-}
-
 template <size_t N>
 int rec_ReadFloats(StoreReader* r, float (&out)[N])
 {

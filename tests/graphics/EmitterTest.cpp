@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -323,4 +324,36 @@ TEST_F(EmitterTest, ThePatternBackgroundIsKeptInEveryModeAndRecordedWithEachPatt
     EXPECT_EQ(recorded(), "") << "the background is no command of its own";
     ASSERT_EQ(hbc_SetHatchPattern(ch, 0, 0, 1, 3, 0x21, 0x99), 0);
     EXPECT_EQ(recorded(), canonical("414E 0000 0000 01 03 99 21 01 03 44"));
+}
+
+// Float starts and clips out of the integer range (or not a number) reach the decomposer's integer
+// calls clamped: NaN as 0, beyond either end as that end, inside truncated towards 0.
+TEST_F(EmitterTest, FloatFormsClampWhatTheIntegerCallCannotHold)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* what;
+        std::function<int(OutputChannel*)> emit;
+        const char* start; // the call's line up to the colours, numbers as the recorder prints them
+    };
+    const std::vector<Row> rows = {
+        {"clip", [&](OutputChannel* c) { return hbc_SetRectangleClipF(c, nan, 3e9f, -3e9f, -2.75f); },
+         "HB_SetRectangleClip 1 0 2.14748e+09 -2.14748e+09 -2"},
+        {"clip at infinity", [&](OutputChannel* c) { return hbc_SetRectangleClipF(c, inf, -inf, 2147483648.0f, 7.9f); },
+         "HB_SetRectangleClip 1 2.14748e+09 -2.14748e+09 2.14748e+09 7"},
+        {"hatch", [&](OutputChannel* c) { return hbc_SetHatchPatternF(c, nan, -1e20f, 2, 3, 0x13, 0x40); },
+         "HB_SetHatchPattern 0 -2.14748e+09 "},
+        {"mask", [&](OutputChannel* c) { return hbc_SetMaskPatternF(c, 1e20f, nan, 1, 3, 0x77, 1, 1, kMaskBits); },
+         "HB_SetMaskPattern 2.14748e+09 0 "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ch->mode = kChnPrinter;
+        clear();
+        ASSERT_EQ(row.emit(ch), 0);
+        const std::vector<std::string> lines = Recorder::get().lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(0, std::string(row.start).size()), row.start);
+    }
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
 #include "RecorderFixture.h"
+#include "pdev_Replay.h"
+#include "gsf_Filter.h"
+#include "chn_PageStore.h"
 #include "RecordingDecomposer.h"
 #include "ZephrenFolder.h"
 #include "support/QmvInstall.h"
@@ -635,4 +639,242 @@ TEST_F(JobTest, TheJobMonitorsClientRunsOrIsLetGoWithTheDocument)
         EXPECT_EQ(runs, row.runs) << row.steps;
     }
     uninstallQmv();
+}
+
+namespace {
+
+constexpr DWORD kAllMarkers = kStorePageStartChunks | kStoreShowPageChunks | kStoreEndPageChunks | kStoreAxisChunks;
+
+// A started job whose page store holds pages written the way the engine writes them: a start
+// marker, the page's axis S = (2, 0, 0, 2, 10, 20), a black rectangle, ShowPage, EndPage.
+class StoredJob {
+public:
+    StoredJob() : p(u"Job replay"), doc(p.printer.handle, p.dc)
+    {
+        pdev = doc.pdev;
+        if (pdev == nullptr || doc.step('D') != '1' || pdev_BeginJobData(pdev) != 0 ||
+            pdev_OpenPageStore(pdev, 0, 1) != 0)
+            pdev = nullptr;
+        else
+            pdev->jobState.jobFlags |= kJobSideOpen;
+    }
+    ~StoredJob()
+    {
+        if (pdev != nullptr) {
+            pdev_ClosePageStore(pdev);
+            doc.step('A');
+        }
+    }
+    StartMarker marker(BYTE media) const
+    {
+        StartMarker m{};
+        m.colourKind = 1;
+        m.mediaCode = media;
+        m.paperCode = 2;
+        m.logical = pdev->layout.logical;
+        m.logical.paperId = 99; // told apart from the head in force
+        m.source = 3;
+        m.colourParameterKind = 2;
+        m.sideOfSheet = 1;
+        return m;
+    }
+    // Page n with the colours given; the chunk of startType and startLength stands for the start.
+    void store(WORD n, std::vector<DWORD> colours, WORD startLength = sizeof(StartMarker), WORD axisLength = 24,
+               WORD extraType = 0)
+    {
+        ASSERT_EQ(pdev_BeginStoredPage(pdev, n, 0, kAllMarkers, 1, 15, 0), 0);
+        for (DWORD c : colours)
+            ASSERT_EQ(cus_AddColour(&pdev->pageColours, c), 0);
+        pdev->jobState.pageColourState = colours.empty() ? 1 : 2;
+        std::vector<BYTE> start(startLength);
+        const StartMarker m = marker(7);
+        std::memcpy(start.data(), &m, std::min<size_t>(startLength, sizeof m));
+        ASSERT_EQ(chn_WriteChunk(pdev->channel, kChunkPageStart, startLength, start.data()), 0);
+        if (axisLength == 24) {
+            ASSERT_EQ(pdev_SetAxis(pdev, {2, 0, 0, 2, 10, 20}), 0);
+        } else {
+            const float s[6] = {2, 0, 0, 2, 10, 20};
+            ASSERT_EQ(chn_WriteChunk(pdev->channel, kChunkAxis, axisLength, s), 0);
+        }
+        const RECTL rect{1, 2, 30, 40};
+        ASSERT_EQ(gsf_DrawRectangle(pdev->drawing.filter, &rect), 0);
+        if (extraType != 0) {
+            ASSERT_EQ(chn_WriteChunk(pdev->channel, extraType, 0, nullptr), 0);
+        }
+        ASSERT_EQ(pdev_ShowPage(pdev), 0);
+        ASSERT_EQ(pdev_EmitEndPage(pdev), 0);
+        ASSERT_EQ(pdev_EndStoredPage(pdev, n), 0);
+    }
+
+    JobPrinter p;
+    Document doc;
+    PdevState* pdev = nullptr;
+};
+
+// The page frame as the decomposer saw it, with the axis it was given.
+std::vector<std::string> replayed()
+{
+    std::vector<std::string> out;
+    for (const std::string& line : Recorder::get().lines()) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (name == "HB_SetAxis")
+            out.push_back("SetAxis" + line.substr(name.size()));
+        else if (name == "HB_StartPage" || name == "HB_DrawRectangle" || name == "HB_ShowPage" || name == "HB_EndPage")
+            out.push_back(name.substr(3));
+    }
+    return out;
+}
+
+const DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+}
+
+// Each replay kind honours its markers: 1 the start alone, 9 start and placement, 14 the
+// placement, ShowPage and EndPage without a start, 15 all. The placement P = T(100, 200) after
+// S = (2, 0, 0, 2, 10, 20) gives (2, 0, 0, 2, 110, 220).
+TEST_F(JobTest, AStoredPageGoesBackByItsReplayKind)
+{
+    StoredJob job;
+    ASSERT_NE(job.pdev, nullptr);
+    job.store(0, {});
+    const ImpMatrix place = imp_Translate(100, 200);
+    const std::string axis = "SetAxis 2 0 0 2 110 220";
+    struct Row {
+        DWORD kind;
+        std::vector<std::string> frame;
+    };
+    const Row rows[] = {
+        {kReplayWholeSide, {"StartPage", "DrawRectangle"}},
+        {kReplayFirstOfSide, {"StartPage", axis, "DrawRectangle"}},
+        {kReplaySecondOfSide, {axis, "DrawRectangle", "ShowPage", "EndPage"}},
+        {kReplayOnlyOfSide, {"StartPage", axis, "DrawRectangle", "ShowPage", "EndPage"}},
+    };
+    for (const Row& r : rows) {
+        Recorder::get().clear();
+        EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, r.kind, place, kNoPage, 0, kNoMediaOverride), 0);
+        EXPECT_EQ(replayed(), r.frame) << "kind " << r.kind;
+    }
+    // The start restores the stored paper head, source and side; a media override replaces the
+    // stored media code (7).
+    job.pdev->layout.logical.paperId = 1;
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, kReplayWholeSide, place, kNoPage, 0, kNoMediaOverride), 0);
+    EXPECT_EQ(job.pdev->layout.logical.paperId, 99);
+    EXPECT_EQ(job.pdev->jobState.counters.currentSource, 3);
+    EXPECT_EQ(job.pdev->jobState.counters.sideOfSheet, 1);
+    EXPECT_EQ(job.pdev->channel->session->pageParameter.attribute26, 7);
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, kReplayWholeSide, place, kNoPage, 0, 5), 0);
+    EXPECT_EQ(job.pdev->channel->session->pageParameter.attribute26, 5);
+    // One real page cannot be both pages of a side.
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, kReplayFirstOfSide, place, 0, 0, kNoMediaOverride), -1);
+}
+
+// {red, blue} and {green} merge to three colours: the colour kind 2 goes as 2 + 16 x 3 = 50 in
+// the page descriptor's colour word (little-endian 32 00 after the descriptor's first word 20).
+TEST_F(JobTest, TwoStoredPagesOfASideMergeTheirColours)
+{
+    StoredJob job;
+    ASSERT_NE(job.pdev, nullptr);
+    job.store(0, {kRed, kBlue});
+    job.store(1, {kGreen});
+    // A colour job (DDM 270 is 2) lets the descriptor carry the kind.
+    ASSERT_EQ(ddm_SetItemNumber(270, job.pdev->devmode, nullptr, 2), 0);
+    Recorder::get().clear();
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 1, kReplayFirstOfSide, imp_Identity(), 0, 0, kNoMediaOverride), 0);
+    EXPECT_EQ(job.pdev->channel->session->pageDescriptor.colorMode, 50);
+    EXPECT_EQ(job.pdev->jobState.counters.sideColourState, 2u);
+    EXPECT_EQ(job.pdev->jobState.sideColours, 3u);
+    LONG kind = 0;
+    // A page alone keeps its own set; a colour mode of the job sends kind 3; no page at all 1.
+    ASSERT_EQ(pdev_ChooseColourParameter(job.pdev, 0, kNoPage, 0, &kind), 0);
+    EXPECT_EQ(kind, 2 + 16 * 2);
+    ASSERT_EQ(pdev_ChooseColourParameter(job.pdev, 0, 1, 1, &kind), 0);
+    EXPECT_EQ(kind, 3);
+    ASSERT_EQ(pdev_ChooseColourParameter(job.pdev, kNoPage, kNoPage, 0, &kind), 0);
+    EXPECT_EQ(kind, 1);
+}
+
+// A page whose markers have the wrong length, or a chunk of no known type, fails its replay; the
+// filter's mode is back as it was on every way out, and it forgets what it sent with each page.
+TEST_F(JobTest, ADamagedStoredPageFailsAndTheFilterComesBackAsItWas)
+{
+    StoredJob job;
+    ASSERT_NE(job.pdev, nullptr);
+    job.store(0, {});
+    job.store(1, {}, 55);
+    job.store(2, {}, sizeof(StartMarker), 23);
+    job.store(3, {}, sizeof(StartMarker), 24, 4);
+    GraphicsStateFilter* f = job.pdev->drawing.filter;
+    for (WORD page : {1, 2, 3}) {
+        gsf_SwapStateMode(f, 1);
+        EXPECT_EQ(pdev_SendStoredPage(job.pdev, page, kReplayOnlyOfSide, imp_Identity(), kNoPage, 0,
+                                      kNoMediaOverride),
+                  -1)
+            << page;
+        EXPECT_EQ(gsf_SwapStateMode(f, 1), 1) << page;
+    }
+    // The reading was closed: the good page still replays.
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, kReplayOnlyOfSide, imp_Identity(), kNoPage, 0, kNoMediaOverride), 0);
+    // A line width sent before a stored page is sent again after it.
+    Recorder::get().clear();
+    ASSERT_EQ(gsf_SetLineWidth(f, 3), 0);
+    ASSERT_EQ(gsf_SetLineWidth(f, 3), 0);
+    EXPECT_EQ(Recorder::get().count("HB_SetLineWidth"), 1u);
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, kReplayOnlyOfSide, imp_Identity(), kNoPage, 0, kNoMediaOverride), 0);
+    ASSERT_EQ(gsf_SetLineWidth(f, 3), 0);
+    EXPECT_EQ(Recorder::get().count("HB_SetLineWidth"), 2u);
+    // Nothing is sent before page data or without an open page set.
+    job.pdev->jobState.pageStoreFlags &= ~kStoreOpen;
+    EXPECT_EQ(pdev_SendStoredPage(job.pdev, 0, kReplayOnlyOfSide, imp_Identity(), kNoPage, 0, kNoMediaOverride), 0);
+    job.pdev->jobState.pageStoreFlags |= kStoreOpen;
+}
+
+// 4-up with 10 pages on the direct road: sides of pages 1-4, 5-8 and 9-10, the last ended at the
+// end of the job; with DDM 1337 each side frames its pages (four lines a page: 4 + 4 + 2 pages).
+TEST_F(JobTest, FourUpWithTenPagesPrintsThreeFramedSides)
+{
+    JobPrinter p(u"Job 4-up");
+    ASSERT_TRUE(p.dc.ok);
+    ASSERT_EQ(ddm_SetItemNumber(295, p.dc.bytes.data(), nullptr, 4), 0);
+    ASSERT_EQ(ddm_SetItemNumber(1337, p.dc.bytes.data(), nullptr, 1), 0);
+    Document doc(p.printer.handle, p.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    std::string steps = "D";
+    for (int i = 0; i < 10; ++i)
+        steps += "PBS";
+    EXPECT_EQ(doc.run(steps + "E"), std::string(steps.size() + 1, '1'));
+    EXPECT_EQ(Recorder::get().count("HB_StartPage"), 3u);
+    EXPECT_EQ(Recorder::get().count("HB_ShowPage"), 3u);
+    EXPECT_EQ(Recorder::get().count("HB_DrawRectangle"), 10u);
+    EXPECT_EQ(Recorder::get().count("HB_DrawPath"), 4u * 10);
+    // Each page's slot transform scales it by a half (the A4 page in an A4 quarter).
+    size_t halves = 0;
+    for (const std::string& line : Recorder::get().lines())
+        halves += line.rfind("HB_SetAxis 0.5 0 0 0.5 ", 0) == 0 ? 1 : 0;
+    EXPECT_GE(halves, 10u);
+}
+
+// Poster marks at 600 dpi: width (2 + 2 + 1) / 2 = 2, dashes 600 x 40 / 600 = 40 and 10, twelve
+// lines of 100 x 600 / 254 = 236 pixels, the first from (2, 2) inside the corner (sent in 28.4
+// as 32, 32).
+TEST_F(JobTest, PosterMarksAreTwelveDashedTenMillimetreLines)
+{
+    StoredJob job;
+    ASSERT_NE(job.pdev, nullptr);
+    pdev_ClosePageStore(job.pdev);
+    GraphicsStateFilter* f = job.pdev->drawing.filter;
+    gsf_SwapStateMode(f, 1);
+    Recorder::get().clear();
+    ASSERT_EQ(pdev_DrawPosterMarks(job.pdev), 0);
+    EXPECT_EQ(gsf_SwapStateMode(f, 1), 1);
+    EXPECT_EQ(Recorder::get().count("HB_DrawPath"), 12u);
+    std::vector<std::string> pen, moves;
+    for (const std::string& line : Recorder::get().lines()) {
+        if (line.rfind("HB_SetLineWidth", 0) == 0 || line.rfind("HB_SetLineType", 0) == 0)
+            pen.push_back(line);
+        if (line.rfind("HB_MovePoint", 0) == 0)
+            moves.push_back(line);
+    }
+    EXPECT_EQ(pen, (std::vector<std::string>{"HB_SetLineWidth 2", "HB_SetLineType 6 0 2 40,10"}));
+    ASSERT_EQ(moves.size(), 12u);
+    EXPECT_EQ(moves[0], "HB_MovePoint 2 2");
 }

@@ -11,6 +11,7 @@
 #include "PdevModel.h"
 #include "PjlFixture.h"
 #include "StandIns.h"
+#include "jinfo_Collector.h"
 #include "jmon_Client.h"
 #include "support/QmvInstall.h"
 #include "pdev_JobText.h"
@@ -89,6 +90,7 @@ protected:
         if (pdev != nullptr) {
             hbb_Stop(pdev->channel);
             gsf_Destroy(pdev->drawing.filter);
+            jinfo_Destroy(pdev.get());
             HeapDestroy(pdev->heap);
             pdev->channel = nullptr;
         }
@@ -278,16 +280,17 @@ TEST_F(JobTextTest, TheTrailerIsPlainOrCarriesTheJobInformation)
     }
     PjlPrinter p(kPjlJobAttrModel, "pjlattr");
     makePdev(p);
+    ASSERT_EQ(jinfo_Create(pdev.get()), 0);
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextTrailer, 0), 0);
-    // The collector has no lines yet: the UEL, then the end-of-job line.
-    EXPECT_EQ(text(channel->session->jobTrailer), kUel + "@PJL EOJ\n");
-    size_t pieces = 0;
-    for (const StandInCall& call : StandIns_Calls())
-        pieces += call.operation == "jinfo_NextPiece" ? 1 : 0;
-    EXPECT_EQ(pieces, 2u); // measured, then written
-    // A collector that fails sends nothing.
+    // A collector without job fields or pages: the UEL, its three lines, the end-of-job line.
+    EXPECT_EQ(text(channel->session->jobTrailer), kUel +
+                                                       "@PJL COMMENT QYJOBINFO VERSION=1.1.0\n"
+                                                       "@PJL COMMENT QYJOBINFO BEGIN\n"
+                                                       "@PJL COMMENT QYJOBINFO END\n"
+                                                       "@PJL EOJ\n");
+    // Without a collector nothing is sent.
+    jinfo_Destroy(pdev.get());
     clearCalls();
-    StandIns_SetAnswer("jinfo_NextPiece", -1);
     EXPECT_EQ(pdev_BuildJobText(pdev.get(), kJobTextTrailer, 0), -1);
     EXPECT_TRUE(sent().empty());
 }
@@ -334,7 +337,7 @@ TEST_F(JobTextTest, AStoredHeaderIsSentWithItsPlaceholdersPatched)
     pdev->job.manualTwoSided = 1;
     pdev->job.bookletInPrinter = 1;
     StandIns_SetAnswer("pdev_CountManualDuplexSheets", -1); // the manual pass was abandoned
-    StandIns_SetAnswer("pdev_BookletSheetCount", 12);
+    pdev->jobState.counters.logicalPages = 45; // (45 + 3) / 4 = 12 sheets
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 1), 0);
     EXPECT_EQ(text(channel->session->jobHeader),
               kUel + "@PJL SECOND\n@PJL SET IWASIDE2START=65535\n@BKTP=12" + std::string(12, ' ') + "\nEND\n");
@@ -365,7 +368,7 @@ TEST_F(JobTextTest, AHeaderSetEntryIsUsedOnlyWhenItFitsAndPatchedOnlyWithinTheHe
     makePdev(plain);
     pdev->job.manualTwoSided = 1;
     pdev->job.bookletInPrinter = 1;
-    StandIns_SetAnswer("pdev_BookletSheetCount", 12);
+    pdev->jobState.counters.logicalPages = 45; // (45 + 3) / 4 = 12 sheets
     const std::string header = kUel + std::string(20, ' ') + "\n";
     struct Case {
         const char* what;

@@ -10,6 +10,7 @@
 #include "StandIns.h"
 #include "chn_Channel.h"
 #include "ddm_Value.h"
+#include "jinfo_Collector.h"
 #include "log_Trace.h"
 #include "pdev_Entry.h"
 #include "pdev_Paper.h"
@@ -604,7 +605,7 @@ void giveJob(PdevState* pdev)
     pdev->drawing.filter = gsf_Create(pdev, 1);
     pdev->jobHeaderData = GlobalAlloc(GPTR, 768);
     pdev->jobHeaderSet = GlobalAlloc(GPTR, 32);
-    pdev->jobInfo = GlobalAlloc(GPTR, 16);
+    ASSERT_EQ(jinfo_Create(pdev), 0);
     pdev->fax.destinations = GlobalAlloc(GPTR, 16);
     pdev->blobs[0] = {8, GlobalAlloc(GPTR, 8)};
     pdev->blobs[2] = {4, GlobalAlloc(GPTR, 4)};
