@@ -7,6 +7,8 @@
 //                DOCUMENTPROPERTYHEADER with DM_USER_DEFAULT | DM_PROMPT | DM_COPY, owned by a
 //                window titled "<printer> Printing Preferences" under zephprops' top window; the
 //                sheet takes that title too (the system's localized one when the machine has it);
+//   defaults     the same call as the printer folder's defaults window makes it, the sheet
+//                titled "<printer> Printing Defaults" and owned by zephprops' top window;
 //   document     DocumentPropertiesW (the library's DrvDocumentProperties) with DM_PROMPT |
 //                DM_COPY on a DEVMODE file (none: no input), the DEVMODE it gives back written
 //                to the output file on OK.
@@ -15,7 +17,7 @@
 
 #include "WinTypes.h"
 
-enum class ZpSheet { Properties, Preferences, Document };
+enum class ZpSheet { Properties, Preferences, Defaults, Document };
 
 struct ZpRequest {
     ZpSheet sheet;
