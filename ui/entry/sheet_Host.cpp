@@ -125,8 +125,10 @@ void readText(WORD id, BYTE* devmode, BYTE* printerData, WCHAR* out, size_t char
 bool writeText(WORD id, BYTE* devmode, BYTE* printerData, LPCWSTR text)
 {
     const size_t n = std::char_traits<char16_t>::length(text);
-    return ddm_SetValue(id, devmode, printerData, DDM_TYPE_STRING, static_cast<LONG>((n + 1) * sizeof(WCHAR)), text) ==
-           0;
+    DdmValueSlot slot{};
+    slot.pointer = const_cast<LPWSTR>(text);
+    return ddm_SetValue(id, devmode, printerData, DDM_TYPE_STRING, static_cast<LONG>((n + 1) * sizeof(WCHAR)),
+                        &slot) == 0;
 }
 
 // A flag item; unreadable counts as `unreadable`.
