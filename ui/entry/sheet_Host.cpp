@@ -720,13 +720,11 @@ int sheet_SaveDeviceSettings(UiContext* ui)
             own = true;
         }
         BYTE* stored = static_cast<BYTE*>(GlobalAlloc(GPTR, DDM_PRINTERDATA_SIZE));
-        DWORD needed = 0;
-        DWORD type = 0;
-        WCHAR name[] = u"PrinterData";
+        DWORD size = DDM_PRINTERDATA_SIZE;
         LONG storedCounter = 0, currentCounter = 0;
         const bool newer = stored != nullptr &&
-                           GetPrinterDataW(printer, name, &type, stored, DDM_PRINTERDATA_SIZE, &needed) ==
-                               ERROR_SUCCESS &&
+                           reg_ReadPrinterDataBlob(printer, kRegBlobPrinterData, stored, &size) == 1 &&
+                           size == DDM_PRINTERDATA_SIZE &&
                            ddm_ReadItemNumber(kItemUpdateCounter, devmode, stored, &storedCounter) &&
                            ddm_ReadItemNumber(kItemUpdateCounter, devmode, printerData, &currentCounter) &&
                            currentCounter < storedCounter;
