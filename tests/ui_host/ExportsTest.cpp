@@ -10,6 +10,7 @@
 #include "CommonSheetUi.h"
 #include "DMA_ValueCore.h"
 #include "LastError.h"
+#include "Loader.h"
 #include "Memory.h"
 #include "support/DynamicSymbols.h"
 

@@ -10,7 +10,6 @@
 
 #include "DevMode.h"
 #include "Folder.h"
-#include "Loader.h"
 #include "Machine.h"
 #include "Path.h"
 #include "PrinterUi.h"
@@ -22,31 +21,15 @@
 
 inline std::string driverFile(const std::string& name)
 {
-    return std::string(ZEPH_DRIVER_DIR) + "/" + name;
+    // Appended piece by piece: GCC 12 warns of a bound it invents in a chain of string sums.
+    std::string path = ZEPH_DRIVER_DIR;
+    return path.append("/").append(name);
 }
 
-// A printer of the sample model stem ("class4"...), installed as the spooler does: its library's
-// printer event sets up its data.
+// A printer of the sample model stem ("class4"...), installed as the spooler does.
 inline void addSamplePrinter(const std::u16string& name, const std::string& stem)
 {
-    PltPrinter p;
-    p.name = name;
-    p.driverName = u"zeph";
-    p.configFile = PLT_HostPathToWindows(driverFile("libzephui.so"));
-    p.driverPath = p.configFile;
-    p.dataFile = PLT_HostPathToWindows(driverFile(stem + ".ddd"));
-    p.portName = u"USB001";
-    p.forms = {{FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}},
-               {FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
-    PLT_AddPrinter(p);
-    HMODULE ui = LoadLibraryW(p.configFile.c_str());
-    ASSERT_NE(ui, nullptr);
-    using Event = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
-    auto event = reinterpret_cast<Event>(GetProcAddress(ui, "DrvPrinterEvent"));
-    ASSERT_NE(event, nullptr);
-    std::u16string copy = name;
-    EXPECT_TRUE(event(copy.data(), 3, 0, 0));
-    FreeLibrary(ui);
+    ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile(std::string(stem).append(".ddd")));
 }
 
 class HostTest : public ::testing::Test {

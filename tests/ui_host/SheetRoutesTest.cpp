@@ -77,13 +77,16 @@ TEST_F(HostTest, EachRouteSavesWhereItsOpenerExpectsAndCancelWritesNothing)
             EXPECT_TRUE(written.empty()) << written.front();
             continue;
         }
-        if (r.blocksAt != nullptr)
+        if (r.blocksAt != nullptr) {
             EXPECT_TRUE(anyStarts(written, std::string(r.blocksAt))) << ::testing::PrintToString(written);
+        }
         EXPECT_TRUE(anyStarts(written, r.userAt)) << ::testing::PrintToString(written);
-        if (r.sheet == ZpSheet::Defaults)
+        if (r.sheet == ZpSheet::Defaults) {
             EXPECT_FALSE(anyStarts(written, "registry [")) << "the defaults touch no user's settings";
-        if (r.sheet == ZpSheet::Preferences)
+        }
+        if (r.sheet == ZpSheet::Preferences) {
             EXPECT_FALSE(anyStarts(written, "printer data [")) << "the preferences touch no printer data";
+        }
     }
 }
 

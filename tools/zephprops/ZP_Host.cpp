@@ -216,3 +216,27 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
     }
     return result;
 }
+
+void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model)
+{
+    PltPrinter p;
+    p.name = name;
+    p.driverName = u"zeph";
+    p.configFile = PLT_HostPathToWindows(library);
+    p.driverPath = p.configFile;
+    if (!model.empty())
+        p.dataFile = PLT_HostPathToWindows(model);
+    p.portName = u"USB001";
+    p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
+               {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};
+    PLT_AddPrinter(p);
+    HMODULE ui = LoadLibraryW(p.configFile.c_str());
+    if (ui == nullptr)
+        return;
+    using Event = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
+    if (auto event = reinterpret_cast<Event>(GetProcAddress(ui, "DrvPrinterEvent"))) {
+        std::u16string copy = name;
+        event(copy.data(), 3, 0, 0);
+    }
+    FreeLibrary(ui);
+}

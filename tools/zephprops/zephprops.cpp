@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Loader.h"
 #include "Machine.h"
 #include "Path.h"
 #include "PrinterUi.h"
@@ -45,21 +44,6 @@ void reportWritten(const PltSettingsSnapshot& before)
         std::printf("written: %s\n", line.c_str());
 }
 
-// The printer's own user-interface library sets up its data, as the spooler has it do when a
-// printer is installed (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE).
-void initialisePrinter(const std::u16string& name, const std::string& library)
-{
-    HMODULE ui = LoadLibraryW(PLT_HostPathToWindows(library).c_str());
-    if (ui == nullptr)
-        return;
-    using Event = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
-    if (auto event = reinterpret_cast<Event>(GetProcAddress(ui, "DrvPrinterEvent"))) {
-        std::u16string copy = name;
-        event(copy.data(), 3, 0, 0);
-    }
-    FreeLibrary(ui);
-}
-
 int newMachine(const std::string& machine, const std::string& printer, const std::string& library,
                const std::string& model, const std::string& helpLibrary, bool add)
 {
@@ -68,18 +52,7 @@ int newMachine(const std::string& machine, const std::string& printer, const std
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
     }
-    PltPrinter p;
-    p.name = PLT_Utf8ToWide(printer);
-    p.driverName = u"zeph";
-    p.configFile = PLT_HostPathToWindows(library);
-    p.driverPath = p.configFile;
-    if (!model.empty())
-        p.dataFile = PLT_HostPathToWindows(model);
-    p.portName = u"USB001";
-    p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
-               {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};
-    PLT_AddPrinter(p);
-    initialisePrinter(p.name, library);
+    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, model);
     if (!PLT_SaveMachine(machine, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
