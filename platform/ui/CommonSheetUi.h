@@ -119,3 +119,6 @@ struct PltSheetUiHeader {
     ULONG_PTR iconId;
 };
 PltSheetUiHeader PLT_LastSheetUiHeader();
+// ADD_HPROPSHEETPAGE answers 0 for the page of that place (counted from 1) in every sheet from
+// now on, as a full UI does; 0 cancels.
+void PLT_RefuseSheetPage(size_t page);
