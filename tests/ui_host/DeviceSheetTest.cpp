@@ -2,30 +2,11 @@
 // another process stored meanwhile with a higher update counter left in place.
 #include "HostFixture.h"
 
-#include "Memory.h"
-#include "ddm_Context.h"
 #include "ddm_Value.h"
-#include "reg_PrinterBlock.h"
 
 namespace {
 
 constexpr WORD kUpdateCounter = 0x200C;
-
-// Edits the printer's stored printer-wide block as another program would.
-void editStoredBlock(const std::function<void(BYTE*)>& edit)
-{
-    std::u16string name = u"Zeph Class 4";
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
-    DdmContext* context = ddm_OpenContext(printer);
-    ASSERT_NE(context, nullptr);
-    std::vector<BYTE> block(DDM_PRINTERDATA_SIZE);
-    ASSERT_EQ(reg_GetPrinterData(printer, block.data(), context), 1);
-    edit(block.data());
-    ASSERT_EQ(reg_StorePrinterData(printer, block.data(), context, 1), 1);
-    ddm_CloseContext(context);
-    ClosePrinter(printer);
-}
 
 BYTE dsValue(const char16_t* name)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "Registry.h"
 #include "Spooler.h"
 #include "ZP_Host.h"
+#include "ddm_Context.h"
+#include "ddm_Value.h"
+#include "reg_PrinterBlock.h"
 #include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
 
@@ -30,6 +34,21 @@ inline std::string driverFile(const std::string& name)
 inline void addSamplePrinter(const std::u16string& name, const std::string& stem)
 {
     ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile(std::string(stem).append(".ddd")));
+}
+
+// Edits a printer's stored printer-wide block as another program would.
+inline void editStoredBlock(const std::function<void(BYTE*)>& edit, std::u16string name = u"Zeph Class 4")
+{
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    DdmContext* context = ddm_OpenContext(printer);
+    ASSERT_NE(context, nullptr);
+    std::vector<BYTE> block(DDM_PRINTERDATA_SIZE);
+    ASSERT_EQ(reg_GetPrinterData(printer, block.data(), context), 1);
+    edit(block.data());
+    ASSERT_EQ(reg_StorePrinterData(printer, block.data(), context, 1), 1);
+    ddm_CloseContext(context);
+    ClosePrinter(printer);
 }
 
 class HostTest : public ::testing::Test {
