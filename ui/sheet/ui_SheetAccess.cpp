@@ -1,8 +1,7 @@
 #include "ui_SheetAccess.h"
 
-#include <string>
-
 #include <cstdint>
+#include <string>
 #include <cstring>
 
 #include "CodePage.h"
