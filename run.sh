@@ -33,9 +33,25 @@ mkdir -p out
 ./build-run/tools/sample_host/sample_host "$(pwd)/build-run/Library/Decomposer/libzephdec.so" out
 ./build-run/tools/stream_inspector/stream_inspector out/sample.prn out
 ./build-run/tools/ddi_host/ddi_host out
-# zephprops: a machine folder with one printer of the sample sheet (out/machine), then a tour of its
-# sheets: a PNG and the window tree at every stop in out/ui.
+# zephprops: a machine folder with a printer of the sample sheet and one of each sample model on
+# the real user-interface library (out/machine), then tours of their sheets: a PNG and the window
+# tree at every stop in out/ui.
 rm -rf out/machine out/ui
+driver="$(pwd)/build-run/driver"
 ./build-run/tools/zephprops/zephprops --machine out/machine --new "Sample Printer" \
   build-run/tools/zephprops/libzephui_sample.so --help-library build-run/help/hhctrl.ocx
+while IFS='|' read -r name model; do
+  ./build-run/tools/zephprops/zephprops --machine out/machine --add "$name" "$driver/libzephui.so" \
+    --model "$driver/$model.ddd" >/dev/null
+done <<'PRINTERS'
+Zeph Class 1|class1
+Zeph Class 3|class3
+Zeph Class 4|class4
+Zeph Class 4 Fax|class4fax
+Zeph Multifunction|variant2
+Zeph Variant 3|variant3
+Zeph Colour Class 2|colour2
+Zeph Device Options|deviceoptions
+PRINTERS
 ./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/sample/tour.txt --out out/ui
+./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/tour.txt --out out/ui/sheets

@@ -24,6 +24,30 @@ std::atomic<long> liveBlocks{0};
 std::atomic<long> failGlobalIn{0};
 std::atomic<long> globalAllocs{0};
 
+// The live blocks' addresses: a pointer that is no block of ours is told without reading the
+// memory before it.
+std::mutex liveMutex;
+std::set<const void*>& liveSet()
+{
+    static std::set<const void*> set;
+    return set;
+}
+
+void noteLive(const void* block, bool live)
+{
+    std::lock_guard<std::mutex> guard(liveMutex);
+    if (live)
+        liveSet().insert(block);
+    else
+        liveSet().erase(block);
+}
+
+bool isLive(const void* block)
+{
+    std::lock_guard<std::mutex> guard(liveMutex);
+    return liveSet().count(block) != 0;
+}
+
 BlockHeader* headerOf(HGLOBAL block)
 {
     if (block == nullptr || reinterpret_cast<uintptr_t>(block) % alignof(BlockHeader) != 0)
@@ -55,13 +79,14 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     header->tag = kLiveTag;
     header->size = bytes;
     ++liveBlocks;
+    noteLive(header + 1, true);
     return header + 1;
 }
 
 HGLOBAL GlobalHandle(LPCVOID pointer)
 {
     HGLOBAL block = const_cast<LPVOID>(pointer);
-    if (headerOf(block) == nullptr) {
+    if (!isLive(block) || headerOf(block) == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -78,6 +103,7 @@ HGLOBAL GlobalFree(HGLOBAL block)
         return block;
     }
     header->tag = kFreedTag;
+    noteLive(block, false);
     std::free(header);
     --liveBlocks;
     return nullptr;
@@ -103,6 +129,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags)
     if ((flags & GMEM_ZEROINIT) && bytes > old)
         std::memset(reinterpret_cast<char*>(grown + 1) + old, 0, bytes - old);
     grown->size = bytes;
+    noteLive(block, false);
+    noteLive(grown + 1, true);
     return grown + 1;
 }
 

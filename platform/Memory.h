@@ -16,7 +16,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalFree(HGLOBAL block);
 HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
 SIZE_T GlobalSize(HGLOBAL block);
-// The block whose start the pointer is (our handles are the blocks' addresses), else null.
+// The block whose start the pointer is (our handles are the blocks' addresses), else null; a pointer
+// that is no block is told without reading the memory around it.
 HGLOBAL GlobalHandle(LPCVOID pointer);
 LPVOID GlobalLock(HGLOBAL block);
 BOOL GlobalUnlock(HGLOBAL block);

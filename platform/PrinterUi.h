@@ -15,6 +15,28 @@ extern "C" {
 LONG DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR device, DEVMODEW* out, DEVMODEW* in, DWORD mode);
 }
 
+// What the spooler and GDI hand a printer's user-interface library.
+struct DEVQUERYPRINT_INFO {
+    WORD cbSize;
+    WORD Level;
+    HANDLE hPrinter;
+    DEVMODEW* pDevMode;
+    LPWSTR pszErrorStr;
+    DWORD cchErrorStr;
+    DWORD cchNeeded;
+};
+static_assert(sizeof(DEVQUERYPRINT_INFO) == (sizeof(void*) == 8 ? 40 : 24));
+
+struct DRIVER_UPGRADE_INFO_1W {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+};
+
+constexpr DWORD QCP_DEVICEPROFILE = 0;
+constexpr DWORD QCP_PROFILEDISK = 2;
+constexpr int PRINTER_EVENT_ADD_CONNECTION = 1;
+constexpr int PRINTER_EVENT_INITIALIZE = 3;
+
 // The library every printer's user interface comes from (a host path); empty: each printer's own.
 void PLT_SetPrinterUiLibrary(const std::string& hostPath);
 // The printer's user-interface library as a driver path (the override, or its configuration file).

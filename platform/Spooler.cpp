@@ -418,6 +418,35 @@ extern "C" DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name)
     return p->data.erase(foldName(name)) == 1 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
+namespace {
+
+bool keyedName(LPCWSTR key, LPCWSTR name, std::u16string* out)
+{
+    if (key == nullptr || *key == 0 || name == nullptr)
+        return false;
+    *out = std::u16string(key) + u"\\" + name;
+    return true;
+}
+
+} // namespace
+
+extern "C" DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR name, DWORD* type, BYTE* data, DWORD size,
+                                   DWORD* needed)
+{
+    std::u16string full;
+    if (!keyedName(key, name, &full))
+        return ERROR_INVALID_PARAMETER;
+    return GetPrinterDataW(printer, full.data(), type, data, size, needed);
+}
+
+extern "C" DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR name, DWORD type, BYTE* data, DWORD size)
+{
+    std::u16string full;
+    if (!keyedName(key, name, &full))
+        return ERROR_INVALID_PARAMETER;
+    return SetPrinterDataW(printer, full.data(), type, data, size);
+}
+
 std::map<std::u16string, PltPrinterValue> PLT_PrinterData(const std::u16string& printer)
 {
     std::lock_guard<std::mutex> guard(storeMutex);

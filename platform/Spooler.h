@@ -128,6 +128,11 @@ BOOL EnumFormsW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* ne
 DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, DWORD* type, BYTE* data, DWORD size, DWORD* needed);
 DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, BYTE* data, DWORD size);
 DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name);
+// The same under a key of the printer's data: the value is kept as "KEY\NAME" beside the plain
+// ones; an empty or null key is refused (ERROR_INVALID_PARAMETER).
+DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR name, DWORD* type, BYTE* data, DWORD size,
+                        DWORD* needed);
+DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR key, LPCWSTR name, DWORD type, BYTE* data, DWORD size);
 }
 
 constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;

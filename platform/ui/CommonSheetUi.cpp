@@ -19,6 +19,7 @@ struct Session {
 std::mutex sessionsMutex;
 std::vector<Session*> sessions;
 PltSheetUiHeader lastHeader{};
+size_t refusedPage = 0;  // the page ADD_HPROPSHEETPAGE refuses, counted from 1; 0 none
 
 Session* sessionOf(HANDLE handle)
 {
@@ -59,6 +60,11 @@ LONG_PTR CALLBACK_comPropSheet(HANDLE handle, UINT function, LPARAM lParam1, LPA
         auto page = reinterpret_cast<HPROPSHEETPAGE>(lParam1);
         if (page == nullptr || s->pages.size() >= static_cast<size_t>(PLT_CPSUI_MAX_PAGES))
             return 0;
+        {
+            std::lock_guard<std::mutex> guard(sessionsMutex);
+            if (refusedPage != 0 && s->pages.size() + 1 == refusedPage)
+                return 0;
+        }
         s->pages.push_back(page);
         return reinterpret_cast<LONG_PTR>(pageHandle(s->pages.size() - 1));
     }
@@ -141,4 +147,10 @@ PltSheetUiHeader PLT_LastSheetUiHeader()
 {
     std::lock_guard<std::mutex> guard(sessionsMutex);
     return lastHeader;
+}
+
+void PLT_RefuseSheetPage(size_t page)
+{
+    std::lock_guard<std::mutex> guard(sessionsMutex);
+    refusedPage = page;
 }

@@ -94,6 +94,7 @@ constexpr DWORD DM_UPDATE = 0x01;
 constexpr DWORD DM_COPY = 0x02;
 constexpr DWORD DM_PROMPT = 0x04;
 constexpr DWORD DM_MODIFY = 0x08;
+constexpr DWORD DM_ADVANCED = 0x10;
 constexpr DWORD DM_USER_DEFAULT = 0x40;
 constexpr DWORD DM_NOPERMISSION = 0x80;
 
@@ -118,3 +119,6 @@ struct PltSheetUiHeader {
     ULONG_PTR iconId;
 };
 PltSheetUiHeader PLT_LastSheetUiHeader();
+// ADD_HPROPSHEETPAGE answers 0 for the page of that place (counted from 1) in every sheet from
+// now on, as a full UI does; 0 cancels.
+void PLT_RefuseSheetPage(size_t page);

@@ -43,3 +43,24 @@ TEST(GlobalMemoryTest, ABlockThatIsNotOursIsRefusedAndHandedBack)
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
     EXPECT_EQ(GlobalFree(outer), nullptr);
 }
+
+// An application's buffer is asked whether it is a global block: the answer is no, and nothing
+// before it is read (AddressSanitizer would stop a read left of a heap buffer).
+TEST(GlobalMemoryTest, AskingAboutAPointerThatIsNoBlockReadsNothingAroundIt)
+{
+    auto* heap = new char[16];
+    alignas(16) char local[32] = {};
+    for (const void* stray : {static_cast<const void*>(heap), static_cast<const void*>(local + 16)}) {
+        SetLastError(0);
+        EXPECT_EQ(GlobalHandle(stray), nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    delete[] heap;
+    void* block = GlobalAlloc(GPTR, 40);
+    EXPECT_EQ(GlobalHandle(block), block);
+    void* grown = GlobalReAlloc(block, 4000, GMEM_MOVEABLE);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(GlobalHandle(grown), grown);
+    GlobalFree(grown);
+    EXPECT_EQ(GlobalHandle(grown), nullptr);
+}

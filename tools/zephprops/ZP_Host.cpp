@@ -174,19 +174,26 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
                                  &result.sheetResult, &result.problem);
         break;
     }
-    case ZpSheet::Preferences: {
-        // The printer folder's window owns the sheet: its title is what tells who opened it.
-        const std::u16string title = preferencesTitle(name);
-        RECT client{};
-        GetClientRect(top, &client);
-        run.owner = CreateWindowExW(0, kTopClass, title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, client.right,
-                                    client.bottom, top, nullptr, nullptr, nullptr);
+    case ZpSheet::Preferences:
+    case ZpSheet::Defaults: {
+        // The printer folder's window owns the preferences sheet: its title is what tells who
+        // opened it. The defaults window is the sheet itself, under zephprops' top window.
+        const bool preferences = request.sheet == ZpSheet::Preferences;
+        const std::u16string title = preferences ? preferencesTitle(name) : name + u" Printing Defaults";
+        HWND owner = top;
+        if (preferences) {
+            RECT client{};
+            GetClientRect(top, &client);
+            run.owner = CreateWindowExW(0, kTopClass, title.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+                                        client.bottom, top, nullptr, nullptr, nullptr);
+            owner = run.owner;
+        }
         const LONG bytes = DocumentPropertiesW(top, run.printer, name.data(), nullptr, nullptr, 0);
         std::vector<BYTE> out(bytes > 0 ? size_t(bytes) : sizeof(DEVMODEW));
         DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, run.printer, name.data(), nullptr,
                                       reinterpret_cast<DEVMODEW*>(out.data()), static_cast<DWORD>(out.size()),
                                       DM_USER_DEFAULT | DM_PROMPT | DM_COPY};
-        result.answer = commonUi(run, run.owner, "DrvDocumentPropertySheets", reinterpret_cast<LPARAM>(&header),
+        result.answer = commonUi(run, owner, "DrvDocumentPropertySheets", reinterpret_cast<LPARAM>(&header),
                                  &result.sheetResult, &result.problem, &title);
         break;
     }
@@ -208,4 +215,28 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
     }
     }
     return result;
+}
+
+void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model)
+{
+    PltPrinter p;
+    p.name = name;
+    p.driverName = u"zeph";
+    p.configFile = PLT_HostPathToWindows(library);
+    p.driverPath = p.configFile;
+    if (!model.empty())
+        p.dataFile = PLT_HostPathToWindows(model);
+    p.portName = u"USB001";
+    p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
+               {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};
+    PLT_AddPrinter(p);
+    HMODULE ui = LoadLibraryW(p.configFile.c_str());
+    if (ui == nullptr)
+        return;
+    using Event = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
+    if (auto event = reinterpret_cast<Event>(GetProcAddress(ui, "DrvPrinterEvent"))) {
+        std::u16string copy = name;
+        event(copy.data(), 3, 0, 0);
+    }
+    FreeLibrary(ui);
 }

@@ -7,6 +7,8 @@
 //                DOCUMENTPROPERTYHEADER with DM_USER_DEFAULT | DM_PROMPT | DM_COPY, owned by a
 //                window titled "<printer> Printing Preferences" under zephprops' top window; the
 //                sheet takes that title too (the system's localized one when the machine has it);
+//   defaults     the same call as the printer folder's defaults window makes it, the sheet
+//                titled "<printer> Printing Defaults" and owned by zephprops' top window;
 //   document     DocumentPropertiesW (the library's DrvDocumentProperties) with DM_PROMPT |
 //                DM_COPY on a DEVMODE file (none: no input), the DEVMODE it gives back written
 //                to the output file on OK.
@@ -15,7 +17,7 @@
 
 #include "WinTypes.h"
 
-enum class ZpSheet { Properties, Preferences, Document };
+enum class ZpSheet { Properties, Preferences, Defaults, Document };
 
 struct ZpRequest {
     ZpSheet sheet;
@@ -32,3 +34,8 @@ struct ZpResult {
 ZpResult ZP_RunSheet(const ZpRequest& request);
 // The host's top window "zephprops", made with the first sheet (again after it was closed).
 HWND ZP_TopWindow();
+
+// Adds a printer whose user-interface library is library and model file model (host paths; no
+// model: none), with the built-in A4 and Letter forms, and has the library set it up as the
+// spooler does at installation (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE) when it exports that.
+void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model);

@@ -96,6 +96,8 @@ private:
         ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(step.args[1]), {}, {}};
         if (step.args[0] == "preferences") {
             request.sheet = ZpSheet::Preferences;
+        } else if (step.args[0] == "defaults") {
+            request.sheet = ZpSheet::Defaults;
         } else if (step.args[0] == "document") {
             request.sheet = ZpSheet::Document;
             request.in = step.args[2];
@@ -310,9 +312,11 @@ bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::strin
         ZpStep step{w[0], std::vector<std::string>(w.begin() + 1, w.end()), number};
         if (step.verb == "open") {
             const bool document = step.args.size() == 4 && step.args[0] == "document";
-            const bool sheet = step.args.size() == 2 && (step.args[0] == "properties" || step.args[0] == "preferences");
+            const bool sheet = step.args.size() == 2 && (step.args[0] == "properties" || step.args[0] == "preferences" ||
+                                                            step.args[0] == "defaults");
             if (!document && !sheet)
-                return fail("open takes properties or preferences and a printer, or document, a printer, IN and OUT");
+                return fail("open takes properties, preferences or defaults and a printer, or document, a printer, IN "
+                            "and OUT");
             steps->push_back(step);
             continue;
         }

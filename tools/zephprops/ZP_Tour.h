@@ -1,6 +1,6 @@
 // A tour: a script of a user's steps played on zephprops' one thread, a PNG of the screen and
 // the window tree written at every stop. Steps, one a line ('#' comments, "quoted" texts):
-//   open properties|preferences PRINTER      opens the sheet; the steps after it are played at
+//   open properties|preferences|defaults PRINTER  opens the sheet; the steps after it are played at
 //   open document PRINTER IN OUT             the sheet's idle points until it closes
 //   stop NAME                                writes DIR/NN-NAME.png and DIR/NN-NAME.txt
 //   click ID | doubleclick ID | rightclick ID

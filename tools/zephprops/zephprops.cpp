@@ -18,12 +18,15 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: zephprops [--machine DIR] [--ui LIBRARY] PRINTER properties|preferences\n"
+    "usage: zephprops [--machine DIR] [--ui LIBRARY] PRINTER properties|preferences|defaults\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] PRINTER document IN OUT\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] --tour FILE --out DIR\n"
-    "       zephprops --machine DIR --new PRINTER LIBRARY [--help-library FILE]\n"
+    "       zephprops --machine DIR --new PRINTER LIBRARY [--model FILE] [--help-library FILE]\n"
+    "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE]\n"
     "The machine folder keeps the printers, their settings and the registry between runs; --new\n"
-    "makes one with a printer whose user-interface library is LIBRARY. A sheet needs a user: with a\n"
+    "makes one with a printer whose user-interface library is LIBRARY (and model file FILE), --add\n"
+    "adds a printer to the folder's machine (the printer's data initialised by the library's\n"
+    "printer event when it has one). A sheet needs a user: with a\n"
     "display the viewer shows it; a tour plays a script of the user's steps instead and writes a\n"
     "PNG and the window tree at every stop into the --out folder. IN may be - for no DEVMODE.\n";
 
@@ -42,22 +45,14 @@ void reportWritten(const PltSettingsSnapshot& before)
 }
 
 int newMachine(const std::string& machine, const std::string& printer, const std::string& library,
-               const std::string& helpLibrary)
+               const std::string& model, const std::string& helpLibrary, bool add)
 {
     std::string error;
-    if (!PLT_NewMachine(machine, helpLibrary, &error)) {
+    if (add ? !PLT_LoadMachine(machine, &error) : !PLT_NewMachine(machine, helpLibrary, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
     }
-    PltPrinter p;
-    p.name = PLT_Utf8ToWide(printer);
-    p.driverName = u"zeph";
-    p.configFile = PLT_HostPathToWindows(library);
-    p.driverPath = p.configFile;
-    p.portName = u"USB001";
-    p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
-               {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};
-    PLT_AddPrinter(p);
+    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, model);
     if (!PLT_SaveMachine(machine, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
@@ -70,9 +65,10 @@ int newMachine(const std::string& machine, const std::string& printer, const std
 
 int main(int argc, char** argv)
 {
-    std::string machine, library, tour, out, helpLibrary;
+    std::string machine, library, tour, out, helpLibrary, model;
     std::vector<std::string> rest;
     bool makeNew = false;
+    bool add = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&](std::string* into) {
@@ -90,20 +86,21 @@ int main(int argc, char** argv)
             : a == "--tour"  ? !value(&tour)
             : a == "--out"   ? !value(&out)
             : a == "--help-library" ? !value(&helpLibrary)
+            : a == "--model" ? !value(&model)
                                     : false)
             return usage(("missing value of " + a).c_str());
-        if (a == "--new")
-            makeNew = true;
+        if (a == "--new" || a == "--add")
+            (a == "--new" ? makeNew : add) = true;
         else if (a.rfind("--", 0) == 0 && a != "--machine" && a != "--ui" && a != "--tour" && a != "--out" &&
-                 a != "--help-library")
+                 a != "--help-library" && a != "--model")
             return usage(("unknown option " + a).c_str());
         else if (a.rfind("--", 0) != 0)
             rest.push_back(a);
     }
-    if (makeNew) {
-        if (machine.empty() || rest.size() != 2)
-            return usage("--new takes --machine, a printer name and a library");
-        return newMachine(machine, rest[0], rest[1], helpLibrary);
+    if (makeNew || add) {
+        if (machine.empty() || rest.size() != 2 || (makeNew && add))
+            return usage("--new or --add takes --machine, a printer name and a library");
+        return newMachine(machine, rest[0], rest[1], model, helpLibrary, add);
     }
     std::string error;
     if (!machine.empty() && !PLT_LoadMachine(machine, &error)) {
@@ -140,12 +137,14 @@ int main(int argc, char** argv)
         ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(rest[0]), {}, {}};
         if (rest[1] == "preferences" && rest.size() == 2)
             request.sheet = ZpSheet::Preferences;
+        else if (rest[1] == "defaults" && rest.size() == 2)
+            request.sheet = ZpSheet::Defaults;
         else if (rest[1] == "document" && rest.size() == 4) {
             request.sheet = ZpSheet::Document;
             request.in = rest[2];
             request.out = rest[3];
         } else if (rest[1] != "properties" || rest.size() != 2)
-            return usage("properties, preferences or document IN OUT");
+            return usage("properties, preferences, defaults or document IN OUT");
         if (!ZP_ViewerAvailable())
             return usage("no display to show the sheet on: play a --tour instead");
         const ZpResult r = ZP_RunWithViewer([&request] { return ZP_RunSheet(request); });

@@ -6,5 +6,5 @@
 extern "C" {
 // A null buffer with *size 0 asks the size (5432, answer 1). Otherwise *size must be at least
 // 5432. 1, or 0 for a null size, a short buffer or a printer without a driver-data context.
-BOOL GetUpgradedPrinterData(HANDLE printer, BYTE* buffer, DWORD* size);
+__attribute__((visibility("default"))) BOOL GetUpgradedPrinterData(HANDLE printer, BYTE* buffer, DWORD* size);
 }

@@ -1,6 +1,7 @@
 #include "ui_SheetAccess.h"
 
 #include <cstdint>
+#include <string>
 #include <cstring>
 
 #include "CodePage.h"
@@ -78,13 +79,14 @@ int ui_CopyHelpFilePath(SheetContext* sheet, HANDLE printer)
         return 0;
     const LPCWSTR help = reinterpret_cast<const DriverInfo3*>(buffer)->pHelpFile;
     size_t length = 0;
-    while (help != nullptr && help[length] != 0 && length + 1 < static_cast<size_t>(kSheetHelpPathChars)) {
-        sheet->helpPath[length] = help[length];
+    while (help != nullptr && help[length] != 0 && length < static_cast<size_t>(kSheetHelpPathChars))
         ++length;
-    }
-    sheet->helpPath[length] = 0;
+    // A path the buffer cannot hold whole would name another file: it counts as none.
+    const bool fits = help != nullptr && length < static_cast<size_t>(kSheetHelpPathChars);
+    if (fits)
+        std::char_traits<char16_t>::copy(sheet->helpPath, help, length + 1);
     GlobalFree(buffer);
-    return help != nullptr ? 1 : 0;
+    return fits ? 1 : 0;
 }
 
 LPCWSTR ui_GetHelpFilePath(const SheetContext* sheet)

@@ -1,0 +1,95 @@
+// The real sheets as a user meets them, through zephprops' host on libzephui.so: the class-4
+// printer's preferences opened, its first page painted and the sheet closed by OK; and the whole
+// tour of every sample printer's pages with a PNG at every stop.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Machine.h"
+#include "Path.h"
+#include "Spooler.h"
+#include "ZP_Host.h"
+#include "ZP_Tour.h"
+
+namespace {
+
+const char* const kSamples[][2] = {
+    {"Zeph Class 1", "class1"},          {"Zeph Class 3", "class3"},       {"Zeph Class 4", "class4"},
+    {"Zeph Class 4 Fax", "class4fax"},   {"Zeph Multifunction", "variant2"}, {"Zeph Variant 3", "variant3"},
+    {"Zeph Colour Class 2", "colour2"},  {"Zeph Device Options", "deviceoptions"},
+};
+
+std::string scratch()
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zeph-sheet-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+bool machineWithSamples(const std::string& dir)
+{
+    std::string error;
+    if (!PLT_NewMachine(dir + "/machine", "", &error))
+        return false;
+    const std::string driver = ZEPH_DRIVER_DIR;
+    for (const auto& sample : kSamples) {
+        std::string model = driver;
+        model.append("/").append(sample[1]).append(".ddd");
+        ZP_AddPrinter(PLT_Utf8ToWide(sample[0]), std::string(driver).append("/libzephui.so"), model);
+    }
+    return true;
+}
+
+std::vector<ZpStep> steps(const std::string& text)
+{
+    std::vector<ZpStep> read;
+    std::string error;
+    ZP_ReadTour(text, &read, &error);
+    return read;
+}
+
+void PreferencesOpenPaintOk(benchmark::State& state)
+{
+    const std::string dir = scratch();
+    if (!machineWithSamples(dir)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    const std::vector<ZpStep> tour = steps("open preferences \"Zeph Class 4\"\nok\n");
+    for (auto _ : state) {
+        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
+        if (!r.ok || r.sheets.size() != 1 || r.sheets[0].sheetResult != 1)
+            state.SkipWithError("the sheet did not close by OK");
+    }
+    PLT_ClearPrinters();
+}
+BENCHMARK(PreferencesOpenPaintOk)->Unit(benchmark::kMillisecond);
+
+void WholeTour(benchmark::State& state)
+{
+    const std::string dir = scratch();
+    if (!machineWithSamples(dir)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    std::ifstream file(ZEPH_TOUR_FILE);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string script = text.str();
+    const size_t out = script.find("out/ui/document.dm");
+    if (out != std::string::npos)
+        script.replace(out, 18, dir + "/document.dm");
+    const std::vector<ZpStep> tour = steps(script);
+    for (auto _ : state) {
+        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
+        if (!r.ok)
+            state.SkipWithError(r.error.c_str());
+    }
+    PLT_ClearPrinters();
+}
+BENCHMARK(WholeTour)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,86 @@
+// What the sheet-host tests share: a machine with a sample printer of the real user-interface
+// library (libzephui.so, its resource file and the sample models in the build's driver folder),
+// the sheets opened through zephprops' host on a user's UI thread, and the settings read back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DevMode.h"
+#include "Folder.h"
+#include "Machine.h"
+#include "Path.h"
+#include "PrinterUi.h"
+#include "Registry.h"
+#include "Spooler.h"
+#include "ZP_Host.h"
+#include "ddm_Context.h"
+#include "ddm_Value.h"
+#include "reg_PrinterBlock.h"
+#include "support/ScratchDir.h"
+#include "support/ui/UiSession.h"
+
+inline std::string driverFile(const std::string& name)
+{
+    // Appended piece by piece: GCC 12 warns of a bound it invents in a chain of string sums.
+    std::string path = ZEPH_DRIVER_DIR;
+    return path.append("/").append(name);
+}
+
+// A printer of the sample model stem ("class4"...), installed as the spooler does.
+inline void addSamplePrinter(const std::u16string& name, const std::string& stem)
+{
+    ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile(std::string(stem).append(".ddd")));
+}
+
+// Edits a printer's stored printer-wide block as another program would.
+inline void editStoredBlock(const std::function<void(BYTE*)>& edit, std::u16string name = u"Zeph Class 4")
+{
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+    DdmContext* context = ddm_OpenContext(printer);
+    ASSERT_NE(context, nullptr);
+    std::vector<BYTE> block(DDM_PRINTERDATA_SIZE);
+    ASSERT_EQ(reg_GetPrinterData(printer, block.data(), context), 1);
+    edit(block.data());
+    ASSERT_EQ(reg_StorePrinterData(printer, block.data(), context, 1), 1);
+    ddm_CloseContext(context);
+    ClosePrinter(printer);
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(PLT_NewMachine(dir.path("machine"), "", &error)) << error;
+        addSamplePrinter(u"Zeph Class 4", "class4");
+        before = PLT_SnapshotSettings();
+    }
+    void TearDown() override { PLT_ClearPrinters(); }
+
+    // Opens a sheet through zephprops' host on the user's thread; the user takes it from there.
+    void open(ZpSheet sheet, const std::u16string& printer = u"Zeph Class 4", std::string in = {},
+              std::string out = {})
+    {
+        session.start([=, this] { result = ZP_RunSheet({sheet, printer, in, out}); });
+    }
+
+    // Printer data and per-user values written since the printer was set up, as
+    // "printer data [P] N" and "registry [K] N" lines without their values.
+    std::vector<std::string> writtenNames()
+    {
+        std::vector<std::string> names;
+        for (const std::string& line : PLT_SettingsWritten(before))
+            names.push_back(line.substr(0, line.find(" = ")));
+        return names;
+    }
+
+    ScratchDir dir;
+    PltSettingsSnapshot before;
+    UiSession session;
+    ZpResult result{-2, 0, {}};
+};

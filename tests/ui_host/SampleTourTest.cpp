@@ -1,0 +1,103 @@
+// Every sample printer's sheets as the tour shows them: the tabs in the page engine's order (the
+// placeholder templates name their page and template), and every stop a picture ImageMagick reads.
+#include "HostFixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "ZP_Tour.h"
+
+namespace {
+
+struct Sample {
+    const char16_t* printer;
+    const char* model;
+    const char* sheet;
+    std::vector<std::pair<int, int>> pages;  // page id and template of each tab, in order
+};
+
+std::string identify(const std::string& path)
+{
+    std::string out;
+    if (FILE* pipe = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[64] = {};
+        out = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string text(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+} // namespace
+
+TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
+{
+    const std::vector<std::pair<int, int>> p1 = {{1, 518}}, tail = {{17, 538}, {13, 504}};
+    const auto pages = [&](std::vector<std::pair<int, int>> first, std::vector<std::pair<int, int>> middle,
+                           std::vector<std::pair<int, int>> end = {}) {
+        first.insert(first.end(), middle.begin(), middle.end());
+        first.insert(first.end(), tail.begin(), tail.end());
+        first.insert(first.end(), end.begin(), end.end());
+        return first;
+    };
+    const std::vector<Sample> samples = {
+        {u"Zeph Class 1", "class1", "preferences", pages(p1, {{2, 566}, {3, 2231}})},
+        {u"Zeph Class 3", "class3", "preferences", pages(p1, {{3, 2231}, {2, 566}})},
+        {u"Zeph Class 4 Fax", "class4fax", "preferences", pages(p1, {{3, 2231}, {2, 566}}, {{52, 6011}})},
+        {u"Zeph Multifunction", "variant2", "preferences", pages({{1, 3856}}, {{2, 566}, {3, 2231}})},
+        {u"Zeph Variant 3", "variant3", "preferences", pages({{1, 580}}, {{2, 566}, {3, 2231}})},
+        {u"Zeph Colour Class 2", "colour2", "preferences", pages(p1, {{2, 566}, {3, 2561}})},
+        {u"Zeph Class 1", "class1", "properties", {{5, 501}, {6, 503}}},
+        {u"Zeph Device Options", "deviceoptions", "properties", {{46, 3580}, {6, 503}}},
+    };
+    std::string script;
+    for (const Sample& s : samples) {
+        if (std::u16string(s.printer) != u"Zeph Class 1" || std::string(s.sheet) == "preferences")
+            addSamplePrinter(s.printer, s.model);
+        script += std::string("open ") + s.sheet + " \"" + PLT_WideToUtf8(s.printer) + "\"\n";
+        for (size_t i = 0; i < s.pages.size(); ++i)
+            script += (i > 0 ? "tabpage " + std::to_string(i) + "\n" : std::string()) + "stop page\n";
+        script += "cancel\n";
+    }
+    // The multifunction device's kind lives in the printer-wide block, which takes no model default.
+    editStoredBlock(
+        [](BYTE* block) {
+            BYTE devmode[DDM_DEVMODE_SIZE] = {};
+            ASSERT_EQ(ddm_SetItemNumber(4359, devmode, block, 3), 0);
+        },
+        u"Zeph Multifunction");
+    std::vector<ZpStep> steps;
+    std::string error;
+    ASSERT_TRUE(ZP_ReadTour(script, &steps, &error)) << error;
+    const std::string out = dir.path("tour");
+    ZpTourResult r;
+    session.start([&] { r = ZP_PlayTour(steps, out); });
+    ASSERT_TRUE(session.finished());
+    ASSERT_TRUE(r.ok) << r.error;
+
+    const std::regex note(R"(page (\d+), template (\d+)\))");
+    size_t stop = 0;
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(PLT_WideToUtf8(s.printer) + " " + s.sheet);
+        for (const auto& [page, templateId] : s.pages) {
+            ASSERT_LT(stop, r.stops.size());
+            const std::string png = r.stops[stop++];
+            EXPECT_EQ(identify(png), "1024 768") << png;
+            const std::string tree = text(png.substr(0, png.size() - 4) + ".txt");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(tree, m, note)) << tree;
+            EXPECT_EQ(std::stoi(m[1]), page);
+            EXPECT_EQ(std::stoi(m[2]), templateId);
+        }
+    }
+    EXPECT_EQ(stop, r.stops.size());
+}

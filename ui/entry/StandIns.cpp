@@ -1,0 +1,101 @@
+// STAND-IN: see StandIns.h.
+#include "StandIns.h"
+
+#include <mutex>
+
+#include "Memory.h"
+
+struct FavoritesWorkArea {
+    DWORD selected;
+};
+
+struct SmonDeviceInfo {
+    LONG references;
+};
+
+namespace {
+
+std::mutex callsMutex;
+
+std::vector<std::string>& calls()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+void record(const std::string& call)
+{
+    std::lock_guard<std::mutex> guard(callsMutex);
+    calls().push_back(call);
+}
+
+} // namespace
+
+FavoritesWorkArea* fav_CreateWorkArea()
+{
+    return static_cast<FavoritesWorkArea*>(GlobalAlloc(GPTR, sizeof(FavoritesWorkArea)));
+}
+
+void fav_FreeWorkArea(FavoritesWorkArea* area)
+{
+    GlobalFree(area);
+}
+
+int fav_SaveLastSettings(SheetContext*, BYTE*, BYTE*, DWORD result)
+{
+    record("fav_SaveLastSettings " + std::to_string(result));
+    return 1;
+}
+
+int smon_StorePrinterKey(HANDLE, DdmContext*)
+{
+    record("smon_StorePrinterKey");
+    return 1;
+}
+
+SmonDeviceInfo* smon_CollectDeviceInfo(SheetContext*)
+{
+    record("smon_CollectDeviceInfo");
+    return static_cast<SmonDeviceInfo*>(GlobalAlloc(GPTR, sizeof(SmonDeviceInfo)));
+}
+
+void smon_AddReference(SmonDeviceInfo* info)
+{
+    if (info != nullptr)
+        ++info->references;
+}
+
+int smon_WriteDeviceInfo(SheetContext*, SmonDeviceInfo* info)
+{
+    record("smon_WriteDeviceInfo " + std::to_string(info != nullptr ? info->references : 0));
+    return 1;
+}
+
+void smon_FreeDeviceInfo(SmonDeviceInfo* info)
+{
+    GlobalFree(info);
+}
+
+int smon_LaunchStatusMonitor(SheetContext*, int switchFlag, HWND)
+{
+    record("smon_LaunchStatusMonitor " + std::to_string(switchFlag));
+    return 1;
+}
+
+int smon_ReleaseReference(SheetContext*)
+{
+    record("smon_ReleaseReference");
+    return 1;
+}
+
+int doc_HandleEvent(HANDLE, HDC, int event, ULONG, void*, ULONG, void*)
+{
+    record("doc_HandleEvent " + std::to_string(event));
+    return 0;
+}
+
+std::vector<std::string> sheet_StandInCalls()
+{
+    std::lock_guard<std::mutex> guard(callsMutex);
+    return calls();
+}

@@ -1,0 +1,34 @@
+// STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off and
+// the body of the document events, until their own modules are written. Each records its calls
+// (sheet_StandInCalls) and answers as the finished module does when nothing goes wrong.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "WinTypes.h"
+
+struct DdmContext;
+struct FavoritesWorkArea;
+struct SheetContext;
+struct SmonDeviceInfo;
+
+// STAND-IN: a zeroed work area; null when memory runs out.
+FavoritesWorkArea* fav_CreateWorkArea();
+void fav_FreeWorkArea(FavoritesWorkArea* area);
+// STAND-IN: favourites slot 2 from the sheet's last settings; records the result flag. 1.
+int fav_SaveLastSettings(SheetContext* sheet, BYTE* devmode, BYTE* printerData, DWORD result);
+
+// STAND-IN: the status monitor's printer key, its device record, its start and its reference.
+int smon_StorePrinterKey(HANDLE printer, DdmContext* context);
+SmonDeviceInfo* smon_CollectDeviceInfo(SheetContext* sheet);
+void smon_AddReference(SmonDeviceInfo* info);
+int smon_WriteDeviceInfo(SheetContext* sheet, SmonDeviceInfo* info);
+void smon_FreeDeviceInfo(SmonDeviceInfo* info);
+int smon_LaunchStatusMonitor(SheetContext* sheet, int switchFlag, HWND owner);
+int smon_ReleaseReference(SheetContext* sheet);
+
+// STAND-IN: the document events; every event is left unhandled (0).
+int doc_HandleEvent(HANDLE printer, HDC dc, int event, ULONG inSize, void* in, ULONG outSize, void* out);
+
+// The stand-ins' calls in this process, oldest first ("fav_SaveLastSettings 1", ...).
+std::vector<std::string> sheet_StandInCalls();

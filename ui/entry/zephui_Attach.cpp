@@ -1,0 +1,30 @@
+// The library entry of libzephui.so: DllInitialize runs when the library is loaded and again when
+// it is unloaded, with the library's own handle (the one the loader hands out).
+#include <dlfcn.h>
+#include <link.h>
+
+#include "zephui_Exports.h"
+
+namespace {
+
+HMODULE ownHandle()
+{
+    static const int anchor = 0;
+    Dl_info info;
+    struct link_map* map = nullptr;
+    if (dladdr1(&anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return map;
+}
+
+__attribute__((constructor)) void attach()
+{
+    DllInitialize(ownHandle(), 1, nullptr);
+}
+
+__attribute__((destructor)) void detach()
+{
+    DllInitialize(ownHandle(), 0, nullptr);
+}
+
+} // namespace
