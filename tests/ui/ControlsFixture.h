@@ -166,7 +166,7 @@ inline constexpr StaticTextParams kStateOnly{3, 0};
 inline constexpr LONG kNoPeer = kUiNone;
 inline constexpr IconParams kIcon{1, 1, 0};
 
-inline NumberFormat marginFormat{0, 0};
+inline NumberFormat marginFormat{0, 1};  // stored in tenths, shown in millimetres
 inline NumberFormat lengthFormat{1, 0};
 inline NumberFormat typedFormat{1, 0};
 inline constexpr BYTE kValidateAlways = kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep;
@@ -176,7 +176,7 @@ inline constexpr EditParams kLengthEdit{kEditNumeric | kEditSigned | kEditFixedP
 inline CharClassSet ownerClasses{nullptr, nullptr, nullptr, nullptr, 445};
 inline EditParams ownerEdit{kEditText | kEditSpacesInvalid, 10, &ownerClasses, nullptr, kValidateAlways, nullptr};
 // The field whose flags a test sets per case (item 460 without the sheet's unit).
-inline EditParams typedEdit{kEditNumeric | kEditFixedPoint, 10, nullptr, &typedFormat, kValidateAlways, nullptr};
+inline EditParams typedEdit{kEditNumeric | kEditSigned | kEditFixedPoint, 10, nullptr, &typedFormat, kValidateAlways, nullptr};
 inline const EditParams* const kMarginArgs[1] = {&kMarginEdit};
 inline const EditParams* const kLengthArgs[1] = {&kLengthEdit};
 inline const EditParams* const kOwnerArgs[1] = {&ownerEdit};

@@ -23,6 +23,7 @@
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
 #include "ui_OptionCache.h"
+#include "ui_Refresh.h"
 #include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "ui_Text.h"
@@ -241,6 +242,21 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
     GlobalFree(text);
 }
 
+// Whether the settings hold exactly this text for the item.
+bool settingsHold(MessageContext* context, WORD id, LPCWSTR text)
+{
+    ItemValue read{};
+    if (text == nullptr || !ui_ReadItem(context, id, &read) || read.type != kNumberTextItem)
+        return false;
+    LPCWSTR stored = nullptr;
+    std::memcpy(&stored, read.value, sizeof stored);
+    size_t n = 0;
+    for (; stored != nullptr && n * sizeof(WCHAR) < read.size && stored[n] != 0; ++n)
+        if (stored[n] != text[n])
+            return false;
+    return text[n] == 0;
+}
+
 void recordEmptyChange(MessageContext* context, const ControlRecord* record)
 {
     auto* empty = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD)));
@@ -291,9 +307,6 @@ void limitTypedText(MessageContext* context, const ControlRecord* record, const 
         GlobalFree(pending->typed);
         pending->typed = typed;
         typed = nullptr;
-        GlobalFree(pending->stored);
-        pending->stored = stored;
-        stored = nullptr;
     }
     GlobalFree(typed);
     GlobalFree(stored);
@@ -428,10 +441,20 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
     // settings when the commit ends.
     BYTE original[sizeof current->value];
     std::memcpy(original, current->value, sizeof original);
-    if (isText(params) && pending != nullptr && pending->stored != nullptr)
+    const DWORD originalSize = current->size;
+    if (isText(params) && pending != nullptr && pending->stored != nullptr) {
         std::memcpy(current->value, &pending->stored, sizeof pending->stored);
+        current->size = static_cast<DWORD>((lengthOf(pending->stored) + 1) * sizeof(WCHAR));
+    }
     const int answer = commitRead(context, record, params, validate, current, control, pending);
     std::memcpy(current->value, original, sizeof original);
+    current->size = originalSize;
+    // A text refused on leaving was applied as it was typed: the last accepted text goes back.
+    if (answer == kEditRejected && isText(params) && pending != nullptr && pending->stored != nullptr &&
+        !settingsHold(context, current->id, pending->stored)) {
+        LPCWSTR accepted = pending->stored;
+        applyValue(context, record, current, &accepted, kNumberTextItem);
+    }
     return answer;
 }
 
@@ -491,9 +514,15 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
         if (check != 1)
             answer = kEditRejected;
     }
-    if (answer == kEditApplied) {
+    if (answer == kEditApplied && isText(params) && settingsHold(context, current->id, stored))
+        answer = kEditApplied;  // applied as it was typed: the settings hold it already
+    else if (answer == kEditApplied) {
         const int result = applyValue(context, record, current, &slot, isText(params) ? kNumberTextItem : current->type);
         if (result != kUiChangeWritten && result != kUiChangeSame) {
+            // The check of the refused value left its conflict in the item's list; the state
+            // shown is that of the value kept.
+            ui_EvaluateItemConstraints(context, record, ui_GetControlActiveItem(context->window, record),
+                                       kUiEvaluateAll, nullptr);
             ctl_ShowEditValue(context, record, params);
             if (result == kUiChangeNothing)
                 SetFocus(control);

@@ -257,7 +257,8 @@ int ui_StoreFontItems(MessageContext* context, WORD** ids, LONG* count, BYTE* de
     const BYTE fields[kGroupBytes] = {found.font.lfUnderline, found.font.lfStrikeOut, found.font.lfCharSet,
                                       found.font.lfOutPrecision, found.font.lfClipPrecision, found.font.lfQuality,
                                       found.font.lfPitchAndFamily};
-    bool ok = model || write(g.faceName, 6, kFaceNameBytes, face);
+    LPCWSTR faceText = face;  // texts go by the address of their pointer
+    bool ok = model || write(g.faceName, 6, kFaceNameBytes, &faceText);
     for (int i = 0; ok && i < kGroupBytes; ++i)
         ok = write(static_cast<WORD>(g.firstByte + i), 8, 1, &fields[i]);
     const LONG width = found.font.lfWidth;
