@@ -216,8 +216,8 @@ TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
         const char16_t* rangeInches;
     } rows[] = {
         // The binding margin shows whole millimetres, and tenths of an inch: 5 mm is 0.2 in.
-        {210, 211, u"5", u"0.2", u"Binding margin(0 - 30 mm):", u"Binding margin(0.0 - 1.2 in):"},
-        {213, 214, u"25.4", u"1.00", u"Length(-50.0 - 500.0 mm):", u"Length(-1.97 - 19.69 in):"},
+        {210, 211, u"5", u"0.2", u"Binding margin (0 - 30 mm):", u"Binding margin (0.0 - 1.2 in):"},
+        {213, 214, u"25.4", u"1.00", u"Length (-50.0 - 500.0 mm):", u"Length (-1.97 - 19.69 in):"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(s.text(s.control(r.field)), r.millimetres);
@@ -229,7 +229,8 @@ TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
 
     // The option icon paints the selected colour's picture (blue for "Color").
     HWND icon = s.control(206);
-    const DdmOptionList* list = s.ui([&] { return ui_GetControlOptionList(currentPage(s), row(206)); });
+    HWND page = currentPage(s);
+    const DdmOptionList* list = s.ui([&] { return ui_GetControlOptionList(page, row(206)); });
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(s.ui([&] { return reinterpret_cast<HANDLE>(SendMessageW(icon, STM_GETICON, 0, 0)); }), list->entries[1].icon);
     const COLORREF middle = s.ui([&] {
@@ -247,7 +248,7 @@ TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
         EXPECT_EQ(s.text(s.control(r.range)), r.rangeInches);
     }
     EXPECT_EQ(s.text(s.control(212)), u"in");
-    EXPECT_EQ(s.ui([&] { return IsDlgButtonChecked(currentPage(s), 216); }), BST_CHECKED);
+    EXPECT_EQ(s.ui([&] { return IsDlgButtonChecked(page, 216); }), BST_CHECKED);
     EXPECT_TRUE(s.png(folder + "controls-in.png"));
     // A length typed in inches is stored in tenths of a millimetre.
     typeInto(s, 213, u"2.00");

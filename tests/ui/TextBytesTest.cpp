@@ -190,9 +190,9 @@ TEST(TextBytesTest, ValuesAndRangesAreFormattedAsTheFieldsShowThem)
     EXPECT_EQ(ui_FormatValue(&text, 0, 0, 9, &wide), 0) << "a LOGFONT is no value to show";
 
     ASSERT_EQ(ctl_FormatRangeString(nullptr, 0, 300, 0, 0, &text), 1);
-    EXPECT_EQ(taken(text), u"(0 - 300 mm)");
+    EXPECT_EQ(taken(text), u" (0 - 300 mm)");
     ASSERT_EQ(ctl_FormatRangeString(nullptr, -50, 1181, 2, 1, &text), 1);
-    EXPECT_EQ(taken(text), u"(-0.50 - 11.81 in)");
+    EXPECT_EQ(taken(text), u" (-0.50 - 11.81 in)");
 }
 
 TEST(TextBytesTest, TypedNumbersAreCheckedByClassAndReadAsFixedPoint)
