@@ -51,17 +51,6 @@ LPWSTR dupText(LPCWSTR text)
     return copy;
 }
 
-std::string ansiOf(LPCWSTR text)
-{
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, bytes.data(), size, nullptr, nullptr);
-    bytes.resize(static_cast<size_t>(size - 1));
-    return bytes;
-}
-
 bool isText(const EditParams* params)
 {
     return (params->flags & kEditText) != 0;
@@ -106,7 +95,9 @@ bool wideUnits(WORD id)
     return (id >= 392 && id <= 403) || id == 1856;
 }
 
-LONG convertUnits(int direction, WORD id, WORD type, LONG value)
+}  // namespace
+
+LONG ctl_ConvertItemNumber(int direction, WORD id, WORD type, LONG value)
 {
     BYTE in[8] = {};
     BYTE out[8] = {};
@@ -128,6 +119,8 @@ LONG convertUnits(int direction, WORD id, WORD type, LONG value)
     return type == 2 ? narrow : static_cast<WORD>(narrow);
 }
 
+namespace {
+
 // The field's flags for the sheet's unit (length fields of whole millimetres are fixed-point only
 // in inches) with its number format's digits set; the shown value of a stored one when asked.
 WORD unitFlags(MessageContext* context, const EditParams* params, WORD id, LONG* value, int direction)
@@ -148,7 +141,7 @@ int digitsOf(const EditParams* params)
 LONG storedToShown(MessageContext* context, const EditParams* params, WORD id, WORD type, LONG value, WORD* flags)
 {
     if (params->numberFormat != nullptr && params->numberFormat->unitConversion != 0)
-        value = convertUnits(kUiStoredToShown, id, type, value);
+        value = ctl_ConvertItemNumber(kUiStoredToShown, id, type, value);
     *flags = unitFlags(context, params, id, &value, kUiStoredToShown);
     return value;
 }
@@ -402,7 +395,7 @@ int ctl_ReadEditValue(MessageContext* context, const ControlRecord* record, LONG
             valid = classes.ok && ui_ValidateText(typed, &classes.classes, flags, digitsOf(params)) != 0;
         }
         LONG number = 0;
-        const std::string narrow = ansiOf(typed);
+        const std::string narrow = ui_ToAnsiBytes(typed);
         if (valid)
             valid = (flags & kEditFixedPoint) != 0 ? ctl_ParseFixedPoint(narrow.c_str(), &number, digitsOf(params), flags) != 0
                                                    : ui_ParseNumber(narrow.c_str(), &number) != 0;
@@ -500,7 +493,7 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
             ctl_ConvertLengthForUnit(current->id, sheetUnit(context), kUiShownToStored, &number, params->numberFormat,
                                      nullptr);
         if (params->numberFormat != nullptr && params->numberFormat->unitConversion != 0)
-            number = convertUnits(kUiShownToStored, current->id, current->type, number);
+            number = ctl_ConvertItemNumber(kUiShownToStored, current->id, current->type, number);
         ddm_StoreValue(current->type, &slot, number);
     }
     GlobalFree(typed);

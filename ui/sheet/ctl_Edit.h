@@ -50,6 +50,10 @@ int ui_LimitEditText(HWND page, LONG controlId, int limit, LPCWSTR fallback, LPW
 // fixed-point flag for the unit. 1 for a length item, 0 (nothing changed) for any other.
 int ctl_ConvertLengthForUnit(WORD id, SHORT unit, int direction, LONG* value, NumberFormat* format, WORD* flags);
 
+// A number between its stored and shown forms by ui_ConvertItemUnits (32 bits for the colour
+// levels and item 1856, else 16); the number itself for an item without a conversion.
+LONG ctl_ConvertItemNumber(int direction, WORD id, WORD type, LONG value);
+
 int ctl_ShowEditValue(MessageContext* context, const ControlRecord* record, const EditParams* params);
 // 0 valid, kEditInvalid, -1 failure. *value: the number, or for a valid text field a new
 // GlobalAlloc text (the caller's); *text (when asked) a new GlobalAlloc copy of what was typed.

@@ -29,18 +29,6 @@ SHORT unitOf(const MessageContext* context)
     return unit;
 }
 
-LONG shownBound(WORD id, WORD type, LONG value)
-{
-    BYTE in[8] = {};
-    BYTE out[8] = {};
-    const auto narrow = static_cast<SHORT>(value);
-    std::memcpy(in, &narrow, sizeof narrow);
-    if (!ui_ConvertItemUnits(kUiStoredToShown, id, type, in, out))
-        return value;
-    SHORT shown = 0;
-    std::memcpy(&shown, out, sizeof shown);
-    return type == 2 ? shown : static_cast<WORD>(shown);
-}
 
 LONG_PTR runDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
                     const void* args)
@@ -63,8 +51,8 @@ int ctl_FormatRangeText(MessageContext* context, const ControlRecord* record, LP
         return 0;
     const WORD id = value->id;
     const SHORT unit = unitOf(context);
-    minimum = shownBound(id, value->type, minimum);
-    maximum = shownBound(id, value->type, maximum);
+    minimum = ctl_ConvertItemNumber(kUiStoredToShown, id, value->type, minimum);
+    maximum = ctl_ConvertItemNumber(kUiStoredToShown, id, value->type, maximum);
     if (unit == 1) {
         minimum = ui_MmToInch(minimum, id);
         maximum = ui_MmToInch(maximum, id);

@@ -20,17 +20,6 @@
 
 namespace {
 
-std::string ansiOf(LPCWSTR text)
-{
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, bytes.data(), size, nullptr, nullptr);
-    bytes.resize(static_cast<size_t>(size - 1));
-    return bytes;
-}
-
 // The ANSI bytes of a resource string's first character (one or two); empty when missing.
 std::string firstCharOf(UINT id)
 {
@@ -38,7 +27,7 @@ std::string firstCharOf(UINT id)
     if (LoadStringW(util_GetResourceModule(), id, text, 8) <= 0)
         return {};
     text[1] = 0;
-    return ansiOf(text);
+    return ui_ToAnsiBytes(text);
 }
 
 // The double-byte space: the two bytes of string 9236.
@@ -100,7 +89,7 @@ int ui_ValidateText(LPCWSTR text, const EditByteClasses* classes, WORD flags, in
     const EditByteClasses none{};
     if (classes == nullptr)
         classes = &none;
-    std::string bytes = ansiOf(text);
+    std::string bytes = ui_ToAnsiBytes(text);
     if (bytes.empty())
         return text[0] == 0 && (flags & kEditEmptyValid) != 0 ? 1 : 0;
     const UINT codePage = GetACP();

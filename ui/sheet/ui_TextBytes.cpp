@@ -34,6 +34,17 @@ bool isHighSurrogate(WCHAR c)
 
 }  // namespace
 
+std::string ui_ToAnsiBytes(LPCWSTR text)
+{
+    const int size = text != nullptr ? WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr) : 0;
+    if (size <= 0)
+        return {};
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.resize(static_cast<size_t>(size - 1));
+    return bytes;
+}
+
 void* ui_FindListEntry(const UiList* list, uint64_t key, uint64_t subKey)
 {
     const UiListNode* node = ui_ListFind(list, key, subKey, nullptr);

@@ -2,6 +2,8 @@
 // double-byte character; name suffixes trimmed for display; numbers and ranges formatted as the
 // fields show them; the engine's list lookup.
 #pragma once
+#include <string>
+
 #include "WinTypes.h"
 
 struct UiList;
@@ -13,6 +15,8 @@ constexpr UINT kUiStringInches = 461;
 // The one character a trimmed paper name may end with.
 constexpr UINT kUiStringNameTail = 2009;
 
+// The text's bytes in the ANSI code page (empty when it has no form).
+std::string ui_ToAnsiBytes(LPCWSTR text);
 // The data of the newest node with the key whose sub-key matches (0xFFFF matches any); null.
 void* ui_FindListEntry(const UiList* list, uint64_t key, uint64_t subKey);
 // Bytes of the text's ANSI form (a double-byte character counts 2); 0 for none.
