@@ -94,7 +94,21 @@ inline std::string iconDibHex(BYTE blue, BYTE green, BYTE red)
     return hex;
 }
 
-// The paper model with: pictures on the colour options; a note behind a carriage return on the
+// The data of a printer font: a 6-byte head and metrics whose character set (byte 25) and
+// pitch (byte 30) are given, the rest zero.
+inline std::string fontData(BYTE charSet, BYTE pitch)
+{
+    std::string hex;
+    for (int i = 0; i < 6 + 40; ++i) {
+        const BYTE b = i == 6 + 25 ? charSet : i == 6 + 30 ? pitch : 0;
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+// The paper model with: two printer fonts (kind 11); pictures on the colour options; a note behind a carriage return on the
 // second source; ranges for items 268, 460 and 297; an output paper item (262) whose first option
 // is "same as the paper"; A4 and Letter with margins and printable sizes; the items the status
 // line reads; a rule that asks before collation is turned on in portrait, and one that makes
@@ -124,6 +138,8 @@ inline std::string controlsModel(const std::string& stem)
             "  record 7 951 { trigger (0 0 18 value 2 none) flags 3 text \"\" conditions [(0 1 7 value 2 1 3)] "
             "entries [(1 1 16 value 2 2)] }\n"
             "  record 7 952 { trigger (0 0 16 value 2 none) flags 1 text \"\" conditions [(0 1 7 value 2 2 3)] entries [] }\n"
+            "  record 11 1100 { name \"PrinterFace\" second \"Printer Serif\" data hex " + fontData(200, 0x31) + " }\n"
+            "  record 11 1101 { name \"NoFace\" second \"Missing Face\" data hex " + fontData(128, 0x20) + " }\n"
             "  record 18 1801 { bytes hex " + iconDibHex(0, 0, 255) + " }\n"
             "  record 18 1802 { bytes hex " + iconDibHex(255, 0, 0) + " }\n"
             "  record 17 1780 { a (40 30) b (60 50) }\n"
