@@ -74,8 +74,9 @@ TEST(StatusLineTest, TheScaleComesFromThePapersAndTheLayout)
         LONG percent = -1;
         const int made = ctl_ComputeScale(&page.context, &percent);
         EXPECT_EQ(made, c.percent >= 0 ? 1 : 0) << c.what;
-        if (made)
+        if (made) {
             EXPECT_EQ(percent, c.percent) << c.what;
+        }
     }
 }
 
