@@ -667,6 +667,10 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon)
 
 BOOL DestroyIcon(HICON icon)
 {
+    GdiLock lock;
+    const GdiIcon* record = GDI_Icon(icon);
+    if (record != nullptr && record->shared)
+        return TRUE;
     return GDI_RemoveObject(icon, GDI_KIND_ICON) ? TRUE : FALSE;
 }
 

@@ -86,6 +86,7 @@ struct GdiIcon {
     int32_t maskStride; // bytes per mask row
     BYTE* colour;       // rows top down
     BYTE* mask;         // 1 bit per pixel, top down
+    int32_t shared;     // LoadIconW's: DestroyIcon leaves it to its module
 };
 
 extern "C" {

@@ -20,6 +20,7 @@
 #include "LastError.h"
 #include "Path.h"
 #include "ResourceFormat.h"
+#include "ui/ResourceImages.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ BOOL FreeLibrary(HMODULE module)
 {
     if (module == nullptr)
         return FALSE;
+    PLT_ReleaseModuleIcons(module);
     {
         std::lock_guard<std::mutex> guard(dataModulesMutex);
         if (dataModules().erase(module) != 0) {

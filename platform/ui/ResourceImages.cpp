@@ -279,10 +279,65 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name)
     return displayBitmap(data, header, bitsAt, rowsOf(header));
 }
 
+namespace {
+
+// Icons a module's resources made, shared by every caller until the module is freed.
+struct SharedIcon {
+    HMODULE module;
+    uint16_t id;
+    HICON icon;
+};
+std::mutex sharedIconsMutex;
+std::vector<SharedIcon>& sharedIcons()
+{
+    static std::vector<SharedIcon> list;
+    return list;
+}
+
+HICON makeIcon(HINSTANCE instance, LPCWSTR name);
+
+} // namespace
+
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
 {
     if (instance == nullptr)
         return isId(name) ? systemIcon(idOf(name)) : nullptr;
+    if (!isId(name))
+        return makeIcon(instance, name);
+    std::lock_guard<std::mutex> guard(sharedIconsMutex);
+    for (const SharedIcon& s : sharedIcons())
+        if (s.module == instance && s.id == idOf(name))
+            return s.icon;
+    HICON icon = makeIcon(instance, name);
+    if (icon == nullptr)
+        return nullptr;
+    {
+        GdiLock lock;
+        if (GdiIcon* record = GDI_Icon(icon))
+            record->shared = 1;
+    }
+    sharedIcons().push_back({instance, idOf(name), icon});
+    return icon;
+}
+
+void PLT_ReleaseModuleIcons(HMODULE module)
+{
+    std::lock_guard<std::mutex> guard(sharedIconsMutex);
+    auto& list = sharedIcons();
+    for (size_t i = 0; i < list.size();) {
+        if (list[i].module == module) {
+            GDI_RemoveObject(list[i].icon, GDI_KIND_ICON);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+namespace {
+
+HICON makeIcon(HINSTANCE instance, LPCWSTR name)
+{
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     BITMAPINFOHEADER header;
@@ -315,5 +370,7 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
         std::memcpy(&mask[y * maskStride], data + maskAt + (height - 1 - y) * maskStride, maskStride);
     return CreateIcon(instance, width, height, 1, 24, mask.data(), rows.data());
 }
+
+} // namespace
 
 }

@@ -1,7 +1,9 @@
 // Resources of a module by type and id (a bitmap 529 and a dialog 529 are two resources), and
 // the pictures made of them: LoadBitmapW makes a display bitmap of an RT_BITMAP DIB, LoadIconW an
-// icon of an RT_ICON DIB (colour rows, then the 1-bit mask, at twice the icon's height). A null
-// module with an IDI_* id answers the system's own icons, shared and never destroyed.
+// icon of an RT_ICON DIB (colour rows, then the 1-bit mask, at twice the icon's height). Icons
+// are shared: the same handle for the same module and id, which DestroyIcon leaves alive and
+// FreeLibrary of the module destroys. A null module with an IDI_* id answers the system's own
+// icons, shared and never destroyed.
 #pragma once
 #include "GdiPicture.h"
 #include "Window.h"
@@ -31,6 +33,8 @@ LPVOID LockResource(HGLOBAL data);
 BOOL FreeResource(HGLOBAL data);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// Destroys the shared icons of a module being freed.
+void PLT_ReleaseModuleIcons(HMODULE module);
 }
 
 // Copies a bitmap's pixels to a window's context at x, y (clipped to the context); for the static

@@ -1,9 +1,19 @@
 #include "ctl_Kinds.h"
 
+#include "ctl_Edit.h"
+#include "ctl_OptionIcon.h"
+#include "ctl_Simple.h"
+
 namespace {
 
 // One row per kind with a default behaviour; the row without handler ends the table.
 constexpr ControlKindRow kKinds[] = {
+    {4, ctl_EditHandler},
+    {7, ctl_CheckBoxHandler},
+    {10, ctl_StaticTextHandler},
+    {11, ctl_OptionNoteHandler},
+    {13, ctl_OptionIconHandler},
+    {15, ctl_StateOnlyHandler},
     {0, nullptr},
 };
 

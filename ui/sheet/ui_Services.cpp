@@ -406,6 +406,9 @@ void ui_FreeFontList(UiFontList* list)
     }
     list->head = nullptr;
     list->count = 0;
+    GlobalFree(list->modelNames);
+    list->modelNames = nullptr;
+    list->modelCount = 0;
 }
 
 const LOGFONTW* ui_FindFontByFaceName(const UiFontList* list, LPCWSTR faceName, int* status)

@@ -80,9 +80,13 @@ struct UiFontNode {
     LPWSTR faceName;
     LOGFONTW font; // lfWidth 0
 };
+// The model's font names follow the faces, 32 characters apart, each once after itself.
+constexpr int kUiModelFontChars = 32;
 struct UiFontList {
     LONG count;
     UiFontNode* head;
+    LONG modelCount;
+    LPWSTR modelNames;  // GlobalAlloc, modelCount * kUiModelFontChars characters
 };
 static_assert(sizeof(LOGFONTW) == 92);
 // EnumFontFamiliesW callback; data is the UiFontList. 0 (stop) when memory runs out.

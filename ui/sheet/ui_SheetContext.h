@@ -18,6 +18,7 @@ struct BitmapNode;
 struct InfoRecord;
 struct SummaryRecord;
 struct UiWarningTexts;
+struct UiFontList;
 
 using SheetWindowProc = LONG_PTR (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The common property-sheet UI's callback (its handle, a function code, two arguments).
@@ -88,4 +89,5 @@ struct SheetContext {
     HANDLE wizardBoldFont;
     DWORD scaleEditGuard;
     LONG comInitResult;
+    UiFontList* fontList;  // the faces the font choices offer, made on first use
 };

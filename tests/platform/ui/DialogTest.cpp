@@ -539,7 +539,11 @@ TEST_F(DialogTest, PictureStaticsShowTheirBitmapAndIconAndLabelsTakeTheParentsBr
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_BITMAP), bitmaps + 1);
     EXPECT_TRUE(DeleteObject(paper));
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_BITMAP), bitmaps);
-    EXPECT_EQ(GDI_LiveObjects(GDI_KIND_ICON), icons);
+    // The template's icon is its module's, shared: it stays until the module is freed.
+    EXPECT_EQ(GDI_LiveObjects(GDI_KIND_ICON), icons + 1);
+    HICON shared = LoadIconW(module(), MAKEINTRESOURCEW(7));
+    EXPECT_EQ(DestroyIcon(shared), TRUE);
+    EXPECT_EQ(LoadIconW(module(), MAKEINTRESOURCEW(7)), shared) << "DestroyIcon leaves a shared icon alive";
 
     // A label whose dialog answers a red brush is painted on red.
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));

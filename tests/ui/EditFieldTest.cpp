@@ -1,0 +1,259 @@
+// Edit fields on the controls page with a user at the screen: typed numbers through the whole
+// path, the byte cut of double-byte text, the invalid-text box, the unit radio pair re-showing
+// the length fields and their range texts, and the page in both units written as pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CodePage.h"
+#include "ControlsFixture.h"
+#include "Edit.h"
+#include "GdiPicture.h"
+#include "Paint.h"
+#include "User.h"
+#include "ddm_OptionList.h"
+#include "support/ui/UiSession.h"
+#include "ui_OptionCache.h"
+
+using namespace controls_fixture;
+
+namespace {
+
+HWND currentPage(UiSession& s)
+{
+    HWND sheet = s.active();
+    return s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
+}
+
+std::u16string textItem(const ControlsSheet& open, WORD id)
+{
+    WORD type = 0;
+    DWORD size = 0;
+    BYTE value[8] = {};
+    if (ddm_GetValue(id, open.ui->current.devmode, open.ui->current.printerData, &type, &size, value) != 0)
+        return u"(unreadable)";
+    LPCWSTR text = nullptr;
+    std::memcpy(&text, value, sizeof text);
+    WCHAR copy[128] = {};
+    ddm_CopyText(text, size, copy, 128);
+    return copy;
+}
+
+void setTextItem(ControlsSheet& open, WORD id, LPCWSTR text)
+{
+    ASSERT_EQ(ddm_SetValueArg(open.ui->current.devmode, open.ui->current.printerData, id, 6, 66, text), 0);
+}
+
+// Puts text into the field as a user would: click, select all, type, and leave with Tab.
+void typeInto(UiSession& s, int id, const std::u16string& text)
+{
+    HWND field = s.control(id);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    if (text.empty())
+        s.key(VK_DELETE);
+    else
+        s.type(text);
+    s.tab();
+}
+
+std::string outFolder()
+{
+    const std::string resources = ZEPH_RESOURCE_FILE;
+    const std::string folder = resources.substr(0, resources.rfind('/') + 1) + "out/ui/";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+TEST(EditFieldTest, TypedNumbersGoThroughTheWholePathAsTheFieldsFlagsSay)
+{
+    ControlsSheet open("edittyped");
+    Templates templates;
+    open.setCurrent(460, 100);
+    constexpr WORD kFixed = kEditNumeric | kEditFixedPoint;
+    struct Case {
+        const char16_t* typed;
+        WORD flags;
+        WORD digits;
+        LONG stored;   // item 460 afterwards (a refused text leaves the one before)
+        bool refused;  // the range check's box tells the user
+    } cases[] = {
+        {u"12.345", kFixed, 2, 100, true},
+        {u"12.345", kFixed | kEditEmptyValid, 2, 1234, false},
+        {u"3.7", kFixed | kEditHalfDigit, 1, 35, false},
+        {u"3.2", kFixed | kEditHalfDigit, 1, 30, false},
+        {u"-0.5", kFixed | kEditSigned, 1, -5, false},
+        {u"-", kFixed | kEditSigned, 1, -5, true},
+        {u".", kFixed | kEditSigned, 1, -5, true},
+        {u"7.5", kFixed | kEditSignInvalid, 1, 75, false},
+        {u"-1", kFixed | kEditSignInvalid, 1, 75, true},
+        {u"60", kFixed, 1, 600, false},
+        {u"600", kFixed, 1, 600, true},  // 6000 is past the range's 5000
+    };
+    UiSession s;
+    s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+    const std::u16string sheetTitle = s.title();
+    for (const Case& c : cases) {
+        typedEdit.flags = c.flags;
+        typedFormat.fractionDigits = c.digits;
+        typeInto(s, 222, c.typed);
+        const bool box = s.title() != sheetTitle;
+        EXPECT_EQ(box, c.refused) << PLT_WideToUtf8(c.typed);
+        if (box)
+            s.ok();
+        EXPECT_EQ(open.current(460), c.stored) << PLT_WideToUtf8(c.typed);
+    }
+    s.cancel();
+    typedEdit.flags = kEditNumeric | kEditSigned | kEditFixedPoint;
+    typedFormat.fractionDigits = 1;
+}
+
+TEST(EditFieldTest, TextFieldsCutDoubleByteTextAtTheByteLimitAndRefuseInvalidText)
+{
+    ControlsSheet open("edittext");
+    Templates templates;
+    setTextItem(open, 297, u"Initial");
+    open.setCurrent(460, 100);
+    PLT_SetAnsiCodePage(932);
+    UiSession s;
+    s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+    HWND field = s.control(217);
+    EXPECT_EQ(s.text(field), u"Initial");
+    // Nine bytes at most (the item's maximum, below the field's ten characters): the fifth
+    // double-byte character does not fit and is cut whole, the caret at the limit (the end).
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(u"あいうえお");
+    EXPECT_EQ(s.text(field), u"あいうえ");
+    DWORD start = 0, end = 0;
+    s.ui([&] { return SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end)); });
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 4u);
+    EXPECT_EQ(textItem(open, 297), u"あいうえ") << "a text field applies what fits as it is typed";
+    s.tab();
+    EXPECT_TRUE(s.boxes().empty());
+
+    // Blanks alone are refused on leaving: the box names the field and its range, the field
+    // shows the last text committed and takes the focus back.
+    struct Case {
+        LONG message;
+        const char16_t* text;
+    } cases[] = {
+        {425, u"Owner: enter 2 to 9 bytes (9 single-byte or 4 double-byte characters)."},
+        {445, u"Owner: enter 2 to 9 bytes of the allowed characters."},
+        {737, u"Owner: enter at most 9 bytes."},
+        {738, u"Owner: enter 2 to 9 bytes; a text of blanks alone is not accepted."},
+    };
+    for (const Case& c : cases) {
+        ownerClasses.message = c.message;
+        s.click(field);
+        s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+        s.type(u"   ");
+        s.tab();
+        EXPECT_EQ(s.title(), u"Printing Preferences") << c.message;
+        s.key(VK_RETURN);
+        const PltBoxRecord box = s.lastBox();
+        EXPECT_EQ(box.text, c.text) << c.message;
+        EXPECT_EQ(box.caption, u"Printing Preferences");
+        EXPECT_NE(box.style & MB_ICONEXCLAMATION, 0u);
+        EXPECT_EQ(s.focus(), field) << c.message;
+        EXPECT_EQ(s.text(field), u"あいうえ") << c.message;
+        EXPECT_EQ(textItem(open, 297), u"あいうえ") << c.message;
+    }
+    // Empty text is valid with flag 0x0200, though the item asks for two bytes at least.
+    ownerEdit.flags = kEditText | kEditEmptyValid;
+    const size_t boxes = s.boxes().size();
+    typeInto(s, 217, u"");
+    EXPECT_EQ(textItem(open, 297), u"");
+    EXPECT_EQ(s.boxes().size(), boxes);
+    s.cancel();
+    ownerEdit.flags = kEditText | kEditSpacesInvalid;
+    ownerClasses.message = 445;
+    PLT_SetAnsiCodePage(1252);
+}
+
+TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
+{
+    ControlsSheet open("editcancel");
+    Templates templates;
+    setTextItem(open, 297, u"Initial");
+    OpenControls page(open, templates.module);
+    ASSERT_TRUE(page.ok);
+    ownerEdit.validateWhen = kEditValidateOnLeave;
+    page.notify(217, PSN_SETACTIVE);
+    int boxes = 0;
+    PLT_SetMessageBoxHook([](HWND, LPCWSTR, LPCWSTR, UINT) { return IDOK; });
+    const size_t before = PLT_MessageBoxLog().size();
+    SetWindowTextW(page.control(217), u"   ");
+    EXPECT_EQ(page.notify(217, PSN_KILLACTIVE, IDCANCEL), 0);
+    boxes = static_cast<int>(PLT_MessageBoxLog().size() - before);
+    EXPECT_EQ(boxes, 0) << "the Cancel button's kill-active validates nothing";
+    page.notify(217, PSN_SETACTIVE);
+    SetWindowTextW(page.control(217), u"   ");
+    EXPECT_EQ(page.notify(217, PSN_KILLACTIVE), 1) << "any other leave refuses the blanks";
+    EXPECT_EQ(PLT_MessageBoxLog().size() - before, 1u);
+    PLT_SetMessageBoxHook(nullptr);
+    ownerEdit.validateWhen = kValidateAlways;
+}
+
+TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
+{
+    ControlsSheet open("editunits");
+    Templates templates;
+    open.setCurrent(268, 50);
+    open.setCurrent(460, 254);
+    open.setCurrent(270, 2);
+    UiSession s;
+    s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+    struct Row {
+        int field;
+        int range;
+        const char16_t* millimetres;
+        const char16_t* inches;
+        const char16_t* rangeMillimetres;
+        const char16_t* rangeInches;
+    } rows[] = {
+        // The binding margin shows whole millimetres, and tenths of an inch: 5 mm is 0.2 in.
+        {210, 211, u"5", u"0.2", u"Binding margin (0 - 30 mm):", u"Binding margin (0.0 - 1.2 in):"},
+        {213, 214, u"25.4", u"1.00", u"Length (-50.0 - 500.0 mm):", u"Length (-1.97 - 19.69 in):"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(s.text(s.control(r.field)), r.millimetres);
+        EXPECT_EQ(s.text(s.control(r.range)), r.rangeMillimetres);
+    }
+    EXPECT_EQ(s.text(s.control(212)), u"mm");
+    const std::string folder = outFolder();
+    EXPECT_TRUE(s.png(folder + "controls-mm.png"));
+
+    // The option icon paints the selected colour's picture (blue for "Color").
+    HWND icon = s.control(206);
+    HWND page = currentPage(s);
+    const DdmOptionList* list = s.ui([&] { return ui_GetControlOptionList(page, row(206)); });
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(s.ui([&] { return reinterpret_cast<HANDLE>(SendMessageW(icon, STM_GETICON, 0, 0)); }), list->entries[1].icon);
+    const COLORREF middle = s.ui([&] {
+        HDC dc = GetDC(icon);
+        const COLORREF c = GetPixel(dc, 16, 16);
+        ReleaseDC(icon, dc);
+        return c;
+    });
+    EXPECT_EQ(middle, RGB(0, 0, 255));
+
+    s.click(s.control(216));
+    EXPECT_EQ(open.sheet.unit, 1);
+    for (const Row& r : rows) {
+        EXPECT_EQ(s.text(s.control(r.field)), r.inches);
+        EXPECT_EQ(s.text(s.control(r.range)), r.rangeInches);
+    }
+    EXPECT_EQ(s.text(s.control(212)), u"in");
+    EXPECT_EQ(s.ui([&] { return IsDlgButtonChecked(page, 216); }), BST_CHECKED);
+    EXPECT_TRUE(s.png(folder + "controls-in.png"));
+    // A length typed in inches is stored in tenths of a millimetre.
+    typeInto(s, 213, u"2.00");
+    EXPECT_EQ(open.current(460), 508);
+    s.click(s.control(215));
+    EXPECT_EQ(s.text(s.control(213)), u"50.8");
+    s.cancel();
+}
