@@ -28,6 +28,7 @@
 #include "reg_UserRegistry.h"
 #include "reg_UserSettings.h"
 #include "sheet_Forms.h"
+#include "ui_Fonts.h"
 #include "ui_PageData.h"
 #include "ui_PageList.h"
 #include "ui_SheetAccess.h"
@@ -235,6 +236,7 @@ void freeSheetExtras(UiContext* ui)
     SheetContext* sheet = ui->sheet;
     ui_FreeSheetPageData(&sheet->pageData);
     ui_FreeBitmapChain(sheet);
+    ui_FreeSheetFonts(sheet);
     ui_SetInfoRecord(sheet, nullptr);
     ui_SetSummaryRecord(sheet, nullptr);
 }
@@ -549,6 +551,7 @@ void sheet_DestroyContext(UiContext* ui)
     if (ui == nullptr)
         return;
     if (SheetContext* sheet = ui->sheet) {
+        ui_FreeSheetFonts(sheet);
         ddm_FreeDeviceOptions(sheet->context);
         if (sheet->context != nullptr)
             ddm_CloseContext(sheet->context);
