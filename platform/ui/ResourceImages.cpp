@@ -364,8 +364,15 @@ HICON makeIcon(HINSTANCE instance, LPCWSTR name)
         return nullptr;
     const size_t outStride = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
     std::vector<BYTE> rows(outStride * height), mask(maskStride * height);
-    GetBitmapBits(colour, static_cast<LONG>(rows.size()), rows.data());
+    // The display bitmap holds the screen's depth; the icon is made of 24-bit rows, top down.
+    BITMAPINFO want{};
+    want.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const int read = GetDIBits(nullptr, colour, 0, static_cast<UINT>(height), rows.data(), &want, DIB_RGB_COLORS);
     DeleteObject(colour);
+    if (read != height) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(&mask[y * maskStride], data + maskAt + (height - 1 - y) * maskStride, maskStride);
     return CreateIcon(instance, width, height, 1, 24, mask.data(), rows.data());

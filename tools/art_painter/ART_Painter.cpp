@@ -165,14 +165,19 @@ bool ART_Paint(ArtRow& row, std::vector<uint8_t>& mask)
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const uint8_t* px = data + y * stride + 4 * x;
-            const uint32_t rgb = static_cast<uint32_t>(px[2]) << 16 | px[1] << 8 | px[0];
-            mask[static_cast<size_t>(y) * p.width + x] = row.icon && rgb == kMagenta;
+            uint32_t rgb = static_cast<uint32_t>(px[2]) << 16 | px[1] << 8 | px[0];
+            const bool clear = row.icon && rgb == kMagenta;
+            mask[static_cast<size_t>(y) * p.width + x] = clear;
+            // An icon's clear pixels are black: the system inverts the screen by their colour.
+            if (clear)
+                rgb = 0;
             if (ramp)
                 p.pixels.push_back(static_cast<uint8_t>(2 + x * 126 / p.width));
             else if (p.bits == 8)
                 p.pixels.push_back(nearest(p.palette, rgb));
             else
-                p.pixels.insert(p.pixels.end(), {px[0], px[1], px[2]});
+                p.pixels.insert(p.pixels.end(), {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
+                                                 static_cast<uint8_t>(rgb >> 16)});
         }
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);

@@ -481,8 +481,12 @@ TEST_F(DialogTest, LoadedBitmapsAndIconsHoldTheResourcesPixels)
         EXPECT_TRUE(masked(7, 8));
         EXPECT_FALSE(masked(8, 8));
         EXPECT_FALSE(masked(23, 23));
-        const BYTE* red = i->colour + 16 * i->stride + 16 * (i->bitCount / 8);
-        EXPECT_EQ(RGB(red[2], red[1], red[0]), RGB(255, 0, 0));
+        // Every pixel of the square, so that rows of another stride cannot pass by chance.
+        for (int y = 8; y < 24; ++y)
+            for (int x = 8; x < 24; ++x) {
+                const BYTE* red = i->colour + y * i->stride + x * (i->bitCount / 8);
+                ASSERT_EQ(RGB(red[2], red[1], red[0]), RGB(255, 0, 0)) << x << "," << y;
+            }
     }
     EXPECT_EQ(LoadBitmapW(module(), MAKEINTRESOURCEW(7)), nullptr);
     EXPECT_EQ(LoadIconW(module(), MAKEINTRESOURCEW(529)), nullptr);

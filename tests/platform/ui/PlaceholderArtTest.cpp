@@ -114,7 +114,17 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
     }
     DeleteObject(portrait);
     HICON icon = LoadIconW(module, MAKEINTRESOURCEW(859));
-    EXPECT_NE(icon, nullptr);
+    ASSERT_NE(icon, nullptr);
+    {
+        // A clear corner is masked and black, so drawing leaves the screen as it was.
+        GdiLock lock;
+        const GdiIcon* i = GDI_Icon(icon);
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->mask[0] >> 7 & 1, 1);
+        EXPECT_EQ(RGB(i->colour[2], i->colour[1], i->colour[0]), RGB(0, 0, 0));
+        const BYTE* centre = i->colour + (i->height / 2) * i->stride + (i->width / 2) * (i->bitCount / 8);
+        EXPECT_NE(RGB(centre[2], centre[1], centre[0]), RGB(0, 0, 0));
+    }
     DestroyIcon(icon);
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(510), RT_DIALOG), nullptr);
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(529), RT_BITMAP), nullptr);
