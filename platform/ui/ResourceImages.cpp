@@ -279,6 +279,8 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name)
     return displayBitmap(data, header, bitsAt, rowsOf(header));
 }
 
+}  // extern "C"
+
 namespace {
 
 // Icons a module's resources made, shared by every caller until the module is freed.
@@ -297,6 +299,8 @@ std::vector<SharedIcon>& sharedIcons()
 HICON makeIcon(HINSTANCE instance, LPCWSTR name);
 
 } // namespace
+
+extern "C" {
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
 {
@@ -333,6 +337,8 @@ void PLT_ReleaseModuleIcons(HMODULE module)
         }
     }
 }
+
+}  // extern "C"
 
 namespace {
 
@@ -380,4 +386,3 @@ HICON makeIcon(HINSTANCE instance, LPCWSTR name)
 
 } // namespace
 
-}
