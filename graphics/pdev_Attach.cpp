@@ -1,9 +1,7 @@
 // The library entry of the shared library: attach when the library is loaded and detach when it is
 // unloaded, with the library's own handle (the one the loader hands out), so no 29th export is
 // needed and the module folder is the library's.
-#include <dlfcn.h>
-#include <link.h>
-
+#include "Loader.h"
 #include "pdev_Entry.h"
 
 namespace {
@@ -11,11 +9,7 @@ namespace {
 HMODULE ownHandle()
 {
     static const int anchor = 0;
-    Dl_info info;
-    struct link_map* map = nullptr;
-    if (dladdr1(&anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
-        return nullptr;
-    return map;
+    return PLT_ModuleOfAddress(&anchor);
 }
 
 __attribute__((constructor)) void attach()

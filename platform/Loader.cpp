@@ -225,10 +225,7 @@ DataLoad loadContainer(const std::string& host, std::u16string_view windowsPath,
 void* ownSymbol(HMODULE module, const char* name)
 {
     void* symbol = dlsym(module, name);
-    Dl_info info;
-    struct link_map* map = nullptr;
-    if (symbol == nullptr || dladdr1(symbol, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
-        static_cast<void*>(map) != module)
+    if (symbol == nullptr || PLT_ModuleOfAddress(symbol) != module)
         return nullptr;
     return symbol;
 }
@@ -449,4 +446,13 @@ long PLT_LibraryLoads()
 long PLT_LiveLibraries()
 {
     return liveLibraries;
+}
+
+HMODULE PLT_ModuleOfAddress(const void* address)
+{
+    Dl_info info;
+    struct link_map* map = nullptr;
+    if (address == nullptr || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return map;
 }

@@ -40,6 +40,9 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 int LoadStringW(HMODULE module, UINT id, LPWSTR buffer, int capacity);
 }
 
+// The handle of the loaded library that holds the address (a library's own entry code passes one
+// of its statics), or null.
+HMODULE PLT_ModuleOfAddress(const void* address);
 // The bytes of one resource of the module's container (type and id as the writer stored them).
 bool PLT_FindResource(HMODULE module, uint16_t type, uint16_t id, const void** data, uint32_t* length);
 // Containers loaded as data and not yet freed, for tests that count loads and frees.

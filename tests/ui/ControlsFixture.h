@@ -365,25 +365,7 @@ public:
 // The controls page in a property sheet (for a user at the screen); the sheet's answer.
 inline INT_PTR runControlsSheet(SheetContext* sheet, UiContext* ui, HMODULE module)
 {
-    LONG made = 0;
-    PROPSHEETPAGEW* pages = ui_CreatePageDescriptions(kPages, sheet, 1, &made);
-    if (pages == nullptr)
-        return -2;
-    for (LONG i = 0; i < made; ++i) {
-        pages[i].hInstance = module;
-        pages[i].lParam = reinterpret_cast<LPARAM>(ui);
-    }
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.hInstance = module;
-    header.pszCaption = u"Controls sheet";
-    header.nPages = static_cast<UINT>(made);
-    header.ppsp = pages;
-    const INT_PTR result = PropertySheetW(&header);
-    GlobalFree(pages);
-    ui_FreePageTitles(sheet);
-    return result;
+    return page_fixture::runPages(kPages, 1, sheet, ui, module, u"Controls sheet");
 }
 
 }  // namespace controls_fixture

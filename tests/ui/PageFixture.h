@@ -204,11 +204,12 @@ inline void closePage(HWND page)
     DestroyWindow(GetAncestor(page, GA_ROOT));
 }
 
-// The test sheet of page 30 (and its sub-dialog 31) as the sheet host shows it: its answer.
-inline INT_PTR runSheet(SheetContext* sheet, UiContext* ui, HMODULE module)
+// Pages in a property sheet of that caption, as the sheet host shows them: the sheet's answer.
+inline INT_PTR runPages(const PageRecord* records, LONG count, SheetContext* sheet, UiContext* ui, HMODULE module,
+                        LPCWSTR caption)
 {
     LONG made = 0;
-    PROPSHEETPAGEW* pages = ui_CreatePageDescriptions(kPages, sheet, 2, &made);
+    PROPSHEETPAGEW* pages = ui_CreatePageDescriptions(records, sheet, count, &made);
     if (pages == nullptr)
         return -2;
     for (LONG i = 0; i < made; ++i) {
@@ -219,13 +220,19 @@ inline INT_PTR runSheet(SheetContext* sheet, UiContext* ui, HMODULE module)
     header.dwSize = sizeof header;
     header.dwFlags = PSH_PROPSHEETPAGE;
     header.hInstance = module;
-    header.pszCaption = u"Engine sheet";
+    header.pszCaption = caption;
     header.nPages = static_cast<UINT>(made);
     header.ppsp = pages;
     const INT_PTR result = PropertySheetW(&header);
     GlobalFree(pages);
     ui_FreePageTitles(sheet);
     return result;
+}
+
+// The test sheet of page 30 (and its sub-dialog 31) as the sheet host shows it: its answer.
+inline INT_PTR runSheet(SheetContext* sheet, UiContext* ui, HMODULE module)
+{
+    return runPages(kPages, 2, sheet, ui, module, u"Engine sheet");
 }
 
 // An open sheet of the test pages (or of the pages given) on the paper model; item 7 hidden by

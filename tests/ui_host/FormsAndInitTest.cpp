@@ -81,7 +81,7 @@ TEST_F(HostTest, APageTheCommonUiRefusesEndsTheStartWithNoSheetAndNothingKept)
     EXPECT_EQ(result.answer, -1);
     EXPECT_EQ(session.tree().find("#32770"), std::string::npos) << session.tree();
     EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
-    EXPECT_TRUE(writtenNames().empty());
+    EXPECT_TRUE(writtenNames().empty()) << ::testing::PrintToString(writtenNames());
 }
 
 TEST_F(HostTest, TheHeaderNamesThePrinterWithThePrintersIconAndNoApply)

@@ -60,7 +60,13 @@ protected:
         addSamplePrinter(u"Zeph Class 4", "class4");
         before = PLT_SnapshotSettings();
     }
-    void TearDown() override { PLT_ClearPrinters(); }
+    // A test's per-user values (such as a temporary document file's record) would be cleaned up
+    // by the next test's sheet and counted as its writes.
+    void TearDown() override
+    {
+        PLT_ClearPrinters();
+        PLT_ClearRegistry();
+    }
 
     // Opens a sheet through zephprops' host on the user's thread; the user takes it from there.
     void open(ZpSheet sheet, const std::u16string& printer = u"Zeph Class 4", std::string in = {},

@@ -1,8 +1,6 @@
 // The library entry of libzephui.so: DllInitialize runs when the library is loaded and again when
 // it is unloaded, with the library's own handle (the one the loader hands out).
-#include <dlfcn.h>
-#include <link.h>
-
+#include "Loader.h"
 #include "zephui_Exports.h"
 
 namespace {
@@ -10,11 +8,7 @@ namespace {
 HMODULE ownHandle()
 {
     static const int anchor = 0;
-    Dl_info info;
-    struct link_map* map = nullptr;
-    if (dladdr1(&anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
-        return nullptr;
-    return map;
+    return PLT_ModuleOfAddress(&anchor);
 }
 
 __attribute__((constructor)) void attach()
