@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "Folder.h"
-#include "Path.h"
 #include "chn_Channel.h"
 #include "gsf_Filter.h"
-#include "hbb_Session.h"
 #include "imp_Geometry.h"
 #include "jinfo_Collector.h"
 #include "pdev_Replay.h"
-#include "support/ScratchDir.h"
+#include "NothingChannel.h"
 
 namespace {
-
-template <typename F>
-struct Nothing;
-template <typename R, typename... A>
-struct Nothing<R (*)(A...)> {
-    static R call(A...) { return R{}; }
-};
 
 LayoutRecord sixteenUp()
 {
@@ -76,31 +66,13 @@ void put16(std::string& out, unsigned v)
 struct StoredPageBench {
     StoredPageBench()
     {
-        PLT_SetFolder(PltFolder::Temp, PLT_HostPathToWindows(dir.prefix()));
-#define NOTHING(name) table.name = &Nothing<decltype(table.name)>::call;
-        HBB_SLOTS(NOTHING)
-#undef NOTHING
-        session.table = &table;
-        session.backgroundColourSpace = 3;
-        session.backgroundTransparency = 1;
         pdev = std::make_unique<PdevState>();
-        pdev->channel = chn_Create(nullptr);
-        pdev->channel->printer = reinterpret_cast<HANDLE>(1);
-        pdev->channel->mode = kChnPrinter;
-        pdev->channel->session = &session;
+        pdev->channel = out.channel;
         pdev->drawing.filter = gsf_Create(pdev.get(), 1);
         pdev->jobState.jobFlags = kJobStarted | kJobDataStarted;
         pdev->jobState.pageStoreFlags = kStoreOpen;
     }
-    ~StoredPageBench()
-    {
-        gsf_Destroy(pdev->drawing.filter);
-        chn_CloseStore(pdev->channel);
-        pdev->channel->session = nullptr;
-        pdev->channel->printer = nullptr;
-        chn_Destroy(pdev->channel);
-        PLT_ResetFolders();
-    }
+    ~StoredPageBench() { gsf_Destroy(pdev->drawing.filter); }
     // Small commands (3 to 14 bytes) up to about bytes, an axis marker every 64 KiB.
     bool store(size_t bytes)
     {
@@ -137,9 +109,7 @@ struct StoredPageBench {
         stored = written;
         return chn_EndStoredPage(ch) == 0;
     }
-    ScratchDir dir;
-    HbFunctionTable table{};
-    DecomposerSession session{};
+    NothingChannel out;
     std::unique_ptr<PdevState> pdev;
     size_t stored = 0;
 };

@@ -7,47 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Folder.h"
-#include "Path.h"
-#include "chn_Channel.h"
-#include "hbb_Session.h"
 #include "hbc_Emitters.h"
 #include "rec_Replay.h"
-#include "support/ScratchDir.h"
+#include "NothingChannel.h"
 
 namespace {
 
-template <typename F>
-struct Nothing;
-template <typename R, typename... A>
-struct Nothing<R (*)(A...)> {
-    static R call(A...) { return R{}; }
-};
-
 // A channel in a scratch folder of its own, on a session whose decomposer does nothing.
-struct ReplayBench {
-    ReplayBench()
-    {
-        PLT_SetFolder(PltFolder::Temp, PLT_HostPathToWindows(dir.prefix()));
-#define NOTHING(name) table.name = &Nothing<decltype(table.name)>::call;
-        HBB_SLOTS(NOTHING)
-#undef NOTHING
-        session.table = &table;
-        session.backgroundColourSpace = 3;
-        session.backgroundTransparency = 1;
-        channel = chn_Create(nullptr);
-        channel->printer = reinterpret_cast<HANDLE>(1);
-        channel->mode = kChnPrinter;
-        channel->session = &session;
-    }
-    ~ReplayBench()
-    {
-        chn_CloseStore(channel);
-        channel->session = nullptr;
-        channel->printer = nullptr;
-        chn_Destroy(channel);
-        PLT_ResetFolders();
-    }
+struct ReplayBench : NothingChannel {
     // A new store holding the bytes as page 1.
     bool store(const std::string& bytes)
     {
@@ -77,10 +44,6 @@ struct ReplayBench {
         chk_ClosePage(channel);
         return rc;
     }
-    ScratchDir dir;
-    HbFunctionTable table{};
-    DecomposerSession session{};
-    OutputChannel* channel = nullptr;
     BYTE buffer[kReplayBlockSize];
 };
 
