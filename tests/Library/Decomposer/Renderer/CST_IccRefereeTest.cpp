@@ -152,7 +152,7 @@ protected:
         record->path = path.c_str();
         *rc = CST_CheckIccHeader(record);
         if (*rc == 0)
-            *rc = CST_ReadIccProfile(pool.context(), record);
+            *rc = CST_ReadIccProfile(&memory, record);
         return record;
     }
 
@@ -224,6 +224,7 @@ protected:
 
     ScratchDir dir;
     HostPool pool{4 << 20};
+    const CstIccMemory memory = CST_HostMemory(pool.context());
 };
 
 }  // namespace
