@@ -310,7 +310,7 @@ int32_t readTags(const CstIccFile& file, const CstIccMemory& memory, const CstIc
 
     // Counts, offsets and sizes come from the file: each is checked against it first.
     const uint64_t tagCount = be32(header + 128);
-    if (CST_ICC_HEADER_SIZE + kTagEntrySize * tagCount > file.size)
+    if (CST_ICC_HEADER_SIZE + kTagEntrySize * tagCount > file.size || kTagEntrySize * tagCount > UINT32_MAX)
         return CST_ICC_SHORT_READ;
     if (tagCount == 0)
         return dialect.unusable;
