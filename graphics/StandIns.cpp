@@ -226,71 +226,11 @@ int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds)
     return static_cast<int>(record("xlt_ApplyClip", pdev, clip, bounds));
 }
 
-int xlt_SelectBrush(PdevState* pdev, LONG kind, const POINTL* origin, BRUSHOBJ* brush, ROP4 rop4)
-{
-    return static_cast<int>(record("xlt_SelectBrush", pdev, kind, origin, brush, rop4));
-}
-
-ROP4 xlt_MixToRop4(MIX mix)
-{
-    return static_cast<ROP4>(record("xlt_MixToRop4", mix));
-}
-
 void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom)
 {
     record("xlt_MakeRect", out, left, top, right, bottom);
     if (out != nullptr)
         *out = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-
-// Image encoding and colour.
-int ienc_CreateState(void** out)
-{
-    const int answer = static_cast<int>(record("ienc_CreateState", out));
-    if (out != nullptr)
-        *out = nullptr;
-    return answer;
-}
-
-int ienc_CheckImageColour(PdevState* pdev, const BYTE* pixels, LONG width, LONG height, LONG bitsPerPixel,
-                          const BYTE* palette)
-{
-    return static_cast<int>(record("ienc_CheckImageColour", pdev, pixels, width, height, bitsPerPixel, palette));
-}
-
-void ienc_FreeState(void* state)
-{
-    record("ienc_FreeState", state);
-}
-
-void ienc_FreeRotationBuffer(void* buffer)
-{
-    record("ienc_FreeRotationBuffer", buffer);
-    if (buffer != nullptr)
-        GlobalFree(buffer);
-}
-
-int clr_Create(void** slot, const BYTE* settings, HMODULE resourceModule, DddFile* model)
-{
-    const int answer = static_cast<int>(record("clr_Create", slot, settings, resourceModule, model));
-    if (slot != nullptr)
-        *slot = nullptr;
-    return answer;
-}
-
-// Grey pixels, each its amount of black three times, as the stand-in blit fills with.
-int clr_ConvertImage(void* record_, const BYTE* source, BYTE* out, LONG width, LONG height)
-{
-    const int answer = static_cast<int>(record("clr_ConvertImage", record_, source, out, width, height));
-    if (answer == 0 && source != nullptr && out != nullptr)
-        for (LONG i = 0; i < width * height; ++i)
-            std::memset(out + 3 * i, inkOf(source[3 * i], source[3 * i + 1], source[3 * i + 2]), 3);
-    return answer;
-}
-
-void clr_Destroy(void* colourRecord)
-{
-    record("clr_Destroy", colourRecord);
 }
 
 // Colour transforms: none is usable yet, so every conversion copies.
