@@ -185,13 +185,14 @@ void bindEngine(ColourRecord* r, HANDLE printer)
         return;
     const HMODULE m = r->engineModule;
     // Every name is asked for, as the binding reports them all.
-    bool all = take(m, "RUQ_LoadRUQ32", &r->load);
-    all = take(m, "RUQ_FreeRUQ32", &r->free) && all;
-    all = take(m, "RUQ_CreateParam_Begin32", &r->begin) && all;
-    all = take(m, "RUQ_CreateParam32", &r->param) && all;
-    all = take(m, "RUQ_CreateParam_End32", &r->end) && all;
-    all = take(m, "RUQ_DeleteParam32", &r->remove) && all;
-    all = take(m, "RUQ_ColorConvert32", &r->convert) && all;
+    const char* const* names = PLT_RUQ_ENTRY_NAMES;
+    bool all = take(m, names[static_cast<int>(PltRuqEntry::Load)], &r->load);
+    all = take(m, names[static_cast<int>(PltRuqEntry::Free)], &r->free) && all;
+    all = take(m, names[static_cast<int>(PltRuqEntry::Begin)], &r->begin) && all;
+    all = take(m, names[static_cast<int>(PltRuqEntry::CreateParam)], &r->param) && all;
+    all = take(m, names[static_cast<int>(PltRuqEntry::End)], &r->end) && all;
+    all = take(m, names[static_cast<int>(PltRuqEntry::DeleteParam)], &r->remove) && all;
+    all = take(m, names[static_cast<int>(PltRuqEntry::Convert)], &r->convert) && all;
     if (!all)
         return;
     LPWSTR data = ddd_GetDLLName(printer, kEngineDataName);

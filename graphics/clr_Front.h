@@ -3,6 +3,7 @@
 // built-in colour temperature or ICC profiles, grey handling, printing in black, and the binding
 // of the outside colour engine. Pixels are 3 bytes, blue, green, red.
 #pragma once
+#include "ColourEngine.h"
 #include "WinTypes.h"
 #include "clr_Adjust.h"
 #include "ct_Transform.h"
@@ -31,14 +32,6 @@ constexpr WORD kStepProfile = 0x10;
 constexpr WORD kStepKeepWhite = 0x20; // text, graphics; grey output for images
 constexpr WORD kStepDeferred = 0x100; // images
 
-// The outside colour engine's entry points; a handle is a 32-bit number, 0 none.
-using RuqLoad = DWORD (*)(LPCWSTR dataPath);
-using RuqFree = LONG (*)(DWORD handle);
-using RuqBegin = LONG (*)(DWORD handle, LONG mode);
-using RuqParam = LONG (*)(DWORD handle, const BYTE* pixels, LONG width, LONG height);
-using RuqEnd = LONG (*)(DWORD handle);
-using RuqDelete = LONG (*)(DWORD handle);
-using RuqConvert = LONG (*)(DWORD handle, const BYTE* source, BYTE* output, LONG width, LONG height);
 
 struct ColourRecord {
     WORD setup;
@@ -58,13 +51,13 @@ struct ColourRecord {
     ClrAdjustMatrix adjust[3];
     GreyAdjust grey[2];
     HMODULE engineModule;
-    RuqLoad load;
-    RuqFree free;
-    RuqBegin begin;
-    RuqParam param;
-    RuqEnd end;
-    RuqDelete remove;
-    RuqConvert convert;
+    RUQ_LoadRUQ32Proc load;
+    RUQ_FreeRUQ32Proc free;
+    RUQ_CreateParam_Begin32Proc begin;
+    RUQ_CreateParam32Proc param;
+    RUQ_CreateParam_End32Proc end;
+    RUQ_DeleteParam32Proc remove;
+    RUQ_ColorConvert32Proc convert;
     WORD engineMode;
 };
 
