@@ -96,8 +96,8 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-// Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit with a solid brush
-// fills its target rectangle (draw mode 2, fill).
+// Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit fills its target
+// rectangle with its brush (draw mode 2, fill).
 namespace {
 
 constexpr ROP4 kPatCopy = 0xF0F0;
@@ -113,26 +113,20 @@ bool beginDrawing(SURFOBJ* surface)
     return (pdev->ddiFlags & kDdiError) == 0 && pdev_BeginDrawing(pdev) == 0;
 }
 
-// A colour as the grey the stand-ins draw with: an amount of black.
-BYTE inkOf(BYTE red, BYTE green, BYTE blue)
-{
-    return static_cast<BYTE>(255 - (red * 30 + green * 59 + blue * 11) / 100);
-}
-
 BOOL drawn(intptr_t answer, SURFOBJ* surface)
 {
     return answer != FALSE && beginDrawing(surface) ? static_cast<BOOL>(answer) : FALSE;
 }
 
-BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, const BRUSHOBJ* brush)
+// The brush as the brushes select it, then the rectangle.
+BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, BRUSHOBJ* brush, POINTL* origin)
 {
     auto* pdev = target != nullptr ? static_cast<PdevState*>(target->dhpdev) : nullptr;
-    if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr || brush->iSolidColor == 0xFFFFFFFFu)
+    if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr)
         return TRUE;
-    const ULONG c = brush->iSolidColor;
-    const BYTE ink = inkOf(static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16));
     GraphicsStateFilter* filter = pdev->drawing.filter;
-    return gsf_SetDrawMode(filter, 2) == 0 && gsf_SetSolidColor(filter, 2, 3, &ink) == 0 &&
+    const ROP4 rop4 = kPatCopy;
+    return xlt_SelectBrush(pdev, 2, origin, brush, &rop4) == 1 && gsf_SetDrawMode(filter, 2) == 0 &&
                    gsf_DrawRectangle(filter, rect) == 0
                ? TRUE
                : FALSE;
@@ -163,7 +157,7 @@ BOOL xlt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, 
                               target);
     if (answer == FALSE || rop4 != kPatCopy)
         return answer;
-    return fillRectangle(target, targetRect, brush);
+    return fillRectangle(target, targetRect, brush, brushOrigin);
 }
 
 BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,

@@ -171,11 +171,10 @@ int rasterPattern(PdevState* pdev, LONG method, POINTL at, const RealizedBrush* 
     BYTE* converted = scratch + 3 * pixels;
     int result = 0;
     if (patternPixels(r, bits, source)) {
+        // Raster data stays blue, green, red: the decomposer reads pattern and image pixels in
+        // that order.
         const int answer = xlt_ConvertBrushPixels(pdev, cellOf(pdev), recordOf(pdev), source, r->width, r->height,
                                                   converted);
-        if (answer == 1)
-            for (size_t i = 0; i < pixels; ++i)
-                toFilter(converted + 3 * i, converted + 3 * i);
         const DWORD size = static_cast<DWORD>(answer == 1 ? 3 * pixels : pixels);
         const BYTE space = answer == 1 ? kSpaceRgb : kSpaceGrey;
         if (answer != 0 &&

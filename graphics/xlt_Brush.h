@@ -1,8 +1,10 @@
 // Raster operations and brushes: a drawing call's brush becomes a solid colour, a hatch, a one-bit
 // mask pattern or a 24-bit raster pattern for the decomposer, each colour tested for page colour
-// and converted by the colour front end on the way. Colours reach the filter as red, green, blue:
-// the engine's colours (0x00RRGGBB on the printer's surface) are blue, green, red in memory and are
-// turned round once, as they are sent.
+// and converted by the colour front end on the way. The engine's colours (0x00RRGGBB on the
+// printer's surface) are blue, green, red in memory, as the front end's pixels are; the colours of
+// solid, hatch and mask brushes are turned into red, green, blue once, as they are sent, while
+// raster patterns go in the pixels' own order, which is the decomposer's for pattern and image
+// data.
 #pragma once
 #include "DdiFont.h"
 

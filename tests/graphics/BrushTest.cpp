@@ -186,18 +186,18 @@ TEST_F(BrushTest, IndexedAndRgbPatternsAreRasterPatterns)
     ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
     const ROP4 copy = kPatCopy;
     // 8-bit 2 x 2: index 1 (red) first; 4-bit: the high nibble first; 24-bit: blue, green, red.
-    HandBrush eight(BMF_8BPP, 2, 2, {1, 0, 0, 0, 0, 1, 0, 0}, {0x00FF00, 0xFF0000});
-    HandBrush four(BMF_4BPP, 2, 1, {0x10, 0, 0, 0}, {0x00FF00, 0xFF0000});
+    HandBrush eight(BMF_8BPP, 2, 2, {1, 0, 0, 0, 0, 1, 0, 0}, {0x0000FF, 0xFF0000});
+    HandBrush four(BMF_4BPP, 2, 1, {0x10, 0, 0, 0}, {0x0000FF, 0xFF0000});
     HandBrush rgb(BMF_24BPP, 1, 1, {0x00, 0x00, 0xFF, 0}, {});
     for (HandBrush* b : {&eight, &four, &rgb}) {
         Recorder::get().clear();
         const POINTL origin{-3, 4};
         ASSERT_EQ(xlt_SelectBrush(doc.pdev, kFill, &origin, &b->brush, &copy), 1);
         const auto* r = static_cast<const RealizedBrush*>(b->brush.pvRbrush);
-        // Space 4, depth 8, order 1, 3 bytes a pixel, red first.
+        // Space 4, depth 8, order 1, 3 bytes a pixel blue, green, red: red's first byte is 0.
         EXPECT_EQ(lineOf("HB_SetRasterPattern"), "HB_SetRasterPattern -3 4 2 4 8 " + std::to_string(r->width) + " " +
                                                      std::to_string(r->height) + " 1 " +
-                                                     std::to_string(3 * r->width * r->height) + " ff");
+                                                     std::to_string(3 * r->width * r->height) + " 00");
     }
 }
 
@@ -252,7 +252,7 @@ TEST_F(BrushTest, AnUnrealisedBrushIsRealisedThroughTheDriver)
     ASSERT_EQ(xlt_SelectBrush(doc.pdev, kFill, nullptr, &brush.bo, &copy), 1);
     ASSERT_EQ(xlt_SelectBrush(doc.pdev, kFill, nullptr, &brush.bo, &copy), 1);
     EXPECT_EQ(brush.realizations, 1u);
-    EXPECT_EQ(lineOf("HB_SetRasterPattern"), "HB_SetRasterPattern 0 0 2 4 8 2 2 1 12 ff");
+    EXPECT_EQ(lineOf("HB_SetRasterPattern"), "HB_SetRasterPattern 0 0 2 4 8 2 2 1 12 00");
     EngFreeMem(brush.bo.pvRbrush);
 }
 
