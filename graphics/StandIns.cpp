@@ -10,7 +10,6 @@
 #include "LastError.h"
 #include "Memory.h"
 #include "chn_Channel.h"
-#include "ct_Transform.h"
 #include "pdev_Entry.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"
@@ -225,51 +224,6 @@ void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom)
     record("xlt_MakeRect", out, left, top, right, bottom);
     if (out != nullptr)
         *out = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-
-// Colour transforms: none is usable yet, so every conversion copies.
-int ct_LoadProfile(ColourTransform* transform, const WCHAR* path)
-{
-    if (transform != nullptr) {
-        transform->mode = -1;
-        transform->keepsWhite = 0;
-    }
-    return static_cast<int>(record("ct_LoadProfile", transform, path));
-}
-
-int ct_BuildBuiltIn(ColourTransform* transform, LONG temperature, LONG toneType)
-{
-    if (transform != nullptr)
-        transform->mode = -1;
-    return static_cast<int>(record("ct_BuildBuiltIn", transform, temperature, toneType));
-}
-
-void ct_Convert(const ColourTransform* transform, const BYTE* source, BYTE* output, LONG pixelCount)
-{
-    (void)transform;
-    if (source != nullptr && output != nullptr && pixelCount > 0)
-        std::memmove(output, source, 3 * static_cast<size_t>(pixelCount));
-}
-
-int ct_Release(ColourTransform* transform)
-{
-    if (transform == nullptr)
-        return -1;
-    transform->mode = -1;
-    transform->keepsWhite = 0;
-    return 0;
-}
-
-int ct_BuildGreyAdjust(GreyAdjust* adjustment, LONG brightness, LONG contrast)
-{
-    return static_cast<int>(record("ct_BuildGreyAdjust", adjustment, brightness, contrast));
-}
-
-void ct_ApplyGreyAdjust(const GreyAdjust* adjustment, const BYTE* source, BYTE* output, LONG byteCount)
-{
-    (void)adjustment;
-    if (source != nullptr && output != nullptr && byteCount > 0)
-        std::memmove(output, source, static_cast<size_t>(byteCount));
 }
 
 // The job engine's first-pass sheets of manual two-sided printing: not known yet.

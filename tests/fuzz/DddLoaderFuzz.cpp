@@ -9,6 +9,7 @@
 #include "Path.h"
 #include "ddd_File.h"
 #include "support/DddProbe.h"
+#include "FuzzSetup.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ std::string folder()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string host = folder() + "/fuzz.ddd";
-    FILE* file = std::fopen(host.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    if (!written)
+    if (!FuzzWriteInput(host.c_str(), data, size))
         return 0;
     const std::u16string path = PLT_HostPathToWindows(host);
     DddFile primary = {};

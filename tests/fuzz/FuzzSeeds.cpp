@@ -286,5 +286,21 @@ int main(int argc, char** argv)
     icc::Header lab;
     lab.pcs = "Lab ";
     ok = save(profiles, "grid", icc::profile(lab, grid)) && ok;
+
+    // The colour transforms read every tag and take 8-bit tables too.
+    const std::string transforms = root + "/icc_transform_fuzz";
+    std::vector<icc::Tag> described = matrix;
+    described.push_back(icc::Tag{"desc", {'d', 'e', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 1, 'x', 0}});
+    ok = save(transforms, "matrix", icc::profile(icc::Header{}, described)) && ok;
+    icc::Header scanner;
+    scanner.deviceClass = "scnr";
+    scanner.pcs = "Lab ";
+    ok = save(transforms, "grid16", icc::profile(scanner, {grid[0], matrix[6]})) && ok;
+    const icc::Tag table8 = icc::lut8(3, [](int r, int g, int b, uint8_t* o) {
+        o[0] = uint8_t(r * 120);
+        o[1] = uint8_t(128 + g * 20);
+        o[2] = uint8_t(128 - b * 20);
+    });
+    ok = save(transforms, "grid8", icc::profile(scanner, {table8, matrix[6]})) && ok;
     return ok ? 0 : 1;
 }

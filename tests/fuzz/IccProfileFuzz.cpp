@@ -9,17 +9,14 @@
 #include "FuzzJob.h"
 #include "Renderer/CST_IccProfile.h"
 #include "support/HostPool.h"
+#include "FuzzSetup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static HostPool pool(4u << 20);
+    static const CstIccMemory memory = CST_HostMemory(pool.context());
     const std::string path = FuzzFolder() + "/fuzz.icc";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    std::fclose(file);
-    if (!written)
+    if (!FuzzWriteInput(path.c_str(), data, size))
         return 0;
     auto* record = static_cast<CstIccProfile*>(HBS_Alloc(pool.context(), sizeof(CstIccProfile)));
     if (record == nullptr)
@@ -27,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     record->path = path.c_str();
     record->mode = CST_ICC_MODE_NONE;
     const int32_t before = pool.usedUnits();
-    if (CST_CheckIccHeader(record) == 0 && CST_ReadIccProfile(pool.context(), record) == 0) {
+    if (CST_CheckIccHeader(record) == 0 && CST_ReadIccProfile(&memory, record) == 0) {
         uint8_t colour[3] = {12, 200, 99};
         CST_IccConvertColor(record, colour);
         uint8_t pixels[4 * 8];

@@ -57,8 +57,6 @@ protected:
         PLT_ClearMessageBoxLog();
         PLT_SetMessageBoxHook(answerBox);
         PLT_ResetColourEngine();
-        // An unreadable profile answers -2 from the stand-in reader as from the real one.
-        StandIns_SetAnswer("ct_LoadProfile", -2);
     }
     void TearDown() override
     {
@@ -103,6 +101,7 @@ TEST_F(ColourFrontTest, SetupFlagsFollowTheSettings)
         }
         if ((row.setup & kClrBuiltIn) != 0) {
             EXPECT_EQ(record->builtIn, &record->transforms[0]);
+            EXPECT_EQ(record->builtIn->mode, 0) << "9300 K, tone type 26: matrix form";
         }
         EXPECT_EQ(record->engine, 0u) << "the model names no engine";
         EXPECT_EQ(clr_Destroy(&record), 0);

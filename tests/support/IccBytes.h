@@ -136,6 +136,37 @@ inline Tag lut16(int points, F f, int inChannels = 3, int outChannels = 3)
     return t;
 }
 
+// A three-in, three-out 8-bit table ("mft1") with identity 256-entry input and output tables and
+// the grid given by f(r, g, b) -> three bytes, first input slowest.
+template <class F>
+inline Tag lut8(int points, F f)
+{
+    Tag t{"A2B0", {}};
+    appendSig(t.data, "mft1");
+    append32(t.data, 0);
+    t.data.push_back(3);
+    t.data.push_back(3);
+    t.data.push_back(static_cast<uint8_t>(points));
+    t.data.push_back(0);
+    const uint32_t identity[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
+    for (uint32_t m : identity)
+        append32(t.data, m);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            t.data.push_back(static_cast<uint8_t>(i));
+    for (int r = 0; r < points; ++r)
+        for (int g = 0; g < points; ++g)
+            for (int b = 0; b < points; ++b) {
+                uint8_t out[3];
+                f(r, g, b, out);
+                t.data.insert(t.data.end(), out, out + 3);
+            }
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            t.data.push_back(static_cast<uint8_t>(i));
+    return t;
+}
+
 inline bool writeFile(const std::string& path, const Bytes& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -14,11 +14,6 @@ int8_t clampSetting(int8_t* value)
     return *value;
 }
 
-inline int32_t fixed16(float v)
-{
-    return static_cast<int32_t>(v * 65536.0f);
-}
-
 inline int32_t integerPart(int32_t fixed)
 {
     return fixed >> 16;
@@ -46,11 +41,17 @@ inline void adjustPixel(const CstAdjustMatrix* a, uint8_t blue, uint8_t green, u
 
 inline uint8_t adjustGray(const CstAdjustMatrix* a, uint8_t v)
 {
-    int64_t scaled = (static_cast<int64_t>(v) * 257 * (a->grayGain >> 2)) >> 22;
-    return clamp8(scaled + integerPart(a->grayOffset));
+    return CST_GrayStep(a->grayGain, a->grayOffset, v);
 }
 
 }  // namespace
+
+void CST_ContrastAndOffset(int brightness, int contrast, float* factor, float* offset)
+{
+    // Products in double, rounded to single; the rest in single, as the tables were made.
+    *factor = 1.0f + static_cast<float>(contrast * 0.003);
+    *offset = static_cast<float>(brightness * 0.5) + (1.0f - *factor) * 255.0f;
+}
 
 void CST_BuildAdjust(CstAdjustMatrix* adjust, CstAdjustSettings* settings)
 {
@@ -58,10 +59,9 @@ void CST_BuildAdjust(CstAdjustMatrix* adjust, CstAdjustSettings* settings)
     const int k = clampSetting(&settings->contrast);
     const int s = clampSetting(&settings->saturation);
 
-    // Products in double, rounded to single; the rest in single, as the tables were made.
-    const float d = 1.0f + static_cast<float>(k * 0.003);
+    float d, o;
+    CST_ContrastAndOffset(b, k, &d, &o);
     const float sat = 1.0f + static_cast<float>(s < 0 ? s * 0.005 : s * 0.01);
-    const float o = static_cast<float>(b * 0.5) + (1.0f - d) * 255.0f;
 
     const double dd = d;
     const double ds = sat;
@@ -69,12 +69,12 @@ void CST_BuildAdjust(CstAdjustMatrix* adjust, CstAdjustSettings* settings)
         for (int col = 0; col < 3; ++col) {
             // Luminance weights scaled by the contrast, the rest by the saturation.
             double v = row == col ? kLuma[col] * dd + kChroma[col] * ds : kLuma[col] * (dd - ds);
-            adjust->matrix[row][col] = fixed16(static_cast<float>(v));
+            adjust->matrix[row][col] = CST_Fixed16(static_cast<float>(v));
         }
-        adjust->matrix[row][3] = fixed16(o);
+        adjust->matrix[row][3] = CST_Fixed16(o);
     }
-    adjust->grayGain = fixed16(d);
-    adjust->grayOffset = fixed16(o);
+    adjust->grayGain = CST_Fixed16(d);
+    adjust->grayOffset = CST_Fixed16(o);
 }
 
 void CST_AdjustColor(const CstAdjustMatrix* adjust, uint8_t* colour)

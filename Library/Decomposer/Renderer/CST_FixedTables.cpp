@@ -90,5 +90,12 @@ const float CST_XyzToSrgb[3][3] = {
     {0.0556f, -0.2040f, 1.0570f},
 };
 
+const float CST_Primaries5000[3][3] = {
+    {0.4333f, 0.3961f, 0.1349f}, {0.2178f, 0.7125f, 0.0697f}, {0.0147f, 0.0911f, 0.7236f}};
+const float CST_Primaries6500[3][3] = {
+    {0.4124f, 0.3576f, 0.1805f}, {0.2126f, 0.7152f, 0.0722f}, {0.0193f, 0.1192f, 0.9505f}};
+const float CST_Primaries9300[3][3] = {
+    {0.3918f, 0.3208f, 0.2368f}, {0.2074f, 0.7177f, 0.0749f}, {0.0249f, 0.1534f, 1.2275f}};
+
 constexpr std::array<std::array<uint16_t, 256>, 5> CST_GammaCurves = makeGammaCurves();
 constexpr std::array<uint8_t, 4096> CST_SrgbEncode = makeSrgbEncode();

@@ -4,27 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "CST_IccReader.h"
 #include "CST_Span.h"
 
 struct HB_HostContext;
 struct CstColorConverter;
-
-constexpr int32_t CST_ICC_MODE_NONE = -1;
-constexpr int32_t CST_ICC_MODE_MATRIX = 0;
-constexpr int32_t CST_ICC_MODE_GRID = 1;
-
-constexpr int32_t CST_ICC_GRID_POINTS = 17;
-constexpr int32_t CST_ICC_GRID_SIZE = CST_ICC_GRID_POINTS * CST_ICC_GRID_POINTS * CST_ICC_GRID_POINTS;
-
-// Results of the two profile operations.
-constexpr int32_t CST_ICC_NO_RECORD = -1;
-constexpr int32_t CST_ICC_CANNOT_OPEN = -2;
-constexpr int32_t CST_ICC_SHORT_READ = -3;   // also: a table or tag that lies past the file's end
-constexpr int32_t CST_ICC_CLOSE_FAILED = -4;
-constexpr int32_t CST_ICC_NOT_A_PROFILE = -5;
-constexpr int32_t CST_ICC_UNUSABLE = -6;     // colour space, device class, or no usable tags
-constexpr int32_t CST_ICC_WRONG_PCS = -7;
-constexpr int32_t CST_ICC_NO_MEMORY = -8;
 
 struct CstIccProfile {
     const char* path;                          // the object's profilePath1 or profilePath2
@@ -39,7 +23,10 @@ struct CstIccProfile {
 int32_t CST_LoadIccProfiles(CstColorConverter* converter);
 
 [[nodiscard]] int32_t CST_CheckIccHeader(const CstIccProfile* profile);
-[[nodiscard]] int32_t CST_ReadIccProfile(HB_HostContext* memoryContext, CstIccProfile* profile);
+// Tag buffers and work tables come from memory.
+[[nodiscard]] int32_t CST_ReadIccProfile(const CstIccMemory* memory, CstIccProfile* profile);
+// The host pool of a context as a reading's memory.
+CstIccMemory CST_HostMemory(HB_HostContext* context);
 
 // A null record or one without a mode leaves the colours unchanged.
 void CST_IccConvertColor(const CstIccProfile* profile, uint8_t* colour);

@@ -60,13 +60,14 @@ protected:
         record->path = path.c_str();
         record->mode = 7;
         const int32_t before = pool.usedUnits();
-        int32_t rc = CST_ReadIccProfile(pool.context(), record);
+        int32_t rc = CST_ReadIccProfile(&memory, record);
         EXPECT_EQ(pool.usedUnits(), before) << "the reader gives back every block it took";
         return rc;
     }
 
     ScratchDir dir;
     HostPool pool;
+    const CstIccMemory memory = CST_HostMemory(pool.context());
     std::string path;
     CstIccProfile* record = nullptr;
 };
@@ -108,9 +109,9 @@ TEST_F(CstIccProfileTest, MissingAndShortFilesAnswerTheirCodes)
     const std::string nowhere = dir.path("none.icc");
     missing.path = nowhere.c_str();
     EXPECT_EQ(CST_CheckIccHeader(&missing), -2);
-    EXPECT_EQ(CST_ReadIccProfile(pool.context(), &missing), -2);
+    EXPECT_EQ(CST_ReadIccProfile(&memory, &missing), -2);
     EXPECT_EQ(CST_CheckIccHeader(nullptr), -1);
-    EXPECT_EQ(CST_ReadIccProfile(pool.context(), nullptr), -1);
+    EXPECT_EQ(CST_ReadIccProfile(&memory, nullptr), -1);
 
     icc::Bytes header = icc::profile({}, monitorTags());
     header.resize(131);
