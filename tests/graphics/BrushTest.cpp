@@ -36,8 +36,10 @@ public:
         r->colourCount = static_cast<ULONG>(table.size());
         r->colourTableAt = static_cast<ULONG>(kRealizedBrushHead + rows.size());
         r->hatch = hatch;
-        std::memcpy(r->bits, rows.data(), rows.size());
-        std::memcpy(reinterpret_cast<BYTE*>(r) + r->colourTableAt, table.data(), 4 * table.size());
+        if (!rows.empty())
+            std::memcpy(r->bits, rows.data(), rows.size());
+        if (!table.empty())
+            std::memcpy(reinterpret_cast<BYTE*>(r) + r->colourTableAt, table.data(), 4 * table.size());
         brush.pvRbrush = r;
     }
     BRUSHOBJ brush{0xFFFFFFFF, nullptr, 0};
