@@ -95,8 +95,8 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-// Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit with a solid brush
-// fills its target rectangle (draw mode 2, fill).
+// Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit fills its target
+// rectangle with its brush (draw mode 2, fill).
 namespace {
 
 constexpr ROP4 kPatCopy = 0xF0F0;
@@ -112,26 +112,20 @@ bool beginDrawing(SURFOBJ* surface)
     return (pdev->ddiFlags & kDdiError) == 0 && pdev_BeginDrawing(pdev) == 0;
 }
 
-// A colour as the grey the stand-ins draw with: an amount of black.
-BYTE inkOf(BYTE red, BYTE green, BYTE blue)
-{
-    return static_cast<BYTE>(255 - (red * 30 + green * 59 + blue * 11) / 100);
-}
-
 BOOL drawn(intptr_t answer, SURFOBJ* surface)
 {
     return answer != FALSE && beginDrawing(surface) ? static_cast<BOOL>(answer) : FALSE;
 }
 
-BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, const BRUSHOBJ* brush)
+// The brush as the brushes select it, then the rectangle.
+BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, BRUSHOBJ* brush, POINTL* origin)
 {
     auto* pdev = target != nullptr ? static_cast<PdevState*>(target->dhpdev) : nullptr;
-    if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr || brush->iSolidColor == 0xFFFFFFFFu)
+    if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr)
         return TRUE;
-    const ULONG c = brush->iSolidColor;
-    const BYTE ink = inkOf(static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16));
     GraphicsStateFilter* filter = pdev->drawing.filter;
-    return gsf_SetDrawMode(filter, 2) == 0 && gsf_SetSolidColor(filter, 2, 3, &ink) == 0 &&
+    const ROP4 rop4 = kPatCopy;
+    return xlt_SelectBrush(pdev, 2, origin, brush, &rop4) == 1 && gsf_SetDrawMode(filter, 2) == 0 &&
                    gsf_DrawRectangle(filter, rect) == 0
                ? TRUE
                : FALSE;
@@ -162,7 +156,7 @@ BOOL xlt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, 
                               target);
     if (answer == FALSE || rop4 != kPatCopy)
         return answer;
-    return fillRectangle(target, targetRect, brush);
+    return fillRectangle(target, targetRect, brush, brushOrigin);
 }
 
 BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
@@ -225,71 +219,11 @@ int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds)
     return static_cast<int>(record("xlt_ApplyClip", pdev, clip, bounds));
 }
 
-int xlt_SelectBrush(PdevState* pdev, LONG kind, const POINTL* origin, BRUSHOBJ* brush, ROP4 rop4)
-{
-    return static_cast<int>(record("xlt_SelectBrush", pdev, kind, origin, brush, rop4));
-}
-
-ROP4 xlt_MixToRop4(MIX mix)
-{
-    return static_cast<ROP4>(record("xlt_MixToRop4", mix));
-}
-
 void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom)
 {
     record("xlt_MakeRect", out, left, top, right, bottom);
     if (out != nullptr)
         *out = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-
-// Image encoding and colour.
-int ienc_CreateState(void** out)
-{
-    const int answer = static_cast<int>(record("ienc_CreateState", out));
-    if (out != nullptr)
-        *out = nullptr;
-    return answer;
-}
-
-int ienc_CheckImageColour(PdevState* pdev, const BYTE* pixels, LONG width, LONG height, LONG bitsPerPixel,
-                          const BYTE* palette)
-{
-    return static_cast<int>(record("ienc_CheckImageColour", pdev, pixels, width, height, bitsPerPixel, palette));
-}
-
-void ienc_FreeState(void* state)
-{
-    record("ienc_FreeState", state);
-}
-
-void ienc_FreeRotationBuffer(void* buffer)
-{
-    record("ienc_FreeRotationBuffer", buffer);
-    if (buffer != nullptr)
-        GlobalFree(buffer);
-}
-
-int clr_Create(void** slot, const BYTE* settings, HMODULE resourceModule, DddFile* model)
-{
-    const int answer = static_cast<int>(record("clr_Create", slot, settings, resourceModule, model));
-    if (slot != nullptr)
-        *slot = nullptr;
-    return answer;
-}
-
-// Grey pixels, each its amount of black three times, as the stand-in blit fills with.
-int clr_ConvertImage(void* record_, const BYTE* source, BYTE* out, LONG width, LONG height)
-{
-    const int answer = static_cast<int>(record("clr_ConvertImage", record_, source, out, width, height));
-    if (answer == 0 && source != nullptr && out != nullptr)
-        for (LONG i = 0; i < width * height; ++i)
-            std::memset(out + 3 * i, inkOf(source[3 * i], source[3 * i + 1], source[3 * i + 2]), 3);
-    return answer;
-}
-
-void clr_Destroy(void* colourRecord)
-{
-    record("clr_Destroy", colourRecord);
 }
 
 // The job engine's first-pass sheets of manual two-sided printing: not known yet.

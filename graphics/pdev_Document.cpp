@@ -327,10 +327,8 @@ void pdev_FreeJobObjects(PdevState* pdev)
         gsf_Destroy(d.filter);
     if (d.imageQueue != nullptr || d.imageList != nullptr)
         xlt_DestroyImageQueue(d.imageQueue, d.imageList);
-    if (d.encoderState != nullptr)
-        ienc_FreeState(d.encoderState);
-    if (d.colourRecord != nullptr)
-        clr_Destroy(d.colourRecord);
+    ienc_FreeState(&d.encoderState);
+    clr_Destroy(&d.colourRecord);
     if (d.rotationBuffer != nullptr)
         ienc_FreeRotationBuffer(d.rotationBuffer);
     d = DrawingObjects{};

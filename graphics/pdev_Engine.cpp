@@ -220,7 +220,7 @@ int pdev_ReadJobStartSettings(PdevState* pdev)
     state.counters = EngineCounters{};
     state.counters.escapePageNumber = 1;
     state.escapeMode = state.escapeSecond = 0;
-    if (clr_Create(&pdev->drawing.colourRecord, pdev->devmode, util_GetResourceModule(), pdev->model) != 0)
+    if (clr_Create(&pdev->drawing.colourRecord, pdev->devmode, pdev->printerData, util_GetResourceModule(), pdev->printer) != 0)
         result = -1;
     return result != 0 ? -1 : 0;
 }

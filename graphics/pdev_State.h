@@ -14,6 +14,7 @@ struct DddFile;
 struct DddRecord;
 struct OutputChannel;
 struct GraphicsStateFilter;
+struct ColourRecord;
 
 constexpr DWORD kPdevSignature = 0x51564E44; // "DNVQ" in memory order
 constexpr int kPdevFormNameChars = 32;
@@ -255,7 +256,7 @@ struct DrawingObjects {
     void* imageQueue;
     void* imageList;
     void* encoderState;
-    void* colourRecord;
+    ColourRecord* colourRecord;
     void* rotationBuffer;
 };
 

@@ -115,29 +115,37 @@ int setTextColour(PdevState* pdev, BRUSHOBJ* brush, MIX mix)
     GraphicsStateFilter* filter = filterOf(pdev);
     if (gsf_SetRopMode(filter, 1, static_cast<LONG>(mix & 0xFF)) != 0)
         return -1;
-    const ULONG solid = brush->iSolidColor == 0xFFFFFFFFu ? 0 : brush->iSolidColor;
-    // The engine's colour is 0x00BBGGRR; the filter's bytes are red, green, blue.
-    const BYTE rgb[3] = {static_cast<BYTE>(solid), static_cast<BYTE>(solid >> 8), static_cast<BYTE>(solid >> 16)};
+    const ULONG solid = brush->iSolidColor == 0xFFFFFFFFu ? 0 : brush->iSolidColor & 0xFFFFFF;
+    // The engine's colour is 0x00RRGGBB: blue, green, red in memory, turned round for the filter.
+    BYTE pixel[3];
+    xlt_PixelOfColour(solid, pixel);
+    BYTE bytes[3];
+    auto* cell = static_cast<LONG*>(pdev->drawing.encoderState);
     if (pdev_InEscapeMode(pdev) == 1) {
-        ienc_CheckImageColour(pdev, rgb, 1, 1, 24, nullptr);
+        ienc_CheckImageColour(cell, &pdev->pageColours, pdev, pixel, 1, 1, nullptr, 0, kIencSpaceRgb, 24);
         if (pdev_EscapeModeValue(pdev) != 0)
-            return gsf_SetColourPattern(filter, 2, DWORD{rgb[0]} << 16 | DWORD{rgb[1]} << 8 | rgb[2]);
-        return gsf_SetSolidColor(filter, 2, 4, rgb);
+            return gsf_SetColourPattern(filter, 2, solid);
+        xlt_PixelToFilter(pixel, bytes);
+        return gsf_SetSolidColor(filter, 2, 4, bytes);
     }
-    ienc_CheckImageColour(pdev, rgb, 1, 1, 24, nullptr);
-    BYTE converted[3] = {rgb[0], rgb[1], rgb[2]};
-    const int colour = clr_ConvertImage(pdev->drawing.colourRecord, rgb, converted, 1, 1);
-    if (colour < 0)
-        return -1;
-    if (colour == 1)
-        return gsf_SetSolidColor(filter, 2, 4, converted);
-    return gsf_SetSolidColor(filter, 2, 3, converted);
+    ienc_CheckImageColour(cell, &pdev->pageColours, pdev, pixel, 1, 1, nullptr, 0, kIencSpaceRgb, 24);
+    BYTE converted[3] = {};
+    const int colour = clr_ConvertImage(static_cast<ColourRecord*>(pdev->drawing.colourRecord), cell, pdev,
+                                        pdev->devmode, pdev->printerData, pixel, converted, 1, 1, kClrText, 1);
+    if (colour == 1) {
+        xlt_PixelToFilter(converted, bytes);
+        return gsf_SetSolidColor(filter, 2, 4, bytes);
+    }
+    if (colour == 2)
+        return gsf_SetSolidColor(filter, 2, 3, converted);
+    return -1;
 }
 
 int fillRect(PdevState* pdev, BRUSHOBJ* brush, POINTL* origin, MIX mix, const RECTL* rect)
 {
     GraphicsStateFilter* filter = filterOf(pdev);
-    if (xlt_SelectBrush(pdev, kOpaqueBrush, origin, brush, xlt_MixToRop4(mix)) == 0)
+    const ROP4 rop4 = xlt_MixToRop4(mix);
+    if (xlt_SelectBrush(pdev, kOpaqueBrush, origin, brush, &rop4) == 0)
         return -1;
     if (gsf_SetFillMode(filter, 1) != 0 || gsf_SetDrawMode(filter, 2) != 0)
         return -1;

@@ -9,6 +9,9 @@
 #include "gsf_Filter.h"
 #include "hbb_Session.h"
 #include "rec_Replay.h"
+#include "clr_Front.h"
+#include "ienc_Colour.h"
+#include "xlt_Brush.h"
 #include "xlt_Hypot.h"
 
 struct PdevState;
@@ -40,16 +43,5 @@ void xlt_DestroyImageQueue(void* queue, void* list);
 int xlt_FlushImageQueue(PdevState* pdev, LONG flag);
 void xlt_ResetPageClipCache(PdevState* pdev);
 int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds);
-int xlt_SelectBrush(PdevState* pdev, LONG kind, const POINTL* origin, BRUSHOBJ* brush, ROP4 rop4);
-ROP4 xlt_MixToRop4(MIX mix);
 void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom);
 
-// Image encoding and colour.
-int ienc_CreateState(void** out);
-int ienc_CheckImageColour(PdevState* pdev, const BYTE* pixels, LONG width, LONG height, LONG bitsPerPixel,
-                          const BYTE* palette);
-void ienc_FreeState(void* state);
-void ienc_FreeRotationBuffer(void* buffer);
-int clr_Create(void** slot, const BYTE* settings, HMODULE resourceModule, DddFile* model);
-int clr_ConvertImage(void* record, const BYTE* source, BYTE* out, LONG width, LONG height);
-void clr_Destroy(void* record);

@@ -337,6 +337,7 @@ extern "C" ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG colour)
     auto* x = reinterpret_cast<DdiXlate*>(xlate);
     if (x == nullptr)
         return colour;
+    ++x->calls;
     if ((x->xo.flXlate & XO_TABLE) != 0 && x->xo.pulXlate != nullptr)
         return colour < x->xo.cEntries ? x->xo.pulXlate[colour] : 0;
     return x->translate != nullptr ? x->translate(colour) : colour;
@@ -354,6 +355,39 @@ extern "C" void* BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG bytes)
     }
     note(DdiService::AllocRbrush, bytes, 0, 0, block);
     return block;
+}
+
+extern "C" void* BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush)
+{
+    if (brush == nullptr)
+        return nullptr;
+    if (brush->pvRbrush != nullptr)
+        return brush->pvRbrush;
+    // A solid brush has nothing to realise.
+    if (brush->iSolidColor != 0xFFFFFFFFu)
+        return nullptr;
+    auto* b = reinterpret_cast<DdiBrush*>(brush);
+    if (b->realize == nullptr)
+        return nullptr;
+    ++b->realizations;
+    if (b->realize(brush, b->target, b->pattern, nullptr, b->xlate, b->hatch) != TRUE)
+        return nullptr;
+    return brush->pvRbrush;
+}
+
+ULONG DDI_XlateIdentity(ULONG colour)
+{
+    return colour;
+}
+
+ULONG DDI_XlateSwapRedBlue(ULONG colour)
+{
+    return (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+ULONG DDI_XlateLow24(ULONG colour)
+{
+    return colour & 0xFFFFFF;
 }
 
 extern "C" void* EngFindResource(HANDLE module, int name, int type, ULONG* size)

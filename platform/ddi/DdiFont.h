@@ -337,6 +337,8 @@ BOOL STROBJ_bEnum(STROBJ* text, ULONG* count, GLYPHPOS** positions);
 ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG colour);
 // Storage for the driver's realisation of the brush, kept with the brush; null without memory.
 void* BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* brush, ULONG bytes);
+// The driver's realisation of the brush, realised first when it has none; null when it cannot be.
+void* BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush);
 // A resource of the module's own resource file; null when it has none.
 void* EngFindResource(HANDLE module, int name, int type, ULONG* size);
 }

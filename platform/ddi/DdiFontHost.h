@@ -41,4 +41,24 @@ struct DdiString {
 struct DdiXlate {
     XLATEOBJ xo;
     ULONG (*translate)(ULONG colour); // without a table; null: the colour unchanged
+    ULONG calls;                       // XLATEOBJ_iXlate calls on it
+};
+
+// The translations a printer surface meets, as translate functions: the identity (0xFF000000
+// kept), red and blue swapped (the top byte dropped), 32-bit pixels' low three bytes as they are.
+ULONG DDI_XlateIdentity(ULONG colour);
+ULONG DDI_XlateSwapRedBlue(ULONG colour);
+ULONG DDI_XlateLow24(ULONG colour);
+
+// A brush the engine has not realised yet: BRUSHOBJ_pvGetRbrush realises it through the driver's
+// DrvRealizeBrush with the pattern, the target and the translation kept here.
+struct DdiBrush {
+    BRUSHOBJ bo;
+    BOOL (*realize)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
+                    ULONG hatch);
+    SURFOBJ* target;
+    SURFOBJ* pattern;
+    XLATEOBJ* xlate;
+    ULONG hatch;
+    ULONG realizations; // DrvRealizeBrush calls made for it
 };

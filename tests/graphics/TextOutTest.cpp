@@ -23,6 +23,7 @@
 #include "pdev_Pdev.h"
 #include "txt_GlyphRecord.h"
 #include "txt_TextOut.h"
+#include "DrawingDocument.h"
 
 namespace {
 
@@ -189,46 +190,6 @@ namespace {
 
 constexpr MIX kCopyPen = 0x0D0D;
 
-// A document of the PDEV test model started with one page, drawing immediately into the
-// recording decomposer.
-class TextDocument {
-public:
-    explicit TextDocument(const std::u16string& name) : printer(name, "pdev"), dc(printer.handle)
-    {
-        if (!dc.ok)
-            return;
-        ddm_SetItemNumber(270, dc.bytes.data(), nullptr, 1);
-        ddm_SetItemNumber(295, dc.bytes.data(), nullptr, 1);
-        ddm_SetItemNumber(kIdDuplex, dc.bytes.data(), nullptr, 1);
-        static int device;
-        pdev = static_cast<PdevState*>(pdev_EnablePdev(dc.devmode(), nullptr, 0, nullptr, sizeof caps, caps,
-                                                       sizeof info, &info, &device, nullptr, printer.handle));
-        if (pdev == nullptr || pdev_EnableSurface(pdev) == nullptr)
-            return;
-        surface = DDI_MakeSurface(pdev, 4000, 6000);
-        std::u16string doc = u"Text";
-        ok = pdev_StartDoc(&surface, doc.data(), 3) && pdev_StartPage(&surface);
-    }
-    ~TextDocument()
-    {
-        if (pdev == nullptr)
-            return;
-        pdev_EndDoc(&surface, 0);
-        pdev_DisableSurface(pdev);
-        pdev_DisablePdev(pdev);
-    }
-    TextDocument(const TextDocument&) = delete;
-    TextDocument& operator=(const TextDocument&) = delete;
-
-    PdevPrinter printer;
-    DcDevmode dc;
-    PdevState* pdev = nullptr;
-    SURFOBJ surface{};
-    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
-    DEVINFO info{};
-    bool ok = false;
-};
-
 // A font of the square glyph for handles 'A' and 'B', at scale 1.
 struct SquareFont {
     explicit SquareFont(ULONG uniq)
@@ -299,7 +260,7 @@ class TextOutTest : public RecorderTest {};
 
 TEST_F(TextOutTest, EachGlyphGoesAsAnOutlineKeyedByTheJobsFontNumber)
 {
-    TextDocument doc(u"Text A");
+    DrawingDocument doc(u"Text A");
     ASSERT_TRUE(doc.ok);
     SquareFont first(5);
     SquareFont sameLowBits(5 + 65536); // a font whose engine id differs by a multiple of 65536
@@ -325,7 +286,7 @@ TEST_F(TextOutTest, EachGlyphGoesAsAnOutlineKeyedByTheJobsFontNumber)
 
 TEST_F(TextOutTest, PastFont65535TheKeyIsZero)
 {
-    TextDocument doc(u"Text B");
+    DrawingDocument doc(u"Text B");
     ASSERT_TRUE(doc.ok);
     for (ULONG u = 1; u <= 65535; ++u)
         ASSERT_EQ(txt_JobFontNumber(doc.pdev, u * 7), u);
@@ -344,7 +305,7 @@ TEST_F(TextOutTest, PastFont65535TheKeyIsZero)
 
 TEST_F(TextOutTest, PositionsComeFromTheIncrementOrBatchByBatch)
 {
-    TextDocument doc(u"Text C");
+    DrawingDocument doc(u"Text C");
     ASSERT_TRUE(doc.ok);
     SquareFont f(3);
     BRUSHOBJ black{0, nullptr, 0};
@@ -374,7 +335,7 @@ TEST_F(TextOutTest, PositionsComeFromTheIncrementOrBatchByBatch)
 
 TEST_F(TextOutTest, RectanglesColourAndRefusals)
 {
-    TextDocument doc(u"Text D");
+    DrawingDocument doc(u"Text D");
     ASSERT_TRUE(doc.ok);
     SquareFont f(4);
     TwoGlyphs t;
@@ -415,7 +376,7 @@ TEST_F(TextOutTest, RectanglesColourAndRefusals)
 
 TEST_F(TextOutTest, ItemGlyphBitmapsSendsBitmapRecords)
 {
-    TextDocument doc(u"Text E");
+    DrawingDocument doc(u"Text E");
     ASSERT_TRUE(doc.ok);
     ASSERT_EQ(ddm_SetItemNumber(1335, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
     ASSERT_EQ(ddm_GetEffectiveValue(doc.pdev->devmode, doc.pdev->printerData, 1335), 1);
@@ -433,12 +394,12 @@ TEST_F(TextOutTest, ItemGlyphBitmapsSendsBitmapRecords)
     EXPECT_EQ(bitmaps, 2u);
 }
 
-// The text colour: converted to a grey amount of black on an ordinary page; in the escape-driven
-// mode a colour pattern with red and blue exchanged when the mode has an overlay value, else the
-// colour itself.
+// The text colour (0x00RRGGBB): converted by the colour front end on an ordinary page and sent as
+// red, green, blue; in the escape-driven mode a colour pattern when the mode has an overlay value,
+// else the colour itself.
 TEST_F(TextOutTest, TheTextColourFollowsTheEscapeDrivenMode)
 {
-    TextDocument doc(u"Text F");
+    DrawingDocument doc(u"Text F");
     ASSERT_TRUE(doc.ok);
     SquareFont f(9);
     const struct {
@@ -447,9 +408,10 @@ TEST_F(TextOutTest, TheTextColourFollowsTheEscapeDrivenMode)
         const char* call;
         const char* expected;
     } rows[] = {
-        {0, 0, 0x000000, "HB_SetSolidColor", "HB_SetSolidColor 2 3 ff"},
-        {1, 7, 0xFF0000, "HB_SetMaskPattern", " 0000ff "},
-        {1, 0, 0xFF0000, "HB_SetSolidColor", "HB_SetSolidColor 2 4 0000ff"},
+        {0, 0, 0x000000, "HB_SetSolidColor", "HB_SetSolidColor 2 4 000000"},
+        {0, 0, 0x102030, "HB_SetSolidColor", "HB_SetSolidColor 2 4 102030"},
+        {1, 7, 0xFF0000, "HB_SetMaskPattern", " ff0000 "},
+        {1, 0, 0xFF0000, "HB_SetSolidColor", "HB_SetSolidColor 2 4 ff0000"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.expected);

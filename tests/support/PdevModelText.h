@@ -21,6 +21,7 @@ struct PdevModelOptions {
     int deviceClassField = 0;          // field 23: 1 makes a fax device (class 2)
     const char* registryBase = "Software\\\\Zeph Test\\\\";
     std::string moreRecords; // compiler text of further records of the primary file
+    std::string moreFields;  // compiler text of further fixed fields
 };
 
 inline std::string pdevModelText(const std::string& name, const PdevModelOptions& o = {})
@@ -33,6 +34,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
     text += " field 26 0\n";
     text += " field 30 \"" + std::string(o.registryBase) + "\"\n";
     text += " field 39 [" + std::to_string(o.capabilityWords[0]) + " " + std::to_string(o.capabilityWords[1]) + "]\n";
+    text += o.moreFields;
     text += DJ_LibraryStrings();
     text += R"ddt(
   record 4 8 { name "Paper size" control 1 default 1 options [801 802 803 804] }

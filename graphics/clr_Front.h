@@ -1,0 +1,87 @@
+// The colour front end: every colour the graphics library sends passes the job's colour record,
+// built once per job from the settings: brightness, saturation and contrast per object type, a
+// built-in colour temperature or ICC profiles, grey handling, printing in black, and the binding
+// of the outside colour engine. Pixels are 3 bytes, blue, green, red.
+#pragma once
+#include "ColourEngine.h"
+#include "WinTypes.h"
+#include "clr_Adjust.h"
+#include "ct_Transform.h"
+
+struct PdevState;
+
+// Setup flags.
+constexpr WORD kClrTextAdjust = 0x1;
+constexpr WORD kClrTextGrey = 0x2;
+constexpr WORD kClrGraphicsAdjust = 0x4;
+constexpr WORD kClrGraphicsGrey = 0x8;
+constexpr WORD kClrImageAdjust = 0x10;
+constexpr WORD kClrCommonAdjust = 0x20;
+constexpr WORD kClrCommonGrey = 0x40;
+constexpr WORD kClrBuiltIn = 0x80;
+constexpr WORD kClrTextProfile = 0x100;
+constexpr WORD kClrImageProfile = 0x200;
+constexpr WORD kClrEngine = 0x400;
+
+// Step flags of an object type.
+constexpr WORD kStepGrey = 0x1;
+constexpr WORD kStepRgbAdjust = 0x2;
+constexpr WORD kStepGreyAdjust = 0x4;
+constexpr WORD kStepBuiltIn = 0x8;
+constexpr WORD kStepProfile = 0x10;
+constexpr WORD kStepKeepWhite = 0x20; // text, graphics; grey output for images
+constexpr WORD kStepDeferred = 0x100; // images
+
+
+struct ColourRecord {
+    WORD setup;
+    WORD textSteps;
+    WORD graphicsSteps;
+    WORD imageSteps;
+    ColourTransform* builtIn;
+    ColourTransform* textProfile;
+    ColourTransform* imageProfile;
+    ClrAdjustMatrix* textAdjust;
+    ClrAdjustMatrix* graphicsAdjust;
+    ClrAdjustMatrix* imageAdjust;
+    GreyAdjust* textGrey;
+    GreyAdjust* graphicsGrey;
+    DWORD engine;
+    ColourTransform transforms[2]; // the built-in transform or the text and graphics profile; the image profile
+    ClrAdjustMatrix adjust[3];
+    GreyAdjust grey[2];
+    HMODULE engineModule;
+    RUQ_LoadRUQ32Proc load;
+    RUQ_FreeRUQ32Proc free;
+    RUQ_CreateParam_Begin32Proc begin;
+    RUQ_CreateParam32Proc param;
+    RUQ_CreateParam_End32Proc end;
+    RUQ_DeleteParam32Proc remove;
+    RUQ_ColorConvert32Proc convert;
+    WORD engineMode;
+};
+
+// Object types of clr_ConvertImage.
+constexpr LONG kClrText = 0;
+constexpr LONG kClrGraphics = 1;
+
+// Builds the job's record from its settings: 0 (also when the user chose to go on without an
+// unusable profile), -3 / -4 the text and graphics / image profile unusable and the user
+// cancelled, -2 no memory, -1 a missing slot or DEVMODE. The engine library is named by the
+// printer's model (its DLL names 4 and 1). On failure the slot is empty.
+int clr_Create(ColourRecord** slot, BYTE* devmode, BYTE* printerData, HMODULE resourceModule, HANDLE printer);
+// Frees the record and empties the slot: 0, or -1 without a slot.
+int clr_Destroy(ColourRecord** slot);
+// width x height pixels of text (0) or graphics (1) into output: 1 RGB (3 bytes a pixel), 2 grey
+// (one byte, the amount of black), -1 failure, -5 a size above 65535.
+int clr_ConvertImage(ColourRecord* record, LONG* cell, PdevState* pdev, BYTE* devmode, BYTE* printerData,
+                     const BYTE* pixels, BYTE* output, LONG width, LONG height, LONG type, LONG useCache);
+// An image's 24-bit rows (space 4) or its palette (space 11, 1, 4 or 8 bits) through the image
+// steps: 1 RGB, 2 grey (one byte a pixel or entry), -1 failure, -5 a size above 65535.
+int clr_ConvertImageRows(ColourRecord* record, const BYTE* rows, BYTE* output, LONG width, LONG height,
+                         const BYTE* palette, BYTE* paletteOutput, LONG entries, LONG space, LONG bits,
+                         LONG blackAndWhite);
+// 4 deferred, 3 immediate, -1 without a record.
+int clr_GetMode(const ColourRecord* record);
+// One byte a pixel: (g x 151 + b x 28 + r x 77) >> 8, inverted.
+void clr_InvertedLuminance(const BYTE* pixels, BYTE* output, LONG width, LONG rows);
