@@ -90,6 +90,8 @@ TEST(ListsPageTest, ListsShowTheAvailableOptionsAndSelectByTextOrPositionAsTheir
     EXPECT_EQ(minVisible(s, kPaperCombo), 10);
     EXPECT_EQ(minVisible(s, kSizeCombo), 10);
 
+    EXPECT_TRUE(s.png(outFolder() + "lists-portrait.png"));
+
     // A choice in the sorted list applies the option of that text; the unsorted one by position.
     s.select(kPaperCombo, u"Letter");
     EXPECT_EQ(open.current(8), 1);
@@ -102,8 +104,7 @@ TEST(ListsPageTest, ListsShowTheAvailableOptionsAndSelectByTextOrPositionAsTheir
     EXPECT_EQ(s.itemData(kSourceList, 2), 0);
     EXPECT_EQ(s.items(kResolutionList), (std::vector<std::u16string>{u"600", u"300"}));
 
-    const std::string folder = outFolder();
-    EXPECT_TRUE(s.png(folder + "lists-landscape.png"));
+    EXPECT_TRUE(s.png(outFolder() + "lists-landscape.png"));
     s.cancel();
 }
 

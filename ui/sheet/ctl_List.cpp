@@ -523,8 +523,10 @@ LONG_PTR onCommand(MessageContext* context, const ControlRecord* record, const L
 LONG_PTR listHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
                      const void* args, int modeIndex)
 {
-    const auto* params = static_cast<const ListParams*>(args);
-    if (context == nullptr || record == nullptr || params == nullptr)
+    // A row without parameters lists its active item's options, plainly.
+    static constexpr ListParams kPlain{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+    const auto* params = args != nullptr ? static_cast<const ListParams*>(args) : &kPlain;
+    if (context == nullptr || record == nullptr)
         return 0;
     HWND page = context->window;
     HWND control = GetDlgItem(page, record->controlId);

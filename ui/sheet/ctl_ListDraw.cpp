@@ -202,7 +202,18 @@ void ctl_DrawListItem(MessageContext* context, const DRAWITEMSTRUCT* item, const
     }
     const int x = sx((stateIcons || onOff || squares ? kTextWithImage : kTextWithoutImage) + (column ? kIconColumnWidth : 0));
     const int y = r.top + (r.bottom - r.top - textHeight) / 2;
-    TextOutW(dc, r.left + x, y, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
+    // Two columns: the value at the list's tab stop (quarters of the average character width)
+    // from where the text starts, as the list would have put it; a drawn tab shows as a box.
+    const int shown = static_cast<int>(std::char_traits<char16_t>::length(text));
+    const LPCWSTR tab = std::char_traits<char16_t>::find(text, static_cast<size_t>(shown), u'\t');
+    if (tab == nullptr) {
+        TextOutW(dc, r.left + x, y, text, shown);
+    } else {
+        const int name = static_cast<int>(tab - text);
+        TextOutW(dc, r.left + x, y, text, name);
+        const int stop = MulDiv(params->tabStop, metrics.tmAveCharWidth, 4);
+        TextOutW(dc, r.left + x + stop, y, tab + 1, shown - name - 1);
+    }
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBack);
 }
