@@ -497,3 +497,20 @@ TEST(ListsDrawTest, ARightToLeftIconIsDrawnFromAPerPixelMirrorOfItsSmallestCell)
     EXPECT_EQ(ctl_MirrorIcon(sixteen), nullptr);
     DestroyIcon(sixteen);
 }
+
+TEST(ListsPageTest, OkLeavesThePageWithTheTypedSizeCommittedWhateverTheListsHold)
+{
+    // The list of no settings has no option list of its own: that does not keep the page.
+    ListsSheet open("listsleave");
+    Templates templates;
+    UiSession s;
+    s.start([&] { runListsSheet(&open.sheet, open.ui, templates.module); });
+    HWND combo = s.control(kSizeCombo);
+    HWND edit = s.ui([combo] { return GetDlgItem(combo, UI_COMBO_EDIT_ID); });
+    s.click(edit);
+    s.ui([edit] { return SendMessageW(edit, EM_SETSEL, 0, -1); });
+    s.type(u"64");
+    s.ok();
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(open.current(306), 64);
+}

@@ -486,7 +486,9 @@ LONG_PTR onNotify(MessageContext* context, const ControlRecord* record, const Li
         ctl_FreePageImages(page, kImageBitmaps, kImageIcons);
         if (hasEditPart(params))
             toEditPart(context, record, params, PSN_APPLY);
-        return rejected != 0 || ui_GetControlOptionList(page, record) == nullptr ? 1 : 0;
+        // Only a rejected text keeps the user on the page: a list without options (a list of
+        // settings has none of its own) could never be left.
+        return rejected != 0 ? 1 : 0;
     }
     case PSN_APPLY:
         ctl_FreePageImages(page, kImageBitmaps, kImageIcons);
