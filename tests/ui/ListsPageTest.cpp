@@ -10,15 +10,19 @@
 #include "Gdi.h"
 #include "GdiPicture.h"
 #include "ListsFixture.h"
-#include "System.h"
-#include "support/FreshProcess.h"
-#include "util_Lock.h"
 #include "Paint.h"
 #include "ResourceImages.h"
+#include "System.h"
 #include "User.h"
+#include "ddm_OptionList.h"
 #include "ddm_Value.h"
+#include "rule_Conflict.h"
+#include "support/FreshProcess.h"
 #include "support/ui/UiSession.h"
+#include "ui_ItemState.h"
+#include "ui_OptionCache.h"
 #include "ui_Services.h"
+#include "util_Lock.h"
 #include "util_Module.h"
 
 using namespace lists_fixture;
@@ -513,4 +517,40 @@ TEST(ListsPageTest, OkLeavesThePageWithTheTypedSizeCommittedWhateverTheListsHold
     s.ok();
     EXPECT_TRUE(s.finished());
     EXPECT_EQ(open.current(306), 64);
+}
+
+TEST(ListsPageTest, AnItemsOptionListIsBuiltAgainWithFreshStatesAndItsReferencesKept)
+{
+    ListsSheet open("listsrebuild");
+    Templates templates;
+    HWND page = page_fixture::pageWindow(templates.module, open.ui, kTemplate);
+    MessageContext context{};
+    ui_FillMessageContext(&context, page, WM_NOTIFY, kPage, kUiProcPage);
+    ASSERT_TRUE(ui_InitPageControls(&context, page, kRows, kRowCount));
+    // Item 13 is bound to three rows: its cached list has three references.
+    const DdmOptionList* before = ui_GetCachedOptionList(page, 13);
+    ASSERT_NE(before, nullptr);
+    ItemStateEntry* states = ui_GetItemStateEntry(page, 13);
+    ASSERT_NE(states, nullptr);
+    ASSERT_EQ(states->optionCount, 3);
+    states->options[2]->kind = 2;
+    EXPECT_EQ(ctl_RebuildOptionList(page, kPage, 13), 1);
+    const DdmOptionList* after = ui_GetCachedOptionList(page, 13);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(ddm_GetOptionCount(after), 3);
+    EXPECT_EQ(std::u16string(ddm_GetOptionText(after, 2)), u"Manual");
+    EXPECT_EQ(states->optionCount, 3);
+    EXPECT_EQ(states->options[2]->kind, 0) << "a fresh ConflictList per entry";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ui_ReleaseOptionList(page, 13), 1) << "reference " << i;
+    EXPECT_EQ(ui_GetCachedOptionList(page, 13), nullptr);
+    // A page id without table, or an item not cached, builds nothing.
+    EXPECT_EQ(ctl_RebuildOptionList(page, 57, 8), 0);
+    EXPECT_EQ(ctl_RebuildOptionList(page, kPage, 13), 0);
+    for (int i = 0; i < 3; ++i)
+        ui_AcquireOptionList(page, util_GetResourceModule(), open.printer->context, 13);
+    ui_ReleasePageControls(page, kRows, kRowCount);
+    ui_ClearMessageContext(&context);
+    page_fixture::closePage(page);
 }

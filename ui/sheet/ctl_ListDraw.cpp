@@ -68,11 +68,14 @@ void mirrorCell(BYTE* mask, DWORD* colour, int cell)
 
 bool is32x32(HDC screen, HBITMAP bitmap)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    return GetDIBits(screen, bitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS) != 0 &&
-           info.bmiHeader.biWidth == kIconSide &&
-           (info.bmiHeader.biHeight == kIconSide || info.bmiHeader.biHeight == -kIconSide);
+    // The query fills the colour table of a bitmap of 8 bits or fewer too.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    return GetDIBits(screen, bitmap, 0, 0, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS) != 0 &&
+           info.header.biWidth == kIconSide && (info.header.biHeight == kIconSide || info.header.biHeight == -kIconSide);
 }
 
 HICON mirroredCopy(HDC screen, const ICONINFO& info)
