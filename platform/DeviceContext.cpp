@@ -1,5 +1,7 @@
 #include "DeviceContext.h"
 
+#include <atomic>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -563,6 +565,17 @@ BOOL RestoreDC(HDC dc, int level)
     });
 }
 
+namespace {
+
+std::atomic<int> displayDpi{96};
+
+}  // namespace
+
+int PLT_SetDisplayDpi(int dpi)
+{
+    return dpi < 1 ? displayDpi.load() : displayDpi.exchange(dpi);
+}
+
 int GetDeviceCaps(HDC dc, int index)
 {
     return withContext(dc, 0, [&](GdiContext& c) {
@@ -572,7 +585,7 @@ int GetDeviceCaps(HDC dc, int index)
         switch (index) {
         case LOGPIXELSX:
         case LOGPIXELSY:
-            return 96;
+            return displayDpi.load();
         case BITSPIXEL:
             return c.memory && bitmap != nullptr ? bitmap->bitCount : kDisplayBitsPerPixel;
         case PLANES:

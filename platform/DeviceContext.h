@@ -259,13 +259,18 @@ int GetClipBox(HDC dc, RECT* rect);
 // The new level (1 up), or 0; RestoreDC takes a level or -n (n levels back).
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int level);
-// LOGPIXELSX, LOGPIXELSY 96; BITSPIXEL 32 (a memory context: its bitmap's); PLANES 1;
-// HORZRES, VERTRES the bitmap's or the screen's size; other indexes 0.
+// LOGPIXELSX, LOGPIXELSY the display's dots per inch (96 unless set); BITSPIXEL 32 (a memory
+// context: its bitmap's); PLANES 1; HORZRES, VERTRES the bitmap's or the screen's size; other
+// indexes 0.
 int GetDeviceCaps(HDC dc, int index);
 // number x numerator / denominator rounded half away from zero; -1 for a zero denominator or
 // a result outside 32 bits.
 int MulDiv(int number, int numerator, int denominator);
 }
+
+// The dots per inch that display and memory contexts answer (a display set to a larger text
+// size); the previous value. Values below 1 are refused and change nothing.
+int PLT_SetDisplayDpi(int dpi);
 
 // The live context of a handle, or null; valid while the caller holds the GDI lock.
 GdiContext* GDI_Context(HDC dc);

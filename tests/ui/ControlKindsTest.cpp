@@ -61,7 +61,7 @@ public:
 
 TEST(ControlKindsTest, TheKindTableHasARowForEachSimpleKindAndNoneForCustomDrawn)
 {
-    for (SHORT kind : {4, 7, 10, 11, 13, 15})
+    for (SHORT kind : {1, 2, 4, 7, 10, 11, 13, 15})
         EXPECT_NE(ctl_GetKindDefaultHandler(kind), nullptr) << kind;
     EXPECT_EQ(ctl_GetKindDefaultHandler(3), nullptr);
     EXPECT_EQ(ctl_GetKindDefaultHandler(0), nullptr);
@@ -226,6 +226,48 @@ TEST(ControlKindsTest, AnOptionIconIsSubclassedOnceAndPaintsTheSelectedOptionsIc
     page.notify(206, PSN_APPLY);
     EXPECT_EQ(GetWindowLongPtrW(icon, GWLP_WNDPROC), original) << "apply gives the procedure back";
     EXPECT_EQ(ui_LookupWindowData(page.window, 2, 206, reinterpret_cast<uint64_t>(page.window)), nullptr);
+}
+
+TEST(ControlKindsTest, AnOptionIconRealisesItsOptionsPaletteWhenAnotherWindowChangedThePalette)
+{
+    ControlsSheet open("ctliconpalette");
+    Templates templates;
+    open.setCurrent(270, 2);  // "Color"
+    OpenControls page(open, templates.module);
+    ASSERT_TRUE(page.ok);
+    HWND icon = page.control(206);
+    DdmOptionList* list = ui_GetControlOptionList(page.window, row(206));
+    ASSERT_NE(list, nullptr);
+    // The option's picture as a 16-colour one: its palette goes with the list.
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[15];
+    } colours{{0x300, 16, {{0, 0, 0, 0}}}, {}};
+    for (BYTE i = 1; i < 16; ++i)
+        colours.more[i - 1] = PALETTEENTRY{static_cast<BYTE>(i * 16), 0, static_cast<BYTE>(255 - i * 16), 0};
+    ASSERT_EQ(list->entries[1].palette, nullptr);
+    list->entries[1].palette = CreatePalette(&colours.head);
+    ASSERT_NE(list->entries[1].palette, nullptr);
+    // The page is not shown: what asks for a repaint is seen in the update region.
+    const auto paint = [icon] { ValidateRect(icon, nullptr); };
+    page.notify(206, PSN_SETACTIVE);
+    paint();
+    ASSERT_FALSE(GetUpdateRect(icon, nullptr, FALSE));
+
+    // Its own change is not answered; another window's, and the question, realise all 16.
+    EXPECT_EQ(page.send(206, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(icon), 0), 0);
+    EXPECT_FALSE(GetUpdateRect(icon, nullptr, FALSE));
+    EXPECT_EQ(page.send(206, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(page.window), 0), 16);
+    EXPECT_TRUE(GetUpdateRect(icon, nullptr, FALSE)) << "to be repainted in the realised colours";
+    paint();
+    EXPECT_EQ(page.send(206, WM_QUERYNEWPALETTE, 0, 0), 16);
+    // An option without palette realises nothing and paints nothing again.
+    open.setCurrent(270, 1);
+    ASSERT_TRUE(page.reread());
+    paint();
+    EXPECT_EQ(page.send(206, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(page.window), 0), 0);
+    EXPECT_FALSE(GetUpdateRect(icon, nullptr, FALSE));
+    page.notify(206, PSN_APPLY);
 }
 
 TEST(ControlKindsTest, AnIconSetFromTheValueStillShowsAfterTwoRefreshes)

@@ -97,3 +97,24 @@ TEST(FontsTest, AFontGroupIsWrittenInTableOrderWithoutTheFaceOfAPrinterFont)
     ui_FreeSheetFonts(&open.sheet);
     PLT_ResetInstalledFonts();
 }
+
+TEST(FontsTest, AFailedWriteEndsTheGroupWithoutAListOfWrittenItems)
+{
+    ControlsSheet open("fontsfail");
+    Templates templates;
+    PLT_SetInstalledFonts(kFaces);
+    OpenControls page(open, templates.module);
+    ASSERT_TRUE(page.ok);
+    // Settings that cannot be written: the face of a desktop font is the first write, the
+    // printer font's first field the first for a printer font; each ends the group at once.
+    for (LPCWSTR face : {u"Arial", u"PrinterFace"}) {
+        setFace(open, face);
+        WORD* ids = reinterpret_cast<WORD*>(&open);
+        LONG count = -1;
+        EXPECT_EQ(ui_StoreFontItems(&page.context, &ids, &count, nullptr, nullptr, 1), 0) << PLT_WideToUtf8(face);
+        EXPECT_EQ(ids, nullptr);
+        EXPECT_EQ(count, 0);
+    }
+    ui_FreeSheetFonts(&open.sheet);
+    PLT_ResetInstalledFonts();
+}

@@ -80,18 +80,19 @@ bool ART_ParseTable(std::string_view table, std::vector<ArtRow>& rows, std::stri
         ArtRow row{};
         const auto fail = [&] {
             error = "line " + std::to_string(lineNumber) + ": expected bitmap ID WIDTH HEIGHT BITS BACKGROUND \"caption\" "
-                    "or icon ID \"caption\"";
+                    "or icon ID \"caption\" or smallicon ID \"caption\"";
             return false;
         };
         if (quote == std::string_view::npos || close == std::string_view::npos)
             return fail();
         row.caption = std::string(line.substr(quote + 1, close - quote - 1));
-        row.icon = w[0] == "icon";
+        row.icon = w[0] == "icon" || w[0] == "smallicon";
         if (row.icon) {
             if (w.size() != 2 || !number(w[1], row.id))
                 return fail();
             row.picture = ZrsPicture{kIconSize, kIconSize, 24, {}, true, {}};
             row.background = kMagenta;
+            row.cell = w[0] == "icon" ? kIconSize : kIconSize / 2;
         } else {
             int width = 0, height = 0;
             if (w[0] != "bitmap" || w.size() != 6 || !number(w[1], row.id) || !number(w[2], width) ||
@@ -135,7 +136,7 @@ bool ART_Paint(ArtRow& row, std::vector<uint8_t>& mask)
     cairo_font_options_destroy(options);
     setSource(cr, row.background);
     cairo_paint(cr);
-    const double w = p.width, h = p.height;
+    const double w = row.icon ? row.cell : p.width, h = row.icon ? row.cell : p.height;
     if (row.icon) {
         cairo_arc(cr, w / 2, h / 2, w / 2 - 1, 0, 6.2832);
         setSource(cr, 0x3366CC);
@@ -150,7 +151,7 @@ bool ART_Paint(ArtRow& row, std::vector<uint8_t>& mask)
         cairo_stroke(cr);
     }
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, row.icon ? 11 : 12);
+    cairo_set_font_size(cr, row.icon ? (row.cell < kIconSize ? 7 : 11) : 12);
     cairo_text_extents_t e;
     cairo_text_extents(cr, row.caption.c_str(), &e);
     cairo_move_to(cr, (w - e.width) / 2 - e.x_bearing, (h - e.height) / 2 - e.y_bearing);

@@ -20,6 +20,7 @@ struct ArtRow {
     ZrsPicture picture;
     uint32_t background;
     bool ramp;  // 8 bits: the pixels are the ramp's entries, left to right
+    int cell;   // icons: the side of the top-left square drawn on (the rest is clear)
     std::string caption;
 };
 

@@ -1,6 +1,7 @@
 #include "ctl_Kinds.h"
 
 #include "ctl_Edit.h"
+#include "ctl_List.h"
 #include "ctl_OptionIcon.h"
 #include "ctl_Simple.h"
 
@@ -8,6 +9,8 @@ namespace {
 
 // One row per kind with a default behaviour; the row without handler ends the table.
 constexpr ControlKindRow kKinds[] = {
+    {1, ctl_ComboBoxHandler},
+    {2, ctl_ListBoxHandler},
     {4, ctl_EditHandler},
     {7, ctl_CheckBoxHandler},
     {10, ctl_StaticTextHandler},

@@ -23,6 +23,15 @@ OptionListCacheEntry* entryOf(HWND page, WORD id)
     return node != nullptr ? static_cast<OptionListCacheEntry*>(node->data) : nullptr;
 }
 
+DdmOptionList* buildList(const UiContext* ui, HMODULE resources, DdmContext* context, WORD id)
+{
+    DWORD switches[2] = {0, 0};
+    ui_GetUnitOptions(ui->sheet, switches);
+    const DdmUnitSetting units{switches[0], switches[1]};
+    return ddm_BuildOptionListChecked(ui->sheet->printer, context, id, resources, 0, nullptr, ui->current.devmode,
+                                      ui->current.printerData, &units);
+}
+
 }  // namespace
 
 int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id)
@@ -35,11 +44,7 @@ int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD
         ++entry->refs;
         return 0;
     }
-    DWORD switches[2] = {0, 0};
-    ui_GetUnitOptions(ui->sheet, switches);
-    const DdmUnitSetting units{switches[0], switches[1]};
-    DdmOptionList* list = ddm_BuildOptionListChecked(ui->sheet->printer, context, id, resources, 0, nullptr,
-                                                     ui->current.devmode, ui->current.printerData, &units);
+    DdmOptionList* list = buildList(ui, resources, context, id);
     if (list == nullptr)
         return kUiListNoOptions;
     auto* entry = static_cast<OptionListCacheEntry*>(GlobalAlloc(GPTR, sizeof(OptionListCacheEntry)));
@@ -63,6 +68,30 @@ int ui_ReleaseOptionList(HWND page, WORD id)
         GlobalFree(entry);
     }
     return 1;
+}
+
+int ui_RebuildCachedOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id)
+{
+    UiContext* ui = ui_GetUiContext(page);
+    OptionListCacheEntry* entry = entryOf(page, id);
+    if (ui == nullptr || entry == nullptr)
+        return 0;
+    DdmOptionList* list = buildList(ui, resources, context, id);
+    if (list == nullptr)
+        return 0;
+    ddm_FreeOptionList(entry->list);
+    entry->list = list;
+    return 1;
+}
+
+void ui_DropCachedOptionList(HWND page, WORD id)
+{
+    OptionListCacheEntry* entry = entryOf(page, id);
+    if (entry == nullptr)
+        return;
+    ui_ListRemove(cacheOf(page), id, kUiListAnySubKey);
+    ddm_FreeOptionList(entry->list);
+    GlobalFree(entry);
 }
 
 DdmOptionList* ui_GetCachedOptionList(HWND page, WORD id)

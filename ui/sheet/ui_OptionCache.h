@@ -23,6 +23,11 @@ int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD
 // One reference less; at none the list is freed and its entry dropped. 1, or 0 when not cached.
 int ui_ReleaseOptionList(HWND page, WORD id);
 DdmOptionList* ui_GetCachedOptionList(HWND page, WORD id);
+// A cached list built again on the page's current settings, its references kept. 1; 0 when the
+// item is not cached or the build fails (the old list then stays).
+int ui_RebuildCachedOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id);
+// The item's list freed and its entry dropped, whatever references it had.
+void ui_DropCachedOptionList(HWND page, WORD id);
 // Frees every cached list and the cache itself.
 void ui_FreeOptionListCache(UiList** cache);
 

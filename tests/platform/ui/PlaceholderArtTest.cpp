@@ -113,21 +113,47 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
         EXPECT_EQ(RGB(corner[2], corner[1], corner[0]), RGB(255, 0, 255));
     }
     DeleteObject(portrait);
-    HICON icon = LoadIconW(module, MAKEINTRESOURCEW(859));
-    ASSERT_NE(icon, nullptr);
-    {
-        // A clear corner is masked and black, so drawing leaves the screen as it was.
+    // An option icon fills its cell; a list's state icon only the top-left 16 x 16 of it, which an
+    // entry's height shows. A clear pixel is masked and black, so drawing leaves the screen as it was.
+    struct IconRow {
+        int id;
+        int side;
+    } icons[] = {{1011, 32}, {859, 16}, {252, 16}};
+    std::vector<HICON> loaded;
+    for (const IconRow& r : icons) {
+        HICON icon = LoadIconW(module, MAKEINTRESOURCEW(r.id));
+        ASSERT_NE(icon, nullptr) << r.id;
+        loaded.push_back(icon);
         GdiLock lock;
         const GdiIcon* i = GDI_Icon(icon);
         ASSERT_NE(i, nullptr);
-        EXPECT_EQ(i->mask[0] >> 7 & 1, 1);
-        EXPECT_EQ(RGB(i->colour[2], i->colour[1], i->colour[0]), RGB(0, 0, 0));
-        const BYTE* centre = i->colour + (i->height / 2) * i->stride + (i->width / 2) * (i->bitCount / 8);
-        EXPECT_NE(RGB(centre[2], centre[1], centre[0]), RGB(0, 0, 0));
+        const auto colourAt = [i](int x, int y) {
+            const BYTE* p = i->colour + y * i->stride + x * (i->bitCount / 8);
+            return RGB(p[2], p[1], p[0]);
+        };
+        const auto clearAt = [i](int x, int y) { return (i->mask[y * i->maskStride + x / 8] >> (7 - x % 8) & 1) != 0; };
+        EXPECT_TRUE(clearAt(0, 0)) << r.id;
+        EXPECT_EQ(colourAt(0, 0), RGB(0, 0, 0)) << r.id;
+        EXPECT_FALSE(clearAt(r.side / 2, r.side / 2)) << r.id;
+        EXPECT_NE(colourAt(r.side / 2, r.side / 2), RGB(0, 0, 0)) << r.id;
+        if (r.side < 32) {
+            EXPECT_TRUE(clearAt(r.side + 4, r.side / 2)) << r.id;
+            EXPECT_TRUE(clearAt(16, 16)) << r.id;
+        }
     }
-    DestroyIcon(icon);
+    // Icons of a module are shared: destroying one leaves it alive until the module goes.
+    for (HICON icon : loaded)
+        EXPECT_TRUE(DestroyIcon(icon));
+    {
+        GdiLock lock;
+        for (HICON icon : loaded)
+            EXPECT_NE(GDI_Icon(icon), nullptr);
+    }
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(510), RT_DIALOG), nullptr);
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(529), RT_BITMAP), nullptr);
     EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(529), RT_DIALOG), nullptr);
     FreeLibrary(module);
+    GdiLock lock;
+    for (HICON icon : loaded)
+        EXPECT_EQ(GDI_Icon(icon), nullptr) << "the module's release destroys its shared icons";
 }
