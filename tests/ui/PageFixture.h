@@ -19,6 +19,7 @@
 #include "SheetFixture.h"
 #include "ZRS_Writer.h"
 #include "cfg_Model.h"
+#include "ddm_Value.h"
 #include "PropertySheet.h"
 #include "ui_PageData.h"
 #include "ui_PageList.h"
@@ -276,6 +277,18 @@ public:
     }
     OpenSheet(const OpenSheet&) = delete;
     OpenSheet& operator=(const OpenSheet&) = delete;
+
+    // A number of the settings the pages edit, read and written past the change path.
+    LONG current(WORD id) const
+    {
+        LONG value = -1;
+        EXPECT_TRUE(ddm_ReadItemNumber(id, ui->current.devmode, ui->current.printerData, &value)) << id;
+        return value;
+    }
+    void setCurrent(WORD id, LONG value)
+    {
+        EXPECT_EQ(ddm_SetItemNumber(id, ui->current.devmode, ui->current.printerData, value), 0) << id;
+    }
 
     WCHAR name[32] = u"Engine printer";
     std::unique_ptr<SheetPrinter> printer;
