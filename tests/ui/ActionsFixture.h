@@ -7,11 +7,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ChangeFixture.h"
+#include "Edit.h"
+#include "support/ui/UiSession.h"
 #include "ControlsFixture.h"
 #include "PageFixture.h"
 #include "ctl_Button.h"
@@ -44,6 +47,7 @@ control 320 Button "&Portrait" 7 45 60 10 BS_AUTORADIOBUTTON | WS_GROUP | WS_TAB
 control 321 Button "&Landscape" 70 45 60 10 BS_AUTORADIOBUTTON
 control 330 Static "Offset:" 7 62 40 10
 control 331 ScrollBar "" 50 62 120 10 SBS_HORZ | WS_TABSTOP
+control 332 Edit "" 175 61 30 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 control 340 Static "Zoom:" 7 80 40 10
 control 341 Edit "" 50 78 40 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 control 342 msctls_updown32 "" 90 78 10 12
@@ -52,6 +56,7 @@ control 351 Edit "" 50 96 40 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 control 352 msctls_updown32 "" 90 96 10 12
 control 360 Static "Margin:" 7 116 40 10
 control 361 msctls_trackbar32 "" 50 114 120 16 WS_TABSTOP
+control 362 Edit "" 175 116 30 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 control 3831 Button "&Web page" 7 136 60 14 WS_TABSTOP
 control 309 Button "S&tatus" 70 136 60 14 WS_TABSTOP
 control 1090 Button "&Reset" 133 136 60 14 WS_TABSTOP
@@ -92,7 +97,7 @@ inline std::string gridSource()
     for (LONG r = 0; r < kLevelGridRows; ++r)
         for (LONG c = 0; c < kLevelGridCells; ++c)
             text += "control " + std::to_string(ctl_LevelGridCellIds(r)[c]) + " Static \"\" " +
-                    std::to_string(12 + 20 * c) + " " + std::to_string(27 + 18 * r) + " 18 16 SS_BLACKFRAME\n";
+                    std::to_string(12 + 20 * c) + " " + std::to_string(27 + 18 * r) + " 18 16 SS_BLACKFRAME | ~WS_VISIBLE\n";
     return text;
 }
 
@@ -111,7 +116,12 @@ inline std::string actionsModel(const std::string& stem, const std::string& mode
     };
     replace("record 14 841 { name \"min\" value value 3 25 }", "record 14 841 { name \"min\" value value 3 5 }");
     replace("record 14 842 { name \"max\" value value 3 400 }", "record 14 842 { name \"max\" value value 3 20 }");
-    replace("  field 41 12\n", "  field 41 12\n  field 29 [\"guide.pdf\"]\n  field 36 " + modelStrings + "\n");
+    replace("  field 41 12\n", "  field 41 12\n  field 29 \"guide.pdf\"\n  field 36 " + modelStrings + "\n");
+    // Restore-defaults checks every item of the model's groups: each needs a control kind.
+    replace("record 4 345 { name \"Color 345\" default 1", "record 4 345 { name \"Color 345\" control 2 default 1");
+    // The source's rule (951, on its manual option) also on the item, so the stored source is
+    // checked against it.
+    replace("record 4 13 { name \"Source\" control 2 default 1", "record 4 13 { name \"Source\" control 2 default 1 rules7 [1]");
     std::string levels;
     for (int id : {401, 392, 395, 398})
         levels += "  record 4 " + std::to_string(id) + " { name \"Level " + std::to_string(id) +
@@ -155,6 +165,12 @@ inline EditParams zoomEdit{kEditNumeric, 3, nullptr, &zoomFormat, kValidateAlway
 inline EditParams lengthEdit{kEditNumeric | kEditSigned | kEditFixedPoint | kEditSheetUnit, 8, nullptr, &lengthFormat,
                              kValidateAlways, nullptr};
 inline EditParams levelEdit{kEditNumeric, 1, nullptr, &levelFormat, kValidateAlways, nullptr};
+// The offset and the margin beside their bar and slider: a range message names the numbers of the
+// field that shows the item.
+inline EditParams offsetEdit{kEditNumeric | kEditSigned, 3, nullptr, &zoomFormat, kValidateAlways, nullptr};
+inline EditParams marginEdit{kEditNumeric, 2, nullptr, &zoomFormat, kValidateAlways, nullptr};
+inline const EditParams* const kOffsetArgs[1] = {&offsetEdit};
+inline const EditParams* const kMarginArgs[1] = {&marginEdit};
 inline const EditParams* const kZoomArgs[1] = {&zoomEdit};
 inline const EditParams* const kLengthArgs[1] = {&lengthEdit};
 inline const EditParams* const kLevelArgs[1] = {&levelEdit};
@@ -171,11 +187,11 @@ INT_PTR procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return ui_PageProcedure(window, message, wParam, lParam, PageId, Kind);
 }
 
-// The sub-dialog: the zoom (validated when OK sweeps) and the collate box, with OK and Cancel.
+// The sub-dialog: the offset (validated when OK sweeps) and the collate box, with OK and Cancel.
 inline constexpr ButtonAction kOk{kButtonOk, nullptr};
 inline constexpr ButtonAction kCancel{kButtonCancel, nullptr};
 inline constexpr ControlRecord kSubRows[] = {
-    {251, 1, kZoom, 4, nullptr, kZoomArgs, kUiNone, kUiNone, nullptr},
+    {251, 1, kOffset, 4, nullptr, kOffsetArgs, kUiNone, kUiNone, nullptr},
     {252, 1, kCollate, 7, nullptr, nullptr, kUiNone, kUiNone, nullptr},
     {1, 0, nullptr, 6, nullptr, &kOk, kUiNone, kUiNone, nullptr},
     {2, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, nullptr},
@@ -190,7 +206,7 @@ inline constexpr PageInfo kStepInfos[] = {
 };
 
 inline constexpr SubDialogSpec kOpenOptions{&kSubInfo, 0, 0, kUiNone, 0};
-inline constexpr SubDialogSpec kGatedOptions{&kSubInfo, 1, 13, kUiNone, 0};
+inline constexpr SubDialogSpec kGatedOptions{&kSubInfo, 1, 16, kUiNone, 0};
 inline constexpr SubDialogSpec kSteps{kStepInfos, 2, 254, kUiNone, 0};
 inline constexpr ButtonAction kDefaults{kButtonDefaults, nullptr};
 inline constexpr ButtonAction kOptions{kButtonSubDialog, &kOpenOptions};
@@ -218,11 +234,13 @@ inline constexpr ControlRecord kRows[] = {
     {320, 1, kOrientation, 5, nullptr, &kRadio, kUiNone, kUiNone, nullptr},
     {321, 1, kOrientation, 5, nullptr, &kRadio, kUiNone, kUiNone, nullptr},
     {331, 1, kOffset, 8, nullptr, &offsetScroll, kUiNone, kUiNone, nullptr},
+    {332, 1, kOffset, 4, nullptr, kOffsetArgs, kUiNone, kUiNone, nullptr},
     {341, 1, kZoom, 4, nullptr, kZoomArgs, kUiNone, kUiNone, nullptr},
     {342, 1, kZoom, 9, nullptr, &kSpin, kUiNone, kUiNone, nullptr},
     {351, 1, kLength, 4, nullptr, kLengthArgs, kUiNone, kUiNone, nullptr},
     {352, 1, kLength, 9, nullptr, &kSpin, kUiNone, kUiNone, nullptr},
     {361, 1, kMargin, 12, nullptr, &kSlider, kUiNone, kUiNone, &kKeepDefaults},
+    {362, 1, kMargin, 4, nullptr, kMarginArgs, kUiNone, kUiNone, &kKeepDefaults},
     {3831, 0, nullptr, 6, ctl_WebPageButtonHandler, nullptr, kUiNone, kUiNone, nullptr},
     {309, 0, nullptr, 6, ctl_StatusMonitorButtonHandler, nullptr, kUiNone, kUiNone, nullptr},
     {1090, 0, nullptr, 6, ctl_DefaultsButtonHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly},
@@ -319,7 +337,8 @@ inline INT_PTR runGrid(ActionsSheet& open, HMODULE module)
 // The page window the sheet shows now.
 inline HWND currentPage(UiSession& s)
 {
-    return s.ui([&] { return reinterpret_cast<HWND>(SendMessageW(s.active(), PSM_GETCURRENTPAGEHWND, 0, 0)); });
+    HWND sheet = s.active();
+    return s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
 }
 
 }  // namespace actions_fixture

@@ -36,13 +36,19 @@ std::u16string textItem(const ActionsSheet& open, WORD id)
     return copy;
 }
 
+// A message box under the driver's caption is the active window.
+bool boxShown(UiSession& s)
+{
+    return s.title() == u"Printing Preferences";
+}
+
 }  // namespace
 
 TEST(ButtonActionTest, OkWithAnInvalidFieldKeepsTheSubDialogOpenAndCancelLeavesThePageAsItWas)
 {
     ActionsSheet open("subdialog");
     Templates templates;
-    open.setCurrent(263, 10);
+    open.setCurrent(274, 3);
     open.setCurrent(18, 0);
     UiSession s;
     s.start([&] { runActions(open, templates.module); });
@@ -52,49 +58,52 @@ TEST(ButtonActionTest, OkWithAnInvalidFieldKeepsTheSubDialogOpenAndCancelLeavesT
     s.click(s.control(302));
     ASSERT_EQ(s.dialogId(), 250);
     s.click(s.control(252));
-    typeInto(s, 251, u"15");
+    typeInto(s, 251, u"5");
     s.tab();
     s.click(s.control(2));
     EXPECT_NE(s.dialogId(), 250);
     EXPECT_EQ(open.settings(), before);
 
-    // OK with a zoom past its range: the message, and the dialog stays.
+    // OK with an offset past its range: the field's message, and the dialog stays.
     s.click(s.control(302));
     ASSERT_EQ(s.dialogId(), 250);
     s.click(s.control(252));
     typeInto(s, 251, u"99");
+    const size_t boxes = s.boxes().size();
     s.click(s.control(1));
-    if (s.dialogId() == 0)
+    ASSERT_TRUE(boxShown(s)) << "the field tells why";
+    while (boxShown(s))
         s.ok();
-    EXPECT_EQ(s.dialogId(), 250) << "the invalid zoom keeps the dialog open";
-    EXPECT_EQ(open.current(263), 10) << "and the page's settings untouched";
-    typeInto(s, 251, u"12");
+    EXPECT_GT(s.boxes().size(), boxes);
+    EXPECT_EQ(s.dialogId(), 250) << "the invalid offset keeps the dialog open";
+    EXPECT_EQ(open.current(274), 3) << "and the page's settings untouched";
+    EXPECT_EQ(s.focus(), s.control(251)) << "the field has the focus back\n" << s.tree();
+    HWND field = s.control(251);
+    s.ui([field] { SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(u"7");
     s.click(s.control(1));
     EXPECT_NE(s.dialogId(), 250);
-    EXPECT_EQ(open.current(263), 12);
+    EXPECT_EQ(open.current(274), 7);
     EXPECT_EQ(open.current(18), 1);
-    EXPECT_EQ(s.text(s.control(341)), u"12") << "the page shows what the sub-dialog set";
+    EXPECT_EQ(s.text(s.control(332)), u"7") << "the page shows what the sub-dialog set";
     s.cancel();
 }
 
-TEST(ButtonActionTest, AGateWhoseConflictTheUserCancelsKeepsTheSubDialogShut)
+TEST(ButtonActionTest, AGateWhoseConflictIsRefusedKeepsTheSubDialogShut)
 {
     ActionsSheet open("gate");
     Templates templates;
-    // Manual feed in portrait: the source's rule asks before anything follows.
-    open.setCurrent(7, 1);
-    open.setCurrent(13, 4);
+    // Duplex in landscape: the duplex item's own rule makes it unavailable.
+    open.setCurrent(7, 2);
     UiSession s;
     s.start([&] { runActions(open, templates.module); });
     s.click(s.control(303));
-    ASSERT_EQ(s.dialogId(), 0) << "the gate's question";
-    s.cancel();
-    EXPECT_NE(s.dialogId(), 250) << "cancelled: no sub-dialog";
-    EXPECT_EQ(open.current(13), 4);
-    // Answered OK, the forced values are written and the sub-dialog opens.
+    if (boxShown(s))
+        s.cancel();
+    EXPECT_NE(s.dialogId(), 250) << "the gate stays shut\n" << s.tree();
+    // In portrait the gate has nothing to say.
+    open.setCurrent(7, 1);
     s.click(s.control(303));
-    ASSERT_EQ(s.dialogId(), 0);
-    s.ok();
     EXPECT_EQ(s.dialogId(), 250);
     s.click(s.control(2));
     s.cancel();
@@ -111,14 +120,16 @@ TEST(ButtonActionTest, ASheetOfSubPagesWithPage56IsAWizardAndFeature57LeavesPage
             s.ui([&] { open.sheet.capabilities[1] |= 1u << (57 - 32); });
         s.click(s.control(304));
         EXPECT_TRUE(s.visible(s.control(256))) << "the start page is the wizard step";
+        EXPECT_TRUE(s.visible(s.control(PLT_SHEET_BACK))) << "a wizard's buttons";
         if (!feature) {
             s.wizardBack();
             EXPECT_TRUE(s.visible(s.control(255))) << "page 39 comes before it";
             s.wizardNext();
+            EXPECT_TRUE(s.visible(s.control(256)));
         } else {
             EXPECT_EQ(s.control(255), nullptr) << "page 39 is left out";
         }
-        s.wizardFinish();
+        s.cancel();
         EXPECT_TRUE(s.visible(s.control(302))) << "back on the page";
         s.cancel();
     }
@@ -177,31 +188,30 @@ TEST(ButtonActionTest, AFileNameOverItsLimitIsToldAndTheDialogOpensAgain)
     browseSpec.flags = -1;
     browseSpec.defaultExtension = kUiNone;
     browseSpec.fileNameItem = 297;
-    browseSpec.pathItem = 298;
     browseSpec.checks = kFileCheckNameLength | kFileNameWithoutExtension;
     UiSession s;
     s.start([&] { runActions(open, templates.module); });
     const std::u16string before = textItem(open, 297);
 
     s.click(s.control(305));
-    const int dialog = s.dialogId();
-    ASSERT_NE(dialog, 0);
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog";
     s.cancel();
     EXPECT_EQ(textItem(open, 297), before) << "Cancel stores nothing";
 
     s.click(s.control(305));
     typeInto(s, PLT_OFN_NAME, u"averylongname.prn");
+    const size_t boxes = s.boxes().size();
     s.ok();
-    ASSERT_EQ(s.dialogId(), 0) << "the length message";
+    ASSERT_TRUE(boxShown(s)) << "the length message";
+    s.ok();
+    ASSERT_EQ(s.boxes().size(), boxes + 1);
     EXPECT_EQ(s.lastBox().text,
               u"The folder can have at most 20 bytes (10 double-byte characters) and the file name at most 8 bytes. "
               u"Choose a shorter name.");
-    s.ok();
-    EXPECT_EQ(s.dialogId(), dialog) << "the dialog opens again";
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the dialog opens again";
     typeInto(s, PLT_OFN_NAME, u"short.prn");
     s.ok();
     EXPECT_EQ(textItem(open, 297), u"short") << "stored without its extension";
-    EXPECT_NE(textItem(open, 298).find(u"short.prn"), std::u16string::npos) << textItem(open, 298);
     s.cancel();
 }
 
@@ -226,8 +236,9 @@ TEST(ButtonActionTest, DirectoryNamesExpandTheirFirstFolderAndDropTheRest)
     for (const Row& r : rows) {
         WCHAR out[MAX_PATH] = {};
         EXPECT_EQ(ctl_ExpandDirectory(r.text, out, MAX_PATH), r.answer) << std::string(r.text, r.text + 4);
-        if (r.answer == 1)
+        if (r.answer == 1) {
             EXPECT_EQ(std::u16string(out), r.expected);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "ActionsFixture.h"
+#include "GdiPicture.h"
 #include "Paint.h"
 #include "support/ui/UiSession.h"
 
@@ -69,13 +70,13 @@ TEST(LevelGridTest, EachRowIsColouredUpToItsLevelInTheChannelsColours)
         const char* what;
         LONG channel;
         LONG inUse;
-        WORD item;   // the channel's row item (the three rows share its word)
+        WORD item;   // the channel's row-0 item; rows 1 and 2 follow, each holding its byte of the word
         LONG word;
         std::array<COLORREF, 3> colours;
         std::array<int, 3> levels;
     } rows[] = {
         {"mask 0x0000 colours nothing", 0, 1, 401, 0x000000, kBlackRows, {0, 0, 0}},
-        {"bits 8 and 10 colour one cell of row 1", 0, 1, 402, 0x000500, kBlackRows, {0, 1, 0}},
+        {"bits 8 and 10 colour one cell of row 1", 0, 1, 401, 0x000500, kBlackRows, {0, 1, 0}},
         {"cyan by the lowest bit of each row", 1, 1, 392, 0x400201, kCyanRows, {1, 2, 7}},
         {"magenta", 2, 1, 395, 0x044020, kMagentaRows, {6, 7, 3}},
         {"yellow", 3, 1, 398, 0x000008, kYellowRows, {4, 0, 0}},
@@ -87,7 +88,8 @@ TEST(LevelGridTest, EachRowIsColouredUpToItsLevelInTheChannelsColours)
         Templates templates;
         open.setCurrent(1315, r.inUse);
         open.setCurrent(391, r.channel);
-        open.setCurrent(r.item, r.word);
+        for (WORD row = 0; row < 3; ++row)
+            open.setCurrent(static_cast<WORD>(r.item + row), r.word);
         UiSession s;
         s.start([&] { runGrid(open, templates.module); });
         HWND page = currentPage(s);

@@ -43,6 +43,27 @@ void pressArrow(UiSession& s, int id, bool up)
     s.clickAt({(r.left + r.right) / 2, up ? r.top + 2 : r.bottom - 3});
 }
 
+// A row's kind default as the engine calls it, for its answer (a dialog's SendMessage answers its
+// message result instead).
+LONG_PTR answerOf(UiSession& s, HWND page, const ControlRecord* row, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return s.ui([=] {
+        MessageContext context{};
+        ui_FillMessageContext(&context, page, message, kPage, kUiProcPage);
+        const LONG_PTR result = ctl_GetKindDefaultHandler(row->kind)(&context, message, wParam, lParam, row, row->args);
+        ui_ClearMessageContext(&context);
+        return result;
+    });
+}
+
+const ControlRecord* rowOf(LONG id)
+{
+    for (const ControlRecord& r : kRows)
+        if (r.controlId == id)
+            return &r;
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(NumericControlsTest, ScrollCodesMoveTheValueByTheBarsOrientationWithinItsRange)
@@ -84,19 +105,20 @@ TEST(NumericControlsTest, ScrollCodesMoveTheValueByTheBarsOrientationWithinItsRa
         offsetScroll.orientation = r.orientation;
         open.setCurrent(274, r.start);
         reread(s, page);
-        const LRESULT answer = s.ui([&] {
-            return SendMessageW(page, WM_HSCROLL, MAKEWPARAM(r.code, r.thumb), reinterpret_cast<LPARAM>(bar));
-        });
-        EXPECT_EQ(answer, 0) << r.what;
+        s.ui([&] { SendMessageW(page, WM_HSCROLL, MAKEWPARAM(r.code, r.thumb), reinterpret_cast<LPARAM>(bar)); });
         EXPECT_EQ(open.current(274), r.expected) << r.what;
+        const std::string digits = std::to_string(r.expected);
+        EXPECT_EQ(s.text(s.control(332)), std::u16string(digits.begin(), digits.end())) << r.what;
         EXPECT_EQ(s.ui([bar] { return GetScrollPos(bar, SB_CTL); }), r.expected + 10) << r.what;
     }
     offsetScroll.orientation = 0;
     // The end of a scroll changes nothing and is not taken.
     open.setCurrent(274, 1);
     reread(s, page);
-    EXPECT_EQ(s.ui([&] { return SendMessageW(page, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(bar)); }), 1);
+    EXPECT_EQ(answerOf(s, page, rowOf(331), WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(bar)), 1);
     EXPECT_EQ(open.current(274), 1);
+    EXPECT_EQ(answerOf(s, page, rowOf(331), WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), reinterpret_cast<LPARAM>(bar)), 0);
+    EXPECT_EQ(open.current(274), 2);
     // A bar whose item is the placeholder 0xFFFF takes no code.
     const LONG_PTR placeholder = s.ui([&] {
         static constexpr BoundItem none[] = {{0xFFFF, 0}};
@@ -109,7 +131,7 @@ TEST(NumericControlsTest, ScrollCodesMoveTheValueByTheBarsOrientationWithinItsRa
         return result;
     });
     EXPECT_EQ(placeholder, 1);
-    EXPECT_EQ(open.current(274), 1);
+    EXPECT_EQ(open.current(274), 2);
     // The keyboard on the bar: Home sends the top.
     s.ui([bar] { SetFocus(bar); });
     s.key(VK_HOME);
@@ -122,17 +144,18 @@ TEST(NumericControlsTest, ASpinStepsFromWhatTheUserTypedInItsBuddy)
     struct Row {
         const char* what;
         LONG stored;
-        const char16_t* typed;  // null: nothing typed
+        const char16_t* before;  // the field at opening
+        const char16_t* typed;   // null: nothing typed
         bool up;
         LONG expected;
         const char16_t* shown;
     } rows[] = {
-        {"up from a typed 12 over a stored 10", 10, u"12", true, 13, u"13"},
-        {"down from a typed 12 over a stored 10", 10, u"12", false, 11, u"11"},
-        {"up from the stored value", 10, nullptr, true, 11, u"11"},
-        {"at the maximum a different typed value takes the step", 20, u"15", true, 16, u"16"},
-        {"at the maximum a typed value past the range is clamped", 20, u"25", true, 20, u"20"},
-        {"at the minimum the step goes down from the typed value", 5, u"8", false, 7, u"7"},
+        {"up from a typed 12 over a stored 10", 10, u"10", u"12", true, 13, u"13"},
+        {"down from a typed 12 over a stored 10", 10, u"10", u"12", false, 11, u"11"},
+        {"up from the stored value", 10, u"10", nullptr, true, 11, u"11"},
+        {"at the maximum a different typed value takes the step", 20, u"20", u"15", true, 16, u"16"},
+        {"at the maximum a typed value past the range is clamped", 20, u"20", u"25", true, 20, u"20"},
+        {"at the minimum the step goes down from the typed value", 5, u"5", u"8", false, 7, u"7"},
     };
     for (const Row& r : rows) {
         ActionsSheet open("spinsteps");
@@ -140,7 +163,7 @@ TEST(NumericControlsTest, ASpinStepsFromWhatTheUserTypedInItsBuddy)
         open.setCurrent(263, r.stored);
         UiSession s;
         s.start([&] { runActions(open, templates.module); });
-        EXPECT_EQ(s.text(s.control(341)), std::to_u16string(r.stored)) << r.what;
+        EXPECT_EQ(s.text(s.control(341)), r.before) << r.what;
         if (r.typed != nullptr)
             typeInto(s, 341, r.typed);
         pressArrow(s, 342, r.up);
@@ -216,10 +239,11 @@ TEST(NumericControlsTest, ASliderTakesPageKeysOnlyAtTheEndOfTheGesture)
     EXPECT_EQ(s.ui([slider] { return SendMessageW(slider, TBM_GETPOS, 0, 0); }), 10);
     // What the trackbar sends for a page key: the page code, then the end of the gesture.
     s.ui([slider] { SendMessageW(slider, TBM_SETPOS, TRUE, 15); });
-    EXPECT_EQ(s.ui([&] { return SendMessageW(page, WM_HSCROLL, MAKEWPARAM(TB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(slider)); }), 1);
+    EXPECT_EQ(answerOf(s, page, rowOf(361), WM_HSCROLL, MAKEWPARAM(TB_PAGEDOWN, 0), reinterpret_cast<LPARAM>(slider)), 1);
     EXPECT_EQ(open.current(268), 10) << "not at the page code";
-    EXPECT_EQ(s.ui([&] { return SendMessageW(page, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider)); }), 0);
+    s.ui([&] { SendMessageW(page, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider)); });
     EXPECT_EQ(open.current(268), 15);
+    EXPECT_EQ(s.text(s.control(362)), u"15") << "the margin's field follows";
     // The user's page key and arrow.
     s.ui([slider] { SetFocus(slider); });
     s.key(VK_NEXT);

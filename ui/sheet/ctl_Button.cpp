@@ -365,7 +365,7 @@ int ctl_OpenSubSheet(MessageContext* context, const SubDialogSpec* spec, void* u
     return answer == 1 ? 1 : answer == 0 ? 2 : -1;
 }
 
-int ctl_OpenSubDialog(MessageContext* context, const ControlRecord* record, const ButtonAction* action)
+int ctl_OpenSubDialog(MessageContext* context, const ControlRecord*, const ButtonAction* action)
 {
     const auto* spec = action != nullptr ? static_cast<const SubDialogSpec*>(action->data) : nullptr;
     if (context == nullptr || spec == nullptr || spec->pages == nullptr)

@@ -1,5 +1,6 @@
 // The first document page's buttons with behaviour of their own: the device web page (3831),
 // the status monitor, and the defaults of value-entry dialogs (1090).
+#include "Controls.h"
 #include "Memory.h"
 #include "StandIns.h"
 #include "Window.h"
@@ -7,6 +8,7 @@
 #include "ctl_Display.h"
 #include "ctl_Simple.h"
 #include "ddd_Query.h"
+#include "ddm_Context.h"
 #include "ddm_Defaults.h"
 #include "reg_UserSettings.h"
 #include "ui_ControlState.h"

@@ -174,7 +174,7 @@ void showSpinPosition(MessageContext* context, const ControlRecord* record, cons
     LONG current = 0;
     if (currentNumber(page, record, &current))
         SendMessageW(GetDlgItem(page, record->controlId), UDM_SETPOS, 0,
-                     MAKELONG(static_cast<WORD>(shown(page, record, params->unitConversion, current)), 0));
+                     MAKELPARAM(static_cast<WORD>(shown(page, record, params->unitConversion, current)), 0));
 }
 
 void showSliderPosition(MessageContext* context, const ControlRecord* record, const SliderParams* params)
@@ -345,7 +345,7 @@ LONG_PTR ctl_ScrollHandler(MessageContext* context, UINT message, WPARAM wParam,
             ui_GetControlRange(context, record, &minimum, &maximum)) {
             const auto lower = static_cast<WORD>(shown(page, record, params->unitConversion, minimum));
             const auto upper = static_cast<WORD>(shown(page, record, params->unitConversion, maximum));
-            SendMessageW(spin, UDM_SETRANGE, 0, MAKELONG(upper, lower));
+            SendMessageW(spin, UDM_SETRANGE, 0, MAKELPARAM(upper, lower));
         }
         showSpinPosition(context, record, params);
         showState(context, record);
@@ -381,7 +381,7 @@ LONG_PTR ctl_SliderHandler(MessageContext* context, UINT message, WPARAM wParam,
         LONG maximum = 0;
         if (slider != nullptr && ui_GetControlRange(context, record, &minimum, &maximum)) {
             SendMessageW(slider, TBM_SETRANGE, TRUE,
-                         MAKELONG(static_cast<WORD>(shown(page, record, params->unitConversion, minimum)),
+                         MAKELPARAM(static_cast<WORD>(shown(page, record, params->unitConversion, minimum)),
                                   static_cast<WORD>(shown(page, record, params->unitConversion, maximum))));
             SendMessageW(slider, TBM_SETPAGESIZE, 0, params->pageSize);
             if (params->tickFrequency != 0)
