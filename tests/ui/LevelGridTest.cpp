@@ -94,6 +94,8 @@ TEST(LevelGridTest, EachRowIsColouredUpToItsLevelInTheChannelsColours)
         s.start([&] { runGrid(open, templates.module); });
         HWND page = currentPage(s);
         expectGrid(s, page, expected(r.colours, r.levels), r.what);
+        if (r.channel == 1 && r.inUse == 1)
+            EXPECT_TRUE(s.png(page_fixture::outFolder() + "levels-cyan.png"));
         s.cancel();
     }
 }
@@ -110,6 +112,7 @@ TEST(LevelGridTest, ASwitchedOffGridIsDrawnEmptyAndTheFieldFollowsTheChannel)
     s.start([&] { runGrid(open, templates.module); });
     HWND page = currentPage(s);
     expectGrid(s, page, expected(kMagentaRows, {4, 0, 0}), "magenta");
+    EXPECT_TRUE(s.png(page_fixture::outFolder() + "levels.png"));
     // The field shows the level of magenta's row 0 (bit 3 of its lane: level 0), not black's (1).
     EXPECT_EQ(s.text(s.control(1260)), u"0");
     EXPECT_EQ(s.ui([page] { return ui_GetControlActiveItem(page, &kGridRows[1]); }), 2);

@@ -269,5 +269,6 @@ TEST(NumericControlsTest, ARadioButtonWritesItsOptionAndTheGroupFollows)
     EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 321); }), BST_CHECKED);
     s.click(s.control(320));
     EXPECT_EQ(open.current(7), 1);
+    EXPECT_TRUE(s.png(page_fixture::outFolder() + "actions.png"));
     s.cancel();
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -152,6 +153,15 @@ inline constexpr PageInfo kPageInfo{kPageTemplate, testProcedure<kPage, kUiProcP
                                     &kDialogRecord, 1};
 inline constexpr PageRecord kPageRecord{kPage, &kPageControls, &kPageInfo};
 inline constexpr PageRecord kPages[] = {kPageRecord, kDialogRecord};
+
+// The folder the test pages' pictures go to (build/out/ui/), made when missing.
+inline std::string outFolder()
+{
+    const std::string resources = ZEPH_RESOURCE_FILE;
+    const std::string folder = resources.substr(0, resources.rfind('/') + 1) + "out/ui/";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 // The container of the test templates and the page title 300.
 class TestTemplates {
