@@ -121,6 +121,15 @@ HWND firstTabStop(HWND dialog)
     return GetNextDlgTabItem(dialog, nullptr, FALSE);
 }
 
+// Focus the dialog gives (at opening, on tab, on request) selects a field whole, so that typing
+// replaces it.
+void focusControl(HWND control)
+{
+    SetFocus(control);
+    if (GetFocus() == control && (dialogCode(control, nullptr) & DLGC_HASSETSEL))
+        SendMessageW(control, EM_SETSEL, 0, -1);
+}
+
 // The template's font (8 points of the default face when it names none) and its base units: the
 // font's average character width across and its full line, ascent and descent, down, so that a
 // control 8 units high holds a line of the font.
@@ -208,7 +217,7 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
     if (proc != nullptr && proc(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) != 0 && IsWindow(dialog)) {
         first = firstTabStop(dialog);
         if (first != nullptr)
-            SetFocus(first);
+            focusControl(first);
     }
     if (!IsWindow(dialog))
         return nullptr;
@@ -228,7 +237,7 @@ INT_PTR runModal(HWND dialog, HWND owner, HWND focus)
         ShowWindow(dialog, SW_SHOW);
         if (GetFocus() == nullptr || !IsChild(dialog, GetFocus()))
             if (HWND first = firstTabStop(dialog))
-                SetFocus(first);
+                focusControl(first);
     }
     bool quit = false;
     int quitCode = 0;
@@ -450,7 +459,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NEXTDLGCTL: {
         HWND next = lParam != 0 ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
         if (next != nullptr)
-            SetFocus(next);
+            focusControl(next);
         return 0;
     }
     case WM_CLOSE: {
@@ -503,10 +512,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
                 if (HWND next = GetNextDlgTabItem(dialog, GetFocus(), keyShift)) {
                     if (dialogCode(next, nullptr) & DLGC_RADIOBUTTON)
                         next = checkedInGroup(dialog, next);
-                    SetFocus(next);
-                    // A field tabbed into is selected whole, so that typing replaces it.
-                    if (GetFocus() == next && (dialogCode(next, nullptr) & DLGC_HASSETSEL))
-                        SendMessageW(next, EM_SETSEL, 0, -1);
+                    focusControl(next);
                 }
                 return TRUE;
             case VK_LEFT:

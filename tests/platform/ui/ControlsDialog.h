@@ -44,6 +44,7 @@ struct ControlsRun {
     HBRUSH listBrush = nullptr;
     std::vector<UINT> colourAsks;  // the WM_CTLCOLOR* messages, in order
     std::function<void(HWND dialog, int id, WORD code)> onCommand;
+    std::function<void(HWND dialog)> onInit;
 };
 inline ControlsRun* controlsRun = nullptr;
 
@@ -72,6 +73,8 @@ inline INT_PTR controlsProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
         return FALSE;
     switch (m) {
     case WM_INITDIALOG:
+        if (run->onInit)
+            run->onInit(d);
         return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wp);

@@ -134,6 +134,19 @@ TEST_F(EditTest, FocusChangesAreToldToTheParent)
     EXPECT_EQ(focusSeen, c.s.control(kPlainEdit));
 }
 
+// A field the dialog focuses at opening is selected whole, as one tabbed into is: typing replaces
+// the text the application put there.
+TEST_F(EditTest, TheFieldFocusedAtOpeningIsSelectedWhole)
+{
+    ControlsSession c(module(), [](ControlsRun& run) {
+        run.onInit = [](HWND d) { SetDlgItemTextW(d, kPlainEdit, reinterpret_cast<LPCWSTR>(u"Hello")); };
+    });
+    ASSERT_EQ(c.s.ui([] { return GetFocus(); }), c.s.control(kPlainEdit));
+    EXPECT_EQ(selection(c, kPlainEdit), static_cast<DWORD>(5u << 16));
+    c.s.type(u"Bye");
+    EXPECT_EQ(c.text(kPlainEdit), u"Bye");
+}
+
 TEST_F(EditTest, PasswordTextReadsBackInClearAndShowsStars)
 {
     ControlsSession c(module());
