@@ -94,8 +94,9 @@ TEST(LevelGridTest, EachRowIsColouredUpToItsLevelInTheChannelsColours)
         s.start([&] { runGrid(open, templates.module); });
         HWND page = currentPage(s);
         expectGrid(s, page, expected(r.colours, r.levels), r.what);
-        if (r.channel == 1 && r.inUse == 1)
+        if (r.channel == 1 && r.inUse == 1) {
             EXPECT_TRUE(s.png(page_fixture::outFolder() + "levels-cyan.png"));
+        }
         s.cancel();
     }
 }
