@@ -179,16 +179,6 @@ public:
     ChangeSheet(const ChangeSheet&) = delete;
     ChangeSheet& operator=(const ChangeSheet&) = delete;
 
-    LONG current(WORD id) const
-    {
-        LONG value = -1;
-        EXPECT_TRUE(ddm_ReadItemNumber(id, ui->current.devmode, ui->current.printerData, &value)) << id;
-        return value;
-    }
-    void setCurrent(WORD id, LONG value)
-    {
-        EXPECT_EQ(ddm_SetItemNumber(id, ui->current.devmode, ui->current.printerData, value), 0) << id;
-    }
 };
 
 // The page 30 of a sheet on the test thread, initialised and activated as the engine does it.

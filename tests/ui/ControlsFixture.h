@@ -297,16 +297,6 @@ private:
 class ControlsSheet : public page_fixture::OpenSheet {
 public:
     explicit ControlsSheet(const std::string& stem) : OpenSheet(false, stem, controlsModel(stem), kPages, 1) {}
-    LONG current(WORD id) const
-    {
-        LONG value = -1;
-        EXPECT_TRUE(ddm_ReadItemNumber(id, ui->current.devmode, ui->current.printerData, &value)) << id;
-        return value;
-    }
-    void setCurrent(WORD id, LONG value)
-    {
-        EXPECT_EQ(ddm_SetItemNumber(id, ui->current.devmode, ui->current.printerData, value), 0) << id;
-    }
 };
 
 // The page on the test thread, initialised and activated as the engine does it.

@@ -57,14 +57,6 @@ void typeInto(UiSession& s, int id, const std::u16string& text)
     s.tab();
 }
 
-std::string outFolder()
-{
-    const std::string resources = ZEPH_RESOURCE_FILE;
-    const std::string folder = resources.substr(0, resources.rfind('/') + 1) + "out/ui/";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 }  // namespace
 
 TEST(EditFieldTest, TypedNumbersGoThroughTheWholePathAsTheFieldsFlagsSay)
@@ -224,7 +216,7 @@ TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
         EXPECT_EQ(s.text(s.control(r.range)), r.rangeMillimetres);
     }
     EXPECT_EQ(s.text(s.control(212)), u"mm");
-    const std::string folder = outFolder();
+    const std::string folder = page_fixture::outFolder();
     EXPECT_TRUE(s.png(folder + "controls-mm.png"));
 
     // The option icon paints the selected colour's picture (blue for "Color").

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "SheetFixture.h"
 #include "ZRS_Writer.h"
 #include "cfg_Model.h"
+#include "ddm_Value.h"
 #include "PropertySheet.h"
 #include "ui_PageData.h"
 #include "ui_PageList.h"
@@ -152,6 +154,15 @@ inline constexpr PageInfo kPageInfo{kPageTemplate, testProcedure<kPage, kUiProcP
 inline constexpr PageRecord kPageRecord{kPage, &kPageControls, &kPageInfo};
 inline constexpr PageRecord kPages[] = {kPageRecord, kDialogRecord};
 
+// The folder the test pages' pictures go to (build/out/ui/), made when missing.
+inline std::string outFolder()
+{
+    const std::string resources = ZEPH_RESOURCE_FILE;
+    const std::string folder = resources.substr(0, resources.rfind('/') + 1) + "out/ui/";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // The container of the test templates and the page title 300.
 class TestTemplates {
 public:
@@ -276,6 +287,18 @@ public:
     }
     OpenSheet(const OpenSheet&) = delete;
     OpenSheet& operator=(const OpenSheet&) = delete;
+
+    // A number of the settings the pages edit, read and written past the change path.
+    LONG current(WORD id) const
+    {
+        LONG value = -1;
+        EXPECT_TRUE(ddm_ReadItemNumber(id, ui->current.devmode, ui->current.printerData, &value)) << id;
+        return value;
+    }
+    void setCurrent(WORD id, LONG value)
+    {
+        EXPECT_EQ(ddm_SetItemNumber(id, ui->current.devmode, ui->current.printerData, value), 0) << id;
+    }
 
     WCHAR name[32] = u"Engine printer";
     std::unique_ptr<SheetPrinter> printer;

@@ -4,6 +4,10 @@
 #include <mutex>
 
 #include "Memory.h"
+#include "ddd_Query.h"
+#include "ddm_Value.h"
+#include "ui_SheetAccess.h"
+#include "ui_UiContext.h"
 
 struct FavoritesWorkArea {
     DWORD selected;
@@ -86,6 +90,39 @@ int smon_ReleaseReference(SheetContext*)
 {
     record("smon_ReleaseReference");
     return 1;
+}
+
+int smon_IsMonitorAvailable(HWND page)
+{
+    constexpr WORD kItemStatusMonitor = 5199;
+    constexpr DWORD kFeatureNoStatusMonitor = 0xFFFF0000u + 50;
+    BYTE* devmode = nullptr;
+    BYTE* printerData = nullptr;
+    LONG flag = 0;
+    const SheetContext* sheet = ui_GetSheetContext(page);
+    return sheet != nullptr && ui_GetSettings(page, &devmode, &printerData) &&
+                   ddm_ReadItemNumber(kItemStatusMonitor, devmode, printerData, &flag) && flag != 0 &&
+                   !ddd_TestCapabilityBit(ui_GetCapabilityBits(sheet), kFeatureNoStatusMonitor)
+               ? 1
+               : 0;
+}
+
+int devq_IsLocalBidiPort(HANDLE, DdmContext*)
+{
+    record("devq_IsLocalBidiPort");
+    return 0;
+}
+
+LPWSTR devq_GetDeviceToolPath(HWND)
+{
+    record("devq_GetDeviceToolPath");
+    return nullptr;
+}
+
+int devq_OpenDeviceWebPage(HWND)
+{
+    record("devq_OpenDeviceWebPage");
+    return 0;
 }
 
 int doc_HandleEvent(HANDLE, HDC, int event, ULONG, void*, ULONG, void*)

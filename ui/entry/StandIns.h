@@ -1,5 +1,5 @@
-// STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off and
-// the body of the document events, until their own modules are written. Each records its calls
+// STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
+// device query's port test, the device tool and web page, and the body of the document events, until their own modules are written. Each records its calls
 // (sheet_StandInCalls) and answers as the finished module does when nothing goes wrong.
 #pragma once
 #include <string>
@@ -26,6 +26,15 @@ int smon_WriteDeviceInfo(SheetContext* sheet, SmonDeviceInfo* info);
 void smon_FreeDeviceInfo(SmonDeviceInfo* info);
 int smon_LaunchStatusMonitor(SheetContext* sheet, int switchFlag, HWND owner);
 int smon_ReleaseReference(SheetContext* sheet);
+// Not a stand-in: the monitor's rule as it stays (flag item 5199 set, model feature bit 50 off). 1
+// when the page's sheet has a status monitor.
+int smon_IsMonitorAvailable(HWND page);
+
+// STAND-IN: the device query's port test, the device tool and the device's web page; each
+// answers "not there" (0, no path) and records its call.
+int devq_IsLocalBidiPort(HANDLE printer, DdmContext* context);
+LPWSTR devq_GetDeviceToolPath(HWND page);
+int devq_OpenDeviceWebPage(HWND page);
 
 // STAND-IN: the document events; every event is left unhandled (0).
 int doc_HandleEvent(HANDLE printer, HDC dc, int event, ULONG inSize, void* in, ULONG outSize, void* out);

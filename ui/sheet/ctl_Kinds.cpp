@@ -1,7 +1,9 @@
 #include "ctl_Kinds.h"
 
+#include "ctl_Button.h"
 #include "ctl_Edit.h"
 #include "ctl_List.h"
+#include "ctl_Numeric.h"
 #include "ctl_OptionIcon.h"
 #include "ctl_Simple.h"
 
@@ -12,9 +14,14 @@ constexpr ControlKindRow kKinds[] = {
     {1, ctl_ComboBoxHandler},
     {2, ctl_ListBoxHandler},
     {4, ctl_EditHandler},
+    {5, ctl_RadioGroupHandler},
+    {6, ctl_PushButtonHandler},
     {7, ctl_CheckBoxHandler},
+    {8, ctl_ScrollBarHandler},
+    {9, ctl_ScrollHandler},
     {10, ctl_StaticTextHandler},
     {11, ctl_OptionNoteHandler},
+    {12, ctl_SliderHandler},
     {13, ctl_OptionIconHandler},
     {15, ctl_StateOnlyHandler},
     {0, nullptr},

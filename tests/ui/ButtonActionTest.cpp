@@ -1,0 +1,293 @@
+// Push buttons on the actions page, clicked by a user at the screen: the sub-dialog's OK and
+// Cancel, its gate, a sheet of sub-pages, the page's defaults, the shell, the file dialog, and the
+// first page's own buttons.
+#include <gtest/gtest.h>
+
+#include "ActionsFixture.h"
+#include "CommonDialogs.h"
+#include "Folder.h"
+#include "StandIns.h"
+#include "ddm_Defaults.h"
+#include "support/ui/UiSession.h"
+
+using namespace actions_fixture;
+
+namespace {
+
+void typeInto(UiSession& s, int id, const std::u16string& text)
+{
+    HWND field = s.control(id);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(text);
+}
+
+std::u16string textItem(const ActionsSheet& open, WORD id)
+{
+    WORD type = 0;
+    DWORD size = 0;
+    BYTE value[8] = {};
+    if (ddm_GetValue(id, open.ui->current.devmode, open.ui->current.printerData, &type, &size, value) != 0)
+        return u"(unreadable)";
+    LPCWSTR text = nullptr;
+    std::memcpy(&text, value, sizeof text);
+    WCHAR copy[128] = {};
+    ddm_CopyText(text, size, copy, 128);
+    return copy;
+}
+
+// A message box under the driver's caption is the active window.
+bool boxShown(UiSession& s)
+{
+    return s.title() == u"Printing Preferences";
+}
+
+}  // namespace
+
+TEST(ButtonActionTest, OkWithAnInvalidFieldKeepsTheSubDialogOpenAndCancelLeavesThePageAsItWas)
+{
+    ActionsSheet open("subdialog");
+    Templates templates;
+    open.setCurrent(274, 3);
+    open.setCurrent(18, 0);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    const std::vector<BYTE> before = open.settings();
+
+    // Cancel: what the sub-dialog changed goes with it, byte for byte.
+    s.click(s.control(302));
+    ASSERT_EQ(s.dialogId(), 250);
+    s.click(s.control(252));
+    typeInto(s, 251, u"5");
+    s.tab();
+    s.click(s.control(2));
+    EXPECT_NE(s.dialogId(), 250);
+    EXPECT_EQ(open.settings(), before);
+
+    // OK with an offset past its range: the field's message, and the dialog stays.
+    s.click(s.control(302));
+    ASSERT_EQ(s.dialogId(), 250);
+    s.click(s.control(252));
+    typeInto(s, 251, u"99");
+    const size_t boxes = s.boxes().size();
+    s.click(s.control(1));
+    ASSERT_TRUE(boxShown(s)) << "the field tells why";
+    while (boxShown(s))
+        s.ok();
+    EXPECT_GT(s.boxes().size(), boxes);
+    EXPECT_EQ(s.dialogId(), 250) << "the invalid offset keeps the dialog open";
+    EXPECT_EQ(open.current(274), 3) << "and the page's settings untouched";
+    EXPECT_EQ(s.focus(), s.control(251)) << "the field has the focus back\n" << s.tree();
+    HWND field = s.control(251);
+    s.ui([field] { SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(u"7");
+    s.click(s.control(1));
+    EXPECT_NE(s.dialogId(), 250);
+    EXPECT_EQ(open.current(274), 7);
+    EXPECT_EQ(open.current(18), 1);
+    EXPECT_EQ(s.text(s.control(332)), u"7") << "the page shows what the sub-dialog set";
+    s.cancel();
+}
+
+TEST(ButtonActionTest, AGateWhoseConflictIsRefusedKeepsTheSubDialogShut)
+{
+    ActionsSheet open("gate");
+    Templates templates;
+    // Duplex in landscape: the duplex item's own rule makes it unavailable.
+    open.setCurrent(7, 2);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    s.click(s.control(303));
+    if (boxShown(s))
+        s.cancel();
+    EXPECT_NE(s.dialogId(), 250) << "the gate stays shut\n" << s.tree();
+    // In portrait the gate has nothing to say.
+    open.setCurrent(7, 1);
+    s.click(s.control(303));
+    EXPECT_EQ(s.dialogId(), 250);
+    s.click(s.control(2));
+    s.cancel();
+}
+
+TEST(ButtonActionTest, ASheetOfSubPagesWithPage56IsAWizardAndFeature57LeavesPage39Out)
+{
+    for (const bool feature : {false, true}) {
+        ActionsSheet open(feature ? "wizard57" : "wizard");
+        Templates templates;
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        if (feature)
+            s.ui([&] { open.sheet.capabilities[1] |= 1u << (57 - 32); });
+        s.click(s.control(304));
+        EXPECT_TRUE(s.visible(s.control(256))) << "the start page is the wizard step";
+        EXPECT_TRUE(s.visible(s.control(PLT_SHEET_BACK))) << "a wizard's buttons";
+        if (!feature) {
+            s.wizardBack();
+            EXPECT_TRUE(s.visible(s.control(255))) << "page 39 comes before it";
+            s.wizardNext();
+            EXPECT_TRUE(s.visible(s.control(256)));
+        } else {
+            EXPECT_EQ(s.control(255), nullptr) << "page 39 is left out";
+        }
+        s.cancel();
+        EXPECT_TRUE(s.visible(s.control(302))) << "back on the page";
+        s.cancel();
+    }
+}
+
+TEST(ButtonActionTest, RestoreDefaultsResetsThePagesItemsExceptTheKeptOnes)
+{
+    ActionsSheet open("defaults");
+    Templates templates;
+    open.setCurrent(7, 2);
+    open.setCurrent(268, 20);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    HWND page = currentPage(s);
+    s.click(s.control(301));
+    EXPECT_EQ(open.current(7), 1) << "orientation back to portrait";
+    EXPECT_EQ(open.current(268), 20) << "the slider's row keeps its item";
+    EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED) << "and the page shows it";
+    EXPECT_EQ(s.focus(), s.control(301));
+    s.cancel();
+}
+
+TEST(ButtonActionTest, TheShellOpensAResourceStringOrTheModelsDocument)
+{
+    ActionsSheet open("shell");
+    Templates templates;
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    s.click(s.control(306));
+    s.click(s.control(307));
+    const std::vector<PltLaunch> launches = s.launches();
+    ASSERT_EQ(launches.size(), 2u);
+    const std::u16string files[] = {u"Printing Preferences", u"guide.pdf"};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(launches[i].kind, PltLaunch::Shell);
+        EXPECT_EQ(launches[i].verb, u"open");
+        EXPECT_EQ(launches[i].file, files[i]);
+        EXPECT_EQ(launches[i].parameters, u"");
+        EXPECT_EQ(launches[i].show, SW_SHOW);
+    }
+    s.cancel();
+}
+
+TEST(ButtonActionTest, AFileNameOverItsLimitIsToldAndTheDialogOpensAgain)
+{
+    ActionsSheet open("filedialog");
+    Templates templates;
+    browseSpec.filterName = kUiNone;
+    browseSpec.filterPattern = kUiNone;
+    browseSpec.nameLimit = 8;
+    browseSpec.directoryLimit = 20;
+    browseSpec.pathLimit = 200;
+    browseSpec.lengthMessage = kFileStringLength;
+    browseSpec.directoryString = kUiNone;
+    browseSpec.title = kUiNone;
+    browseSpec.flags = -1;
+    browseSpec.defaultExtension = kUiNone;
+    browseSpec.fileNameItem = 297;
+    browseSpec.checks = kFileCheckNameLength | kFileNameWithoutExtension;
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    const std::u16string before = textItem(open, 297);
+
+    s.click(s.control(305));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog";
+    s.cancel();
+    EXPECT_EQ(textItem(open, 297), before) << "Cancel stores nothing";
+
+    s.click(s.control(305));
+    typeInto(s, PLT_OFN_NAME, u"averylongname.prn");
+    const size_t boxes = s.boxes().size();
+    s.ok();
+    ASSERT_TRUE(boxShown(s)) << "the length message";
+    s.ok();
+    ASSERT_EQ(s.boxes().size(), boxes + 1);
+    EXPECT_EQ(s.lastBox().text,
+              u"The folder can have at most 20 bytes (10 double-byte characters) and the file name at most 8 bytes. "
+              u"Choose a shorter name.");
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the dialog opens again";
+    typeInto(s, PLT_OFN_NAME, u"short.prn");
+    s.ok();
+    EXPECT_EQ(textItem(open, 297), u"short") << "stored without its extension";
+    s.cancel();
+}
+
+TEST(ButtonActionTest, DirectoryNamesExpandTheirFirstFolderAndDropTheRest)
+{
+    WCHAR system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::u16string root(system);
+    struct Row {
+        const char16_t* text;
+        int answer;
+        std::u16string expected;
+    } rows[] = {
+        {u"%ICM%", 1, root + u"\\Spool\\Drivers\\Color"},
+        {u"%ICM%\\profiles\\more", 1, root + u"\\Spool\\Drivers\\Color"},
+        {u"%SYSTEM%", 1, root},
+        {u"%DRIVER%", 1, root + u"\\Spool\\Drivers\\x64\\3"},
+        {u"%TEMP%", 0, u""},
+        {u"%%", 0, u""},
+        {u"no folder", 0, u""},
+    };
+    for (const Row& r : rows) {
+        WCHAR out[MAX_PATH] = {};
+        EXPECT_EQ(ctl_ExpandDirectory(r.text, out, MAX_PATH), r.answer) << std::string(r.text, r.text + 4);
+        if (r.answer == 1) {
+            EXPECT_EQ(std::u16string(out), r.expected);
+        }
+    }
+}
+
+TEST(ButtonActionTest, TheWebPageButtonIsHiddenUnlessTheModelNamesTheDeviceQuery)
+{
+    struct Row {
+        const char* strings;
+        bool shown;
+    } rows[] = {
+        {"[\"a\" \"b\" \"c\"]", false},
+        {"[\"a\" \"b\" \"10\"]", true},
+    };
+    for (const Row& r : rows) {
+        ActionsSheet open("webpage", actionsModel("webpage", r.strings));
+        Templates templates;
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        HWND button = s.control(3831);
+        EXPECT_EQ(s.visible(button), r.shown) << r.strings;
+        EXPECT_EQ(s.enabled(button), r.shown) << r.strings;
+        if (r.shown) {
+            s.click(button);
+            const auto calls = sheet_StandInCalls();
+            EXPECT_EQ(calls.back(), "devq_OpenDeviceWebPage");
+        }
+        // Without a status monitor its button is hidden.
+        EXPECT_FALSE(s.visible(s.control(309)));
+        s.cancel();
+    }
+}
+
+TEST(ButtonActionTest, TheResetButtonOfAReadOnlySheetResetsOnlyPerUserItems)
+{
+    ActionsSheet open("reset1090");
+    Templates templates;
+    open.setCurrent(7, 2);
+    open.setCurrent(5146, 77);
+    WORD type = 0;
+    DWORD size = 0;
+    DdmValueSlot preset{};
+    ASSERT_EQ(ddm_GetItemDefault(open.printer->context, 5146, &type, &size, &preset), 1);
+    const LONG defaultValue = ddm_ValueAsInt(type, &preset);
+    ddm_FreeItemDefault(5146, &preset, type);
+    ASSERT_NE(defaultValue, 77);
+    open.sheet.mayChange = 0;
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    s.click(s.control(1090));
+    EXPECT_EQ(open.current(5146), defaultValue);
+    EXPECT_EQ(open.current(7), 2) << "orientation is no per-user item";
+    s.cancel();
+}
