@@ -79,9 +79,7 @@ void StandIns_ResetAnswers()
 // devices.
 int pdev_RefuseIndirectJob(PdevState* pdev)
 {
-    const JobSettings& job = pdev->job;
-    const bool refused = job.colourMode == 0 ||
-                         job.hostReplay || job.booklet || job.poster || job.formFileMode || pdev->fax.device != 0;
+    const bool refused = pdev->fax.device != 0;
     return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
 }
 
@@ -338,8 +336,3 @@ void ct_ApplyGreyAdjust(const GreyAdjust* adjustment, const BYTE* source, BYTE* 
         std::memmove(output, source, static_cast<size_t>(byteCount));
 }
 
-// The job engine's first-pass sheets of manual two-sided printing: not known yet.
-int pdev_CountManualDuplexSheets(PdevState* pdev)
-{
-    return static_cast<int>(record("pdev_CountManualDuplexSheets", pdev));
-}

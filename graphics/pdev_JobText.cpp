@@ -9,6 +9,7 @@
 #include "imp_Geometry.h"
 #include "jinfo_Collector.h"
 #include "jmon_Record.h"
+#include "pdev_Job.h"
 #include "pdev_Pdev.h"
 #include "pjl_Header.h"
 #include "pjl_Text.h"
@@ -84,7 +85,7 @@ bool registerJobMonitor(PdevState* pdev, char* text)
 // the pass was abandoned.
 WORD secondSideStart(PdevState* pdev)
 {
-    if (pdev->job.manualTwoSided == 0)
+    if (pdev->job.manualTwoSided == 0 && (pdev->jobState.replayPassFlags & 0x100) == 0)
         return 0;
     const int sheets = pdev_CountManualDuplexSheets(pdev);
     return sheets < 0 || sheets >= 65535 ? WORD{65535} : static_cast<WORD>(sheets + 1);
