@@ -959,3 +959,29 @@ TEST_F(JobTest, StoredJobsComeOutInTheirFinalOrder)
         EXPECT_EQ(markedSides(), row.sides);
     }
 }
+
+// A paper change in the middle of a manual two-sided job: the job goes on one-sided, the pages
+// come out in their order, and the header's first-pass count says the second pass is not coming.
+TEST_F(JobTest, ManualTwoSidedPrintingIsAbandonedAtAPaperChange)
+{
+    JobPrinter p(u"Job manual", "pdevmanual");
+    ASSERT_TRUE(p.dc.ok);
+    ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, p.dc.bytes.data(), nullptr, 2), 0);
+    Document first(p.printer.handle, p.dc);
+    ASSERT_NE(first.pdev, nullptr);
+    Recorder::get().clear();
+    EXPECT_EQ(first.run("DPMSPMS"), "1111111");
+    EXPECT_EQ(pdev_CountManualDuplexSheets(first.pdev), 1) << "two stored sides so far";
+    // The application turns to Letter for its third page.
+    p.dc.devmode()->dmPaperSize = 1;
+    Document second(p.printer.handle, p.dc);
+    ASSERT_NE(second.pdev, nullptr);
+    ASSERT_EQ(pdev_ResetPdev(first.pdev, second.pdev), TRUE);
+    second.marks = 2;
+    EXPECT_EQ(second.run("DPM"), "111");
+    EXPECT_EQ(second.pdev->job.manualTwoSided, 0u);
+    EXPECT_EQ(second.pdev->jobState.replayPassFlags & 0x100, 0x100u);
+    EXPECT_EQ(pdev_CountManualDuplexSheets(second.pdev), -1);
+    EXPECT_EQ(second.run("SE"), "11");
+    EXPECT_EQ(markedSides(), "J [1] [2] [3] ");
+}
