@@ -26,6 +26,7 @@
 #include "ddd_Query.h"
 #include "ddm_Value.h"
 #include "imp_Geometry.h"
+#include "support/A4Layout.h"
 #include "pdev_Entry.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"
@@ -452,20 +453,7 @@ TEST_F(JobTest, SlotMatricesWorkedByHand)
 {
     // A4 page and sheet with 4 mm offsets: o = 40 x 600 / 254 = 94.488 pixels; printable
     // 2020 x 2890 tenths = 4771.65 x 6826.77 pixels; the sheet 4960.63 x 7015.75.
-    LayoutRecord l{};
-    for (PaperHead* h : {&l.physical, &l.logical}) {
-        h->paperId = 9;
-        h->width = 2100;
-        h->height = 2970;
-        h->printableWidth = 2020;
-        h->printableHeight = 2890;
-        h->offsetX = h->offsetY = 40;
-        h->left = h->right = h->top = h->bottom = 40;
-    }
-    l.zoom = 100;
-    l.pagesPerSheet = 1;
-    l.gridColumns = l.gridRows = 1;
-    l.resolutionX = l.resolutionY = 600;
+    LayoutRecord l = A4_Layout();
     const float o = 40 * kDots, pw = 2020 * kDots, ph = 2890 * kDots, W = 2100 * kDots, H = 2970 * kDots;
     struct Case {
         const char* what;
