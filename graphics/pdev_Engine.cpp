@@ -273,7 +273,8 @@ int pdev_BeginSheetSide(PdevState* pdev)
         result |= pdev_CloseSheet(pdev, pdev_NeedBlankBack(pdev, 0));
     if (!first)
         advanceSheet(pdev, changed);
-    if (job.insertedSheets) {
+    // A booklet's sheets are folded into each other: a flat sheet has no place among them.
+    if (job.insertedSheets && !job.booklet) {
         const WORD due = static_cast<WORD>(c.sheetNumber + 1);
         for (WORD& number : job.sheetNumbers) {
             if (number != due)

@@ -973,3 +973,22 @@ TEST_F(JobTest, ManualTwoSidedPrintingIsAbandonedAtAPaperChange)
     EXPECT_EQ(second.run("SE"), "11");
     EXPECT_EQ(markedSides(), "J [1] [2] [3] ");
 }
+
+// Host collation needs copies above 1: a copy count of 0 or less used to turn it on and replay
+// no copy at all, the job still succeeding.
+TEST_F(JobTest, HostCollationNeedsMoreThanOneCopy)
+{
+    JobPrinter p(u"Job collation");
+    ASSERT_TRUE(p.dc.ok);
+    BYTE* dm = p.dc.bytes.data();
+    ModelBits bits{};
+    bits.words[0] = 1u << 16;
+    ASSERT_EQ(ddm_SetItemNumber(18, dm, nullptr, 1), 0);
+    for (const auto& [copies, collated] : std::vector<std::pair<SHORT, LONG>>{{-2, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}}) {
+        p.dc.devmode()->dmCopies = copies;
+        JobSettings s{};
+        ASSERT_EQ(pdev_ReadJobSettings(&s, 0x03000000, dm, nullptr, bits), 0) << copies;
+        EXPECT_EQ(s.hostCollation, collated) << copies;
+        EXPECT_EQ(s.hostReplay, DWORD(collated)) << copies;
+    }
+}
