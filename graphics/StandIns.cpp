@@ -78,9 +78,7 @@ void StandIns_ResetAnswers()
 // devices.
 int pdev_RefuseIndirectJob(PdevState* pdev)
 {
-    const JobSettings& job = pdev->job;
-    const bool refused = job.colourMode == 0 ||
-                         job.hostReplay || job.booklet || job.poster || job.formFileMode || pdev->fax.device != 0;
+    const bool refused = pdev->fax.device != 0;
     return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
 }
 
@@ -226,8 +224,3 @@ void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom)
         *out = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
-// The job engine's first-pass sheets of manual two-sided printing: not known yet.
-int pdev_CountManualDuplexSheets(PdevState* pdev)
-{
-    return static_cast<int>(record("pdev_CountManualDuplexSheets", pdev));
-}

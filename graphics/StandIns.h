@@ -23,10 +23,8 @@ void StandIns_ClearCalls();
 // StandIns_ResetAnswers restores every default.
 void StandIns_SetAnswer(const std::string& operation, intptr_t answer);
 void StandIns_ResetAnswers();
-// The first-pass sheets of manual two-sided printing (0 unless a test sets them).
 struct PdevState;
-int pdev_CountManualDuplexSheets(PdevState* pdev);
-// -1 at the start of page data for the jobs the direct road does not print yet (colour mode 0,
-// host replay, booklet, poster, form file, fax devices); the job aborts.
+// -1 at the start of page data on fax devices, whose destination loop is not built yet; the job
+// aborts.
 int pdev_RefuseIndirectJob(PdevState* pdev);
 

@@ -204,7 +204,8 @@ int pdev_BeginJobData(PdevState* pdev)
         if (pdev->job.booklet) {
             pdev->job.outputDeferred = 1;
         } else {
-            if (!pdev->job.delayJobHeader)
+            // Form files and manual two-sided printing start their output at the job's end.
+            if (!pdev->job.delayJobHeader && !pdev->job.formFileMode && !pdev->job.manualTwoSided)
                 result |= pdev_StartJobOutput(pdev, 0);
             if (result == 0 && pdev->job.coverMode == 2 && !pdev->job.hostReplay && !pdev->job.outputDeferred)
                 result = pdev_PrintBlankSide(pdev, pdev->job.coverSource);
@@ -283,8 +284,10 @@ int pdev_EndJob(PdevState* pdev)
     if (pdev_NeedBlankBack(pdev, 1))
         pdev_CloseSheet(pdev, 1);
     ++state.counters.sheetNumber;
-    if (state.counters.logicalPages == 0)
+    if (state.counters.logicalPages == 0) {
+        pdev_EndPageSet(pdev);
         pdev_CloseChannel(pdev, 1);
+    }
     else
         pdev_FinishJobOutput(pdev);
     pdev_FreeJobObjects(pdev);

@@ -28,6 +28,7 @@ constexpr WORD kSourceManual = 4;
 constexpr WORD kSourceFromSettings = 15;
 constexpr WORD kSourceFromDevmode = 258;
 constexpr BYTE kPaperCodeCustom = 255;
+constexpr DWORD kPassAbandoned = 0x100;
 
 LONG effective(PdevState* pdev, WORD id)
 {
@@ -90,6 +91,11 @@ WORD choosePaperSource(PdevState* pdev)
     return source;
 }
 
+bool samePaper(const PaperHead& a, const PaperHead& b)
+{
+    return a.paperId == b.paperId && a.width == b.width && a.height == b.height;
+}
+
 // A change of source or of the application's paper since the last side.
 bool detectSideChanges(PdevState* pdev)
 {
@@ -106,10 +112,20 @@ bool detectSideChanges(PdevState* pdev)
     if (job.paperFollowsApplication) {
         const PaperHead& now = layout.physical;
         PaperHead& last = layout.logical;
-        if (now.paperId != last.paperId || now.width != last.width || now.height != last.height) {
+        if (!samePaper(now, last)) {
             changed = true;
             if (!pdev->requested.rotated)
                 last = now;
+        }
+    }
+    // Manual two-sided printing needs one paper throughout: at a change the job goes on
+    // one-sided, and the header says the second pass is not coming.
+    if (job.manualTwoSided) {
+        if (first)
+            c.firstPaper = layout.physical;
+        else if (!samePaper(c.firstPaper, layout.physical)) {
+            pdev->jobState.replayPassFlags |= kPassAbandoned;
+            job.manualTwoSided = 0;
         }
     }
     return changed;
@@ -250,25 +266,29 @@ int pdev_BeginSheetSide(PdevState* pdev)
     if (job.stateReset)
         result |= pdev_ResetGraphicsState(pdev, 0);
     const bool first = c.sidesEnded == 0;
+    if (first && job.formFileMode)
+        job.hostReplay = 1;
     const bool changed = detectSideChanges(pdev);
     if (changed && job.twoSided == 2)
         result |= pdev_CloseSheet(pdev, pdev_NeedBlankBack(pdev, 0));
     if (!first)
         advanceSheet(pdev, changed);
-    if (job.insertedSheets) {
+    // A booklet's sheets are folded into each other: a flat sheet has no place among them.
+    if (job.insertedSheets && !job.booklet) {
         const WORD due = static_cast<WORD>(c.sheetNumber + 1);
         for (WORD& number : job.sheetNumbers) {
             if (number != due)
                 continue;
             result |= pdev_ResetGraphicsState(pdev, 0);
-            result |= pdev_PrintBlankSide(pdev, job.insertSource);
+            result |= pdev_StoreBlankSide(pdev, job.insertSource);
             if (pdev_NeedBlankBack(pdev, 2))
-                result |= pdev_PrintBlankSide(pdev, job.insertSource);
+                result |= pdev_StoreBlankSide(pdev, job.insertSource);
             advanceSheet(pdev, true);
             number = 0;
         }
         state.jobFlags |= kJobSideOpen;
     }
+    result |= pdev_BeginStoredSide(pdev);
     result |= startPhysicalPage(pdev, sideColourKind(pdev), c.currentSource);
     return result != 0 ? -1 : 0;
 }
@@ -288,11 +308,6 @@ int pdev_BeginPageDrawing(PdevState* pdev)
         result |= gsf_AdjustStroke(filterOf(pdev), 0);
     }
     return result != 0 ? -1 : 0;
-}
-
-int pdev_FlushHeldPageEarly(PdevState*)
-{
-    return 0; // only held sides are sent early
 }
 
 int pdev_EndLogicalPage(PdevState* pdev)
@@ -328,6 +343,7 @@ int pdev_EndSheetSide(PdevState* pdev)
     if (!pdev->job.formFileMode)
         result |= pdev_ShowPage(pdev);
     result |= pdev_EmitEndPage(pdev);
+    result |= pdev_EndStoredSide(pdev);
     countSheetSide(pdev, true);
     return result != 0 ? -1 : 0;
 }
@@ -351,7 +367,7 @@ int pdev_CloseSheet(PdevState* pdev, int print)
     if (pdev->jobState.counters.sideOfSheet != 1)
         return 0;
     if (print || pdev->job.reverseOrder || pdev->job.manualTwoSided)
-        return pdev_PrintBlankSide(pdev, pdev->jobState.counters.currentSource);
+        return pdev_StoreBlankSide(pdev, pdev->jobState.counters.currentSource);
     countSheetSide(pdev, false);
     return 0;
 }
@@ -376,11 +392,15 @@ int pdev_PrintBlankSide(PdevState* pdev, WORD source)
 int pdev_FinishJobOutput(PdevState* pdev)
 {
     int result = 0;
-    if (pdev->job.backCover) {
-        result |= pdev_ResetGraphicsState(pdev, 0);
-        result |= pdev_PrintBlankSide(pdev, pdev->job.backCoverSource);
+    if ((pdev->jobState.pageStoreFlags & kStoreOpen) != 0) {
+        result = pdev_EndStoredJob(pdev);
+    } else {
+        if (pdev->job.backCover) {
+            result |= pdev_ResetGraphicsState(pdev, 0);
+            result |= pdev_PrintBlankSide(pdev, pdev->job.backCoverSource);
+        }
+        result |= pdev_EndJobOutput(pdev);
     }
-    result |= pdev_EndJobOutput(pdev);
     pdev_CloseChannel(pdev, result == 0 ? 1 : 0);
     // Running the monitor lets its client go.
     if (result == 0 && pdev->monitor.client != nullptr) {

@@ -42,7 +42,23 @@ int pdev_FlushHeldPageEarly(PdevState* pdev);
 [[nodiscard]] int pdev_NeedBlankBack(PdevState* pdev, int type);
 int pdev_CloseSheet(PdevState* pdev, int print);
 int pdev_PrintBlankSide(PdevState* pdev, WORD source);
-// The job's end on the direct road: back cover, job output end, channel closed, monitor.
+// Stored sides: the page store of a side by the job's mode (poster, booklet, automatic colour,
+// host replay), its end (held sides and poster pages go out then), a blank side kept as a side
+// of its own under host replay, and the end of a stored job (replay, booklet, form file).
+int pdev_BeginStoredSide(PdevState* pdev);
+int pdev_EndStoredSide(PdevState* pdev);
+int pdev_StoreBlankSide(PdevState* pdev, WORD source);
+int pdev_EndPageSet(PdevState* pdev);
+int pdev_ReplayJob(PdevState* pdev);
+int pdev_SendBooklet(PdevState* pdev);
+int pdev_EndFormJob(PdevState* pdev);
+int pdev_EndStoredJob(PdevState* pdev);
+// The first-pass sheets of manual two-sided printing for the job header; -1 once the pass was
+// abandoned at a paper change.
+int pdev_CountManualDuplexSheets(PdevState* pdev);
+[[nodiscard]] int pdev_BookletBinding(PdevState* pdev);
+// The job's end: the stored job's, or on the direct road the back cover and the job output's
+// end; then the channel closed and the monitor.
 int pdev_FinishJobOutput(PdevState* pdev);
 void pdev_FreeJobObjects(PdevState* pdev);
 

@@ -212,7 +212,7 @@ int pdev_ReadJobSettings(JobSettings* s, DWORD version, BYTE* dm, BYTE* pd, cons
     s->linkValues[1] = static_cast<SHORT>(effective(dm, pd, 344));
     s->copies = static_cast<SHORT>(effective(dm, pd, kIdCopies));
     s->collate = effective(dm, pd, 18) == 1 ? 1 : 0;
-    s->hostCollation = s->copies != 1 && pdev_ModelBit(bits, 16) && s->collate &&
+    s->hostCollation = s->copies > 1 && pdev_ModelBit(bits, 16) && s->collate &&
                                (effective(dm, pd, 1344) == 0 ||
                                 (effective(dm, pd, 4123) == 0 && effective(dm, pd, 4099) == 0))
                            ? 1

@@ -9,6 +9,7 @@
 #include "imp_Geometry.h"
 #include "jinfo_Collector.h"
 #include "jmon_Record.h"
+#include "pdev_Job.h"
 #include "pdev_Pdev.h"
 #include "pjl_Header.h"
 #include "pjl_Text.h"
@@ -82,9 +83,15 @@ bool registerJobMonitor(PdevState* pdev, char* text)
 
 // The second-side start of manual two-sided printing: the first pass's sheets + 1, 65535 when
 // the pass was abandoned.
+// Manual two-sided printing asked for, even when a paper change abandoned it.
+bool manualTwoSidedAsked(const PdevState* pdev)
+{
+    return pdev->job.manualTwoSided != 0 || (pdev->jobState.replayPassFlags & 0x100) != 0;
+}
+
 WORD secondSideStart(PdevState* pdev)
 {
-    if (pdev->job.manualTwoSided == 0)
+    if (!manualTwoSidedAsked(pdev))
         return 0;
     const int sheets = pdev_CountManualDuplexSheets(pdev);
     return sheets < 0 || sheets >= 65535 ? WORD{65535} : static_cast<WORD>(sheets + 1);
@@ -112,7 +119,7 @@ JobTextBlock* headerFromSet(PdevState* pdev, DWORD unit, DWORD streamLength)
         return nullptr;
     std::memcpy(block->text, header, length);
     // A patch that cannot be made leaves the placeholder as the sender wrote it.
-    if (pdev->job.manualTwoSided != 0)
+    if (manualTwoSidedAsked(pdev))
         pjl_PatchSecondSideStart(pdev->context, secondSideStart(pdev), secondSide, block->text, length);
     if (pdev->job.bookletInPrinter != 0)
         pjl_PatchBookletCount(pdev->context, bookletSheets(pdev), booklet, block->text, length);

@@ -189,6 +189,10 @@ void moveJob(PdevState* oldPdev, PdevState* newPdev)
     newPdev->jobState = oldPdev->jobState;
     newPdev->dcMargins = oldPdev->dcMargins;
     newPdev->subEscapes = oldPdev->subEscapes;
+    // The page store travels with the channel: its stored pages and the open page's colours.
+    newPdev->pageColours = oldPdev->pageColours;
+    newPdev->storeFirstPage = oldPdev->storeFirstPage;
+    newPdev->storedPages = oldPdev->storedPages;
     // The blobs change hands like the objects below: one PDEV frees them.
     for (int i = 0; i < 3; ++i) {
         freeGlobal(newPdev->blobs[i].data);

@@ -38,10 +38,11 @@ inline ScratchDir* benchBridgeFolder()
 
 // A printer on the PDEV test model compiled as name.ddd in that folder, whose driver file is in
 // it; the printer's open handle, null on failure.
-inline HANDLE benchBridgePrinter(const std::u16string& printerName, const std::string& modelName)
+inline HANDLE benchBridgePrinter(const std::u16string& printerName, const std::string& modelName,
+                                 const PdevModelOptions& options = {})
 {
     ScratchDir* dir = benchBridgeFolder();
-    if (dir == nullptr || !benchWriteModel(*dir, pdevModelText(modelName)))
+    if (dir == nullptr || !benchWriteModel(*dir, pdevModelText(modelName, options)))
         return nullptr;
     PltPrinter p;
     p.name = printerName;

@@ -11,6 +11,7 @@
 #include "chn_Channel.h"
 #include "gsf_Filter.h"
 #include "imp_Geometry.h"
+#include "support/A4Layout.h"
 #include "jinfo_Collector.h"
 #include "pdev_Replay.h"
 #include "NothingChannel.h"
@@ -19,22 +20,11 @@ namespace {
 
 LayoutRecord sixteenUp()
 {
-    LayoutRecord l{};
-    for (PaperHead* h : {&l.physical, &l.logical}) {
-        h->paperId = 9;
-        h->width = 2100;
-        h->height = 2970;
-        h->printableWidth = 2020;
-        h->printableHeight = 2890;
-        h->offsetX = h->offsetY = 40;
-        h->left = h->right = h->top = h->bottom = 40;
-    }
-    l.zoom = 100;
+    LayoutRecord l = A4_Layout();
     l.pagesPerSheet = 16;
     l.gridColumns = l.gridRows = 4;
     l.item382Mode = 4;
     l.duplexSideMode = 2;
-    l.resolutionX = l.resolutionY = 600;
     return l;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imp_Geometry.h"
+#include "support/A4Layout.h"
 
 namespace {
 
@@ -43,25 +44,6 @@ Box through(const ImpMatrix& m, float w, float h)
     return b;
 }
 
-// A4 for page and sheet with 4 mm offsets, one page per sheet, 600 dpi.
-LayoutRecord a4Layout()
-{
-    LayoutRecord l{};
-    for (PaperHead* h : {&l.physical, &l.logical}) {
-        h->paperId = 9;
-        h->width = 2100;
-        h->height = 2970;
-        h->printableWidth = 2020;
-        h->printableHeight = 2890;
-        h->offsetX = h->offsetY = 40;
-        h->left = h->right = h->top = h->bottom = 40;
-    }
-    l.zoom = 100;
-    l.pagesPerSheet = 1;
-    l.gridColumns = l.gridRows = 1;
-    l.resolutionX = l.resolutionY = 600;
-    return l;
-}
 
 // The layout reader's grid for pages per sheet and orientation.
 void nUp(LayoutRecord& l, WORD pages, DWORD landscape, DWORD order)
@@ -202,7 +184,7 @@ TEST(ImpositionTest, EveryNupLayoutPutsEachPageInsideItsOwnCell)
         for (DWORD landscape : {0u, 1u})
             for (DWORD order = 0; order <= 6; ++order) {
                 SCOPED_TRACE(testing::Message() << pages << " pages, landscape " << landscape << ", order " << order);
-                LayoutRecord l = a4Layout();
+                LayoutRecord l = A4_Layout();
                 nUp(l, pages, landscape, order);
                 const float left = 40 * kDots, top = 40 * kDots, width = 2020 * kDots, height = 2890 * kDots;
                 const float cw = width / l.gridColumns, ch = height / l.gridRows;
@@ -261,7 +243,7 @@ TEST(ImpositionTest, GutterEdgesPushThePageFromTheirSheetEdge)
         for (DWORD keeps : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << "gutter " << r.gutterSide << " binding " << r.binding << " side "
                                             << r.side << " keeps " << keeps);
-            LayoutRecord l = a4Layout();
+            LayoutRecord l = A4_Layout();
             l.item267Mode = r.gutterSide;
             l.item267Values[0] = 300;
             l.item267Values[1] = 500;
@@ -292,7 +274,7 @@ TEST(ImpositionTest, GutterEdgesPushThePageFromTheirSheetEdge)
 // sheets fed turned, binding 2 only those of sheets not turned.
 TEST(ImpositionTest, AlignmentAndTheBackSideTurnFollowTheLayout)
 {
-    LayoutRecord l = a4Layout();
+    LayoutRecord l = A4_Layout();
     l.zoomOn = 1;
     l.zoom = 50;
     l.item382Mode = 4;
@@ -303,7 +285,7 @@ TEST(ImpositionTest, AlignmentAndTheBackSideTurnFollowTheLayout)
     EXPECT_NEAR((b.left + b.right) / 2, (40 + 1010) * kDots, 1.0f);
     EXPECT_NEAR((b.top + b.bottom) / 2, (40 + 1445) * kDots, 1.0f);
     EXPECT_NEAR(b.right - b.left, 1010 * kDots, 0.01f);
-    l = a4Layout();
+    l = A4_Layout();
     struct Row {
         DWORD binding;
         bool turned;
@@ -328,7 +310,7 @@ TEST(ImpositionTest, AlignmentAndTheBackSideTurnFollowTheLayout)
 // that much further from the fold.
 TEST(ImpositionTest, BookletHalvesSitEitherSideOfTheFoldMovedByTheCreep)
 {
-    LayoutRecord l = a4Layout();
+    LayoutRecord l = A4_Layout();
     // A5 pages on an A4 sheet.
     l.physical.width = 1480;
     l.physical.height = 2100;
@@ -376,7 +358,7 @@ TEST(ImpositionTest, BookletHalvesSitEitherSideOfTheFoldMovedByTheCreep)
 // exactly.
 TEST(ImpositionTest, PosterTilesCoverTheEnlargedPageOnce)
 {
-    LayoutRecord l = a4Layout();
+    LayoutRecord l = A4_Layout();
     l.posterColumns = l.posterRows = 2;
     ImpPosterGrid grid{};
     ASSERT_EQ(imp_PosterGrid(&l, &grid), 0);
@@ -391,7 +373,7 @@ TEST(ImpositionTest, PosterTilesCoverTheEnlargedPageOnce)
         for (DWORD landscape : {0u, 1u})
             for (BYTE turn : {0, 3}) {
                 SCOPED_TRACE(testing::Message() << size << " x " << size << " landscape " << landscape << " turn " << int(turn));
-                l = a4Layout();
+                l = A4_Layout();
                 l.posterColumns = l.posterRows = size;
                 l.landscape = l.landscapeOrientation = l.landscapeSheet = landscape;
                 l.item437Mode = turn;
@@ -430,7 +412,7 @@ TEST(ImpositionTest, PosterTilesCoverTheEnlargedPageOnce)
 // cells; the sheet's orientation follows the grid.
 TEST(ImpositionTest, SlotRectanglesAreTheCellsInTheNeutralSpace)
 {
-    LayoutRecord l = a4Layout();
+    LayoutRecord l = A4_Layout();
     nUp(l, 4, 0, 0);
     ImpMatrix neutral{};
     ASSERT_EQ(imp_NeutralMatrix(&l, &neutral), 0);

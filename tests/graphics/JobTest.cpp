@@ -26,6 +26,7 @@
 #include "ddd_Query.h"
 #include "ddm_Value.h"
 #include "imp_Geometry.h"
+#include "support/A4Layout.h"
 #include "pdev_Entry.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"
@@ -143,6 +144,14 @@ public:
             r = xlt_BitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, &brush, &origin,
                            kPatCopy);
             break;
+        case 'M': {
+            // A mark that tells the page: its left edge is 1000 + 10 x the page's number.
+            ++marks;
+            RECTL mark = {1000 + 10 * marks, 200, 1005 + 10 * marks, 400};
+            r = xlt_BitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &mark, nullptr, nullptr, &brush, &origin,
+                           kPatCopy);
+            break;
+        }
         case 'S': r = pdev_SendPage(&surface); break;
         case 'E': r = pdev_EndDoc(&surface, 0); break;
         case 'A': r = pdev_EndDoc(&surface, kEndDocAbort); break;
@@ -159,6 +168,7 @@ public:
     }
 
     PdevState* pdev = nullptr;
+    int marks = 0;
     SURFOBJ surface{};
     ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
     DEVINFO info{};
@@ -443,20 +453,7 @@ TEST_F(JobTest, SlotMatricesWorkedByHand)
 {
     // A4 page and sheet with 4 mm offsets: o = 40 x 600 / 254 = 94.488 pixels; printable
     // 2020 x 2890 tenths = 4771.65 x 6826.77 pixels; the sheet 4960.63 x 7015.75.
-    LayoutRecord l{};
-    for (PaperHead* h : {&l.physical, &l.logical}) {
-        h->paperId = 9;
-        h->width = 2100;
-        h->height = 2970;
-        h->printableWidth = 2020;
-        h->printableHeight = 2890;
-        h->offsetX = h->offsetY = 40;
-        h->left = h->right = h->top = h->bottom = 40;
-    }
-    l.zoom = 100;
-    l.pagesPerSheet = 1;
-    l.gridColumns = l.gridRows = 1;
-    l.resolutionX = l.resolutionY = 600;
+    LayoutRecord l = A4_Layout();
     const float o = 40 * kDots, pw = 2020 * kDots, ph = 2890 * kDots, W = 2100 * kDots, H = 2970 * kDots;
     struct Case {
         const char* what;
@@ -877,4 +874,121 @@ TEST_F(JobTest, PosterMarksAreTwelveDashedTenMillimetreLines)
     EXPECT_EQ(pen, (std::vector<std::string>{"HB_SetLineWidth 2", "HB_SetLineType 6 0 2 40,10"}));
     ASSERT_EQ(moves.size(), 12u);
     EXPECT_EQ(moves[0], "HB_MovePoint 2 2");
+}
+
+// The sides of a job as the decomposer got them: "J" where the job starts, then per side the
+// pages of its marks in the order they came ("[]" for a blank side).
+std::string markedSides()
+{
+    std::string out;
+    std::string side;
+    bool open = false;
+    for (const std::string& line : Recorder::get().lines()) {
+        if (line.rfind("HB_StartJob", 0) == 0) {
+            out += "J ";
+        } else if (line.rfind("HB_StartPage", 0) == 0) {
+            side.clear();
+            open = true;
+        } else if (line.rfind("HB_DrawRectangle ", 0) == 0) {
+            const int left = std::stoi(line.substr(17));
+            side += (side.empty() ? "" : ",") + std::to_string((left - 1000) / 10);
+        } else if (line.rfind("HB_EndPage", 0) == 0 && open) {
+            out += "[" + side + "] ";
+            open = false;
+        }
+    }
+    return out;
+}
+
+// Held, stored and replayed jobs through the real engine: each page draws one mark telling its
+// number (M), a page with none stays blank.
+TEST_F(JobTest, StoredJobsComeOutInTheirFinalOrder)
+{
+    struct Row {
+        const char* what;
+        const char* model;
+        std::vector<std::pair<WORD, LONG>> settings;
+        const char* pages; // M a marked page, B a blank one
+        const char* sides;
+    };
+    const std::vector<Row> rows = {
+        {"reverse two-sided, 5 pages: a blank back is stored after page 5", "pdev",
+         {{1312, 1}, {kIdDuplex, 2}}, "MMMMM", "J [] [5] [4] [3] [2] [1] "},
+        {"reverse one-sided 2-up, 3 pages", "pdev", {{1312, 1}, {295, 2}}, "MMM", "J [3] [1,2] "},
+        {"reverse with skipped blank pages", "pdev", {{1312, 1}, {1334, 1}}, "MBMB", "J [2] [1] "},
+        {"automatic colour holds each side until it ends", "pdev", {{270, 3}, {1289, 1}}, "MMM",
+         "J [1] [2] [3] "},
+        {"a 2 x 2 poster: four tiles of each page", "pdev", {{321, 1}, {296, 514}}, "MM",
+         "J [1] [1] [1] [1] [2] [2] [2] [2] "},
+        // The output of a booklet starts right before its first side; each side sends its higher
+        // page first.
+        {"booklet of 5 pages, stacking 1", "pdev", {{321, 2}, {446, 0}}, "MMMMM", "J [1] [2] [3] [5,4] "},
+        {"booklet of 8 pages in reverse order (stacking 0)", "pdev", {{321, 2}, {446, 0}, {1312, 1}}, "MMMMMMMM",
+         "J [5,4] [6,3] [7,2] [8,1] "},
+        // Manual two-sided printing: the backs (the stored blank after page 3, then 2), then the
+        // fronts.
+        {"manual two-sided, 3 pages", "pdevmanual", {{kIdDuplex, 2}}, "MMM", "J [] [2] [1] [3] "},
+        {"manual two-sided in reverse order: both passes last first", "pdevmanual", {{kIdDuplex, 2}, {1312, 1}},
+         "MMMM", "J [4] [2] [3] [1] "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        JobPrinter p(u"Job order", row.model);
+        ASSERT_TRUE(p.dc.ok);
+        for (const auto& [id, value] : row.settings)
+            ASSERT_EQ(ddm_SetItemNumber(id, p.dc.bytes.data(), nullptr, value), 0) << id;
+        Document doc(p.printer.handle, p.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        Recorder::get().clear();
+        std::string steps = "D";
+        for (const char* c = row.pages; *c != 0; ++c)
+            steps += *c == 'M' ? "PMS" : "PS";
+        EXPECT_EQ(doc.run(steps + "E"), std::string(steps.size() + 1, '1'));
+        EXPECT_EQ(markedSides(), row.sides);
+    }
+}
+
+// A paper change in the middle of a manual two-sided job: the job goes on one-sided, the pages
+// come out in their order, and the header's first-pass count says the second pass is not coming.
+TEST_F(JobTest, ManualTwoSidedPrintingIsAbandonedAtAPaperChange)
+{
+    JobPrinter p(u"Job manual", "pdevmanual");
+    ASSERT_TRUE(p.dc.ok);
+    ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, p.dc.bytes.data(), nullptr, 2), 0);
+    Document first(p.printer.handle, p.dc);
+    ASSERT_NE(first.pdev, nullptr);
+    Recorder::get().clear();
+    EXPECT_EQ(first.run("DPMSPMS"), "1111111");
+    EXPECT_EQ(pdev_CountManualDuplexSheets(first.pdev), 1) << "two stored sides so far";
+    // The application turns to Letter for its third page.
+    p.dc.devmode()->dmPaperSize = 1;
+    Document second(p.printer.handle, p.dc);
+    ASSERT_NE(second.pdev, nullptr);
+    ASSERT_EQ(pdev_ResetPdev(first.pdev, second.pdev), TRUE);
+    second.marks = 2;
+    EXPECT_EQ(second.run("DPM"), "111");
+    EXPECT_EQ(second.pdev->job.manualTwoSided, 0u);
+    EXPECT_EQ(second.pdev->jobState.replayPassFlags & 0x100, 0x100u);
+    EXPECT_EQ(pdev_CountManualDuplexSheets(second.pdev), -1);
+    EXPECT_EQ(second.run("SE"), "11");
+    EXPECT_EQ(markedSides(), "J [1] [2] [3] ");
+}
+
+// Host collation needs copies above 1: a copy count of 0 or less used to turn it on and replay
+// no copy at all, the job still succeeding.
+TEST_F(JobTest, HostCollationNeedsMoreThanOneCopy)
+{
+    JobPrinter p(u"Job collation");
+    ASSERT_TRUE(p.dc.ok);
+    BYTE* dm = p.dc.bytes.data();
+    ModelBits bits{};
+    bits.words[0] = 1u << 16;
+    ASSERT_EQ(ddm_SetItemNumber(18, dm, nullptr, 1), 0);
+    for (const auto& [copies, collated] : std::vector<std::pair<SHORT, LONG>>{{-2, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}}) {
+        p.dc.devmode()->dmCopies = copies;
+        JobSettings s{};
+        ASSERT_EQ(pdev_ReadJobSettings(&s, 0x03000000, dm, nullptr, bits), 0) << copies;
+        EXPECT_EQ(s.hostCollation, collated) << copies;
+        EXPECT_EQ(s.hostReplay, DWORD(collated)) << copies;
+    }
 }

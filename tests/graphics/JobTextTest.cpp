@@ -173,7 +173,7 @@ TEST_F(JobTextTest, TheHeaderBlockIsItsHeadAndTheWrittenHeader)
     pjlPlainSettings(p);
     makePdev(p);
     pdev->job.manualTwoSided = 1;
-    StandIns_SetAnswer("pdev_CountManualDuplexSheets", 6);
+    pdev->storedPages = 12; // twelve stored sides: 6 sheets in the first pass
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     const auto blocks = sent();
     ASSERT_EQ(blocks.size(), 1u);
@@ -200,7 +200,7 @@ TEST_F(JobTextTest, InTheRecordingModesThePayloadAlsoEntersTheChannel)
     pjlPlainSettings(p);
     makePdev(p);
     pdev->job.manualTwoSided = 1;
-    StandIns_SetAnswer("pdev_CountManualDuplexSheets", 6);
+    pdev->storedPages = 12; // twelve stored sides: 6 sheets in the first pass
     ASSERT_EQ(chn_OpenFile(channel, u"C:\\job.prn", nullptr, kFileCreateAlways), 0);
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextTrailer, 0), 0);
@@ -257,7 +257,7 @@ TEST_F(JobTextTest, WithFormatSevenTheLineFollowsTheHeader)
     p.set(8205, 0x03000500);
     makePdev(p);
     pdev->job.manualTwoSided = 1;
-    StandIns_SetAnswer("pdev_CountManualDuplexSheets", 6);
+    pdev->storedPages = 12; // twelve stored sides: 6 sheets in the first pass
     channel->session->formatBlock->formatterId = 7;
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 0), 0);
     EXPECT_EQ(text(channel->session->jobHeader), kGoldenHeader + ") HP-PCL XL;2;0;QYXPL2-3.0.5\n");
@@ -334,9 +334,9 @@ TEST_F(JobTextTest, AStoredHeaderIsSentWithItsPlaceholdersPatched)
     const std::vector<BYTE> input = headerSetInput({first, second}, 128, {0, bookletAt}, {0, sideAt});
     pdev->jobHeaderSet = pdev_CopyJobHeaderSet(input.data(), DWORD(input.size()));
     ASSERT_NE(pdev->jobHeaderSet, nullptr);
-    pdev->job.manualTwoSided = 1;
+    pdev->job.manualTwoSided = 0; // abandoned at a paper change
+    pdev->jobState.replayPassFlags |= 0x100;
     pdev->job.bookletInPrinter = 1;
-    StandIns_SetAnswer("pdev_CountManualDuplexSheets", -1); // the manual pass was abandoned
     pdev->jobState.counters.logicalPages = 45; // (45 + 3) / 4 = 12 sheets
     ASSERT_EQ(pdev_BuildJobText(pdev.get(), kJobTextHeader, 1), 0);
     EXPECT_EQ(text(channel->session->jobHeader),

@@ -51,6 +51,8 @@ inline bool pdevModels()
         nameless.namelessFont = true;
         PdevModelOptions covers;
         covers.capabilityWords[0] = 1u << 6; // bit 38: covers, back covers and inserted sheets
+        PdevModelOptions manual;
+        manual.capabilityWords[0] = 1u << 23; // bit 55: manual two-sided printing
         PdevModelOptions fax;
         fax.deviceClassField = 1;
         std::string message;
@@ -59,6 +61,7 @@ inline bool pdevModels()
                               DddModels::get().compile(pdevModelText("pdevdefault", defaults), &message) &&
                               DddModels::get().compile(pdevModelText("pdevnoname", nameless), &message) &&
                               DddModels::get().compile(pdevModelText("pdevfax", fax), &message) &&
+                              DddModels::get().compile(pdevModelText("pdevmanual", manual), &message) &&
                               DddModels::get().compile(pdevModelText("pdevcover", covers), &message);
         if (!compiled)
             ADD_FAILURE() << message;

@@ -16,6 +16,7 @@
 // 2800 x 4000, sizes 900 x 1200 to 3000 x 4320.
 struct PdevModelOptions {
     int alignment = 1;
+    DWORD capabilityBits = 0;          // field 26: bits 0-31
     DWORD capabilityWords[2] = {0, 0}; // field 39: bits 32-95
     bool namelessFont = false;         // a font record the substitution table refuses
     int deviceClassField = 0;          // field 23: 1 makes a fax device (class 2)
@@ -31,7 +32,7 @@ inline std::string pdevModelText(const std::string& name, const PdevModelOptions
     text += " field 2 700\n field 6 1\n";
     text += " field 10 " + std::to_string(o.alignment) + "\n";
     text += " field 23 " + std::to_string(o.deviceClassField) + "\n";
-    text += " field 26 0\n";
+    text += " field 26 " + std::to_string(o.capabilityBits) + "\n";
     text += " field 30 \"" + std::string(o.registryBase) + "\"\n";
     text += " field 39 [" + std::to_string(o.capabilityWords[0]) + " " + std::to_string(o.capabilityWords[1]) + "]\n";
     text += o.moreFields;
