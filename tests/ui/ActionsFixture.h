@@ -267,43 +267,16 @@ inline constexpr PageRecord kPages[] = {
 };
 
 // The test templates with these pages.
-class Templates {
+class Templates : public page_fixture::TemplateModule {
 public:
     Templates()
+        : TemplateModule("Actions page", {{"actions.dlg", kPageSource},
+                                          {"sub.dlg", kSubDialogSource},
+                                          {"leftout.dlg", kLeftOutSource},
+                                          {"wizard.dlg", kWizardSource},
+                                          {"grid.dlg", gridSource()}})
     {
-        const std::pair<const char*, std::string> files[] = {
-            {"actions.dlg", kPageSource}, {"sub.dlg", kSubDialogSource}, {"leftout.dlg", kLeftOutSource},
-            {"wizard.dlg", kWizardSource}, {"grid.dlg", gridSource()}};
-        std::string source = "string 300 \"Actions page\"\n";
-        for (const auto& [name, text] : files) {
-            std::ofstream(dir_.path(name)) << text;
-            source += "dialog \"" + std::string(name) + "\"\n";
-        }
-        std::vector<ZrsItem> items;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!ZRS_ParseSource(source, dir_.prefix(), items, error) || !ZRS_Build(items, bytes, error)) {
-            ADD_FAILURE() << "action templates: " << error;
-            return;
-        }
-        std::ofstream out(dir_.path("actions.zrs"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        module = LoadLibraryExW(PLT_HostPathToWindows(dir_.path("actions.zrs")).c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE);
-        EXPECT_NE(module, nullptr);
     }
-    ~Templates()
-    {
-        if (module != nullptr)
-            FreeLibrary(module);
-    }
-    Templates(const Templates&) = delete;
-    Templates& operator=(const Templates&) = delete;
-    HMODULE module = nullptr;
-
-private:
-    ScratchDir dir_;
 };
 
 // An open sheet of the pages on the actions model.

@@ -22,20 +22,6 @@ void typeInto(UiSession& s, int id, const std::u16string& text)
     s.type(text);
 }
 
-std::u16string textItem(const ActionsSheet& open, WORD id)
-{
-    WORD type = 0;
-    DWORD size = 0;
-    BYTE value[8] = {};
-    if (ddm_GetValue(id, open.ui->current.devmode, open.ui->current.printerData, &type, &size, value) != 0)
-        return u"(unreadable)";
-    LPCWSTR text = nullptr;
-    std::memcpy(&text, value, sizeof text);
-    WCHAR copy[128] = {};
-    ddm_CopyText(text, size, copy, 128);
-    return copy;
-}
-
 // A message box under the driver's caption is the active window.
 bool boxShown(UiSession& s)
 {

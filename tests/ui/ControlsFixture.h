@@ -258,39 +258,12 @@ inline const ControlRecord* row(LONG controlId)
 }
 
 // The test templates with the controls page.
-class Templates {
+class Templates : public page_fixture::TemplateModule {
 public:
     Templates()
+        : TemplateModule("Controls page", {{"controls.dlg", kTemplateSource}, {"dialog.dlg", page_fixture::kDialogSource}})
     {
-        std::ofstream(dir_.path("controls.dlg")) << kTemplateSource;
-        const std::string source = "string 300 \"Controls page\"\ndialog \"controls.dlg\"\n" +
-                                   std::string("dialog \"dialog.dlg\"\n");
-        std::ofstream(dir_.path("dialog.dlg")) << page_fixture::kDialogSource;
-        std::vector<ZrsItem> items;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!ZRS_ParseSource(source, dir_.prefix(), items, error) || !ZRS_Build(items, bytes, error)) {
-            ADD_FAILURE() << "control templates: " << error;
-            return;
-        }
-        std::ofstream out(dir_.path("controls.zrs"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        module = LoadLibraryExW(PLT_HostPathToWindows(dir_.path("controls.zrs")).c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE);
-        EXPECT_NE(module, nullptr);
     }
-    ~Templates()
-    {
-        if (module != nullptr)
-            FreeLibrary(module);
-    }
-    Templates(const Templates&) = delete;
-    Templates& operator=(const Templates&) = delete;
-    HMODULE module = nullptr;
-
-private:
-    ScratchDir dir_;
 };
 
 // An open sheet of the controls page on the controls model.

@@ -25,20 +25,6 @@ HWND currentPage(UiSession& s)
     return s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
 }
 
-std::u16string textItem(const ControlsSheet& open, WORD id)
-{
-    WORD type = 0;
-    DWORD size = 0;
-    BYTE value[8] = {};
-    if (ddm_GetValue(id, open.ui->current.devmode, open.ui->current.printerData, &type, &size, value) != 0)
-        return u"(unreadable)";
-    LPCWSTR text = nullptr;
-    std::memcpy(&text, value, sizeof text);
-    WCHAR copy[128] = {};
-    ddm_CopyText(text, size, copy, 128);
-    return copy;
-}
-
 void setTextItem(ControlsSheet& open, WORD id, LPCWSTR text)
 {
     ASSERT_EQ(ddm_SetValueArg(open.ui->current.devmode, open.ui->current.printerData, id, 6, 66, text), 0);

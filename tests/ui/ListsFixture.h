@@ -140,38 +140,9 @@ inline const ControlRecord* row(LONG controlId)
 }
 
 // The test templates with the lists page.
-class Templates {
+class Templates : public page_fixture::TemplateModule {
 public:
-    Templates()
-    {
-        std::ofstream(dir_.path("lists.dlg")) << kTemplateSource;
-        const std::string source = "string 300 \"Lists page\"\ndialog \"lists.dlg\"\ndialog \"dialog.dlg\"\n";
-        std::ofstream(dir_.path("dialog.dlg")) << page_fixture::kDialogSource;
-        std::vector<ZrsItem> items;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (!ZRS_ParseSource(source, dir_.prefix(), items, error) || !ZRS_Build(items, bytes, error)) {
-            ADD_FAILURE() << "list templates: " << error;
-            return;
-        }
-        std::ofstream out(dir_.path("lists.zrs"), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        module = LoadLibraryExW(PLT_HostPathToWindows(dir_.path("lists.zrs")).c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE);
-        EXPECT_NE(module, nullptr);
-    }
-    ~Templates()
-    {
-        if (module != nullptr)
-            FreeLibrary(module);
-    }
-    Templates(const Templates&) = delete;
-    Templates& operator=(const Templates&) = delete;
-    HMODULE module = nullptr;
-
-private:
-    ScratchDir dir_;
+    Templates() : TemplateModule("Lists page", {{"lists.dlg", kTemplateSource}, {"dialog.dlg", page_fixture::kDialogSource}}) {}
 };
 
 // An open sheet of the lists page on the lists model, portrait, collation off, 600 dpi, text

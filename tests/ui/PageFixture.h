@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,19 +164,22 @@ inline std::string outFolder()
     return folder;
 }
 
-// The container of the test templates and the page title 300.
-class TestTemplates {
+// A resource module of dialog templates, written into a scratch folder with the page title as
+// string 300, and loaded as data.
+class TemplateModule {
 public:
-    TestTemplates()
+    TemplateModule(const std::string& title, const std::vector<std::pair<std::string, std::string>>& files)
     {
-        std::ofstream(dir_.path("page.dlg")) << kPageSource;
-        std::ofstream(dir_.path("dialog.dlg")) << kDialogSource;
-        const std::string source = "string 300 \"Engine page\"\ndialog \"page.dlg\"\ndialog \"dialog.dlg\"\n";
+        std::string source = "string 300 \"" + title + "\"\n";
+        for (const auto& [name, text] : files) {
+            std::ofstream(dir_.path(name)) << text;
+            source += "dialog \"" + name + "\"\n";
+        }
         std::vector<ZrsItem> items;
         std::vector<uint8_t> bytes;
         std::string error;
         if (!ZRS_ParseSource(source, dir_.prefix(), items, error) || !ZRS_Build(items, bytes, error)) {
-            ADD_FAILURE() << "test templates: " << error;
+            ADD_FAILURE() << title << " templates: " << error;
             return;
         }
         std::ofstream out(dir_.path("pages.zrs"), std::ios::binary);
@@ -185,15 +189,23 @@ public:
                                 LOAD_LIBRARY_AS_DATAFILE);
         EXPECT_NE(module, nullptr);
     }
-    ~TestTemplates()
+    ~TemplateModule()
     {
         if (module != nullptr)
             FreeLibrary(module);
     }
+    TemplateModule(const TemplateModule&) = delete;
+    TemplateModule& operator=(const TemplateModule&) = delete;
     HMODULE module = nullptr;
 
 private:
     ScratchDir dir_;
+};
+
+// The test templates and the page title 300.
+class TestTemplates : public TemplateModule {
+public:
+    TestTemplates() : TemplateModule("Engine page", {{"page.dlg", kPageSource}, {"dialog.dlg", kDialogSource}}) {}
 };
 
 // A page of the test templates that holds the UiContext as a page does (its procedure does
@@ -305,5 +317,20 @@ public:
     SheetContext sheet{};
     UiContext* ui = nullptr;
 };
+
+// A text setting as the pages stored it.
+inline std::u16string textItem(const OpenSheet& open, WORD id)
+{
+    WORD type = 0;
+    DWORD size = 0;
+    BYTE value[8] = {};
+    if (ddm_GetValue(id, open.ui->current.devmode, open.ui->current.printerData, &type, &size, value) != 0)
+        return u"(unreadable)";
+    LPCWSTR text = nullptr;
+    std::memcpy(&text, value, sizeof text);
+    WCHAR copy[128] = {};
+    ddm_CopyText(text, size, copy, 128);
+    return copy;
+}
 
 }  // namespace page_fixture
