@@ -109,6 +109,42 @@ TEST(ButtonActionTest, AGateWhoseConflictIsRefusedKeepsTheSubDialogShut)
     s.cancel();
 }
 
+TEST(ButtonActionTest, AGateTheUserCancelsKeepsTheSubDialogShutAndAnswers1)
+{
+    ActionsSheet open("gatecancel");
+    Templates templates;
+    // The manual feed in portrait: the source's rule asks before the sub-dialog opens.
+    open.setCurrent(13, 4);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    const size_t boxes = s.boxes().size();
+    s.click(s.control(310));
+    ASSERT_TRUE(boxShown(s)) << "the rule's question\n" << s.tree();
+    s.cancel();
+    EXPECT_NE(s.dialogId(), 250) << "the gate stays shut\n" << s.tree();
+    EXPECT_EQ(s.boxes().size(), boxes + 1);
+    EXPECT_EQ(s.ui([] { return lastGateAnswer; }), 1) << "a cancelled gate answers 1";
+    EXPECT_EQ(open.current(13), 4) << "and changes nothing";
+    EXPECT_EQ(open.current(16), 1);
+
+    // The same question answered OK opens it.
+    s.click(s.control(310));
+    ASSERT_TRUE(boxShown(s));
+    s.ok();
+    EXPECT_EQ(s.dialogId(), 250);
+    s.click(s.control(2));
+    EXPECT_EQ(s.ui([] { return lastGateAnswer; }), 1);
+
+    // A refused gate answers 0.
+    open.setCurrent(7, 2);
+    s.click(s.control(303));
+    while (boxShown(s))
+        s.cancel();
+    EXPECT_NE(s.dialogId(), 250);
+    EXPECT_EQ(s.ui([] { return lastGateAnswer; }), 0);
+    s.cancel();
+}
+
 TEST(ButtonActionTest, ASheetOfSubPagesWithPage56IsAWizardAndFeature57LeavesPage39Out)
 {
     for (const bool feature : {false, true}) {
@@ -149,6 +185,73 @@ TEST(ButtonActionTest, RestoreDefaultsResetsThePagesItemsExceptTheKeptOnes)
     EXPECT_EQ(open.current(268), 20) << "the slider's row keeps its item";
     EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED) << "and the page shows it";
     EXPECT_EQ(s.focus(), s.control(301));
+    s.cancel();
+}
+
+TEST(ButtonActionTest, RestoreDefaultsWhoseConflictIsCancelledPutsEverySettingBack)
+{
+    struct Case {
+        const char* what;
+        bool cancel;
+        LONG status;
+    } cases[] = {
+        {"cancelled", true, 2},
+        {"accepted", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionsSheet open("defaultsconflict");
+        Templates templates;
+        // Landscape with the manual feed: portrait, the page's default, fires the source's rule,
+        // and the model's defaults then put the source back, which the user is asked about.
+        open.setCurrent(7, 2);
+        open.setCurrent(13, 4);
+        open.setCurrent(274, 6);
+        open.setCurrent(5146, 77);
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        HWND page = currentPage(s);
+        const std::vector<BYTE> before = open.settings();
+        s.click(s.control(301));
+        ASSERT_TRUE(boxShown(s)) << "the list of changed settings\n" << s.tree();
+        if (c.cancel)
+            s.cancel();
+        else
+            s.ok();
+        EXPECT_FALSE(boxShown(s));
+        EXPECT_EQ(s.ui([] { return lastStatus; }), c.status);
+        if (c.cancel) {
+            EXPECT_EQ(open.settings(), before) << "every setting as it was";
+            EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 321); }), BST_CHECKED) << "and shown so";
+            EXPECT_EQ(s.text(s.control(332)), u"6");
+        } else {
+            EXPECT_EQ(open.current(7), 1);
+            EXPECT_NE(open.current(13), 4) << "the source is back at its default";
+            EXPECT_NE(open.current(274), 6);
+            EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED);
+        }
+        s.cancel();
+    }
+}
+
+TEST(ButtonActionTest, TheHelpButtonAsksForThePagesTopic)
+{
+    ActionsSheet open("helpbutton");
+    Templates templates;
+    const std::u16string file = u"C:\\Driver\\zeph.hlp";
+    std::fill(std::begin(open.sheet.helpPath), std::end(open.sheet.helpPath), u'\0');
+    std::copy(file.begin(), file.end(), open.sheet.helpPath);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    HWND page = currentPage(s);
+    s.click(s.control(308));
+    const std::vector<PltHelpCall> calls = s.helpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].source, PltHelpCall::WinHelp);
+    EXPECT_EQ(calls[0].window, page);
+    EXPECT_EQ(calls[0].file, file);
+    EXPECT_EQ(calls[0].command, HELP_CONTEXT);
+    EXPECT_EQ(calls[0].data, static_cast<DWORD_PTR>(kControls.helpContext)) << "the page's own topic";
     s.cancel();
 }
 
