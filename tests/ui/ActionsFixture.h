@@ -60,7 +60,6 @@ control 362 Edit "" 175 116 30 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 control 3831 Button "&Web page" 7 136 60 14 WS_TABSTOP
 control 309 Button "S&tatus" 70 136 60 14 WS_TABSTOP
 control 1090 Button "&Reset" 133 136 60 14 WS_TABSTOP
-control 310 Button "So&urce..." 7 156 60 14 WS_TABSTOP
 control 380 Edit "" 200 136 40 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 )";
 
@@ -210,12 +209,10 @@ inline constexpr PageInfo kStepInfos[] = {
 
 inline constexpr SubDialogSpec kOpenOptions{&kSubInfo, 0, 0, kUiNone, 0};
 inline constexpr SubDialogSpec kGatedOptions{&kSubInfo, 1, 16, kUiNone, 0};
-inline constexpr SubDialogSpec kSourceGatedOptions{&kSubInfo, 1, 13, kUiNone, 0};
 inline constexpr SubDialogSpec kSteps{kStepInfos, 2, 254, kUiNone, 0};
 inline constexpr ButtonAction kDefaults{kButtonDefaults, nullptr};
 inline constexpr ButtonAction kOptions{kButtonSubDialog, &kOpenOptions};
 inline constexpr ButtonAction kGated{kButtonSubDialog, &kGatedOptions};
-inline constexpr ButtonAction kSourceGated{kButtonSubDialog, &kSourceGatedOptions};
 inline constexpr ButtonAction kStepsAction{kButtonSubSheet, &kSteps};
 inline constexpr ButtonAction kHelp{kButtonHelp, nullptr};
 inline constexpr LONG kManualString = 265;
@@ -259,7 +256,6 @@ inline constexpr ControlRecord kRows[] = {
     {301, 0, nullptr, 6, statusOfDefaults, &kDefaults, kUiNone, kUiNone, nullptr},
     {302, 0, nullptr, 6, nullptr, &kOptions, kUiNone, kUiNone, nullptr},
     {303, 0, nullptr, 6, answerOfGate, &kGated, kUiNone, kUiNone, nullptr},
-    {310, 0, nullptr, 6, answerOfGate, &kSourceGated, kUiNone, kUiNone, nullptr},
     {304, 0, nullptr, 6, nullptr, &kStepsAction, kUiNone, kUiNone, nullptr},
     {305, 0, nullptr, 6, nullptr, &kBrowse, kUiNone, kUiNone, nullptr},
     {306, 0, nullptr, 6, nullptr, &kManual, kUiNone, kUiNone, nullptr},

@@ -111,38 +111,49 @@ TEST(ButtonActionTest, AGateWhoseConflictIsRefusedKeepsTheSubDialogShut)
 
 TEST(ButtonActionTest, AGateTheUserCancelsKeepsTheSubDialogShutAndAnswers1)
 {
-    ActionsSheet open("gatecancel");
-    Templates templates;
-    // The manual feed in portrait: the source's rule asks before the sub-dialog opens.
-    open.setCurrent(13, 4);
-    UiSession s;
-    s.start([&] { runActions(open, templates.module); });
-    const size_t boxes = s.boxes().size();
-    s.click(s.control(310));
-    ASSERT_TRUE(boxShown(s)) << "the rule's question\n" << s.tree();
-    s.cancel();
-    EXPECT_NE(s.dialogId(), 250) << "the gate stays shut\n" << s.tree();
-    EXPECT_EQ(s.boxes().size(), boxes + 1);
-    EXPECT_EQ(s.ui([] { return lastGateAnswer; }), 1) << "a cancelled gate answers 1";
-    EXPECT_EQ(open.current(13), 4) << "and changes nothing";
-    EXPECT_EQ(open.current(16), 1);
-
-    // The same question answered OK opens it.
-    s.click(s.control(310));
-    ASSERT_TRUE(boxShown(s));
-    s.ok();
-    EXPECT_EQ(s.dialogId(), 250);
-    s.click(s.control(2));
-    EXPECT_EQ(s.ui([] { return lastGateAnswer; }), 1);
-
-    // A refused gate answers 0.
-    open.setCurrent(7, 2);
-    s.click(s.control(303));
-    while (boxShown(s))
+    // Duplex in landscape asks the user (rule kind 8, whose Cancel cancels) where the other tests' model
+    // refuses it.
+    std::string model = actionsModel("gatecancel");
+    const std::string refusing = "record 7 952 { trigger (0 0 16 value 2 none) flags 1 ";
+    ASSERT_NE(model.find(refusing), std::string::npos);
+    model.replace(model.find(refusing), refusing.size(), "record 7 952 { trigger (0 0 16 value 2 none) flags 8 ");
+    struct Case {
+        const char* what;
+        const char* model;  // empty: the refusing one
+        bool ok;
+        bool opens;
+        int answer;
+    } cases[] = {
+        {"asked and cancelled", "asks", false, false, 1},
+        {"asked and accepted", "asks", true, true, 1},
+        {"refused", "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionsSheet open("gatecancel", c.model[0] != 0 ? model : std::string());
+        Templates templates;
+        open.setCurrent(7, 2);
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        const std::vector<BYTE> before = open.settings();
+        s.click(s.control(303));
+        if (c.model[0] != 0) {
+            ASSERT_TRUE(boxShown(s)) << "the rule's question\n" << s.tree();
+            if (c.ok)
+                s.ok();
+            else
+                s.cancel();
+        }
+        while (boxShown(s))
+            s.cancel();
+        EXPECT_EQ(s.dialogId() == 250, c.opens) << s.tree();
+        if (c.opens)
+            s.click(s.control(2));
+        else
+            EXPECT_EQ(open.settings(), before) << "a shut gate changes nothing";
+        EXPECT_EQ(s.ui([] { return lastGateAnswer; }), c.answer);
         s.cancel();
-    EXPECT_NE(s.dialogId(), 250);
-    EXPECT_EQ(s.ui([] { return lastGateAnswer; }), 0);
-    s.cancel();
+    }
 }
 
 TEST(ButtonActionTest, ASheetOfSubPagesWithPage56IsAWizardAndFeature57LeavesPage39Out)

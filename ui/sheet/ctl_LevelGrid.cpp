@@ -1,6 +1,5 @@
 #include "ctl_LevelGrid.h"
 
-
 #include "DeviceContext.h"
 #include "GdiBlit.h"
 #include "GdiDraw.h"
