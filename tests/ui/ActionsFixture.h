@@ -350,8 +350,9 @@ public:
     // Both settings buffers, for comparing them whole.
     std::vector<BYTE> settings() const
     {
-        std::vector<BYTE> bytes(ui->current.devmode, ui->current.devmode + kUiDevmodeBytes);
-        bytes.insert(bytes.end(), ui->current.printerData, ui->current.printerData + kUiPrinterDataBytes);
+        std::vector<BYTE> bytes(kUiDevmodeBytes + kUiPrinterDataBytes);
+        std::memcpy(bytes.data(), ui->current.devmode, kUiDevmodeBytes);
+        std::memcpy(bytes.data() + kUiDevmodeBytes, ui->current.printerData, kUiPrinterDataBytes);
         return bytes;
     }
 };
