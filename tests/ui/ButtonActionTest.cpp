@@ -356,6 +356,57 @@ TEST(ButtonActionTest, DirectoryNamesExpandTheirFirstFolderAndDropTheRest)
     }
 }
 
+TEST(ButtonActionTest, AnIcmFolderDefaultOpensTheDialogInTheColourFolderWithoutTheRest)
+{
+    WCHAR system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::u16string colour = std::u16string(system) + u"\\Spool\\Drivers\\Color";
+    // Every folder on the way, and the one the dropped text names, so that keeping the text
+    // would open the dialog there.
+    const std::u16string profiles = colour + u"\\profiles";
+    for (size_t at = profiles.find(u'\\', 3); at != std::u16string::npos; at = profiles.find(u'\\', at + 1))
+        CreateDirectoryW(profiles.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profiles.c_str(), nullptr);
+    std::string model = actionsModel("icmfolder");
+    const std::string anchor = "  record 4 7 {";
+    ASSERT_NE(model.find(anchor), std::string::npos);
+    model.insert(model.find(anchor), "  record 4 297 { name \"Profile folder\" control 2 default 1 options [991] }\n"
+                                     "  record 14 991 { name \"icm\" value value 6 \"%ICM%\\\\profiles\" }\n");
+    ActionsSheet open("icmfolder", model);
+    Templates templates;
+    browseSpec.filterName = kUiNone;
+    browseSpec.filterPattern = kUiNone;
+    browseSpec.nameLimit = 200;
+    browseSpec.directoryLimit = 200;
+    browseSpec.pathLimit = 260;
+    browseSpec.lengthMessage = kFileStringLength;
+    browseSpec.directoryString = kUiNone;
+    browseSpec.directoryDefaultItem = 297;
+    browseSpec.title = kUiNone;
+    browseSpec.flags = -1;
+    browseSpec.defaultExtension = kUiNone;
+    {
+        WORD type = 0;
+        DWORD size = 0;
+        DdmValueSlot value{};
+        ASSERT_EQ(ddm_GetItemDefault(open.printer->context, 297, &type, &size, &value), 1) << "the model's default";
+        ASSERT_EQ(type, DDM_TYPE_STRING);
+        EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(value.pointer)), u"%ICM%\\profiles");
+        ddm_FreeItemDefault(297, &value, type);
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW(colour.c_str(), &found);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "the colour folder";
+        FindClose(find);
+    }
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    s.click(s.control(305));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog";
+    EXPECT_EQ(s.text(s.control(PLT_OFN_FOLDER)), colour);
+    s.cancel();
+    s.cancel();
+}
+
 TEST(ButtonActionTest, TheWebPageButtonIsHiddenUnlessTheModelNamesTheDeviceQuery)
 {
     struct Row {
