@@ -114,8 +114,10 @@ bool paintGrid(HWND page, HWND grid, const COLORREF colours[kLevelGridRows][kLev
                 // A right-to-left grid counts from the right: its first column is the cell's last
                 // pixel on the screen, and the column after its last is the one before the cell.
                 POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
-                if (rtl)
-                    corners[0].x = box.right - 1, corners[1].x = box.left - 1;
+                if (rtl) {
+                    corners[0].x = box.right - 1;
+                    corners[1].x = box.left - 1;
+                }
                 ScreenToClient(grid, &corners[0]);
                 ScreenToClient(grid, &corners[1]);
                 const RECT cellBox{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
