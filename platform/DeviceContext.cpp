@@ -730,6 +730,8 @@ HDC GDI_CreateWindowContext(HWND window, HGDIOBJ surface, const int32_t area[4],
         return nullptr;
     context->window = window;
     context->mirrored = mirrored ? 1 : 0;
+    // A mirrored window's context tells its callers so, as the system's does.
+    context->state.layout = mirrored ? LAYOUT_RTL : 0;
     for (int i = 0; i < 4; ++i) {
         context->area[i] = area[i];
         context->clip[i] = clip[i];

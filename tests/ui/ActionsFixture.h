@@ -88,9 +88,11 @@ control 256 Static "A wizard's step" 7 7 150 10
 )";
 
 // Three rows of seven cells over the grid control 1226; the switch 1227 and the channel field.
-inline std::string gridSource()
+// A right-to-left template mirrors the page and, through it, every control on it.
+inline std::string gridSource(bool rightToLeft = false)
 {
-    std::string text = "dialog 260\ncaption \"Colour levels\"\nstyle WS_CHILD | DS_CONTROL\nat 0 0 200 110\n"
+    std::string text = std::string("dialog 260\ncaption \"Colour levels\"\nstyle WS_CHILD | DS_CONTROL\n") +
+                       (rightToLeft ? "exstyle WS_EX_LAYOUTRTL\n" : "") + "at 0 0 200 110\n"
                        "control 1227 Button \"&Adjust levels\" 7 7 90 10 BS_AUTOCHECKBOX | WS_TABSTOP\n"
                        "control 1226 Static \"\" 7 22 150 60 SS_BLACKFRAME\n"
                        "control 1260 Edit \"\" 7 88 30 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE\n";
@@ -221,11 +223,39 @@ inline constexpr ButtonAction kGuide{kButtonShellOpen, &kModelDocument};
 inline FileDialogSpec browseSpec{};
 inline constexpr ButtonAction kBrowse{kButtonOpenFile, &browseSpec};
 
+// What the last click told its page, read where the user cannot see it: the status word that
+// restore-defaults leaves and the answer of a gated sub-dialog.
+inline LONG lastStatus = -1;
+inline int lastGateAnswer = -1;
+
+inline bool clicked(UINT message, WPARAM wParam)
+{
+    return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED;
+}
+
+inline LONG_PTR statusOfDefaults(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                 const ControlRecord* record, const void* args)
+{
+    const LONG_PTR answer = ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
+    if (clicked(message, wParam))
+        lastStatus = ui_GetContextStatus(context);
+    return answer;
+}
+
+inline LONG_PTR answerOfGate(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const ControlRecord* record, const void* args)
+{
+    if (!clicked(message, wParam))
+        return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
+    lastGateAnswer = ctl_OpenSubDialog(context, record, static_cast<const ButtonAction*>(args));
+    return 0;
+}
+
 inline constexpr ControlRecord kRows[] = {
     {kUiNone, 0, nullptr, 0, nullptr, nullptr, kUiNone, kUiNone, nullptr},
-    {301, 0, nullptr, 6, nullptr, &kDefaults, kUiNone, kUiNone, nullptr},
+    {301, 0, nullptr, 6, statusOfDefaults, &kDefaults, kUiNone, kUiNone, nullptr},
     {302, 0, nullptr, 6, nullptr, &kOptions, kUiNone, kUiNone, nullptr},
-    {303, 0, nullptr, 6, nullptr, &kGated, kUiNone, kUiNone, nullptr},
+    {303, 0, nullptr, 6, answerOfGate, &kGated, kUiNone, kUiNone, nullptr},
     {304, 0, nullptr, 6, nullptr, &kStepsAction, kUiNone, kUiNone, nullptr},
     {305, 0, nullptr, 6, nullptr, &kBrowse, kUiNone, kUiNone, nullptr},
     {306, 0, nullptr, 6, nullptr, &kManual, kUiNone, kUiNone, nullptr},
@@ -269,12 +299,12 @@ inline constexpr PageRecord kPages[] = {
 // The test templates with these pages.
 class Templates : public page_fixture::TemplateModule {
 public:
-    Templates()
+    explicit Templates(bool rightToLeftGrid = false)
         : TemplateModule("Actions page", {{"actions.dlg", kPageSource},
                                           {"sub.dlg", kSubDialogSource},
                                           {"leftout.dlg", kLeftOutSource},
                                           {"wizard.dlg", kWizardSource},
-                                          {"grid.dlg", gridSource()}})
+                                          {"grid.dlg", gridSource(rightToLeftGrid)}})
     {
     }
 };
@@ -287,12 +317,15 @@ public:
     {
         change_fixture::script() = change_fixture::Script{};
         browseSpec = FileDialogSpec{};
+        lastStatus = -1;
+        lastGateAnswer = -1;
     }
     // Both settings buffers, for comparing them whole.
     std::vector<BYTE> settings() const
     {
-        std::vector<BYTE> bytes(ui->current.devmode, ui->current.devmode + kUiDevmodeBytes);
-        bytes.insert(bytes.end(), ui->current.printerData, ui->current.printerData + kUiPrinterDataBytes);
+        std::vector<BYTE> bytes(kUiDevmodeBytes + kUiPrinterDataBytes);
+        std::memcpy(bytes.data(), ui->current.devmode, kUiDevmodeBytes);
+        std::memcpy(bytes.data() + kUiDevmodeBytes, ui->current.printerData, kUiPrinterDataBytes);
         return bytes;
     }
 };

@@ -95,6 +95,53 @@ TEST(ButtonActionTest, AGateWhoseConflictIsRefusedKeepsTheSubDialogShut)
     s.cancel();
 }
 
+TEST(ButtonActionTest, AGateTheUserCancelsKeepsTheSubDialogShutAndAnswers1)
+{
+    // Duplex in landscape asks the user (rule kind 8, whose Cancel cancels) where the other tests' model
+    // refuses it.
+    std::string model = actionsModel("gatecancel");
+    const std::string refusing = "record 7 952 { trigger (0 0 16 value 2 none) flags 1 ";
+    ASSERT_NE(model.find(refusing), std::string::npos);
+    model.replace(model.find(refusing), refusing.size(), "record 7 952 { trigger (0 0 16 value 2 none) flags 8 ");
+    struct Case {
+        const char* what;
+        const char* model;  // empty: the refusing one
+        bool ok;
+        bool opens;
+        int answer;
+    } cases[] = {
+        {"asked and cancelled", "asks", false, false, 1},
+        {"asked and accepted", "asks", true, true, 1},
+        {"refused", "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionsSheet open("gatecancel", c.model[0] != 0 ? model : std::string());
+        Templates templates;
+        open.setCurrent(7, 2);
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        const std::vector<BYTE> before = open.settings();
+        s.click(s.control(303));
+        if (c.model[0] != 0) {
+            ASSERT_TRUE(boxShown(s)) << "the rule's question\n" << s.tree();
+            if (c.ok)
+                s.ok();
+            else
+                s.cancel();
+        }
+        while (boxShown(s))
+            s.cancel();
+        EXPECT_EQ(s.dialogId() == 250, c.opens) << s.tree();
+        if (c.opens)
+            s.click(s.control(2));
+        else
+            EXPECT_EQ(open.settings(), before) << "a shut gate changes nothing";
+        EXPECT_EQ(s.ui([] { return lastGateAnswer; }), c.answer);
+        s.cancel();
+    }
+}
+
 TEST(ButtonActionTest, ASheetOfSubPagesWithPage56IsAWizardAndFeature57LeavesPage39Out)
 {
     for (const bool feature : {false, true}) {
@@ -135,6 +182,73 @@ TEST(ButtonActionTest, RestoreDefaultsResetsThePagesItemsExceptTheKeptOnes)
     EXPECT_EQ(open.current(268), 20) << "the slider's row keeps its item";
     EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED) << "and the page shows it";
     EXPECT_EQ(s.focus(), s.control(301));
+    s.cancel();
+}
+
+TEST(ButtonActionTest, RestoreDefaultsWhoseConflictIsCancelledPutsEverySettingBack)
+{
+    struct Case {
+        const char* what;
+        bool cancel;
+        LONG status;
+    } cases[] = {
+        {"cancelled", true, 2},
+        {"accepted", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionsSheet open("defaultsconflict");
+        Templates templates;
+        // Landscape with the manual feed: portrait, the page's default, fires the source's rule,
+        // and the model's defaults then put the source back, which the user is asked about.
+        open.setCurrent(7, 2);
+        open.setCurrent(13, 4);
+        open.setCurrent(274, 6);
+        open.setCurrent(5146, 77);
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        HWND page = currentPage(s);
+        const std::vector<BYTE> before = open.settings();
+        s.click(s.control(301));
+        ASSERT_TRUE(boxShown(s)) << "the list of changed settings\n" << s.tree();
+        if (c.cancel)
+            s.cancel();
+        else
+            s.ok();
+        EXPECT_FALSE(boxShown(s));
+        EXPECT_EQ(s.ui([] { return lastStatus; }), c.status);
+        if (c.cancel) {
+            EXPECT_EQ(open.settings(), before) << "every setting as it was";
+            EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 321); }), BST_CHECKED) << "and shown so";
+            EXPECT_EQ(s.text(s.control(332)), u"6");
+        } else {
+            EXPECT_EQ(open.current(7), 1);
+            EXPECT_NE(open.current(13), 4) << "the source is back at its default";
+            EXPECT_NE(open.current(274), 6);
+            EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED);
+        }
+        s.cancel();
+    }
+}
+
+TEST(ButtonActionTest, TheHelpButtonAsksForThePagesTopic)
+{
+    ActionsSheet open("helpbutton");
+    Templates templates;
+    const std::u16string file = u"C:\\Driver\\zeph.hlp";
+    std::fill(std::begin(open.sheet.helpPath), std::end(open.sheet.helpPath), u'\0');
+    std::copy(file.begin(), file.end(), open.sheet.helpPath);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    HWND page = currentPage(s);
+    s.click(s.control(308));
+    const std::vector<PltHelpCall> calls = s.helpCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].source, PltHelpCall::WinHelp);
+    EXPECT_EQ(calls[0].window, page);
+    EXPECT_EQ(calls[0].file, file);
+    EXPECT_EQ(calls[0].command, HELP_CONTEXT);
+    EXPECT_EQ(calls[0].data, static_cast<DWORD_PTR>(kControls.helpContext)) << "the page's own topic";
     s.cancel();
 }
 
@@ -226,6 +340,57 @@ TEST(ButtonActionTest, DirectoryNamesExpandTheirFirstFolderAndDropTheRest)
             EXPECT_EQ(std::u16string(out), r.expected);
         }
     }
+}
+
+TEST(ButtonActionTest, AnIcmFolderDefaultOpensTheDialogInTheColourFolderWithoutTheRest)
+{
+    WCHAR system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::u16string colour = std::u16string(system) + u"\\Spool\\Drivers\\Color";
+    // Every folder on the way, and the one the dropped text names, so that keeping the text
+    // would open the dialog there.
+    const std::u16string profiles = colour + u"\\profiles";
+    for (size_t at = profiles.find(u'\\', 3); at != std::u16string::npos; at = profiles.find(u'\\', at + 1))
+        CreateDirectoryW(profiles.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(profiles.c_str(), nullptr);
+    std::string model = actionsModel("icmfolder");
+    const std::string anchor = "  record 4 7 {";
+    ASSERT_NE(model.find(anchor), std::string::npos);
+    model.insert(model.find(anchor), "  record 4 297 { name \"Profile folder\" control 2 default 1 options [991] }\n"
+                                     "  record 14 991 { name \"icm\" value value 6 \"%ICM%\\\\profiles\" }\n");
+    ActionsSheet open("icmfolder", model);
+    Templates templates;
+    browseSpec.filterName = kUiNone;
+    browseSpec.filterPattern = kUiNone;
+    browseSpec.nameLimit = 200;
+    browseSpec.directoryLimit = 200;
+    browseSpec.pathLimit = 260;
+    browseSpec.lengthMessage = kFileStringLength;
+    browseSpec.directoryString = kUiNone;
+    browseSpec.directoryDefaultItem = 297;
+    browseSpec.title = kUiNone;
+    browseSpec.flags = -1;
+    browseSpec.defaultExtension = kUiNone;
+    {
+        WORD type = 0;
+        DWORD size = 0;
+        DdmValueSlot value{};
+        ASSERT_EQ(ddm_GetItemDefault(open.printer->context, 297, &type, &size, &value), 1) << "the model's default";
+        ASSERT_EQ(type, DDM_TYPE_STRING);
+        EXPECT_EQ(std::u16string(static_cast<LPCWSTR>(value.pointer)), u"%ICM%\\profiles");
+        ddm_FreeItemDefault(297, &value, type);
+        WIN32_FIND_DATAW found{};
+        HANDLE find = FindFirstFileW(colour.c_str(), &found);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "the colour folder";
+        FindClose(find);
+    }
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    s.click(s.control(305));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog";
+    EXPECT_EQ(s.text(s.control(PLT_OFN_FOLDER)), colour);
+    s.cancel();
+    s.cancel();
 }
 
 TEST(ButtonActionTest, TheWebPageButtonIsHiddenUnlessTheModelNamesTheDeviceQuery)

@@ -126,3 +126,62 @@ TEST(LevelGridTest, ASwitchedOffGridIsDrawnEmptyAndTheFieldFollowsTheChannel)
     expectGrid(s, page, expected(kMagentaRows, {0, 0, 0}), "switched off");
     s.cancel();
 }
+
+namespace {
+
+// Each cell's edges as the screen shows them, left to right: the pixel outside, the frame, the
+// first pixel inside; then the same at the right edge from the inside out. Read through the sheet,
+// which is not mirrored, so a mirrored page cannot mirror the reading with it.
+std::array<COLORREF, 6> cellEdges(UiSession& s, HWND page, LONG id)
+{
+    HWND sheet = s.active();
+    return s.ui([sheet, page, id] {
+        RECT box{};
+        GetWindowRect(GetDlgItem(page, id), &box);
+        POINT corner{box.left, box.top};
+        ScreenToClient(sheet, &corner);
+        const int left = corner.x;
+        const int right = corner.x + (box.right - box.left) - 1;
+        const int middle = corner.y + (box.bottom - box.top) / 2;
+        HDC dc = GetDC(sheet);
+        const std::array<COLORREF, 6> pixels = {GetPixel(dc, left - 1, middle),  GetPixel(dc, left, middle),
+                                                GetPixel(dc, left + 1, middle),  GetPixel(dc, right - 1, middle),
+                                                GetPixel(dc, right, middle),     GetPixel(dc, right + 1, middle)};
+        ReleaseDC(sheet, dc);
+        return pixels;
+    });
+}
+
+}  // namespace
+
+TEST(LevelGridTest, ARightToLeftPageKeepsEachCellsFrameAndFillInsideTheCell)
+{
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        ActionsSheet open("levelmirror");
+        Templates templates(rightToLeft);
+        open.setCurrent(1315, 1);
+        open.setCurrent(391, 0);
+        for (WORD row = 0; row < 3; ++row)
+            open.setCurrent(static_cast<WORD>(401 + row), 0x400201);
+        UiSession s;
+        s.start([&] { runGrid(open, templates.module); });
+        HWND page = currentPage(s);
+        HWND grid = s.control(1226);
+        ASSERT_EQ(s.ui([grid] { return (GetWindowLongW(grid, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; }), rightToLeft);
+        const Colours want = expected(kBlackRows, {1, 2, 7});
+        for (LONG r = 0; r < kLevelGridRows; ++r) {
+            for (LONG k = 0; k < kLevelGridCells; ++k) {
+                const COLORREF fill = want[r][k];
+                const COLORREF white = RGB(255, 255, 255);
+                const COLORREF black = RGB(0, 0, 0);
+                const std::array<COLORREF, 6> edges = {white, black, fill, fill, black, white};
+                EXPECT_EQ(cellEdges(s, page, ctl_LevelGridCellIds(r)[k]), edges) << "row " << r << " cell " << k;
+            }
+        }
+        if (rightToLeft) {
+            EXPECT_TRUE(s.png(page_fixture::outFolder() + "levels-rtl.png"));
+        }
+        s.cancel();
+    }
+}

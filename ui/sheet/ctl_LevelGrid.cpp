@@ -1,7 +1,5 @@
 #include "ctl_LevelGrid.h"
 
-#include <utility>
-
 #include "DeviceContext.h"
 #include "GdiBlit.h"
 #include "GdiDraw.h"
@@ -113,18 +111,18 @@ bool paintGrid(HWND page, HWND grid, const COLORREF colours[kLevelGridRows][kLev
                 RECT box{};
                 if (cell == nullptr || !GetWindowRect(cell, &box))
                     continue;
+                // A right-to-left grid counts from the right: its first column is the cell's last
+                // pixel on the screen, and the column after its last is the one before the cell.
                 POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+                if (rtl) {
+                    corners[0].x = box.right - 1;
+                    corners[1].x = box.left - 1;
+                }
                 ScreenToClient(grid, &corners[0]);
                 ScreenToClient(grid, &corners[1]);
-                RECT cellBox{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+                const RECT cellBox{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
                 fill(memory, cellBox, kBlack);
-                // A right-to-left context counts from the right: the inset mirrors with it.
-                RECT inner{cellBox.left + 1, cellBox.top + 1, cellBox.right - 1, cellBox.bottom - 1};
-                if (rtl && cellBox.left > cellBox.right)
-                    inner = {cellBox.left - 1, cellBox.top + 1, cellBox.right + 1, cellBox.bottom - 1};
-                if (inner.left > inner.right)
-                    std::swap(inner.left, inner.right);
-                fill(memory, inner, colours[r][c]);
+                fill(memory, {cellBox.left + 1, cellBox.top + 1, cellBox.right - 1, cellBox.bottom - 1}, colours[r][c]);
             }
         }
         copied = BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY) != FALSE;
