@@ -1,6 +1,6 @@
-// The file dialogs of push buttons (actions 8 and 9): the dialog built from the button's spec and
-// the settings, the chosen path checked and stored in settings, the dialog opened again until a
-// path is stored or the user cancels.
+// The file dialogs of push buttons (actions 8 and 9): the dialog built from the button's action
+// record and the settings, the chosen path checked and stored in settings, the dialog opened again
+// until a path is stored or the user cancels.
 #include <cstring>
 #include <string>
 
