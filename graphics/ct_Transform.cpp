@@ -52,24 +52,6 @@ const float (*primariesOf(LONG temperature))[3]
     }
 }
 
-int toneIndex(LONG toneType)
-{
-    switch (toneType) {
-    case 10:
-        return 0;
-    case 14:
-        return 1;
-    case 18:
-        return 2;
-    case 22:
-        return 3;
-    case 26:
-        return 4;
-    default:
-        return -1;
-    }
-}
-
 inline void encode(const int32_t* linear, BYTE* out)
 {
     CST_EncodeSrgb(linear, out);
@@ -137,7 +119,7 @@ int ct_BuildBuiltIn(ColourTransform* transform, LONG temperature, LONG toneType)
         return -1;
     unusable(transform);
     const float(*primaries)[3] = primariesOf(temperature);
-    const int tone = toneIndex(toneType);
+    const int tone = CST_GammaCurveIndex(toneType);
     if (primaries == nullptr || tone < 0)
         return -1;
     for (auto& curve : transform->curves)

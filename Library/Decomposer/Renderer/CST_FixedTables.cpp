@@ -99,3 +99,21 @@ const float CST_Primaries9300[3][3] = {
 
 constexpr std::array<std::array<uint16_t, 256>, 5> CST_GammaCurves = makeGammaCurves();
 constexpr std::array<uint8_t, 4096> CST_SrgbEncode = makeSrgbEncode();
+
+int CST_GammaCurveIndex(int32_t toneType)
+{
+    switch (toneType) {
+    case 10:
+        return 0;
+    case 14:
+        return 1;
+    case 18:
+        return 2;
+    case 22:
+        return 3;
+    case 26:
+        return 4;
+    default:
+        return -1;
+    }
+}

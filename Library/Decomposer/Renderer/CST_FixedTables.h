@@ -25,6 +25,8 @@ constexpr uint16_t CST_NEAR_WHITE_START = 0xF000;
 
 // Gamma 1.0, 1.4, 1.8, 2.2, 2.6: entry i is the nearest integer to 65535 (i / 255)^gamma.
 extern const std::array<std::array<uint16_t, 256>, 5> CST_GammaCurves;
+// The curve of a tone type (10, 14, 18, 22, 26: gamma type / 10), or -1 for any other type.
+int CST_GammaCurveIndex(int32_t toneType);
 
 // Entry i is the nearest integer to 255 f(i / 4095), f the sRGB transfer function.
 extern const std::array<uint8_t, 4096> CST_SrgbEncode;

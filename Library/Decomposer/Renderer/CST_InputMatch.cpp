@@ -9,22 +9,12 @@ namespace {
 
 int gammaIndex(int32_t* gammaCode)
 {
-    switch (*gammaCode) {
-    case 0:
-    case 10:
+    if (*gammaCode == 0)
         return 0;
-    case 14:
-        return 1;
-    case 18:
-        return 2;
-    case 22:
-        return 3;
-    case 26:
-        return 4;
-    default:
+    const int index = CST_GammaCurveIndex(*gammaCode);
+    if (index < 0)
         *gammaCode = 10;
-        return 0;
-    }
+    return index < 0 ? 0 : index;
 }
 
 const float (*primariesFor(int32_t* whitePoint, bool* nearWhite))[3]
