@@ -82,15 +82,10 @@ int pdev_RefuseIndirectJob(PdevState* pdev)
     return static_cast<int>(record("pdev_RefuseIndirectJob", pdev)) != 0 || refused ? -1 : 0;
 }
 
-// Escapes.
-ULONG pdev_Escape(SURFOBJ*, ULONG, ULONG, void*, ULONG, void*)
+// Fax destinations: recorded, nothing kept.
+int fax_PrepareDestinations(PdevState* pdev, DWORD length, const BYTE* block)
 {
-    return refuse<ULONG>();
-}
-// The PDEV's sub-function escapes and the end of its document state.
-void pdev_InitSubEscapeState(PdevState* pdev)
-{
-    record("pdev_InitSubEscapeState", pdev);
+    return static_cast<int>(record("fax_PrepareDestinations", pdev, length, block));
 }
 
 // Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit fills its target

@@ -1,5 +1,5 @@
 // Stand-ins for the subsystems of the graphics library that are not built yet (StandIns.cpp):
-// the escape body fails with ERROR_INVALID_PARAMETER, and the drawing translation's operations
+// the fax destinations of an escape are recorded and not kept, and the drawing translation's operations
 // (xlt_Services.h), the job-monitor client's release and the job-end duties are a recording
 // double. Tests read what it
 // received, in order, and set what it answers. The decomposer bridge (bridge/) and the
@@ -27,4 +27,7 @@ struct PdevState;
 // -1 at the start of page data on fax devices, whose destination loop is not built yet; the job
 // aborts.
 int pdev_RefuseIndirectJob(PdevState* pdev);
+// The fax destinations an escape hands over (length bytes of block): 0, or -1. Answers 0 and keeps
+// nothing until the fax destinations are built.
+int fax_PrepareDestinations(PdevState* pdev, DWORD length, const BYTE* block);
 

@@ -11,6 +11,7 @@
 #include "jmon_Client.h"
 #include "log_Trace.h"
 #include "pdev_Entry.h"
+#include "pdev_Escape.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"
 #include "pdev_Pdev.h"
@@ -325,6 +326,8 @@ int pdev_FinishDoc(PdevState* pdev)
 
 void pdev_FreeJobObjects(PdevState* pdev)
 {
+    // The job is over: the DEVMODE gets back what the sub-function escapes forced into it.
+    pdev_RestoreSubEscapeOverrides(pdev->devmode, pdev->printerData, &pdev->subEscapes);
     DrawingObjects& d = pdev->drawing;
     if (d.filter != nullptr)
         gsf_Destroy(d.filter);

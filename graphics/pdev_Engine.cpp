@@ -7,6 +7,7 @@
 #include "chn_Channel.h"
 #include "ddm_Value.h"
 #include "jmon_Record.h"
+#include "pdev_Escape.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"
 #include "pdev_JobText.h"
@@ -29,6 +30,7 @@ constexpr WORD kSourceFromSettings = 15;
 constexpr WORD kSourceFromDevmode = 258;
 constexpr BYTE kPaperCodeCustom = 255;
 constexpr DWORD kPassAbandoned = 0x100;
+constexpr WORD kIdBlobHeld = 1339;
 
 LONG effective(PdevState* pdev, WORD id)
 {
@@ -220,9 +222,19 @@ int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out)
 
 int pdev_ReadJobStartSettings(PdevState* pdev)
 {
+    int result = pdev_ApplySubEscapeOverrides(pdev->devmode, pdev->printerData, &pdev->subEscapes);
     ModelBits bits;
     pdev_ReadModelBits(pdev, &bits);
-    int result = pdev_ReadJobSettings(&pdev->job, pdev_DecomposerVersion(pdev), pdev->devmode, pdev->printerData, bits);
+    // While an application's data blob is held the job reads as one that carries it.
+    LONG item1339 = 0;
+    const bool blobHeld = pdev->blobs[kEscapeBlobData].data != nullptr;
+    if (blobHeld) {
+        ddm_ReadItemNumber(kIdBlobHeld, pdev->devmode, pdev->printerData, &item1339);
+        ddm_SetItemNumber(kIdBlobHeld, pdev->devmode, pdev->printerData, 1);
+    }
+    result |= pdev_ReadJobSettings(&pdev->job, pdev_DecomposerVersion(pdev), pdev->devmode, pdev->printerData, bits);
+    if (blobHeld)
+        ddm_SetItemNumber(kIdBlobHeld, pdev->devmode, pdev->printerData, item1339);
     LONG dpi = static_cast<SHORT>(pdev_GetDdmShort(pdev, kIdPrintQuality));
     if (dpi < 1)
         dpi = 600;

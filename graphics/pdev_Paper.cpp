@@ -591,8 +591,7 @@ int pdev_FillGdiInfo(PdevState* pdev, const DdmPaperMargins* margins, ULONG size
     info.ulHTOutputFormat = colour && pdev_GetDdmValue(pdev, kIdColourMode) != 1 ? 2 : 0;
     info.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
     std::memcpy(gdiInfo, &info, std::min<size_t>(size, kGdiInfoMaxBytes));
-    pdev_InitSubEscapeState(pdev);
-    return 1;
+    return pdev_InitSubEscapeState(pdev) == 0 ? 1 : 0;
 }
 
 int pdev_FillDevInfo(PdevState* pdev, ULONG size, DEVINFO* devInfo)
@@ -622,18 +621,19 @@ int pdev_FillDevInfo(PdevState* pdev, ULONG size, DEVINFO* devInfo)
     return 1;
 }
 
-void pdev_RefreshRegionPaper(PdevState* pdev, int region)
+int pdev_RefreshRegionPaper(PdevState* pdev, int region)
 {
     if (!pdev_IsValid(pdev))
-        return;
+        return -1;
     const int enabled = (ddd_GetFieldValue(pdev->model, kFieldModelOptions, 4, 0) & kLetterRegionOption) != 0;
     const int previous = util_IsLetterRegion(enabled);
     util_SetLetterRegion(region);
     if (previous == region || pdev->effective.fromDefault == 0)
-        return;
+        return 0;
     PaperInfo fresh{};
     if (!defaultAsEffective(pdev, &fresh))
-        return;
+        return -1;
     ddd_FreeRecord(&pdev->effective.model, -1);
     pdev->effective = fresh;
+    return 0;
 }

@@ -26,5 +26,6 @@ void pdev_FreePaper(PdevState* pdev);
 // Creates the default palette (a palette held before is deleted first).
 [[nodiscard]] int pdev_FillDevInfo(PdevState* pdev, ULONG size, DEVINFO* devInfo);
 [[nodiscard]] ULONG pdev_HalftonePatternSize(LONG x, LONG y, int smaller);
-// Escape 0x5100: a changed letter region re-reads an effective paper that came from the default.
-void pdev_RefreshRegionPaper(PdevState* pdev, int region);
+// Escape 0x5100: a changed letter region re-reads an effective paper that came from the default;
+// 0, or -1 when it cannot be read again.
+[[nodiscard]] int pdev_RefreshRegionPaper(PdevState* pdev, int region);

@@ -28,10 +28,11 @@ WORD pdev_SetDdmShort(PdevState* pdev, WORD id, SHORT value);
 // out again at its next page, 0.
 int pdev_MarkRelayout(PdevState* newPdev, PdevState* oldPdev);
 
-// Built with the device fonts, the escapes and the document state (StandIns.cpp until then).
+// Built with the device fonts, the escapes and the document state.
 // The device-font tables; their failure does not stop a creation.
 int pdev_LoadDeviceFonts(PdevState* pdev);
-// The sub-function escape state of the PDEV from the model and the settings.
-void pdev_InitSubEscapeState(PdevState* pdev);
+// The sub-function escape state of the PDEV from the model and the settings, at every GDIINFO
+// fill (the transfer fields kept): 0, or -1 when the model's field 5 is 255.
+[[nodiscard]] int pdev_InitSubEscapeState(PdevState* pdev);
 // Ends the document state: the channel destroyed, the job objects freed.
 int pdev_FinishDoc(PdevState* pdev);

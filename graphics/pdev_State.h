@@ -204,7 +204,8 @@ struct JobState {
     BYTE jobStartByte; // what the job start hands the decomposer: a job-state byte, 0
     BYTE pad[3];
     DWORD sideColours; // colours of the side's colour-usage set as the replay chose its parameter
-    BYTE spare[56];
+    DWORD transferLock; // escape 0x5021: the settings-carrying escapes have no effect
+    BYTE spare[52];
 };
 static_assert(sizeof(JobState) == 200);
 
@@ -231,15 +232,32 @@ struct HostBlock {
 };
 static_assert(sizeof(HostBlock) == 2112);
 
-// The state of the sub-function escapes 0x1071-0x1078.
+// The state of the sub-function escapes 0x1071-0x1078, carried over a PDEV reset.
+constexpr int kSubEscapeOverrides = 6; // pages per sheet (295), 264, 294, 321, 296, dmDuplex (16)
 struct SubEscapeState {
+    DWORD enabled;
     DWORD decomposerVersion;
     DWORD item4103Flag;
     DWORD modelFlag;
-    BYTE state[56];
+    WORD transferCounter; // last transfer id given out, 1..0x3FFF
+    WORD openTransfer;    // 0: none
+    DWORD expected;
+    DWORD received;
+    SHORT overrides[kSubEscapeOverrides]; // -1: none
+    WORD mode;
+    WORD pad0;
+    DWORD modeOn;
+    DWORD applied; // the overrides are in the DEVMODE
+    WORD saved[kSubEscapeOverrides + 1]; // the overridden items, then 270
+    WORD pad1;
 };
-static_assert(sizeof(SubEscapeState) == 68);
+static_assert(sizeof(SubEscapeState) == 68 && offsetof(SubEscapeState, transferCounter) == 16 &&
+              offsetof(SubEscapeState, overrides) == 28 && offsetof(SubEscapeState, modeOn) == 44 &&
+              offsetof(SubEscapeState, saved) == 52);
 
+// Blobs A (0x502D), B (0x502F, the job monitor's) and C (0x5031 and 0x1078, what 0x502E returns).
+constexpr int kEscapeBlobMonitor = 1;
+constexpr int kEscapeBlobData = 2;
 struct EscapeBlob {
     DWORD length;
     void* data; // GlobalAlloc
@@ -249,6 +267,7 @@ struct FaxFields {
     void* destinations; // GlobalAlloc
     DWORD device;       // model device class 2
     DWORD settings[4];
+    DWORD coverSheetValue; // escape 0x502B
 };
 
 struct DrawingObjects {
@@ -322,6 +341,8 @@ struct PdevState {
     FaxFields fax;
     DWORD uiPresent;
     SubEscapeState subEscapes;
+    DdmPaperMargins pageMargins; // escape 0x5010: paper id and margins (the paper code unused)
+    float escapeAxis[6];         // the page transform the escape-driven mode put aside
     void* jobInfo;
     DrawingObjects drawing;
     JobMonitorRecord monitor;

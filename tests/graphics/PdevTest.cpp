@@ -833,12 +833,12 @@ TEST_F(PdevTest, ARegionChangeRereadsOnlyADefaultEffectivePaper)
     ASSERT_EQ(b.pdev->effective.fromDefault, 0u);
     DddRecord* before = a.pdev->effective.model;
     const int now = util_IsLetterRegion(0);
-    pdev_RefreshRegionPaper(a.pdev, now == 1 ? 2 : 1);
+    (void)pdev_RefreshRegionPaper(a.pdev, now == 1 ? 2 : 1);
     EXPECT_NE(a.pdev->effective.model, before) << "re-read";
     EXPECT_EQ(std::u16string(a.pdev->effective.formName), u"A4");
     EXPECT_EQ(a.pdev->effective.fromDefault, 1u);
     const DddRecord* kept = b.pdev->effective.model;
-    pdev_RefreshRegionPaper(b.pdev, now);
+    (void)pdev_RefreshRegionPaper(b.pdev, now);
     EXPECT_EQ(b.pdev->effective.model, kept);
     EXPECT_EQ(std::u16string(b.pdev->effective.formName), u"B5 (JIS)");
     util_SetLetterRegion(now);

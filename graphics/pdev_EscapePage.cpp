@@ -1,0 +1,184 @@
+// The private escapes of a page's end: where the overlays and the job stamp are due and where
+// they go (0x5001), and the escape-driven mode in which the user-interface library draws them
+// (0x5003 and 0x5008 around it, 0x5004 moving each repetition of an overlay).
+#include <algorithm>
+
+#include "gsf_Filter.h"
+#include "imp_Geometry.h"
+#include "pdev_Escape.h"
+#include "pdev_Job.h"
+#include "pdev_Paper.h"
+#include "pdev_Pdev.h"
+
+namespace {
+
+constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
+constexpr DWORD kPagePositionSize = 44;
+
+bool kindA(const PdevState* pdev)
+{
+    return pdev->job.overlayPair != 0;
+}
+
+bool kindB(const PdevState* pdev)
+{
+    return pdev->job.overlaySecond != 0;
+}
+
+bool combinedHeaderData(const PdevState* pdev)
+{
+    return pdev->job.bookletJobAttributes != 0;
+}
+
+LONG resolution(const PdevState* pdev)
+{
+    const LONG dpi = static_cast<SHORT>(pdev_GetDdmShort(const_cast<PdevState*>(pdev), kIdPrintQuality));
+    return dpi > 0 ? dpi : 600;
+}
+
+float tenthsToDots(WORD tenths, LONG dpi)
+{
+    return static_cast<float>(static_cast<LONG>(tenths) * dpi / 254);
+}
+
+// Left, top, right, bottom of a paper's printable box in dots.
+void printable(const PaperInfo& p, LONG dpi, float out[4])
+{
+    out[0] = static_cast<float>(pdev_UnitsToDots(static_cast<LONG>(p.left), dpi));
+    out[1] = static_cast<float>(pdev_UnitsToDots(static_cast<LONG>(p.top), dpi));
+    out[2] = static_cast<float>(pdev_UnitsToDots(static_cast<LONG>(p.right), dpi));
+    out[3] = static_cast<float>(pdev_UnitsToDots(static_cast<LONG>(p.bottom), dpi));
+}
+
+}
+
+LONG pdev_EscPagePosition(EscapeCall& c)
+{
+    if (c.outSize != kPagePositionSize)
+        return -1;
+    PdevState* pdev = c.pdev;
+    const DWORD a = c.inSize == sizeof(DWORD) ? esc_Dword(c.in, 0) : 0;
+    DWORD field[3] = {0, 0, 0};
+    float box[8] = {};
+    const DWORD flags = pdev->jobState.jobFlags;
+    if ((flags & kJobSidePage) == kJobSidePage) {
+        const EngineCounters& counters = pdev->jobState.counters;
+        const JobSettings& job = pdev->job;
+        const DWORD n = counters.logicalPages, s = counters.sidesEnded, p = job.pagesPerSheet;
+        if (p == 0)
+            return -1;
+        const bool pageOpen = (flags & kJobPageOpen) != 0;
+        DWORD nNext = n, sNext = s;
+        bool complete;
+        if (a == 0) {
+            nNext = n + 1;
+            complete = nNext % p == 0;
+            sNext = complete ? s + 1 : s;
+        } else {
+            complete = n % p == 0;
+            sNext = complete ? s : s + 1;
+        }
+        const bool ends = complete && (job.skipBlankPages == 0 || pageOpen);
+        const bool firstOnly = job.overlayValues[0] != 0;
+        field[0] = (a == 0 ? ends : !ends) ? 1 : 0;
+        field[1] = a == 0 ? 1 : 0;
+        if (!(kindB(pdev) && pageOpen && !(firstOnly && nNext != 1)))
+            field[1] = 0;
+        if ((flags & kJobDrawn) == 0)
+            field[0] = 0;
+        field[2] = field[0];
+        if (field[0] != 0) {
+            if (!(kindA(pdev) && !(firstOnly && sNext != 1)))
+                field[0] = 0;
+            field[2] = static_cast<DWORD>(job.jobAttributeFlag);
+        }
+        const LONG dpi = resolution(pdev);
+        printable(pdev->requested, dpi, box);
+        if (field[1] != 0 || combinedHeaderData(pdev)) {
+            const PaperHead& m = pdev->layout.physical;
+            box[0] += tenthsToDots(m.left, dpi);
+            box[1] += tenthsToDots(m.top, dpi);
+            box[2] -= tenthsToDots(m.right, dpi);
+            box[3] -= tenthsToDots(m.bottom, dpi);
+        }
+        printable(pdev->effective, dpi, box + 4);
+        if (imp_SheetIsLandscape(&pdev->layout, job.booklet != 0)) {
+            std::swap(box[4], box[5]);
+            std::swap(box[6], box[7]);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        esc_PutDword(c.out, 4 * i, field[i]);
+    std::memcpy(c.out + 12, box, sizeof box);
+    return 1;
+}
+
+LONG pdev_EscOverlayBegin(EscapeCall& c)
+{
+    PdevState* pdev = c.pdev;
+    if (c.outSize >= sizeof(DWORD))
+        esc_PutDword(c.out, 0, static_cast<DWORD>(pdev_InEscapeMode(pdev)));
+    if (c.inSize != sizeof(DWORD))
+        return 1;
+    if (esc_Dword(c.in, 0) != 1)
+        return pdev_SetEscapeMode(pdev, 0, 0) != 0 ? -1 : 1;
+    const JobSettings& job = pdev->job;
+    int result = 0;
+    if ((kindA(pdev) && combinedHeaderData(pdev)) || (kindB(pdev) && (job.booklet != 0 || job.pagesPerSheet > 1))) {
+        GraphicsStateFilter* filter = pdev->drawing.filter;
+        const LayoutRecord& layout = pdev->layout;
+        const LONG dpi = layout.resolutionX != 0 ? static_cast<LONG>(layout.resolutionX) : 600;
+        LONG w = static_cast<LONG>(layout.logical.width) * dpi / 254;
+        LONG h = static_cast<LONG>(layout.logical.height) * dpi / 254;
+        if (layout.landscape != 0)
+            std::swap(w, h);
+        const RECTL slot = {0, 0, w, h};
+        result |= gsf_GetState(filter, pdev->escapeAxis);
+        result |= gsf_InitClip(filter);
+        result |= gsf_SetRectangleClip(filter, &slot);
+    }
+    result |= pdev_SetEscapeMode(pdev, 1, 0);
+    return result != 0 ? -1 : 1;
+}
+
+LONG pdev_EscOverlayEnd(EscapeCall& c)
+{
+    PdevState* pdev = c.pdev;
+    if (c.outSize >= sizeof(DWORD))
+        esc_PutDword(c.out, 0, pdev->jobState.escapeSecond);
+    if (c.inSize != sizeof(DWORD))
+        return 1;
+    if (esc_Dword(c.in, 0) != 1)
+        return pdev_SetEscapeMode(pdev, 0, 0) != 0 ? -1 : 1;
+    int result = 0;
+    if (kindA(pdev) && combinedHeaderData(pdev)) {
+        const float* m = pdev->escapeAxis;
+        result |= pdev_SetAxis(pdev, ImpMatrix{m[0], m[1], m[2], m[3], m[4], m[5]});
+    }
+    result |= pdev_SetEscapeMode(pdev, 0, 1);
+    return result != 0 ? -1 : 1;
+}
+
+// The offset is read signed, as the sender writes it: an overlay repeated up or left of its first
+// place moves by a negative amount.
+LONG pdev_EscPageTransform(EscapeCall& c)
+{
+    if (c.inSize != 2 * sizeof(DWORD))
+        return 1;
+    PdevState* pdev = c.pdev;
+    if ((pdev->jobState.jobFlags & kJobPageOpen) == 0 && pdev_BeginPage(pdev) != 0)
+        return -1;
+    if (pdev_FlushImagesForEscape(pdev) != 1)
+        return -1;
+    const auto dx = static_cast<LONG>(esc_Dword(c.in, 0));
+    const auto dy = static_cast<LONG>(esc_Dword(c.in, 4));
+    ImpMatrix m;
+    if (imp_PosterMarkMatrix(&pdev->layout, static_cast<float>(dx), static_cast<float>(dy), &m) != 0)
+        return -1;
+    GraphicsStateFilter* filter = pdev->drawing.filter;
+    const float matrix[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    int result = gsf_SetAxis(filter, matrix);
+    if (!(kindA(pdev) && combinedHeaderData(pdev)))
+        result |= gsf_InitClip(filter);
+    return result != 0 ? -1 : 1;
+}
