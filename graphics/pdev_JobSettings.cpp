@@ -357,8 +357,9 @@ int pdev_ReadPhysicalPaper(PdevState* pdev)
 {
     PaperHead* h = &pdev->layout.physical;
     *h = PaperHead{};
-    // The form id an escape supplies is not held yet: the DEVMODE's paper code stands for it.
-    h->paperId = pdev_GetDdmShort(pdev, kIdPaperSize);
+    // The paper id the page-margins escape supplied; before any, the DEVMODE's paper code.
+    const DdmPaperMargins& sent = pdev->pageMargins;
+    h->paperId = sent.paperId != 0 ? sent.paperId : pdev_GetDdmShort(pdev, kIdPaperSize);
     fillHead(h, pdev->requested, pdev->requested.rotated != 0, pdev->job.edgeToEdge != 0);
     h->twoSidedAllowed = 1;
     const LONG orientation = static_cast<SHORT>(pdev_GetDdmShort(pdev, kIdOrientation));
@@ -369,6 +370,14 @@ int pdev_ReadPhysicalPaper(PdevState* pdev)
     h->top = h->offsetY;
     h->right = static_cast<WORD>(h->width - h->printableWidth - h->left);
     h->bottom = static_cast<WORD>(h->height - h->top - h->printableHeight);
+    // Custom margins as sent, unless they leave no room on the paper.
+    const bool fits = LONG{sent.left} + sent.right < h->width && LONG{sent.top} + sent.bottom < h->height;
+    if (pdev->job.customMargins != 0 && sent.paperId != 0 && h->paperId != kPaperCustomSize && fits) {
+        h->left = sent.left;
+        h->right = sent.right;
+        h->top = sent.top;
+        h->bottom = sent.bottom;
+    }
     return 0;
 }
 

@@ -1304,3 +1304,44 @@ TEST_F(EscapeTest, PageTransformReadsItsOffsetsSigned)
 }
 
 }
+
+namespace {
+
+// The margins the page-margins escape sent reach the physical paper head at the first drawing
+// when custom margins are set, unless they leave no room on the paper.
+TEST_F(EscapeTest, SentMarginsReachThePhysicalPaperHead)
+{
+    struct Row {
+        const char* what;
+        bool custom;
+        WORD margins[4]; // left, right, top, bottom
+        bool taken;
+    };
+    const Row rows[] = {
+        {"custom margins", true, {100, 110, 120, 130}, true},
+        {"wider than the paper", true, {1100, 1000, 120, 130}, false},
+        {"custom margins off", false, {100, 110, 120, 130}, false},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        EscDoc doc(u"Esc Head " + std::u16string(1, char16_t('a' + n++)), "pdevesc", [&](DcDevmode& dc) {
+            ddm_SetItemNumber(387, dc.bytes.data(), nullptr, row.custom ? 1 : 0);
+        });
+        ASSERT_TRUE(doc.ok());
+        ASSERT_TRUE(doc.startDoc());
+        const WORD* m = row.margins;
+        ASSERT_EQ(doc.esc(0x5010, Bytes().u16(9).u16(m[0]).u16(m[1]).u16(m[2]).u16(m[3]).b), 1);
+        ASSERT_TRUE(doc.draw()) << row.what;
+        const PaperHead& h = doc.pdev->layout.physical;
+        EXPECT_EQ(h.paperId, 9) << row.what;
+        const std::vector<WORD> got = {h.left, h.right, h.top, h.bottom};
+        if (row.taken)
+            EXPECT_EQ(got, (std::vector<WORD>(m, m + 4))) << row.what;
+        else
+            EXPECT_EQ(got, (std::vector<WORD>{h.offsetX, WORD(h.width - h.printableWidth - h.offsetX), h.offsetY,
+                                              WORD(h.height - h.offsetY - h.printableHeight)}))
+                << row.what;
+    }
+}
+
+}
