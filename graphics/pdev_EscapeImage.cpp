@@ -72,7 +72,7 @@ void pdev_EscapeImageHeaderFor(const EscapeCommandBlock& block, BYTE* paletteOut
         h->colourSpace = kSpaceRgb;
     } else {
         h->colourSpace = kSpacePalette;
-        const WORD entries = bitmap.paletteCount == 0 ? 256 : bitmap.paletteCount;
+        const WORD entries = bitmap.paletteCount == 0 || bitmap.paletteCount > 256 ? 256 : bitmap.paletteCount;
         for (WORD i = 0; i < entries; ++i) {
             paletteOut[i * 3] = bitmap.palette[i][2];
             paletteOut[i * 3 + 1] = bitmap.palette[i][1];

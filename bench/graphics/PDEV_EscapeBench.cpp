@@ -1,6 +1,7 @@
 // DrvEscape on one core: pass-through image data in chunks of 65280 bytes through escape 0x1072 to
-// gsf_SendImageData (a 4096 x 4096 RGB image per transfer, collected by the bridge of a channel
-// whose decomposer returns at once), and a private escape whose size is checked (0x5010, the page
+// gsf_SendImageData (a 1 MB RGB image per transfer, collected by the bridge of a channel whose
+// decomposer returns at once; the bridge's buffer is reused from image to image, so fresh pages'
+// faults are not what is timed), and a private escape whose size is checked (0x5010, the page
 // margins of every StartPage).
 #include <benchmark/benchmark.h>
 
@@ -16,8 +17,11 @@
 namespace {
 
 constexpr DWORD kChunk = kEscapeImageMaxData;
-constexpr DWORD kSide = 4096;
-constexpr DWORD kImageBytes = kSide * kSide * 3;
+// 16 chunks to an image of 340 x 1024 RGB pixels.
+constexpr DWORD kWidth = 340;
+constexpr DWORD kHeight = 1024;
+constexpr DWORD kImageBytes = kWidth * kHeight * 3;
+static_assert(kImageBytes == 16 * kChunk);
 constexpr DWORD kCommandAt = 4 + kEscapeChunkHeader;
 
 // A PDEV of the bench model with a page open on the nothing channel, the sub-functions offered.
@@ -65,8 +69,9 @@ void BM_PassThroughImageChunks(benchmark::State& state)
     }
     std::vector<BYTE> in(kCommandAt + sizeof(EscapeCommandBlock) + kChunk, 0x5A);
     EscapeCommandBlock block{};
-    block.header = {sizeof(EscapeImageHeader), 0, 0, kSide, kSide, kSide, kSide, kRopSourceCopy, 0, 0, 0};
-    block.bitmap.width = block.bitmap.height = kSide;
+    block.header = {sizeof(EscapeImageHeader), 0, 0, kWidth, kHeight, kWidth, kHeight, kRopSourceCopy, 0, 0, 0};
+    block.bitmap.width = kWidth;
+    block.bitmap.height = kHeight;
     block.bitmap.format = 5;
     block.bitmap.bitsPerPixel = 24;
     DWORD sent = 0;
