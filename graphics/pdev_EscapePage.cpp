@@ -30,9 +30,9 @@ bool combinedHeaderData(const PdevState* pdev)
     return pdev->job.bookletJobAttributes != 0;
 }
 
-LONG resolution(const PdevState* pdev)
+LONG resolution(PdevState* pdev)
 {
-    const LONG dpi = static_cast<SHORT>(pdev_GetDdmShort(const_cast<PdevState*>(pdev), kIdPrintQuality));
+    const LONG dpi = static_cast<SHORT>(pdev_GetDdmShort(pdev, kIdPrintQuality));
     return dpi > 0 ? dpi : 600;
 }
 

@@ -1270,16 +1270,18 @@ TEST_F(EscapeTest, PagePositionFields)
     EXPECT_EQ(moved[3], box[3] - 300);
     pdev->job.bookletJobAttributes = 0;
     // On a landscape sheet the second box is given top, left, bottom, right.
-    pdev->layout.landscapeOrientation = 1;
+    const LayoutRecord layout = pdev->layout;
+    pdev->layout.turnedCells = 1; // turned cells on a portrait orientation: a landscape sheet
+    pdev->layout.landscapeOrientation = 0;
+    ASSERT_TRUE(imp_SheetIsLandscape(&pdev->layout, false));
     ASSERT_EQ(doc.esc(0x5001, word32(0), 44), 1);
     float turned[8];
     std::memcpy(turned, doc.out.data() + 12, sizeof turned);
-    if (imp_SheetIsLandscape(&pdev->layout, false)) {
-        EXPECT_EQ(turned[4], box[5]);
-        EXPECT_EQ(turned[5], box[4]);
-        EXPECT_EQ(turned[6], box[7]);
-        EXPECT_EQ(turned[7], box[6]);
-    }
+    EXPECT_EQ(turned[4], box[5]);
+    EXPECT_EQ(turned[5], box[4]);
+    EXPECT_EQ(turned[6], box[7]);
+    EXPECT_EQ(turned[7], box[6]);
+    pdev->layout = layout;
     // Outside an open side every field is 0.
     pdev->jobState.jobFlags = kJobStarted;
     ASSERT_EQ(doc.esc(0x5001, word32(0), 44), 1);
