@@ -154,9 +154,15 @@ int plan_BeginSide(JobSettings& job, JobState& state, LayoutRecord& layout, cons
     if (first && job.coverMode == 2 && job.hostReplay && !job.booklet)
         plan_CountCoverSheet(job, state, false);
     int result = 0;
+    const WORD previous = c.currentSource;
     const bool changed = plan_DetectSideChanges(job, state, layout, paper);
-    if (changed && job.twoSided == 2)
+    if (changed && job.twoSided == 2) {
+        // The sheet is closed on its own paper.
+        const WORD next = c.currentSource;
+        c.currentSource = previous;
         result |= plan_CloseSheet(job, state, plan_NeedBlankBack(job, c, layout, 0), visit, context);
+        c.currentSource = next;
+    }
     if (!first)
         plan_AdvanceSheet(job, c, changed);
     // A booklet's sheets are folded into each other and a poster's are the tiles of one page.
