@@ -153,3 +153,67 @@ TEST(PageCombinationTest, EveryCombinationPrintsTheSidesItsSettingsMean)
     std::printf("%ld jobs\n", run.load());
     EXPECT_GE(run.load(), total / step - 1);
 }
+
+// Jobs worked by hand, each side as word, source and [cell:page ...]: the model and the engine's
+// planning functions both give them.
+TEST(PageCombinationTest, NamedJobsPrintTheSidesWorkedByHand)
+{
+    struct Row {
+        const char* what;
+        ComboJob job;
+        const char* sides;
+    };
+    const auto job = [](int pages, auto&& change) {
+        ComboJob j;
+        j.pages = pages;
+        change(j);
+        return j;
+    };
+    const std::vector<Row> rows = {
+        {"4-up with 10 pages: pages 1-4, 5-8 and 9-10", job(10, [](ComboJob& j) { j.perSheet = 4; }),
+         "w0s1[0:1 1:2 2:3 3:4] w0s1[0:5 1:6 2:7 3:8] w0s1[0:9 1:10] "},
+        {"reverse two-sided, 5 pages: the blank back after page 5 first", job(5, [](ComboJob& j) {
+             j.duplex = 2;
+             j.reverse = true;
+         }),
+         "w2s1[] w1s1[0:5] w2s1[0:4] w1s1[0:3] w2s1[0:2] w1s1[0:1] "},
+        {"a blank cover is a sheet of its own", job(2, [](ComboJob& j) {
+             j.duplex = 2;
+             j.cover = 3;
+         }),
+         "w1s2[] w1s1[0:1] w2s1[0:2] "},
+        {"inserted sheets before sheets 1 and 3, two-sided", job(5, [](ComboJob& j) {
+             j.duplex = 2;
+             j.inserts = true;
+         }),
+         "w1s5[] w2s5[] w1s1[0:1] w2s1[0:2] w1s5[] w2s5[] w1s1[0:3] w2s1[0:4] w1s1[0:5] "},
+        {"a cover from one-sided paper in reverse: page 1 alone, its blank back on that paper", job(3, [](ComboJob& j) {
+             j.duplex = 2;
+             j.reverse = true;
+             j.cover = 2;
+         }),
+         "w2s1[0:3] w1s1[0:2] w2s7[] w1s7[0:1] "},
+        {"skipped blank pages vanish, the back cover after each host copy", job(3, [](ComboJob& j) {
+             j.skipBlank = true;
+             j.copies = 2;
+             j.hostCopies = true;
+             j.backCover = true;
+         }),
+         "w0s1[0:1] w0s1[0:3] w0s3[] w0s1[0:1] w0s1[0:3] w0s3[] "},
+        {"a 2 x 2 poster in reverse: the last page's tiles first, last tile first", job(2, [](ComboJob& j) {
+             j.layout = ComboLayout::Poster;
+             j.reverse = true;
+         }),
+         "w0s1[3:2] w0s1[2:2] w0s1[1:2] w0s1[0:2] w0s1[3:1] w0s1[2:1] w0s1[1:1] w0s1[0:1] "},
+        {"booklet of 5 pages with its outer sheet on cover paper", job(5, [](ComboJob& j) {
+             j.layout = ComboLayout::Booklet;
+             j.cover = 1;
+         }),
+         "w1s2[1:1] w2s2[0:2] w1s1[1:3] w2s1[0:4 1:5] "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(combo_SidesText(model_Job(row.job).sides), row.sides);
+        EXPECT_EQ(combo_SidesText(planned_Job(row.job).sides), row.sides);
+    }
+}
