@@ -1208,8 +1208,6 @@ TEST_F(JobTest, ASampleOfPageOrderCombinationsPrintsWhatThePlanSays)
         EXPECT_EQ(results, std::string(results.size(), '1'));
         const ComboSides expected = comparable(j, planned_Job(j).sides);
         const ComboSides got = recordedSides(doc.pdev, j);
-        if (got != expected && getenv("COMBO_DEBUG") && failures == 0)
-            for (const std::string& line : Recorder::get().lines()) std::printf("%s\n", line.substr(0, 60).c_str());
         if (got != expected && ++failures <= 10)
             ADD_FAILURE() << "expected " << combo_SidesText(expected) << "\n  printed  " << combo_SidesText(got);
     }

@@ -315,8 +315,6 @@ private:
 
     void endJob()
     {
-        if (pageOpen) // not reached: every page ends
-            return;
         if ((state.jobFlags & kJobSideOpen) != 0)
             endSide();
         plan_EndRecording(job, state, layout, blank, this);
