@@ -13,6 +13,7 @@
 #include "pdev_Entry.h"
 #include "pdev_Escape.h"
 #include "pdev_Job.h"
+#include "pdev_PagePlan.h"
 #include "pdev_JobSettings.h"
 #include "pdev_Pdev.h"
 #include "util_Module.h"
@@ -208,8 +209,11 @@ int pdev_BeginJobData(PdevState* pdev)
             // Form files and manual two-sided printing start their output at the job's end.
             if (!pdev->job.delayJobHeader && !pdev->job.formFileMode && !pdev->job.manualTwoSided)
                 result |= pdev_StartJobOutput(pdev, 0);
-            if (result == 0 && pdev->job.coverMode == 2 && !pdev->job.hostReplay && !pdev->job.outputDeferred)
-                result = pdev_PrintBlankSide(pdev, pdev->job.coverSource);
+            // The blank cover is a sheet of its own.
+            if (result == 0 && plan_CoverAtJobStart(pdev->job)) {
+                result = pdev_EmitBlankSide(pdev, pdev->job.coverSource);
+                plan_CountCoverSheet(pdev->job, pdev->jobState, true);
+            }
         }
     }
     if (result != 0) {
@@ -282,9 +286,7 @@ int pdev_EndJob(PdevState* pdev)
             return -1;
     }
     // The job ends whatever its last steps answer: each failure has already marked the job.
-    if (pdev_NeedBlankBack(pdev, 1))
-        pdev_CloseSheet(pdev, 1);
-    ++state.counters.sheetNumber;
+    pdev_EndRecording(pdev);
     if (state.counters.logicalPages == 0) {
         pdev_EndPageSet(pdev);
         pdev_CloseChannel(pdev, 1);

@@ -9,6 +9,7 @@
 #include "jmon_Record.h"
 #include "pdev_Escape.h"
 #include "pdev_Job.h"
+#include "pdev_PagePlan.h"
 #include "pdev_JobSettings.h"
 #include "pdev_JobText.h"
 #include "pdev_Pdev.h"
@@ -24,12 +25,10 @@ constexpr DWORD kStoringShow = kStoreOpen | kStorePageOpen | kStoreShowPageChunk
 constexpr DWORD kStoringEnd = kStoreOpen | kStorePageOpen | kStoreEndPageChunks;
 constexpr DWORD kStoringAxis = kStoreOpen | kStorePageOpen | kStoreAxisChunks;
 constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
-constexpr WORD kSourceAuto = 7;
 constexpr WORD kSourceManual = 4;
 constexpr WORD kSourceFromSettings = 15;
 constexpr WORD kSourceFromDevmode = 258;
 constexpr BYTE kPaperCodeCustom = 255;
-constexpr DWORD kPassAbandoned = 0x100;
 constexpr WORD kIdBlobHeld = 1339;
 
 LONG effective(PdevState* pdev, WORD id)
@@ -60,110 +59,31 @@ WORD settingsSource(PdevState* pdev, const ModelBits& bits, bool* fromDevmode)
     return source == kSourceFromDevmode ? pdev_GetDdmShort(pdev, kIdDefaultSource) : source;
 }
 
-bool canPrintTwoSided(const PaperHead& head, WORD source)
-{
-    return !((source == kSourceAuto || source == kSourceManual) && head.twoSidedAllowed == 0);
-}
-
-WORD choosePaperSource(PdevState* pdev)
+SidePaper sidePaper(PdevState* pdev)
 {
     ModelBits bits;
     pdev_ReadModelBits(pdev, &bits);
-    JobSettings& job = pdev->job;
-    EngineCounters& c = pdev->jobState.counters;
-    bool fromDevmode = false;
-    WORD source = settingsSource(pdev, bits, &fromDevmode);
-    if (fromDevmode && job.coverMode == 1)
-        job.coverMode = 0;
-    const bool first = c.sidesEnded == 0;
-    if (first) {
-        c.documentSource = source;
-        if (job.coverMode == 1)
-            job.singleSidedCover = canPrintTwoSided(pdev->layout.logical, job.coverSource) ? 0 : 1;
-    }
-    if (job.booklet || pdev->layout.pagesPerSheet > 1)
-        source = c.documentSource;
-    if (job.coverMode == 1) {
-        const bool coverSide = first || (job.twoSided == 2 && c.sidesEnded == 1 && !job.singleSidedCover);
-        if (coverSide)
-            source = job.coverSource;
-        else
-            job.coverMode = 0;
-    }
-    return source;
+    SidePaper paper{};
+    paper.source = settingsSource(pdev, bits, &paper.fromDevmode);
+    paper.rotated = pdev->requested.rotated != 0;
+    return paper;
 }
 
-bool samePaper(const PaperHead& a, const PaperHead& b)
+void resetBeforeInsert(PdevState* pdev, const RecordItem& item, int* result)
 {
-    return a.paperId == b.paperId && a.width == b.width && a.height == b.height;
+    if (item.kind == kRecordInsertedSide && item.firstOfSheet)
+        *result |= pdev_ResetGraphicsState(pdev, 0);
 }
 
-// A change of source or of the application's paper since the last side.
-bool detectSideChanges(PdevState* pdev)
+// The blank sides the plan decides on while recording: stored as sides of their own under host
+// replay.
+int recordBlank(void* context, const RecordItem& item)
 {
-    JobSettings& job = pdev->job;
-    EngineCounters& c = pdev->jobState.counters;
-    LayoutRecord& layout = pdev->layout;
-    bool changed = false;
-    const bool first = c.sidesEnded == 0;
-    if ((layout.pagesPerSheet == 1 && !job.booklet) || job.coverMode == 1) {
-        const WORD source = choosePaperSource(pdev);
-        changed = !first && source != c.currentSource;
-        c.currentSource = source;
-    }
-    if (job.paperFollowsApplication) {
-        const PaperHead& now = layout.physical;
-        PaperHead& last = layout.logical;
-        if (!samePaper(now, last)) {
-            changed = true;
-            if (!pdev->requested.rotated)
-                last = now;
-        }
-    }
-    // Manual two-sided printing needs one paper throughout: at a change the job goes on
-    // one-sided, and the header says the second pass is not coming.
-    if (job.manualTwoSided) {
-        if (first)
-            c.firstPaper = layout.physical;
-        else if (!samePaper(c.firstPaper, layout.physical)) {
-            pdev->jobState.replayPassFlags |= kPassAbandoned;
-            job.manualTwoSided = 0;
-        }
-    }
-    return changed;
-}
-
-void countSheetSide(PdevState* pdev, bool carriesPage)
-{
-    EngineCounters& c = pdev->jobState.counters;
-    c.slot = 0;
-    ++c.sidesEnded;
-    ++c.sideOfSheet;
-    if (carriesPage)
-        ++c.escapePageNumber;
-    pdev->jobState.jobFlags &= ~(kJobSideOpen | kJobDrawn);
-}
-
-void advanceSheet(PdevState* pdev, bool changed)
-{
-    EngineCounters& c = pdev->jobState.counters;
-    const WORD sides = pdev->job.twoSided == 2 ? 2 : 1;
-    const bool full = c.sideOfSheet >= sides;
-    if (changed || full)
-        ++c.sheetNumber;
-    if (full)
-        c.sideOfSheet = 0;
-}
-
-LONG sideColourKind(PdevState* pdev)
-{
-    EngineCounters& c = pdev->jobState.counters;
-    c.colourParameterKind = 2;
-    switch (pdev->job.colourMode) {
-    case 1: return 1;
-    case 2: return 2;
-    default: return c.sideColourState <= 1 ? 1 : c.sideColourState == 2 ? 2 : -1;
-    }
+    auto* pdev = static_cast<PdevState*>(context);
+    int result = 0;
+    resetBeforeInsert(pdev, item, &result);
+    result |= pdev_StoreBlankSide(pdev, item.source);
+    return result != 0 ? -1 : 0;
 }
 
 int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
@@ -273,35 +193,12 @@ int pdev_BeginSheetSide(PdevState* pdev)
     if ((state.jobFlags & (kJobSideOpen | kJobPageOpen)) != 0)
         return -1;
     state.jobFlags |= kJobSideOpen;
-    c.sideColourState = static_cast<DWORD>(job.colourMode);
     int result = 0;
     if (job.stateReset)
         result |= pdev_ResetGraphicsState(pdev, 0);
-    const bool first = c.sidesEnded == 0;
-    if (first && job.formFileMode)
-        job.hostReplay = 1;
-    const bool changed = detectSideChanges(pdev);
-    if (changed && job.twoSided == 2)
-        result |= pdev_CloseSheet(pdev, pdev_NeedBlankBack(pdev, 0));
-    if (!first)
-        advanceSheet(pdev, changed);
-    // A booklet's sheets are folded into each other: a flat sheet has no place among them.
-    if (job.insertedSheets && !job.booklet) {
-        const WORD due = static_cast<WORD>(c.sheetNumber + 1);
-        for (WORD& number : job.sheetNumbers) {
-            if (number != due)
-                continue;
-            result |= pdev_ResetGraphicsState(pdev, 0);
-            result |= pdev_StoreBlankSide(pdev, job.insertSource);
-            if (pdev_NeedBlankBack(pdev, 2))
-                result |= pdev_StoreBlankSide(pdev, job.insertSource);
-            advanceSheet(pdev, true);
-            number = 0;
-        }
-        state.jobFlags |= kJobSideOpen;
-    }
+    result |= plan_BeginSide(job, state, pdev->layout, sidePaper(pdev), recordBlank, pdev);
     result |= pdev_BeginStoredSide(pdev);
-    result |= startPhysicalPage(pdev, sideColourKind(pdev), c.currentSource);
+    result |= startPhysicalPage(pdev, plan_SideColourKind(job, c), c.currentSource);
     return result != 0 ? -1 : 0;
 }
 
@@ -328,19 +225,14 @@ int pdev_EndLogicalPage(PdevState* pdev)
     EngineCounters& c = state.counters;
     const bool drawn = (state.jobFlags & kJobDrawn) != 0;
     if ((state.jobFlags & kJobPageOpen) == 0) {
-        if (!drawn && pdev->job.skipBlankPages)
+        if (plan_PageLeavesNoTrace(pdev->job, drawn))
             return 0;
         // A page nothing was drawn on still prints, blank.
         if (pdev_BeginPage(pdev) != 0)
             return -1;
     }
     state.jobFlags &= ~(kJobPageOpen | kJobDrawn | kJobRelayout);
-    if (c.countSuppression == 0) {
-        ++c.logicalPages;
-        ++c.slot;
-    }
-    const WORD perSheet = pdev->layout.pagesPerSheet != 0 ? pdev->layout.pagesPerSheet : 1;
-    return c.slot >= perSheet ? pdev_EndSheetSide(pdev) : 0;
+    return plan_CountLogicalPage(c, pdev->layout.pagesPerSheet) ? pdev_EndSheetSide(pdev) : 0;
 }
 
 int pdev_EndSheetSide(PdevState* pdev)
@@ -356,35 +248,33 @@ int pdev_EndSheetSide(PdevState* pdev)
         result |= pdev_ShowPage(pdev);
     result |= pdev_EmitEndPage(pdev);
     result |= pdev_EndStoredSide(pdev);
-    countSheetSide(pdev, true);
+    plan_CountSide(pdev->jobState, true);
     return result != 0 ? -1 : 0;
 }
 
 int pdev_NeedBlankBack(PdevState* pdev, int type)
 {
-    const JobSettings& job = pdev->job;
-    if (job.twoSided != 2)
-        return 0;
-    if (type == 2)
-        return canPrintTwoSided(pdev->layout.logical, job.coverSource) ? 1 : 0;
-    const EngineCounters& c = pdev->jobState.counters;
-    return c.sideOfSheet == 1 && canPrintTwoSided(pdev->layout.logical, c.currentSource) && !job.booklet &&
-                   (job.reverseOrder || job.manualTwoSided)
-               ? 1
-               : 0;
+    return plan_NeedBlankBack(pdev->job, pdev->jobState.counters, pdev->layout, type);
 }
 
 int pdev_CloseSheet(PdevState* pdev, int print)
 {
-    if (pdev->jobState.counters.sideOfSheet != 1)
-        return 0;
-    if (print || pdev->job.reverseOrder || pdev->job.manualTwoSided)
-        return pdev_StoreBlankSide(pdev, pdev->jobState.counters.currentSource);
-    countSheetSide(pdev, false);
-    return 0;
+    return plan_CloseSheet(pdev->job, pdev->jobState, print, recordBlank, pdev);
 }
 
-int pdev_PrintBlankSide(PdevState* pdev, WORD source)
+int pdev_PrintCoverSide(PdevState* pdev, WORD source, bool back)
+{
+    // A blank cover is a sheet of its own: it never lands on the back of a printed side.
+    pdev->jobState.counters.sideOfSheet = back ? 1 : 0;
+    return pdev_EmitBlankSide(pdev, source);
+}
+
+int pdev_EndRecording(PdevState* pdev)
+{
+    return plan_EndRecording(pdev->job, pdev->jobState, pdev->layout, recordBlank, pdev);
+}
+
+int pdev_EmitBlankSide(PdevState* pdev, WORD source)
 {
     JobState& state = pdev->jobState;
     const DWORD sideOpen = state.jobFlags & kJobSideOpen;
@@ -396,9 +286,17 @@ int pdev_PrintBlankSide(PdevState* pdev, WORD source)
     if (pdev->job.manualTwoSided)
         result |= pdev_ShowPage(pdev);
     result |= pdev_EmitEndPage(pdev);
-    countSheetSide(pdev, false);
-    state.jobFlags |= sideOpen;
+    state.jobFlags = (state.jobFlags & ~(kJobSideOpen | kJobDrawn)) | sideOpen;
     return result != 0 ? -1 : 0;
+}
+
+int pdev_PrintBlankSide(PdevState* pdev, WORD source)
+{
+    const DWORD sideOpen = pdev->jobState.jobFlags & kJobSideOpen;
+    const int result = pdev_EmitBlankSide(pdev, source);
+    plan_CountSide(pdev->jobState, false);
+    pdev->jobState.jobFlags |= sideOpen;
+    return result;
 }
 
 int pdev_FinishJobOutput(PdevState* pdev)
@@ -409,7 +307,7 @@ int pdev_FinishJobOutput(PdevState* pdev)
     } else {
         if (pdev->job.backCover) {
             result |= pdev_ResetGraphicsState(pdev, 0);
-            result |= pdev_PrintBlankSide(pdev, pdev->job.backCoverSource);
+            result |= pdev_PrintCoverSide(pdev, pdev->job.backCoverSource, false);
         }
         result |= pdev_EndJobOutput(pdev);
     }

@@ -41,10 +41,17 @@ int pdev_EndSheetSide(PdevState* pdev);
 int pdev_FlushHeldPageEarly(PdevState* pdev);
 [[nodiscard]] int pdev_NeedBlankBack(PdevState* pdev, int type);
 int pdev_CloseSheet(PdevState* pdev, int print);
+// The last sheet's blank back (when it needs one) and the sheet count at the end of the job.
+int pdev_EndRecording(PdevState* pdev);
+// A blank side from a source, counted as a side; EmitBlankSide leaves the counting to the caller.
 int pdev_PrintBlankSide(PdevState* pdev, WORD source);
+int pdev_EmitBlankSide(PdevState* pdev, WORD source);
+// A blank cover or back cover, not counted: a sheet's front (its back in the backs' pass of
+// manual two-sided printing).
+int pdev_PrintCoverSide(PdevState* pdev, WORD source, bool back);
 // Stored sides: the page store of a side by the job's mode (poster, booklet, automatic colour,
-// host replay), its end (held sides and poster pages go out then), a blank side kept as a side
-// of its own under host replay, and the end of a stored job (replay, booklet, form file).
+// host replay), its end (held sides and poster pages go out then), a blank side (not counted)
+// kept as a side of its own under host replay, and the end of a stored job (replay, booklet, form file).
 int pdev_BeginStoredSide(PdevState* pdev);
 int pdev_EndStoredSide(PdevState* pdev);
 int pdev_StoreBlankSide(PdevState* pdev, WORD source);

@@ -150,6 +150,8 @@ int pdev_ReadJobSettings(JobSettings* s, DWORD version, BYTE* dm, BYTE* pd, cons
             return -1;
         s->posterColumns = s->posterRows = n;
         s->posterMarks = typed(dm, pd, 1285);
+        // Each tile is a sheet of its own: a poster prints one-sided.
+        s->twoSided = 1;
     }
     if (kind321 != 0 && kind321 != 1 && kind321 != 2)
         return -1;

@@ -4,7 +4,7 @@ namespace {
 
 int visitItem(PlanVisit visit, void* context, int kind, int pass, WORD page = kPlanNoPage)
 {
-    PlanItem item{kind, pass, page, {kPlanNoPage, kPlanNoPage}, 0};
+    PlanItem item{kind, pass, page, {kPlanNoPage, kPlanNoPage}, 0, false};
     return visit(context, item);
 }
 
@@ -41,7 +41,7 @@ int sendBookletSide(const ReplayPlan& plan, const BookletShape& shape, WORD firs
                     PlanVisit visit, void* context)
 {
     PlanItem item{kPlanBookletSide, pass, kPlanNoPage, {kPlanNoPage, kPlanNoPage},
-                  static_cast<WORD>(sideOfSheet(shape, c))};
+                  static_cast<WORD>(sideOfSheet(shape, c)), false};
     const int p = parityOf(shape, c);
     const int n = shape.sides;
     for (int e = 0; e < 2; ++e) {
@@ -54,6 +54,9 @@ int sendBookletSide(const ReplayPlan& plan, const BookletShape& shape, WORD firs
         if (page <= last)
             item.halves[e] = static_cast<WORD>(page);
     }
+    // The job's first page and, unless the cover is single-sided, its second are on the cover.
+    const auto holds = [&](WORD page) { return item.halves[0] == page || item.halves[1] == page; };
+    item.coverPaper = plan.coverMode == 1 && plan.base == 0 && (holds(0) || (holds(1) && !plan.singleCover));
     if (item.halves[0] == kPlanNoPage && item.halves[1] == kPlanNoPage) {
         if (shape.stacking == 1)
             return 0;

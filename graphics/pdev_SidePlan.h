@@ -25,6 +25,7 @@ struct PlanItem {
     WORD page;
     WORD halves[2];
     WORD sideOfSheet;
+    bool coverPaper; // a booklet side of the cover sheet (cover mode 1): the cover source's media
 };
 
 struct ReplayPlan {
@@ -40,7 +41,7 @@ struct ReplayPlan {
     int stacking;      // booklet stacking as set (1 without model capability bit 10)
     int binding;       // 1 or 2
     bool singleCover;  // a single-sided cover
-    int coverMode;     // 2: a blank cover side leads each copy
+    int coverMode;     // 1: the outer sheet on cover paper; 2: a blank cover side leads each copy
     bool backCover;
 };
 

@@ -7,6 +7,7 @@
 #include "chn_PageStore.h"
 #include "gsf_Filter.h"
 #include "pdev_Job.h"
+#include "pdev_PagePlan.h"
 #include "pdev_JobSettings.h"
 #include "pdev_Pdev.h"
 #include "pdev_Replay.h"
@@ -54,6 +55,9 @@ int beginPage(PdevState* pdev, DWORD options)
     const WORD page = nextPage(pdev);
     int result = pdev_BeginStoredPage(pdev, page, static_cast<LONG>(pdev->jobState.counters.sideColourState), options,
                                       job.automaticColour, static_cast<WORD>(job.detectionByte), job.detectionFlag);
+    // A stored page may go out after any other: it carries its whole drawing state, so the
+    // filter forgets what it sent before.
+    result |= gsf_Reset(pdev->drawing.filter);
     result |= pdev_PutPageHead(pdev, &pdev->layout.physical, static_cast<LONG>(pdev->layout.landscape), page);
     return result;
 }
@@ -98,7 +102,7 @@ int startDeferredOutput(PdevState* pdev)
     job.outputDeferred = 0;
     int result = pdev_StartJobOutput(pdev, 0);
     if (job.coverMode == 2 && !job.hostReplay)
-        result |= pdev_PrintBlankSide(pdev, job.coverSource);
+        result |= pdev_PrintCoverSide(pdev, job.coverSource, false);
     return result;
 }
 
@@ -128,11 +132,8 @@ int sendBookletSide(PdevState* pdev, const PlanItem& item)
 {
     const JobSettings& job = pdev->job;
     const WORD a = item.halves[0], b = item.halves[1];
-    LONG media = kNoMediaOverride;
+    const LONG media = item.coverPaper ? pdev_TrayMediaCode(pdev, job.coverSource) : kNoMediaOverride;
     const WORD first = pdev->storeFirstPage;
-    const auto holds = [&](WORD page) { return (a != kPlanNoPage && a == page) || (b != kPlanNoPage && b == page); };
-    if (job.coverMode == 1 && first == 0 && (holds(0) || (holds(1) && !job.singleSidedCover)))
-        media = pdev_TrayMediaCode(pdev, job.coverSource);
     int result = 0;
     const bool both = a != kPlanNoPage && b != kPlanNoPage;
     // Both halves: the higher page first, starting the side; the other shows and ends it.
@@ -181,11 +182,14 @@ int visitPlanned(void* context, const PlanItem& item)
                                                    job.colourMode, kNoMediaOverride);
         break;
     case kPlanBookletSide: result |= sendBookletSide(pdev, item); break;
-    case kPlanBlankSide: result |= pdev_PrintBlankSide(pdev, pdev->jobState.counters.currentSource); break;
-    case kPlanCoverSide: result |= pdev_PrintBlankSide(pdev, job.coverSource); break;
+    case kPlanBlankSide:
+        pdev->jobState.counters.sideOfSheet = item.sideOfSheet;
+        result |= pdev_PrintBlankSide(pdev, pdev->jobState.counters.currentSource);
+        break;
+    case kPlanCoverSide: result |= pdev_PrintCoverSide(pdev, job.coverSource, item.pass == kPlanBacks); break;
     case kPlanBackCover:
         result |= pdev_ResetGraphicsState(pdev, 0);
-        result |= pdev_PrintBlankSide(pdev, job.backCoverSource);
+        result |= pdev_PrintCoverSide(pdev, job.backCoverSource, item.pass == kPlanBacks);
         break;
     case kPlanBookletDone: result |= pdev_ResetGraphicsState(pdev, 0); break;
     default: result = -1; break;
@@ -209,17 +213,19 @@ int immediate(PdevState* pdev, F&& run)
 
 int pdev_BookletBinding(PdevState* pdev)
 {
-    return pdev->layout.duplexSideMode == 2 ? 2 : 1;
+    return pdev->layout.item322Mode == 2 ? 2 : 1;
 }
 
 int pdev_BeginStoredSide(PdevState* pdev)
 {
     JobSettings& job = pdev->job;
     int result = 0;
-    if (job.poster) {
+    switch (plan_SideRoad(job)) {
+    case SideRoad::Poster:
         result = openSet(pdev, job.hostReplay ? kGrowthKept : kGrowthHeld);
         result |= beginPage(pdev, kOptionsPoster);
-    } else if (job.booklet) {
+        break;
+    case SideRoad::Booklet:
         if (!setOpen(pdev)) {
             ModelBits bits;
             pdev_ReadModelBits(pdev, &bits);
@@ -229,12 +235,16 @@ int pdev_BeginStoredSide(PdevState* pdev)
             return -1;
         result = openSet(pdev, kGrowthKept);
         result |= beginPage(pdev, kOptionsBooklet);
-    } else if (job.colourMode == 0) {
+        break;
+    case SideRoad::Held:
         result = openSet(pdev, job.hostReplay ? kGrowthKept : kGrowthHeld);
         result |= beginPage(pdev, job.hostReplay ? kOptionsReplay : kOptionsHeld);
-    } else if (job.hostReplay) {
+        break;
+    case SideRoad::Kept:
         result = openSet(pdev, kGrowthKept);
         result |= beginPage(pdev, kOptionsReplay);
+        break;
+    case SideRoad::Direct: break;
     }
     return result != 0 ? -1 : 0;
 }
@@ -242,10 +252,10 @@ int pdev_BeginStoredSide(PdevState* pdev)
 int pdev_StoreBlankSide(PdevState* pdev, WORD source)
 {
     if (!pdev->job.hostReplay || pdev->job.booklet)
-        return pdev_PrintBlankSide(pdev, source);
+        return pdev_EmitBlankSide(pdev, source);
     int result = openSet(pdev, kGrowthKept);
     result |= beginPage(pdev, kOptionsReplay);
-    result |= pdev_PrintBlankSide(pdev, source);
+    result |= pdev_EmitBlankSide(pdev, source);
     result |= endPage(pdev);
     return result != 0 ? -1 : 0;
 }
@@ -369,7 +379,7 @@ int pdev_EndStoredJob(PdevState* pdev)
             result |= startDeferredOutput(pdev);
             if (job.backCover) {
                 result |= pdev_ResetGraphicsState(pdev, 0);
-                result |= pdev_PrintBlankSide(pdev, job.backCoverSource);
+                result |= pdev_PrintCoverSide(pdev, job.backCoverSource, false);
             }
         } else {
             result = -1;

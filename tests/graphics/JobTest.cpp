@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -40,6 +43,8 @@
 #include "ZephrenFolder.h"
 #include "support/QmvInstall.h"
 #include "support/ScratchDir.h"
+#include "pagemodel/PlannedJob.h"
+#include "HB_Blocks.h"
 
 namespace {
 
@@ -991,4 +996,220 @@ TEST_F(JobTest, HostCollationNeedsMoreThanOneCopy)
         EXPECT_EQ(s.hostCollation, collated) << copies;
         EXPECT_EQ(s.hostReplay, DWORD(collated)) << copies;
     }
+}
+
+namespace {
+
+// The settings of a combination job in the DDM items the engine reads.
+std::vector<std::pair<WORD, LONG>> comboSettings(const ComboJob& j)
+{
+    std::vector<std::pair<WORD, LONG>> s = {{265, kComboDocumentSource}, {kIdDuplex, j.duplex}, {1312, j.reverse ? 1 : 0},
+                                            {1334, j.skipBlank ? 1 : 0}, {270, j.colourAuto ? 3 : 1},
+                                            {1289, j.colourAuto ? 1 : 0}, {kIdOrientation, j.landscape ? 2 : 1},
+                                            {kIdCopies, j.copies}, {18, j.hostCopies ? 1 : 0}};
+    if (j.layout == ComboLayout::PagesPerSheet) {
+        s.push_back({295, j.perSheet});
+        s.push_back({264, j.order});
+    } else if (j.layout == ComboLayout::Poster) {
+        s.push_back({321, 1});
+        s.push_back({296, j.poster * 257});
+    } else {
+        s.push_back({321, 2});
+        s.push_back({446, j.kind});
+        s.push_back({j.kind == 1 ? WORD(4364) : WORD(323), j.sheetsEach});
+        s.push_back({322, j.binding - 1});
+    }
+    if (j.cover != 0) {
+        s.push_back({404, 1});
+        s.push_back({1340, j.cover == 3 ? 0 : 1});
+        s.push_back({407, j.cover == 2 ? kComboCoverOneSided : kComboCoverTwoSided});
+    }
+    s.push_back({405, j.backCover ? 1 : 0});
+    s.push_back({408, kComboBackCoverSource});
+    s.push_back({406, j.inserts ? 1 : 0});
+    s.push_back({409, kComboInsertSource});
+    s.push_back({1834, 1});
+    s.push_back({1835, 3});
+    return s;
+}
+
+WORD hexWord(const std::string& hexText, size_t offset)
+{
+    return static_cast<WORD>(std::stoul(hexText.substr(2 * offset, 2), nullptr, 16) |
+                             std::stoul(hexText.substr(2 * offset + 2, 2), nullptr, 16) << 8);
+}
+
+// The sides the decomposer got, as PlannedJob writes them: word, media code (the model's source
+// number + 10), and per mark its cell and page. A mark's cell is its slot's, told by the axis it
+// came with (the slot matrices of its side); a booklet's or a poster's
+// pages stand in their order.
+ComboSides recordedSides(PdevState* pdev, const ComboJob& job)
+{
+    // The slot matrices of fronts and backs (the test model feeds no side turned).
+    std::vector<std::pair<ImpMatrix, int>> slots[2];
+    if (job.layout == ComboLayout::PagesPerSheet)
+        for (int s = 0; s < job.perSheet; ++s)
+            for (int side = 0; side < 2; ++side) {
+                ImpMatrix m{};
+                if (imp_SlotDeviceMatrix(&pdev->layout, s, side, false, &m) == 0)
+                    slots[side].push_back({m, s});
+            }
+    ComboSides out;
+    std::vector<std::pair<int, int>> cells;
+    size_t head = 0;
+    float tx = 0, ty = 0;
+    int tile = 0;
+    const auto close = [&] {
+        out[head + 2] = static_cast<int>(cells.size());
+        std::sort(cells.begin(), cells.end());
+        for (const auto& [cell, page] : cells) {
+            out.push_back(cell);
+            out.push_back(page);
+        }
+        cells.clear();
+    };
+    bool open = false;
+    for (const std::string& line : Recorder::get().lines()) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        if (name == "HB_StartPage") {
+            std::string descriptor, spool, parameter;
+            words >> descriptor >> spool >> parameter;
+            head = out.size();
+            out.push_back(hexWord(parameter, offsetof(HB_PageParameter, pageSide)));
+            out.push_back(hexWord(parameter, offsetof(HB_PageParameter, attribute26)) - 10);
+            out.push_back(0);
+            open = true;
+        } else if (name == "HB_SetAxis") {
+            float a, b, c, d;
+            words >> a >> b >> c >> d >> tx >> ty;
+        } else if (name == "HB_DrawRectangle" && open) {
+            float left = 0;
+            words >> left;
+            const int page = static_cast<int>(std::lround((left - 1000) / 10));
+            int cell = 0;
+            if (job.layout == ComboLayout::PagesPerSheet) {
+                cell = -1;
+                for (const auto& [m, s] : slots[out[head] == 2 ? 1 : 0])
+                    if (std::fabs(m.tx - tx) < 0.5f && std::fabs(m.ty - ty) < 0.5f)
+                        cell = planned_Cell(job.perSheet, job.order, job.landscape, s);
+            } else if (job.layout == ComboLayout::Poster) {
+                cell = tile++;
+            } else {
+                cell = static_cast<int>(cells.size());
+            }
+            cells.push_back({cell, page});
+        } else if (name == "HB_EndPage" && open) {
+            close();
+            open = false;
+        }
+    }
+    return out;
+}
+
+// The planned sides in the terms the decomposer shows: no blank pages in cells, a poster's tiles
+// counted in the order they come, a booklet side's pages in order.
+ComboSides comparable(const ComboJob& job, const ComboSides& planned)
+{
+    ComboSides out;
+    int tile = 0;
+    for (size_t i = 0; i + 2 < planned.size();) {
+        out.push_back(planned[i]);
+        out.push_back(planned[i + 1]);
+        const size_t countAt = out.size();
+        out.push_back(0);
+        const int n = planned[i + 2];
+        i += 3;
+        std::vector<std::pair<int, int>> cells;
+        for (int c = 0; c < n; ++c, i += 2)
+            if (!combo_PageIsBlank(planned[i + 1]))
+                cells.push_back({planned[i], planned[i + 1]});
+        if (job.layout == ComboLayout::Poster)
+            for (auto& cell : cells)
+                cell.first = tile++;
+        if (job.layout == ComboLayout::Booklet) {
+            std::sort(cells.begin(), cells.end(), [](auto x, auto y) { return x.second > y.second; });
+            for (size_t k = 0; k < cells.size(); ++k)
+                cells[k].first = static_cast<int>(k);
+        }
+        out[countAt] = static_cast<int>(cells.size());
+        for (const auto& [cell, page] : cells) {
+            out.push_back(cell);
+            out.push_back(page);
+        }
+    }
+    return out;
+}
+
+}
+
+// A seeded sample of the page-order combinations through the real engine on the DDI harness into
+// the recording decomposer, each page drawing a mark that tells its number: the sides, their
+// words, media codes and cells are the ones the engine's planning functions give (the full set
+// runs in page_combination_tests). The one-sided cover paper is left out: the paper reader lets
+// every source print two-sided.
+TEST_F(JobTest, ASampleOfPageOrderCombinationsPrintsWhatThePlanSays)
+{
+    const unsigned seed = 7761;
+    std::printf("page order combinations through the engine, seed %u\n", seed);
+    std::mt19937 random(seed);
+    int failures = 0;
+    for (int n = 0; n < 300; ++n) {
+        ComboJob j;
+        const int layout = static_cast<int>(random() % 4);
+        j.layout = layout == 3 ? ComboLayout::Booklet : layout == 2 ? ComboLayout::Poster : ComboLayout::PagesPerSheet;
+        j.perSheet = layout == 0 ? 1 : 1 << (1 + random() % 5);
+        j.order = static_cast<int>(random() % 7);
+        j.landscape = random() % 2 != 0;
+        j.poster = 2 + static_cast<int>(random() % 3);
+        j.kind = static_cast<int>(random() % 3);
+        j.sheetsEach = 1 + static_cast<int>(random() % 2);
+        j.binding = 1 + static_cast<int>(random() % 2);
+        j.bit10 = random() % 2 != 0;
+        j.reverse = random() % 2 != 0;
+        j.duplex = 1 + static_cast<int>(random() % 3);
+        j.manual = j.duplex != 1 && random() % 2 != 0;
+        const int copies = static_cast<int>(random() % 3);
+        j.copies = copies == 0 ? 1 : 2;
+        j.hostCopies = copies == 1;
+        static constexpr int kCovers[3] = {0, 1, 3};
+        j.cover = kCovers[random() % 3];
+        j.backCover = random() % 2 != 0;
+        j.inserts = random() % 2 != 0;
+        j.colourAuto = random() % 2 != 0;
+        j.skipBlank = random() % 2 != 0;
+        j.pages = 1 + static_cast<int>(random() % 12);
+        SCOPED_TRACE(combo_Describe(j));
+        const std::string model = "pdevcombo" + std::to_string((j.bit10 ? 1 : 0) + (j.manual ? 2 : 0));
+        JobPrinter p(u"Job combination", model);
+        ASSERT_TRUE(p.dc.ok);
+        for (const auto& [id, value] : comboSettings(j))
+            if (id != 4364) // a printer-data item, set on the PDEV below
+                ASSERT_EQ(ddm_SetItemNumber(id, p.dc.bytes.data(), nullptr, value), 0) << id;
+        p.dc.devmode()->dmCopies = static_cast<SHORT>(j.copies);
+        Document doc(p.printer.handle, p.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        // The cover items live in the printer's data as well: set them where the PDEV reads.
+        for (const auto& [id, value] : comboSettings(j))
+            ASSERT_EQ(ddm_SetItemNumber(id, doc.pdev->devmode, doc.pdev->printerData, value), 0) << id;
+        Recorder::get().clear();
+        std::string results;
+        results += doc.step('D');
+        for (int page = 1; page <= j.pages; ++page) {
+            results += doc.step('P');
+            if (!combo_PageIsBlank(page)) {
+                doc.marks = page - 1;
+                results += doc.step('M');
+            }
+            results += doc.step('S');
+        }
+        results += doc.step('E');
+        EXPECT_EQ(results, std::string(results.size(), '1'));
+        const ComboSides expected = comparable(j, planned_Job(j).sides);
+        const ComboSides got = recordedSides(doc.pdev, j);
+        if (got != expected && ++failures <= 10)
+            ADD_FAILURE() << "expected " << combo_SidesText(expected) << "\n  printed  " << combo_SidesText(got);
+    }
+    EXPECT_EQ(failures, 0);
 }

@@ -53,16 +53,28 @@ inline bool pdevModels()
         covers.capabilityWords[0] = 1u << 6; // bit 38: covers, back covers and inserted sheets
         PdevModelOptions manual;
         manual.capabilityWords[0] = 1u << 23; // bit 55: manual two-sided printing
+        // The page-order models: host collation (bit 16), covers (38), booklet stacking 0 (bit 10,
+        // or not) and manual two-sided printing (55, or not); each paper source its media code.
+        std::string message;
+        bool combos = true;
+        for (int variant = 0; variant < 4; ++variant) {
+            PdevModelOptions combo;
+            combo.capabilityBits = (1u << 16) | ((variant & 1) != 0 ? 1u << 10 : 0);
+            combo.capabilityWords[0] = (1u << 6) | ((variant & 2) != 0 ? 1u << 23 : 0);
+            for (int source : {1, 2, 3, 5, 7})
+                combo.moreRecords += "  record 5 " + std::to_string(source) + " { name \"Tray " + std::to_string(source) +
+                                     "\" size 1700 value 0 ddmids [] ids [] byte " + std::to_string(10 + source) + " }\n";
+            combos = combos && DddModels::get().compile(pdevModelText("pdevcombo" + std::to_string(variant), combo), &message);
+        }
         PdevModelOptions fax;
         fax.deviceClassField = 1;
-        std::string message;
         const bool compiled = DddModels::get().compile(pdevModelText("pdev"), &message) &&
                               DddModels::get().compile(pdevModelText("pdevalign", align), &message) &&
                               DddModels::get().compile(pdevModelText("pdevdefault", defaults), &message) &&
                               DddModels::get().compile(pdevModelText("pdevnoname", nameless), &message) &&
                               DddModels::get().compile(pdevModelText("pdevfax", fax), &message) &&
                               DddModels::get().compile(pdevModelText("pdevmanual", manual), &message) &&
-                              DddModels::get().compile(pdevModelText("pdevcover", covers), &message);
+                              DddModels::get().compile(pdevModelText("pdevcover", covers), &message) && combos;
         if (!compiled)
             ADD_FAILURE() << message;
         return compiled && acc_Load(util_GetModuleHandle()) == 1;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "OrderModel.h"
+#include "pagemodel/OrderModel.h"
 #include "pdev_SidePlan.h"
 
 namespace {

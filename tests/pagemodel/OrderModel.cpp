@@ -5,14 +5,11 @@
 
 namespace {
 
-struct Side {
-    std::string text;
-    bool back; // the second side printed on its sheet
-};
+using Side = OrderSide;
 
-std::string half(int slot, int count)
+int half(int first, int slot, int count)
 {
-    return slot < count ? std::to_string(slot) : "-";
+    return slot < count ? first + slot : -1;
 }
 
 // A booklet of pages first .. first + count - 1 as its sides come off the printer. Sheets are
@@ -56,17 +53,13 @@ std::vector<Side> booklet(int first, int count, bool cover, bool flipped, int bi
         if (empty && !flipped)
             continue;
         if (empty) {
-            out.push_back({"blank", back});
+            out.push_back({Side::Blank, -1, -1, back});
             continue;
         }
-        std::string a = half(f.left, count), b = half(f.right, count);
-        if (a != "-")
-            a = std::to_string(first + f.left);
-        if (b != "-")
-            b = std::to_string(first + f.right);
+        int a = half(first, f.left, count), b = half(first, f.right, count);
         if (binding == 2)
             std::swap(a, b);
-        out.push_back({"[" + a + "|" + b + "]", back});
+        out.push_back({Side::Booklet, a, b, back});
     }
     return out;
 }
@@ -120,7 +113,7 @@ std::vector<Side> sequenceJob(const OrderJob& job)
 {
     std::vector<Side> out;
     for (int i = 0; i < job.sides; ++i)
-        out.push_back({"P" + std::to_string(i), i % 2 == 1});
+        out.push_back({Side::Stored, i, -1, i % 2 == 1});
     if (job.reverse)
         std::reverse(out.begin(), out.end());
     return out;
@@ -128,48 +121,62 @@ std::vector<Side> sequenceJob(const OrderJob& job)
 
 }
 
-std::vector<std::string> order_Expected(const OrderJob& job)
+std::vector<OrderSide> order_ExpectedSides(const OrderJob& job)
 {
     const std::vector<Side> sides = job.booklet ? bookletJob(job) : sequenceJob(job);
     // Manual two-sided printing: the backs first, last first; then the fronts on the turned
     // stack, first to last. A page sequence in reverse order takes its fronts last first too.
-    std::vector<std::vector<std::string>> passes;
+    std::vector<std::vector<Side>> passes;
     if (job.manual) {
-        std::vector<std::string> backs, fronts;
+        std::vector<Side> backs, fronts;
         if (job.booklet) {
             for (auto it = sides.rbegin(); it != sides.rend(); ++it)
                 if (it->back)
-                    backs.push_back(it->text);
+                    backs.push_back(*it);
             for (const Side& s : sides)
                 if (!s.back)
-                    fronts.push_back(s.text);
+                    fronts.push_back(s);
         } else {
             for (int i = job.sides - 1; i >= 0; --i)
                 if (i % 2 == 1)
-                    backs.push_back("P" + std::to_string(i));
+                    backs.push_back({Side::Stored, i, -1, true});
             for (int k = 0; k < job.sides; ++k) {
                 const int i = job.reverse ? job.sides - 1 - k : k;
                 if (i % 2 == 0)
-                    fronts.push_back("P" + std::to_string(i));
+                    fronts.push_back({Side::Stored, i, -1, false});
             }
         }
         passes = {backs, fronts};
     } else {
-        std::vector<std::string> all;
-        for (const Side& s : sides)
-            all.push_back(s.text);
-        passes = {all};
+        passes = {sides};
     }
-    std::vector<std::string> out;
-    for (const auto& pass : passes) {
+    std::vector<Side> out;
+    for (size_t p = 0; p < passes.size(); ++p) {
+        // A blank cover is a sheet of its own: a front, or a back in the backs' pass.
+        const bool back = job.manual && p == 0;
+        const Side cover{Side::Cover, -1, -1, back}, backCover{Side::BackCover, -1, -1, back};
         for (int copy = 0; copy < std::max(job.copies, 1); ++copy) {
-            const char* leading = job.reverse ? (job.backCover ? "back" : nullptr) : (job.blankCover ? "cover" : nullptr);
-            const char* trailing = job.reverse ? (job.blankCover ? "cover" : nullptr) : (job.backCover ? "back" : nullptr);
-            if (leading != nullptr)
-                out.push_back(leading);
-            out.insert(out.end(), pass.begin(), pass.end());
-            if (trailing != nullptr)
-                out.push_back(trailing);
+            if (job.reverse ? job.backCover : job.blankCover)
+                out.push_back(job.reverse ? backCover : cover);
+            out.insert(out.end(), passes[p].begin(), passes[p].end());
+            if (job.reverse ? job.blankCover : job.backCover)
+                out.push_back(job.reverse ? cover : backCover);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> order_Expected(const OrderJob& job)
+{
+    const auto slot = [](int page) { return page < 0 ? std::string("-") : std::to_string(page); };
+    std::vector<std::string> out;
+    for (const Side& s : order_ExpectedSides(job)) {
+        switch (s.kind) {
+        case Side::Stored: out.push_back("P" + std::to_string(s.left)); break;
+        case Side::Booklet: out.push_back("[" + slot(s.left) + "|" + slot(s.right) + "]"); break;
+        case Side::Blank: out.push_back("blank"); break;
+        case Side::Cover: out.push_back("cover"); break;
+        case Side::BackCover: out.push_back("back"); break;
         }
     }
     return out;

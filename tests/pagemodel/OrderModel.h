@@ -22,6 +22,16 @@ struct OrderJob {
     bool backCover = false;
 };
 
+// One printed side as the model sees it: a stored side, a booklet side (its two slots, -1 for an
+// empty one), an empty booklet side, the blank cover or the back cover; back: the side is
+// printed as a sheet's back.
+struct OrderSide {
+    enum Kind { Stored, Booklet, Blank, Cover, BackCover } kind;
+    int left, right; // Stored: left is the stored side
+    bool back;
+};
+std::vector<OrderSide> order_ExpectedSides(const OrderJob& job);
+
 // One printed side: "P3" stored side 3, "[7|0]" a booklet side ("-" for an empty half),
 // "blank" an empty booklet side, "cover", "back".
 std::vector<std::string> order_Expected(const OrderJob& job);
