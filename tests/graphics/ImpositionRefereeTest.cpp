@@ -1,7 +1,7 @@
 // Where the pages of a sheet land on paper, seen through the real decomposer: a document printed
 // through libzephren.so's DDI entries (the engine harness) comes out of libzephdec.so, jbigkit
 // decodes each sheet, and every page's mark is found on it. A page p draws one black bar, p units
-// wide and one unit high, near its top-left corner: the bar's ink tells the page, the cell it
+// wide and one unit high, near its top-left corner: the bar's length tells the page, the cell it
 // lies in tells the slot, and the cell corner it lies nearest and the way its long side runs tell
 // which way up the page stands.
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@ constexpr LONG kUnit = 300; // surface pixels
 constexpr LONG kInset = 200;
 
 // DDM ids of the settings the rows write.
-constexpr WORD kIdOrientation = 7, kIdPagesPerSheet = 295, kIdOrder = 264, kIdLayout = 321, kIdPosterGrid = 296;
+constexpr WORD kIdOrientation = 7, kIdPagesPerSheet = 295, kIdOrder = 264, kIdLayout = 321, kIdPosterGrid = 296,
+               kIdBookletKind = 446, kIdReverseOrder = 1312;
 
 struct Ink {
     long left, top, right, bottom; // inclusive
@@ -125,27 +126,29 @@ const char* nameOf(Corner c)
     return kNames[c];
 }
 
-// Where a mark lies on an N-up sheet: its page (by its ink against page 1's), the cell of the
+// Where a mark lies on a sheet: its page (its long side over its short one), the cell of the
 // printable area's columns x rows grid holding its centre (column, row from the top-left), the
-// cell corner it lies nearest and whether its long side runs across.
+// cell corner it lies nearest, whether its long side runs across and whether it is solid black.
 struct Found {
     int page;
     int column, row;
     Corner corner;
     bool across;
+    bool solid;
 };
 
-std::vector<Found> marksOn(const SiImage& sheet, int columns, int rows, long unitInk)
+std::vector<Found> marksOn(const SiImage& sheet, int columns, int rows)
 {
     const double cw = kPrintableWidth / columns, ch = kPrintableHeight / rows;
     std::vector<Found> out;
     for (const Ink& ink : inkOf(sheet)) {
+        const long w = ink.right + 1 - ink.left, h = ink.bottom + 1 - ink.top;
         const double cx = (ink.left + ink.right + 1) / 2.0 - kOffset, cy = (ink.top + ink.bottom + 1) / 2.0 - kOffset;
         const int column = int(std::floor(cx / cw)), row = int(std::floor(cy / ch));
         const bool left = cx - column * cw < cw / 2, top = cy - row * ch < ch / 2;
-        out.push_back({int(std::lround(double(ink.count) / double(unitInk))), column, row,
-                       top ? (left ? TopLeft : TopRight) : (left ? BottomLeft : BottomRight),
-                       ink.right - ink.left > ink.bottom - ink.top});
+        out.push_back({int(std::lround(double(std::max(w, h)) / double(std::min(w, h)))), column, row,
+                       top ? (left ? TopLeft : TopRight) : (left ? BottomLeft : BottomRight), w > h,
+                       ink.count == w * h});
     }
     std::sort(out.begin(), out.end(), [](const Found& a, const Found& b) { return a.page < b.page; });
     return out;
@@ -156,7 +159,7 @@ std::string describe(const std::vector<Found>& found)
     std::string s;
     for (const Found& f : found)
         s += "page " + std::to_string(f.page) + " in (" + std::to_string(f.column) + ", " + std::to_string(f.row) +
-             ") " + nameOf(f.corner) + (f.across ? " across" : " upright") + "; ";
+             ") " + nameOf(f.corner) + (f.across ? " across" : " upright") + (f.solid ? "" : " not solid") + "; ";
     return s;
 }
 
@@ -218,20 +221,106 @@ TEST(ImpositionRefereeTest, NUpPagesLandInTheirOrdersCellsOnPaper)
                                               {kIdOrder, r.order}});
         ASSERT_TRUE(printed.ok) << printed.log;
         ASSERT_EQ(printed.sheets.size(), 1u);
-        const std::vector<Ink> ink = inkOf(printed.sheets[0]);
-        ASSERT_EQ(ink.size(), size_t(r.pages));
-        const long unit = std::min_element(ink.begin(), ink.end(), [](const Ink& a, const Ink& b) {
-                              return a.count < b.count;
-                          })->count;
-        const std::vector<Found> found = marksOn(printed.sheets[0], r.columns, r.rows, unit);
+        const std::vector<Found> found = marksOn(printed.sheets[0], r.columns, r.rows);
+        ASSERT_EQ(found.size(), size_t(r.pages)) << describe(found);
         for (int p = 1; p <= r.pages; ++p) {
             const Found& f = found[size_t(p - 1)];
             ASSERT_EQ(f.page, p) << describe(found);
             EXPECT_EQ(std::pair(f.column, f.row), r.cells[size_t(p - 1)]) << describe(found);
             EXPECT_EQ(f.corner, r.corner) << describe(found);
+            EXPECT_TRUE(f.solid) << describe(found);
             if (p > 1) {
                 EXPECT_EQ(f.across, r.across) << describe(found);
             }
         }
     }
 }
+
+// A 2 x 2 poster of one page: the page is cut into quarters, one on each sheet, enlarged twice.
+// The page marks each quarter at its top-left with a bar of its own (top-left 1 unit, top-right 2,
+// bottom-left 3, bottom-right 4): sheet 1 is the page's top-left quarter, then top-right,
+// bottom-left, bottom-right, each the right way up.
+TEST(ImpositionRefereeTest, PosterTilesAreThePagesQuartersInReadingOrder)
+{
+    ASSERT_TRUE(pdevModels());
+    const LONG halfWidth = LONG(kPrintableWidth / 2), halfHeight = LONG(kPrintableHeight / 2);
+    std::vector<DjRect> marks;
+    for (int q = 0; q < 4; ++q) {
+        DjRect r = markOf(q + 1);
+        const LONG dx = (q % 2) * halfWidth, dy = (q / 2) * halfHeight;
+        marks.push_back({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+    }
+    const Printed printed = print({marks}, {{kIdLayout, 1}, {kIdPosterGrid, 514}});
+    ASSERT_TRUE(printed.ok) << printed.log;
+    ASSERT_EQ(printed.sheets.size(), 4u);
+    std::vector<Ink> pieces;
+    for (const SiImage& sheet : printed.sheets) {
+        const std::vector<Ink> ink = inkOf(sheet);
+        ASSERT_EQ(ink.size(), 1u);
+        pieces.push_back(ink[0]);
+    }
+    for (size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE(testing::Message() << "sheet " << n + 1);
+        const Ink& ink = pieces[n];
+        EXPECT_EQ(ink.count, (ink.right + 1 - ink.left) * (ink.bottom + 1 - ink.top)) << "solid";
+        // The bar twice its size, from twice its inset inside the sheet's printable corner.
+        EXPECT_NEAR(ink.left, kOffset + 2 * kInset, 2.0);
+        EXPECT_NEAR(ink.top, kOffset + 2 * kInset, 2.0);
+        EXPECT_NEAR(ink.right + 1 - ink.left, 2 * kUnit * long(n + 1), 2.0);
+        EXPECT_NEAR(ink.bottom + 1 - ink.top, 2 * kUnit, 2.0);
+    }
+}
+
+// A booklet of four pages on one sheet: its outside holds page 4 and page 1, its inside pages 2
+// and 3, each side's two pages standing the same way in the two halves of the paper, the earlier
+// page of the inside and the later of the outside on the same half.
+TEST(ImpositionRefereeTest, BookletSidesHoldTheirPagesInTheHalvesOfThePaper)
+{
+    ASSERT_TRUE(pdevModels());
+    std::vector<std::vector<DjRect>> pages;
+    for (int p = 1; p <= 4; ++p)
+        pages.push_back({markOf(p)});
+    const Printed printed = print(pages, {{kIdLayout, 2}, {kIdBookletKind, 0}});
+    ASSERT_TRUE(printed.ok) << printed.log;
+    ASSERT_EQ(printed.sheets.size(), 2u);
+    const std::vector<Found> outside = marksOn(printed.sheets[0], 1, 2);
+    const std::vector<Found> inside = marksOn(printed.sheets[1], 1, 2);
+    ASSERT_EQ(outside.size(), 2u) << describe(outside);
+    ASSERT_EQ(inside.size(), 2u) << describe(inside);
+    EXPECT_EQ(outside[0].page, 1) << describe(outside);
+    EXPECT_EQ(outside[1].page, 4) << describe(outside);
+    EXPECT_EQ(inside[0].page, 2) << describe(inside);
+    EXPECT_EQ(inside[1].page, 3) << describe(inside);
+    EXPECT_NE(outside[0].row, outside[1].row) << describe(outside);
+    EXPECT_NE(inside[0].row, inside[1].row) << describe(inside);
+    EXPECT_EQ(outside[1].row, inside[0].row) << describe(outside) << describe(inside);
+    for (const std::vector<Found>* side : {&outside, &inside}) {
+        EXPECT_EQ((*side)[0].corner, (*side)[1].corner) << describe(*side);
+        EXPECT_TRUE((*side)[0].solid && (*side)[1].solid) << describe(*side);
+    }
+}
+
+// Pages stored and sent back in another order keep their place and their colour: each carries the
+// page transform and the black it draws with, although the page stored before it set the same.
+TEST(ImpositionRefereeTest, StoredPagesSentInReverseOrderKeepTheirPlaceAndColour)
+{
+    ASSERT_TRUE(pdevModels());
+    std::vector<std::vector<DjRect>> pages;
+    for (int p = 1; p <= 3; ++p)
+        pages.push_back({markOf(p)});
+    const Printed printed = print(pages, {{kIdReverseOrder, 1}});
+    ASSERT_TRUE(printed.ok) << printed.log;
+    ASSERT_EQ(printed.sheets.size(), 3u);
+    for (size_t n = 0; n < 3; ++n) {
+        SCOPED_TRACE(testing::Message() << "sheet " << n + 1);
+        const std::vector<Ink> ink = inkOf(printed.sheets[n]);
+        ASSERT_EQ(ink.size(), 1u);
+        const DjRect mark = markOf(int(3 - n));
+        EXPECT_NEAR(ink[0].left, mark.left + kOffset, 1.0);
+        EXPECT_NEAR(ink[0].top, mark.top + kOffset, 1.0);
+        EXPECT_NEAR(ink[0].right + 1, mark.right + kOffset, 1.0);
+        EXPECT_NEAR(ink[0].bottom + 1, mark.bottom + kOffset, 1.0);
+        EXPECT_EQ(ink[0].count, (ink[0].right + 1 - ink[0].left) * (ink[0].bottom + 1 - ink[0].top)) << "solid";
+    }
+}
+
