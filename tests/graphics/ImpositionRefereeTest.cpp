@@ -15,6 +15,7 @@
 #include "PdevModel.h"
 #include "StreamInspector.h"
 #include "ZephrenFolder.h"
+#include "pdev_Pdev.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr LONG kUnit = 300; // surface pixels
 constexpr LONG kInset = 200;
 
 // DDM ids of the settings the rows write.
-constexpr WORD kIdOrientation = 7, kIdPagesPerSheet = 295, kIdOrder = 264, kIdLayout = 321, kIdPosterGrid = 296,
+constexpr WORD kIdPagesPerSheet = 295, kIdOrder = 264, kIdLayout = 321, kIdPosterGrid = 296,
                kIdBookletKind = 446, kIdReverseOrder = 1312;
 
 struct Ink {
@@ -324,3 +325,49 @@ TEST(ImpositionRefereeTest, StoredPagesSentInReverseOrderKeepTheirPlaceAndColour
     }
 }
 
+
+// One page per sheet with the page margins the margins escape writes into the layout record (here
+// between the pages, after the first has read the paper): the second page's printable area moves
+// from the printer's offsets (4 mm all round) to the margins, 3 mm at the left and 6 mm at the
+// top, its corners with it, although the margin at the bottom (2 mm) differs from the top one.
+TEST(ImpositionRefereeTest, APageLandsAtItsMarginsOnPaper)
+{
+    ASSERT_TRUE(pdevModels());
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string folder = dir.path("driver") + "/";
+    std::string log;
+    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
+    const LONG right = LONG(kPrintableWidth), bottom = LONG(kPrintableHeight);
+    const std::vector<DjRect> page = {markOf(1), {right - 300, bottom - 300, right - 100, bottom - 100}};
+    DjDocument d;
+    bool ok = DJ_OpenDocument(d, folder, log) && DJ_PrintPageRects(d, page, log);
+    if (ok) {
+        PaperHead& head = static_cast<PdevState*>(d.pdev)->layout.physical;
+        head.left = 30;
+        head.top = 60;
+        head.right = 50;
+        head.bottom = 20;
+        ok = DJ_PrintPageRects(d, page, log);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(DJ_CloseDocument(d, &bytes) && ok) << log;
+    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.pages.size(), 2u);
+    struct Origin {
+        double x, y;
+    };
+    for (const auto& [n, origin] : {std::pair{0, Origin{kOffset, kOffset}}, {1, Origin{30 * kDots, 60 * kDots}}}) {
+        SCOPED_TRACE(testing::Message() << "page " << n + 1);
+        const SiImage sheet = SI_DecodePage(job.pages[size_t(n)]);
+        ASSERT_EQ(sheet.error, "");
+        std::vector<Ink> ink = inkOf(sheet);
+        ASSERT_EQ(ink.size(), 2u);
+        std::sort(ink.begin(), ink.end(), [](const Ink& a, const Ink& b) { return a.top < b.top; });
+        EXPECT_NEAR(ink[0].left, origin.x + kInset, 1.0);
+        EXPECT_NEAR(ink[0].top, origin.y + kInset, 1.0);
+        EXPECT_NEAR(ink[1].right + 1, origin.x + right - 100, 1.0);
+        EXPECT_NEAR(ink[1].bottom + 1, origin.y + bottom - 100, 1.0);
+    }
+}
