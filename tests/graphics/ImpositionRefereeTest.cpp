@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,14 @@ std::vector<Ink> inkOf(const SiImage& image)
     std::vector<bool> seen(size_t(w) * size_t(h));
     std::vector<std::pair<long, long>> stack;
     std::vector<Ink> out;
+    const size_t rowBytes = (image.width + 7) / 8;
     for (long y = 0; y < h; ++y)
         for (long x = 0; x < w; ++x) {
+            // White bytes are passed over whole: the marks cover little of the sheet.
+            if (x % 8 == 0 && image.bitmap[size_t(y) * rowBytes + size_t(x) / 8] == 0) {
+                x += 7;
+                continue;
+            }
             if (seen[size_t(y * w + x)] || !black(image, x, y))
                 continue;
             Ink ink{x, y, x, y, 0};
@@ -88,7 +95,10 @@ struct Printed {
     std::string log;
 };
 
-Printed print(const std::vector<std::vector<DjRect>>& pages, const std::vector<DjSetting>& settings)
+// The pages, each its rectangles, printed with the settings; before each page, when given, the
+// test may reach into the PDEV.
+Printed print(const std::vector<std::vector<DjRect>>& pages, const std::vector<DjSetting>& settings,
+              const std::function<void(PdevState*, size_t)>& beforePage = {})
 {
     Printed out;
     ScratchDir dir;
@@ -99,8 +109,11 @@ Printed print(const std::vector<std::vector<DjRect>>& pages, const std::vector<D
         return out;
     DjDocument d;
     bool ok = DJ_OpenDocument(d, folder, out.log, settings);
-    for (size_t i = 0; ok && i < pages.size(); ++i)
+    for (size_t i = 0; ok && i < pages.size(); ++i) {
+        if (beforePage)
+            beforePage(static_cast<PdevState*>(d.pdev), i);
         ok = DJ_PrintPageRects(d, pages[i], out.log);
+    }
     std::vector<uint8_t> bytes;
     ok = DJ_CloseDocument(d, &bytes) && ok;
     const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
@@ -325,7 +338,6 @@ TEST(ImpositionRefereeTest, StoredPagesSentInReverseOrderKeepTheirPlaceAndColour
     }
 }
 
-
 // One page per sheet with the page margins the margins escape writes into the layout record (here
 // between the pages, after the first has read the paper): the second page's printable area moves
 // from the printer's offsets (4 mm all round) to the margins, 3 mm at the left and 6 mm at the
@@ -333,36 +345,25 @@ TEST(ImpositionRefereeTest, StoredPagesSentInReverseOrderKeepTheirPlaceAndColour
 TEST(ImpositionRefereeTest, APageLandsAtItsMarginsOnPaper)
 {
     ASSERT_TRUE(pdevModels());
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     const LONG right = LONG(kPrintableWidth), bottom = LONG(kPrintableHeight);
     const std::vector<DjRect> page = {markOf(1), {right - 300, bottom - 300, right - 100, bottom - 100}};
-    DjDocument d;
-    bool ok = DJ_OpenDocument(d, folder, log) && DJ_PrintPageRects(d, page, log);
-    if (ok) {
-        PaperHead& head = static_cast<PdevState*>(d.pdev)->layout.physical;
-        head.left = 30;
-        head.top = 60;
-        head.right = 50;
-        head.bottom = 20;
-        ok = DJ_PrintPageRects(d, page, log);
-    }
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(DJ_CloseDocument(d, &bytes) && ok) << log;
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
-    ASSERT_EQ(job.error, "");
-    ASSERT_EQ(job.pages.size(), 2u);
+    const Printed printed = print({page, page}, {}, [](PdevState* pdev, size_t n) {
+        if (n == 1) {
+            PaperHead& head = pdev->layout.physical;
+            head.left = 30;
+            head.top = 60;
+            head.right = 50;
+            head.bottom = 20;
+        }
+    });
+    ASSERT_TRUE(printed.ok) << printed.log;
+    ASSERT_EQ(printed.sheets.size(), 2u);
     struct Origin {
         double x, y;
     };
     for (const auto& [n, origin] : {std::pair{0, Origin{kOffset, kOffset}}, {1, Origin{30 * kDots, 60 * kDots}}}) {
         SCOPED_TRACE(testing::Message() << "page " << n + 1);
-        const SiImage sheet = SI_DecodePage(job.pages[size_t(n)]);
-        ASSERT_EQ(sheet.error, "");
-        std::vector<Ink> ink = inkOf(sheet);
+        std::vector<Ink> ink = inkOf(printed.sheets[size_t(n)]);
         ASSERT_EQ(ink.size(), 2u);
         std::sort(ink.begin(), ink.end(), [](const Ink& a, const Ink& b) { return a.top < b.top; });
         EXPECT_NEAR(ink[0].left, origin.x + kInset, 1.0);

@@ -173,10 +173,40 @@ TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
         }
 }
 
+// The cell (column, row from the paper's top-left) of slot u as the sheet is read: a sheet of
+// turned cells is read turned a quarter clockwise, so its reading columns run up the paper and its
+// reading rows across. Orders 0 to 3 read left to right then down, 4 down then left to right, 5
+// right to left then down, 6 down then right to left; two pages read forwards under orders 1, 3
+// and 4 and backwards under the others.
+namespace {
+
+std::pair<int, int> readingCell(const LayoutRecord& l, int u)
+{
+    const int C = l.gridColumns, R = l.gridRows;
+    const bool turned = l.landscapeSheet != 0;
+    const int across = turned ? R : C, down = turned ? C : R;
+    int column = 0, row = 0;
+    if (l.pagesPerSheet == 2) {
+        const DWORD o = l.item264Mode;
+        const int i = o == 1 || o == 3 || o == 4 ? u : 1 - u;
+        (across == 2 ? column : row) = i;
+    } else {
+        switch (l.item264Mode) {
+        case 4: column = u / down, row = u % down; break;
+        case 5: column = across - 1 - u % across, row = u / across; break;
+        case 6: column = across - 1 - u / down, row = u % down; break;
+        default: column = u % across, row = u / across; break;
+        }
+    }
+    return turned ? std::pair{row, R - 1 - column} : std::pair{column, row};
+}
+
+}
+
 // Every N-up layout, both orientations, every order: the test cuts the sheet's printable
 // rectangle into columns x rows cells; each page's drawing area, through its slot's device
-// matrix, lies inside one cell, no two pages share a cell, and the page fills its cell along the
-// axis that limits it. A back side of binding 2 on an unturned sheet is its front turned round.
+// matrix, lies inside the cell its order reads it in, and the page fills its cell along the axis
+// that limits it. A back side of binding 2 on an unturned sheet is its front turned round.
 TEST(ImpositionTest, EveryNupLayoutPutsEachPageInsideItsOwnCell)
 {
     for (WORD pages : {1, 2, 4, 8, 16, 32})
@@ -196,6 +226,7 @@ TEST(ImpositionTest, EveryNupLayoutPutsEachPageInsideItsOwnCell)
                     const int x = static_cast<int>((((b.left + b.right) / 2) - left) / cw);
                     const int y = static_cast<int>((((b.top + b.bottom) / 2) - top) / ch);
                     ASSERT_TRUE(x >= 0 && x < l.gridColumns && y >= 0 && y < l.gridRows) << slot;
+                    EXPECT_EQ(std::pair(x, y), readingCell(l, slot)) << "slot " << slot;
                     EXPECT_TRUE(used.insert({x, y}).second) << "slot " << slot << " shares a cell";
                     const Box cell{left + x * cw, top + y * ch, left + (x + 1) * cw, top + (y + 1) * ch};
                     constexpr float eps = 1.5f; // the pixel taken off a mirrored axis
