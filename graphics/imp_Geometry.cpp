@@ -68,6 +68,19 @@ void applyGutter(ImpositionInput& in, int s)
     }
 }
 
+// The placement works with y upwards, the paper heads measure from the top edge down. Here, and
+// only here, the page's and the sheet's top and bottom become heights above the bottom edge:
+// top the lower edge's, bottom the upper's. A top margin, a gutter at the top or a first row
+// then lands at the top of the paper.
+void measureFromBottom(ImpositionInput& in)
+{
+    const float pageTop = in.pageTop, sheetTop = in.sheetTop;
+    in.pageTop = in.pageHeight - in.pageBottom;
+    in.pageBottom = in.pageHeight - pageTop;
+    in.sheetTop = in.sheetHeight - in.sheetBottom;
+    in.sheetBottom = in.sheetHeight - sheetTop;
+}
+
 int traversal(const ImpositionInput& in)
 {
     const LONG o = in.order;
@@ -76,15 +89,18 @@ int traversal(const ImpositionInput& in)
     const bool listed = o == 1 || o == 3 || o == 4;
     if (in.pagesPerSheet == 2)
         return (in.gridRotation && listed) || (!in.gridRotation && !listed) ? 1 : 5;
-    // Orders 0 to 2 have no traversal of their own: plain left to right, top to bottom.
-    static constexpr int kRotated[7] = {0, 0, 0, 1, 0, 5, 4};
-    static constexpr int kPlain[7] = {0, 0, 0, 4, 5, 6, 7};
+    // Rows count up from the bottom of the sheet, so traversals 4 (plain) and 1 (turned cells)
+    // read left to right, top to bottom as the sheet is read. Orders 0 to 2 have no traversal of
+    // their own and read that way too.
+    static constexpr int kRotated[7] = {1, 1, 1, 1, 0, 5, 4};
+    static constexpr int kPlain[7] = {4, 4, 4, 4, 5, 6, 7};
     if (o < 0 || o > 6)
-        return 0;
+        return in.gridRotation ? 1 : 4;
     return in.gridRotation ? kRotated[o] : kPlain[o];
 }
 
-void cellOf(const ImpositionInput& in, int n, float* left, float* top, float* w, float* h)
+// The cell of slot n: its left and lower edges (y upwards) and its size.
+void cellOf(const ImpositionInput& in, int n, float* left, float* lower, float* w, float* h)
 {
     const int columns = std::max<int>(in.columns, 1), rows = std::max<int>(in.rows, 1);
     const int u = (n - 1) % (columns * rows);
@@ -102,7 +118,7 @@ void cellOf(const ImpositionInput& in, int n, float* left, float* top, float* w,
     *w = (in.sheetRight - in.sheetLeft) / static_cast<float>(columns);
     *h = (in.sheetBottom - in.sheetTop) / static_cast<float>(rows);
     *left = in.sheetLeft + static_cast<float>(x) * *w;
-    *top = in.sheetTop + static_cast<float>(y) * *h;
+    *lower = in.sheetTop + static_cast<float>(y) * *h;
 }
 
 float printableWidth(const ImpositionInput& in)
@@ -139,13 +155,13 @@ ImpMatrix slotMatrix(const ImpositionInput& in, int n, float z, float* k, ImpRec
     else
         base = imp_Translate(-in.pageLeft, -in.pageBottom);
     base = scaled(base, z);
-    float left, top, w, h;
-    cellOf(in, n, &left, &top, &w, &h);
+    float left, lower, w, h;
+    cellOf(in, n, &left, &lower, &w, &h);
     if (cellOut != nullptr)
-        *cellOut = {left, in.sheetHeight - top, left + w, in.sheetHeight - (top + h)};
+        *cellOut = {left, in.sheetHeight - (lower + h), left + w, in.sheetHeight - lower};
     *k = cellScale(in, w, h);
-    const ImpMatrix cell = in.gridRotation ? ImpMatrix{0, *k, -*k, 0, left, top}
-                                           : ImpMatrix{*k, 0, 0, *k, left, top + h};
+    const ImpMatrix cell = in.gridRotation ? ImpMatrix{0, *k, -*k, 0, left, lower}
+                                           : ImpMatrix{*k, 0, 0, *k, left, lower + h};
     return imp_Compose(base, cell);
 }
 
@@ -287,9 +303,7 @@ void imp_BuildInput(const LayoutRecord* l, ImpositionInput* in)
 ImpMatrix imp_PlacePage(const ImpositionInput& input, int n, int s, ImpRect* cell)
 {
     ImpositionInput in = input;
-    const float e = in.landscape ? in.marginLeft : in.marginTop;
-    const float d = in.landscape ? in.marginBottom : in.marginLeft;
-    ImpMatrix m = imp_Translate(d - in.pageLeft, in.pageHeight - in.pageBottom - e);
+    // Gutters and the image shift move the sheet's edges as the paper names them.
     if (in.gutterSide != 0)
         applyGutter(in, s);
     if (in.shiftKind != 0) {
@@ -302,6 +316,10 @@ ImpMatrix imp_PlacePage(const ImpositionInput& input, int n, int s, ImpRect* cel
         in.sheetTop += v;
         in.sheetBottom += v;
     }
+    measureFromBottom(in);
+    const float e = in.landscape ? in.marginLeft : in.marginTop;
+    const float d = in.landscape ? in.marginBottom : in.marginLeft;
+    ImpMatrix m = imp_Translate(d - in.pageLeft, in.pageHeight - in.pageBottom - e);
     const bool turn = (in.rotate180 == 1 && in.landscape) || (in.rotate180 == 2 && !in.landscape) || in.rotate180 == 3;
     if (turn)
         m = imp_Compose(m, halfTurn(in.pageLeft + in.pageRight, in.pageTop + in.pageBottom));

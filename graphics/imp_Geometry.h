@@ -10,7 +10,9 @@ struct ImpMatrix {
 };
 static_assert(sizeof(ImpMatrix) == 24);
 
-// Everything in device pixels, from a layout record (imp_BuildInput).
+// Everything in device pixels, from a layout record (imp_BuildInput). Tops and bottoms are
+// measured from the paper's top edge down, as the paper heads give them; the placement turns them
+// into heights above the bottom edge for its own coordinates (y upwards).
 struct ImpositionInput {
     float pageWidth, pageHeight;
     float pageLeft, pageBottom, pageRight, pageTop;
@@ -30,7 +32,7 @@ struct ImpositionInput {
     float shiftX, shiftY;
 };
 
-// A rectangle in floats: in sheet coordinates (y upwards) top lies above bottom.
+// A rectangle in floats, in the sheet's pixels (y downwards).
 struct ImpRect {
     float left, top, right, bottom;
 };
@@ -46,8 +48,8 @@ ImpMatrix imp_HalfTurn(float w, float h);
 ImpMatrix imp_PixelAdjust(ImpMatrix m);
 
 void imp_BuildInput(const LayoutRecord* layout, ImpositionInput* in);
-// M of slot n (from 1) on side s (from 1), in sheet coordinates with y upwards.
-// The cell, when asked for, in the same coordinates.
+// M of slot n (from 1) on side s (from 1), from the page's to the sheet's coordinates, both with
+// y upwards from the paper's bottom edge. The cell, when asked for, in the sheet's pixels.
 ImpMatrix imp_PlacePage(const ImpositionInput& in, int n, int s, ImpRect* cell = nullptr);
 ImpMatrix imp_ToDeviceMatrix(const ImpositionInput& in, const ImpMatrix& m);
 // D of slot (0 to 31) on side (0 or 1), back sides turned by the binding; -1 out of range.

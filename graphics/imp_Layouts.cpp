@@ -104,8 +104,7 @@ int imp_SlotRectangle(const LayoutRecord* layout, int slot, int side, bool turne
     imp_BuildInput(layout, &in);
     ImpRect cell;
     imp_PlacePage(in, slot + 1, side + 1, &cell);
-    // The cell's y mirrored about the sheet is where it lands in the sheet's pixels (y downwards);
-    // a turned back side turns it with the page.
+    // A turned back side turns the cell with the page.
     float x0 = cell.left, y0 = cell.top, x1 = cell.right, y1 = cell.bottom;
     if (side == 1 && ((in.binding == 2 && !turned) || (in.binding == 1 && turned))) {
         x0 = in.sheetWidth - x0;

@@ -113,7 +113,10 @@ int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
         marker.source = source;
         marker.colourParameterKind = c.colourParameterKind;
         marker.sideOfSheet = c.sideOfSheet;
-        return chn_WriteChunk(pdev->channel, kChunkPageStart, sizeof marker, &marker) == 0 ? 0 : -1;
+        if (chn_WriteChunk(pdev->channel, kChunkPageStart, sizeof marker, &marker) != 0)
+            return -1;
+        // Each stored page carries every attribute it draws with, as a page sent at once does.
+        return gsf_StorePageStart(filterOf(pdev));
     }
     return pdev_EmitStartPage(pdev, code == kPaperCodeCustom);
 }

@@ -55,9 +55,8 @@ int beginPage(PdevState* pdev, DWORD options)
     const WORD page = nextPage(pdev);
     int result = pdev_BeginStoredPage(pdev, page, static_cast<LONG>(pdev->jobState.counters.sideColourState), options,
                                       job.automaticColour, static_cast<WORD>(job.detectionByte), job.detectionFlag);
-    // A stored page may go out after any other: it carries its whole drawing state, so the
-    // filter forgets what it sent before.
-    result |= gsf_Reset(pdev->drawing.filter);
+    // A stored page may go out after any other: it carries its whole drawing state.
+    result |= gsf_StorePageStart(pdev->drawing.filter);
     result |= pdev_PutPageHead(pdev, &pdev->layout.physical, static_cast<LONG>(pdev->layout.landscape), page);
     return result;
 }

@@ -246,6 +246,14 @@ int gsf_StartPage(GraphicsStateFilter* filter)
     return 0;
 }
 
+int gsf_StorePageStart(GraphicsStateFilter* filter)
+{
+    if (filter == nullptr)
+        return -1;
+    gst_Reset(filter->state);
+    return 0;
+}
+
 int gsf_ShowPage(GraphicsStateFilter* filter)
 {
     return hbc_ShowPage(channelOf(filter));

@@ -90,6 +90,9 @@ int gsf_EndJob(GraphicsStateFilter* filter);
 // The page blocks the core filled in the session; a page started forgets every attribute sent
 // (not the pattern resolutions), since the decomposer's page begins with its defaults.
 int gsf_StartPage(GraphicsStateFilter* filter);
+// A page start the page store holds: the decomposer starts that page with its own defaults when
+// it is sent, so what was sent before is not in force in it.
+int gsf_StorePageStart(GraphicsStateFilter* filter);
 int gsf_ShowPage(GraphicsStateFilter* filter);
 int gsf_EndPage(GraphicsStateFilter* filter);
 int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalLength, const JobTextBlock* block, LONG header);

@@ -126,8 +126,10 @@ TEST(ImpositionTest, PixelAdjustTakesAPixelOffEachMirroredAxis)
     }
 }
 
-// The cells of a 2 x 2 sheet (printable 200 x 400 from the corner, so each cell is 100 x 200):
-// the cell's left over 100 is x, (400 - its top in sheet coordinates) over 200 is y.
+// The cells of a 2 x 2 sheet (printable 200 x 400 from the corner, so each cell is 100 x 200),
+// in the sheet's pixels: the cell's left over 100 is its column, its top over 200 its row from
+// the top of the paper. The traversals count rows up from the bottom, so order 3's (traversal 4)
+// and orders 0 to 2 read left to right from the top row; order 5's (traversal 6) right to left.
 TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
 {
     ImpositionInput in{};
@@ -142,24 +144,21 @@ TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
             ImpRect cell{};
             imp_PlacePage(in, n, 1, &cell);
             const float w = in.sheetWidth / in.columns, h = in.sheetHeight / in.rows;
-            out.emplace_back(static_cast<int>(std::lround(cell.left / w)),
-                             static_cast<int>(std::lround((in.sheetHeight - cell.top) / h)));
+            out.emplace_back(static_cast<int>(std::lround(cell.left / w)), static_cast<int>(std::lround(cell.top / h)));
         }
         return out;
     };
     in.pagesPerSheet = 4;
     in.columns = in.rows = 2;
-    in.order = 0; // no traversal of its own: traversal 0
-    EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
-    in.order = 5; // grid rotation clear: traversal 6
-    EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{1, 1}, {0, 1}, {1, 0}, {0, 0}}));
-    for (LONG order : {1, 2}) {
+    for (LONG order : {0, 1, 2, 3}) {
         in.order = order;
         EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})) << order;
     }
-    // Two pages (one column, two rows): traversal 1 puts page 1 at the top (y 0), traversal 5 at
-    // the bottom (y 1). Traversal 1 when (rotation and order 1, 3 or 4) or (no rotation and any
-    // other order).
+    in.order = 5; // grid rotation clear: traversal 6
+    EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{1, 0}, {0, 0}, {1, 1}, {0, 1}}));
+    // Two pages (one column, two rows): traversal 1 puts page 1 in the bottom row, traversal 5 in
+    // the top one. Traversal 1 when (rotation and order 1, 3 or 4) or (no rotation and any other
+    // order).
     in.pagesPerSheet = 2;
     in.columns = 1;
     in.rows = 2;
@@ -168,16 +167,46 @@ TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
             in.gridRotation = rotation;
             in.order = order;
             const bool listed = order == 1 || order == 3 || order == 4;
-            const int first = (rotation != 0) == listed ? 0 : 1;
+            const int first = (rotation != 0) == listed ? 1 : 0;
             EXPECT_EQ(cells(2), (std::vector<std::pair<int, int>>{{0, first}, {0, 1 - first}}))
                 << "rotation " << rotation << " order " << order;
         }
 }
 
+// The cell (column, row from the paper's top-left) of slot u as the sheet is read: a sheet of
+// turned cells is read turned a quarter clockwise, so its reading columns run up the paper and its
+// reading rows across. Orders 0 to 3 read left to right then down, 4 down then left to right, 5
+// right to left then down, 6 down then right to left; two pages read forwards under orders 1, 3
+// and 4 and backwards under the others.
+namespace {
+
+std::pair<int, int> readingCell(const LayoutRecord& l, int u)
+{
+    const int C = l.gridColumns, R = l.gridRows;
+    const bool turned = l.landscapeSheet != 0;
+    const int across = turned ? R : C, down = turned ? C : R;
+    int column = 0, row = 0;
+    if (l.pagesPerSheet == 2) {
+        const DWORD o = l.item264Mode;
+        const int i = o == 1 || o == 3 || o == 4 ? u : 1 - u;
+        (across == 2 ? column : row) = i;
+    } else {
+        switch (l.item264Mode) {
+        case 4: column = u / down, row = u % down; break;
+        case 5: column = across - 1 - u % across, row = u / across; break;
+        case 6: column = across - 1 - u / down, row = u % down; break;
+        default: column = u % across, row = u / across; break;
+        }
+    }
+    return turned ? std::pair{row, R - 1 - column} : std::pair{column, row};
+}
+
+}
+
 // Every N-up layout, both orientations, every order: the test cuts the sheet's printable
 // rectangle into columns x rows cells; each page's drawing area, through its slot's device
-// matrix, lies inside one cell, no two pages share a cell, and the page fills its cell along the
-// axis that limits it. A back side of binding 2 on an unturned sheet is its front turned round.
+// matrix, lies inside the cell its order reads it in, and the page fills its cell along the axis
+// that limits it. A back side of binding 2 on an unturned sheet is its front turned round.
 TEST(ImpositionTest, EveryNupLayoutPutsEachPageInsideItsOwnCell)
 {
     for (WORD pages : {1, 2, 4, 8, 16, 32})
@@ -197,6 +226,7 @@ TEST(ImpositionTest, EveryNupLayoutPutsEachPageInsideItsOwnCell)
                     const int x = static_cast<int>((((b.left + b.right) / 2) - left) / cw);
                     const int y = static_cast<int>((((b.top + b.bottom) / 2) - top) / ch);
                     ASSERT_TRUE(x >= 0 && x < l.gridColumns && y >= 0 && y < l.gridRows) << slot;
+                    EXPECT_EQ(std::pair(x, y), readingCell(l, slot)) << "slot " << slot;
                     EXPECT_TRUE(used.insert({x, y}).second) << "slot " << slot << " shares a cell";
                     const Box cell{left + x * cw, top + y * ch, left + (x + 1) * cw, top + (y + 1) * ch};
                     constexpr float eps = 1.5f; // the pixel taken off a mirrored axis
@@ -222,11 +252,12 @@ TEST(ImpositionTest, EveryNupLayoutPutsEachPageInsideItsOwnCell)
 // A one-up page of the sheet's own paper: each gutter edge pushes the page that far from its
 // sheet edge, on fronts with gutter 1 and on backs with gutter 2 at the edge the binding mirrors;
 // without keeps-size the page keeps its size (the area moves), with it the page shrinks. Looked
-// at in the placement's own sheet coordinates (y upwards), where the edges carry their names.
+// at in the sheet's pixels (y downwards) before a back side's turn, where the edges carry their
+// names: a top gutter keeps the page from the paper's top edge.
 TEST(ImpositionTest, GutterEdgesPushThePageFromTheirSheetEdge)
 {
     const float g1 = 300 * kDots, g2 = 500 * kDots, W = 2100 * kDots, H = 2970 * kDots;
-    const float pw = 2020 * kDots, ph = 2890 * kDots, o = 40 * kDots;
+    const float pw = 2020 * kDots, ph = 2890 * kDots;
     enum Edge { Left, Bottom, Top, Right };
     struct Row {
         DWORD gutterSide, binding;
@@ -251,9 +282,7 @@ TEST(ImpositionTest, GutterEdgesPushThePageFromTheirSheetEdge)
             l.duplexSideMode = r.binding;
             ImpositionInput in;
             imp_BuildInput(&l, &in);
-            // The printable area in page coordinates with y upwards (F of the page height).
-            const ImpMatrix m = imp_Compose(imp_Translate(o, H - o - ph), imp_PlacePage(in, 1, r.side));
-            const Box b = through(m, pw, ph); // top and bottom: smaller and larger y
+            const Box b = through(imp_ToDeviceMatrix(in, imp_PlacePage(in, 1, r.side)), pw, ph);
             const float g = r.side == 2 && r.binding != 0 ? g2 : g1;
             switch (r.edge) {
             case Left: EXPECT_NEAR(b.left, g, 0.5f); break;
@@ -268,6 +297,43 @@ TEST(ImpositionTest, GutterEdgesPushThePageFromTheirSheetEdge)
                 EXPECT_NEAR(b.bottom - b.top, ph, 0.01f);
             }
         }
+}
+
+// One page per sheet: the page's drawing origin lands at its left and top margins on paper, and
+// its printable area keeps its size, whatever the gaps below and beside the printable areas.
+// Rows in tenths of a millimetre; the sheet is the page's paper.
+TEST(ImpositionTest, MarginsPutThePageWhereTheySay)
+{
+    struct Row {
+        const char* what;
+        WORD offsetY, printableHeight; // the paper's printable area down the page
+        WORD left, top, right, bottom; // the page's margins
+    };
+    const Row rows[] = {
+        {"even gaps", 40, 2890, 40, 40, 40, 40},
+        {"a deeper gap below", 40, 2830, 40, 40, 40, 100},
+        {"a deeper gap above", 100, 2830, 40, 100, 40, 40},
+        {"margins wider than the gaps", 40, 2890, 60, 150, 40, 70},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        LayoutRecord l = A4_Layout();
+        for (PaperHead* h : {&l.physical, &l.logical}) {
+            h->offsetY = r.offsetY;
+            h->printableHeight = r.printableHeight;
+        }
+        l.physical.left = r.left;
+        l.physical.top = r.top;
+        l.physical.right = r.right;
+        l.physical.bottom = r.bottom;
+        ImpMatrix d{};
+        ASSERT_EQ(imp_SlotDeviceMatrix(&l, 0, 0, false, &d), 0);
+        const Box b = through(d, 2020 * kDots, r.printableHeight * kDots);
+        EXPECT_NEAR(b.left, r.left * kDots, 0.01f);
+        EXPECT_NEAR(b.top, r.top * kDots, 0.01f);
+        EXPECT_NEAR(b.right - b.left, 2020 * kDots, 0.01f);
+        EXPECT_NEAR(b.bottom - b.top, r.printableHeight * kDots, 0.01f);
+    }
 }
 
 // The layout's edge cases: alignment 4 centres a zoomed page; binding 1 turns only the backs of

@@ -132,7 +132,7 @@ std::vector<DjRect> DJ_SampleDocument()
     return {{500, 600, 2500, 1800}, {1000, 2000, 4000, 5000}, {0, 0, 1200, 1200}};
 }
 
-bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log)
+bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log, const std::vector<DjSetting>& settings)
 {
     if (!DDI_LoadDriver(&d.driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str()) ||
         !DDI_EnableDriver(&d.driver)) {
@@ -159,8 +159,10 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log)
     }
     std::vector<BYTE> devmode(kDdmDcDevmodeSize);
     DdmContext* context = ddm_OpenContext(d.printer);
-    const bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
-                       completeDevmode(devmode.data());
+    bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
+                 completeDevmode(devmode.data());
+    for (const DjSetting& s : settings)
+        built = built && ddm_SetItemNumber(s.id, devmode.data(), nullptr, s.value) == 0;
     if (context != nullptr)
         ddm_CloseContext(context);
     ULONG caps[kGdiInfoLongs] = {};
@@ -198,11 +200,16 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log)
 
 bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log)
 {
+    return DJ_PrintPageRects(d, page != nullptr ? std::vector<DjRect>{*page} : std::vector<DjRect>{}, log);
+}
+
+bool DJ_PrintPageRects(DjDocument& d, const std::vector<DjRect>& rects, std::string& log)
+{
     const char* failed = nullptr;
-    if (DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) != TRUE) {
+    if (DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) != TRUE)
         failed = "DrvStartPage";
-    } else if (page != nullptr) {
-        RECTL rect = {page->left, page->top, page->right, page->bottom};
+    for (size_t i = 0; failed == nullptr && i < rects.size(); ++i) {
+        RECTL rect = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
         BRUSHOBJ black{0x000000, nullptr, 0};
         POINTL origin{0, 0};
         if (DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, nullptr, nullptr, nullptr, nullptr, &rect,
@@ -241,11 +248,12 @@ bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job)
     return ok;
 }
 
-DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages)
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages,
+                          const std::vector<DjSetting>& settings)
 {
     DjResult result;
     DjDocument d;
-    bool ok = DJ_OpenDocument(d, folder, result.log);
+    bool ok = DJ_OpenDocument(d, folder, result.log, settings);
     for (size_t i = 0; ok && i < pages.size(); ++i)
         ok = DJ_PrintPage(d, &pages[i], result.log);
     result.ok = DJ_CloseDocument(d, &result.job) && ok;

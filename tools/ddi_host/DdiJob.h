@@ -23,6 +23,12 @@ struct DjRect {
     LONG left, top, right, bottom; // surface pixels, right and bottom excluded
 };
 
+// A setting of the DC DEVMODE by its DDM id, written after the host's own.
+struct DjSetting {
+    WORD id;
+    LONG value;
+};
+
 struct DjResult {
     bool ok = false;
     std::vector<uint8_t> job; // the spooler job's bytes
@@ -62,15 +68,20 @@ struct DjDocument {
     bool started = false; // DrvStartDoc succeeded
 };
 
-// Loads and enables the library, opens the printer, makes the PDEV and its surface, starts a
-// spooler job and DrvStartDoc; false at the first step that failed (close the document anyway).
-bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log);
+// Loads and enables the library, opens the printer, makes the PDEV (its DC DEVMODE with the
+// settings written) and its surface, starts a spooler job and DrvStartDoc; false at the first
+// step that failed (close the document anyway).
+bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log,
+                     const std::vector<DjSetting>& settings = {});
 // StartPage, a black PATCOPY blit of the rectangle (none: a page without drawing), SendPage.
 bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log);
+// The same with a blit of each rectangle in turn.
+bool DJ_PrintPageRects(DjDocument& d, const std::vector<DjRect>& rects, std::string& log);
 // DrvEndDoc, the spooler job ended, surface and PDEV disabled, the library unloaded; the job's
 // bytes into job when given. False when DrvEndDoc failed.
 bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job);
 // Prints one page per rectangle through the library in the folder.
-DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages);
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages,
+                          const std::vector<DjSetting>& settings = {});
 // The host's document: three pages, each a different rectangle.
 std::vector<DjRect> DJ_SampleDocument();
