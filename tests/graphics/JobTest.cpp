@@ -1184,9 +1184,10 @@ TEST_F(JobTest, ASampleOfPageOrderCombinationsPrintsWhatThePlanSays)
         const std::string model = "pdevcombo" + std::to_string((j.bit10 ? 1 : 0) + (j.manual ? 2 : 0));
         JobPrinter p(u"Job combination", model);
         ASSERT_TRUE(p.dc.ok);
-        for (const auto& [id, value] : comboSettings(j))
+        for (const auto& [id, value] : comboSettings(j)) {
             if (id != 4364) // a printer-data item, set on the PDEV below
                 ASSERT_EQ(ddm_SetItemNumber(id, p.dc.bytes.data(), nullptr, value), 0) << id;
+        }
         p.dc.devmode()->dmCopies = static_cast<SHORT>(j.copies);
         Document doc(p.printer.handle, p.dc);
         ASSERT_NE(doc.pdev, nullptr);
