@@ -72,5 +72,11 @@ bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log);
 bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job);
 // Prints one page per rectangle through the library in the folder.
 DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages);
-// The host's document: three pages, each a different rectangle.
+// Three pages, each a different rectangle.
 std::vector<DjRect> DJ_SampleDocument();
+// A page drawn by its own function between StartPage and SendPage.
+using DjPageDrawing = bool (*)(DjDocument& d, std::string& log);
+bool DJ_PrintDrawnPage(DjDocument& d, DjPageDrawing draw, std::string& log);
+// The host's document, one drawn page after another: the paths page (DdiPagePaths.h).
+const std::vector<DjPageDrawing>& DJ_HostDocument();
+DjResult DJ_PrintHostDocument(const std::string& folder);
