@@ -2,7 +2,6 @@
 // built yet and is deleted by the issue that builds it (docs/architecture.md lists them).
 #include "StandIns.h"
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
