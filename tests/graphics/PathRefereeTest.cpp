@@ -7,16 +7,13 @@
 // decomposer's own), so pixels may differ only next to an edge of the other page, and few of them.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "DdiJob.h"
 #include "DdiPagePaths.h"
-#include "Loader.h"
 #include "PdevModel.h"
-#include "SampleJob.h"
+#include "StraightJob.h"
 #include "StreamInspector.h"
 #include "ZephrenFolder.h"
 #include "support/ScratchDir.h"
@@ -25,12 +22,6 @@ namespace {
 
 // Differing pixels at most this share, in thousandths of the black ones.
 constexpr long kEdgePerMille = 30;
-
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint16_t joinOf(ULONG join)
 {
@@ -118,43 +109,19 @@ bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
     return ok;
 }
 
-// The page drawn straight into a job of the sample job's blocks (an A4 600-dpi KWM page).
+// The page drawn straight into a job of the sample job's blocks.
 std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
 {
-    HMODULE module = LoadLibraryA(ZEPHDEC_PATH);
-    if (module == nullptr)
-        return {};
-    SjEntries hb;
-    bool all = true;
-#define BIND(name)                                                                                       \
-    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                  \
-    all = all && hb.name != nullptr;
-    SJ_ENTRIES(BIND)
-#undef BIND
-    std::vector<uint8_t> bytes;
-    if (all) {
-        SjPaths paths = SJ_PathsIn(dir, "straight.prn", ZSPOOL_PATH, ZRES_PATH);
-        paths.imageFile.clear();
-        static SjJob job;
-        job = SjJob{};
-        SjCalls calls;
-        HB_Handle h = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
-        bool ok = h != nullptr;
-        if (ok) {
-            HB_PageDescriptor descriptor;
-            HB_PageParameter parameter;
-            SJ_MakePageBlocks(job.settings, descriptor, parameter);
-            ok = hb.StartPage(h, &descriptor, &job.spool, &parameter) == 0 &&
-                 hb.SetColorParameter(h, &job.colour, nullptr, nullptr) == 0;
-            for (const DjPathDrawing& p : DJ_PathPage())
-                ok = ok && drawStraight(hb, h, p);
-            ok = hb.ShowPage(h) == 0 && hb.EndPage(h, 0) == 0 && ok;
-        }
-        if (h != nullptr && SJ_CloseJob(hb, h, calls) && ok)
-            bytes = readFile(paths.job);
-    }
-    FreeLibrary(module);
-    return bytes;
+    return StraightJob(dir, log, [](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls&) {
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(job.settings, descriptor, parameter);
+        bool ok = hb.StartPage(h, &descriptor, &job.spool, &parameter) == 0 &&
+                  hb.SetColorParameter(h, &job.colour, nullptr, nullptr) == 0;
+        for (const DjPathDrawing& p : DJ_PathPage())
+            ok = ok && drawStraight(hb, h, p);
+        return hb.ShowPage(h) == 0 && hb.EndPage(h, 0) == 0 && ok;
+    });
 }
 
 struct Page {
