@@ -2,7 +2,6 @@
 // built yet and is deleted by the issue that builds it (docs/architecture.md lists them).
 #include "StandIns.h"
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -152,26 +151,6 @@ BOOL xlt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, 
     return fillRectangle(target, targetRect, brush, brushOrigin);
 }
 
-BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
-                    POINTL* brushOrigin, LINEATTRS* line, MIX mix)
-{
-    return drawn(record("xlt_StrokePath", surface, path, clip, xform, brush, brushOrigin, line, mix), surface);
-}
-
-BOOL xlt_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
-                  FLONG options)
-{
-    return drawn(record("xlt_FillPath", surface, path, clip, brush, brushOrigin, mix, options), surface);
-}
-
-BOOL xlt_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
-                           LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG options)
-{
-    return drawn(record("xlt_StrokeAndFillPath", surface, path, clip, xform, strokeBrush, line, fillBrush,
-                        brushOrigin, mix, options),
-                 surface);
-}
-
 BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
                  COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
                  POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4)
@@ -181,7 +160,7 @@ BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                  target);
 }
 
-// Image queue, clipping and brushes.
+// The image queue.
 int xlt_CreateImageQueue(void** queue, void** list, const BYTE* devmode, HMODULE resourceModule)
 {
     const int answer = static_cast<int>(record("xlt_CreateImageQueue", queue, list, devmode, resourceModule));
@@ -200,22 +179,5 @@ void xlt_DestroyImageQueue(void* queue, void* list)
 int xlt_FlushImageQueue(PdevState* pdev, LONG flag)
 {
     return static_cast<int>(record("xlt_FlushImageQueue", pdev, flag));
-}
-
-void xlt_ResetPageClipCache(PdevState* pdev)
-{
-    record("xlt_ResetPageClipCache", pdev);
-}
-
-int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds)
-{
-    return static_cast<int>(record("xlt_ApplyClip", pdev, clip, bounds));
-}
-
-void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom)
-{
-    record("xlt_MakeRect", out, left, top, right, bottom);
-    if (out != nullptr)
-        *out = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 

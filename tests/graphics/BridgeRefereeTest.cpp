@@ -16,45 +16,21 @@
 #include "BridgeFixture.h"
 #include "SampleJob.h"
 #include "SpoolerJobs.h"
+#include "StraightJob.h"
 #include "StreamInspector.h"
 #include "support/ScratchDir.h"
 
 namespace {
 
-std::vector<uint8_t> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The landed sample job on the decomposer library bound by name, into a file.
 std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
 {
-    HMODULE module = LoadLibraryA(ZEPHDEC_PATH);
-    if (module == nullptr)
-        return {};
-    SjEntries hb;
-    bool all = true;
-#define BIND(name)                                                                                       \
-    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                  \
-    all = all && hb.name != nullptr;
-    SJ_ENTRIES(BIND)
-#undef BIND
-    std::vector<uint8_t> bytes;
-    if (all) {
-        SjPaths paths = SJ_PathsIn(dir, "straight.prn", ZSPOOL_PATH, ZRES_PATH);
-        paths.imageFile.clear();
-        static SjJob job;
-        SjCalls calls;
-        HB_Handle h = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
-        bool ok = h != nullptr;
+    return StraightJob(dir, log, [&](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls& calls) {
+        bool ok = true;
         for (int32_t n = 0; ok && n < int32_t(std::size(SJ_JOB_PAGES)); ++n)
             ok = SJ_PrintPage(hb, h, job, SJ_JOB_PAGES[n], n, calls, log);
-        if (h != nullptr && SJ_CloseJob(hb, h, calls) && ok)
-            bytes = readFile(paths.job);
-    }
-    FreeLibrary(module);
-    return bytes;
+        return ok;
+    });
 }
 
 }

@@ -63,7 +63,8 @@ protected:
 
 }
 
-// One call of each export, with what the bodies not built yet answer, and its exit line.
+// One call of each export with what its body answers (the path bodies refuse a call without a
+// path), and its exit line.
 TEST_F(DrvTraceTest, EveryExportWritesItsEntryAndItsExitFormat)
 {
     ZephrenFolder::get().configure("[LOG]\nLog=3\n");
@@ -138,17 +139,17 @@ TEST_F(DrvTraceTest, EveryExportWritesItsEntryAndItsExitFormat)
              DDI_Call<PFN_DrvStrokePath>(d, INDEX_DrvStrokePath, s, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          nullptr, MIX{0});
          },
-         "DrvStrokePath", "DrvStrokePath RetValue = 1"},
+         "DrvStrokePath", "DrvStrokePath RetValue = 0"},
         {[&] {
              DDI_Call<PFN_DrvFillPath>(d, INDEX_DrvFillPath, s, nullptr, nullptr, nullptr, nullptr, MIX{0},
                                        FLONG{0});
          },
-         "DrvFillPath", "DrvFillPath RetValue = 1"},
+         "DrvFillPath", "DrvFillPath RetValue = 0"},
         {[&] {
              DDI_Call<PFN_DrvStrokeAndFillPath>(d, INDEX_DrvStrokeAndFillPath, s, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr, nullptr, MIX{0}, FLONG{0});
          },
-         "DrvStrokeAndFillPath", "DrvStrokeAndFillPath RetValue = 1"},
+         "DrvStrokeAndFillPath", "DrvStrokeAndFillPath RetValue = 0"},
         {[&] {
              DDI_Call<PFN_DrvStretchBltROP>(d, INDEX_DrvStretchBltROP, s, s, nullptr, nullptr, nullptr, nullptr,
                                             nullptr, &rect, &rect, nullptr, 0u, nullptr, ROP4{0xCCCC});

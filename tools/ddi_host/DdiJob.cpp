@@ -5,6 +5,7 @@
 
 #include "DDC_Compiler.h"
 #include "DdiHarness.h"
+#include "DdiPagePaths.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
@@ -256,6 +257,37 @@ DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& 
     bool ok = DJ_OpenDocument(d, folder, result.log, settings);
     for (size_t i = 0; ok && i < pages.size(); ++i)
         ok = DJ_PrintPage(d, &pages[i], result.log);
+    result.ok = DJ_CloseDocument(d, &result.job) && ok;
+    return result;
+}
+
+bool DJ_PrintDrawnPage(DjDocument& d, DjPageDrawing draw, std::string& log)
+{
+    const char* failed = nullptr;
+    if (DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) != TRUE)
+        failed = "DrvStartPage";
+    else if (!draw(d, log))
+        failed = "the page's drawing";
+    else if (DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) != TRUE)
+        failed = "DrvSendPage";
+    if (failed != nullptr)
+        log += std::string(failed) + " failed\n";
+    return failed == nullptr;
+}
+
+const std::vector<DjPageDrawing>& DJ_HostDocument()
+{
+    static const std::vector<DjPageDrawing> pages = {DJ_DrawPathPage};
+    return pages;
+}
+
+DjResult DJ_PrintHostDocument(const std::string& folder)
+{
+    DjResult result;
+    DjDocument d;
+    bool ok = DJ_OpenDocument(d, folder, result.log);
+    for (size_t i = 0; ok && i < DJ_HostDocument().size(); ++i)
+        ok = DJ_PrintDrawnPage(d, DJ_HostDocument()[i], result.log);
     result.ok = DJ_CloseDocument(d, &result.job) && ok;
     return result;
 }

@@ -85,3 +85,9 @@ DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& 
                           const std::vector<DjSetting>& settings = {});
 // The host's document: three pages, each a different rectangle.
 std::vector<DjRect> DJ_SampleDocument();
+// A page drawn by its own function between StartPage and SendPage.
+using DjPageDrawing = bool (*)(DjDocument& d, std::string& log);
+bool DJ_PrintDrawnPage(DjDocument& d, DjPageDrawing draw, std::string& log);
+// The host's document, one drawn page after another: the paths page (DdiPagePaths.h).
+const std::vector<DjPageDrawing>& DJ_HostDocument();
+DjResult DJ_PrintHostDocument(const std::string& folder);

@@ -1,0 +1,216 @@
+// The referee of the path calls: the host document's page of paths, drawn through libzephren.so's
+// DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath into the real decomposer, prints the same
+// page as the same drawings sent straight to the HB_* calls (written here by hand from what each
+// DDI call means: the pen's width and dashes taken through the world transform, a region clip as
+// the path of its rectangles, an ellipse as an ellipse), both decoded with jbigkit. The two roads
+// may rasterise an edge differently (a wide line's outline, the Bézier of an ellipse against the
+// decomposer's own), so pixels may differ only next to an edge of the other page, and few of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DdiJob.h"
+#include "DdiPagePaths.h"
+#include "PdevModel.h"
+#include "StraightJob.h"
+#include "StreamInspector.h"
+#include "ZephrenFolder.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+// Differing pixels at most this share, in thousandths of the black ones.
+constexpr long kEdgePerMille = 30;
+
+uint16_t joinOf(ULONG join)
+{
+    return join == JOIN_ROUND ? 2 : join == JOIN_BEVEL ? 3 : 1;
+}
+
+uint16_t capOf(ULONG cap)
+{
+    return cap == ENDCAP_ROUND ? 2 : cap == ENDCAP_SQUARE ? 3 : 1;
+}
+
+HB_FloatPoint pixel(const POINTFIX& p)
+{
+    return {p.x / 16.0f, p.y / 16.0f};
+}
+
+// One drawing as the decomposer is asked for it by hand.
+bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
+{
+    bool ok = true;
+    const auto call = [&](int32_t rc) { ok = ok && rc == 0; };
+    const uint8_t black[3] = {0, 0, 0};
+    const bool strokes = p.kind != DjPathDrawing::Fill;
+    const bool fills = p.kind != DjPathDrawing::Stroke;
+    call(hb.SetRopMode(h, 1, 13));
+    if (!p.clip.empty()) {
+        call(hb.InitClip(h));
+        call(hb.InitPath(h));
+        for (const RECTL& r : p.clip) {
+            const HB_FloatPoint corners[3] = {{float(r.right), float(r.top)},
+                                              {float(r.right), float(r.bottom)},
+                                              {float(r.left), float(r.bottom)}};
+            call(hb.MovePoint(h, float(r.left), float(r.top)));
+            call(hb.AddLinePath(h, 3, corners));
+            call(hb.ClosePath(h));
+        }
+        call(hb.SetDrawMode(h, 2));
+        call(hb.ClipPath(h, 2));
+    }
+    if (strokes) {
+        call(hb.SetSolidColor(h, 1, 4, black));
+        if (p.geometric) {
+            call(hb.SetLineWidth(h, p.width * p.worldScale));
+            call(hb.SetLineJoin(h, joinOf(p.join)));
+            call(hb.SetLineCap(h, capOf(p.cap)));
+            call(hb.SetMiterLimit(h, p.miterLimit));
+        } else {
+            call(hb.SetLineWidth(h, 1.0f));
+        }
+        std::vector<float> dashes;
+        for (float d : p.dashes)
+            dashes.push_back(d * p.worldScale);
+        call(hb.SetLineType(h, dashes.empty() ? 1 : 6, 0.0f, uint16_t(dashes.size()),
+                            dashes.empty() ? nullptr : dashes.data()));
+    }
+    if (fills) {
+        call(hb.SetSolidColor(h, 2, 4, black));
+        call(hb.SetFillMode(h, p.fillMode == FP_WINDINGMODE ? 2 : 1));
+    }
+    const uint16_t mode = p.kind == DjPathDrawing::Stroke ? 1 : p.kind == DjPathDrawing::Fill ? 2 : 3;
+    call(hb.SetDrawMode(h, mode));
+    if (p.ellipse) {
+        const RECTL& b = p.ellipseBox;
+        const float rx = (b.right - b.left) / 2.0f, ry = (b.bottom - b.top) / 2.0f;
+        call(hb.DrawEllipseArc(h, b.left + rx, b.top + ry, rx, ry, 0.0f, 360.0f));
+    } else {
+        call(hb.InitPath(h));
+        for (const DjRun& run : p.runs) {
+            std::vector<HB_FloatPoint> rest;
+            for (size_t i = 1; i < run.points.size(); ++i)
+                rest.push_back(pixel(run.points[i]));
+            const HB_FloatPoint start = pixel(run.points[0]);
+            call(hb.MovePoint(h, start.x, start.y));
+            if ((run.flags & PD_BEZIERS) != 0)
+                call(hb.AddBezierPath(h, uint16_t(rest.size() / 3), rest.data()));
+            else
+                call(hb.AddLinePath(h, uint16_t(rest.size()), rest.data()));
+            if ((run.flags & PD_CLOSEFIGURE) != 0)
+                call(hb.ClosePath(h));
+        }
+        call(hb.DrawPath(h, 0));
+    }
+    if (!p.clip.empty())
+        call(hb.InitClip(h));
+    return ok;
+}
+
+// The page drawn straight into a job of the sample job's blocks.
+std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
+{
+    return StraightJob(dir, log, [](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls&) {
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(job.settings, descriptor, parameter);
+        bool ok = hb.StartPage(h, &descriptor, &job.spool, &parameter) == 0 &&
+                  hb.SetColorParameter(h, &job.colour, nullptr, nullptr) == 0;
+        for (const DjPathDrawing& p : DJ_PathPage())
+            ok = ok && drawStraight(hb, h, p);
+        return hb.ShowPage(h) == 0 && hb.EndPage(h, 0) == 0 && ok;
+    });
+}
+
+struct Page {
+    SiImage image;
+    LONG left = 0, top = 0, right = -1, bottom = -1; // the black pixels' bounds
+    long black = 0;
+    bool at(LONG x, LONG y) const
+    {
+        if (x < 0 || y < 0 || x >= LONG(image.width) || y >= LONG(image.height))
+            return false;
+        const size_t row = (image.width + 7) / 8;
+        return ((image.bitmap[size_t(y) * row + size_t(x) / 8] >> (7 - x % 8)) & 1) != 0;
+    }
+};
+
+Page decoded(const std::vector<uint8_t>& bytes)
+{
+    Page p;
+    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    EXPECT_EQ(job.error, "") << job.listing;
+    if (job.pages.size() != 1)
+        return p;
+    p.image = SI_DecodePage(job.pages[0]);
+    EXPECT_EQ(p.image.error, "");
+    p.left = LONG(p.image.width);
+    p.top = LONG(p.image.height);
+    for (LONG y = 0; y < LONG(p.image.height); ++y)
+        for (LONG x = 0; x < LONG(p.image.width); ++x)
+            if (p.at(x, y)) {
+                ++p.black;
+                p.left = std::min(p.left, x);
+                p.top = std::min(p.top, y);
+                p.right = std::max(p.right, x);
+                p.bottom = std::max(p.bottom, y);
+            }
+    return p;
+}
+
+// The pixel has the given colour within one pixel of (x, y) in the page.
+bool nearby(const Page& page, LONG x, LONG y, bool black)
+{
+    for (LONG dy = -1; dy <= 1; ++dy)
+        for (LONG dx = -1; dx <= 1; ++dx)
+            if (page.at(x + dx, y + dy) == black)
+                return true;
+    return false;
+}
+
+}
+
+TEST(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight)
+{
+    ASSERT_TRUE(pdevModels());
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string folder = dir.path("driver") + "/";
+    std::string log;
+    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
+    DjDocument d;
+    const bool open = DJ_OpenDocument(d, folder, log);
+    EXPECT_TRUE(open) << log;
+    const bool printed = open && DJ_PrintDrawnPage(d, DJ_DrawPathPage, log);
+    std::vector<uint8_t> ddiBytes;
+    ASSERT_TRUE(DJ_CloseDocument(d, &ddiBytes));
+    ASSERT_TRUE(printed) << log;
+    const std::vector<uint8_t> straightBytes = straightJob(dir.path("") + "/", log);
+    ASSERT_FALSE(straightBytes.empty()) << log;
+
+    const Page ddi = decoded(ddiBytes);
+    const Page straight = decoded(straightBytes);
+    ASSERT_GT(straight.black, 100000) << "the page holds its drawings";
+    // The pages place their origin by their own axis: the drawings are compared where they lie.
+    EXPECT_NEAR(ddi.right - ddi.left, straight.right - straight.left, 2);
+    EXPECT_NEAR(ddi.bottom - ddi.top, straight.bottom - straight.top, 2);
+    const LONG dx = ddi.left - straight.left, dy = ddi.top - straight.top;
+    // The straight page's origin is its corner; the driver's surface begins at the printable
+    // area, 4 mm (94.5 pixels) in.
+    EXPECT_NEAR(dx, 94.5, 1.0);
+    EXPECT_NEAR(dy, 94.5, 1.0);
+    long differing = 0, awayFromEdges = 0;
+    for (LONG y = straight.top - 2; y <= straight.bottom + 2; ++y)
+        for (LONG x = straight.left - 2; x <= straight.right + 2; ++x) {
+            const bool s = straight.at(x, y), t = ddi.at(x + dx, y + dy);
+            if (s == t)
+                continue;
+            ++differing;
+            if (!nearby(straight, x, y, t) || !nearby(ddi, x + dx, y + dy, s))
+                ++awayFromEdges;
+        }
+    EXPECT_EQ(awayFromEdges, 0) << "pixels differ only next to an edge";
+    EXPECT_LE(differing * 1000, kEdgePerMille * straight.black) << differing << " of " << straight.black;
+}

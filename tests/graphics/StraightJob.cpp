@@ -1,0 +1,44 @@
+#include "StraightJob.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "Loader.h"
+
+namespace {
+
+std::vector<uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}
+
+std::vector<uint8_t> StraightJob(const std::string& dir, std::string& log, const StraightDrawing& draw)
+{
+    HMODULE module = LoadLibraryA(ZEPHDEC_PATH);
+    if (module == nullptr)
+        return {};
+    SjEntries hb;
+    bool all = true;
+#define BIND(name)                                                                                       \
+    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                  \
+    all = all && hb.name != nullptr;
+    SJ_ENTRIES(BIND)
+#undef BIND
+    std::vector<uint8_t> bytes;
+    if (all) {
+        SjPaths paths = SJ_PathsIn(dir, "straight.prn", ZSPOOL_PATH, ZRES_PATH);
+        paths.imageFile.clear();
+        static SjJob job; // the colour block alone is 14 KiB
+        job = SjJob{};
+        SjCalls calls;
+        HB_Handle h = SJ_OpenJob(hb, SjSettings{}, paths, job, calls, log);
+        const bool ok = h != nullptr && draw(hb, h, job, calls);
+        if (h != nullptr && SJ_CloseJob(hb, h, calls) && ok)
+            bytes = readFile(paths.job);
+    }
+    FreeLibrary(module);
+    return bytes;
+}
