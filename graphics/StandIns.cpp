@@ -2,7 +2,6 @@
 // built yet and is deleted by the issue that builds it (docs/architecture.md lists them).
 #include "StandIns.h"
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -25,8 +24,7 @@ std::map<std::string, intptr_t> answers;
 // Defaults: drawing bodies succeed, clips and brushes are applied, everything else answers 0.
 intptr_t defaultAnswer(const std::string& operation)
 {
-    if (operation.rfind("xlt_", 0) == 0 && operation != "xlt_FlushImageQueue" && operation != "xlt_CreateImageQueue" &&
-        operation != "xlt_MixToRop4")
+    if (operation.rfind("xlt_", 0) == 0)
         return TRUE;
     return 0;
 }
@@ -93,11 +91,8 @@ void pdev_InitSubEscapeState(PdevState* pdev)
     record("pdev_InitSubEscapeState", pdev);
 }
 
-// Drawing bodies: a PDEV's drawing begins its page first; a PATCOPY blit fills its target
-// rectangle with its brush (draw mode 2, fill).
+// Drawing bodies of the paths: a PDEV's drawing begins its page first.
 namespace {
-
-constexpr ROP4 kPatCopy = 0xF0F0;
 
 // TRUE to go on drawing: no PDEV behind the surface (the double answers alone) or its page
 // began.
@@ -115,46 +110,6 @@ BOOL drawn(intptr_t answer, SURFOBJ* surface)
     return answer != FALSE && beginDrawing(surface) ? static_cast<BOOL>(answer) : FALSE;
 }
 
-// The brush as the brushes select it, then the rectangle.
-BOOL fillRectangle(SURFOBJ* target, const RECTL* rect, BRUSHOBJ* brush, POINTL* origin)
-{
-    auto* pdev = target != nullptr ? static_cast<PdevState*>(target->dhpdev) : nullptr;
-    if (!pdev_IsValid(pdev) || rect == nullptr || brush == nullptr)
-        return TRUE;
-    GraphicsStateFilter* filter = pdev->drawing.filter;
-    const ROP4 rop4 = kPatCopy;
-    return xlt_SelectBrush(pdev, 2, origin, brush, &rop4) == 1 && gsf_SetDrawMode(filter, 2) == 0 &&
-                   gsf_DrawRectangle(filter, rect) == 0
-               ? TRUE
-               : FALSE;
-}
-
-}
-
-BOOL xlt_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                  POINTL* sourcePoint)
-{
-    return drawn(record("xlt_CopyBits", target, source, clip, xlate, targetRect, sourcePoint), target);
-}
-
-BOOL xlt_StretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                    COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
-                    POINTL* maskPoint, ULONG mode)
-{
-    return drawn(record("xlt_StretchBlt", target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect,
-                        sourceRect, maskPoint, mode),
-                 target);
-}
-
-BOOL xlt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4)
-{
-    const BOOL answer = drawn(record("xlt_BitBlt", target, source, mask, clip, xlate, targetRect, sourcePoint,
-                                     maskPoint, brush, brushOrigin, rop4),
-                              target);
-    if (answer == FALSE || rop4 != kPatCopy)
-        return answer;
-    return fillRectangle(target, targetRect, brush, brushOrigin);
 }
 
 BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
@@ -177,36 +132,7 @@ BOOL xlt_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORM
                  surface);
 }
 
-BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                 COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
-                 POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4)
-{
-    return drawn(record("xlt_BltCore", target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect,
-                        sourceRect, maskPoint, mode, brush, rop4),
-                 target);
-}
-
-// Image queue, clipping and brushes.
-int xlt_CreateImageQueue(void** queue, void** list, const BYTE* devmode, HMODULE resourceModule)
-{
-    const int answer = static_cast<int>(record("xlt_CreateImageQueue", queue, list, devmode, resourceModule));
-    if (queue != nullptr)
-        *queue = nullptr;
-    if (list != nullptr)
-        *list = nullptr;
-    return answer;
-}
-
-void xlt_DestroyImageQueue(void* queue, void* list)
-{
-    record("xlt_DestroyImageQueue", queue, list);
-}
-
-int xlt_FlushImageQueue(PdevState* pdev, LONG flag)
-{
-    return static_cast<int>(record("xlt_FlushImageQueue", pdev, flag));
-}
-
+// Clipping.
 void xlt_ResetPageClipCache(PdevState* pdev)
 {
     record("xlt_ResetPageClipCache", pdev);
@@ -216,11 +142,3 @@ int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds)
 {
     return static_cast<int>(record("xlt_ApplyClip", pdev, clip, bounds));
 }
-
-void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom)
-{
-    record("xlt_MakeRect", out, left, top, right, bottom);
-    if (out != nullptr)
-        *out = {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
-}
-

@@ -251,13 +251,17 @@ struct FaxFields {
     DWORD settings[4];
 };
 
+struct ImageRecord;
+struct ImageQueue;
+struct RotationBuffer;
+
 struct DrawingObjects {
     GraphicsStateFilter* filter;
-    void* imageQueue;
-    void* imageList;
+    ImageRecord* imageRecord;
+    ImageQueue* imageQueue;
     void* encoderState;
     ColourRecord* colourRecord;
-    void* rotationBuffer;
+    RotationBuffer* rotationBuffer; // only on jobs that turn large images
 };
 
 struct JobMonitorRecord {

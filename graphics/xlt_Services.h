@@ -11,7 +11,9 @@
 #include "rec_Replay.h"
 #include "clr_Front.h"
 #include "ienc_Colour.h"
+#include "xlt_Blt.h"
 #include "xlt_Brush.h"
+#include "xlt_Image.h"
 #include "xlt_Hypot.h"
 
 struct PdevState;
@@ -20,28 +22,14 @@ struct GraphicsStateFilter;
 struct DddFile;
 
 // Drawing bodies of the DDI calls, with their arguments unchanged.
-BOOL xlt_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                  POINTL* sourcePoint);
-BOOL xlt_StretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                    COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
-                    POINTL* maskPoint, ULONG mode);
-BOOL xlt_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
 BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
                     POINTL* brushOrigin, LINEATTRS* line, MIX mix);
 BOOL xlt_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
                   FLONG options);
 BOOL xlt_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
                            LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG options);
-BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                 COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
-                 POINTL* maskPoint, ULONG mode, BRUSHOBJ* brush, ROP4 rop4);
 
-// Image queue, clipping and brushes.
-int xlt_CreateImageQueue(void** queue, void** list, const BYTE* devmode, HMODULE resourceModule);
-void xlt_DestroyImageQueue(void* queue, void* list);
-int xlt_FlushImageQueue(PdevState* pdev, LONG flag);
+// Clipping.
 void xlt_ResetPageClipCache(PdevState* pdev);
 int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds);
-void xlt_MakeRect(RECTL* out, LONG left, LONG top, LONG right, LONG bottom);
 

@@ -29,18 +29,17 @@ PdevState* somePdev()
 
 TEST_F(StandInsTest, CallsAreRecordedInOrderAndAnswerWhatTheTestSets)
 {
-    StandIns_SetAnswer("xlt_CopyBits", FALSE);
-    StandIns_SetAnswer("xlt_FlushImageQueue", -1);
-    EXPECT_EQ(xlt_FlushImageQueue(somePdev(), 1), -1);
-    EXPECT_EQ(xlt_CopyBits(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), FALSE);
-    EXPECT_EQ(xlt_BitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0),
-              TRUE);
+    StandIns_SetAnswer("xlt_FillPath", FALSE);
+    StandIns_SetAnswer("xlt_ApplyClip", 0);
+    EXPECT_EQ(xlt_ApplyClip(somePdev(), nullptr, nullptr), 0);
+    EXPECT_EQ(xlt_FillPath(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), FALSE);
+    EXPECT_EQ(xlt_StrokePath(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), TRUE);
     const auto calls = StandIns_Calls();
-    const std::vector<std::string> names = {"xlt_FlushImageQueue", "xlt_CopyBits", "xlt_BitBlt"};
+    const std::vector<std::string> names = {"xlt_ApplyClip", "xlt_FillPath", "xlt_StrokePath"};
     ASSERT_EQ(calls.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(calls[i].operation, names[i]);
-    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev()), 1}));
+    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev()), 0, 0}));
 }
 
 TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)
