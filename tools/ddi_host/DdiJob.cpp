@@ -5,6 +5,7 @@
 
 #include "DDC_Compiler.h"
 #include "DdiHarness.h"
+#include "DdiPageImages.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
@@ -241,13 +242,35 @@ bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job)
     return ok;
 }
 
-DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages)
+bool DJ_PrintDrawnPage(DjDocument& d, DjDrawPage draw, std::string& log)
+{
+    if (DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) != TRUE) {
+        log += "DrvStartPage failed\n";
+        return false;
+    }
+    const bool drawn = draw(d, log);
+    if (DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) != TRUE) {
+        log += "DrvSendPage failed\n";
+        return false;
+    }
+    return drawn;
+}
+
+std::vector<DjDrawPage> DJ_SampleDrawnPages()
+{
+    return {DJ_DrawImagesPage};
+}
+
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages,
+                          const std::vector<DjDrawPage>& drawn)
 {
     DjResult result;
     DjDocument d;
     bool ok = DJ_OpenDocument(d, folder, result.log);
     for (size_t i = 0; ok && i < pages.size(); ++i)
         ok = DJ_PrintPage(d, &pages[i], result.log);
+    for (size_t i = 0; ok && i < drawn.size(); ++i)
+        ok = DJ_PrintDrawnPage(d, drawn[i], result.log);
     result.ok = DJ_CloseDocument(d, &result.job) && ok;
     return result;
 }

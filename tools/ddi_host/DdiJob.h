@@ -70,7 +70,14 @@ bool DJ_PrintPage(DjDocument& d, const DjRect* page, std::string& log);
 // DrvEndDoc, the spooler job ended, surface and PDEV disabled, the library unloaded; the job's
 // bytes into job when given. False when DrvEndDoc failed.
 bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job);
-// Prints one page per rectangle through the library in the folder.
-DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages);
+// A page's drawing between DrvStartPage and DrvSendPage; false with the failing call in log.
+using DjDrawPage = bool (*)(DjDocument& d, std::string& log);
+// StartPage, the drawing, SendPage.
+bool DJ_PrintDrawnPage(DjDocument& d, DjDrawPage draw, std::string& log);
+// Prints one page per rectangle through the library in the folder, then one per drawing.
+DjResult DJ_PrintDocument(const std::string& folder, const std::vector<DjRect>& pages,
+                          const std::vector<DjDrawPage>& drawn = {});
+// The host's drawn pages: the bit-block transfers (DdiPageImages.h).
+std::vector<DjDrawPage> DJ_SampleDrawnPages();
 // The host's document: three pages, each a different rectangle.
 std::vector<DjRect> DJ_SampleDocument();

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ddi_host: %s", log.c_str());
         return 1;
     }
-    const DjResult result = DJ_PrintDocument(folder, DJ_SampleDocument());
+    const DjResult result = DJ_PrintDocument(folder, DJ_SampleDocument(), DJ_SampleDrawnPages());
     std::FILE* prn = std::fopen((out + "ddi-job.prn").c_str(), "wb");
     const bool saved = prn != nullptr && std::fwrite(result.job.data(), 1, result.job.size(), prn) == result.job.size();
     if (prn != nullptr)
