@@ -40,10 +40,11 @@ bool isPatternRop(ROP4 rop4)
     return std::find(std::begin(kPatternRops), std::end(kPatternRops), rop4) != std::end(kPatternRops);
 }
 
-// Other drawing keeps its place after the queued images and ends their run.
+// Other drawing keeps its place after the queued images, which are converted as their run asked
+// (switching the deferred mode off first would leave them without the engine's conversion).
 bool flushed(PdevState* pdev)
 {
-    return xlt_FlushImageQueue(pdev, 0) == 0;
+    return xlt_FlushImageQueue(pdev, 1) == 0;
 }
 
 // The clip of a rectangle fill: a single rectangle that cuts a same-size fill is applied by

@@ -117,10 +117,12 @@ TEST(BltRefereeTest, ThePageOfBlitsPrintsWhatEachCallMeansTurnedOrNot)
             const long ink = inkPerMille(page, r.rect);
             EXPECT_GT(ink, 50);
             EXPECT_LT(ink, 950);
-            if (r.sameGreyAs >= 0)
+            if (r.sameGreyAs >= 0) {
                 EXPECT_NEAR(ink, inkPerMille(page, regions[static_cast<size_t>(r.sameGreyAs)].rect), 10);
-            if (turned != 0)
+            }
+            if (turned != 0) {
                 EXPECT_NEAR(ink, inkPerMille(pages[0], r.rect), 10);
+            }
         }
     }
     // Red, green and blue print three different greys.

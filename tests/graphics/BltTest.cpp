@@ -9,11 +9,14 @@
 
 #include "BltFixture.h"
 #include "DdiBlit.h"
+#include "DdiFontHost.h"
 #include "DrawingDocument.h"
 #include "LastError.h"
 #include "Memory.h"
 #include "RecorderFixture.h"
+#include "gsf_Filter.h"
 #include "pdev_Exports.h"
+#include "pdev_Job.h"
 #include "pdev_State.h"
 #include "rot_Rotate.h"
 #include "xlt_Blt.h"
@@ -48,6 +51,27 @@ BOOL bitBlt(DrawingDocument& doc, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                       brush, &origin, rop4);
 }
 
+// The job's frame (job start, header, page set-up) goes out at the first drawing; the tests
+// begin there and see only the blits' calls.
+void started(DrawingDocument& doc)
+{
+    ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
+    Recorder::get().clear();
+}
+
+// Colour images: items in force (293), colour pages (270 = 2), so no grey output.
+void colourImages(BYTE* devmode)
+{
+    ddm_SetItemNumber(293, devmode, nullptr, 2);
+    ddm_SetItemNumber(270, devmode, nullptr, 2);
+}
+
+// Every setting sent, not only changes: the calls of one blit do not depend on the one before.
+void unfiltered(DrawingDocument& doc)
+{
+    gsf_SwapStateMode(doc.pdev->drawing.filter, 0);
+}
+
 // Turning on for the rest of the document, as a job with its rotation buffer.
 void rotate(DrawingDocument& doc)
 {
@@ -60,6 +84,8 @@ TEST_F(BltTest, EachRop4TakesItsRoad)
 {
     DrawingDocument doc(u"Blt roads");
     ASSERT_TRUE(doc.ok);
+    started(doc);
+    unfiltered(doc);
     TestBitmap source(BMF_24BPP, 16, 16);
     TestBitmap mask(BMF_1BPP, 16, 16);
     BRUSHOBJ red{0xFF0000, nullptr, 0};
@@ -87,9 +113,9 @@ TEST_F(BltTest, EachRop4TakesItsRoad)
         {"pattern where the mask is", 0xAAF0, true, &red, TRUE, {}, 1},
         {"a true ROP4", 0xCC66, true, nullptr, TRUE, {}, 1},
         {"a true ROP4 without a mask", 0x1234, false, &red, TRUE, {}, 1},
-        {"source copy", 0xCCCC, false, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage", "HB_SendImageData"}, 0},
-        {"source copy over a mask", 0xCCAA, true, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage", "HB_SendImageData",
-         "HB_SendImageData"}, 0},
+        // Image data travel with the header to the decomposer's one image call.
+        {"source copy", 0xCCCC, false, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage"}, 0},
+        {"source copy over a mask", 0xCCAA, true, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +147,7 @@ TEST_F(BltTest, StretchBltRopHandsATrueRop4BackWithItsHalftoneOriginAsBrushOrigi
 {
     DrawingDocument doc(u"Blt stretch rop");
     ASSERT_TRUE(doc.ok);
+    started(doc);
     TestBitmap source(BMF_24BPP, 8, 8);
     RECTL dest{10, 20, 50, 60}, src{0, 0, 8, 8};
     POINTL halftone{3, 4};
@@ -141,6 +168,7 @@ TEST_F(BltTest, MissingArgumentsAndARefusedPageDrawNothing)
 {
     DrawingDocument doc(u"Blt refusals");
     ASSERT_TRUE(doc.ok);
+    started(doc);
     TestBitmap source(BMF_24BPP, 8, 8);
     RECTL rect{0, 0, 8, 8};
     POINTL at{0, 0};
@@ -176,6 +204,7 @@ TEST_F(BltTest, ACopyFromAnotherDeviceErasesTheDestination)
 {
     DrawingDocument doc(u"Blt erase");
     ASSERT_TRUE(doc.ok);
+    started(doc);
     SURFOBJ device = doc.surface;
     RECTL rect{5, 6, 70, 80};
     POINTL at{0, 0};
@@ -192,6 +221,7 @@ TEST_F(BltTest, ABlackFillCutByOneRectangleDrawsTheIntersectionWithoutAClip)
 {
     DrawingDocument doc(u"Blt cut");
     ASSERT_TRUE(doc.ok);
+    started(doc);
     CLIPOBJ cut = rectClip(20, 0, 200, 50);
     CLIPOBJ inside = rectClip(0, 0, 300, 300);
     const struct {
@@ -199,13 +229,13 @@ TEST_F(BltTest, ABlackFillCutByOneRectangleDrawsTheIntersectionWithoutAClip)
         bool cleared;
         const char* rectangle;
     } cases[] = {
-        {&cut, true, "HB_DrawRectangle 20 10 100 50 0"},
-        {&inside, false, "HB_DrawRectangle 10 10 100 100 0"},
+        {&cut, true, "HB_DrawRectangle 20 10 100 50 1"},
+        {&inside, false, "HB_DrawRectangle 10 10 100 100 1"},
     };
     for (const auto& c : cases) {
         StandIns_ClearCalls();
         Recorder::get().clear();
-        ASSERT_TRUE(bitBlt(doc, nullptr, nullptr, c.clip, nullptr, {100, 100, 10, 10}, {0, 0}, nullptr, 0x0000));
+        ASSERT_TRUE(bitBlt(doc, nullptr, nullptr, c.clip, nullptr, {10, 10, 100, 100}, {0, 0}, nullptr, 0x0000));
         const auto calls = StandIns_Calls();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].operation, "xlt_ApplyClip");
@@ -223,6 +253,7 @@ TEST_F(BltTest, TheSourceIsClippedToItsBitmap)
 {
     DrawingDocument doc(u"Blt source clip");
     ASSERT_TRUE(doc.ok);
+    started(doc);
     TestBitmap source(BMF_24BPP, 120, 10);
     const struct {
         POINTL at;
@@ -252,6 +283,8 @@ TEST_F(BltTest, BlackAndWhiteOneBitSourcesBecomeImageMasksInTheBrushColour)
 {
     DrawingDocument doc(u"Blt masks");
     ASSERT_TRUE(doc.ok);
+    started(doc);
+    unfiltered(doc);
     TestBitmap source(BMF_1BPP, 16, 2);
     source.row(0)[0] = 0xF0;
     BRUSHOBJ blue{0x0000FF, nullptr, 0};
@@ -317,7 +350,7 @@ TEST(BlackWhiteTest, EveryPixelMustBeBlackOrWhiteAndInsideTheTable)
     EXPECT_EQ(ask(eight, &table.xo, {4, 0}, 4), 0);
     // 4 bits: the rectangle starts on an odd pixel, a low nibble.
     four.row(0)[0] = 0x21; // pixel 0 green, pixel 1 white
-    four.row(1)[4] = 0x13; // pixel 8 past the table
+    four.row(1)[4] = 0x30; // pixel 8 past the table
     EXPECT_EQ(ask(four, &table.xo, {1, 0}, 7), 1);
     EXPECT_EQ(ask(four, &table.xo, {0, 0}, 7), 0);
     EXPECT_EQ(ask(four, &table.xo, {1, 0}, 8), 0);
@@ -335,11 +368,14 @@ TEST(BlackWhiteTest, EveryPixelMustBeBlackOrWhiteAndInsideTheTable)
 
 TEST_F(BltTest, ImagesOfEveryDepthCarryTheirSpaceDepthAndPalette)
 {
-    DrawingDocument doc(u"Blt images");
+    DrawingDocument doc(u"Blt images", colourImages);
     ASSERT_TRUE(doc.ok);
+    started(doc);
     TestTable two({0x000000, 0xFFFFFF});
     TestTable grey16(std::vector<ULONG>(16, 0x808080));
     TestTable colour256(std::vector<ULONG>(256, 0x102030));
+    DdiXlate identity{};
+    identity.translate = DDI_XlateIdentity;
     struct Case {
         ULONG format;
         XLATEOBJ* xlate;
@@ -352,7 +388,7 @@ TEST_F(BltTest, ImagesOfEveryDepthCarryTheirSpaceDepthAndPalette)
         {BMF_4BPP, &grey16.xo, "11", "4", "16", "50"},        // 5 x 10
         {BMF_8BPP, &colour256.xo, "11", "8", "256", "100"},
         {BMF_24BPP, nullptr, "4", "8", "0", "300"},
-        {BMF_32BPP, nullptr, "4", "8", "0", "300"},
+        {BMF_32BPP, &identity.xo, "4", "8", "0", "300"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -362,7 +398,7 @@ TEST_F(BltTest, ImagesOfEveryDepthCarryTheirSpaceDepthAndPalette)
         const auto images = recorded("HB_DrawImage");
         ASSERT_EQ(images.size(), 1u);
         const auto& f = images[0];
-        EXPECT_EQ(f[kImgMask], "1");
+        EXPECT_EQ(f[kImgMask], "0");
         EXPECT_EQ(f[kImgMaskSize], "0") << "no mask, no mask bytes";
         EXPECT_EQ(f[kImgSpace], c.space);
         EXPECT_EQ(f[kImgDataDepth], c.dataDepth);
@@ -377,8 +413,9 @@ TEST_F(BltTest, ImagesOfEveryDepthCarryTheirSpaceDepthAndPalette)
 // with a black-and-white table goes as a grey palette, under 0xCC as its own.
 TEST_F(BltTest, ABlackAndWhitePaletteIsMarkedUnlessTheSourceIsCopied)
 {
-    DrawingDocument doc(u"Blt marked palette");
+    DrawingDocument doc(u"Blt marked palette", colourImages);
     ASSERT_TRUE(doc.ok);
+    started(doc);
     TestTable bw({0x000000, 0xFFFFFF});
     TestBitmap source(BMF_8BPP, 4, 4);
     const struct {
@@ -401,8 +438,9 @@ TEST_F(BltTest, ABlackAndWhitePaletteIsMarkedUnlessTheSourceIsCopied)
 
 TEST_F(BltTest, LargeImagesAreTurnedOnRotatingJobs)
 {
-    DrawingDocument doc(u"Blt turned");
+    DrawingDocument doc(u"Blt turned", colourImages);
     ASSERT_TRUE(doc.ok);
+    started(doc);
     rotate(doc);
     TestTable sixteen(std::vector<ULONG>(16, 0));
     const struct {
@@ -445,8 +483,9 @@ TEST_F(BltTest, AnImageWithAMaskPrintsTheSameWithRotationOnAndOff)
 {
     std::string lines[2];
     for (int on = 0; on < 2; ++on) {
-        DrawingDocument doc(u"Blt masked turn");
+        DrawingDocument doc(u"Blt masked turn", colourImages);
         ASSERT_TRUE(doc.ok);
+        started(doc);
         if (on != 0)
             rotate(doc);
         TestBitmap source(BMF_24BPP, 100, 80);
@@ -461,7 +500,7 @@ TEST_F(BltTest, AnImageWithAMaskPrintsTheSameWithRotationOnAndOff)
         for (const std::string& l : Recorder::get().lines())
             if (l.rfind("HB_DrawImage", 0) == 0)
                 lines[on] = l;
-        EXPECT_NE(lines[on].find(" 100 80 2 0 1000 2 "), std::string::npos) << "100 x 80 with 13 x 80 mask bytes";
+        EXPECT_NE(lines[on].find(" 100 80 1 0 1040 1 "), std::string::npos) << "100 x 80 with 13 x 80 mask bytes";
     }
     EXPECT_EQ(lines[0], lines[1]);
 }

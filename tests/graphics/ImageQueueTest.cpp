@@ -15,6 +15,7 @@
 #include "RecorderFixture.h"
 #include "clr_Front.h"
 #include "iq_Queue.h"
+#include "pdev_Job.h"
 #include "pdev_State.h"
 #include "xlt_Blt.h"
 #include "xlt_Image.h"
@@ -49,7 +50,7 @@ void engineSettings(BYTE* devmode)
     ddm_SetItemNumber(kIdColourItemsMode, devmode, nullptr, 2);
     ddm_SetItemNumber(kIdEngineMode, devmode, nullptr, 3);
     // Colour images: no grey output step.
-    ddm_SetItemNumber(270, devmode, nullptr, 0);
+    ddm_SetItemNumber(270, devmode, nullptr, 2);
 }
 
 class ImageQueueTest : public RecorderTest {
@@ -83,6 +84,7 @@ TEST_F(ImageQueueTest, ARunOfBandsWaitsAndConvertsInTwoPassesWhenAnEightBitImage
 {
     DrawingDocument doc(u"Queue run", engineSettings, "pdevqueue");
     ASSERT_TRUE(doc.ok);
+    ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
     ASSERT_NE(doc.pdev->drawing.colourRecord, nullptr);
     ASSERT_NE(doc.pdev->drawing.colourRecord->engine, 0u);
     PltRuqAnswers answers;
@@ -121,7 +123,7 @@ TEST_F(ImageQueueTest, ARunOfBandsWaitsAndConvertsInTwoPassesWhenAnEightBitImage
     ASSERT_EQ(images.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(images[static_cast<size_t>(i)][kImgHeight], std::to_string(heights[i]));
-        EXPECT_EQ(images[static_cast<size_t>(i)][kImgData].substr(0, 6), "efdfcf");
+        EXPECT_EQ(images[static_cast<size_t>(i)][kImgData].substr(0, 6), "cfdfef");
     }
     EXPECT_EQ(images[3][kImgSpace], "11");
     EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "2", "204"}));
@@ -131,6 +133,7 @@ TEST_F(ImageQueueTest, AnEngineNeedingNoConversionLeavesTheRowsToTheTransforms)
 {
     DrawingDocument doc(u"Queue end 1", engineSettings, "pdevqueue");
     ASSERT_TRUE(doc.ok);
+    ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
     PltRuqAnswers answers;
     answers.convertXor = 0xFF;
     PLT_SetColourEngineAnswers(answers);
@@ -155,11 +158,12 @@ TEST_F(ImageQueueTest, AnEngineErrorFailsTheFlushAndEmptiesTheQueue)
 {
     DrawingDocument doc(u"Queue error", engineSettings, "pdevqueue");
     ASSERT_TRUE(doc.ok);
+    ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
     PLT_QueueColourEngineAnswer(PltRuqEntry::CreateParam, 5);
     Recorder::get().clear();
     TestBitmap band(BMF_24BPP, 16, 8);
     ASSERT_TRUE(copy(doc, band, {0, 0, 16, 8}));
-    EXPECT_EQ(xlt_FlushImageQueue(doc.pdev, 0), -1);
+    EXPECT_EQ(xlt_FlushImageQueue(doc.pdev, 1), -1);
     EXPECT_EQ(doc.pdev->drawing.imageQueue->count, 0);
     EXPECT_TRUE(recorded("HB_DrawImage").empty());
     // Other drawing flushes an empty queue: nothing more is sent.
