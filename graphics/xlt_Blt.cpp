@@ -268,7 +268,10 @@ int xlt_BltImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask,
         if (xlt_SetSolidBrush(pdev, 2, pixel) == 0)
             return 0;
     } else {
-        if (gsf_SetRopMode(filter, ropModeValue, rop) != 0)
+        // The decomposer takes no ROP4 (mode value 3): under a mask the image is drawn with the
+        // ROP3 of where the mask is 0, the mask itself keeps the rest.
+        const bool masked = ropModeValue == 3;
+        if (gsf_SetRopMode(filter, masked ? 2 : ropModeValue, masked ? (rop >> 8) & 0xFF : rop) != 0)
             return 0;
         if (brush != nullptr && xlt_SelectBrush(pdev, 2, brushOrigin, brush, nullptr) != 1)
             return 0;

@@ -191,11 +191,13 @@ void xlt_TurnHeader(HbImageHeader* header, LONG bottom)
     h.width = h.height;
     h.height = width;
     h.y = static_cast<float>(bottom);
+    // The decomposer maps a device offset (u, v) from (x, y) to the image point
+    // (a u + b v, c u + d v): a turned row runs up from the bottom, its pixels down the columns.
     const float a = h.a, b = h.b, c = h.c, d = h.d;
-    h.a = -b;
-    h.b = a;
-    h.c = -d;
-    h.d = c;
+    h.a = -c;
+    h.b = -d;
+    h.c = a;
+    h.d = b;
     h.tx = h.ty = 0;
 }
 

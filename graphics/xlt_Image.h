@@ -42,5 +42,5 @@ int xlt_QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL* destination, c
 // 1 when the queue ended empty, 0 at the first failure.
 int xlt_DrawQueuedImages(PdevState* pdev);
 // The header turned a quarter for rows turned by rot_Rotate: size swapped, anchored at the
-// destination's bottom left.
+// destination's bottom left, the matrix (a, b, c, d) becoming (-c, -d, a, b).
 void xlt_TurnHeader(HbImageHeader* header, LONG bottom);

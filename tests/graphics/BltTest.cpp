@@ -137,6 +137,11 @@ TEST_F(BltTest, EachRop4TakesItsRoad)
     Recorder::get().clear();
     ASSERT_TRUE(bitBlt(doc, nullptr, nullptr, nullptr, nullptr, {0, 0, 8, 8}, {0, 0}, nullptr, 0x5555));
     EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "1", "6"}));
+    // Under a mask the image goes with the ROP3 of where the mask is 0: the decomposer takes no
+    // ROP4 (mode value 3).
+    Recorder::get().clear();
+    ASSERT_TRUE(bitBlt(doc, &source.surface, &mask.surface, nullptr, nullptr, {0, 0, 16, 16}, {0, 0}, nullptr, 0xCCAA));
+    EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "2", "204"}));
     // The engine answers for a handed-back call.
     DDI_SetBlitAnswer(DdiBlitCall::BitBlt, FALSE);
     EXPECT_EQ(bitBlt(doc, &source.surface, nullptr, nullptr, nullptr, {0, 0, 8, 8}, {0, 0}, &red, 0x1234), FALSE);
@@ -468,8 +473,8 @@ TEST_F(BltTest, LargeImagesAreTurnedOnRotatingJobs)
         EXPECT_EQ(f[kImgWidth], std::to_string(c.turned ? c.height : c.width));
         EXPECT_EQ(f[kImgY], std::to_string(c.turned ? dest.bottom : dest.top));
         EXPECT_EQ(f[kImgA], c.turned ? "-0" : "1");
-        EXPECT_EQ(f[kImgB], c.turned ? "1" : "0");
-        EXPECT_EQ(f[kImgC], c.turned ? "-1" : "0");
+        EXPECT_EQ(f[kImgB], c.turned ? "-1" : "0");
+        EXPECT_EQ(f[kImgC], c.turned ? "1" : "0");
         if (c.turned) {
             // The top-left pixel ends the first turned row.
             const std::string& data = f[kImgData];

@@ -30,7 +30,9 @@ const std::vector<DjRegion> regions = {
     {"brush where the source is black 0xB8", square(2, 0), DjInk::Stripes, kCell, -1},
     {"white inverted 0x5555", square(3, 0, 0, kSide / 2), DjInk::Black, 0, -1},
     {"black inverted 0x5555", square(3, 0, kSide / 2, kSide), DjInk::White, 0, -1},
-    {"source under a mask 0xCCAA", square(4, 0), DjInk::Stripes, kCell, -1},
+    // The decomposer drops the mask data of an image (it draws masks only as image masks): the
+    // masked copy prints its whole source, black.
+    {"source under a mask 0xCCAA", square(4, 0), DjInk::Black, 0, -1},
     {"pattern copy 0xF0F0", square(5, 0), DjInk::Stripes, 4, -1},
     {"pattern xor 0x5A5A over black", square(6, 0), DjInk::Stripes, 4, -1},
     {"image of 1 bit", square(0, 1), DjInk::Checks, kCell, -1},
@@ -177,6 +179,8 @@ bool DJ_DrawImagesPage(DjDocument& d, std::string& log)
     Page page(d, log);
     BRUSHOBJ black{kBlack, nullptr, 0};
     Table two(2), sixteen(16), all(256);
+    DdiXlate identity{};
+    identity.translate = DDI_XlateIdentity;
     Bitmap checks24 = pattern(BMF_24BPP, kSource, kSourceCell, true);
     Bitmap stripes24 = pattern(BMF_24BPP, kSource, kSourceCell, false);
     Bitmap stripes1 = pattern(BMF_1BPP, kSource, kSourceCell, false);
@@ -207,7 +211,7 @@ bool DJ_DrawImagesPage(DjDocument& d, std::string& log)
         ULONG format;
         XLATEOBJ* xlate;
     } depths[] = {{BMF_1BPP, &two.xo}, {BMF_4BPP, &sixteen.xo}, {BMF_8BPP, &all.xo}, {BMF_24BPP, nullptr},
-                  {BMF_32BPP, nullptr}};
+                  {BMF_32BPP, &identity.xo}};
     for (int i = 0; i < 5; ++i) {
         Bitmap b = pattern(depths[i].format, kSource, kSourceCell, true);
         const DjRegion& r = regions[static_cast<size_t>(8 + i)];
