@@ -21,11 +21,9 @@ std::mutex standInMutex;
 std::vector<StandInCall> calls;
 std::map<std::string, intptr_t> answers;
 
-// Defaults: drawing bodies succeed, clips and brushes are applied, everything else answers 0.
-intptr_t defaultAnswer(const std::string& operation)
+// Every operation answers 0 unless a test sets otherwise.
+intptr_t defaultAnswer(const std::string&)
 {
-    if (operation.rfind("xlt_", 0) == 0)
-        return TRUE;
     return 0;
 }
 
@@ -89,56 +87,4 @@ ULONG pdev_Escape(SURFOBJ*, ULONG, ULONG, void*, ULONG, void*)
 void pdev_InitSubEscapeState(PdevState* pdev)
 {
     record("pdev_InitSubEscapeState", pdev);
-}
-
-// Drawing bodies of the paths: a PDEV's drawing begins its page first.
-namespace {
-
-// TRUE to go on drawing: no PDEV behind the surface (the double answers alone) or its page
-// began.
-bool beginDrawing(SURFOBJ* surface)
-{
-    auto* pdev = surface != nullptr ? static_cast<PdevState*>(surface->dhpdev) : nullptr;
-    if (!pdev_IsValid(pdev))
-        return true;
-    // A document that cannot go on draws nothing more.
-    return (pdev->ddiFlags & kDdiError) == 0 && pdev_BeginDrawing(pdev) == 0;
-}
-
-BOOL drawn(intptr_t answer, SURFOBJ* surface)
-{
-    return answer != FALSE && beginDrawing(surface) ? static_cast<BOOL>(answer) : FALSE;
-}
-
-}
-
-BOOL xlt_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
-                    POINTL* brushOrigin, LINEATTRS* line, MIX mix)
-{
-    return drawn(record("xlt_StrokePath", surface, path, clip, xform, brush, brushOrigin, line, mix), surface);
-}
-
-BOOL xlt_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
-                  FLONG options)
-{
-    return drawn(record("xlt_FillPath", surface, path, clip, brush, brushOrigin, mix, options), surface);
-}
-
-BOOL xlt_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
-                           LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG options)
-{
-    return drawn(record("xlt_StrokeAndFillPath", surface, path, clip, xform, strokeBrush, line, fillBrush,
-                        brushOrigin, mix, options),
-                 surface);
-}
-
-// Clipping.
-void xlt_ResetPageClipCache(PdevState* pdev)
-{
-    record("xlt_ResetPageClipCache", pdev);
-}
-
-int xlt_ApplyClip(PdevState* pdev, CLIPOBJ* clip, const RECTL* bounds)
-{
-    return static_cast<int>(record("xlt_ApplyClip", pdev, clip, bounds));
 }

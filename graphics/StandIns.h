@@ -1,7 +1,7 @@
 // Stand-ins for the subsystems of the graphics library that are not built yet (StandIns.cpp):
-// the escape body fails with ERROR_INVALID_PARAMETER, and the path bodies and the clips of the
-// drawing translation (xlt_Services.h) are a recording double. Tests read what it received, in
-// order, and set what it answers.
+// the escape body fails with ERROR_INVALID_PARAMETER; the sub-function escapes' state and the
+// refusal of the jobs the direct road does not carry are a recording double. Tests read what it
+// received, in order, and set what it answers.
 #pragma once
 #include <cstdint>
 #include <string>

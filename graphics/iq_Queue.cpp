@@ -6,10 +6,9 @@ namespace {
 
 void freeClipCopy(ImageClipSnapshot& clip)
 {
-    if (clip.path != nullptr)
-        GlobalFree(clip.path);
-    clip.path = nullptr;
-    clip.pathBytes = clip.pathRecords = 0;
+    if (clip.path.block != nullptr)
+        xlt_FreePathCopy(&clip.path);
+    clip.path = FlatPathCopy{};
 }
 
 void freeRowsOf(QueuedImage* item)

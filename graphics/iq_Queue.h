@@ -5,6 +5,7 @@
 #pragma once
 #include "DdiFont.h"
 #include "hbc_Emitters.h"
+#include "xlt_PathCopy.h"
 
 // What the colour front end tracks of the current run of images.
 struct ImageRunInfo {
@@ -25,9 +26,7 @@ struct ImageClipSnapshot {
     RECTL bounds;
     BYTE complexity;
     BYTE options[3];
-    BYTE* path; // flat copy of a complex clip's path (GlobalAlloc), or null
-    DWORD pathBytes;
-    DWORD pathRecords;
+    FlatPathCopy path; // a complex clip's path (block null otherwise)
 };
 
 struct QueuedImage {

@@ -293,6 +293,8 @@ DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR, ULONG patternCount, HSURF* pat
     pdev->heap = heap;
     pdev->printer = printer;
     pdev->device = device;
+    // A fresh PDEV (also the new one of a reset) knows no clip the decomposer has.
+    pdev->clipCache.state = kClipUnset;
     if (!acc_Load(util_GetModuleHandle())) {
         HeapDestroy(heap);
         return nullptr;

@@ -221,6 +221,7 @@ constexpr DWORD kDdiError = 0x8;
 constexpr DWORD kDdiPageStarted = 0x4000;
 constexpr DWORD kDdiPageOpen = 0x8000;
 constexpr DWORD kDdiContinuedJob = 0x100000;
+constexpr DWORD kDdiDrawingSuppressed = 0x200000; // drawing calls succeed without drawing
 
 // Computer, document, user and printer names of escape 0x502C.
 struct HostBlock {
@@ -294,6 +295,20 @@ struct TextOutState {
     DWORD recordCapacity;
 };
 
+// The clip in force on the page as the decomposer has it, so that an unchanged clip goes out
+// once (xlt_Clip.h). A clip path in force is kept as a flat copy on the PDEV heap.
+struct PageClipCache {
+    DWORD state; // kClipNone, kClipRect, kClipPath, kClipUnset
+    RECTL rect;
+    void* flat;
+    DWORD length;
+    DWORD count;
+};
+constexpr DWORD kClipNone = 0;
+constexpr DWORD kClipRect = 1;
+constexpr DWORD kClipPath = 2;
+constexpr DWORD kClipUnset = 3; // at page start: the first clip call begins with InitClip
+
 struct PdevState {
     DWORD signature;
     DWORD jobId;
@@ -334,6 +349,7 @@ struct PdevState {
     HostBlock host;
     EscapeBlob blobs[3];
     DWORD pageClip[2];
+    PageClipCache clipCache;
     DWORD resourceHeld; // the PDEV took a resource-module reference
     ColourUsageSet pageColours;
     WORD storeFirstPage;

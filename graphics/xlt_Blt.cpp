@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DdiBlit.h"
+#include "DdiClip.h"
 #include "LastError.h"
 #include "clr_Front.h"
 #include "gsf_Filter.h"

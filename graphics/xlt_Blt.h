@@ -15,9 +15,6 @@ constexpr ULONG kBltStretch = 1;
 constexpr ULONG kBltBitBlt = 2;
 constexpr ULONG kBltStretchRop = 3;
 
-// The drawing of the current page is suppressed: drawing calls succeed without drawing.
-constexpr DWORD kDdiDrawingSuppressed = 0x200000;
-
 BOOL xlt_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                   POINTL* sourcePoint);
 BOOL xlt_StretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,

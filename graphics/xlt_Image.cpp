@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "Memory.h"
+#include "DdiClip.h"
 #include "clr_Front.h"
 #include "gsf_Filter.h"
 #include "ienc_Colour.h"
 #include "pdev_State.h"
 #include "rot_Rotate.h"
 #include "xlt_Blt.h"
+#include "xlt_Clip.h"
 #include "xlt_Pixels.h"
 #include "xlt_Services.h"
 
@@ -125,10 +127,15 @@ bool send(PdevState* pdev, const HbImageHeader& h, const BYTE* mask, const BYTE*
     return h.imageKind != kPresent || gsf_SendImageData(filter, rows, h.imageSize) == 0;
 }
 
-// A complex clip's path as a flat copy the snapshot owns.
-bool copyClipPath(CLIPOBJ*, ImageClipSnapshot*)
+// A complex clip's path as a flat copy the snapshot owns; the engine's path is given back.
+bool copyClipPath(CLIPOBJ* clip, ImageClipSnapshot* s)
 {
-    return false;
+    PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
+    if (path == nullptr)
+        return false;
+    const int copied = xlt_CopyPath(path, &s->path);
+    EngDeletePath(path);
+    return copied == kPathCopied;
 }
 
 bool snapshotClip(CLIPOBJ* clip, const RECTL* destination, ImageClipSnapshot* s)
@@ -174,7 +181,7 @@ bool drawFirst(PdevState* pdev, ImageQueue* queue)
     GraphicsStateFilter* filter = pdev->drawing.filter;
     CLIPOBJ c = clipOf(clip);
     if (gsf_SetRopMode(filter, 2, kSourceCopy) != 0 ||
-        xlt_ApplyClip(pdev, &c, &clip.destination) != 1)
+        xlt_ApplyClipEx(pdev, &c, nullptr, &clip.destination, clip.path.block != nullptr ? &clip.path : nullptr) != 1)
         return false;
     const BYTE* out = maybeTurn(pdev, h, rows, clip.destination.bottom);
     if (!encode(pdev, h, const_cast<BYTE*>(out), 24) || !send(pdev, h, nullptr, out))
@@ -263,8 +270,8 @@ int xlt_QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL* destination, c
         return -1;
     QueuedImage* item = iq_Append(queue);
     if (item == nullptr) {
-        if (snapshot.path != nullptr)
-            GlobalFree(snapshot.path);
+        if (snapshot.path.block != nullptr)
+            xlt_FreePathCopy(&snapshot.path);
         return -2;
     }
     if (iq_SetClip(item, &snapshot) != 0 || iq_SetRecord(item, header) != 0 ||

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "CodePage.h"
+#include "DdiEngineLog.h"
 #include "DdiFontHost.h"
 #include "Loader.h"
 
@@ -68,6 +69,26 @@ void note(DdiService service, intptr_t a, intptr_t b, intptr_t c, const void* re
     requests().push_back({service, {a, b, c}, result});
 }
 
+}
+
+std::mutex& ddi_EngineMutex()
+{
+    return engineMutex;
+}
+
+bool ddi_Fails(DdiService service)
+{
+    return fails(service);
+}
+
+void ddi_Note(DdiService service, intptr_t a, intptr_t b, intptr_t c, const void* result)
+{
+    note(service, a, b, c, result);
+}
+
+void ddi_CountStrayDelete()
+{
+    ++strayDeletes;
 }
 
 extern "C" FD_GLYPHSET* EngComputeGlyphSet(INT codePage, INT firstChar, INT count)
@@ -299,6 +320,20 @@ extern "C" BOOL XFORMOBJ_Transform(XFORMOBJ* xform, ULONG count, const POINTL* i
         out[i].y = static_cast<LONG>(std::lround(x->m12 * px + x->m22 * py));
     }
     return TRUE;
+}
+
+extern "C" ULONG XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* terms)
+{
+    const auto* x = reinterpret_cast<const DdiXform*>(xform);
+    const XFORML t = x != nullptr ? XFORML{x->m11, x->m12, x->m21, x->m22, x->dx, x->dy}
+                                  : XFORML{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    if (terms != nullptr)
+        *terms = t;
+    if (t.eM12 != 0.0f || t.eM21 != 0.0f)
+        return GX_GENERAL;
+    if (t.eM11 != 1.0f || t.eM22 != 1.0f)
+        return GX_SCALE;
+    return t.eDx != 0.0f || t.eDy != 0.0f ? GX_OFFSET : GX_IDENTITY;
 }
 
 extern "C" void PATHOBJ_vEnumStart(PATHOBJ* path)

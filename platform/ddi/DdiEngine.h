@@ -36,6 +36,8 @@ enum class DdiService : uint8_t {
     CreatePalette,       // mode, count, colours
     DeletePalette,       // palette
     AllocRbrush,         // bytes
+    GetClipPath,         // clip; result the path handed out
+    DeletePath,          // path
     Count
 };
 
@@ -58,3 +60,6 @@ long DDI_StrayFrees();
 long DDI_LiveSurfaces();
 long DDI_LivePalettes();
 long DDI_StrayDeletes();
+// Paths CLIPOBJ_ppoGetPath handed out and EngDeletePath has not taken back; deletes of paths it
+// never handed out (also counted by DDI_StrayDeletes).
+long DDI_LivePaths();

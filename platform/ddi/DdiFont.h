@@ -202,6 +202,19 @@ struct PATHOBJ {
     ULONG cCurves;
 };
 
+// What the engine knows of a path as a whole: it has curves, or it is exactly an ellipse.
+constexpr FLONG PO_BEZIERS = 0x1;
+constexpr FLONG PO_ELLIPSE = 0x2;
+
+// A rectangle in 28.4 units.
+struct RECTFX {
+    FIX xLeft;
+    FIX yTop;
+    FIX xRight;
+    FIX yBottom;
+};
+static_assert(sizeof(RECTFX) == 16);
+
 constexpr FLONG PD_BEGINSUBPATH = 0x1;
 constexpr FLONG PD_ENDSUBPATH = 0x2;
 constexpr FLONG PD_RESETSTYLE = 0x4;
@@ -275,10 +288,28 @@ constexpr ULONG FO_GLYPHBITS = 1;
 constexpr ULONG FO_PATHOBJ = 2;
 constexpr ULONG FO_HGLYPHS = 1;
 
-// The font's notional-to-device transform: a 2 x 2 matrix whose results are 28.4 device units.
+// A transform: the font's notional-to-device one (a 2 x 2 matrix whose results are 28.4 device
+// units), or a path's world-to-device one.
 struct XFORMOBJ {
     ULONG ulReserved;
 };
+
+// A transform's six terms: (x, y) -> (eM11 x + eM21 y + eDx, eM12 x + eM22 y + eDy).
+struct XFORML {
+    float eM11;
+    float eM12;
+    float eM21;
+    float eM22;
+    float eDx;
+    float eDy;
+};
+static_assert(sizeof(XFORML) == 24);
+
+// How much of a transform is at work, least first.
+constexpr ULONG GX_IDENTITY = 0;
+constexpr ULONG GX_OFFSET = 1;
+constexpr ULONG GX_SCALE = 2;
+constexpr ULONG GX_GENERAL = 3;
 
 // A colour translation: a table from the source's indices, or a mapping XLATEOBJ_iXlate answers.
 struct XLATEOBJ {
@@ -329,9 +360,16 @@ IFIMETRICS* FONTOBJ_pifi(FONTOBJ* font);
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* font);
 // The vectors through the 2 x 2 part, rounded to whole units; FALSE without a transform.
 BOOL XFORMOBJ_Transform(XFORMOBJ* xform, ULONG count, const POINTL* in, POINTL* out);
+// The transform's terms and its kind (GX_*); GX_IDENTITY with the identity's terms without a
+// transform.
+ULONG XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* terms);
 void PATHOBJ_vEnumStart(PATHOBJ* path);
 // The next record; TRUE while more follow.
 BOOL PATHOBJ_bEnum(PATHOBJ* path, PATHDATA* data);
+// The smallest rectangle holding every point of the path; all 0 for an empty path.
+void PATHOBJ_vGetBounds(PATHOBJ* path, RECTFX* bounds);
+// Frees a path the engine handed out (CLIPOBJ_ppoGetPath); anything else is a stray delete.
+void EngDeletePath(PATHOBJ* path);
 // The next batch of positions; TRUE while more follow.
 BOOL STROBJ_bEnum(STROBJ* text, ULONG* count, GLYPHPOS** positions);
 ULONG XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG colour);

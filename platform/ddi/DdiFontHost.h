@@ -6,7 +6,8 @@
 
 struct DdiXform {
     XFORMOBJ xo;
-    float m11, m12, m21, m22; // (x, y) -> (m11 x + m21 y, m12 x + m22 y)
+    float m11, m12, m21, m22; // (x, y) -> (m11 x + m21 y + dx, m12 x + m22 y + dy)
+    float dx, dy;             // XFORMOBJ_Transform moves vectors: it leaves them out
 };
 
 struct DdiPath {

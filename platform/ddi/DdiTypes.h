@@ -47,18 +47,7 @@ struct SURFOBJ {
 constexpr USHORT STYPE_BITMAP = 0;
 constexpr USHORT STYPE_DEVICE = 1;
 
-// A clip as the engine hands it: its uniqueness, bounds, complexity and three option bytes.
-struct CLIPOBJ {
-    ULONG iUniq;
-    RECTL rclBounds;
-    BYTE iDComplexity;
-    BYTE iFComplexity;
-    BYTE iMode;
-    BYTE fjOptions;
-};
-constexpr BYTE DC_TRIVIAL = 0;
-constexpr BYTE DC_RECT = 1;
-constexpr BYTE DC_COMPLEX = 3;
+struct CLIPOBJ;
 struct XLATEOBJ;
 // A brush as the engine hands it: a solid colour, or 0xFFFFFFFF and the driver's realisation.
 struct BRUSHOBJ {

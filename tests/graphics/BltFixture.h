@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DdiClip.h"
 #include "DdiFont.h"
 #include "RecordingDecomposer.h"
 

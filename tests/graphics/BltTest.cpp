@@ -238,14 +238,9 @@ TEST_F(BltTest, ABlackFillCutByOneRectangleDrawsTheIntersectionWithoutAClip)
         {&inside, false, "HB_DrawRectangle 10 10 100 100 1"},
     };
     for (const auto& c : cases) {
-        StandIns_ClearCalls();
         Recorder::get().clear();
         ASSERT_TRUE(bitBlt(doc, nullptr, nullptr, c.clip, nullptr, {10, 10, 100, 100}, {0, 0}, nullptr, 0x0000));
-        const auto calls = StandIns_Calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].operation, "xlt_ApplyClip");
-        EXPECT_EQ(calls[0].arguments[1] == 0, c.cleared);
-        EXPECT_EQ(recorded("HB_DrawRectangle").size(), 1u);
+        EXPECT_EQ(recorded("HB_SetRectangleClip").empty(), c.cleared);
         std::string line;
         for (const std::string& l : Recorder::get().lines())
             if (l.rfind("HB_DrawRectangle", 0) == 0)

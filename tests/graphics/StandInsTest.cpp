@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StandIns.h"
+#include "pdev_Pdev.h"
 #include "pdev_State.h"
 #include "jmon_Client.h"
 #include "qmv_Client.h"
@@ -29,17 +30,18 @@ PdevState* somePdev()
 
 TEST_F(StandInsTest, CallsAreRecordedInOrderAndAnswerWhatTheTestSets)
 {
-    StandIns_SetAnswer("xlt_FillPath", FALSE);
-    StandIns_SetAnswer("xlt_ApplyClip", 0);
-    EXPECT_EQ(xlt_ApplyClip(somePdev(), nullptr, nullptr), 0);
-    EXPECT_EQ(xlt_FillPath(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), FALSE);
-    EXPECT_EQ(xlt_StrokePath(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), TRUE);
+    StandIns_SetAnswer("pdev_RefuseIndirectJob", 1);
+    pdev_InitSubEscapeState(somePdev());
+    EXPECT_EQ(pdev_RefuseIndirectJob(somePdev()), -1);
+    StandIns_ResetAnswers();
+    EXPECT_EQ(pdev_RefuseIndirectJob(somePdev()), 0);
     const auto calls = StandIns_Calls();
-    const std::vector<std::string> names = {"xlt_ApplyClip", "xlt_FillPath", "xlt_StrokePath"};
+    const std::vector<std::string> names = {"pdev_InitSubEscapeState", "pdev_RefuseIndirectJob",
+                                            "pdev_RefuseIndirectJob"};
     ASSERT_EQ(calls.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(calls[i].operation, names[i]);
-    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev()), 0, 0}));
+    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev())}));
 }
 
 TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)

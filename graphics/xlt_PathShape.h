@@ -1,0 +1,23 @@
+// What a path is before it is drawn: a closed axis-aligned rectangle, a dot, a plain pen, a
+// rectangle cut by a rectangle clip; and rectangles put in order.
+#pragma once
+#include "DdiClip.h"
+
+// The pen tests' two questions: may a rectangle, or an ellipse, be drawn as that shape.
+constexpr int kPenForRectangle = 2;
+constexpr int kPenForEllipse = 1;
+
+// Four points, no curves, closed; edges horizontal, vertical, horizontal, vertical.
+[[nodiscard]] bool xlt_IsClosedRect(const PATHDATA& record);
+// A closed rectangle whose opposite corners p1 and p3 meet.
+[[nodiscard]] bool xlt_IsDotRect(const PATHDATA& record);
+// No dashes of the caller's; geometric lines never for an ellipse, for a rectangle only without
+// a transform at work.
+[[nodiscard]] bool xlt_IsPlainPen(const LINEATTRS* line, XFORMOBJ* xform, int question);
+// The clip is one rectangle that does not hold bounds (pixels), and the path is one closed
+// rectangle.
+[[nodiscard]] bool xlt_RectClipCutsPath(const CLIPOBJ* clip, const RECTL& bounds, PATHOBJ* path);
+// The path's first record and whether it is the only one (false for an empty path).
+[[nodiscard]] bool xlt_FirstRecord(PATHOBJ* path, PATHDATA* first, bool* only);
+// left/right and top/bottom each in order.
+void xlt_MakeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2);
