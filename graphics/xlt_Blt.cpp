@@ -11,6 +11,7 @@
 #include "pdev_State.h"
 #include "xlt_Brush.h"
 #include "xlt_Image.h"
+#include "xlt_PathShape.h"
 #include "xlt_Services.h"
 
 namespace {
@@ -112,12 +113,6 @@ LONG xlt_BitsPerPixel(ULONG format)
 {
     constexpr LONG kBits[] = {0, 1, 4, 8, 16, 24, 32};
     return format >= 1 && format <= 6 ? kBits[format] : 0;
-}
-
-void xlt_MakeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2)
-{
-    if (out != nullptr)
-        *out = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 int xlt_ClipCutsRect(const SIZEL* size, const CLIPOBJ* clip, const RECTL* rect)

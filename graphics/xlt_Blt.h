@@ -33,7 +33,6 @@ int xlt_BltImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask,
 // 1 when the source has the rectangle's size and a single-rectangle clip cuts the rectangle.
 [[nodiscard]] int xlt_ClipCutsRect(const SIZEL* size, const CLIPOBJ* clip, const RECTL* rect);
 void xlt_IntersectClipBounds(const CLIPOBJ* clip, RECTL* result, const RECTL* rect);
-void xlt_MakeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2);
 // 1, 4, 8, 16, 24, 32 for the engine's bitmap formats 1 to 6; 0 for any other.
 [[nodiscard]] LONG xlt_BitsPerPixel(ULONG format);
 // 1 when the source rectangle can go as a one-bit mask in the solid brush's colour: ROP3 0xB8 or

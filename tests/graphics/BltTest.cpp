@@ -33,12 +33,12 @@ protected:
     }
 };
 
-// Drawing calls of the recorder: every HB_ call but the page's own.
+// Drawing calls of the recorder; the clips are the clip cache's business.
 std::vector<std::string> drawing()
 {
     std::vector<std::string> out;
     for (const std::string& n : Recorder::get().names())
-        if (n != "HB_StartPage" && n != "HB_SetColorParameter" && n.rfind("HB_", 0) == 0)
+        if (n != "HB_InitClip" && n != "HB_SetRectangleClip" && n.rfind("HB_", 0) == 0)
             out.push_back(n);
     return out;
 }
@@ -222,24 +222,28 @@ TEST_F(BltTest, ACopyFromAnotherDeviceErasesTheDestination)
     EXPECT_TRUE(drawing().empty());
 }
 
+// The clip is cut into the rectangle only when the source has the rectangle's size; a stretched
+// fill under the same clip sends the clip and the whole rectangle.
 TEST_F(BltTest, ABlackFillCutByOneRectangleDrawsTheIntersectionWithoutAClip)
 {
     DrawingDocument doc(u"Blt cut");
     ASSERT_TRUE(doc.ok);
     started(doc);
     CLIPOBJ cut = rectClip(20, 0, 200, 50);
-    CLIPOBJ inside = rectClip(0, 0, 300, 300);
+    RECTL dest{10, 10, 100, 100};
     const struct {
-        CLIPOBJ* clip;
+        RECTL source;
         bool cleared;
         const char* rectangle;
     } cases[] = {
-        {&cut, true, "HB_DrawRectangle 20 10 100 50 1"},
-        {&inside, false, "HB_DrawRectangle 10 10 100 100 1"},
+        {{10, 10, 100, 100}, true, "HB_DrawRectangle 20 10 100 50 1"},
+        {{0, 0, 5, 5}, false, "HB_DrawRectangle 10 10 100 100 1"},
     };
     for (const auto& c : cases) {
         Recorder::get().clear();
-        ASSERT_TRUE(bitBlt(doc, nullptr, nullptr, c.clip, nullptr, {10, 10, 100, 100}, {0, 0}, nullptr, 0x0000));
+        RECTL source = c.source;
+        ASSERT_TRUE(DrvStretchBltROP(&doc.surface, nullptr, nullptr, &cut, nullptr, nullptr, nullptr, &dest, &source,
+                                     nullptr, 0, nullptr, 0x0000));
         EXPECT_EQ(recorded("HB_SetRectangleClip").empty(), c.cleared);
         std::string line;
         for (const std::string& l : Recorder::get().lines())
