@@ -141,16 +141,26 @@ size_t fillDriver(const PltPrinter& p, DWORD level, BYTE* buffer)
             std::memcpy(buffer, &info, sizeof info);
         return f.size();
     }
-    Filler f(buffer, sizeof(DRIVER_INFO_2W));
-    DRIVER_INFO_2W info{};
+    // Level 2 is the head of level 3.
+    const size_t record = level == 3 ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W);
+    Filler f(buffer, record);
+    DRIVER_INFO_3W info{};
     info.cVersion = 3;
     info.pName = f.text(p.driverName);
     info.pEnvironment = f.text(kPltEnvironment);
     info.pDriverPath = f.text(p.driverPath);
     info.pDataFile = f.text(p.dataFile);
     info.pConfigFile = f.text(p.configFile);
+    if (level == 3) {
+        info.pHelpFile = f.text(p.helpFile);
+        std::u16string list;
+        for (const std::u16string& file : p.dependentFiles)
+            list.append(file).push_back(0);
+        info.pDependentFiles = f.text(list); // the text's own end closes the list
+        info.pDefaultDataType = f.text(u"RAW");
+    }
     if (buffer != nullptr)
-        std::memcpy(buffer, &info, sizeof info);
+        std::memcpy(buffer, &info, record);
     return f.size();
 }
 
@@ -179,8 +189,9 @@ BOOL answer(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    // Printers also answer level 5 (names and port).
-    if (level != 1 && level != 2 && !(level == 5 && fill == fillPrinter)) {
+    // Printers also answer level 5 (names and port), drivers level 3.
+    const DWORD extra = fill == fillPrinter ? 5 : 3;
+    if (level != 1 && level != 2 && level != extra) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }

@@ -81,6 +81,21 @@ struct DRIVER_INFO_2W {
     LPWSTR pConfigFile;
 };
 
+// Level 3 adds the help file, the dependent files (a list of texts, each ended, the list ended by
+// an empty one), the port monitor and the default data type.
+struct DRIVER_INFO_3W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;
+    LPWSTR pDependentFiles;
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+};
+
 struct SIZEL {
     LONG cx;
     LONG cy;
@@ -106,6 +121,7 @@ struct FORM_INFO_1W {
 static_assert(sizeof(PRINTER_INFO_2W) == 136 && offsetof(PRINTER_INFO_2W, pDevMode) == 56);
 static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104 && offsetof(PRINTER_INFO_2W, AveragePPM) == 132);
 static_assert(sizeof(DRIVER_INFO_2W) == 48 && offsetof(DRIVER_INFO_2W, pDataFile) == 32);
+static_assert(sizeof(DRIVER_INFO_3W) == 80 && offsetof(DRIVER_INFO_3W, pHelpFile) == 48);
 static_assert(sizeof(FORM_INFO_1W) == 40 && offsetof(FORM_INFO_1W, Size) == 16);
 #endif
 
@@ -115,7 +131,7 @@ BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults);
 BOOL ClosePrinter(HANDLE printer);
 // Levels 1 and 2.
 BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
-// Levels 1 and 2; a null environment is the printer's own, any other must name it.
+// Levels 1, 2 and 3; a null environment is the printer's own, any other must name it.
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
 // Level 1: the printer's forms as an array of FORM_INFO_1W, their names behind it. A printer
 // without forms answers TRUE with nothing needed and none returned.
@@ -160,6 +176,8 @@ struct PltPrinter {
     std::u16string driverPath;
     std::u16string dataFile;
     std::u16string configFile;
+    std::u16string helpFile;
+    std::vector<std::u16string> dependentFiles;
     std::u16string portName;
     // The printer's DEVMODE (public part and whatever the driver keeps after it); none when empty.
     std::vector<BYTE> devmode;

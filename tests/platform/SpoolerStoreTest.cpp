@@ -32,6 +32,8 @@ PltPrinter seeded()
     p.driverPath = u"\\opt\\zeph\\libzephren.so";
     p.dataFile = u"\\opt\\zeph\\model.ddd";
     p.configFile = u"\\opt\\zeph\\libzephui.so";
+    p.helpFile = u"\\opt\\zeph\\zeph.chm";
+    p.dependentFiles = {u"zephres.zrc", u"libzephdec.so"};
     p.devmode.assign(220 + 16, 0);
     for (size_t i = 0; i < p.devmode.size(); ++i)
         p.devmode[i] = static_cast<BYTE>(i * 7);
@@ -77,6 +79,20 @@ TEST(SpoolerStoreTest, QueriesFollowTheInsufficientBufferProtocol)
     std::memcpy(&driver, buffer.data(), sizeof driver);
     EXPECT_EQ(std::u16string(driver.pDataFile), u"\\opt\\zeph\\model.ddd");
     EXPECT_EQ(std::u16string(driver.pEnvironment), kPltEnvironment);
+    // Level 3 carries level 2 at its head, then the help file and the dependent-file list.
+    ASSERT_FALSE(GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed));
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed));
+    DRIVER_INFO_3W driver3;
+    std::memcpy(&driver3, buffer.data(), sizeof driver3);
+    EXPECT_EQ(std::u16string(driver3.pConfigFile), u"\\opt\\zeph\\libzephui.so");
+    EXPECT_EQ(std::u16string(driver3.pHelpFile), u"\\opt\\zeph\\zeph.chm");
+    ASSERT_NE(driver3.pDependentFiles, nullptr);
+    std::vector<std::u16string> dependent;
+    for (LPCWSTR at = driver3.pDependentFiles; *at != 0; at += dependent.back().size() + 1)
+        dependent.emplace_back(at);
+    EXPECT_EQ(dependent, seeded().dependentFiles);
+    EXPECT_LE(reinterpret_cast<const BYTE*>(driver3.pDependentFiles + 27), buffer.data() + needed); // both names and the end
     EXPECT_FALSE(GetPrinterDriverW(printer, nullptr, 7, buffer.data(), needed, &needed));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
     EXPECT_EQ(PLT_PrinterOfHandle(printer)->forms.size(), 1u);

@@ -8,6 +8,7 @@
 #include "DeviceContext.h"
 #include "GdiObject.h"
 #include "PageFixture.h"
+#include "Spooler.h"
 #include "System.h"
 #include "ui_SheetAccess.h"
 
@@ -83,6 +84,34 @@ TEST(SheetAccessTest, TheLocalesUnitsCountOnlyWithFeatureBit23)
         EXPECT_EQ(measurement, c.expected);
     }
     PLT_SetLocaleMeasure(1);
+}
+
+// The sheet keeps the driver's help file only when its buffer holds the path whole: a cut path
+// would name another file.
+TEST(SheetAccessTest, TheHelpFileIsTakenWholeOrNotAtAll)
+{
+    struct Case {
+        size_t length;
+        int answer;
+    };
+    for (const Case c : {Case{0, 0}, Case{12, 1}, Case{259, 1}, Case{260, 0}, Case{600, 0}}) {
+        SCOPED_TRACE(c.length);
+        PltPrinter seed;
+        seed.name = u"Help Printer";
+        seed.driverName = u"Zeph Driver";
+        seed.helpFile = std::u16string(c.length, u'h');
+        PLT_AddPrinter(seed);
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(seed.name.data(), &printer, nullptr));
+        SheetContext sheet{};
+        sheet.helpPath[0] = u'x';
+        EXPECT_EQ(ui_CopyHelpFilePath(&sheet, printer), c.answer);
+        EXPECT_EQ(std::u16string(ui_GetHelpFilePath(&sheet)), c.answer != 0 ? seed.helpFile : u"");
+        ClosePrinter(printer);
+    }
+    EXPECT_EQ(ui_CopyHelpFilePath(nullptr, nullptr), 0);
+    SheetContext sheet{};
+    EXPECT_EQ(ui_CopyHelpFilePath(&sheet, reinterpret_cast<HANDLE>(0x40)), 0);
 }
 
 TEST(SheetAccessTest, AMissingSheetAnswersNothing)

@@ -23,17 +23,6 @@ namespace {
 constexpr DWORD kFeatureLocaleUnits = 0xFFFF0000u + 23;
 constexpr int kNarrowTextLimit = 127;
 
-// The fields of driver information level 3 up to the help file.
-struct DriverInfo3 {
-    DWORD cVersion;
-    LPWSTR pName;
-    LPWSTR pEnvironment;
-    LPWSTR pDriverPath;
-    LPWSTR pDataFile;
-    LPWSTR pConfigFile;
-    LPWSTR pHelpFile;
-};
-
 BYTE* queryPrinter(HANDLE printer, DWORD level, bool driver)
 {
     DWORD needed = 0;
@@ -77,7 +66,7 @@ int ui_CopyHelpFilePath(SheetContext* sheet, HANDLE printer)
     BYTE* buffer = queryPrinter(printer, 3, true);
     if (buffer == nullptr)
         return 0;
-    const LPCWSTR help = reinterpret_cast<const DriverInfo3*>(buffer)->pHelpFile;
+    const LPCWSTR help = reinterpret_cast<const DRIVER_INFO_3W*>(buffer)->pHelpFile;
     size_t length = 0;
     while (help != nullptr && help[length] != 0 && length < static_cast<size_t>(kSheetHelpPathChars))
         ++length;
