@@ -1,10 +1,6 @@
 // Stand-ins for the subsystems of the graphics library that are not built yet (StandIns.cpp):
-// the fax destinations of an escape are recorded and not kept, and the drawing translation's operations
-// (xlt_Services.h), the job-monitor client's release and the job-end duties are a recording
-// double. Tests read what it
-// received, in order, and set what it answers. The decomposer bridge (bridge/) and the
-// graphics-state filter with its emitters (state/, record/) are real: the double's rectangle
-// fill goes through the filter to the session's decomposer.
+// the fax road's refusal and the fax destinations an escape hands over, recorded and not kept.
+// Tests read what it received, in order, and set what it answers.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -8,11 +8,13 @@
 #include "User.h"
 #include "ddm_Value.h"
 #include "ienc_Colour.h"
+#include "iq_Queue.h"
 #include "pdev_Job.h"
 #include "reg_PrinterBlock.h"
 #include "util_Gray.h"
 #include "util_Message.h"
 #include "util_Raster.h"
+#include "xlt_Image.h"
 
 namespace {
 
@@ -457,4 +459,152 @@ void clr_InvertedLuminance(const BYTE* pixels, BYTE* output, LONG width, LONG ro
         const BYTE* p = pixels + 3 * i;
         output[i] = static_cast<BYTE>(((p[1] * 151 + p[0] * 28 + p[2] * 77) >> 8) ^ 0xFF);
     }
+}
+
+int clr_PrepareImage(ColourRecord* record, ImageQueue* queue, BYTE* devmode, BYTE* printerData, PdevState* pdev,
+                     const BYTE*, LONG width, LONG height, LONG bitsPerPixel, LONG ropModeValue, LONG rop, LONG caller)
+{
+    if (record == nullptr)
+        return -1;
+    LONG colourMode = 0, engineMode = 0;
+    if (!readNumber(devmode, printerData, kIdColourMode, &colourMode) ||
+        !readNumber(devmode, printerData, kIdEngineMode, &engineMode))
+        return -1;
+    record->engineMode = static_cast<WORD>(engineMode);
+    WORD steps = record->imageSteps & kStepDeferred;
+    if (record->imageAdjust != nullptr)
+        steps |= kStepRgbAdjust;
+    if (record->builtIn != nullptr)
+        steps |= kStepBuiltIn;
+    if (record->imageProfile != nullptr)
+        steps |= kStepProfile;
+    record->imageSteps = steps;
+    if (record->engineMode != 0 && record->engine != 0) {
+        const int run = clr_MatchImageRun(queue, width, height, bitsPerPixel, ropModeValue, rop, caller);
+        if (run == 6 || run == 8) {
+            if (xlt_FlushImageQueue(pdev, 1) != 0)
+                return -1;
+        }
+        if (run == 8)
+            record->imageSteps &= static_cast<WORD>(~kStepDeferred);
+        else if (run == 6 || run == 7)
+            record->imageSteps |= kStepDeferred;
+        else
+            return -1;
+    }
+    if (colourMode == 1)
+        record->imageSteps |= kStepKeepWhite;
+    return 0;
+}
+
+int clr_MatchImageRun(ImageQueue* queue, LONG width, LONG height, LONG bitsPerPixel, LONG ropModeValue, LONG rop,
+                      LONG caller)
+{
+    ImageRunInfo run{};
+    if (iq_GetRunInfo(queue, &run) != 0)
+        return -1;
+    const bool eligible =
+        (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) && ropModeValue == 2 && rop == 0xCC;
+    if (!eligible) {
+        run = ImageRunInfo{};
+        return iq_SetRunInfo(queue, &run) == 0 ? 8 : -1;
+    }
+    if (run.callerCode == caller && run.bitsPerPixel == bitsPerPixel) {
+        const bool sameWidth = run.trackedWidth != 0 && run.trackedWidth == width;
+        const bool sameHeight = run.trackedHeight != 0 && run.trackedHeight == height;
+        if (run.trackedWidth != 0 && run.trackedHeight != 0 && (sameWidth || sameHeight)) {
+            if (!sameHeight)
+                run.trackedHeight = 0;
+            if (!sameWidth)
+                run.trackedWidth = 0;
+            return iq_SetRunInfo(queue, &run) == 0 ? 7 : -1;
+        }
+        if ((run.trackedHeight == 0 && sameWidth) || (run.trackedWidth == 0 && sameHeight))
+            return 7;
+    }
+    run = {static_cast<WORD>(caller), static_cast<WORD>(bitsPerPixel), width, height, width, height};
+    return iq_SetRunInfo(queue, &run) == 0 ? 6 : -1;
+}
+
+namespace {
+
+// The rows of each queued image, locked while a pass works on them.
+template <typename Pass>
+int eachQueued(ImageQueue* queue, Pass pass)
+{
+    QueuedImage* item = nullptr;
+    for (int found = iq_First(queue, true, &item); found == 0; found = iq_Next(item, &item)) {
+        HbImageHeader h{};
+        BYTE* rows = nullptr;
+        HGLOBAL handle = nullptr;
+        if (iq_GetRecord(item, &h) != 0 || iq_LockRows(item, &rows, &handle) != 0)
+            return -1;
+        const int rc = h.colourSpace == kIencSpaceRgb ? pass(h, rows) : 0;
+        if (iq_ReleaseRows(item, rows, handle) != 0)
+            return -1;
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+}
+
+int clr_ConvertQueuedImages(ColourRecord* record, ImageQueue* queue, LONG keepDeferred)
+{
+    if (record == nullptr || queue == nullptr)
+        return -1;
+    if (queue->count == 0)
+        return 0;
+    if (keepDeferred == 0)
+        record->imageSteps &= static_cast<WORD>(~kStepDeferred);
+    if (record->imageSteps == 0)
+        return 0;
+    const bool engine = (record->imageSteps & kStepDeferred) != 0;
+    if (engine && (record->begin == nullptr || record->begin(record->engine, record->engineMode) != 0))
+        return -6;
+    int rc = eachQueued(queue, [&](const HbImageHeader& h, BYTE* rows) {
+        const size_t pixels = bytesOf(h.width, h.height, 1);
+        inChunks(rows, pixels, [&](BYTE* p, LONG n) {
+            if ((record->imageSteps & kStepBuiltIn) != 0)
+                ct_Convert(record->builtIn, p, p, n);
+            if ((record->imageSteps & kStepProfile) != 0)
+                ct_Convert(record->imageProfile, p, p, n);
+        });
+        return engine && record->param(record->engine, rows, h.width, h.height) != 0 ? -6 : 0;
+    });
+    bool converting = engine;
+    if (rc == 0 && engine) {
+        const int end = record->end(record->engine);
+        if (end == 1) {
+            record->imageSteps &= static_cast<WORD>(~kStepDeferred);
+            converting = false;
+        } else if (end != 0) {
+            rc = -6;
+        }
+    }
+    if (rc == 0 && (converting || (record->imageSteps & kStepRgbAdjust) != 0)) {
+        rc = eachQueued(queue, [&](const HbImageHeader& h, BYTE* rows) {
+            const size_t bytes = bytesOf(h.width, h.height, 3);
+            if (converting) {
+                auto* out = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes == 0 ? 1 : bytes));
+                if (out == nullptr)
+                    return -2;
+                const int answer = record->convert(record->engine, rows, out, h.width, h.height);
+                if (answer == 0)
+                    std::memcpy(rows, out, bytes);
+                GlobalFree(out);
+                if (answer != 0)
+                    return -6;
+            }
+            if ((record->imageSteps & kStepRgbAdjust) != 0)
+                inChunks(rows, bytesOf(h.width, h.height, 1),
+                         [&](BYTE* p, LONG n) { clr_AdjustRgbRow(record->imageAdjust, p, p, static_cast<DWORD>(n)); });
+            return 0;
+        });
+    }
+    // Whatever happened after the engine began, it drops what it was given.
+    if (engine && record->remove != nullptr)
+        record->remove(record->engine);
+    return rc;
 }

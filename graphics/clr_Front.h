@@ -9,6 +9,7 @@
 #include "ct_Transform.h"
 
 struct PdevState;
+struct ImageQueue;
 
 // Setup flags.
 constexpr WORD kClrTextAdjust = 0x1;
@@ -85,3 +86,19 @@ int clr_ConvertImageRows(ColourRecord* record, const BYTE* rows, BYTE* output, L
 int clr_GetMode(const ColourRecord* record);
 // One byte a pixel: (g x 151 + b x 28 + r x 77) >> 8, inverted.
 void clr_InvertedLuminance(const BYTE* pixels, BYTE* output, LONG width, LONG rows);
+
+// Caller code of the bit-block transfers.
+constexpr LONG kClrCallerBlt = 3;
+// The image step flags before an image is drawn, and the deferred run it joins, begins or ends
+// (a new or ended run flushes the queue first): 0, or -1 when a setting could not be read or a
+// flush failed.
+int clr_PrepareImage(ColourRecord* record, ImageQueue* queue, BYTE* devmode, BYTE* printerData, PdevState* pdev,
+                     const BYTE* bits, LONG width, LONG height, LONG bitsPerPixel, LONG ropModeValue, LONG rop,
+                     LONG caller);
+// 6 a new run begins, 7 the run goes on, 8 the image is not eligible (16, 24 or 32 bits copied with
+// ROP3 0xCC), -1 failure.
+int clr_MatchImageRun(ImageQueue* queue, LONG width, LONG height, LONG bitsPerPixel, LONG ropModeValue, LONG rop,
+                      LONG caller);
+// Every queued image converted in place in two passes, the engine's between them: 0 (also with
+// nothing to do), -1 a queue failure, -2 no memory, -6 the engine reported an error.
+int clr_ConvertQueuedImages(ColourRecord* record, ImageQueue* queue, LONG keepDeferred);

@@ -5,6 +5,7 @@
 #include "Memory.h"
 #include "cus_ColourUsage.h"
 #include "pdev_Job.h"
+#include "rot_Rotate.h"
 
 namespace {
 
@@ -67,10 +68,9 @@ int ienc_FreeState(void** slot)
     return 0;
 }
 
-void ienc_FreeRotationBuffer(void* buffer)
+void ienc_FreeRotationBuffer(RotationBuffer* buffer)
 {
-    if (buffer != nullptr)
-        GlobalFree(buffer);
+    rot_FreeBuffer(buffer);
 }
 
 int ienc_IsNearGrey(BYTE b0, BYTE b1, BYTE b2)

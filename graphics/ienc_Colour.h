@@ -7,6 +7,7 @@
 
 struct PdevState;
 struct ColourUsageSet;
+struct RotationBuffer;
 
 // The image-colour cell's values.
 constexpr LONG kIencColour = 1;
@@ -26,8 +27,8 @@ constexpr LONG kIencSpaceIndexed = 11;
 int ienc_CreateState(void** slot);
 // Frees the cell and empties the slot: 0, or -1 without a slot.
 int ienc_FreeState(void** slot);
-// The job's rotation buffer, when it has one.
-void ienc_FreeRotationBuffer(void* buffer);
+// The job's rotation buffer with what it holds, when it has one.
+void ienc_FreeRotationBuffer(RotationBuffer* buffer);
 
 // 1 when the three are equal, or the smallest and largest lie within the tolerance of their mean
 // (the tolerance itself included); else 0.

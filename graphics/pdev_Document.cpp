@@ -16,6 +16,7 @@
 #include "pdev_PagePlan.h"
 #include "pdev_JobSettings.h"
 #include "pdev_Pdev.h"
+#include "rot_Rotate.h"
 #include "util_Module.h"
 #include "xlt_Services.h"
 
@@ -25,7 +26,6 @@ constexpr DWORD kJobRunning = kJobStarted | kJobDataStarted;
 constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
 constexpr DWORD kStoreExclusive = 0x8001;
 constexpr int kModelFieldFilterMode = 6;
-constexpr DWORD kRotationRecordBytes = 16;
 
 PdevState* pdevOf(SURFOBJ* surface)
 {
@@ -109,9 +109,9 @@ int pdev_StartJob(PdevState* pdev, LPCWSTR documentName, LPCWSTR outputName)
     d.filter = gsf_Create(pdev, mode);
     ok = d.filter != nullptr && ok;
     ok = ienc_CreateState(&d.encoderState) == 0 && ok;
-    ok = xlt_CreateImageQueue(&d.imageQueue, &d.imageList, pdev->devmode, util_GetResourceModule()) == 0 && ok;
+    ok = xlt_CreateImageQueue(&d.imageRecord, &d.imageQueue, pdev->devmode, util_GetResourceModule()) == 0 && ok;
     if (pdev->layout.item1291Flag != 0) {
-        d.rotationBuffer = GlobalAlloc(GPTR, kRotationRecordBytes);
+        d.rotationBuffer = static_cast<RotationBuffer*>(GlobalAlloc(GPTR, sizeof(RotationBuffer)));
         ok = d.rotationBuffer != nullptr && ok;
     }
     pdev->pageClip[0] = pdev->pageClip[1] = 0;
@@ -333,8 +333,7 @@ void pdev_FreeJobObjects(PdevState* pdev)
     DrawingObjects& d = pdev->drawing;
     if (d.filter != nullptr)
         gsf_Destroy(d.filter);
-    if (d.imageQueue != nullptr || d.imageList != nullptr)
-        xlt_DestroyImageQueue(d.imageQueue, d.imageList);
+    xlt_DestroyImageQueue(&d.imageRecord, &d.imageQueue);
     ienc_FreeState(&d.encoderState);
     clr_Destroy(&d.colourRecord);
     if (d.rotationBuffer != nullptr)

@@ -259,11 +259,14 @@ ZEPHREN_EXPORT BOOL DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* 
 {
     log_TraceEnter(u"DrvStretchBltROP");
     BOOL result = FALSE;
-    if (target == nullptr || sourceRect == nullptr)
+    POINTL sourcePoint{};
+    if (target == nullptr || sourceRect == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
-    else
-        result = xlt_BltCore(target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect, sourceRect,
-                             maskPoint, mode, brush, rop4);
+    } else {
+        sourcePoint = {sourceRect->left, sourceRect->top};
+        result = xlt_BltCore(target, source, mask, clip, xlate, targetRect, sourceRect, &sourcePoint, maskPoint, brush,
+                             halftoneOrigin, rop4, kBltStretchRop, adjustment, mode);
+    }
     log_TraceLeave(u"DrvStretchBltROP RetValue = %d", result);
     return result;
 }

@@ -271,13 +271,17 @@ struct FaxFields {
     DWORD coverSheetValue; // escape 0x502B
 };
 
+struct ImageRecord;
+struct ImageQueue;
+struct RotationBuffer;
+
 struct DrawingObjects {
     GraphicsStateFilter* filter;
-    void* imageQueue;
-    void* imageList;
+    ImageRecord* imageRecord;
+    ImageQueue* imageQueue;
     void* encoderState;
     ColourRecord* colourRecord;
-    void* rotationBuffer;
+    RotationBuffer* rotationBuffer; // only on jobs that turn large images
 };
 
 struct JobMonitorRecord {

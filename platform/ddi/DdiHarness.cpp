@@ -53,6 +53,7 @@ SURFOBJ DDI_MakeSurface(DHPDEV pdev, LONG width, LONG height)
 {
     SURFOBJ surface{};
     surface.dhpdev = pdev;
+    surface.iType = STYPE_DEVICE;
     surface.sizlBitmap = {width, height};
     return surface;
 }

@@ -43,6 +43,10 @@ struct SURFOBJ {
     USHORT fjBitmap;
 };
 
+// Surface types: an engine bitmap the driver can read, or the driver's own device surface.
+constexpr USHORT STYPE_BITMAP = 0;
+constexpr USHORT STYPE_DEVICE = 1;
+
 struct CLIPOBJ;
 struct XLATEOBJ;
 // A brush as the engine hands it: a solid colour, or 0xFFFFFFFF and the driver's realisation.

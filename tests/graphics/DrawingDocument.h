@@ -13,9 +13,11 @@
 
 class DrawingDocument {
 public:
-    // settings: further items written into the DC DEVMODE before the PDEV is made.
-    explicit DrawingDocument(const std::u16string& name, const std::function<void(BYTE*)>& settings = {})
-        : printer(name, "pdev"), dc(printer.handle)
+    // settings: further items written into the DC DEVMODE before the PDEV is made; model: the
+    // compiled test model the printer uses.
+    explicit DrawingDocument(const std::u16string& name, const std::function<void(BYTE*)>& settings = {},
+                             const std::string& model = "pdev")
+        : printer(name, model), dc(printer.handle)
     {
         if (!dc.ok)
             return;

@@ -127,12 +127,12 @@ TEST_F(DrvTraceTest, EveryExportWritesItsEntryAndItsExitFormat)
              DDI_Call<PFN_DrvBitBlt>(d, INDEX_DrvBitBlt, s, nullptr, nullptr, nullptr, nullptr, &rect, nullptr,
                                      nullptr, nullptr, nullptr, ROP4{0xCCCC});
          },
-         "DrvBitBlt", "DrvBitBlt RetValue = 1"},
+         "DrvBitBlt", "DrvBitBlt RetValue = 0"},
         {[&] {
              DDI_Call<PFN_DrvStretchBlt>(d, INDEX_DrvStretchBlt, s, s, nullptr, nullptr, nullptr, nullptr, nullptr,
                                          &rect, &rect, nullptr, 0u);
          },
-         "DrvStretchBlt", "DrvStretchBlt RetValue = 1"},
+         "DrvStretchBlt", "DrvStretchBlt RetValue = 0"},
         {[&] { DDI_Call<PFN_DrvCopyBits>(d, INDEX_DrvCopyBits, s, s, nullptr, nullptr, &rect, nullptr); },
          "DrvCopyBits", "DrvCopyBits RetValue = 1"},
         {[&] {
@@ -154,7 +154,7 @@ TEST_F(DrvTraceTest, EveryExportWritesItsEntryAndItsExitFormat)
              DDI_Call<PFN_DrvStretchBltROP>(d, INDEX_DrvStretchBltROP, s, s, nullptr, nullptr, nullptr, nullptr,
                                             nullptr, &rect, &rect, nullptr, 0u, nullptr, ROP4{0xCCCC});
          },
-         "DrvStretchBltROP", "DrvStretchBltROP RetValue = 1"},
+         "DrvStretchBltROP", "DrvStretchBltROP RetValue = 0"},
         {[&] {
              reinterpret_cast<PFN_DrvQueryDriverInfo>(DDI_Export(d, "DrvQueryDriverInfo"))(1, &buffer, 4, &needed);
          },

@@ -2,6 +2,8 @@
 // library's code.
 #include <gtest/gtest.h>
 
+#include "DdiBlit.h"
+
 #include "DdiEngine.h"
 #include "LastError.h"
 #include "StandIns.h"
@@ -65,7 +67,8 @@ TEST(LibraryEntryTest, AGlyphSetThatCannotBeComputedLeavesTheSharedOne)
     pdev_DllEntry(previous, DLL_PROCESS_DETACH, nullptr);
 }
 
-// Without its destination surface or its source rectangle the call never reaches its body.
+// Without its destination surface or its source rectangle the call never reaches its body; a
+// surface without a PDEV is refused by the body, before the engine is asked.
 TEST(LibraryEntryTest, StretchBltRopWithoutSurfaceOrSourceRectangleIsRefusedBeforeTheBody)
 {
     SURFOBJ surface{};
@@ -73,25 +76,15 @@ TEST(LibraryEntryTest, StretchBltRopWithoutSurfaceOrSourceRectangleIsRefusedBefo
     struct Case {
         SURFOBJ* target;
         RECTL* source;
-        BOOL result;
     };
-    const Case cases[] = {{nullptr, &rect, FALSE}, {&surface, nullptr, FALSE}, {nullptr, nullptr, FALSE},
-                          {&surface, &rect, TRUE}};
+    const Case cases[] = {{nullptr, &rect}, {&surface, nullptr}, {nullptr, nullptr}, {&surface, &rect}};
     for (const Case& c : cases) {
-        StandIns_ClearCalls();
+        DDI_ClearBlitCalls();
         SetLastError(0);
         EXPECT_EQ(DrvStretchBltROP(c.target, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rect, c.source,
-                                   nullptr, 0, nullptr, 0xCCCC),
-                  c.result);
-        const auto calls = StandIns_Calls();
-        if (c.result) {
-            ASSERT_EQ(calls.size(), 1u);
-            EXPECT_EQ(calls[0].operation, "xlt_BltCore");
-            EXPECT_EQ(calls[0].arguments[0], reinterpret_cast<intptr_t>(c.target));
-            EXPECT_EQ(calls[0].arguments[12], 0xCCCC);
-        } else {
-            EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-            EXPECT_TRUE(calls.empty());
-        }
+                                   nullptr, 0, nullptr, 0x1234),
+                  FALSE);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_TRUE(DDI_BlitCalls().empty());
     }
 }

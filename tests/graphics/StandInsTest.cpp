@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "StandIns.h"
+#include "pdev_Pdev.h"
 #include "pdev_State.h"
 #include "jmon_Client.h"
 #include "qmv_Client.h"
@@ -29,18 +30,18 @@ PdevState* somePdev()
 
 TEST_F(StandInsTest, CallsAreRecordedInOrderAndAnswerWhatTheTestSets)
 {
-    StandIns_SetAnswer("xlt_CopyBits", FALSE);
-    StandIns_SetAnswer("xlt_FlushImageQueue", -1);
-    EXPECT_EQ(xlt_FlushImageQueue(somePdev(), 1), -1);
-    EXPECT_EQ(xlt_CopyBits(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), FALSE);
-    EXPECT_EQ(xlt_BitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0),
-              TRUE);
+    StandIns_SetAnswer("pdev_RefuseIndirectJob", 1);
+    pdev_InitSubEscapeState(somePdev());
+    EXPECT_EQ(pdev_RefuseIndirectJob(somePdev()), -1);
+    StandIns_ResetAnswers();
+    EXPECT_EQ(pdev_RefuseIndirectJob(somePdev()), 0);
     const auto calls = StandIns_Calls();
-    const std::vector<std::string> names = {"xlt_FlushImageQueue", "xlt_CopyBits", "xlt_BitBlt"};
+    const std::vector<std::string> names = {"pdev_InitSubEscapeState", "pdev_RefuseIndirectJob",
+                                            "pdev_RefuseIndirectJob"};
     ASSERT_EQ(calls.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(calls[i].operation, names[i]);
-    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev()), 1}));
+    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev())}));
 }
 
 TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)

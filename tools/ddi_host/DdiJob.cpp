@@ -6,6 +6,7 @@
 #include "DDC_Compiler.h"
 #include "DdiHarness.h"
 #include "DdiPagePaths.h"
+#include "DdiPageImages.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
@@ -277,7 +278,7 @@ bool DJ_PrintDrawnPage(DjDocument& d, DjPageDrawing draw, std::string& log)
 
 const std::vector<DjPageDrawing>& DJ_HostDocument()
 {
-    static const std::vector<DjPageDrawing> pages = {DJ_DrawPathPage};
+    static const std::vector<DjPageDrawing> pages = {DJ_DrawPathPage, DJ_DrawImagesPage};
     return pages;
 }
 

@@ -88,6 +88,7 @@ std::vector<DjRect> DJ_SampleDocument();
 // A page drawn by its own function between StartPage and SendPage.
 using DjPageDrawing = bool (*)(DjDocument& d, std::string& log);
 bool DJ_PrintDrawnPage(DjDocument& d, DjPageDrawing draw, std::string& log);
-// The host's document, one drawn page after another: the paths page (DdiPagePaths.h).
+// The host's document, one drawn page after another: the paths page (DdiPagePaths.h), then the
+// bit-block transfers (DdiPageImages.h).
 const std::vector<DjPageDrawing>& DJ_HostDocument();
 DjResult DJ_PrintHostDocument(const std::string& folder);

@@ -1,0 +1,26 @@
+// The DDI host's page of bit-block transfers: source copies, XOR and brush-selected sources,
+// destination inversion, a masked copy, pattern fills, and images of 1, 4, 8, 24 and 32 bits,
+// stretched and clipped, with red, green and blue images beside brushes of the same colours. Every
+// region is a square of the page's grid; the test that referees the page reads the same table.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "DdiJob.h"
+
+// What a region prints: black, white, a grey (ink between the two), or stripes of black and white
+// (columns of stripeWidth pixels starting black).
+enum class DjInk { Black, White, Grey, Stripes, Checks };
+
+struct DjRegion {
+    const char* what;
+    DjRect rect;       // surface pixels
+    DjInk ink;
+    LONG cell;         // Stripes and Checks: cell size in pixels
+    int sameGreyAs;    // Grey: index of the region that prints the same grey, or -1
+};
+
+// The regions of the page in the order they are drawn.
+const std::vector<DjRegion>& DJ_ImageRegions();
+// Draws the page's content between DrvStartPage and DrvSendPage; false with the failing call in log.
+bool DJ_DrawImagesPage(DjDocument& d, std::string& log);
