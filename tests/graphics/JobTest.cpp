@@ -1185,8 +1185,9 @@ TEST_F(JobTest, ASampleOfPageOrderCombinationsPrintsWhatThePlanSays)
         JobPrinter p(u"Job combination", model);
         ASSERT_TRUE(p.dc.ok);
         for (const auto& [id, value] : comboSettings(j)) {
-            if (id != 4364) // a printer-data item, set on the PDEV below
-                ASSERT_EQ(ddm_SetItemNumber(id, p.dc.bytes.data(), nullptr, value), 0) << id;
+            if (id == 4364) // a printer-data item, set on the PDEV below
+                continue;
+            ASSERT_EQ(ddm_SetItemNumber(id, p.dc.bytes.data(), nullptr, value), 0) << id;
         }
         p.dc.devmode()->dmCopies = static_cast<SHORT>(j.copies);
         Document doc(p.printer.handle, p.dc);

@@ -31,17 +31,18 @@ PdevState* somePdev()
 TEST_F(StandInsTest, CallsAreRecordedInOrderAndAnswerWhatTheTestSets)
 {
     StandIns_SetAnswer("pdev_RefuseIndirectJob", 1);
-    pdev_InitSubEscapeState(somePdev());
+    const BYTE block[4] = {1, 2, 3, 4};
+    EXPECT_EQ(fax_PrepareDestinations(somePdev(), sizeof block, block), 0);
     EXPECT_EQ(pdev_RefuseIndirectJob(somePdev()), -1);
     StandIns_ResetAnswers();
     EXPECT_EQ(pdev_RefuseIndirectJob(somePdev()), 0);
     const auto calls = StandIns_Calls();
-    const std::vector<std::string> names = {"pdev_InitSubEscapeState", "pdev_RefuseIndirectJob",
+    const std::vector<std::string> names = {"fax_PrepareDestinations", "pdev_RefuseIndirectJob",
                                             "pdev_RefuseIndirectJob"};
     ASSERT_EQ(calls.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(calls[i].operation, names[i]);
-    EXPECT_EQ(calls[0].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev())}));
+    EXPECT_EQ(calls[1].arguments, (std::vector<intptr_t>{reinterpret_cast<intptr_t>(somePdev())}));
 }
 
 TEST_F(StandInsTest, ReleasingAJobMonitorClientMapsTheClientsAnswer)
