@@ -91,11 +91,11 @@ int traversal(const ImpositionInput& in)
         return (in.gridRotation && listed) || (!in.gridRotation && !listed) ? 1 : 5;
     // Rows count up from the bottom of the sheet, so traversals 4 (plain) and 1 (turned cells)
     // read left to right, top to bottom as the sheet is read. Orders 0 to 2 have no traversal of
-    // their own and read that way too.
-    static constexpr int kRotated[7] = {1, 1, 1, 1, 0, 5, 4};
-    static constexpr int kPlain[7] = {4, 4, 4, 4, 5, 6, 7};
+    // their own: traversal 0 fills the rows from the bottom left, as the order table has it.
+    static constexpr int kRotated[7] = {0, 0, 0, 1, 0, 5, 4};
+    static constexpr int kPlain[7] = {0, 0, 0, 4, 5, 6, 7};
     if (o < 0 || o > 6)
-        return in.gridRotation ? 1 : 4;
+        return 0;
     return in.gridRotation ? kRotated[o] : kPlain[o];
 }
 

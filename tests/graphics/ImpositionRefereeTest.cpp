@@ -179,18 +179,19 @@ std::string describe(const std::vector<Found>& found)
 
 } // namespace
 
-// Every page order of 4 pages per sheet, both orientations, and 2 pages per sheet: page 1 of
-// order 0 is top-left on paper, and each order fills the cells in its reading direction (as the
+// Every page order of 4 pages per sheet, both orientations, and 2 pages per sheet: each order
+// fills the cells in its reading direction (as the
 // sheet is read: a portrait document's 4-up sheet as it comes out, a landscape document's turned
 // a quarter clockwise so that its pages stand upright). Orders 3 to 6 read left to right then
-// down, down then left to right, right to left then down, down then right to left; orders 0 to 2
-// read as order 3 on more than two pages. The cells are (column, row) on paper from the top-left.
+// down, down then left to right, right to left then down, down then right to left; orders 0 to 2,
+// which have no traversal of their own, fill the rows from the bottom left on more than two pages. The cells are (column, row) on paper from the top-left.
 TEST(ImpositionRefereeTest, NUpPagesLandInTheirOrdersCellsOnPaper)
 {
     ASSERT_TRUE(pdevModels());
     using Cells = std::vector<std::pair<int, int>>;
     // A portrait document's 4-up sheet read as it comes out.
     const Cells rowsFromTopLeft = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const Cells rowsFromBottomLeft = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     const Cells columnsFromTopLeft = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     const Cells rowsFromTopRight = {{1, 0}, {0, 0}, {1, 1}, {0, 1}};
     const Cells columnsFromTopRight = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
@@ -208,14 +209,14 @@ TEST(ImpositionRefereeTest, NUpPagesLandInTheirOrdersCellsOnPaper)
         bool across;       // whether a page's width runs across the paper
     };
     const Row table[] = {
-        {4, 1, 0, 2, 2, rowsFromTopLeft, TopLeft, true},
-        {4, 1, 1, 2, 2, rowsFromTopLeft, TopLeft, true},
-        {4, 1, 2, 2, 2, rowsFromTopLeft, TopLeft, true},
+        {4, 1, 0, 2, 2, rowsFromBottomLeft, TopLeft, true},
+        {4, 1, 1, 2, 2, rowsFromBottomLeft, TopLeft, true},
+        {4, 1, 2, 2, 2, rowsFromBottomLeft, TopLeft, true},
         {4, 1, 3, 2, 2, rowsFromTopLeft, TopLeft, true},
         {4, 1, 4, 2, 2, columnsFromTopLeft, TopLeft, true},
         {4, 1, 5, 2, 2, rowsFromTopRight, TopLeft, true},
         {4, 1, 6, 2, 2, columnsFromTopRight, TopLeft, true},
-        {4, 2, 0, 2, 2, turnedRows, BottomLeft, false},
+        {4, 2, 0, 2, 2, rowsFromBottomLeft, BottomLeft, false},
         {4, 2, 3, 2, 2, turnedRows, BottomLeft, false},
         {4, 2, 4, 2, 2, turnedColumns, BottomLeft, false},
         {4, 2, 5, 2, 2, turnedRowsFromRight, BottomLeft, false},

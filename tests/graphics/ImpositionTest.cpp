@@ -129,7 +129,8 @@ TEST(ImpositionTest, PixelAdjustTakesAPixelOffEachMirroredAxis)
 // The cells of a 2 x 2 sheet (printable 200 x 400 from the corner, so each cell is 100 x 200),
 // in the sheet's pixels: the cell's left over 100 is its column, its top over 200 its row from
 // the top of the paper. The traversals count rows up from the bottom, so order 3's (traversal 4)
-// and orders 0 to 2 read left to right from the top row; order 5's (traversal 6) right to left.
+// reads left to right from the top row, order 5's (traversal 6) right to left; orders 0 to 2
+// (traversal 0) fill the rows from the bottom left.
 TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
 {
     ImpositionInput in{};
@@ -150,10 +151,12 @@ TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
     };
     in.pagesPerSheet = 4;
     in.columns = in.rows = 2;
-    for (LONG order : {0, 1, 2, 3}) {
+    for (LONG order : {0, 1, 2}) {
         in.order = order;
-        EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}})) << order;
+        EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {0, 0}, {1, 0}})) << order;
     }
+    in.order = 3;
+    EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
     in.order = 5; // grid rotation clear: traversal 6
     EXPECT_EQ(cells(4), (std::vector<std::pair<int, int>>{{1, 0}, {0, 0}, {1, 1}, {0, 1}}));
     // Two pages (one column, two rows): traversal 1 puts page 1 in the bottom row, traversal 5 in
@@ -175,9 +178,10 @@ TEST(ImpositionTest, TheTraversalFillsTheCellsInTheWorkedOrder)
 
 // The cell (column, row from the paper's top-left) of slot u as the sheet is read: a sheet of
 // turned cells is read turned a quarter clockwise, so its reading columns run up the paper and its
-// reading rows across. Orders 0 to 3 read left to right then down, 4 down then left to right, 5
-// right to left then down, 6 down then right to left; two pages read forwards under orders 1, 3
-// and 4 and backwards under the others.
+// reading rows across. Order 3 reads left to right then down, 4 down then left to right, 5 right
+// to left then down, 6 down then right to left; orders 0 to 2 fill the paper's rows from its
+// bottom left whichever way it is read; two pages read forwards under orders 1, 3 and 4 and
+// backwards under the others.
 namespace {
 
 std::pair<int, int> readingCell(const LayoutRecord& l, int u)
@@ -195,7 +199,8 @@ std::pair<int, int> readingCell(const LayoutRecord& l, int u)
         case 4: column = u / down, row = u % down; break;
         case 5: column = across - 1 - u % across, row = u / across; break;
         case 6: column = across - 1 - u / down, row = u % down; break;
-        default: column = u % across, row = u / across; break;
+        case 3: column = u % across, row = u / across; break;
+        default: return std::pair{u % C, R - 1 - u / C}; // on paper, rows from the bottom left
         }
     }
     return turned ? std::pair{row, R - 1 - column} : std::pair{column, row};

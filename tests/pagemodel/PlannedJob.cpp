@@ -41,8 +41,8 @@ struct CellTable {
         l.landscapeSheet = l.landscapeOrientation ^ l.turnedCells;
         ImpositionInput in{};
         imp_BuildInput(&l, &in);
-        // Columns by their left edges from the left, rows by their top edges from the top (y
-        // runs upwards in sheet coordinates).
+        // Columns by their left edges from the left, rows from the bottom (the cell comes in the
+        // sheet's pixels, y down; the order table counts rows up from the bottom).
         std::vector<float> lefts, tops;
         std::vector<ImpRect> cells(static_cast<size_t>(perSheet));
         for (int s = 0; s < perSheet; ++s) {
