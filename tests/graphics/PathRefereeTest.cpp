@@ -5,6 +5,8 @@
 // the path of its rectangles, an ellipse as an ellipse), both decoded with jbigkit. The two roads
 // may rasterise an edge differently (a wide line's outline, the Bézier of an ellipse against the
 // decomposer's own), so pixels may differ only next to an edge of the other page, and few of them.
+// The page's text goes through DrvTextOut under a region clip; its other road is the same glyph
+// outline records drawn in the same clip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +40,33 @@ HB_FloatPoint pixel(const POINTFIX& p)
     return {p.x / 16.0f, p.y / 16.0f};
 }
 
+// A region clip as the path of its rectangles.
+bool clipToRegion(const SjEntries& hb, HB_Handle h, const std::vector<RECTL>& region)
+{
+    bool ok = hb.InitClip(h) == 0 && hb.InitPath(h) == 0;
+    for (const RECTL& r : region) {
+        const HB_FloatPoint corners[3] = {
+            {float(r.right), float(r.top)}, {float(r.right), float(r.bottom)}, {float(r.left), float(r.bottom)}};
+        ok = ok && hb.MovePoint(h, float(r.left), float(r.top)) == 0 && hb.AddLinePath(h, 3, corners) == 0 &&
+             hb.ClosePath(h) == 0;
+    }
+    return ok && hb.SetDrawMode(h, 2) == 0 && hb.ClipPath(h, 2) == 0;
+}
+
+// The text as DrvTextOut means it: black glyph outlines, uncached, at their places in the clip.
+bool drawStraightText(const SjEntries& hb, HB_Handle h, const DjClippedText& text, std::string& log)
+{
+    std::vector<DjGlyphPlace> places;
+    if (!DJ_PlaceText(text, places, log))
+        return false;
+    const uint8_t black[3] = {0, 0, 0};
+    bool ok = clipToRegion(hb, h, text.clip) && hb.SetRopMode(h, 1, 13) == 0 &&
+              hb.SetSolidColor(h, 2, 4, black) == 0;
+    for (const DjGlyphPlace& g : places)
+        ok = ok && hb.DrawDataFont(h, float(g.origin.x), float(g.origin.y), 0, g.glyph->outline.data()) == 0;
+    return hb.InitClip(h) == 0 && ok;
+}
+
 // One drawing as the decomposer is asked for it by hand.
 bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
 {
@@ -47,20 +76,8 @@ bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
     const bool strokes = p.kind != DjPathDrawing::Fill;
     const bool fills = p.kind != DjPathDrawing::Stroke;
     call(hb.SetRopMode(h, 1, 13));
-    if (!p.clip.empty()) {
-        call(hb.InitClip(h));
-        call(hb.InitPath(h));
-        for (const RECTL& r : p.clip) {
-            const HB_FloatPoint corners[3] = {{float(r.right), float(r.top)},
-                                              {float(r.right), float(r.bottom)},
-                                              {float(r.left), float(r.bottom)}};
-            call(hb.MovePoint(h, float(r.left), float(r.top)));
-            call(hb.AddLinePath(h, 3, corners));
-            call(hb.ClosePath(h));
-        }
-        call(hb.SetDrawMode(h, 2));
-        call(hb.ClipPath(h, 2));
-    }
+    if (!p.clip.empty())
+        ok = clipToRegion(hb, h, p.clip) && ok;
     if (strokes) {
         call(hb.SetSolidColor(h, 1, 4, black));
         if (p.geometric) {
@@ -112,7 +129,7 @@ bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
 // The page drawn straight into a job of the sample job's blocks.
 std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
 {
-    return StraightJob(dir, log, [](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls&) {
+    return StraightJob(dir, log, [&log](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls&) {
         HB_PageDescriptor descriptor;
         HB_PageParameter parameter;
         SJ_MakePageBlocks(job.settings, descriptor, parameter);
@@ -120,6 +137,7 @@ std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
                   hb.SetColorParameter(h, &job.colour, nullptr, nullptr) == 0;
         for (const DjPathDrawing& p : DJ_PathPage())
             ok = ok && drawStraight(hb, h, p);
+        ok = ok && drawStraightText(hb, h, DJ_PathPageText(), log);
         return hb.ShowPage(h) == 0 && hb.EndPage(h, 0) == 0 && ok;
     });
 }
@@ -158,6 +176,15 @@ Page decoded(const std::vector<uint8_t>& bytes)
                 p.bottom = std::max(p.bottom, y);
             }
     return p;
+}
+
+// Within margin pixels of the region (margin below 0: inside it by that many).
+bool inRegion(const std::vector<RECTL>& region, LONG x, LONG y, LONG margin)
+{
+    for (const RECTL& r : region)
+        if (x >= r.left - margin && x < r.right + margin && y >= r.top - margin && y < r.bottom + margin)
+            return true;
+    return false;
 }
 
 // The pixel has the given colour within one pixel of (x, y) in the page.
@@ -213,4 +240,24 @@ TEST(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight
         }
     EXPECT_EQ(awayFromEdges, 0) << "pixels differ only next to an edge";
     EXPECT_LE(differing * 1000, kEdgePerMille * straight.black) << differing << " of " << straight.black;
+
+    // The clipped text printed through DrvTextOut: ink inside its region, cut strokes reaching the
+    // region's top edge, none around it where the unclipped glyphs stand.
+    const DjClippedText& text = DJ_PathPageText();
+    long inside = 0, outside = 0, atTop = 0;
+    const RECTL& first = text.clip[0];
+    for (LONG y = text.origin.y - text.pixels; y < text.origin.y + text.pixels / 2; ++y)
+        for (LONG x = text.origin.x - text.pixels; x < text.origin.x + LONG(text.text.size()) * text.pixels; ++x) {
+            if (!ddi.at(x + dx, y + dy))
+                continue;
+            if (inRegion(text.clip, x, y, -1)) {
+                ++inside;
+                atTop += y < first.top + 2 && x < first.right ? 1 : 0;
+            } else if (!inRegion(text.clip, x, y, 1)) {
+                ++outside;
+            }
+        }
+    EXPECT_GT(inside, 20000) << "the text is printed";
+    EXPECT_GT(atTop, 20) << "the region cuts the glyphs' tops";
+    EXPECT_EQ(outside, 0) << "nothing is printed outside the region";
 }

@@ -1,8 +1,12 @@
 #include "DdiPagePaths.h"
 
 #include <cmath>
+#include <cstring>
+#include <deque>
 
 #include "DdiFontHost.h"
+#include "GlyphPath.h"
+#include "SampleJob.h"
 
 namespace {
 
@@ -132,6 +136,57 @@ std::vector<DjPathDrawing> makePage()
     return page;
 }
 
+// The glyph path of an outline record: its points (floats from byte 16) and its packed codes.
+GlyphPath::Runs runsOfRecord(const std::vector<uint8_t>& record)
+{
+    uint16_t pointCount = 0;
+    int16_t codeCount = 0;
+    std::memcpy(&pointCount, record.data() + 12, sizeof pointCount);
+    std::memcpy(&codeCount, record.data() + 14, sizeof codeCount);
+    std::vector<float> points(size_t(pointCount) * 2);
+    std::memcpy(points.data(), record.data() + 16, points.size() * sizeof(float));
+    const FntOutlinePath outline{uint16_t(codeCount), pointCount, record.data() + 16 + points.size() * sizeof(float),
+                                 points.data()};
+    return GlyphRunsOf(outline);
+}
+
+// The engine's objects of the text: a font of the glyphs' paths (its em through the font's
+// transform) and the string of their places.
+struct EngineText {
+    explicit EngineText(const DjClippedText& t, const std::vector<DjGlyphPlace>& places)
+    {
+        xform.m11 = xform.m22 = float(t.pixels) * 16.0f / 2048.0f;
+        ifi.fwdUnitsPerEm = 2048;
+        for (const DjGlyphPlace& place : places) {
+            DdiPath* path = &paths.emplace_back(runsOfRecord(place.glyph->outline)).path;
+            const HGLYPH hg = HGLYPH(uint8_t(place.character));
+            glyphs.push_back({hg, path, nullptr});
+            positions.push_back({hg, nullptr, place.origin});
+            characters.push_back(char16_t(place.character));
+        }
+        font.fo.iUniq = 81;
+        font.xform = &xform;
+        font.ifi = &ifi;
+        font.glyphs = glyphs.data();
+        font.glyphCount = ULONG(glyphs.size());
+        text.so.cGlyphs = ULONG(positions.size());
+        text.so.flAccel = SO_HORIZONTAL;
+        text.so.pwszOrg = characters.data();
+        text.so.pgp = positions.data();
+        text.positions = positions.data();
+        clip = DDI_RegionClip(100, t.clip.data(), ULONG(t.clip.size()));
+    }
+    std::deque<GlyphPath> paths;
+    std::vector<DdiGlyph> glyphs;
+    std::vector<GLYPHPOS> positions;
+    std::u16string characters;
+    DdiXform xform{};
+    IFIMETRICS ifi{};
+    DdiFontObject font{};
+    DdiString text{};
+    DdiClip clip{};
+};
+
 // The engine's objects of one drawing, alive while its call runs.
 struct EngineDrawing {
     explicit EngineDrawing(const DjPathDrawing& p)
@@ -175,6 +230,35 @@ const std::vector<DjPathDrawing>& DJ_PathPage()
     return page;
 }
 
+const DjClippedText& DJ_PathPageText()
+{
+    // 300-pixel glyphs in the page's empty lower part, clipped by a staircase of three bands
+    // whose edges cross the glyphs' strokes: the first word's tops and bottoms and the second's
+    // tops and its last letter go.
+    static const DjClippedText text{
+        SJ_FONT, 300, "Clipped text", {400, 5800},
+        {{350, 5590, 1603, 5650}, {350, 5650, 2173, 5771}, {1203, 5771, 2173, 5851}}};
+    return text;
+}
+
+bool DJ_PlaceText(const DjClippedText& text, std::vector<DjGlyphPlace>& places, std::string& log)
+{
+    const SjFont& font = SJ_SampleFont(text.face, text.pixels, 0);
+    if (!font.error.empty()) {
+        log += font.error + "\n";
+        return false;
+    }
+    places.clear();
+    double x = text.origin.x;
+    for (char c : text.text) {
+        const SjGlyph& g = font.of(c);
+        if (c != ' ')
+            places.push_back({c, {LONG(std::lround(x)), text.origin.y}, &g});
+        x += g.advance;
+    }
+    return true;
+}
+
 bool DJ_DrawPathPage(DjDocument& d, std::string& log)
 {
     BRUSHOBJ black{0x000000, nullptr, 0};
@@ -199,6 +283,16 @@ bool DJ_DrawPathPage(DjDocument& d, std::string& log)
             return false;
         }
         ++n;
+    }
+    std::vector<DjGlyphPlace> places;
+    if (!DJ_PlaceText(DJ_PathPageText(), places, log))
+        return false;
+    EngineText t(DJ_PathPageText(), places);
+    if (DDI_Call<PFN_DrvTextOut>(&d.driver, INDEX_DrvTextOut, &d.surface, &t.text.so, &t.font.fo, &t.clip.co,
+                                 static_cast<RECTL*>(nullptr), static_cast<RECTL*>(nullptr), &black,
+                                 static_cast<BRUSHOBJ*>(nullptr), static_cast<POINTL*>(nullptr), kCopyPen) != TRUE) {
+        log += "clipped text refused\n";
+        return false;
     }
     return true;
 }

@@ -1,13 +1,15 @@
 // The host document's page of paths: strokes of cosmetic and geometric pens with their joins,
 // caps and dashes (one under a world transform), Bézier curves, ellipses, a star filled in both
-// fill modes, and bars clipped by a region of rectangles. Each drawing is described here in
-// surface pixels, so a referee can send the same drawing to the decomposer by hand.
+// fill modes, bars clipped by a region of rectangles, and a line of text in a TrueType face
+// clipped by another region. Each drawing is described here in surface pixels, so a referee can
+// send the same drawing to the decomposer by hand.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "DdiClip.h"
 #include "DdiJob.h"
+#include "SampleGlyphs.h"
 
 struct DjRun {
     FLONG flags; // PD_*
@@ -32,8 +34,27 @@ struct DjPathDrawing {
     std::vector<RECTL> clip; // a region of these rectangles; none: no clip
 };
 
-// The page's drawings in order, all in black.
+// A line of text set along a baseline by the face's advances, outlines handed over as glyph paths.
+struct DjClippedText {
+    const char* face; // a TrueType file
+    int pixels;       // the em
+    std::string text; // printable ASCII
+    POINTL origin;    // the first glyph's, on the baseline
+    std::vector<RECTL> clip;
+};
+
+// The page's drawings in order, all in black; the text comes after them.
 const std::vector<DjPathDrawing>& DJ_PathPage();
-// Draws them through the document's DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath on a
-// started page; false at the first refused call, named in log.
+const DjClippedText& DJ_PathPageText();
+// The text's glyphs (spaces left out) at their whole-pixel origins, with their outline records;
+// false with the reason in log when the face does not load.
+struct DjGlyphPlace {
+    char character;
+    POINTL origin;
+    const SjGlyph* glyph;
+};
+bool DJ_PlaceText(const DjClippedText& text, std::vector<DjGlyphPlace>& places, std::string& log);
+// Draws them through the document's DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath, and the
+// text through DrvTextOut, on a started page; false at the first refused call (or a face that
+// does not load), named in log.
 bool DJ_DrawPathPage(DjDocument& d, std::string& log);

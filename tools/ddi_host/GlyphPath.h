@@ -1,5 +1,6 @@
 // A glyph's path as the engine hands it to DrvTextOut: runs of 28.4 points with their flags,
-// written by hand or taken from an outline of device pixels (as FreeTypeFace gives it).
+// written by hand or taken from an outline of device pixels (as FreeTypeFace or an outline
+// record gives it).
 #pragma once
 #include <cmath>
 #include <utility>
