@@ -4,6 +4,7 @@
 
 #include "Memory.h"
 #include "gsf_Filter.h"
+#include "hbb_Placement.h"
 #include "pdev_State.h"
 #include "xlt_Blt.h"
 #include "xlt_Image.h"
@@ -157,12 +158,7 @@ int xlt_DrawImageMask(PdevState* pdev, SURFOBJ* source, const SIZEL*, const POIN
     const bool entry0NotBlack = source->iBitmapFormat == BMF_1BPP && hasTable(xlate) && xlate->cEntries >= 1 &&
                              (xlate->pulXlate[0] & kWhite) != 0;
     m.polarity = entry0NotBlack ? (rop != kRopB8 ? 1 : 0) : (rop == kRopB8 ? 1 : 0);
-    m.a = matrix[0];
-    m.b = matrix[1];
-    m.c = matrix[2];
-    m.d = matrix[3];
-    m.tx = matrix[4];
-    m.ty = matrix[5];
+    hbb_SetPlacement(m, matrix);
     m.maskSize = static_cast<DWORD>(info->height) * ((static_cast<DWORD>(info->width) + 7) / 8);
     Block rows;
     rows.data = xlt_CopySourceRows(source, info->width, info->height, point, xlate, 1, &rows.handle);

@@ -6,6 +6,7 @@
 #include "DdiClip.h"
 #include "clr_Front.h"
 #include "gsf_Filter.h"
+#include "hbb_Placement.h"
 #include "ienc_Colour.h"
 #include "pdev_State.h"
 #include "rot_Rotate.h"
@@ -308,12 +309,7 @@ int xlt_DrawImage(PdevState* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* 
     HbImageHeader h{};
     h.x = static_cast<float>(destination->left);
     h.y = static_cast<float>(destination->top);
-    h.a = matrix[0];
-    h.b = matrix[1];
-    h.c = matrix[2];
-    h.d = matrix[3];
-    h.tx = matrix[4];
-    h.ty = matrix[5];
+    hbb_SetPlacement(h, matrix);
     h.width = static_cast<WORD>(info->width);
     h.height = static_cast<WORD>(info->height);
     h.maskKind = mask != nullptr ? kPresent : kAbsent;

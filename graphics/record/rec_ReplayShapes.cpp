@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "rec_ReplayHandlers.h"
+#include "hbb_Placement.h"
 
 namespace {
 
@@ -96,12 +97,7 @@ int rec_PlayImageMask(OutputChannel* ch, StoreReader* r)
     m.x = place[0];
     m.y = place[1];
     m.polarity = polarity;
-    m.a = matrix[0];
-    m.b = matrix[1];
-    m.c = matrix[2];
-    m.d = matrix[3];
-    m.tx = matrix[4];
-    m.ty = matrix[5];
+    hbb_SetPlacement(m, matrix);
     RecScratch room(ch);
     const BYTE* data = rec_ReadRun(r, room, m.dataSize);
     return data == nullptr ? -1 : rec_Drawn(hbb_DrawImageMaskDirect(ch, &m, data));
