@@ -80,13 +80,9 @@ bool drawTurned(DjDocument& d, std::string& log)
 
 SiImage printPage(const std::string& folder, DjPageDrawing draw)
 {
-    DjDocument d;
-    std::string log;
-    std::vector<uint8_t> bytes;
-    const bool open = DJ_OpenDocument(d, folder, log);
-    const bool printed = open && DJ_PrintDrawnPage(d, draw, log);
-    EXPECT_TRUE(DJ_CloseDocument(d, &bytes) && printed) << log;
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    const DjResult result = DJ_PrintDrawnPages(folder, {draw});
+    EXPECT_TRUE(result.ok) << result.log;
+    const SiJob job = SI_InspectJob(result.job.data(), result.job.size());
     EXPECT_EQ(job.error, "") << job.listing;
     if (job.pages.size() != 1) {
         ADD_FAILURE() << job.pages.size() << " pages";

@@ -207,13 +207,9 @@ TEST(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight
     const std::string folder = dir.path("driver") + "/";
     std::string log;
     ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
-    DjDocument d;
-    const bool open = DJ_OpenDocument(d, folder, log);
-    EXPECT_TRUE(open) << log;
-    const bool printed = open && DJ_PrintDrawnPage(d, DJ_DrawPathPage, log);
-    std::vector<uint8_t> ddiBytes;
-    ASSERT_TRUE(DJ_CloseDocument(d, &ddiBytes));
-    ASSERT_TRUE(printed) << log;
+    const DjResult printed = DJ_PrintDrawnPages(folder, {DJ_DrawPathPage});
+    ASSERT_TRUE(printed.ok) << printed.log;
+    const std::vector<uint8_t>& ddiBytes = printed.job;
     const std::vector<uint8_t> straightBytes = straightJob(dir.path("") + "/", log);
     ASSERT_FALSE(straightBytes.empty()) << log;
 

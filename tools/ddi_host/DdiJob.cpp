@@ -282,13 +282,18 @@ const std::vector<DjPageDrawing>& DJ_HostDocument()
     return pages;
 }
 
-DjResult DJ_PrintHostDocument(const std::string& folder)
+DjResult DJ_PrintDrawnPages(const std::string& folder, const std::vector<DjPageDrawing>& pages)
 {
     DjResult result;
     DjDocument d;
     bool ok = DJ_OpenDocument(d, folder, result.log);
-    for (size_t i = 0; ok && i < DJ_HostDocument().size(); ++i)
-        ok = DJ_PrintDrawnPage(d, DJ_HostDocument()[i], result.log);
+    for (size_t i = 0; ok && i < pages.size(); ++i)
+        ok = DJ_PrintDrawnPage(d, pages[i], result.log);
     result.ok = DJ_CloseDocument(d, &result.job) && ok;
     return result;
+}
+
+DjResult DJ_PrintHostDocument(const std::string& folder)
+{
+    return DJ_PrintDrawnPages(folder, DJ_HostDocument());
 }

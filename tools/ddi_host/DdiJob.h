@@ -91,4 +91,6 @@ bool DJ_PrintDrawnPage(DjDocument& d, DjPageDrawing draw, std::string& log);
 // The host's document, one drawn page after another: the paths page (DdiPagePaths.h), then the
 // bit-block transfers (DdiPageImages.h).
 const std::vector<DjPageDrawing>& DJ_HostDocument();
+// A document of the drawn pages given, one after another, through the library in the folder.
+DjResult DJ_PrintDrawnPages(const std::string& folder, const std::vector<DjPageDrawing>& pages);
 DjResult DJ_PrintHostDocument(const std::string& folder);
