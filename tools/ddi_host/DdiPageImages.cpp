@@ -33,8 +33,9 @@ const std::vector<DjRegion> regions = {
     // The decomposer drops the mask data of an image (it draws masks only as image masks): the
     // masked copy prints its whole source, black.
     {"source under a mask 0xCCAA", square(4, 0), DjInk::Black, 0, -1},
-    {"pattern copy 0xF0F0", square(5, 0), DjInk::Stripes, 4, -1},
-    {"pattern xor 0x5A5A over black", square(6, 0), DjInk::Stripes, 4, -1},
+    // The job draws brushes at 200 dpi: a brush pixel is three of the page's.
+    {"pattern copy 0xF0F0", square(5, 0), DjInk::Pattern, 12, -1},
+    {"pattern xor 0x5A5A over black", square(6, 0), DjInk::Pattern, 12, -1},
     {"image of 1 bit", square(0, 1), DjInk::Checks, kCell, -1},
     {"image of 4 bits", square(1, 1), DjInk::Checks, kCell, -1},
     {"image of 8 bits", square(2, 1), DjInk::Checks, kCell, -1},

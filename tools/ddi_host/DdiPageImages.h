@@ -8,9 +8,10 @@
 
 #include "DdiJob.h"
 
-// What a region prints: black, white, a grey (ink between the two), or stripes of black and white
-// (columns of stripeWidth pixels starting black).
-enum class DjInk { Black, White, Grey, Stripes, Checks };
+// What a region prints: black, white, a grey (ink between the two), stripes of black and white
+// (columns of cell pixels starting black), checks, or a brush's stripes (columns of cell pixels
+// whose phase follows the paper's corner, not the region).
+enum class DjInk { Black, White, Grey, Stripes, Checks, Pattern };
 
 struct DjRegion {
     const char* what;
