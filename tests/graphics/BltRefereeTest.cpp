@@ -1,8 +1,8 @@
 // The page of bit-block transfers (tools/ddi_host/DdiPageImages.cpp) printed through
 // libzephren.so's DDI calls into the real decomposer and decoded with jbigkit, with image rotation
 // off and on. It prints the same page as the same drawing sent straight to the HB_* calls, written
-// here by hand from what each DDI call means: pixel for pixel, but for pixels within two of an
-// edge of the other colour in both pages, where the roads may sample an image's edge differently.
+// here by hand from what each DDI call means: pixel for pixel, but for few pixels within two of
+// an edge, where the roads may sample an image's edge or round a clip's edge differently.
 // Each region also prints what its call means - checks and stripes of black and white exactly,
 // away from a band of two pixels at each cell edge; inverted and masked regions their black and
 // white; red, green and blue images the same grey as brushes of their colour, three greys apart.
@@ -32,8 +32,9 @@ constexpr LONG kOffset = 94;
 // The band at each cell edge (and region edge) left out of the exact comparison.
 constexpr LONG kEdge = 2;
 // Against the straight page: a pixel may differ when a pixel of its other colour lies within this
-// band in both pages (an image's edge sampled a little differently, turned or not), and differing
-// pixels are at most this share of the black ones, in thousandths.
+// band in either page (an image's edge sampled, or a clip's edge rounded, a pixel apart; a sliver
+// of a cell that one road's clip keeps), and differing pixels are at most this share of the black
+// ones, in thousandths.
 constexpr long kEdgeBand = 2;
 constexpr long kEdgePerMille = 5;
 
@@ -51,8 +52,16 @@ bool nearEdge(LONG v, LONG cell)
     return m < kEdge || m >= cell - kEdge;
 }
 
-// Pixels of the region that print other than its call means.
-long wrongPixels(const SiImage& page, const DjRegion& r)
+bool inClip(const std::vector<RECTL>& clip, LONG x, LONG y)
+{
+    for (const RECTL& c : clip)
+        if (x >= c.left && x < c.right && y >= c.top && y < c.bottom)
+            return true;
+    return clip.empty();
+}
+
+// Pixels of the region that print other than its call means (white outside its clip).
+long wrongPixels(const SiImage& page, const DjRegion& r, const std::vector<RECTL>& clip)
 {
     long wrong = 0;
     for (LONG y = r.rect.top + kEdge; y < r.rect.bottom - kEdge; ++y)
@@ -62,7 +71,7 @@ long wrongPixels(const SiImage& page, const DjRegion& r)
             if (r.ink == DjInk::Stripes || r.ink == DjInk::Checks) {
                 if (nearEdge(dx, r.cell) || (r.ink == DjInk::Checks && nearEdge(dy, r.cell)))
                     continue;
-                expect = ((dx / r.cell + (r.ink == DjInk::Checks ? dy / r.cell : 0)) & 1) == 0;
+                expect = ((dx / r.cell + (r.ink == DjInk::Checks ? dy / r.cell : 0)) & 1) == 0 && inClip(clip, x, y);
             }
             wrong += black(page, x, y) != expect ? 1 : 0;
         }
@@ -219,12 +228,17 @@ bool drawStraight(const SjEntries& hb, HB_Handle h)
     s.call(hb.SetRopMode(h, 1, 7));
     s.rect(regions[7].rect);
     // Checks of 1, 4, 8 bits (indexed, palettes of 2, 16 and 256 entries), 24 and 32 bits (the
-    // latter's fourth byte unused: the same RGB pixels).
+    // latter's fourth byte unused: the same RGB pixels), two of them in their clips.
     const int bits[5] = {1, 4, 8, 24, 24};
     for (int i = 0; i < 5; ++i) {
         const bool indexed = bits[i] <= 8;
+        const std::vector<RECTL>& clip = DJ_ImageClip(size_t(8 + i));
+        if (!clip.empty())
+            s.ok = s.ok && StraightRegionClip(hb, h, clip);
         s.image(regions[size_t(8 + i)].rect, 0xCC, indexed ? 11 : 4, uint16_t(indexed ? bits[i] : 8),
                 indexed ? paletteOf(1 << bits[i]) : std::vector<uint8_t>{}, rowsOf(bits[i], true));
+        if (!clip.empty())
+            s.call(hb.InitClip(h));
     }
     // Red, green and blue images beside brushes of their colours.
     const uint8_t colours[3][3] = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}};
@@ -286,7 +300,7 @@ TEST(BltRefereeTest, ThePageOfBlitsPrintsWhatEachCallMeansTurnedOrNot)
             if (r.ink == DjInk::Pattern)
                 continue; // against the straight page below
             if (r.ink != DjInk::Grey) {
-                EXPECT_EQ(wrongPixels(page, r), 0);
+                EXPECT_EQ(wrongPixels(page, r, DJ_ImageClip(i)), 0);
                 continue;
             }
             const long ink = inkPerMille(page, r.rect);
@@ -328,7 +342,7 @@ TEST(BltRefereeTest, ThePageOfBlitsPrintsAsTheSameDrawingSentStraightTurnedOrNot
         const DecodedPage ddi = PC_Decode(printed.job);
         // Both pages place the drawing at the printable area: they are compared pixel for pixel,
         // halftoned greys included.
-        const PageDifference d = PC_Compare(straight, ddi, 0, 0, kEdgeBand);
+        const PageDifference d = PC_Compare(straight, ddi, 0, 0, kEdgeBand, PcEdge::InEither);
         EXPECT_EQ(d.awayFromEdges, 0) << d.differing << " pixels differ, " << d.awayFromEdges
                                       << " away from an edge, within (" << d.left << "," << d.top << ")-("
                                       << d.right << "," << d.bottom << "): " << d.where;

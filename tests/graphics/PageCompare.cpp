@@ -50,7 +50,8 @@ DecodedPage PC_Decode(const std::vector<uint8_t>& bytes)
     return p;
 }
 
-PageDifference PC_Compare(const DecodedPage& straight, const DecodedPage& other, long dx, long dy, long band)
+PageDifference PC_Compare(const DecodedPage& straight, const DecodedPage& other, long dx, long dy, long band,
+                          PcEdge edge)
 {
     PageDifference d;
     d.dx = dx;
@@ -63,7 +64,8 @@ PageDifference PC_Compare(const DecodedPage& straight, const DecodedPage& other,
             if (s == t)
                 continue;
             ++d.differing;
-            if (nearby(straight, x, y, t, band) && nearby(other, x + dx, y + dy, s, band))
+            const bool inStraight = nearby(straight, x, y, t, band), inOther = nearby(other, x + dx, y + dy, s, band);
+            if (edge == PcEdge::InBoth ? inStraight && inOther : inStraight || inOther)
                 continue;
             if (++d.awayFromEdges <= 10)
                 d.where += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";

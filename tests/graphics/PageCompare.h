@@ -24,7 +24,12 @@ struct PageDifference {
     std::string where;        // a few of them, "(x,y)" in straight-page pixels
 };
 
+// Where a differing pixel must find a pixel of the other page's colour within the band to lie on an
+// edge: in both pages (an edge moved), or in either (also a sliver one page has and the other not).
+enum class PcEdge { InBoth, InEither };
+
 // Compares other with straight shifted by (dx, dy) over the straight page's drawing and band pixels
-// around it. A pixel may differ when, in each page, a pixel of the other page's colour lies within
-// band pixels of it: an edge that the two roads rasterise a little differently.
-PageDifference PC_Compare(const DecodedPage& straight, const DecodedPage& other, long dx, long dy, long band);
+// around it: a pixel may differ only on an edge (above) that the two roads rasterise a little
+// differently.
+PageDifference PC_Compare(const DecodedPage& straight, const DecodedPage& other, long dx, long dy, long band,
+                          PcEdge edge = PcEdge::InBoth);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DdiClip.h"
 #include "DdiJob.h"
 
 // What a region prints: black, white, a grey (ink between the two), stripes of black and white
@@ -23,5 +24,8 @@ struct DjRegion {
 
 // The regions of the page in the order they are drawn.
 const std::vector<DjRegion>& DJ_ImageRegions();
+// The clip the region's drawing is clipped to (its edges on cell edges; outside it the page
+// stays white): one rectangle, several (a region), or none (empty).
+const std::vector<RECTL>& DJ_ImageClip(size_t region);
 // Draws the page's content between DrvStartPage and DrvSendPage; false with the failing call in log.
 bool DJ_DrawImagesPage(DjDocument& d, std::string& log);
