@@ -8,6 +8,8 @@
 // white; red, green and blue images the same grey as brushes of their colour, three greys apart.
 #include <gtest/gtest.h>
 
+#include "HostFolderFixture.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -280,14 +282,10 @@ SiImage printPage(const std::string& folder, DjPageDrawing draw)
 
 }
 
-TEST(BltRefereeTest, ThePageOfBlitsPrintsWhatEachCallMeansTurnedOrNot)
+class BltRefereeTest : public HostFolderFixture {};
+
+TEST_F(BltRefereeTest, ThePageOfBlitsPrintsWhatEachCallMeansTurnedOrNot)
 {
-    ASSERT_TRUE(pdevModels());
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     const SiImage pages[2] = {printPage(folder, DJ_DrawImagesPage), printPage(folder, drawTurned)};
     const std::vector<DjRegion>& regions = DJ_ImageRegions();
     for (int turned = 0; turned < 2; ++turned) {
@@ -322,14 +320,8 @@ TEST(BltRefereeTest, ThePageOfBlitsPrintsWhatEachCallMeansTurnedOrNot)
     EXPECT_GT(std::labs(red - blue), 30);
 }
 
-TEST(BltRefereeTest, ThePageOfBlitsPrintsAsTheSameDrawingSentStraightTurnedOrNot)
+TEST_F(BltRefereeTest, ThePageOfBlitsPrintsAsTheSameDrawingSentStraightTurnedOrNot)
 {
-    ASSERT_TRUE(pdevModels());
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     const std::vector<uint8_t> straightBytes = StraightPage(dir.path("") + "/", log, drawStraight);
     ASSERT_FALSE(straightBytes.empty()) << log;
     const DecodedPage straight = PC_Decode(straightBytes);

@@ -9,6 +9,8 @@
 // outline records drawn in the same clip.
 #include <gtest/gtest.h>
 
+#include "HostFolderFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -136,14 +138,10 @@ bool inRegion(const std::vector<RECTL>& region, LONG x, LONG y, LONG margin)
 
 }
 
-TEST(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight)
+class PathRefereeTest : public HostFolderFixture {};
+
+TEST_F(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight)
 {
-    ASSERT_TRUE(pdevModels());
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     const DjResult printed = DJ_PrintDrawnPages(folder, {DJ_DrawPathPage});
     ASSERT_TRUE(printed.ok) << printed.log;
     const std::vector<uint8_t>& ddiBytes = printed.job;
