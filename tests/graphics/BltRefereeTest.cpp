@@ -116,7 +116,7 @@ struct Straight {
         call(hb.SetSolidColor(h, 2, 4, rgb));
         rect(r);
     }
-    // An image of width x height source pixels drawn into r under the ROP3.
+    // A source of kSource x kSource pixels stretched into r under the ROP3.
     void image(const DjRect& r, int rop3, uint16_t space, uint16_t depth, const std::vector<uint8_t>& palette,
                const std::vector<uint8_t>& rows)
     {
@@ -218,8 +218,10 @@ bool drawStraight(const SjEntries& hb, HB_Handle h)
                             uint16_t(r.bottom - r.top), 0, 0, 0, 1, 4, 8, 0, 0, nullptr, 1, 8, 1,
                             uint32_t(rows.size()), nullptr, rows.data(), nullptr));
     }
-    // An 8 x 8 brush of four black columns and four white ones from the page's corner, copied and
-    // XORed onto black.
+    // An 8 x 8 brush of four black columns and four white ones, copied and XORed onto black. The
+    // job draws brushes at 200 dpi (its pattern resolution), three of the page's pixels a brush
+    // pixel: stripes of 12. The decomposer lays a brush out from the paper's corner on both roads,
+    // not from the surface's origin 4 mm in.
     const std::vector<uint8_t> tile = maskOf(24, 12);
     const HB_IntPoint origin{0, 0};
     s.call(hb.SetMaskPattern(h, &origin, 2, 4, 4, 0, kInk, kPaper, 2, 24, 24, tile.data()));
