@@ -5,6 +5,8 @@
 // round where another did not.
 #include <gtest/gtest.h>
 
+#include "HostFolderFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -64,14 +66,10 @@ long inkPerMille(const SiImage& page, const RECTL& r)
 
 }
 
-TEST(BrushRefereeTest, SolidAndPatternBrushesOfAColourPrintTheSameGrey)
+class BrushRefereeTest : public HostFolderFixture {};
+
+TEST_F(BrushRefereeTest, SolidAndPatternBrushesOfAColourPrintTheSameGrey)
 {
-    ASSERT_TRUE(pdevModels());
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     DjDocument d;
     const bool open = DJ_OpenDocument(d, folder, log);
     EXPECT_TRUE(open) << log;

@@ -9,12 +9,15 @@
 // outline records drawn in the same clip.
 #include <gtest/gtest.h>
 
+#include "HostFolderFixture.h"
+
 #include <string>
 #include <vector>
 
 #include "DdiJob.h"
 #include "DdiPagePaths.h"
 #include "PdevModel.h"
+#include "PageCompare.h"
 #include "StraightJob.h"
 #include "StreamInspector.h"
 #include "ZephrenFolder.h"
@@ -40,19 +43,6 @@ HB_FloatPoint pixel(const POINTFIX& p)
     return {p.x / 16.0f, p.y / 16.0f};
 }
 
-// A region clip as the path of its rectangles.
-bool clipToRegion(const SjEntries& hb, HB_Handle h, const std::vector<RECTL>& region)
-{
-    bool ok = hb.InitClip(h) == 0 && hb.InitPath(h) == 0;
-    for (const RECTL& r : region) {
-        const HB_FloatPoint corners[3] = {
-            {float(r.right), float(r.top)}, {float(r.right), float(r.bottom)}, {float(r.left), float(r.bottom)}};
-        ok = ok && hb.MovePoint(h, float(r.left), float(r.top)) == 0 && hb.AddLinePath(h, 3, corners) == 0 &&
-             hb.ClosePath(h) == 0;
-    }
-    return ok && hb.SetDrawMode(h, 2) == 0 && hb.ClipPath(h, 2) == 0;
-}
-
 // The text as DrvTextOut means it: black glyph outlines, uncached, at their places in the clip.
 bool drawStraightText(const SjEntries& hb, HB_Handle h, const DjClippedText& text, std::string& log)
 {
@@ -60,7 +50,7 @@ bool drawStraightText(const SjEntries& hb, HB_Handle h, const DjClippedText& tex
     if (!DJ_PlaceText(text, places, log))
         return false;
     const uint8_t black[3] = {0, 0, 0};
-    bool ok = clipToRegion(hb, h, text.clip) && hb.SetRopMode(h, 1, 13) == 0 &&
+    bool ok = StraightRegionClip(hb, h, text.clip) && hb.SetRopMode(h, 1, 13) == 0 &&
               hb.SetSolidColor(h, 2, 4, black) == 0;
     for (const DjGlyphPlace& g : places)
         ok = ok && hb.DrawDataFont(h, float(g.origin.x), float(g.origin.y), 0, g.glyph->outline.data()) == 0;
@@ -77,7 +67,7 @@ bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
     const bool fills = p.kind != DjPathDrawing::Stroke;
     call(hb.SetRopMode(h, 1, 13));
     if (!p.clip.empty())
-        ok = clipToRegion(hb, h, p.clip) && ok;
+        ok = StraightRegionClip(hb, h, p.clip) && ok;
     if (strokes) {
         call(hb.SetSolidColor(h, 1, 4, black));
         if (p.geometric) {
@@ -129,53 +119,12 @@ bool drawStraight(const SjEntries& hb, HB_Handle h, const DjPathDrawing& p)
 // The page drawn straight into a job of the sample job's blocks.
 std::vector<uint8_t> straightJob(const std::string& dir, std::string& log)
 {
-    return StraightJob(dir, log, [&log](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls&) {
-        HB_PageDescriptor descriptor;
-        HB_PageParameter parameter;
-        SJ_MakePageBlocks(job.settings, descriptor, parameter);
-        bool ok = hb.StartPage(h, &descriptor, &job.spool, &parameter) == 0 &&
-                  hb.SetColorParameter(h, &job.colour, nullptr, nullptr) == 0;
+    return StraightPage(dir, log, [&log](const SjEntries& hb, HB_Handle h) {
+        bool ok = true;
         for (const DjPathDrawing& p : DJ_PathPage())
             ok = ok && drawStraight(hb, h, p);
-        ok = ok && drawStraightText(hb, h, DJ_PathPageText(), log);
-        return hb.ShowPage(h) == 0 && hb.EndPage(h, 0) == 0 && ok;
+        return ok && drawStraightText(hb, h, DJ_PathPageText(), log);
     });
-}
-
-struct Page {
-    SiImage image;
-    LONG left = 0, top = 0, right = -1, bottom = -1; // the black pixels' bounds
-    long black = 0;
-    bool at(LONG x, LONG y) const
-    {
-        if (x < 0 || y < 0 || x >= LONG(image.width) || y >= LONG(image.height))
-            return false;
-        const size_t row = (image.width + 7) / 8;
-        return ((image.bitmap[size_t(y) * row + size_t(x) / 8] >> (7 - x % 8)) & 1) != 0;
-    }
-};
-
-Page decoded(const std::vector<uint8_t>& bytes)
-{
-    Page p;
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
-    EXPECT_EQ(job.error, "") << job.listing;
-    if (job.pages.size() != 1)
-        return p;
-    p.image = SI_DecodePage(job.pages[0]);
-    EXPECT_EQ(p.image.error, "");
-    p.left = LONG(p.image.width);
-    p.top = LONG(p.image.height);
-    for (LONG y = 0; y < LONG(p.image.height); ++y)
-        for (LONG x = 0; x < LONG(p.image.width); ++x)
-            if (p.at(x, y)) {
-                ++p.black;
-                p.left = std::min(p.left, x);
-                p.top = std::min(p.top, y);
-                p.right = std::max(p.right, x);
-                p.bottom = std::max(p.bottom, y);
-            }
-    return p;
 }
 
 // Within margin pixels of the region (margin below 0: inside it by that many).
@@ -187,34 +136,20 @@ bool inRegion(const std::vector<RECTL>& region, LONG x, LONG y, LONG margin)
     return false;
 }
 
-// The pixel has the given colour within one pixel of (x, y) in the page.
-bool nearby(const Page& page, LONG x, LONG y, bool black)
-{
-    for (LONG dy = -1; dy <= 1; ++dy)
-        for (LONG dx = -1; dx <= 1; ++dx)
-            if (page.at(x + dx, y + dy) == black)
-                return true;
-    return false;
 }
 
-}
+class PathRefereeTest : public HostFolderFixture {};
 
-TEST(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight)
+TEST_F(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight)
 {
-    ASSERT_TRUE(pdevModels());
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     const DjResult printed = DJ_PrintDrawnPages(folder, {DJ_DrawPathPage});
     ASSERT_TRUE(printed.ok) << printed.log;
     const std::vector<uint8_t>& ddiBytes = printed.job;
     const std::vector<uint8_t> straightBytes = straightJob(dir.path("") + "/", log);
     ASSERT_FALSE(straightBytes.empty()) << log;
 
-    const Page ddi = decoded(ddiBytes);
-    const Page straight = decoded(straightBytes);
+    const DecodedPage ddi = PC_Decode(ddiBytes);
+    const DecodedPage straight = PC_Decode(straightBytes);
     ASSERT_GT(straight.black, 100000) << "the page holds its drawings";
     // The pages place their origin by their own axis: the drawings are compared where they lie.
     EXPECT_NEAR(ddi.right - ddi.left, straight.right - straight.left, 2);
@@ -224,18 +159,9 @@ TEST(PathRefereeTest, ThePathPageThroughTheDdiPrintsAsTheSameDrawingSentStraight
     // area, 4 mm (94.5 pixels) in.
     EXPECT_NEAR(dx, 94.5, 1.0);
     EXPECT_NEAR(dy, 94.5, 1.0);
-    long differing = 0, awayFromEdges = 0;
-    for (LONG y = straight.top - 2; y <= straight.bottom + 2; ++y)
-        for (LONG x = straight.left - 2; x <= straight.right + 2; ++x) {
-            const bool s = straight.at(x, y), t = ddi.at(x + dx, y + dy);
-            if (s == t)
-                continue;
-            ++differing;
-            if (!nearby(straight, x, y, t) || !nearby(ddi, x + dx, y + dy, s))
-                ++awayFromEdges;
-        }
-    EXPECT_EQ(awayFromEdges, 0) << "pixels differ only next to an edge";
-    EXPECT_LE(differing * 1000, kEdgePerMille * straight.black) << differing << " of " << straight.black;
+    const PageDifference d = PC_Compare(straight, ddi, dx, dy, 1);
+    EXPECT_EQ(d.awayFromEdges, 0) << "pixels differ only next to an edge: " << d.where;
+    EXPECT_LE(d.differing * 1000, kEdgePerMille * straight.black) << d.differing << " of " << straight.black;
 
     // The clipped text printed through DrvTextOut: ink inside its region, cut strokes reaching the
     // region's top edge, none around it where the unclipped glyphs stand.

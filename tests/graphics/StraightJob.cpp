@@ -42,3 +42,28 @@ std::vector<uint8_t> StraightJob(const std::string& dir, std::string& log, const
     FreeLibrary(module);
     return bytes;
 }
+
+std::vector<uint8_t> StraightPage(const std::string& dir, std::string& log, const StraightPageDrawing& draw)
+{
+    return StraightJob(dir, log, [&draw](const SjEntries& hb, HB_Handle h, SjJob& job, SjCalls&) {
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(job.settings, descriptor, parameter);
+        bool ok = hb.StartPage(h, &descriptor, &job.spool, &parameter) == 0 &&
+                  hb.SetColorParameter(h, &job.colour, nullptr, nullptr) == 0;
+        ok = ok && draw(hb, h);
+        return hb.ShowPage(h) == 0 && hb.EndPage(h, 0) == 0 && ok;
+    });
+}
+
+bool StraightRegionClip(const SjEntries& hb, HB_Handle h, const std::vector<RECTL>& region)
+{
+    bool ok = hb.InitClip(h) == 0 && hb.InitPath(h) == 0;
+    for (const RECTL& r : region) {
+        const HB_FloatPoint corners[3] = {
+            {float(r.right), float(r.top)}, {float(r.right), float(r.bottom)}, {float(r.left), float(r.bottom)}};
+        ok = ok && hb.MovePoint(h, float(r.left), float(r.top)) == 0 && hb.AddLinePath(h, 3, corners) == 0 &&
+             hb.ClosePath(h) == 0;
+    }
+    return ok && hb.SetDrawMode(h, 2) == 0 && hb.ClipPath(h, 2) == 0;
+}

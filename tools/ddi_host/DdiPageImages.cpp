@@ -33,13 +33,14 @@ const std::vector<DjRegion> regions = {
     // The decomposer drops the mask data of an image (it draws masks only as image masks): the
     // masked copy prints its whole source, black.
     {"source under a mask 0xCCAA", square(4, 0), DjInk::Black, 0, -1},
-    {"pattern copy 0xF0F0", square(5, 0), DjInk::Stripes, 4, -1},
-    {"pattern xor 0x5A5A over black", square(6, 0), DjInk::Stripes, 4, -1},
+    // The job draws brushes at 200 dpi: a brush pixel is three of the page's.
+    {"pattern copy 0xF0F0", square(5, 0), DjInk::Pattern, 12, -1},
+    {"pattern xor 0x5A5A over black", square(6, 0), DjInk::Pattern, 12, -1},
     {"image of 1 bit", square(0, 1), DjInk::Checks, kCell, -1},
     {"image of 4 bits", square(1, 1), DjInk::Checks, kCell, -1},
-    {"image of 8 bits", square(2, 1), DjInk::Checks, kCell, -1},
+    {"image of 8 bits, clipped by a rectangle", square(2, 1), DjInk::Checks, kCell, -1},
     {"image of 24 bits", square(3, 1), DjInk::Checks, kCell, -1},
-    {"image of 32 bits", square(4, 1), DjInk::Checks, kCell, -1},
+    {"image of 32 bits, clipped by a region", square(4, 1), DjInk::Checks, kCell, -1},
     {"red image", square(0, 2), DjInk::Grey, 0, -1},
     {"red brush", square(1, 2), DjInk::Grey, 0, 13},
     {"green image", square(2, 2), DjInk::Grey, 0, -1},
@@ -47,6 +48,12 @@ const std::vector<DjRegion> regions = {
     {"blue image", square(4, 2), DjInk::Grey, 0, -1},
     {"blue brush", square(5, 2), DjInk::Grey, 0, 17},
 };
+
+// The 8-bit image clipped by one rectangle that cuts its right and bottom, the 32-bit one by a
+// staircase of two.
+const std::vector<RECTL> noClip;
+const std::vector<RECTL> rectClip = {{1000, 600, 1240, 840}};
+const std::vector<RECTL> stairClip = {{1800, 600, 2040, 760}, {1880, 760, 2120, 920}};
 
 // An engine bitmap, top-down, rows 4-byte aligned.
 struct Bitmap {
@@ -140,14 +147,19 @@ public:
         return noted(what, ok);
     }
     bool stretch(const char* what, SURFOBJ* source, XLATEOBJ* xlate, const DjRect& dest, ROP4 rop4 = 0xCCCC,
-                 BRUSHOBJ* brush = nullptr)
+                 BRUSHOBJ* brush = nullptr, const std::vector<RECTL>& clipRects = noClip)
     {
+        DdiClip clip{};
+        if (clipRects.size() == 1)
+            clip = DDI_RectClip(200, clipRects[0]);
+        else if (!clipRects.empty())
+            clip = DDI_RegionClip(201, clipRects.data(), static_cast<ULONG>(clipRects.size()));
         RECTL rect = rectOf(dest);
         RECTL src{0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
         POINTL origin{0, 0};
         const BOOL ok = DDI_Call<PFN_DrvStretchBltROP>(
             &d_.driver, INDEX_DrvStretchBltROP, &d_.surface, source, static_cast<SURFOBJ*>(nullptr),
-            static_cast<CLIPOBJ*>(nullptr), xlate, static_cast<COLORADJUSTMENT*>(nullptr), &origin, &rect, &src,
+            clipRects.empty() ? static_cast<CLIPOBJ*>(nullptr) : &clip.co, xlate, static_cast<COLORADJUSTMENT*>(nullptr), &origin, &rect, &src,
             static_cast<POINTL*>(nullptr), ULONG{3}, brush, rop4);
         return noted(what, ok);
     }
@@ -172,6 +184,11 @@ private:
 const std::vector<DjRegion>& DJ_ImageRegions()
 {
     return regions;
+}
+
+const std::vector<RECTL>& DJ_ImageClip(size_t region)
+{
+    return region == 10 ? rectClip : region == 12 ? stairClip : noClip;
 }
 
 bool DJ_DrawImagesPage(DjDocument& d, std::string& log)
@@ -215,7 +232,9 @@ bool DJ_DrawImagesPage(DjDocument& d, std::string& log)
     for (int i = 0; i < 5; ++i) {
         Bitmap b = pattern(depths[i].format, kSource, kSourceCell, true);
         const DjRegion& r = regions[static_cast<size_t>(8 + i)];
-        ok = page.stretch(r.what, &b.surface, depths[i].xlate, r.rect) && ok;
+        ok = page.stretch(r.what, &b.surface, depths[i].xlate, r.rect, 0xCCCC, nullptr,
+                          DJ_ImageClip(static_cast<size_t>(8 + i))) &&
+             ok;
     }
     const ULONG colours[3] = {0xFF0000, 0x00FF00, 0x0000FF};
     for (int i = 0; i < 3; ++i) {

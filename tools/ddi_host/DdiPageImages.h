@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "DdiClip.h"
 #include "DdiJob.h"
 
-// What a region prints: black, white, a grey (ink between the two), or stripes of black and white
-// (columns of stripeWidth pixels starting black).
-enum class DjInk { Black, White, Grey, Stripes, Checks };
+// What a region prints: black, white, a grey (ink between the two), stripes of black and white
+// (columns of cell pixels starting black), checks, or a brush's stripes (columns of cell pixels
+// whose phase follows the paper's corner, not the region).
+enum class DjInk { Black, White, Grey, Stripes, Checks, Pattern };
 
 struct DjRegion {
     const char* what;
@@ -22,5 +24,8 @@ struct DjRegion {
 
 // The regions of the page in the order they are drawn.
 const std::vector<DjRegion>& DJ_ImageRegions();
+// The clip the region's drawing is clipped to (its edges on cell edges; outside it the page
+// stays white): one rectangle, several (a region), or none (empty).
+const std::vector<RECTL>& DJ_ImageClip(size_t region);
 // Draws the page's content between DrvStartPage and DrvSendPage; false with the failing call in log.
 bool DJ_DrawImagesPage(DjDocument& d, std::string& log);
