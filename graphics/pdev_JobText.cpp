@@ -1,10 +1,10 @@
 #include "pdev_JobText.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "Memory.h"
-#include "StandIns.h"
 #include "chn_Channel.h"
 #include "imp_Geometry.h"
 #include "jinfo_Collector.h"
@@ -143,7 +143,17 @@ JobTextBlock* headerWritten(PdevState* pdev, DWORD unit, DWORD streamLength)
     info.librarySwitch = 1;
     info.bookletSheets = bookletSheets(pdev);
     info.secondSideStart = secondSideStart(pdev);
-    (void)unit;
+    // A fax job's header names the destinations it goes to: all of them, or one per print job.
+    FaxRange range{};
+    if (pdev->fax.device != 0 && !pdev->fax.coverOnly && pdev->fax.destinations != nullptr) {
+        WORD count = 0;
+        std::memcpy(&count, static_cast<const BYTE*>(pdev->fax.destinations) + offsetof(DmaFaxHeader, count),
+                    sizeof count);
+        range.block = static_cast<const BYTE*>(pdev->fax.destinations);
+        range.first = static_cast<WORD>(pdev->fax.hostLoop ? unit : 0);
+        range.last = static_cast<WORD>(pdev->fax.hostLoop ? unit : (count > 0 ? count - 1 : 0));
+        info.faxRange = &range;
+    }
     if (pdev_GetDdmValue(pdev, kIdMonitorText) != 0 && pdev_GetDdmValue(pdev, kIdMonitorOn) != 0) {
         info.item8201Flag = jmon_IsMonitorAvailable() != 0 ? 1 : 0;
         if (info.item8201Flag == 1 && !registerJobMonitor(pdev, info.item8201Text))

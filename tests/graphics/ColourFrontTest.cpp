@@ -11,7 +11,6 @@
 #include "DrawingDocument.h"
 #include "PdevModel.h"
 #include "RecorderFixture.h"
-#include "StandIns.h"
 #include "User.h"
 #include "clr_Front.h"
 #include "ddm_Value.h"

@@ -10,7 +10,6 @@
 #include "FontRecord.h"
 #include "LastError.h"
 #include "PdevModel.h"
-#include "StandIns.h"
 #include "ddm_Value.h"
 #include "font_DeviceFonts.h"
 #include "font_GlyphSet.h"

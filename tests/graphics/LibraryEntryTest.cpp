@@ -6,7 +6,6 @@
 
 #include "DdiEngine.h"
 #include "LastError.h"
-#include "StandIns.h"
 #include "font_GlyphSet.h"
 #include "pdev_Entry.h"
 #include "pdev_Exports.h"

@@ -7,7 +7,6 @@
 
 #include "DdiEngine.h"
 #include "PdevModel.h"
-#include "StandIns.h"
 #include "chn_Channel.h"
 #include "ddm_Value.h"
 #include "jinfo_Collector.h"
@@ -63,8 +62,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pdevModels());
-        StandIns_ClearCalls();
-        StandIns_ResetAnswers();
         DDI_ClearRequests();
     }
     void TearDown() override
@@ -73,7 +70,6 @@ protected:
         PLT_FailHeapAlloc(0);
         DDI_FailService(DdiService::CreatePalette, false);
         DDI_FailService(DdiService::AssociateSurface, false);
-        StandIns_ResetAnswers();
     }
 
     Enabled enable(DcDevmode& dc, HANDLE printer, ULONG capsSize = kGdiInfoMaxBytes,

@@ -5,7 +5,6 @@
 
 #include "PdevModel.h"
 #include "RecordingDecomposer.h"
-#include "StandIns.h"
 
 class RecorderTest : public ::testing::Test {
 protected:
@@ -13,14 +12,11 @@ protected:
     {
         ASSERT_TRUE(pdevModels());
         ASSERT_TRUE(Recorder::get().ok());
-        StandIns_ClearCalls();
-        StandIns_ResetAnswers();
         Recorder::get().clear();
         Recorder::get().reset();
     }
     void TearDown() override
     {
-        StandIns_ResetAnswers();
         Recorder::get().reset();
     }
 };

@@ -15,7 +15,6 @@
 #include "PdevModel.h"
 #include "RecorderFixture.h"
 #include "RecordingDecomposer.h"
-#include "StandIns.h"
 #include "ddm_Value.h"
 #include "font_GlyphSet.h"
 #include "pdev_Entry.h"
