@@ -10,6 +10,7 @@
 #include "Memory.h"
 #include "chn_Channel.h"
 #include "ddd_Query.h"
+#include "ddm_Context.h"
 #include "ddm_Value.h"
 #include "fax_Fax.h"
 #include "fax_FontMetrics.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr int kResourceChars = 49;
 constexpr DWORD kAnsiTextBytes = 258;
 constexpr int kModelFieldCoverFonts = 27;
-constexpr int kModelStringTemplate = 28;
+// The model's string field 28 names the template, as field 30 names the registry base.
+constexpr int kModelFieldTemplate = 28;
 constexpr WORD kIdFilePath = 1830;
 constexpr BYTE kTextRecordKind = 2;
 constexpr DWORD kFontRecordBytes = 4;
@@ -490,7 +492,7 @@ static int baseName(LPCWSTR path, char* out, int capacity)
             start = c + 1;
     WCHAR name[MAX_PATH + 1] = {};
     int n = 0;
-    for (; start[n] != 0 && n < MAX_PATH; ++n)
+    for (; start[n] != 0 && n < int(MAX_PATH); ++n)
         name[n] = start[n];
     for (int i = n - 1; i >= 0; --i)
         if (name[i] == u'.') {
@@ -537,7 +539,7 @@ int fax_SendFileNameRecord(PdevState* pdev)
 HANDLE fax_OpenCoverTemplate(PdevState* pdev)
 {
     LPWSTR name = nullptr;
-    if (pdev->model == nullptr || ddd_GetModelString(pdev->model, kModelStringTemplate, &name) != 0 || name == nullptr)
+    if (pdev->model == nullptr || ddd_GetFieldString(pdev->model, kModelFieldTemplate, 0, &name) != 0 || name == nullptr)
         return INVALID_HANDLE_VALUE;
     WCHAR path[MAX_PATH * 2] = {};
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -9,7 +9,6 @@
 #include "ddm_Value.h"
 #include "fax_Fax.h"
 #include "hbb_Session.h"
-#include "jmon_Client.h"
 #include "pdev_Job.h"
 #include "pdev_Pdev.h"
 #include "pjl_Fax.h"
@@ -59,10 +58,8 @@ int sendToDestination(PdevState* pdev, WORD index)
     // The session ends with its job: what the decomposer holds reaches this job and no other.
     result |= hbb_Stop(pdev->channel) == -1 ? -1 : 0;
     result |= pdev_ClosePrinterJob(pdev, result == 0 ? 1 : 0);
-    if (result == 0 && pdev->monitor.client != nullptr) {
-        jmon_ExecMonitor(pdev->monitor.client);
-        pdev->monitor.client = nullptr;
-    }
+    if (result == 0)
+        pdev_RunJobMonitor(pdev);
     return result != 0 ? -1 : 0;
 }
 

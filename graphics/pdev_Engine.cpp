@@ -330,12 +330,18 @@ int pdev_FinishJobOutput(PdevState* pdev)
     if (pdev->fax.device != 0)
         result |= fax_DeleteOneTimeFile(pdev);
     pdev_CloseChannel(pdev, result == 0 ? 1 : 0);
+    if (result == 0)
+        pdev_RunJobMonitor(pdev);
+    return result != 0 ? -1 : 0;
+}
+
+void pdev_RunJobMonitor(PdevState* pdev)
+{
     // Running the monitor lets its client go.
-    if (result == 0 && pdev->monitor.client != nullptr) {
+    if (pdev->monitor.client != nullptr) {
         jmon_ExecMonitor(pdev->monitor.client);
         pdev->monitor.client = nullptr;
     }
-    return result != 0 ? -1 : 0;
 }
 
 int pdev_StartJobOutput(PdevState* pdev, DWORD destination)

@@ -70,6 +70,8 @@ int pdev_CountManualDuplexSheets(PdevState* pdev);
 // end; then the channel closed and the monitor.
 int pdev_FinishJobOutput(PdevState* pdev);
 void pdev_FreeJobObjects(PdevState* pdev);
+// The job monitor of a job sent whole: started once, its client let go.
+void pdev_RunJobMonitor(PdevState* pdev);
 
 // Output of the job and its pages.
 int pdev_StartJobOutput(PdevState* pdev, DWORD destination);
