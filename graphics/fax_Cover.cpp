@@ -418,27 +418,35 @@ int fax_BuildCoverRecords(PdevState* pdev, const FaxItemList& list, BYTE* out, D
     p += fax_ColourRecord(4, p);
     const LONG xres = effective(pdev, 20), yres = effective(pdev, 21);
     SHORT font = 0, points = 0;
-    for (DWORD i = 0; i < list.count; ++i) {
+    WORD id = 0;
+    DddRecord* record = nullptr;
+    FaxMetricsReader reader{};
+    int result = 0;
+    for (DWORD i = 0; i < list.count && result == 0; ++i) {
         const FaxTextItem& item = list.items[i];
-        const WORD id = fontRecordId(pdev, item.font);
-        DddRecord* record = nullptr;
-        if (ddd_LookupRecord(TRUE, ddm_Pair(pdev->context), 11, id, 0, &record) != kDddOk || record == nullptr) {
+        // The font's record is looked up when the font changes, not for every item.
+        if (i == 0 || item.font != font) {
             ddd_FreeRecord(&record, -1);
-            return -1;
+            id = fontRecordId(pdev, item.font);
+            DWORD bytes = 0;
+            const BYTE* data = ddd_LookupRecord(TRUE, ddm_Pair(pdev->context), 11, id, 0, &record) == kDddOk &&
+                                       record != nullptr
+                                   ? ddd_GetKind11Data(record, &bytes)
+                                   : nullptr;
+            if (data == nullptr || bytes <= kFontHeadBytes ||
+                fax_OpenFontMetrics(data + kFontHeadBytes, &reader, bytes - kFontHeadBytes) != 0) {
+                result = -1;
+                break;
+            }
         }
-        DWORD bytes = 0;
-        const BYTE* data = ddd_GetKind11Data(record, &bytes);
-        FaxMetricsReader reader{};
         char ansi[kAnsiTextBytes + 1];
         float advances[kAnsiTextBytes];
         const int length = ansiOf(item.text, ansi, sizeof ansi);
-        const int glyphs = data != nullptr && bytes > kFontHeadBytes &&
-                                   fax_OpenFontMetrics(data + kFontHeadBytes, &reader, bytes - kFontHeadBytes) == 0
-                               ? textWidths(&reader, ansi, length, item.size, xres, advances)
-                               : -1;
-        ddd_FreeRecord(&record, -1);
-        if (glyphs < 0)
-            return -1;
+        const int glyphs = textWidths(&reader, ansi, length, item.size, xres, advances);
+        if (glyphs < 0) {
+            result = -1;
+            break;
+        }
         if (i == 0 || item.font != font) {
             putTag(p, "DA");
             putWord(p, static_cast<WORD>(id | 2));
@@ -462,6 +470,9 @@ int fax_BuildCoverRecords(PdevState* pdev, const FaxItemList& list, BYTE* out, D
         font = item.font;
         points = item.size;
     }
+    ddd_FreeRecord(&record, -1);
+    if (result != 0)
+        return -1;
     return static_cast<int>(p - out);
 }
 

@@ -1,5 +1,5 @@
-// The PDEV test models ready, the recording decomposer cleared and the stand-ins' calls and
-// answers reset around each test.
+// The PDEV test models ready and the recording decomposer cleared and its answers reset around
+// each test.
 #pragma once
 #include <gtest/gtest.h>
 
