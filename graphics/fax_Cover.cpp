@@ -93,7 +93,7 @@ int ansiOf(LPCWSTR text, char* out, int capacity)
 
 int ansiLength(LPCWSTR text)
 {
-    char ansi[kAnsiTextBytes * 2 + 2];
+    char ansi[kFaxItemTextChars * 12];
     return ansiOf(text, ansi, sizeof ansi);
 }
 
@@ -608,7 +608,7 @@ int fax_PrintCoverSheet(PdevState* pdev, const FaxCoverRecord* record)
     const DWORD sideOpen = state.jobFlags & kJobSideOpen;
     const LayoutRecord saved = pdev->layout;
     int result = fax_BuildItemList(pdev, record, info, sender, list);
-    if (pdev->fax.hostLoop && result == 0)
+    if (pdev->fax.hostLoop && pdev->fax.coverPaper.width != 0)
         pdev->layout.logical = pdev->fax.coverPaper;
     state.jobFlags |= kJobSideOpen;
     result = result == 0 ? pdev_StartCoverPage(pdev) : -1;

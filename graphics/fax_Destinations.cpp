@@ -126,10 +126,7 @@ int fax_CopySettings(PdevState* target, PdevState* source)
 
 int fax_ReplayPerDestination(PdevState* pdev)
 {
-    WORD count = 0;
-    if (pdev->fax.destinations != nullptr)
-        std::memcpy(&count, static_cast<const BYTE*>(pdev->fax.destinations) + offsetof(DmaFaxHeader, count),
-                    sizeof count);
+    const WORD count = pdev->fax.count;
     if (count == 0)
         return -1;
     int result = 0;

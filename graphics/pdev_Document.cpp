@@ -185,6 +185,8 @@ int pdev_BeginPage(PdevState* pdev)
     if (pdev->fax.device != 0 && pdev->fax.coverOnly)
         return result;
     result |= pdev_RefreshPaper(pdev);
+    if (pdev->fax.device != 0 && pdev->fax.hostLoop && pdev->fax.coverPaper.width == 0)
+        result |= fax_ReadCoverPaper(pdev);
     if (result == 0 && (pdev->jobState.jobFlags & kJobSideOpen) == 0)
         result = pdev_BeginSheetSide(pdev);
     if (result == 0)
@@ -212,9 +214,10 @@ int pdev_BeginJobData(PdevState* pdev)
         if (pdev->job.booklet) {
             pdev->job.outputDeferred = 1;
         } else if (fax && pdev->fax.hostLoop) {
-            // Each destination gets the stored job with its own header and cover at the end.
-            result |= fax_ReadCoverPaper(pdev);
-            pdev->job.outputDeferred = 1;
+            // Each destination gets the stored job with its own header and cover at the end
+            // (fax_ReplayPerDestination starts each job's output itself); the covers take the
+            // paper of the first page.
+            pdev->fax.coverPaper = PaperHead{};
             pdev->job.hostReplay = 1;
         } else {
             // Form files and manual two-sided printing start their output at the job's end.

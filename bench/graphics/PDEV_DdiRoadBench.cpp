@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "xlt_Services.h"
 #include "BenchDecomposer.h"
 #include "DdiHarness.h"
 #include "DdiJob.h"

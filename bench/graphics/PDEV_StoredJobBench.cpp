@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "xlt_Services.h"
 #include "BenchDecomposer.h"
 #include "NothingChannel.h"
 #include "pdev_Job.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "ColourEngine.h"
 #include "DrawingDocument.h"
 #include "PdevModel.h"

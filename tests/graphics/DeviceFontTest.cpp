@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiFontHost.h"
 #include "FontFaces.h"
 #include "FontRecord.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiHarness.h"
 #include "DevMode.h"
 #include "LastError.h"

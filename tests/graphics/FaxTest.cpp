@@ -552,14 +552,18 @@ TEST_F(FaxTest, OnlyAOneTimeFileIsDeleted)
 
 // Three destinations, one print job each: the decomposer is started anew on each job, each
 // header names its destination alone (CR LF), and each job holds that destination's cover
-// records. A failing second destination leaves the first and third whole.
+// records. A failing second destination leaves the first and third whole. With held sides
+// (colour mode 0) the same: the cover's bytes reach the print jobs, never a stored page.
 TEST_F(FaxTest, EachDestinationIsAPrintJobOfItsOwn)
 {
-    for (bool failSecond : {false, true}) {
-        SCOPED_TRACE(failSecond ? "second fails" : "all go");
+    for (int round = 0; round < 3; ++round) {
+        const bool failSecond = round == 1;
+        const LONG colourMode = round == 2 ? 0 : 1;
+        SCOPED_TRACE(round);
         PdevPrinter printer(u"Fax three", "pdevfaxjob");
         DcDevmode dc(printer.handle);
         faxSettings(dc, 3);
+        ASSERT_EQ(ddm_SetItemNumber(270, dc.bytes.data(), nullptr, colourMode), 0);
         FaxDocument doc(printer.handle, dc);
         ASSERT_NE(doc.pdev, nullptr);
         PLT_ClearJobs();
@@ -605,5 +609,46 @@ TEST_F(FaxTest, EachDestinationIsAPrintJobOfItsOwn)
         // Each destination's stored pages replay: two pages after the cover, three times, less the
         // failed one's.
         EXPECT_EQ(Recorder::get().count("HB_ShowPage"), failSecond ? 2u * 3 - 2 : 3u * 3);
+        EXPECT_EQ(Recorder::get().count("HB_StartPage"), failSecond ? 2u * 3 - 2 : 3u * 3);
     }
+}
+
+// One destination with held sides: the cover sheet goes at the first drawing, straight to the
+// print job, and the held page follows it.
+TEST_F(FaxTest, TheCoverOfAHeldJobGoesStraightToThePrintJob)
+{
+    PdevPrinter printer(u"Fax held", "pdevfaxjob");
+    DcDevmode dc(printer.handle);
+    faxSettings(dc, 1);
+    ASSERT_EQ(ddm_SetItemNumber(270, dc.bytes.data(), nullptr, 0), 0);
+    FaxDocument doc(printer.handle, dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PLT_ClearJobs();
+    Recorder::get().clear();
+    ASSERT_TRUE(doc.start());
+    const std::vector<BYTE> block = destinationBlock({u"4711"});
+    ASSERT_EQ(fax_PrepareDestinations(doc.pdev, DWORD(block.size()), block.data()), 0);
+    ASSERT_TRUE(doc.page());
+    EXPECT_EQ(doc.pdev->job.colourMode, 0);
+    EXPECT_TRUE(doc.end());
+    const std::vector<PltJob> jobs = PLT_Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_GE(jobs[0].bytes.size(), kFaxHeaderRecordBytes);
+    EXPECT_EQ(std::vector<BYTE>(jobs[0].bytes.begin(), jobs[0].bytes.begin() + 4), bytesOf({'A', 'R', 'A', 'K'}));
+    // Exactly the destination's records: nothing of the held page reached the print job.
+    FaxCoverRecord record{};
+    ASSERT_EQ(fax_LoadDestination(block.data(), 0, &record), 0);
+    FaxCoverInfo info;
+    FaxSender sender;
+    fax_ReadCoverInfo(doc.pdev, &info);
+    fax_ReadSenderInfo(doc.pdev, &sender);
+    FaxItemList list{};
+    ASSERT_EQ(fax_BuildItemList(doc.pdev, &record, info, sender, &list), 0);
+    std::vector<BYTE> records(fax_EstimateCoverSize(list));
+    const int written = fax_BuildCoverRecords(doc.pdev, list, records.data(), DWORD(records.size()));
+    ASSERT_GT(written, int(kFaxHeaderRecordBytes));
+    records.resize(written);
+    EXPECT_EQ(jobs[0].bytes, records);
+    EXPECT_EQ(Recorder::get().count("HB_ShowPage"), 2u) << "the cover and the page";
+    EXPECT_EQ(Recorder::get().count("HB_SendJobHeader"), 1u);
 }

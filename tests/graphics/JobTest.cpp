@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiEngine.h"
 #include "DdiHarness.h"
 #include "DdiJob.h"

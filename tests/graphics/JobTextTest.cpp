@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "xlt_Services.h"
 #include "ChannelFixture.h"
 #include "JobAttrLibrary.h"
 #include "PdevModel.h"

@@ -2,6 +2,7 @@
 // library's code.
 #include <gtest/gtest.h>
 
+#include "xlt_Services.h"
 #include "DdiBlit.h"
 
 #include "DdiEngine.h"

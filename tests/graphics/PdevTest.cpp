@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "xlt_Services.h"
 #include "DdiEngine.h"
 #include "PdevModel.h"
 #include "chn_Channel.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiFontHost.h"
 #include "DdiHarness.h"
 #include "EmitterFixture.h"
