@@ -554,7 +554,7 @@ HANDLE fax_OpenCoverTemplate(PdevState* pdev)
         return INVALID_HANDLE_VALUE;
     WCHAR path[MAX_PATH * 2] = {};
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (util_GetModuleDirectory(path, MAX_PATH) == 1) {
+    if (util_GetModuleDirectory(path, sizeof path) == 1) {
         size_t n = 0;
         while (path[n] != 0)
             ++n;

@@ -21,7 +21,7 @@ PdevState* faxPdev(const char16_t* name, const std::string& model)
     font.widths.assign(95, 500);
     PdevModelOptions o;
     o.deviceClassField = 1;
-    o.moreFields = " field 24 8\n field 25 300\n field 27 [1201 1202]\n field 28 \"benchcover.tpl\"\n";
+    o.moreFields = " field 24 8\n field 25 300\n field 27 [1201 1202]\n field 28 [\"benchcover.tpl\"]\n";
     o.moreRecords = "  record 11 1201 { name \"Cover\" data hex " + FontRecord(font).hex() + " }\n" +
                     "  record 11 1202 { name \"Cover\" data hex " + FontRecord(font).hex() + " }\n";
     HANDLE printer = benchBridgePrinter(name, model, o);

@@ -46,8 +46,8 @@ std::string faxModel()
     font.widths.assign(95, 500);
     PdevModelOptions o;
     o.deviceClassField = 1;
-    o.moreFields = " field 24 8\n field 25 300\n field 27 [1201 1202]\n field 28 \"fuzzcover.tpl\"\n";
-    o.moreRecords = "  record 11 1201 { name \"Cover\" data hex " + FontRecord(font).hex() + " }\n";
+    o.moreFields = " field 24 8\n field 25 300\n field 27 [1201 1202]\n field 28 [\"fuzzcover.tpl\"]\n";
+    o.moreRecords = "  record 15 2 { command \"%\" }\n  record 11 1201 { name \"Cover\" data hex " + FontRecord(font).hex() + " }\n";
     return pdevModelText("pdev", o);
 }
 

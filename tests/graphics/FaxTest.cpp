@@ -24,6 +24,7 @@
 #include "pdev_Entry.h"
 #include "pdev_Escape.h"
 #include "pdev_Job.h"
+#include "pdev_Paper.h"
 #include "pdev_Pdev.h"
 #include "support/ScratchDir.h"
 #include "xlt_Blt.h"
@@ -79,7 +80,9 @@ std::string faxModelText(const std::string& name, const std::string& templateNam
     PdevModelOptions o;
     o.deviceClassField = 1;
     o.moreFields = " field 24 8\n field 25 300\n field 27 [" + std::to_string(kFontIds[0]) + " " +
-                   std::to_string(kFontIds[1]) + "]\n field 28 \"" + templateName + "\"\n";
+                   std::to_string(kFontIds[1]) + "]\n field 28 [\"" + templateName + "\"]\n";
+    // The expansion record, where the header's fax lines go.
+    o.moreRecords = "  record 15 2 { command \"%\" }\n";
     for (WORD id : kFontIds)
         o.moreRecords += "  record 11 " + std::to_string(id) + " { name \"Cover\" data hex " +
                          FontRecord(coverFont()).hex() + " }\n";
@@ -606,10 +609,10 @@ TEST_F(FaxTest, EachDestinationIsAPrintJobOfItsOwn)
         EXPECT_EQ(holds(jobs[0].bytes, "222"), !failSecond);
         EXPECT_TRUE(holds(jobs[1].bytes, "333"));
         EXPECT_EQ(std::vector<BYTE>(jobs[1].bytes.begin(), jobs[1].bytes.begin() + 3), bytesOf({'A', 'R', 'A'}));
-        // Each destination's stored pages replay: two pages after the cover, three times, less the
-        // failed one's.
-        EXPECT_EQ(Recorder::get().count("HB_ShowPage"), failSecond ? 2u * 3 - 2 : 3u * 3);
-        EXPECT_EQ(Recorder::get().count("HB_StartPage"), failSecond ? 2u * 3 - 2 : 3u * 3);
+        // Each destination's stored pages replay after its cover: three pages three times; the
+        // failed destination's cover page is started and goes no further.
+        EXPECT_EQ(Recorder::get().count("HB_ShowPage"), failSecond ? 6u : 9u);
+        EXPECT_EQ(Recorder::get().count("HB_StartPage"), failSecond ? 7u : 9u);
     }
 }
 
