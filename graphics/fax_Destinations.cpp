@@ -79,8 +79,11 @@ int fax_ReadSettings(PdevState* pdev)
 
 int fax_PrepareDestinations(PdevState* pdev, DWORD length, const BYTE* block)
 {
-    if (pdev == nullptr || pdev->fax.device == 0)
+    if (pdev == nullptr)
         return -1;
+    // Other devices have no destinations to keep.
+    if (pdev->fax.device == 0)
+        return 0;
     fax_ReadSettings(pdev);
     fax_FreeDestinations(pdev);
     WORD count = 0;

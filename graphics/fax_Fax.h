@@ -62,6 +62,8 @@ const FaxLayoutRow* fax_LayoutGroup(int group, int variant, DWORD* count);
 
 // Settings and destinations.
 int fax_ReadSettings(PdevState* pdev);
+// The block an escape hands over, kept on a fax device (0 on any other); -1 for a block that is
+// no DFAX001 block with every record its count names.
 int fax_PrepareDestinations(PdevState* pdev, DWORD length, const BYTE* block);
 int fax_LoadDestination(const BYTE* list, WORD index, FaxCoverRecord* record);
 void fax_FreeDestinations(PdevState* pdev);

@@ -24,6 +24,7 @@
 #include "ddm_Value.h"
 #include "graphics/FontRecord.h"
 #include "pdev_Entry.h"
+#include "pdev_Paper.h"
 #include "pdev_Pdev.h"
 #include "support/PdevModelText.h"
 #include "xlt_Services.h"
