@@ -1,6 +1,5 @@
 #include "pdev_JobText.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -145,13 +144,10 @@ JobTextBlock* headerWritten(PdevState* pdev, DWORD unit, DWORD streamLength)
     info.secondSideStart = secondSideStart(pdev);
     // A fax job's header names the destinations it goes to: all of them, or one per print job.
     FaxRange range{};
-    if (pdev->fax.device != 0 && !pdev->fax.coverOnly && pdev->fax.destinations != nullptr) {
-        WORD count = 0;
-        std::memcpy(&count, static_cast<const BYTE*>(pdev->fax.destinations) + offsetof(DmaFaxHeader, count),
-                    sizeof count);
+    if (pdev->fax.device != 0 && !pdev->fax.coverOnly && pdev->fax.destinations != nullptr && pdev->fax.count > 0) {
         range.block = static_cast<const BYTE*>(pdev->fax.destinations);
         range.first = static_cast<WORD>(pdev->fax.hostLoop ? unit : 0);
-        range.last = static_cast<WORD>(pdev->fax.hostLoop ? unit : (count > 0 ? count - 1 : 0));
+        range.last = static_cast<WORD>(pdev->fax.hostLoop ? unit : pdev->fax.count - 1);
         info.faxRange = &range;
     }
     if (pdev_GetDdmValue(pdev, kIdMonitorText) != 0 && pdev_GetDdmValue(pdev, kIdMonitorOn) != 0) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BenchDecomposer.h"
+#include "File.h"
 #include "NothingChannel.h"
 #include "Spooler.h"
 #include "fax_Fax.h"

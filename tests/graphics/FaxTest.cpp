@@ -655,3 +655,35 @@ TEST_F(FaxTest, TheCoverOfAHeldJobGoesStraightToThePrintJob)
     EXPECT_EQ(Recorder::get().count("HB_ShowPage"), 2u) << "the cover and the page";
     EXPECT_EQ(Recorder::get().count("HB_SendJobHeader"), 1u);
 }
+
+// DDM 379 = 1 sends to every destination in one job: one header with a line for each, and one
+// cover sheet, a broadcast's, which names no single recipient or number.
+TEST_F(FaxTest, AllDestinationsInOneJobShareOneHeader)
+{
+    PdevPrinter printer(u"Fax all", "pdevfaxjob");
+    DcDevmode dc(printer.handle);
+    faxSettings(dc, 3, true);
+    FaxDocument doc(printer.handle, dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PLT_ClearJobs();
+    Recorder::get().clear();
+    ASSERT_TRUE(doc.start());
+    const std::vector<BYTE> block = destinationBlock({u"111", u"222", u"333"});
+    ASSERT_EQ(fax_PrepareDestinations(doc.pdev, DWORD(block.size()), block.data()), 0);
+    ASSERT_EQ(doc.pdev->fax.hostLoop, 0u);
+    ASSERT_TRUE(doc.page());
+    EXPECT_TRUE(doc.end());
+    const std::vector<std::string> h = headers();
+    ASSERT_EQ(h.size(), 1u);
+    size_t at = 0;
+    for (const char* number : {"111", "222", "333"}) {
+        at = h[0].find(std::string("@FANU=") + number, at);
+        EXPECT_NE(at, std::string::npos) << number;
+    }
+    const std::vector<PltJob> jobs = PLT_Jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string bytes(jobs[0].bytes.begin(), jobs[0].bytes.end());
+    ASSERT_EQ(bytes.rfind("ARAK", 0), 0u);
+    EXPECT_EQ(bytes.find("Recipient"), std::string::npos);
+    EXPECT_EQ(bytes.find("111"), std::string::npos);
+}
