@@ -18,6 +18,8 @@
 #include "PdevModel.h"
 #include "RecorderFixture.h"
 #include "SpoolerJobs.h"
+#include "StreamInspector.h"
+#include "DdiJob.h"
 #include "chn_Channel.h"
 #include "ddm_Value.h"
 #include "fax_Fax.h"
@@ -32,6 +34,7 @@
 #include "Path.h"
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -686,4 +689,102 @@ TEST_F(FaxTest, AllDestinationsInOneJobShareOneHeader)
     ASSERT_EQ(bytes.rfind("ARAK", 0), 0u);
     EXPECT_EQ(bytes.find("Recipient"), std::string::npos);
     EXPECT_EQ(bytes.find("111"), std::string::npos);
+}
+
+// The host loop on the real decomposer: two destinations, two print jobs. Each job's header names
+// its destination alone; the file-name record and the cover records (exactly what the cover of
+// that destination builds) lie between the header and the page stream, and taken out they leave
+// a job the stream inspector reads whole, every page of it decoding with jbigkit.
+TEST_F(FaxTest, TheHostLoopPrintsThroughTheRealDecomposer)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string folder = dir.prefix();
+    std::error_code error;
+    for (const auto& [name, library] : {std::pair{DJ_DECOMPOSER_FILE, ZEPHDEC_PATH},
+                                        std::pair{DJ_RESOURCE_FILE, ZRES_PATH}, std::pair{DJ_SPOOL_FILE, ZSPOOL_PATH}})
+        std::filesystem::create_symlink(library, folder + name, error);
+    ASSERT_FALSE(error) << error.message();
+    PdevPrinter printer(u"Fax real", "pdevfaxjob", folder);
+    DcDevmode dc(printer.handle);
+    ASSERT_TRUE(dc.ok);
+    faxSettings(dc, 2, false, 1);
+    FaxDocument doc(printer.handle, dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    // The cover file's path lies in the DEVMODE's extension, which the PDEV does not take from
+    // the DC's: it is written where the job reads it.
+    const std::u16string coverFile = u"C:\\Covers\\Monthly.cov";
+    DdmValueSlot value{};
+    value.pointer = const_cast<char16_t*>(coverFile.c_str());
+    ASSERT_EQ(acc_SetValue(1830, doc.pdev->devmode, nullptr, DDM_TYPE_STRING, LONG((coverFile.size() + 1) * 2), &value),
+              DMA_OK);
+    PLT_ClearJobs();
+    ASSERT_TRUE(doc.start());
+    std::vector<BYTE> block = destinationBlock({u"5550111", u"5550222"}, u"Minutes", u"As agreed");
+    ASSERT_EQ(pdev_Escape(&doc.surface, 0x5024, ULONG(block.size()), block.data(), 0, nullptr), 1u);
+    ASSERT_EQ(doc.pdev->fax.hostLoop, 1u);
+    ASSERT_EQ(doc.pdev->fax.coverKind, 2u);
+    ASSERT_TRUE(doc.page());
+    ASSERT_TRUE(doc.page());
+    ASSERT_TRUE(doc.end());
+
+    std::vector<BYTE> fileName(fax_FileNameRecordSize(coverFile.c_str()));
+    ASSERT_EQ(fax_BuildFileNameRecord(coverFile.c_str(), fileName.data()), fileName.size());
+    const std::vector<PltJob> jobs = PLT_Jobs(u"Fax real");
+    ASSERT_EQ(jobs.size(), 2u);
+    const char* numbers[] = {"5550111", "5550222"};
+    for (WORD i = 0; i < 2; ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const std::vector<BYTE>& bytes = jobs[i].bytes;
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find("@FANU=");
+        ASSERT_NE(at, std::string::npos);
+        const size_t lineEnd = text.find("\r\n", at);
+        ASSERT_NE(lineEnd, std::string::npos);
+        EXPECT_EQ(text.substr(at + 6, 7), numbers[i]);
+        EXPECT_EQ(text.find("@FANU="), text.rfind("@FANU=")) << "one destination per header";
+
+        FaxCoverRecord record{};
+        ASSERT_EQ(fax_LoadDestination(block.data(), i, &record), 0);
+        FaxCoverInfo info;
+        FaxSender sender;
+        fax_ReadCoverInfo(doc.pdev, &info);
+        fax_ReadSenderInfo(doc.pdev, &sender);
+        FaxItemList list{};
+        ASSERT_EQ(fax_BuildItemList(doc.pdev, &record, info, sender, &list), 0);
+        std::vector<BYTE> cover(fax_EstimateCoverSize(list));
+        const int written = fax_BuildCoverRecords(doc.pdev, list, cover.data(), DWORD(cover.size()));
+        ASSERT_GT(written, int(kFaxHeaderRecordBytes));
+        cover.resize(size_t(written));
+        cover.insert(cover.begin(), fileName.begin(), fileName.end());
+
+        // The file name and the cover records follow the header's fax line at once.
+        const auto found = bytes.begin() + std::ptrdiff_t(lineEnd + 2);
+        ASSERT_GE(size_t(bytes.end() - found), cover.size());
+        EXPECT_EQ(std::vector<BYTE>(found, found + std::ptrdiff_t(cover.size())), cover)
+            << "the job holds its destination's file name and cover records";
+        // Without the fax line and the cover, what is left is a job of the kind the inspector reads.
+        std::vector<BYTE> rest(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
+        rest.insert(rest.end(), found + std::ptrdiff_t(cover.size()), bytes.end());
+        const SiJob job = SI_InspectJob(rest.data(), rest.size());
+        ASSERT_EQ(job.error, "") << job.listing;
+        ASSERT_EQ(job.pages.size(), 3u) << "the cover page and the two stored pages";
+        // The first page's image (its 20-byte JBIG header) lies behind where the cover was.
+        const std::vector<BYTE>& image = job.pages[0].jbig;
+        ASSERT_GE(image.size(), 20u);
+        const auto firstImage = std::search(rest.begin(), rest.end(), image.begin(), image.begin() + 20);
+        ASSERT_NE(firstImage, rest.end());
+        EXPECT_GE(firstImage - rest.begin(), std::ptrdiff_t(at)) << "the cover comes before the first page";
+        for (size_t p = 0; p < job.pages.size(); ++p) {
+            const SiImage decoded = SI_DecodePage(job.pages[p]);
+            EXPECT_EQ(decoded.error, "") << "page " << p;
+            long black = 0;
+            for (BYTE b : decoded.bitmap)
+                black += std::popcount(b);
+            // Each stored page holds its 200 x 200 black rectangle; the cover page is the printer's.
+            if (p > 0) {
+                EXPECT_EQ(black, 200 * 200) << "page " << p;
+            }
+        }
+    }
 }
