@@ -10,6 +10,7 @@
 #include "Memory.h"
 #include "chn_Channel.h"
 #include "ddd_Query.h"
+#include "ddd_Record.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
 #include "fax_Fax.h"
@@ -608,10 +609,21 @@ int fax_PrintCoverSheet(PdevState* pdev, const FaxCoverRecord* record)
     const DWORD sideOpen = state.jobFlags & kJobSideOpen;
     const LayoutRecord saved = pdev->layout;
     int result = fax_BuildItemList(pdev, record, info, sender, list);
-    if (pdev->fax.hostLoop && pdev->fax.coverPaper.width != 0)
+    // A cover of its own (cover-only, or the printer's stored cover) is on the model's cover
+    // paper; otherwise it takes the document's.
+    const bool modelPaper = pdev->fax.coverOnly != 0 || pdev->fax.coverKind == 2;
+    BYTE code = 0;
+    if (modelPaper) {
+        PaperHead head{};
+        if (result == 0 && fax_ReadModelCoverPaper(pdev, &head, &code) == 0)
+            pdev->layout.logical = head;
+        else
+            result = -1;
+    } else if (pdev->fax.hostLoop && pdev->fax.coverPaper.width != 0) {
         pdev->layout.logical = pdev->fax.coverPaper;
+    }
     state.jobFlags |= kJobSideOpen;
-    result = result == 0 ? pdev_StartCoverPage(pdev) : -1;
+    result = result == 0 ? pdev_StartCoverPage(pdev, modelPaper ? &code : nullptr) : -1;
     state.jobFlags |= kJobPageOpen;
     if (result == 0 && pdev->fax.coverKind == 2)
         result = fax_SendFileNameRecord(pdev);
@@ -650,6 +662,34 @@ int fax_PrintDestinationCover(PdevState* pdev, WORD index)
     const int result = fax_PrintCoverSheet(pdev, record);
     GlobalFree(record);
     return result;
+}
+
+int fax_ReadModelCoverPaper(PdevState* pdev, PaperHead* head, BYTE* code)
+{
+    DddRecord* record = nullptr;
+    if (ddd_LookupRecord(FALSE, ddm_Pair(pdev->context), kFaxCoverPaperKind, kFaxCoverPaperId, 0, &record) !=
+            kDddOk ||
+        record == nullptr || record->kind != kFaxCoverPaperKind) {
+        ddd_FreeRecord(&record, -1);
+        return -1;
+    }
+    const DddPair* pairs = record->paper.pairs;
+    *head = PaperHead{};
+    head->paperId = kFaxCoverPaperId;
+    head->width = pairs[0].first;
+    head->height = pairs[0].second;
+    head->printableWidth = pairs[5].first;
+    head->printableHeight = pairs[5].second;
+    head->offsetX = static_cast<WORD>((head->width - head->printableWidth + 1) / 2);
+    head->offsetY = static_cast<WORD>((head->height - head->printableHeight + 1) / 2);
+    head->left = pairs[2].first;
+    head->top = pairs[2].second;
+    head->right = pairs[3].first;
+    head->bottom = pairs[3].second;
+    head->twoSidedAllowed = 1;
+    *code = record->paper.byte1;
+    ddd_FreeRecord(&record, kFaxCoverPaperKind);
+    return 0;
 }
 
 int fax_ReadCoverPaper(PdevState* pdev)

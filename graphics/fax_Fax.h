@@ -6,6 +6,7 @@
 #include "WinTypes.h"
 
 struct PdevState;
+struct PaperHead;
 
 constexpr DWORD kFaxCoverRecordSize = 2166;
 constexpr DWORD kFaxMaxItems = 40;
@@ -103,3 +104,8 @@ int fax_PrintCoverSheet(PdevState* pdev, const FaxCoverRecord* record);
 int fax_PrintDestinationCover(PdevState* pdev, WORD index);
 // The logical paper head saved at the job's first drawing for the covers of the destination loop.
 int fax_ReadCoverPaper(PdevState* pdev);
+// The model's cover paper (paper record 10 of id 9): its head, size and printable size from the
+// record, centred, margins from its second pair of sizes; its paper code. -1 without the record.
+constexpr WORD kFaxCoverPaperKind = 10;
+constexpr WORD kFaxCoverPaperId = 9;
+int fax_ReadModelCoverPaper(PdevState* pdev, PaperHead* head, BYTE* code);

@@ -294,12 +294,19 @@ int pdev_EmitBlankSide(PdevState* pdev, WORD source)
     return result != 0 ? -1 : 0;
 }
 
-int pdev_StartCoverPage(PdevState* pdev)
+int pdev_StartCoverPage(PdevState* pdev, const BYTE* paperCode)
 {
     BYTE code = 0;
     LONG width = 0, height = 0;
-    if ((pdev->jobState.jobFlags & kJobDataStarted) == 0 || pdev_PaperCode(pdev, &code, &width, &height) != 0)
+    if ((pdev->jobState.jobFlags & kJobDataStarted) == 0)
         return -1;
+    if (paperCode != nullptr) {
+        code = *paperCode;
+        width = pdev->layout.logical.width;
+        height = pdev->layout.logical.height;
+    } else if (pdev_PaperCode(pdev, &code, &width, &height) != 0) {
+        return -1;
+    }
     const LONG custom[2] = {code == kPaperCodeCustom ? width : 0, code == kPaperCodeCustom ? height : 0};
     if (pdev_FillPageDescriptor(pdev, 1, 0, code, custom[0], custom[1]) != 0)
         return -1;

@@ -788,3 +788,23 @@ TEST_F(FaxTest, TheHostLoopPrintsThroughTheRealDecomposer)
         }
     }
 }
+
+// The model's cover paper: paper record 9 (A4 in the test model, paper code 2), its size, the
+// printable size of its third size record, centred, and the margins of its second.
+TEST_F(FaxTest, TheModelCoverPaperIsPaperRecordNine)
+{
+    PdevPrinter printer(u"Fax cover paper", "pdevfaxjob");
+    DcDevmode dc(printer.handle);
+    faxSettings(dc, 1);
+    FaxDocument doc(printer.handle, dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PaperHead head{};
+    BYTE code = 0;
+    ASSERT_EQ(fax_ReadModelCoverPaper(doc.pdev, &head, &code), 0);
+    EXPECT_EQ(code, 2);
+    const std::array<WORD, 11> expected = {9, 2100, 2970, 2000, 2850, 50, 60, 40, 50, 60, 70};
+    const std::array<WORD, 11> got = {head.paperId, head.width, head.height, head.printableWidth,
+                                      head.printableHeight, head.offsetX, head.offsetY, head.left,
+                                      head.top, head.right, head.bottom};
+    EXPECT_EQ(got, expected);
+}
