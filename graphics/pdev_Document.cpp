@@ -4,9 +4,9 @@
 
 #include "LastError.h"
 #include "Memory.h"
-#include "StandIns.h"
 #include "chn_Channel.h"
 #include "ddd_Query.h"
+#include "fax_Fax.h"
 #include "jinfo_Collector.h"
 #include "jmon_Client.h"
 #include "log_Trace.h"
@@ -95,6 +95,8 @@ int pdev_ResetDoc(PdevState* pdev, HANDLE printer)
     if (read != 0)
         return -1;
     pdev->job.printer = printer;
+    if (pdev->fax.device != 0)
+        fax_FreeDestinations(pdev);
     return pdev_CreateChannel(pdev) == 0 ? 0 : -1;
 }
 
@@ -179,7 +181,12 @@ int pdev_BeginPage(PdevState* pdev)
         if (aborted(pdev))
             return -1;
     }
+    // A cover-only fax job prints no page of the document.
+    if (pdev->fax.device != 0 && pdev->fax.coverOnly)
+        return result;
     result |= pdev_RefreshPaper(pdev);
+    if (pdev->fax.device != 0 && pdev->fax.hostLoop && pdev->fax.coverPaper.width == 0)
+        result |= fax_ReadCoverPaper(pdev);
     if (result == 0 && (pdev->jobState.jobFlags & kJobSideOpen) == 0)
         result = pdev_BeginSheetSide(pdev);
     if (result == 0)
@@ -199,16 +206,28 @@ int pdev_BeginJobData(PdevState* pdev)
     state.jobFlags |= kJobDataStarted;
     int result = pdev_ReadJobStartSettings(pdev);
     std::memcpy(pdev->jobDevmode, pdev->devmode, DDM_DEVMODE_SIZE);
-    if (result == 0)
-        result = pdev_RefuseIndirectJob(pdev);
+    const bool fax = pdev->fax.device != 0;
+    if (fax)
+        fax_ReadSettings(pdev);
     if (result == 0) {
         result = pdev_ResetGraphicsState(pdev, 1);
         if (pdev->job.booklet) {
             pdev->job.outputDeferred = 1;
+        } else if (fax && pdev->fax.hostLoop) {
+            // Each destination gets the stored job with its own header and cover at the end
+            // (fax_ReplayPerDestination starts each job's output itself); the covers take the
+            // paper of the first page.
+            pdev->fax.coverPaper = PaperHead{};
+            pdev->job.hostReplay = 1;
         } else {
             // Form files and manual two-sided printing start their output at the job's end.
             if (!pdev->job.delayJobHeader && !pdev->job.formFileMode && !pdev->job.manualTwoSided)
                 result |= pdev_StartJobOutput(pdev, 0);
+            if (result == 0 && fax && pdev->fax.coverOn) {
+                result = fax_PrintDestinationCover(pdev, 0);
+                if (result == 0 && pdev->fax.coverOnly)
+                    ++state.counters.logicalPages;
+            }
             // The blank cover is a sheet of its own.
             if (result == 0 && plan_CoverAtJobStart(pdev->job)) {
                 result = pdev_EmitBlankSide(pdev, pdev->job.coverSource);
@@ -246,6 +265,12 @@ int pdev_EndPage(PdevState* pdev)
 {
     if (aborted(pdev))
         return -1;
+    if (pdev->fax.device != 0 && pdev->fax.coverOnly) {
+        // The cover sheet is the job's one logical page.
+        if (pdev->jobState.counters.logicalPages == 0 && (pdev->jobState.jobFlags & kJobDataStarted) == 0)
+            return pdev_BeginJobData(pdev);
+        return 0;
+    }
     if (pdev_EndLogicalPage(pdev) != 0) {
         pdev_AbortJob(pdev);
         return -1;
@@ -340,6 +365,7 @@ void pdev_FreeJobObjects(PdevState* pdev)
         ienc_FreeRotationBuffer(d.rotationBuffer);
     d = DrawingObjects{};
     jinfo_Destroy(pdev);
+    fax_FreeDestinations(pdev);
 }
 
 int pdev_JobDataStarted(const PdevState* pdev)

@@ -6,6 +6,7 @@
 #include "Memory.h"
 #include "chn_Channel.h"
 #include "ddm_Value.h"
+#include "fax_Fax.h"
 #include "jmon_Record.h"
 #include "pdev_Escape.h"
 #include "pdev_Job.h"
@@ -293,6 +294,25 @@ int pdev_EmitBlankSide(PdevState* pdev, WORD source)
     return result != 0 ? -1 : 0;
 }
 
+int pdev_StartCoverPage(PdevState* pdev, const BYTE* paperCode)
+{
+    BYTE code = 0;
+    LONG width = 0, height = 0;
+    if ((pdev->jobState.jobFlags & kJobDataStarted) == 0)
+        return -1;
+    if (paperCode != nullptr) {
+        code = *paperCode;
+        width = pdev->layout.logical.width;
+        height = pdev->layout.logical.height;
+    } else if (pdev_PaperCode(pdev, &code, &width, &height) != 0) {
+        return -1;
+    }
+    const LONG custom[2] = {code == kPaperCodeCustom ? width : 0, code == kPaperCodeCustom ? height : 0};
+    if (pdev_FillPageDescriptor(pdev, 1, 0, code, custom[0], custom[1]) != 0)
+        return -1;
+    return pdev_EmitStartPage(pdev, code == kPaperCodeCustom);
+}
+
 int pdev_PrintBlankSide(PdevState* pdev, WORD source)
 {
     const DWORD sideOpen = pdev->jobState.jobFlags & kJobSideOpen;
@@ -314,13 +334,21 @@ int pdev_FinishJobOutput(PdevState* pdev)
         }
         result |= pdev_EndJobOutput(pdev);
     }
+    if (pdev->fax.device != 0)
+        result |= fax_DeleteOneTimeFile(pdev);
     pdev_CloseChannel(pdev, result == 0 ? 1 : 0);
+    if (result == 0)
+        pdev_RunJobMonitor(pdev);
+    return result != 0 ? -1 : 0;
+}
+
+void pdev_RunJobMonitor(PdevState* pdev)
+{
     // Running the monitor lets its client go.
-    if (result == 0 && pdev->monitor.client != nullptr) {
+    if (pdev->monitor.client != nullptr) {
         jmon_ExecMonitor(pdev->monitor.client);
         pdev->monitor.client = nullptr;
     }
-    return result != 0 ? -1 : 0;
 }
 
 int pdev_StartJobOutput(PdevState* pdev, DWORD destination)

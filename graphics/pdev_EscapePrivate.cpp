@@ -6,7 +6,7 @@
 
 #include "LastError.h"
 #include "Memory.h"
-#include "StandIns.h"
+#include "fax_Fax.h"
 #include "pdev_Escape.h"
 #include "pdev_Job.h"
 #include "pdev_JobSettings.h"

@@ -46,6 +46,9 @@ int pdev_EndRecording(PdevState* pdev);
 // A blank side from a source, counted as a side; EmitBlankSide leaves the counting to the caller.
 int pdev_PrintBlankSide(PdevState* pdev, WORD source);
 int pdev_EmitBlankSide(PdevState* pdev, WORD source);
+// A fax cover page started on the logical paper, black, with no media code: with the paper code
+// given (the model cover paper), else the code of the PDEV's paper.
+int pdev_StartCoverPage(PdevState* pdev, const BYTE* paperCode);
 // A blank cover or back cover, not counted: a sheet's front (its back in the backs' pass of
 // manual two-sided printing).
 int pdev_PrintCoverSide(PdevState* pdev, WORD source, bool back);
@@ -68,6 +71,8 @@ int pdev_CountManualDuplexSheets(PdevState* pdev);
 // end; then the channel closed and the monitor.
 int pdev_FinishJobOutput(PdevState* pdev);
 void pdev_FreeJobObjects(PdevState* pdev);
+// The job monitor of a job sent whole: started once, its client let go.
+void pdev_RunJobMonitor(PdevState* pdev);
 
 // Output of the job and its pages.
 int pdev_StartJobOutput(PdevState* pdev, DWORD destination);

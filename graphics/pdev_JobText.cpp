@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Memory.h"
-#include "StandIns.h"
 #include "chn_Channel.h"
 #include "imp_Geometry.h"
 #include "jinfo_Collector.h"
@@ -143,7 +142,14 @@ JobTextBlock* headerWritten(PdevState* pdev, DWORD unit, DWORD streamLength)
     info.librarySwitch = 1;
     info.bookletSheets = bookletSheets(pdev);
     info.secondSideStart = secondSideStart(pdev);
-    (void)unit;
+    // A fax job's header names the destinations it goes to: all of them, or one per print job.
+    FaxRange range{};
+    if (pdev->fax.device != 0 && !pdev->fax.coverOnly && pdev->fax.destinations != nullptr && pdev->fax.count > 0) {
+        range.block = static_cast<const BYTE*>(pdev->fax.destinations);
+        range.first = static_cast<WORD>(pdev->fax.hostLoop ? unit : 0);
+        range.last = static_cast<WORD>(pdev->fax.hostLoop ? unit : pdev->fax.count - 1);
+        info.faxRange = &range;
+    }
     if (pdev_GetDdmValue(pdev, kIdMonitorText) != 0 && pdev_GetDdmValue(pdev, kIdMonitorOn) != 0) {
         info.item8201Flag = jmon_IsMonitorAvailable() != 0 ? 1 : 0;
         if (info.item8201Flag == 1 && !registerJobMonitor(pdev, info.item8201Text))

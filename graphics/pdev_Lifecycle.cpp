@@ -5,11 +5,11 @@
 #include "DdiEngine.h"
 #include "LastError.h"
 #include "Memory.h"
-#include "StandIns.h"
 #include "acc_Binding.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
+#include "fax_Fax.h"
 #include "log_Trace.h"
 #include "pdev_Entry.h"
 #include "pdev_Paper.h"
@@ -35,7 +35,6 @@ constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | H
                                 HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
 static_assert(kSurfaceHooks == 0x24EB && kAppDriverExtra == 1356);
 constexpr WORD kResetKeepsIds[] = {kIdOrientation, kIdPaperSize, kIdPaperLength, kIdPaperWidth, kIdDefaultSource};
-constexpr WORD kFaxIds[] = {374, 375, 376, 377, 379, 380, 381};
 constexpr int kDeviceClassFax = 2;
 
 WORD readWord(const BYTE* bytes, size_t offset)
@@ -428,8 +427,7 @@ BOOL pdev_ResetPdev(DHPDEV oldHandle, DHPDEV newHandle)
         } else {
             util_CopyDevmodeExtension(oldPdev->devmode, newPdev->devmode);
             if (newPdev->fax.device != 0)
-                for (WORD id : kFaxIds)
-                    copyItem(id, oldPdev, newPdev);
+                fax_CopySettings(newPdev, oldPdev);
         }
         newPdev->ddiFlags |= kDdiContinuedJob | (oldPdev->ddiFlags & (kDdiDocumentOpen | kDdiPageStarted));
         newPdev->uiPresent = oldPdev->uiPresent;

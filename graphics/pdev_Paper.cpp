@@ -8,7 +8,6 @@
 #include "DdiEngine.h"
 #include "Memory.h"
 #include "Path.h"
-#include "StandIns.h"
 #include "ddd_Query.h"
 #include "ddd_Record.h"
 #include "ddm_Context.h"

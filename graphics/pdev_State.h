@@ -264,10 +264,19 @@ struct EscapeBlob {
     void* data; // GlobalAlloc
 };
 
+// A fax device's settings (fax_ReadSettings) and destination list (fax_Fax.h).
 struct FaxFields {
-    void* destinations; // GlobalAlloc
+    void* destinations; // GlobalAlloc: the DFAX001 block
     DWORD device;       // model device class 2
-    DWORD settings[4];
+    DWORD coverOnly;    // DDM 381 = 1: the cover sheet alone
+    DWORD coverOn;      // DDM 376 = 1
+    DWORD coverKind;    // 1 the template, 2 the file-name record; 0 without a cover
+    DWORD hostLoop;     // one print job per destination
+    DWORD delayedSend;  // DDM 1800 = 1
+    WORD count;         // DDM 380
+    WORD coverPaperCode;
+    DWORD coverCounted; // the cover-only job's cover counted as its logical page
+    PaperHead coverPaper; // the logical paper at the first drawing, for the destinations' covers
     DWORD coverSheetValue; // escape 0x502B
 };
 

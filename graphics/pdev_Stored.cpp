@@ -5,6 +5,7 @@
 #include "Memory.h"
 #include "chn_Channel.h"
 #include "chn_PageStore.h"
+#include "fax_Fax.h"
 #include "gsf_Filter.h"
 #include "pdev_Job.h"
 #include "pdev_PagePlan.h"
@@ -366,6 +367,8 @@ int pdev_EndStoredJob(PdevState* pdev)
     int result = 0;
     if (job.formFileMode) {
         result = pdev_EndFormJob(pdev);
+    } else if (pdev->fax.device != 0 && pdev->fax.hostLoop) {
+        result = fax_ReplayPerDestination(pdev);
     } else {
         if (job.manualTwoSided || (pdev->jobState.replayPassFlags & kPassAbandoned) != 0) {
             job.outputDeferred = 0;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "xlt_Services.h"
 #include "BenchDecomposer.h"
 #include "DdiHarness.h"
 #include "DdiJob.h"
 #include "SampleJobLinked.h"
-#include "StandIns.h"
 #include "ddm_Context.h"
 #include "ddm_DcDevmode.h"
 #include "ddm_Value.h"
@@ -106,7 +106,6 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
     }
     SURFOBJ surface = DDI_MakeSurface(pdev, 4000, 6000);
     std::u16string name = u"Bench";
-    StandIns_ClearCalls();
     std::u16string document = u"Bench";
     DOC_INFO_1W docInfo{document.data(), nullptr, nullptr};
     const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&docInfo));
@@ -131,7 +130,6 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
         }
         // The double's record of the calls is not the library's work.
         state.PauseTiming();
-        StandIns_ClearCalls();
         state.ResumeTiming();
     }
     pdev_EndDoc(&surface, 0);
@@ -139,7 +137,6 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
     pdev_DisableSurface(pdev);
     pdev_DisablePdev(pdev);
     ClosePrinter(printer);
-    StandIns_ClearCalls();
 }
 BENCHMARK(BM_ZephrenWorkPerPage)->Unit(benchmark::kMicrosecond);
 

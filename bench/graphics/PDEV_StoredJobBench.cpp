@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "xlt_Services.h"
 #include "BenchDecomposer.h"
 #include "NothingChannel.h"
-#include "StandIns.h"
 #include "pdev_Job.h"
 
 namespace {
@@ -42,7 +42,6 @@ void BM_StoredJobReverseTwoSidedThreeCopies(benchmark::State& state)
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
-        StandIns_ClearCalls();
         DOC_INFO_1W docInfo{name.data(), nullptr, nullptr};
         const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&docInfo));
         ok = job != 0 && pdev_StartDoc(&surface, name.data(), job);
@@ -73,7 +72,6 @@ void BM_StoredJobReverseTwoSidedThreeCopies(benchmark::State& state)
     pdev_DisableSurface(pdev);
     pdev_DisablePdev(pdev);
     ClosePrinter(printer);
-    StandIns_ClearCalls();
     state.SetItemsProcessed(state.iterations() * kPages);
 }
 BENCHMARK(BM_StoredJobReverseTwoSidedThreeCopies)->Unit(benchmark::kMillisecond);

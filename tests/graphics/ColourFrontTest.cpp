@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "ColourEngine.h"
 #include "DrawingDocument.h"
 #include "PdevModel.h"
 #include "RecorderFixture.h"
-#include "StandIns.h"
 #include "User.h"
 #include "clr_Front.h"
 #include "ddm_Value.h"

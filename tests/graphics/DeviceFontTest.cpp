@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiFontHost.h"
 #include "FontFaces.h"
 #include "FontRecord.h"
 #include "LastError.h"
 #include "PdevModel.h"
-#include "StandIns.h"
 #include "ddm_Value.h"
 #include "font_DeviceFonts.h"
 #include "font_GlyphSet.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiHarness.h"
 #include "DevMode.h"
 #include "LastError.h"
 #include "Memory.h"
 #include "PdevModel.h"
 #include "RecordingDecomposer.h"
-#include "StandIns.h"
 #include "ddm_Value.h"
 #include "imp_Geometry.h"
 #include "pdev_Entry.h"
@@ -202,7 +202,6 @@ protected:
     {
         ASSERT_TRUE(escapeModels());
         ASSERT_TRUE(Recorder::get().ok());
-        StandIns_ResetAnswers();
     }
 };
 
@@ -749,7 +748,6 @@ protected:
         ASSERT_TRUE(doc->startDoc());
         ASSERT_TRUE(doc->draw());
         Recorder::get().clear();
-        StandIns_ClearCalls();
     }
     void TearDown() override { doc.reset(); }
     std::vector<std::string> imageLines() const

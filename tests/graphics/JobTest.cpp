@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiEngine.h"
 #include "DdiHarness.h"
 #include "DdiJob.h"
@@ -24,7 +25,6 @@
 #include "Memory.h"
 #include "SpoolerJobs.h"
 #include "PdevModel.h"
-#include "StandIns.h"
 #include "chn_Channel.h"
 #include "ddd_Query.h"
 #include "ddm_Value.h"
@@ -189,7 +189,7 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         const char* what;
         const char* steps;
         bool skipBlankPages;
-        const char* failing; // an operation of the double (or HB_* of the decomposer) that fails
+        const char* failing; // an HB_* call of the decomposer that fails
         const char* results;
         std::vector<std::string> frame;
     };
@@ -220,14 +220,10 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         if (row.skipBlankPages) {
             ASSERT_EQ(ddm_SetItemNumber(1334, doc.pdev->devmode, doc.pdev->printerData, 1), 0);
         }
-        StandIns_ClearCalls();
-        StandIns_ResetAnswers();
         Recorder::get().clear();
         Recorder::get().reset();
-        if (std::string(row.failing).rfind("HB_", 0) == 0)
+        if (*row.failing != 0)
             Recorder::get().answer(row.failing, -1);
-        else if (*row.failing != 0)
-            StandIns_SetAnswer(row.failing, -1);
         const long libraries = PLT_LiveLibraries();
         EXPECT_EQ(doc.run(row.steps), row.results);
         EXPECT_EQ(frame(), row.frame);
@@ -509,7 +505,6 @@ TEST_F(JobTest, AStoredPageKeepsItsPageEventsAsMarkers)
                                                   kStoreAxisChunks,
                                    0, 0, 0),
               0);
-    StandIns_ClearCalls();
     Recorder::get().clear();
     ASSERT_EQ(pdev_PrintBlankSide(pdev, 3), 0);
     EXPECT_EQ(frame(), std::vector<std::string>{}) << "nothing reaches the decomposer while storing";

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
+#include "xlt_Services.h"
 #include "ChannelFixture.h"
 #include "JobAttrLibrary.h"
 #include "PdevModel.h"
 #include "PjlFixture.h"
-#include "StandIns.h"
 #include "jinfo_Collector.h"
 #include "jmon_Client.h"
 #include "support/QmvInstall.h"
@@ -81,7 +81,6 @@ protected:
     {
         ChannelFixture::SetUp();
         ASSERT_TRUE(pdevModels());
-        StandIns_ResetAnswers();
         clearCalls();
         PLT_ResetJobAttrLibrary();
     }
@@ -94,7 +93,6 @@ protected:
             HeapDestroy(pdev->heap);
             pdev->channel = nullptr;
         }
-        StandIns_ResetAnswers();
         ChannelFixture::TearDown();
     }
     void makePdev(PjlPrinter& p)
@@ -135,7 +133,6 @@ protected:
     std::vector<std::pair<std::string, LONG>> sent() const { return received(); }
     static void clearCalls()
     {
-        StandIns_ClearCalls();
         received().clear();
     }
     std::unique_ptr<PdevState> pdev;

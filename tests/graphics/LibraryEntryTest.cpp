@@ -2,11 +2,11 @@
 // library's code.
 #include <gtest/gtest.h>
 
+#include "xlt_Services.h"
 #include "DdiBlit.h"
 
 #include "DdiEngine.h"
 #include "LastError.h"
-#include "StandIns.h"
 #include "font_GlyphSet.h"
 #include "pdev_Entry.h"
 #include "pdev_Exports.h"

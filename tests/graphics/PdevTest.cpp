@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "xlt_Services.h"
 #include "DdiEngine.h"
 #include "PdevModel.h"
-#include "StandIns.h"
 #include "chn_Channel.h"
 #include "ddm_Value.h"
 #include "jinfo_Collector.h"
@@ -63,8 +63,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(pdevModels());
-        StandIns_ClearCalls();
-        StandIns_ResetAnswers();
         DDI_ClearRequests();
     }
     void TearDown() override
@@ -73,7 +71,6 @@ protected:
         PLT_FailHeapAlloc(0);
         DDI_FailService(DdiService::CreatePalette, false);
         DDI_FailService(DdiService::AssociateSurface, false);
-        StandIns_ResetAnswers();
     }
 
     Enabled enable(DcDevmode& dc, HANDLE printer, ULONG capsSize = kGdiInfoMaxBytes,

@@ -1,11 +1,10 @@
-// The PDEV test models ready, the recording decomposer cleared and the stand-ins' calls and
-// answers reset around each test.
+// The PDEV test models ready and the recording decomposer cleared and its answers reset around
+// each test.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "PdevModel.h"
 #include "RecordingDecomposer.h"
-#include "StandIns.h"
 
 class RecorderTest : public ::testing::Test {
 protected:
@@ -13,14 +12,11 @@ protected:
     {
         ASSERT_TRUE(pdevModels());
         ASSERT_TRUE(Recorder::get().ok());
-        StandIns_ClearCalls();
-        StandIns_ResetAnswers();
         Recorder::get().clear();
         Recorder::get().reset();
     }
     void TearDown() override
     {
-        StandIns_ResetAnswers();
         Recorder::get().reset();
     }
 };

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "xlt_Services.h"
 #include "DdiFontHost.h"
 #include "DdiHarness.h"
 #include "EmitterFixture.h"
@@ -15,7 +16,6 @@
 #include "PdevModel.h"
 #include "RecorderFixture.h"
 #include "RecordingDecomposer.h"
-#include "StandIns.h"
 #include "ddm_Value.h"
 #include "font_GlyphSet.h"
 #include "pdev_Entry.h"
