@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "ControlsFixture.h"
-#include "PropertySheet.h"
 #include "Message.h"
 #include "Paint.h"
+#include "PropertySheet.h"
 #include "ResourceImages.h"
 #include "StandIns.h"
 #include "View.h"
+#include "bmp_Background.h"
 #include "bmp_Control.h"
 #include "pic_ColourSample.h"
 #include "pic_Layout.h"
@@ -20,6 +21,7 @@
 #include "pic_StateIcon.h"
 #include "pic_ValuePicture.h"
 #include "support/ui/UiSession.h"
+#include "ui_SheetAccess.h"
 #include "util_Module.h"
 
 namespace {
@@ -133,6 +135,12 @@ public:
     explicit PicturesSheet(const std::string& stem, int deviceField = 2)
         : OpenSheet(false, stem, picturesModel(stem, deviceField), kPages, 1)
     {
+    }
+    // What the sheet host frees when the sheet ends.
+    ~PicturesSheet()
+    {
+        ui_FreeBitmapChain(&sheet);
+        pic_FreeColourSample(&sheet);
     }
 };
 
@@ -492,4 +500,31 @@ TEST(PictureControlsTest, ThePageShowsItsPicturesOverTheDialogBackground)
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(at(3838, 0, 0), face) << "the key colour in the corner shows the face";
     s.cancel();
+}
+
+TEST(PictureControlsTest, ACapturedBackgroundIsKeptPerControlAndItsEraseMarkMovesOnce)
+{
+    PicturesSheet open("captured");
+    Templates templates;
+    OpenPictures page(open, templates.module);
+    ASSERT_TRUE(page.ok);
+    HWND control = GetDlgItem(page.window, 1187);
+    ASSERT_EQ(bmp_CaptureBackground(control), 1);
+    EXPECT_EQ(bmp_CaptureBackground(control), 0) << "one node per control";
+    BitmapNode* node = ui_FindBitmapNode(control);
+    ASSERT_NE(node, nullptr);
+    // Refreshing with the mark kept: the new node is pending while the old one was not erased.
+    ASSERT_EQ(bmp_RefreshBackground(control, TRUE), 1);
+    node = ui_FindBitmapNode(control);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->marks[0], 1u);
+    EXPECT_EQ(bmp_InvalidateControl(page.window, 1187), 0);
+    EXPECT_EQ(node->marks[0], 0u);
+    EXPECT_EQ(node->marks[1], 1u) << "the mark moved to erased";
+    ASSERT_EQ(bmp_RefreshBackground(control, TRUE), 1);
+    EXPECT_EQ(ui_FindBitmapNode(control)->marks[0], 0u) << "an erased node passes no mark on";
+    ASSERT_EQ(bmp_RefreshBackground(control, FALSE), 1);
+    EXPECT_EQ(ui_FindBitmapNode(control)->marks[0], 0u);
+    EXPECT_EQ(bmp_InvalidateControl(page.window, 4444), 6);
+    EXPECT_EQ(bmp_InvalidateControl(nullptr, 1187), 6);
 }
