@@ -1,5 +1,6 @@
 #include "ctl_Kinds.h"
 
+#include "bmp_Control.h"
 #include "ctl_Button.h"
 #include "ctl_Edit.h"
 #include "ctl_List.h"
@@ -23,6 +24,7 @@ constexpr ControlKindRow kKinds[] = {
     {11, ctl_OptionNoteHandler},
     {12, ctl_SliderHandler},
     {13, ctl_OptionIconHandler},
+    {14, bmp_PictureKindHandler},
     {15, ctl_StateOnlyHandler},
     {0, nullptr},
 };
