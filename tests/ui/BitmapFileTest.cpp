@@ -176,7 +176,8 @@ TEST_F(BitmapFile, ImageMagicksFilesOfEveryPaletteDepthAndBothHeadersReadAsImage
         const std::string tag = std::string(c.format) + "-" + std::to_string(c.bits);
         const std::string ppm = dir_.path(tag + ".ppm"), bmp = dir_.path(tag + ".bmp");
         writePpm(ppm, testPicture(c.width, c.height, c.colours), c.width, c.height);
-        const std::string type = c.bits == 24 ? " -type TrueColor " : " -type Palette ";
+        // Uncompressed: the reader takes rows as they are and refuses run-length coding (9363).
+        const std::string type = c.bits == 24 ? " -type TrueColor -compress None " : " -type Palette -compress None ";
         ASSERT_EQ(std::system((MagickConvertTool() + " " + ppm + type + c.format + ":" + bmp).c_str()), 0) << tag;
         std::ifstream raw(bmp, std::ios::binary);
         BYTE head[30] = {};
@@ -281,7 +282,7 @@ TEST_F(BitmapFile, GreyModeTurnsEachPixelAndEntryToTheFormulaWithoutShiftingOddR
 
     // 8 bits: the table's entries.
     const std::string bmp8 = dir_.path("grey8.bmp");
-    ASSERT_EQ(std::system((MagickConvertTool() + " " + ppm + " -type Palette BMP3:" + bmp8).c_str()), 0);
+    ASSERT_EQ(std::system((MagickConvertTool() + " " + ppm + " -type Palette -compress None BMP3:" + bmp8).c_str()), 0);
     HGLOBAL pal = read(bmp8);
     ASSERT_NE(pal, nullptr);
     const Dib p = lockedCopy(pal);

@@ -57,6 +57,20 @@ bool sendOffset(HDC dc, Offset offset)
 
 }
 
+void draw_TextBox(WORD frameKind, float w, float h, LONG pen, DrawSize* box, DrawPoint* textOrigin)
+{
+    const float pw = static_cast<float>(pen);
+    if (frameKind == kDrawFrameRectangle) {
+        *box = {w * 1.2f + pw, h * 1.2f + pw};
+    } else if (frameKind == kDrawFrameEllipse) {
+        const float side = std::sqrt(w * w + h * h) + 2 * pw;
+        *box = {side, side};
+    } else {
+        *box = {w, h};
+    }
+    *textOrigin = {box->width / 2 - w / 2, box->height / 2 - h / 2};
+}
+
 LONG draw_FramePenWidth(const LOGFONTW* font, WORD dpi)
 {
     if (font == nullptr)
@@ -118,15 +132,8 @@ int draw_OverlayText(HDC dc, const PageEndAnswer* page, WORD dpi, WORD position,
             (objects.oldPen = SelectObject(dc, objects.pen)) == nullptr ||
             (objects.oldBrush = SelectObject(dc, objects.brush)) == nullptr)
             return -1;
-        const float pw = static_cast<float>(pen);
-        if (frameKind == kDrawFrameRectangle) {
-            placed = {w * 1.2f + pw, h * 1.2f + pw};
-        } else {
-            const float side = std::sqrt(w * w + h * h) + 2 * pw;
-            placed = {side, side};
-        }
-        origin = {placed.width / 2 - w / 2, placed.height / 2 - h / 2};
     }
+    draw_TextBox(frameKind, w, h, pen, &placed, &origin);
 
     LayoutTransform t;
     const LONG count = draw_LayoutTransform(&areaSize, &placed, static_cast<SHORT>(font->lfEscapement / 10),

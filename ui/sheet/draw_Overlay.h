@@ -6,6 +6,8 @@
 #include "WinTypes.h"
 
 struct PageEndAnswer;
+struct DrawSize;
+struct DrawPoint;
 
 // font: lfHeight and lfWidth in points, lfEscapement the angle in tenths of a degree. position 0
 // tiles the area, else a placement code (draw_Layout.h). frameKind 0 none, 1 rectangle, 2
@@ -17,3 +19,8 @@ int draw_OverlayText(HDC dc, const PageEndAnswer* page, WORD dpi, WORD position,
 
 // The pen width of a frame: 7 % of the font's height at dpi for a bold font, else 6 %, truncated.
 LONG draw_FramePenWidth(const LOGFONTW* font, WORD dpi);
+
+// The box a frame of the kind puts around a text of w x h with a pen: the rectangle 1.2 times the
+// text plus the pen, the ellipse's square its diagonal plus twice the pen; without a frame the
+// text itself. The text's origin centred in it.
+void draw_TextBox(WORD frameKind, float w, float h, LONG pen, DrawSize* box, DrawPoint* textOrigin);
