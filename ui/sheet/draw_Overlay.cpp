@@ -57,6 +57,18 @@ bool sendOffset(HDC dc, Offset offset)
 
 }
 
+BOOL draw_Frame(HDC dc, WORD frameKind, const LONG c[8], LONG dx, LONG dy)
+{
+    if (frameKind == kDrawFrameRectangle) {
+        const POINT points[4] = {{c[0] + dx, c[1] + dy}, {c[2] + dx, c[3] + dy}, {c[4] + dx, c[5] + dy},
+                                 {c[6] + dx, c[7] + dy}};
+        return Polygon(dc, points, 4);
+    }
+    if (frameKind == kDrawFrameEllipse)
+        return Ellipse(dc, c[0] + dx, c[1] + dy, c[2] + dx, c[3] + dy);
+    return FALSE;
+}
+
 void draw_TextBox(WORD frameKind, float w, float h, LONG pen, DrawSize* box, DrawPoint* textOrigin)
 {
     const float pw = static_cast<float>(pen);
@@ -175,18 +187,8 @@ int draw_OverlayText(HDC dc, const PageEndAnswer* page, WORD dpi, WORD position,
         LONG corners[8];
         if (draw_FrameCorners(&t, frameKind, &boxCorner, &placed, pen, i, corners) != 1)
             return -1;
-        for (int k = 0; k < 8; k += 2) {
-            corners[k] -= sent.x;
-            corners[k + 1] -= sent.y;
-        }
-        if (frameKind == kDrawFrameRectangle) {
-            const POINT points[4] = {{corners[0], corners[1]}, {corners[2], corners[3]},
-                                     {corners[4], corners[5]}, {corners[6], corners[7]}};
-            if (!Polygon(dc, points, 4))
-                return -1;
-        } else if (!Ellipse(dc, corners[0], corners[1], corners[2], corners[3])) {
+        if (!draw_Frame(dc, frameKind, corners, -sent.x, -sent.y))
             return -1;
-        }
     }
     return 1;
 }

@@ -24,3 +24,6 @@ LONG draw_FramePenWidth(const LOGFONTW* font, WORD dpi);
 // text plus the pen, the ellipse's square its diagonal plus twice the pen; without a frame the
 // text itself. The text's origin centred in it.
 void draw_TextBox(WORD frameKind, float w, float h, LONG pen, DrawSize* box, DrawPoint* textOrigin);
+// The frame of draw_FrameCorners moved by (dx, dy): a polygon of the rectangle's corners or the
+// ellipse in its box, with the context's pen and brush. The GDI's answer.
+BOOL draw_Frame(HDC dc, WORD frameKind, const LONG corners[8], LONG dx, LONG dy);

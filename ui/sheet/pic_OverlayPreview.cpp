@@ -129,12 +129,12 @@ void pic_PlaceOverlayPicture(const BITMAPINFOHEADER* h, LONG scale, double mmPer
     out->y = alongSide(down, H, out->height);
 }
 
-int pic_PaintTextOverlay(HDC dc, const RECT* area, HWND page, SheetContext* sheet, BYTE* devmode, BYTE* printerData,
-                         COLORREF textColour)
+int pic_ReadTextOverlay(HWND page, SheetContext* sheet, BYTE* devmode, BYTE* printerData, COLORREF textColour,
+                        PicTextOverlay* out)
 {
     LONG r = 0, size = 0, width = 0, angle = 0, weight = 0, italic = 0, frame = 0, position = 0, repeat = 0;
     LPCWSTR overlay = text(kIdOverlayText, devmode, printerData);
-    if (overlay == nullptr || text(kIdOverlayName, devmode, printerData) == nullptr ||
+    if (out == nullptr || overlay == nullptr || text(kIdOverlayName, devmode, printerData) == nullptr ||
         !number(kIdResolution, devmode, printerData, &r) || !number(kIdSize, devmode, printerData, &size) ||
         !number(kIdWidth, devmode, printerData, &width) || !number(kIdAngle, devmode, printerData, &angle) ||
         !number(kIdWeight, devmode, printerData, &weight) || !number(kIdItalic, devmode, printerData, &italic) ||
@@ -157,36 +157,49 @@ int pic_PaintTextOverlay(HDC dc, const RECT* area, HWND page, SheetContext* shee
     font.lfEscapement = font.lfOrientation = angle;
     font.lfWeight = weight;
     font.lfItalic = italic != 0 ? 1 : 0;
-    const LONG penWidth = static_cast<LONG>(MulDiv(size, r, 72) * 0.06 * x);
-    const LONG pen = penWidth < 2 ? 1 : penWidth;
-    const WORD frameKind = frame == 1 || frame == 2 ? static_cast<WORD>(frame) : kDrawFrameNone;
+    const LONG pen = static_cast<LONG>(MulDiv(size, r, 72) * 0.06 * x);
+    out->font = font;
+    out->text = overlay;
+    out->pen = pen < 2 ? 1 : pen;
+    out->frameKind = frame == 1 || frame == 2 ? static_cast<WORD>(frame) : kDrawFrameNone;
+    out->position = repeat != 0 ? kDrawTile : static_cast<WORD>(position);
+    out->colour = textColour;
+    return 1;
+}
 
-    HFONT made = CreateFontIndirectW(&font);
+int pic_DrawTextOverlay(HDC dc, const RECT* area, const PicTextOverlay* o)
+{
+    if (dc == nullptr || area == nullptr || o == nullptr || o->text == nullptr)
+        return 0;
+    HFONT made = CreateFontIndirectW(&o->font);
     if (made == nullptr)
         return 0;
     HGDIOBJ oldFont = SelectObject(dc, made);
     SetTextAlign(dc, util_IsRtlUiLanguage() ? TA_RTLREADING : 0);
-    SetTextColor(dc, textColour);
+    SetTextColor(dc, o->colour);
     SetBkMode(dc, TRANSPARENT);
-    const int length = static_cast<int>(std::char_traits<WCHAR>::length(overlay));
+    const int length = static_cast<int>(std::char_traits<WCHAR>::length(o->text));
     RECT extent{0, 0, 0, 0};
     if (length > 0)
-        DrawTextW(dc, overlay, length, &extent, DT_CALCRECT | DT_NOCLIP);
+        DrawTextW(dc, o->text, length, &extent, DT_CALCRECT | DT_NOCLIP);
     float w = static_cast<float>(extent.right - extent.left), h = static_cast<float>(extent.bottom - extent.top);
-    if (italic != 0)
+    if (o->font.lfItalic != 0)
         w += h * 0.2679492f;
+    const WORD frameKind = o->frameKind;
+    const LONG pen = frameKind != kDrawFrameNone ? o->pen : 0;
     DrawSize box;
     DrawPoint origin;
-    draw_TextBox(frameKind, w, h, frameKind != kDrawFrameNone ? pen : 0, &box, &origin);
+    draw_TextBox(frameKind, w, h, pen, &box, &origin);
     const DrawSize paper{static_cast<float>(area->right - area->left), static_cast<float>(area->bottom - area->top)};
     LayoutTransform t;
-    const WORD code = repeat != 0 ? kDrawTile : static_cast<WORD>(position);
     const LONG count =
-        length > 0 ? draw_LayoutTransform(&paper, &box, static_cast<SHORT>(angle / 10), frameKind, code, &t) : 0;
+        length > 0
+            ? draw_LayoutTransform(&paper, &box, static_cast<SHORT>(o->font.lfEscapement / 10), frameKind, o->position, &t)
+            : 0;
     HPEN framePen = nullptr;
     HGDIOBJ oldPen = nullptr, oldBrush = nullptr;
     if (frameKind != kDrawFrameNone && count > 0) {
-        framePen = CreatePen(PS_SOLID, pen, textColour);
+        framePen = CreatePen(PS_SOLID, pen, o->colour);
         oldPen = SelectObject(dc, framePen);
         oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
     }
@@ -195,20 +208,11 @@ int pic_PaintTextOverlay(HDC dc, const RECT* area, HWND page, SheetContext* shee
         DrawPoint at;
         if (draw_TransformPoints(&t, &origin, i, &at) != 0)
             break;
-        TextOutW(dc, area->left + draw_Truncate(at.x), area->top + draw_Truncate(at.y), overlay, length);
+        TextOutW(dc, area->left + draw_Truncate(at.x), area->top + draw_Truncate(at.y), o->text, length);
         LONG c[8];
         if (frameKind == kDrawFrameNone || draw_FrameCorners(&t, frameKind, &corner, &box, pen, i, c) != 1)
             continue;
-        for (int k = 0; k < 8; k += 2) {
-            c[k] += area->left;
-            c[k + 1] += area->top;
-        }
-        if (frameKind == kDrawFrameRectangle) {
-            const POINT p[4] = {{c[0], c[1]}, {c[2], c[3]}, {c[4], c[5]}, {c[6], c[7]}};
-            Polygon(dc, p, 4);
-        } else {
-            Ellipse(dc, c[0], c[1], c[2], c[3]);
-        }
+        draw_Frame(dc, frameKind, c, area->left, area->top);
     }
     if (oldBrush != nullptr)
         SelectObject(dc, oldBrush);

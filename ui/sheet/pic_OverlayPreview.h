@@ -3,6 +3,7 @@
 // overlay (place, scale or tiles), painted off screen at each WM_PAINT.
 #pragma once
 #include "DeviceContext.h"
+#include "Gdi.h"
 #include "GdiPicture.h"
 #include "WinTypes.h"
 #include "Window.h"
@@ -40,10 +41,23 @@ struct PicPicturePlace {
 void pic_PlaceOverlayPicture(const BITMAPINFOHEADER* header, LONG scale, double mmPerPixel, WORD position, int tile,
                              LONG W, LONG H, PicPicturePlace* out);
 
+// The text overlay as the preview draws it: the font scaled to the miniature paper, the frame's
+// pen, the placement code (0 when the text repeats over the page).
+struct PicTextOverlay {
+    LOGFONTW font;
+    LPCWSTR text;  // the settings' own
+    LONG pen;
+    WORD frameKind;
+    WORD position;
+    COLORREF colour;
+};
+// From the settings of the page (DDM 20, 297, 299, 302, 303, 305-308, 311, 319, 1288). 1, or 0
+// when one cannot be read.
+int pic_ReadTextOverlay(HWND page, SheetContext* sheet, BYTE* devmode, BYTE* printerData, COLORREF textColour,
+                        PicTextOverlay* out);
 // The overlays drawn into dc over the paper area (clipped to it by the caller). 1 drawn, 0 when
-// a setting cannot be read.
-int pic_PaintTextOverlay(HDC dc, const RECT* area, HWND page, SheetContext* sheet, BYTE* devmode, BYTE* printerData,
-                         COLORREF textColour);
+// a setting cannot be read; the bitmap overlay of a file that cannot be read draws nothing.
+int pic_DrawTextOverlay(HDC dc, const RECT* area, const PicTextOverlay* overlay);
 int pic_PaintBitmapOverlay(HDC dc, const RECT* area, HWND window, LONG paperBitmapWidth, BYTE* devmode,
                            BYTE* printerData);
 
