@@ -1,5 +1,6 @@
 // The bitmap overlay's reader on an A4 page at 300 dots per inch in 24 bits (2480 x 3508, about
-// 26 MB) read in grey mode, against its budget of 150 ms.
+// 26 MB) read in grey mode, against its budget of 150 ms; and the overlay preview's text repeated
+// over the miniature paper, turned and framed, against its budget of 5 ms a paint.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,7 +10,10 @@
 
 #include "Memory.h"
 #include "Path.h"
+#include "GdiDraw.h"
+#include "draw_Layout.h"
 #include "pic_BitmapFile.h"
+#include "pic_OverlayPreview.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -50,5 +54,39 @@ void BM_ReadA4BitmapInGrey(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * 2480 * 3508 * 3);
 }
 BENCHMARK(BM_ReadA4BitmapInGrey)->Unit(benchmark::kMillisecond);
+
+void BM_PaintTiledTextPreview(benchmark::State& state)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 110, 155, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    PicTextOverlay overlay{};
+    // 36 points at 600 dpi on the 106-pixel paper: about 8 pixels high; 30 degrees, framed.
+    overlay.font.lfHeight = -8;
+    overlay.font.lfWeight = 700;
+    overlay.font.lfEscapement = 300;
+    std::memcpy(overlay.font.lfFaceName, u"DejaVu Sans", sizeof u"DejaVu Sans");
+    overlay.text = u"Confidential";
+    overlay.pen = 1;
+    overlay.frameKind = kDrawFrameRectangle;
+    overlay.position = kDrawTile;
+    overlay.colour = RGB(200, 0, 0);
+    const RECT area{2, 2, 108, 153};
+    const RECT all{0, 0, 110, 155};
+    for (auto _ : state) {
+        FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+        if (pic_DrawTextOverlay(dc, &area, &overlay) != 1) {
+            state.SkipWithError("the overlay was not drawn");
+            break;
+        }
+        SelectClipRgn(dc, nullptr);
+    }
+    DeleteObject(SelectObject(dc, old));
+    DeleteDC(dc);
+}
+BENCHMARK(BM_PaintTiledTextPreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
