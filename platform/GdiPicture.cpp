@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "FontService.h"
 #include "GdiBlit.h"
 #include "GdiDevice.h"
 
@@ -687,4 +688,43 @@ GdiIcon* GDI_Icon(HICON icon)
 GdiBitmap* GDI_Bitmap(HBITMAP bitmap)
 {
     return reinterpret_cast<GdiBitmap*>(GDI_LookUpObject(bitmap, GDI_KIND_BITMAP));
+}
+
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer)
+{
+    constexpr int kFontFixedPart = static_cast<int>(offsetof(LOGFONTW, lfFaceName));
+    GdiLock lock;
+    switch (GDI_KindOf(object)) {
+    case GDI_KIND_BITMAP: {
+        if (buffer == nullptr)
+            return sizeof(BITMAP);
+        if (size < static_cast<int>(sizeof(BITMAP)))
+            return 0;
+        const GdiBitmap* b = GDI_Bitmap(object);
+        const BITMAP out{0, b->width, b->height, b->stride, 1, static_cast<WORD>(b->bitCount), nullptr};
+        std::memcpy(buffer, &out, sizeof out);
+        return sizeof(BITMAP);
+    }
+    case GDI_KIND_FONT: {
+        if (buffer == nullptr)
+            return sizeof(LOGFONTW);
+        if (size < kFontFixedPart)
+            return 0;
+        const auto* font = reinterpret_cast<const GdiFont*>(GDI_LookUpObject(object, GDI_KIND_FONT));
+        const int n = size < static_cast<int>(sizeof(LOGFONTW)) ? size : static_cast<int>(sizeof(LOGFONTW));
+        std::memcpy(buffer, &font->request, static_cast<size_t>(n));
+        return n;
+    }
+    case GDI_KIND_PALETTE: {
+        if (buffer == nullptr)
+            return sizeof(WORD);
+        if (size < static_cast<int>(sizeof(WORD)))
+            return 0;
+        const WORD count = static_cast<WORD>(GDI_Palette(object)->count);
+        std::memcpy(buffer, &count, sizeof count);
+        return sizeof(WORD);
+    }
+    default:
+        return 0;
+    }
 }

@@ -71,6 +71,18 @@ struct ICONINFO {
 };
 static_assert(sizeof(ICONINFO) == (sizeof(void*) == 8 ? 32 : 20));
 
+// What GetObjectW tells of a bitmap. bmBits stays null: the pixels are read with GetDIBits.
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == (sizeof(void*) == 8 ? 32 : 24));
+
 struct GdiPalette {
     GdiObject base;
     int32_t count;
@@ -136,6 +148,11 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush, UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
+// The object's description: a bitmap's BITMAP, a font's LOGFONTW (a smaller buffer takes its
+// first size bytes, at least the 28 before the face name), a palette's entry count as a WORD.
+// With a null buffer the bytes it needs; else the bytes written. 0 for a stale handle, another
+// kind, or a buffer too small.
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
 }
 
 // The live records of handles, or null; valid while the caller holds the GDI lock.

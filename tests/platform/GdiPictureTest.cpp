@@ -438,3 +438,72 @@ TEST(GdiPictureTest, MaskFieldsWiderThanEightBitsKeepTheirTopEightBits)
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(DeleteObject(bitmap), TRUE);
 }
+
+TEST(GdiPictureTest, GetObjectDescribesBitmapsFontsAndPalettesAndRefusesTheRest)
+{
+    HDC screen = CreateCompatibleDC(nullptr);
+    HDC displayDc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    HBITMAP display = CreateCompatibleBitmap(displayDc, 7, 5);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(GetObjectW(display, 0, nullptr), int(sizeof(BITMAP)));
+    BITMAP b{};
+    ASSERT_EQ(GetObjectW(display, sizeof b, &b), int(sizeof(BITMAP)));
+    EXPECT_EQ(b.bmType, 0);
+    EXPECT_EQ(b.bmWidth, 7);
+    EXPECT_EQ(b.bmHeight, 5);
+    EXPECT_EQ(b.bmWidthBytes, 28);
+    EXPECT_EQ(b.bmPlanes, 1);
+    EXPECT_EQ(b.bmBitsPixel, 32);
+    EXPECT_EQ(GetObjectW(display, sizeof b - 1, &b), 0) << "too small";
+    // A bottom-up DIB section of 8 bits and odd width: rows padded to 4 bytes.
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD table[256];
+    } info{{sizeof(BITMAPINFOHEADER), 5, 3, 1, 8, BI_RGB, 0, 0, 0, 0, 0}, {}};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(GetObjectW(section, sizeof b, &b), int(sizeof(BITMAP)));
+    EXPECT_EQ(b.bmWidth, 5);
+    EXPECT_EQ(b.bmHeight, 3);
+    EXPECT_EQ(b.bmWidthBytes, 8);
+    EXPECT_EQ(b.bmBitsPixel, 8);
+
+    LOGFONTW request{};
+    request.lfHeight = -13;
+    request.lfWeight = FW_BOLD;
+    request.lfItalic = 1;
+    std::memcpy(request.lfFaceName, u"DejaVu Sans", sizeof(u"DejaVu Sans"));
+    HFONT font = CreateFontIndirectW(&request);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(GetObjectW(font, 0, nullptr), int(sizeof(LOGFONTW)));
+    LOGFONTW back{};
+    ASSERT_EQ(GetObjectW(font, sizeof back, &back), int(sizeof(LOGFONTW)));
+    EXPECT_EQ(std::memcmp(&back, &request, sizeof back), 0);
+    // A shorter buffer takes the fixed fields and as much of the name as fits.
+    LOGFONTW part{};
+    ASSERT_EQ(GetObjectW(font, 28 + 4, &part), 32);
+    EXPECT_EQ(part.lfHeight, -13);
+    EXPECT_EQ(part.lfFaceName[0], u'D');
+    EXPECT_EQ(part.lfFaceName[2], 0);
+    EXPECT_EQ(GetObjectW(font, 27, &part), 0);
+
+    LOGPALETTE three[2]{};
+    three[0].palVersion = 0x300;
+    three[0].palNumEntries = 3;
+    HPALETTE palette = CreatePalette(three);
+    ASSERT_NE(palette, nullptr);
+    WORD count = 0;
+    ASSERT_EQ(GetObjectW(palette, sizeof count, &count), 2);
+    EXPECT_EQ(count, 3);
+
+    EXPECT_EQ(GetObjectW(screen, sizeof b, &b), 0) << "a context has no description here";
+    ASSERT_EQ(DeleteObject(display), TRUE);
+    EXPECT_EQ(GetObjectW(display, sizeof b, &b), 0) << "a stale handle";
+    EXPECT_EQ(GetObjectW(nullptr, sizeof b, &b), 0);
+    DeleteObject(section);
+    DeleteObject(font);
+    DeleteObject(palette);
+    DeleteDC(screen);
+    DeleteDC(displayDc);
+}
