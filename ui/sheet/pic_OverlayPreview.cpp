@@ -7,8 +7,12 @@
 #include "GdiBlit.h"
 #include "GdiDraw.h"
 #include "Memory.h"
+#include "Message.h"
 #include "Paint.h"
 #include "Window.h"
+#include "bmp_Background.h"
+#include "bmp_Bitmap.h"
+#include "bmp_Paint.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
 #include "draw_Layout.h"
@@ -16,7 +20,9 @@
 #include "pic_BitmapFile.h"
 #include "ui_Fonts.h"
 #include "ui_SheetContext.h"
+#include "ui_Services.h"
 #include "ui_UiContext.h"
+#include "util_Module.h"
 #include "util_Message.h"
 
 namespace {
@@ -255,4 +261,112 @@ int pic_PaintBitmapOverlay(HDC dc, const RECT* area, HWND window, LONG paperBitm
         }
     GlobalFree(dib);
     return 1;
+}
+namespace {
+
+LRESULT passOn(SheetContext* sheet, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (sheet != nullptr && sheet->overlayProcPrevious != nullptr)
+        return CallWindowProcW(reinterpret_cast<WNDPROC>(sheet->overlayProcPrevious), window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HPALETTE makePalette(const PicPreviewColours& colours)
+{
+    struct {
+        WORD version;
+        WORD count;
+        PALETTEENTRY entries[16];
+    } p{0x300, 16, {}};
+    std::memcpy(p.entries, colours.entries, sizeof p.entries);
+    return CreatePalette(reinterpret_cast<const LOGPALETTE*>(&p));
+}
+
+// Draws into memory (client size) and answers true when everything read: then it is copied.
+bool paintPreview(HWND window, HDC memory, const RECT& client)
+{
+    HWND page = GetParent(window);
+    SheetContext* sheet = ui_GetSheetContext(page);
+    BYTE* devmode = nullptr;
+    BYTE* printerData = nullptr;
+    LONG orientation = 0, colourMode = 0;
+    if (sheet == nullptr || !ui_GetSettings(page, &devmode, &printerData) ||
+        !number(kIdOrientation, devmode, printerData, &orientation) ||
+        !number(kIdColourMode, devmode, printerData, &colourMode))
+        return false;
+    const int grey = ui_GetModelColorClass(sheet->context) == 2 || colourMode == 1;
+    pic_SetGreyMode(grey);
+    PicPreviewColours colours;
+    if (!pic_PreviewColours(devmode, printerData, grey, &colours))
+        return false;
+    HPALETTE palette = makePalette(colours);
+    if (palette == nullptr)
+        return false;
+    HPALETTE oldPalette = SelectPalette(memory, palette, FALSE);
+    RealizePalette(memory);
+    const LONG id = GetDlgCtrlID(window);
+    const bool portrait = static_cast<SHORT>(orientation) == 1;
+    HMODULE resources = util_GetResourceModule();
+    HBITMAP paper = nullptr;
+    HPALETTE paperPalette = nullptr;
+    bool ok = bmp_LoadResourceBitmap(resources, window, portrait ? kPicPaperPortrait : kPicPaperLandscape,
+                                     &paperPalette, &paper) == 0;
+    BITMAP size{};
+    ok = ok && GetObjectW(paper, sizeof size, &size) != 0;
+    if (ok) {
+        const LONG x = (client.right - size.bmWidth) / 2, y = (client.bottom - size.bmHeight) / 2;
+        BitmapItem list[2] = {{paper, x, y}, {nullptr, 0, 0}};
+        const COLORREF background = id == kPicPreviewFramed ? kPicBackgroundCaptured : COLORREF(COLOR_BTNFACE);
+        ok = (bmp_PaintItemList(resources, window, memory, &client, list, palette, 1, 1, background) & 0xFFFF) == 0;
+        const RECT area{x + kPicPaperInset, y + kPicPaperInset,
+                        x + kPicPaperInset + (portrait ? kPicPaperShort : kPicPaperLong),
+                        y + kPicPaperInset + (portrait ? kPicPaperLong : kPicPaperShort)};
+        LPCWSTR path = ok ? text(kIdPicturePath, devmode, printerData) : nullptr;
+        const int saved = SaveDC(memory);
+        IntersectClipRect(memory, area.left, area.top, area.right, area.bottom);
+        if (ok && (path == nullptr || path[0] == 0)) {
+            PicTextOverlay overlay;
+            ok = pic_ReadTextOverlay(page, sheet, devmode, printerData, colours.text, &overlay) == 1 &&
+                 pic_DrawTextOverlay(memory, &area, &overlay) == 1;
+        } else if (ok) {
+            ok = pic_PaintBitmapOverlay(memory, &area, window, size.bmWidth, devmode, printerData) == 1;
+        }
+        RestoreDC(memory, saved);
+    }
+    if (paper != nullptr)
+        DeleteObject(paper);
+    if (paperPalette != nullptr)
+        DeleteObject(paperPalette);
+    SelectPalette(memory, oldPalette, FALSE);
+    DeleteObject(palette);
+    return ok;
+}
+
+}
+
+LRESULT pic_OverlayPreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SheetContext* sheet = ui_GetSheetContext(GetParent(window));
+    const LONG id = GetDlgCtrlID(window);
+    if (message == WM_ERASEBKGND && id == kPicPreviewFramed)
+        return bmp_RefreshBackground(window, FALSE) == 1 ? 1 : 0;
+    if (message != WM_PAINT)
+        return passOn(sheet, window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = memory != nullptr && bitmap != nullptr ? SelectObject(memory, bitmap) : nullptr;
+    if (old != nullptr && paintPreview(window, memory, client))
+        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    if (old != nullptr)
+        SelectObject(memory, old);
+    if (bitmap != nullptr)
+        DeleteObject(bitmap);
+    if (memory != nullptr)
+        DeleteDC(memory);
+    EndPaint(window, &ps);
+    return 0;
 }
