@@ -138,7 +138,7 @@ $fuzz device_font_fuzz 6 360 build-san/corpus-fonts
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150 [icc_transform_fuzz]=300 [replay_fuzz]=1300
-                   [escape_fuzz]=5400 [bitmap_file_fuzz]=FLOOR_BMP)
+                   [escape_fuzz]=5400 [bitmap_file_fuzz]=450)
 for f in "${accessor_fuzzers[@]}"; do
   $fuzz "$f" 5 "${floors[$f]}"
 done
