@@ -17,6 +17,8 @@
 #include "View.h"
 #include "ddm_Value.h"
 #include "pic_OverlayPreview.h"
+#include "ui_Fonts.h"
+#include "ui_SheetAccess.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -145,6 +147,10 @@ protected:
     {
         if (page_ != nullptr)
             closePage(page_);
+        // What the sheet's end frees: the font list the text overlay's lookup made and the
+        // framed preview's captured background.
+        ui_FreeSheetFonts(&open_.sheet);
+        ui_RemoveBitmapNode(&open_.sheet, kPicPreviewFramed);
     }
     // The preview as shown: its client pixels (0xRRGGBB), after a paint.
     std::vector<uint32_t> shown(LONG id, int* w, int* h)
