@@ -52,17 +52,10 @@ void writePpm(const std::string& path, const std::vector<Rgb>& p, int w, int h)
 // ImageMagick's reading of a file, as RGB rows from the top.
 std::vector<Rgb> magickPixels(const ScratchDir& dir, const std::string& file, int* w, int* h)
 {
-    const std::string out = dir.path("referee.ppm");
-    if (std::system((MagickConvertTool() + " " + file + " -depth 8 " + out).c_str()) != 0)
-        return {};
-    std::ifstream f(out, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    f >> magic >> *w >> *h >> maxValue;
-    f.get();
-    std::vector<Rgb> p(size_t(*w) * *h);
-    f.read(reinterpret_cast<char*>(p.data()), std::streamsize(p.size() * 3));
-    return f ? p : std::vector<Rgb>{};
+    const std::vector<uint8_t> rgb = MagickReadRgb(dir, file, w, h);
+    std::vector<Rgb> p(rgb.size() / 3);
+    std::memcpy(p.data(), rgb.data(), rgb.size());
+    return p;
 }
 
 // The DIB drawn 1:1 with pic_DrawDib into a 32-bit DIB section, read back as RGB rows.
