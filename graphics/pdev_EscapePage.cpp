@@ -3,6 +3,7 @@
 // (0x5003 and 0x5008 around it, 0x5004 moving each repetition of an overlay).
 #include <algorithm>
 
+#include "esc_PageEnd.h"
 #include "gsf_Filter.h"
 #include "imp_Geometry.h"
 #include "pdev_Escape.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
-constexpr DWORD kPagePositionSize = 44;
+constexpr DWORD kPagePositionSize = sizeof(PageEndAnswer);
 
 bool kindA(const PdevState* pdev)
 {
@@ -58,8 +59,10 @@ LONG pdev_EscPagePosition(EscapeCall& c)
         return -1;
     PdevState* pdev = c.pdev;
     const DWORD a = c.inSize == sizeof(DWORD) ? esc_Dword(c.in, 0) : 0;
-    DWORD field[3] = {0, 0, 0};
-    float box[8] = {};
+    PageEndAnswer answer{};
+    DWORD& sheetDue = answer.sheetOverlayDue;
+    DWORD& pageDue = answer.pageOverlayDue;
+    float* box = answer.area;
     const DWORD flags = pdev->jobState.jobFlags;
     if ((flags & kJobSidePage) == kJobSidePage) {
         const EngineCounters& counters = pdev->jobState.counters;
@@ -80,36 +83,34 @@ LONG pdev_EscPagePosition(EscapeCall& c)
         }
         const bool ends = complete && (job.skipBlankPages == 0 || pageOpen);
         const bool firstOnly = job.overlayValues[0] != 0;
-        field[0] = (a == 0 ? ends : !ends) ? 1 : 0;
-        field[1] = a == 0 ? 1 : 0;
+        sheetDue = (a == 0 ? ends : !ends) ? 1 : 0;
+        pageDue = a == 0 ? 1 : 0;
         if (!(kindB(pdev) && pageOpen && !(firstOnly && nNext != 1)))
-            field[1] = 0;
+            pageDue = 0;
         if ((flags & kJobDrawn) == 0)
-            field[0] = 0;
-        field[2] = field[0];
-        if (field[0] != 0) {
+            sheetDue = 0;
+        answer.stampDue = sheetDue;
+        if (sheetDue != 0) {
             if (!(kindA(pdev) && !(firstOnly && sNext != 1)))
-                field[0] = 0;
-            field[2] = static_cast<DWORD>(job.jobAttributeFlag);
+                sheetDue = 0;
+            answer.stampDue = static_cast<DWORD>(job.jobAttributeFlag);
         }
         const LONG dpi = resolution(pdev);
         printable(pdev->requested, dpi, box);
-        if (field[1] != 0 || combinedHeaderData(pdev)) {
+        if (pageDue != 0 || combinedHeaderData(pdev)) {
             const PaperHead& m = pdev->layout.physical;
             box[0] += tenthsToDots(m.left, dpi);
             box[1] += tenthsToDots(m.top, dpi);
             box[2] -= tenthsToDots(m.right, dpi);
             box[3] -= tenthsToDots(m.bottom, dpi);
         }
-        printable(pdev->effective, dpi, box + 4);
+        printable(pdev->effective, dpi, answer.page);
         if (imp_SheetIsLandscape(&pdev->layout, job.booklet != 0)) {
-            std::swap(box[4], box[5]);
-            std::swap(box[6], box[7]);
+            std::swap(answer.page[0], answer.page[1]);
+            std::swap(answer.page[2], answer.page[3]);
         }
     }
-    for (int i = 0; i < 3; ++i)
-        esc_PutDword(c.out, 4 * i, field[i]);
-    std::memcpy(c.out + 12, box, sizeof box);
+    std::memcpy(c.out, &answer, sizeof answer);
     return 1;
 }
 

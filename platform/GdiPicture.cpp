@@ -51,7 +51,7 @@ BYTE widen(DWORD pixel, DWORD mask)
     const int shift = trailingZeros(mask);
     const DWORD field = mask >> shift;
     int bits = 0;
-    while ((field >> bits) != 0)
+    while (bits < 32 && (field >> bits) != 0)
         ++bits;
     DWORD v = (pixel & mask) >> shift;
     if (bits >= 8)

@@ -44,11 +44,13 @@ void sizePage(PngDevice& device);
 
 constexpr int kEscapeDevmode = 0x5002;
 
-int pngEscape(GdiDevice* d, const GdiContext&, int code, int, const char*, int outSize, char* out)
+int pngEscape(GdiDevice* d, const GdiContext&, int code, int inSize, const char* in, int outSize, char* out)
 {
     auto* device = reinterpret_cast<PngDevice*>(d);
     GdiPngResponder& r = *device->responder;
     r.escapes.push_back(code);
+    const auto* bytes = reinterpret_cast<const BYTE*>(in);
+    r.inputs.emplace_back(bytes, bytes + (in != nullptr && inSize > 0 ? inSize : 0));
     for (const GdiPngResponder::Answer& a : r.answers)
         if (a.code == code) {
             if (out != nullptr && outSize > 0)

@@ -89,8 +89,9 @@ struct GdiPngResponder {
         std::vector<BYTE> bytes;
     };
     std::vector<Answer> answers;
-    // Escape codes in the order they came, and the document steps (GDI_DOC_*).
+    // Escape codes in the order they came with their input bytes, and the document steps (GDI_DOC_*).
     std::vector<int> escapes;
+    std::vector<std::vector<BYTE>> inputs;
     std::vector<int> steps;
     // The DEVMODE bytes the context had at each escape 0x5002.
     std::vector<BYTE> lastDevmode;

@@ -99,18 +99,8 @@ std::vector<BYTE> bmpFile(const BYTE* header, DWORD headerBytes, const BYTE* tab
 std::vector<uint8_t> magickRgb(const ScratchDir& dir, const std::vector<BYTE>& bmp, int* w, int* h)
 {
     const std::string in = dir.path("picture.bmp");
-    const std::string out = dir.path("picture.ppm");
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
-    if (std::system((MagickConvertTool() + " " + in + " -depth 8 " + out).c_str()) != 0)
-        return {};
-    std::ifstream f(out, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    f >> magic >> *w >> *h >> maxValue;
-    f.get();
-    std::vector<uint8_t> rgb(size_t(*w) * *h * 3);
-    f.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
-    return f ? rgb : std::vector<uint8_t>{};
+    return MagickReadRgb(dir, in, w, h);
 }
 
 }  // namespace

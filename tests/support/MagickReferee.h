@@ -44,6 +44,22 @@ inline std::vector<uint8_t> MagickConverted(const ScratchDir& dir, const std::ve
     return result;
 }
 
+// ImageMagick's reading of a picture file as 8-bit RGB, top row first; empty on any failure.
+inline std::vector<uint8_t> MagickReadRgb(const ScratchDir& dir, const std::string& file, int* width, int* height)
+{
+    const std::string out = dir.path("magick-read.ppm");
+    if (std::system((MagickConvertTool() + " " + file + " -depth 8 " + out).c_str()) != 0)
+        return {};
+    std::ifstream f(out, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    f >> magic >> *width >> *height >> maxValue;
+    f.get();
+    std::vector<uint8_t> rgb(size_t(*width) * *height * 3);
+    f.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    return f && magic == "P6" && maxValue == 255 ? rgb : std::vector<uint8_t>{};
+}
+
 inline std::vector<uint8_t> MagickRefereed(const ScratchDir& dir, const std::vector<uint8_t>& pixels, int width,
                                            int height, int channels, const std::string& operation, int* outWidth,
                                            int* outHeight)
