@@ -84,6 +84,11 @@ int fax_ReadSenderInfo(PdevState* pdev, FaxSender* sender);
 int fax_BuildItemList(PdevState* pdev, const FaxCoverRecord* record, const FaxCoverInfo& info, const FaxSender& sender,
                       FaxItemList* list);
 int fax_PlaceText(LPCWSTR text, const FaxLayoutRow& row, FaxItemList* list);
+// A text in the ANSI code page into out (capacity bytes, terminated); its length, 0 when it does not
+// convert.
+int fax_AnsiText(LPCWSTR text, char* out, int capacity);
+// The length of a text in the ANSI code page.
+int fax_AnsiLength(LPCWSTR text);
 // ANSI lines of at most width bytes (a double-byte character never split), at most maxLines.
 int fax_SplitLines(LPCWSTR text, int width, int maxLines, char (*lines)[kFaxItemTextChars], int* count);
 // Bytes the records of the items take at most.

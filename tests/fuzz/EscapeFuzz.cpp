@@ -7,20 +7,15 @@
 //   the input, output size (2 bytes).
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "DdiHarness.h"
 #include "FuzzModelFolder.h"
+#include "FuzzPdev.h"
 #include "FuzzSetup.h"
-#include "Loader.h"
 #include "Memory.h"
 #include "Spooler.h"
-#include "acc_Binding.h"
-#include "ddm_Context.h"
-#include "ddm_DcDevmode.h"
 #include "ddm_Value.h"
-#include "pdev_Entry.h"
 #include "pdev_Escape.h"
 #include "pdev_JobSettings.h"
 #include "pdev_Paper.h"
@@ -38,60 +33,13 @@ constexpr ULONG kCodes[] = {
 };
 constexpr int kMaxSteps = 48;
 
-struct Bench {
-    PdevState* pdev = nullptr;
-    SURFOBJ surface{};
-    std::vector<BYTE> devmode;
-    std::vector<BYTE> printerData;
-    void (*clearLog)() = nullptr;
-    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
-    DEVINFO info{};
-};
-
-Bench* bench()
+FuzzPdev* bench()
 {
-    static Bench* made = [] {
-        auto* b = new Bench;
+    static FuzzPdev* made = [] {
+        auto* b = new FuzzPdev;
         PdevModelOptions options;
         options.moreFields = " field 4 999\n field 5 2\n";
-        const std::string dir = FuzzModelFolder("escape", pdevModelText("pdev", options));
-        std::error_code error;
-        std::filesystem::copy_file(ZEPHACC_PATH, dir + "/libzephacc.so", error);
-        std::filesystem::create_symlink(ZHB_RECORDER_PATH, dir + "/" + DJ_DECOMPOSER_FILE, error);
-        std::filesystem::create_symlink(ZSPOOL_PATH, dir + "/" + DJ_SPOOL_FILE, error);
-        if (acc_Load(util_GetModuleHandle()) != 1)
-            FuzzSetupFailed("the accessor does not bind");
-        HMODULE recorder = LoadLibraryW(PLT_HostPathToWindows(dir + "/" + DJ_DECOMPOSER_FILE).c_str());
-        if (recorder == nullptr)
-            FuzzSetupFailed("the recording decomposer does not load");
-        b->clearLog = reinterpret_cast<void (*)()>(GetProcAddress(recorder, "REC_Clear"));
-        PltPrinter printer;
-        printer.name = u"Escape Fuzz";
-        printer.driverName = u"Zeph Driver";
-        printer.driverPath = PLT_HostPathToWindows(dir + "/" + DJ_DRIVER_FILE);
-        printer.dataFile = PLT_HostPathToWindows(dir + "/pdev.ddd");
-        printer.forms = pdevForms();
-        PLT_AddPrinter(printer);
-        std::u16string name = printer.name;
-        HANDLE handle = nullptr;
-        if (!OpenPrinterW(name.data(), &handle, nullptr))
-            FuzzSetupFailed("the printer does not open");
-        std::vector<BYTE> dc(kDdmDcDevmodeSize);
-        DdmContext* context = ddm_OpenContext(handle);
-        if (context == nullptr || ddm_BuildDcDevmode(context, u"Pdev", nullptr, dc.data()) != 1)
-            FuzzSetupFailed("no DC DEVMODE");
-        ddm_CloseContext(context);
-        for (WORD id : {WORD{270}, WORD{295}, kIdDuplex})
-            ddm_SetItemNumber(id, dc.data(), nullptr, 1);
-        static int device;
-        b->pdev = static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0, nullptr,
-                                                          sizeof b->caps, b->caps, sizeof b->info, &b->info, &device,
-                                                          nullptr, handle));
-        if (b->clearLog == nullptr || b->pdev == nullptr || pdev_EnableSurface(b->pdev) == nullptr)
-            FuzzSetupFailed("no PDEV");
-        b->surface = DDI_MakeSurface(b->pdev, 4000, 6000);
-        b->devmode.assign(b->pdev->devmode, b->pdev->devmode + DDM_DEVMODE_SIZE);
-        b->printerData.assign(b->pdev->printerData, b->pdev->printerData + DDM_PRINTERDATA_SIZE);
+        FuzzOpenPdev(b, FuzzModelFolder("escape", pdevModelText("pdev", options)), u"Escape Fuzz");
         return b;
     }();
     return made;
@@ -120,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 1u << 18)
         return 0;
-    Bench* b = bench();
+    FuzzPdev* b = bench();
     PdevState* pdev = b->pdev;
     std::copy(b->devmode.begin(), b->devmode.end(), pdev->devmode);
     std::copy(b->printerData.begin(), b->printerData.end(), pdev->printerData);

@@ -7,39 +7,24 @@
 //   byte 1: the destination count setting (DDM 380, 0 to 7); then the block.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "DdiHarness.h"
 #include "FuzzModelFolder.h"
+#include "FuzzPdev.h"
 #include "FuzzSetup.h"
-#include "Loader.h"
 #include "Memory.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
-#include "acc_Binding.h"
-#include "ddm_Context.h"
-#include "ddm_DcDevmode.h"
 #include "ddm_Value.h"
 #include "graphics/FontRecord.h"
-#include "pdev_Entry.h"
 #include "pdev_Paper.h"
 #include "pdev_Pdev.h"
 #include "support/PdevModelText.h"
 #include "xlt_Services.h"
 
 namespace {
-
-struct Bench {
-    PdevState* pdev = nullptr;
-    HANDLE printer = nullptr;
-    SURFOBJ surface{};
-    std::vector<BYTE> devmode;
-    void (*clearLog)() = nullptr;
-    ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
-    DEVINFO info{};
-};
 
 std::string faxModel()
 {
@@ -52,49 +37,15 @@ std::string faxModel()
     return pdevModelText("pdev", o);
 }
 
-Bench* bench()
+FuzzPdev* bench()
 {
-    static Bench* made = [] {
-        auto* b = new Bench;
+    static FuzzPdev* made = [] {
+        auto* b = new FuzzPdev;
         const std::string dir = FuzzModelFolder("fax", faxModel());
-        std::error_code error;
-        std::filesystem::copy_file(ZEPHACC_PATH, dir + "/libzephacc.so", error);
-        std::filesystem::create_symlink(ZHB_RECORDER_PATH, dir + "/" + DJ_DECOMPOSER_FILE, error);
-        std::filesystem::create_symlink(ZSPOOL_PATH, dir + "/" + DJ_SPOOL_FILE, error);
         std::ofstream(dir + "/fuzzcover.tpl", std::ios::binary) << std::string(20000, 'T');
-        if (acc_Load(util_GetModuleHandle()) != 1)
-            FuzzSetupFailed("the accessor does not bind");
-        HMODULE recorder = LoadLibraryW(PLT_HostPathToWindows(dir + "/" + DJ_DECOMPOSER_FILE).c_str());
-        if (recorder == nullptr)
-            FuzzSetupFailed("the recording decomposer does not load");
-        b->clearLog = reinterpret_cast<void (*)()>(GetProcAddress(recorder, "REC_Clear"));
-        PltPrinter printer;
-        printer.name = u"Fax Fuzz";
-        printer.driverName = u"Zeph Driver";
-        printer.driverPath = PLT_HostPathToWindows(dir + "/" + DJ_DRIVER_FILE);
-        printer.dataFile = PLT_HostPathToWindows(dir + "/pdev.ddd");
-        printer.forms = pdevForms();
-        PLT_AddPrinter(printer);
-        std::u16string name = printer.name;
-        if (!OpenPrinterW(name.data(), &b->printer, nullptr))
-            FuzzSetupFailed("the printer does not open");
-        std::vector<BYTE> dc(kDdmDcDevmodeSize);
-        DdmContext* context = ddm_OpenContext(b->printer);
-        if (context == nullptr || ddm_BuildDcDevmode(context, u"Pdev", nullptr, dc.data()) != 1)
-            FuzzSetupFailed("no DC DEVMODE");
-        ddm_CloseContext(context);
-        for (WORD id : {WORD{270}, WORD{295}, kIdDuplex})
-            ddm_SetItemNumber(id, dc.data(), nullptr, 1);
-        static int device;
-        b->pdev = static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0, nullptr,
-                                                          sizeof b->caps, b->caps, sizeof b->info, &b->info, &device,
-                                                          nullptr, b->printer));
-        if (b->clearLog == nullptr || b->pdev == nullptr || pdev_EnableSurface(b->pdev) == nullptr)
-            FuzzSetupFailed("no PDEV");
+        FuzzOpenPdev(b, dir, u"Fax Fuzz");
         if (b->pdev->fax.device != 1)
             FuzzSetupFailed("the model is no fax device");
-        b->surface = DDI_MakeSurface(b->pdev, 4000, 6000);
-        b->devmode.assign(b->pdev->devmode, b->pdev->devmode + DDM_DEVMODE_SIZE);
         return b;
     }();
     return made;
@@ -106,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2 || size > 1u << 17)
         return 0;
-    Bench* b = bench();
+    FuzzPdev* b = bench();
     PdevState* pdev = b->pdev;
     std::copy(b->devmode.begin(), b->devmode.end(), pdev->devmode);
     const uint8_t flags = data[0];

@@ -66,18 +66,19 @@ control 222 Edit "" 70 142 60 12 WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 control 223 Static "Typed:" 7 144 60 10
 )";
 
-// A 32 x 32 icon picture of 24 bits in one colour (blue, green, red), mask all shown, as the model's
-// option pictures are kept (a DIB of twice the height, colour rows then mask rows).
-inline std::string iconDibHex(BYTE blue, BYTE green, BYTE red)
+// A 32 x 32 picture of 24 bits in one colour (blue, green, red) as hex of a packed DIB; as an icon
+// picture (the model's option pictures) a DIB of twice the height, colour rows then mask rows with
+// the mask all shown.
+inline std::string solidDibHex(BYTE blue, BYTE green, BYTE red, bool icon)
 {
-    std::vector<BYTE> d(40 + 32 * 96 + 32 * 4, 0);
+    std::vector<BYTE> d(40 + 32 * 96 + (icon ? 32 * 4 : 0), 0);
     auto put32 = [&d](size_t at, DWORD v) {
         for (int i = 0; i < 4; ++i)
             d[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
     };
     put32(0, 40);
     put32(4, 32);
-    put32(8, 64);
+    put32(8, icon ? 64 : 32);
     d[12] = 1;
     d[14] = 24;
     for (size_t p = 0; p < 32 * 32; ++p) {
@@ -92,6 +93,11 @@ inline std::string iconDibHex(BYTE blue, BYTE green, BYTE red)
         hex += digits[b & 15];
     }
     return hex;
+}
+
+inline std::string iconDibHex(BYTE blue, BYTE green, BYTE red)
+{
+    return solidDibHex(blue, green, red, true);
 }
 
 // The data of a printer font: a 6-byte head and metrics whose character set (byte 25) and

@@ -26,24 +26,9 @@
 
 namespace {
 
-// A 32 x 32 picture of 24 bits in one colour, as hex of a packed DIB.
 std::string dibHex(BYTE blue, BYTE green, BYTE red)
 {
-    std::vector<BYTE> d(40 + 32 * 96, 0);
-    const BYTE header[16] = {40, 0, 0, 0, 32, 0, 0, 0, 32, 0, 0, 0, 1, 0, 24, 0};
-    std::copy(header, header + 16, d.begin());
-    for (size_t p = 0; p < 32 * 32; ++p) {
-        d[40 + 3 * p] = blue;
-        d[40 + 3 * p + 1] = green;
-        d[40 + 3 * p + 2] = red;
-    }
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (BYTE b : d) {
-        hex += digits[b >> 4];
-        hex += digits[b & 15];
-    }
-    return hex;
+    return controls_fixture::solidDibHex(blue, green, red, false);
 }
 
 constexpr LONG kPage = 35;
