@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "CommonControls.h"
 #include "ControlsFixture.h"
 #include "Message.h"
 #include "Paint.h"
 #include "PropertySheet.h"
 #include "ResourceImages.h"
-#include "StandIns.h"
 #include "View.h"
 #include "bmp_Background.h"
 #include "bmp_Control.h"
@@ -383,7 +383,6 @@ TEST(PictureControlsTest, TheLayoutPreviewDrawsForDeviceClass3Or4AndOtherwiseSet
     }
     PicturesSheet open("layouttips", 0);
     Templates templates;
-    const size_t before = sheet_StandInCalls().size();
     OpenPictures page(open, templates.module);
     ASSERT_TRUE(page.ok);
     HWND preview = GetDlgItem(page.window, 1186);
@@ -391,11 +390,37 @@ TEST(PictureControlsTest, TheLayoutPreviewDrawsForDeviceClass3Or4AndOtherwiseSet
     EXPECT_NE(GetWindowLongPtrW(preview, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
     std::vector<BitmapItem> items;
     EXPECT_EQ(page.build(pic_LayoutPreviewBuilder, 1186, &items), 5) << "not drawn for device class 1";
-    page.notify(1186, PSN_SETACTIVE);
-    const std::vector<std::string> calls = sheet_StandInCalls();
-    ASSERT_GE(calls.size(), before + 2);
-    EXPECT_EQ(calls[calls.size() - 2], "tip_SetUpLayoutPreviewTips 1186 0");
-    EXPECT_EQ(calls.back(), "tip_SetUpLayoutPreviewTips 1186 1");
+    // The six summary tools on the page kind's tool-tip window, each a cell of the grid over the
+    // preview when its entry has something to tell.
+    HWND tip = open.sheet.toolTips[0];
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 6);
+    const auto tool = [&](UINT_PTR id, RECT* rect) {
+        WCHAR text[256] = {};
+        TOOLINFOW info{sizeof(TOOLINFOW), 0, page.window, id, {}, nullptr, text, 0};
+        EXPECT_TRUE(SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) << id;
+        *rect = info.rect;
+        SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+        return std::u16string(text);
+    };
+    RECT placed{};
+    GetWindowRect(preview, &placed);
+    POINT corner{placed.left, placed.top};
+    ScreenToClient(page.window, &corner);
+    RECT cell{};
+    EXPECT_EQ(tool(7000, &cell), u"Orientation: Portrait");
+    EXPECT_EQ(cell.left, corner.x + 2);
+    EXPECT_EQ(cell.top, corner.y);
+    EXPECT_EQ(cell.right - cell.left, 32);
+    EXPECT_EQ(cell.bottom - cell.top, 32);
+    EXPECT_EQ(tool(7001, &cell), u"Collate: On");
+    EXPECT_EQ(cell.top, corner.y + 32) << "entry 1: second row";
+    EXPECT_EQ(tool(7004, &cell), u"") << "none of entry 4's conditions holds";
+    EXPECT_TRUE(cell.right <= cell.left && cell.bottom <= cell.top) << "an empty rectangle";
+    // A change reaches the tips on the next refresh.
+    open.setCurrent(7, 2);
+    page.send(1186, kUiMsgRefresh, 0, 0);
+    EXPECT_EQ(tool(7000, &cell), u"Orientation: Landscape");
 }
 
 TEST(PictureControlsTest, TheColourSampleRewritesItsRangesAndTurnsGreyInColourMode1)

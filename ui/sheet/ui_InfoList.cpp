@@ -43,7 +43,7 @@ struct Columns {
 LPCWSTR currentText(MessageContext* context, WORD id)
 {
     if (ui_GetCachedOptionList(context->window, id) == nullptr &&
-        ui_AcquireOptionList(context->window, util_GetResourceModule(), context->context, id) != 1)
+        ui_AcquireOptionList(context->window, util_GetResourceModule(), context->context, id) != 0)
         return nullptr;
     return ui_GetCurrentOptionText(context, id);
 }

@@ -73,7 +73,7 @@ private:
     LPCWSTR optionText(WORD id, LONG value) const
     {
         if (ui_GetCachedOptionList(context_->window, id) == nullptr &&
-            ui_AcquireOptionList(context_->window, util_GetResourceModule(), context_->context, id) != 1)
+            ui_AcquireOptionList(context_->window, util_GetResourceModule(), context_->context, id) != 0)
             return nullptr;
         const DdmOptionList* list = ui_GetCachedOptionList(context_->window, id);
         DdmValueSlot slot{};
