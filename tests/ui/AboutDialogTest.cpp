@@ -27,7 +27,7 @@ namespace {
 constexpr LONG kWithLogo = 510;
 constexpr LONG kWithoutLogo = 511;
 constexpr int kLogoWidth = 420;
-constexpr int kLogoHeight = 150;
+constexpr int kLogoHeight = 230;
 
 const char* kWithLogoSource = R"(dialog 510
 caption "About"
