@@ -165,6 +165,8 @@ TEST(InfoListTest, TrayEntriesShowPaperOrientationAndMediaInTheirColumns)
     // An entry the list does not have draws nothing.
     EXPECT_TRUE(drawnTexts(s, 7).empty());
     open.setCurrent(0x181F, 14);
+    HWND page = currentPage(s);
+    s.ui([&] { return InvalidateRect(GetDlgItem(page, kList), nullptr, TRUE); });
     EXPECT_TRUE(s.png(outFolder() + "info-list.png"));
     s.cancel();
     EXPECT_TRUE(s.finished());

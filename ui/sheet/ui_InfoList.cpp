@@ -5,6 +5,7 @@
 #include "ComboBox.h"
 #include "Dialog.h"
 #include "Gdi.h"
+#include "GdiPicture.h"
 #include "Memory.h"
 #include "ResourceImages.h"
 #include "ddd_Query.h"
@@ -74,9 +75,11 @@ void drawInformation(MessageContext* context, HDC dc, const Columns& at, WORD g0
         LONG second = 0;
         if (!ddm_ReadItemNumber(g1, context->devmode, context->printerData, &second))
             return;
-        ctl_DrawIcon(dc, at.first, at.top,
-                     LoadIconW(util_GetResourceModule(),
-                               MAKEINTRESOURCEW(second == 1 ? kInfoIconPortrait : kInfoIconOther)));
+        // Within the indent of the label, so that the two never overlap.
+        const int side = ui_ScaleForDpi(dc, kInfoLabelIndent, LOGPIXELSX) - 2;
+        DrawIconEx(dc, at.first, at.top, LoadIconW(util_GetResourceModule(),
+                                                   MAKEINTRESOURCEW(second == 1 ? kInfoIconPortrait : kInfoIconOther)),
+                   side, side, 0, nullptr, DI_NORMAL);
     }
     LPWSTR label = nullptr;
     if (ui_JoinInfoText(currentText(context, g0), withOrientation ? currentText(context, g1) : nullptr,
