@@ -20,6 +20,7 @@
 #include "pic_OptionPictures.h"
 #include "pic_StateIcon.h"
 #include "pic_ValuePicture.h"
+#include "ui_SummaryTips.h"
 #include "support/ui/UiSession.h"
 #include "ui_SheetAccess.h"
 #include "util_Module.h"
@@ -552,4 +553,34 @@ TEST(PictureControlsTest, ACapturedBackgroundIsKeptPerControlAndItsEraseMarkMove
     EXPECT_EQ(ui_FindBitmapNode(control)->marks[0], 0u);
     EXPECT_EQ(bmp_InvalidateControl(page.window, 4444), 6);
     EXPECT_EQ(bmp_InvalidateControl(nullptr, 1187), 6);
+}
+
+TEST(PictureControlsTest, RestingOnALayoutPreviewCellShowsItsSummaryAndAnEmptyCellNothing)
+{
+    PicturesSheet open("layouthover", 0);
+    Templates templates;
+    UiSession s;
+    s.start([&] { page_fixture::runPages(kPages, 1, &open.sheet, open.ui, templates.module, u"Pictures sheet"); });
+    HWND sheet = s.active();
+    HWND page = s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
+    ASSERT_NE(page, nullptr);
+    HWND tip = open.sheet.toolTips[0];
+    ASSERT_NE(tip, nullptr);
+    const auto restOn = [&](int entry) {
+        s.ui([&] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(page, 1186), &r);
+            const RECT cell = ui_SummaryCell(entry, r.left, r.top);
+            return PLT_MouseInput(PltMouse::Move, {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        });
+        s.advance(PLT_TOOLTIP_INITIAL_DELAY);
+    };
+    restOn(0);
+    EXPECT_TRUE(s.visible(tip));
+    EXPECT_EQ(s.text(tip), u"Orientation: Portrait");
+    EXPECT_TRUE(s.png(page_fixture::outFolder() + "layout-tip.png"));
+    restOn(4);
+    EXPECT_FALSE(s.visible(tip)) << "entry 4 has nothing to tell";
+    s.cancel();
+    EXPECT_TRUE(s.finished());
 }
