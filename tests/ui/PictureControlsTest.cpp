@@ -142,6 +142,7 @@ public:
     {
         ui_FreeBitmapChain(&sheet);
         pic_FreeColourSample(&sheet);
+        ui_FreeSummaryRecord(&sheet);
     }
 };
 
