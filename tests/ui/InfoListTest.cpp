@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonControls.h"
 #include "ControlsFixture.h"
 #include "GdiDevice.h"
 #include "ListBox.h"
@@ -17,6 +18,8 @@
 #include "ctl_List.h"
 #include "support/ui/UiSession.h"
 #include "ui_InfoList.h"
+#include "ui_InfoTips.h"
+#include "ui_MessageContext.h"
 
 using namespace page_fixture;
 
@@ -31,6 +34,7 @@ caption "Trays"
 style WS_CHILD | DS_CONTROL
 at 0 0 280 120
 control 271 Static "&Trays:" 7 7 100 10
+control 1187 Static "" 7 84 120 30 SS_ETCHEDFRAME
 control 270 ListBox "" 7 19 266 60 LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP exstyle WS_EX_CLIENTEDGE
 )";
 
@@ -47,9 +51,17 @@ constexpr PageRecord kTrayPages[] = {{kPage, &kControls, &kInfo}};
 // The paper model whose sources are tray 1 (information key 1), tray 3 (key 3) and the manual
 // feed (value 4, no key); tray 1's paper, orientation and media items (0x1801, 0x1810, 0x181F)
 // and tray 3's (0x1802, 0x1811, 0x1820), a finisher item 388; field 23 (2 is device class 3).
-std::string trayModel(const std::string& stem, int deviceClass)
+std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords = true)
 {
-    std::string text = paperModelNamed(stem,
+    // Trays 1 and 271 as the model's kind-5 records; tray 1's field placed from (10, 5) to (70,
+    // 35) of the settings picture by its placement item 4609.
+    const std::string trays = trayRecords ? "  record 5 1 { name \"Tray 1\" size 1700 value 1 ddmids [] ids [] }\n"
+                                            "  record 5 2 { name \"Tray 271\" size 1700 value 271 ddmids [] ids [] }\n"
+                                          : "";
+    std::string text = paperModelNamed(stem, trays +
+        "  record 4 4609 { name \"Tray 1 field\" control 2 default 1 options [950] }\n"
+        "  record 14 950 { name \"Shown\" refkind 17 refid 1750 value value 1 1 }\n"
+        "  record 17 1750 { a (10 5) b (70 35) }\n"
         "  record 4 6145 { name \"Tray 1 paper\" control 2 default 1 options [901 902] }\n"
         "  record 14 901 { name \"A4 (210 x 297 mm)\" value value 3 9 }\n"
         "  record 14 902 { name \"Any size (Auto)\" value value 3 275 }\n"
@@ -87,6 +99,32 @@ HWND currentPage(UiSession& s)
 {
     HWND sheet = s.active();
     return s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
+}
+
+// The information record and tools of the page, updated from its settings as at activation;
+// the update's answer.
+int updateInfoTips(UiSession& s, HWND page, bool create)
+{
+    return s.ui([&] {
+        if (create && !(ui_CreateInfoRecord(page) && ui_AddInfoToolTips(page)))
+            return -1;
+        MessageContext context{};
+        ui_FillMessageContext(&context, page, WM_NOTIFY, kPage, kUiProcPage);
+        const int answer = ui_UpdateInfoToolTips(&context, page);
+        ui_ClearMessageContext(&context);
+        return answer;
+    });
+}
+
+// The mouse rests at (x, y) of the settings picture.
+void restOnPicture(UiSession& s, HWND page, int x, int y)
+{
+    s.ui([&] {
+        RECT r{};
+        GetWindowRect(GetDlgItem(page, 1187), &r);
+        return PLT_MouseInput(PltMouse::Move, {r.left + x, r.top + y});
+    });
+    s.advance(PLT_TOOLTIP_INITIAL_DELAY);
 }
 
 // What drawing entry index of the list put down: the texts in order, as the recorder saw them.
@@ -174,12 +212,53 @@ TEST(InfoListTest, TrayEntriesShowPaperOrientationAndMediaInTheirColumns)
 
 TEST(InfoListTest, OtherEntriesShowNothingBesideThemForOtherDeviceClasses)
 {
-    OpenSheet open(false, "infolist1", trayModel("infolist1", 0), kTrayPages, 1);
+    OpenSheet open(false, "infolist1", trayModel("infolist1", 0, false), kTrayPages, 1);
     TrayTemplates templates;
     UiSession s;
     INT_PTR result = -99;
     s.start([&] { result = runPages(kTrayPages, 1, &open.sheet, open.ui, templates.module, u"Trays"); });
     EXPECT_EQ(drawnTexts(s, 2), (std::vector<std::string>{"Manual"}));
+    // A model without tray records gets no information tools.
+    HWND page = currentPage(s);
+    ASSERT_EQ(updateInfoTips(s, page, true), 1);
+    EXPECT_EQ(open.sheet.info->mask, 0u);
+    EXPECT_EQ(s.ui([&] { return SendMessageW(open.sheet.toolTips[0], TTM_GETTOOLCOUNT, 0, 0); }), 0);
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
+TEST(InfoListTest, InformationTipsShowTheirFieldOverThePictureUnlessTheShowFlagIsOff)
+{
+    OpenSheet open(false, "infotips", trayModel("infotips", 2), kTrayPages, 1);
+    TrayTemplates templates;
+    UiSession s;
+    INT_PTR result = -99;
+    s.start([&] { result = runPages(kTrayPages, 1, &open.sheet, open.ui, templates.module, u"Trays"); });
+    HWND page = currentPage(s);
+    ASSERT_EQ(updateInfoTips(s, page, true), 1);
+    HWND tip = open.sheet.toolTips[0];
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(open.sheet.info->mask, 0x1u) << "tray 271 is never enabled";
+    EXPECT_EQ(s.ui([&] { return SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0); }), 1);
+    restOnPicture(s, page, 40, 20);
+    EXPECT_TRUE(s.visible(tip));
+    EXPECT_EQ(s.text(tip), u"A4 (210 x 297 mm)Portrait") << "the paper followed directly by the orientation";
+    EXPECT_EQ(std::u16string(open.sheet.info->slots[0]), s.text(tip));
+    EXPECT_TRUE(s.png(outFolder() + "info-tip.png"));
+    restOnPicture(s, page, 100, 25);
+    EXPECT_FALSE(s.visible(tip)) << "outside the field's rectangle";
+
+    // Show flag 0: the tool's rectangle is empty, no tip comes.
+    open.setCurrent(4609, 0);
+    ASSERT_EQ(updateInfoTips(s, page, false), 1);
+    const RECT rect = s.ui([&] {
+        TOOLINFOW info{sizeof(TOOLINFOW), 0, page, 1, {}, nullptr, nullptr, 0};
+        SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info.rect;
+    });
+    EXPECT_TRUE(rect.right <= rect.left && rect.bottom <= rect.top);
+    restOnPicture(s, page, 41, 21);
+    EXPECT_FALSE(s.visible(tip));
     s.cancel();
     EXPECT_TRUE(s.finished());
 }

@@ -41,13 +41,6 @@ struct Columns {
     int right;
 };
 
-LPCWSTR currentText(MessageContext* context, WORD id)
-{
-    if (ui_GetCachedOptionList(context->window, id) == nullptr &&
-        ui_AcquireOptionList(context->window, util_GetResourceModule(), context->context, id) != 0)
-        return nullptr;
-    return ui_GetCurrentOptionText(context, id);
-}
 
 // The detail of a setting: its linked string when it holds one, else its option text without
 // the "(...)" part.
@@ -58,7 +51,7 @@ void drawDetail(MessageContext* context, HDC dc, const Columns& at, WORD id)
     if (!ui_GetInfoItemText(context, id, &nonEmpty, &text) || nonEmpty == 0) {
         GlobalFree(text);
         text = nullptr;
-        if (!ui_DupInfoText(currentText(context, id), 1, &text))
+        if (!ui_DupInfoText(ui_GetInfoCurrentText(context, id), 1, &text))
             return;
     }
     ui_DrawTextEllipsis(dc, util_GetResourceModule(), at.second, at.top, at.right, text);
@@ -82,7 +75,7 @@ void drawInformation(MessageContext* context, HDC dc, const Columns& at, WORD g0
                    side, side, 0, nullptr, DI_NORMAL);
     }
     LPWSTR label = nullptr;
-    if (ui_JoinInfoText(currentText(context, g0), withOrientation ? currentText(context, g1) : nullptr,
+    if (ui_JoinInfoText(ui_GetInfoCurrentText(context, g0), withOrientation ? ui_GetInfoCurrentText(context, g1) : nullptr,
                         first == kParenthesisMode ? 1 : 0, &label)) {
         ui_DrawTextEllipsis(dc, util_GetResourceModule(), at.first + ui_ScaleForDpi(dc, kInfoLabelIndent, LOGPIXELSX),
                             at.top, at.second, label);

@@ -6,10 +6,13 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "ddm_ItemGroup.h"
+#include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "devq_LinkedItem.h"
+#include "ui_OptionCache.h"
 #include "ui_PageTypes.h"
 #include "ui_TextBytes.h"
+#include "util_Module.h"
 #include "util_String.h"
 
 namespace {
@@ -126,4 +129,26 @@ int ui_GetInfoFieldFormat(WORD key, WORD* first, WORD* second, WORD* third)
     *second = ids[1];
     *third = ids[2];
     return 1;
+}
+
+LPCWSTR ui_GetInfoOptionText(MessageContext* context, WORD id, LONG value)
+{
+    if (context == nullptr)
+        return nullptr;
+    if (ui_GetCachedOptionList(context->window, id) == nullptr &&
+        ui_AcquireOptionList(context->window, util_GetResourceModule(), context->context, id) != 0)
+        return nullptr;
+    const DdmOptionList* list = ui_GetCachedOptionList(context->window, id);
+    DdmValueSlot slot{};
+    if (list == nullptr || !ddm_StoreValue(list->valueType, &slot, value))
+        return nullptr;
+    return ddm_GetOptionText(list, ui_FindOptionIndex(list, &slot, list->valueType));
+}
+
+LPCWSTR ui_GetInfoCurrentText(MessageContext* context, WORD id)
+{
+    LONG value = 0;
+    return context != nullptr && ddm_ReadItemNumber(id, context->devmode, context->printerData, &value)
+               ? ui_GetInfoOptionText(context, id, value)
+               : nullptr;
 }

@@ -28,3 +28,8 @@ int ui_GetInfoItemText(MessageContext* context, WORD id, int* nonEmpty, LPWSTR* 
 // The first three ids of the information field key's group (paper, orientation, media). 1, or
 // 0 for a key without group.
 int ui_GetInfoFieldFormat(WORD key, WORD* first, WORD* second, WORD* third);
+// The text of the item's option of that value, the item's option list acquired for the page
+// when it is not cached; null when there is none.
+LPCWSTR ui_GetInfoOptionText(MessageContext* context, WORD id, LONG value);
+// The text of the item's option of its current value; null when there is none.
+LPCWSTR ui_GetInfoCurrentText(MessageContext* context, WORD id);

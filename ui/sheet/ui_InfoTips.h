@@ -4,6 +4,7 @@
 #include "WinTypes.h"
 
 struct SheetContext;
+struct MessageContext;
 
 constexpr int kInfoFields = 13;
 constexpr int kInfoSlotChars = 128;
@@ -32,5 +33,10 @@ DWORD ui_InfoMaskOf(WORD key);
 int ui_CreateInfoRecord(HWND page);
 // One tool per enabled field (id the field's key, empty text). 1, or 0 without record or window.
 int ui_AddInfoToolTips(HWND page);
+// The tools over the settings picture 1187 made again from the current settings: a field whose
+// show flag is 0 gets an empty rectangle; another the rectangle of its placement item's layout
+// record (two corners from the picture's top-left corner) and its text in its slot (cut at 128
+// characters). 1, or 0 when a read fails (the update stops; tools keep what they had).
+int ui_UpdateInfoToolTips(MessageContext* context, HWND page);
 // Frees the sheet's record.
 void ui_FreeInfoRecord(SheetContext* sheet);

@@ -9,6 +9,7 @@
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "pic_Layout.h"
+#include "ui_InfoText.h"
 #include "ui_OptionCache.h"
 #include "ui_Services.h"
 #include "ui_SheetAccess.h"
@@ -70,17 +71,7 @@ public:
 
 private:
     static size_t crAt(LPCWSTR text) { return std::u16string_view(text).find(u'\r'); }
-    LPCWSTR optionText(WORD id, LONG value) const
-    {
-        if (ui_GetCachedOptionList(context_->window, id) == nullptr &&
-            ui_AcquireOptionList(context_->window, util_GetResourceModule(), context_->context, id) != 0)
-            return nullptr;
-        const DdmOptionList* list = ui_GetCachedOptionList(context_->window, id);
-        DdmValueSlot slot{};
-        if (list == nullptr || !ddm_StoreValue(list->valueType, &slot, value))
-            return nullptr;
-        return ddm_GetOptionText(list, ui_FindOptionIndex(list, &slot, list->valueType));
-    }
+    LPCWSTR optionText(WORD id, LONG value) const { return ui_GetInfoOptionText(context_, id, value); }
 
     MessageContext* context_;
     std::u16string text_;
