@@ -90,6 +90,16 @@ std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords
     return text;
 }
 
+// The sheet of the tray page; what the sheet host frees at its end is freed here.
+class TraySheet : public OpenSheet {
+public:
+    TraySheet(const std::string& stem, int deviceClass, bool trayRecords = true)
+        : OpenSheet(false, stem, trayModel(stem, deviceClass, trayRecords), kTrayPages, 1)
+    {
+    }
+    ~TraySheet() { ui_FreeInfoRecord(&sheet); }
+};
+
 class TrayTemplates : public TemplateModule {
 public:
     TrayTemplates() : TemplateModule("Trays", {{"trays.dlg", kTraySource}, {"dialog.dlg", kDialogSource}}) {}
@@ -166,7 +176,7 @@ std::vector<std::string> drawnTexts(UiSession& s, int index)
 
 TEST(InfoListTest, TrayEntriesShowPaperOrientationAndMediaInTheirColumns)
 {
-    OpenSheet open(false, "infolist", trayModel("infolist", 2), kTrayPages, 1);
+    TraySheet open("infolist", 2);
     TrayTemplates templates;
     UiSession s;
     INT_PTR result = -99;
@@ -212,7 +222,7 @@ TEST(InfoListTest, TrayEntriesShowPaperOrientationAndMediaInTheirColumns)
 
 TEST(InfoListTest, OtherEntriesShowNothingBesideThemForOtherDeviceClasses)
 {
-    OpenSheet open(false, "infolist1", trayModel("infolist1", 0, false), kTrayPages, 1);
+    TraySheet open("infolist1", 0, false);
     TrayTemplates templates;
     UiSession s;
     INT_PTR result = -99;
@@ -229,7 +239,7 @@ TEST(InfoListTest, OtherEntriesShowNothingBesideThemForOtherDeviceClasses)
 
 TEST(InfoListTest, InformationTipsShowTheirFieldOverThePictureUnlessTheShowFlagIsOff)
 {
-    OpenSheet open(false, "infotips", trayModel("infotips", 2), kTrayPages, 1);
+    TraySheet open("infotips", 2);
     TrayTemplates templates;
     UiSession s;
     INT_PTR result = -99;
