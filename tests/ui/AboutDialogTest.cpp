@@ -157,6 +157,14 @@ void open(UiSession& s, HMODULE module, LONG templateId, UiContext* ui, INT_PTR*
     });
 }
 
+int gPaints = 0;
+INT_PTR countingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT)
+        ++gPaints;
+    return about_DialogProc(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 TEST(AboutDialogTest, WithALogoTheDialogGrowsAroundItAndEverythingGoesWhenItCloses)
@@ -310,4 +318,30 @@ TEST(AboutDialogTest, FontsTakeTheDialogsCharacterSetExceptTheEastAsianOnes)
     EXPECT_EQ(std::u16string(titled.lfFaceName), u"MS Shell Dlg");
     EXPECT_EQ(titled.lfHeight, -MulDiv(16, 96, 72));
     EXPECT_EQ(titled.lfCharSet, 1) << "string 1790";
+}
+
+TEST(AboutDialogTest, APaletteChangeRealisesTheLogoUnlessTheLogoMadeIt)
+{
+    AboutSheet sheet("aboutpalette", true);
+    AboutTemplates templates;
+    UiSession s;
+    INT_PTR result = -99;
+    open(s, templates.module, kWithLogo, sheet.ui, &result);
+    ASSERT_EQ(s.dialogId(), kWithLogo);
+    HWND dialog = s.active();
+    // Realising repaints the dialog at once: its paints are counted.
+    const auto paintsAfter = [&](UINT message, HWND from) {
+        return s.ui([&] {
+            SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(countingProc));
+            gPaints = 0;
+            SendMessageW(dialog, message, reinterpret_cast<WPARAM>(from), 0);
+            SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(about_DialogProc));
+            return gPaints;
+        });
+    };
+    EXPECT_EQ(paintsAfter(WM_PALETTECHANGED, s.control(kAboutLogo)), 0) << "the logo's own change";
+    EXPECT_GE(paintsAfter(WM_PALETTECHANGED, s.control(kAboutOk)), 1);
+    EXPECT_GE(paintsAfter(WM_QUERYNEWPALETTE, nullptr), 1) << "while the palette flag is set";
+    s.click(s.control(kAboutClose));
+    ASSERT_TRUE(s.finished());
 }
