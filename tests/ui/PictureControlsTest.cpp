@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "CommonControls.h"
 #include "ControlsFixture.h"
 #include "Message.h"
 #include "Paint.h"
 #include "PropertySheet.h"
 #include "ResourceImages.h"
-#include "StandIns.h"
 #include "View.h"
 #include "bmp_Background.h"
 #include "bmp_Control.h"
@@ -20,6 +20,7 @@
 #include "pic_OptionPictures.h"
 #include "pic_StateIcon.h"
 #include "pic_ValuePicture.h"
+#include "ui_SummaryTips.h"
 #include "support/ui/UiSession.h"
 #include "ui_SheetAccess.h"
 #include "util_Module.h"
@@ -126,6 +127,7 @@ public:
     {
         ui_FreeBitmapChain(&sheet);
         pic_FreeColourSample(&sheet);
+        ui_FreeSummaryRecord(&sheet);
     }
 };
 
@@ -368,7 +370,6 @@ TEST(PictureControlsTest, TheLayoutPreviewDrawsForDeviceClass3Or4AndOtherwiseSet
     }
     PicturesSheet open("layouttips", 0);
     Templates templates;
-    const size_t before = sheet_StandInCalls().size();
     OpenPictures page(open, templates.module);
     ASSERT_TRUE(page.ok);
     HWND preview = GetDlgItem(page.window, 1186);
@@ -376,11 +377,37 @@ TEST(PictureControlsTest, TheLayoutPreviewDrawsForDeviceClass3Or4AndOtherwiseSet
     EXPECT_NE(GetWindowLongPtrW(preview, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
     std::vector<BitmapItem> items;
     EXPECT_EQ(page.build(pic_LayoutPreviewBuilder, 1186, &items), 5) << "not drawn for device class 1";
-    page.notify(1186, PSN_SETACTIVE);
-    const std::vector<std::string> calls = sheet_StandInCalls();
-    ASSERT_GE(calls.size(), before + 2);
-    EXPECT_EQ(calls[calls.size() - 2], "tip_SetUpLayoutPreviewTips 1186 0");
-    EXPECT_EQ(calls.back(), "tip_SetUpLayoutPreviewTips 1186 1");
+    // The six summary tools on the page kind's tool-tip window, each a cell of the grid over the
+    // preview when its entry has something to tell.
+    HWND tip = open.sheet.toolTips[0];
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 6);
+    const auto tool = [&](UINT_PTR id, RECT* rect) {
+        WCHAR text[256] = {};
+        TOOLINFOW info{sizeof(TOOLINFOW), 0, page.window, id, {}, nullptr, text, 0};
+        EXPECT_TRUE(SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) << id;
+        *rect = info.rect;
+        SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+        return std::u16string(text);
+    };
+    RECT placed{};
+    GetWindowRect(preview, &placed);
+    POINT corner{placed.left, placed.top};
+    ScreenToClient(page.window, &corner);
+    RECT cell{};
+    EXPECT_EQ(tool(7000, &cell), u"Orientation: Portrait");
+    EXPECT_EQ(cell.left, corner.x + 2);
+    EXPECT_EQ(cell.top, corner.y);
+    EXPECT_EQ(cell.right - cell.left, 32);
+    EXPECT_EQ(cell.bottom - cell.top, 32);
+    EXPECT_EQ(tool(7001, &cell), u"Collate: On");
+    EXPECT_EQ(cell.top, corner.y + 32) << "entry 1: second row";
+    EXPECT_EQ(tool(7004, &cell), u"") << "none of entry 4's conditions holds";
+    EXPECT_TRUE(cell.right <= cell.left && cell.bottom <= cell.top) << "an empty rectangle";
+    // A change reaches the tips on the next refresh.
+    open.setCurrent(7, 2);
+    page.send(1186, kUiMsgRefresh, 0, 0);
+    EXPECT_EQ(tool(7000, &cell), u"Orientation: Landscape");
 }
 
 TEST(PictureControlsTest, TheColourSampleRewritesItsRangesAndTurnsGreyInColourMode1)
@@ -512,4 +539,34 @@ TEST(PictureControlsTest, ACapturedBackgroundIsKeptPerControlAndItsEraseMarkMove
     EXPECT_EQ(ui_FindBitmapNode(control)->marks[0], 0u);
     EXPECT_EQ(bmp_InvalidateControl(page.window, 4444), 6);
     EXPECT_EQ(bmp_InvalidateControl(nullptr, 1187), 6);
+}
+
+TEST(PictureControlsTest, RestingOnALayoutPreviewCellShowsItsSummaryAndAnEmptyCellNothing)
+{
+    PicturesSheet open("layouthover", 0);
+    Templates templates;
+    UiSession s;
+    s.start([&] { page_fixture::runPages(kPages, 1, &open.sheet, open.ui, templates.module, u"Pictures sheet"); });
+    HWND sheet = s.active();
+    HWND page = s.ui([sheet] { return PLT_SheetCurrentPage(sheet); });
+    ASSERT_NE(page, nullptr);
+    HWND tip = open.sheet.toolTips[0];
+    ASSERT_NE(tip, nullptr);
+    const auto restOn = [&](int entry) {
+        s.ui([&] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(page, 1186), &r);
+            const RECT cell = ui_SummaryCell(entry, r.left, r.top);
+            return PLT_MouseInput(PltMouse::Move, {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        });
+        s.advance(PLT_TOOLTIP_INITIAL_DELAY);
+    };
+    restOn(0);
+    EXPECT_TRUE(s.visible(tip));
+    EXPECT_EQ(s.text(tip), u"Orientation: Portrait");
+    EXPECT_TRUE(s.png(page_fixture::outFolder() + "layout-tip.png"));
+    restOn(4);
+    EXPECT_FALSE(s.visible(tip)) << "entry 4 has nothing to tell";
+    s.cancel();
+    EXPECT_TRUE(s.finished());
 }

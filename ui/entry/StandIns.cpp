@@ -125,12 +125,6 @@ int devq_OpenDeviceWebPage(HWND)
     return 0;
 }
 
-int tip_SetUpLayoutPreviewTips(HWND, LONG controlId, int refresh)
-{
-    record("tip_SetUpLayoutPreviewTips " + std::to_string(controlId) + " " + std::to_string(refresh));
-    return 1;
-}
-
 int doc_HandleEvent(HANDLE, HDC, int event, ULONG, void*, ULONG, void*)
 {
     record("doc_HandleEvent " + std::to_string(event));

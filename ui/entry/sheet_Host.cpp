@@ -28,6 +28,8 @@
 #include "reg_UserRegistry.h"
 #include "reg_UserSettings.h"
 #include "sheet_Forms.h"
+#include "ui_InfoTips.h"
+#include "ui_SummaryTips.h"
 #include "ui_Fonts.h"
 #include "ui_PageData.h"
 #include "ui_PageList.h"
@@ -237,8 +239,8 @@ void freeSheetExtras(UiContext* ui)
     ui_FreeSheetPageData(&sheet->pageData);
     ui_FreeBitmapChain(sheet);
     ui_FreeSheetFonts(sheet);
-    ui_SetInfoRecord(sheet, nullptr);
-    ui_SetSummaryRecord(sheet, nullptr);
+    ui_FreeInfoRecord(sheet);
+    ui_FreeSummaryRecord(sheet);
 }
 
 // Adds the sheet's pages through the common UI. 1, or 0 (some pages may have gone in).

@@ -1,5 +1,6 @@
 #include "pg_Pages.h"
 
+#include "about_Dialog.h"
 #include "ui_Slots.h"
 
 namespace {
@@ -152,7 +153,7 @@ constexpr PageInfo kInfo1Variant3{580, pageProcedure<1>, 1, kUiNone, 0, kSubPage
 constexpr PageInfo kInfo3Colour{2561, pageProcedure<3>, 3, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo52Fax{6011, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo8{510, pageProcedure<8>, 8, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo10{509, pageProcedure<10>, 10, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo11{506, pageProcedure<11>, 11, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo14{2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0};

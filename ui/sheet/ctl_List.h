@@ -95,6 +95,14 @@ LONG ctl_FindEntryItem(HWND page, const ControlRecord* record, const ListParams*
 // the last carriage return agrees, else the first that does; -1 for none.
 LONG ctl_FindEntryOption(const DdmOptionList* list, LRESULT position, LPCWSTR entry);
 
+// The entry's background in the colours of its state (disabled, selected, plain) and its text
+// colours set; the colours they replaced.
+struct ListItemColours {
+    COLORREF text;
+    COLORREF back;
+};
+ListItemColours ctl_PaintListItemBackground(const DRAWITEMSTRUCT* item, int modeIndex);
+void ctl_RestoreListItemColours(HDC dc, const ListItemColours& colours);
 // The default painting of one owner-drawn entry (colours, image, text), distances scaled by the
 // context's dots per inch.
 void ctl_DrawListItem(MessageContext* context, const DRAWITEMSTRUCT* item, const ControlRecord* record,

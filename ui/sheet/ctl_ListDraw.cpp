@@ -145,14 +145,8 @@ void ctl_DrawIcon(HDC dc, int x, int y, HICON icon)
     DrawIcon(dc, x, y, icon);
 }
 
-void ctl_DrawListItem(MessageContext* context, const DRAWITEMSTRUCT* item, const ControlRecord* record,
-                      const ListParams* params, int modeIndex)
+ListItemColours ctl_PaintListItemBackground(const DRAWITEMSTRUCT* item, int modeIndex)
 {
-    if (context == nullptr || item == nullptr || record == nullptr || params == nullptr ||
-        (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 || item->itemID == static_cast<UINT>(-1))
-        return;
-    HDC dc = item->hDC;
-    const RECT& r = item->rcItem;
     int background = COLOR_WINDOW;
     int foreground = COLOR_WINDOWTEXT;
     if ((item->itemState & ODS_DISABLED) != 0) {
@@ -162,9 +156,25 @@ void ctl_DrawListItem(MessageContext* context, const DRAWITEMSTRUCT* item, const
         background = COLOR_HIGHLIGHT;
         foreground = COLOR_HIGHLIGHTTEXT;
     }
-    FillRect(dc, &r, GetSysColorBrush(background));
-    const COLORREF oldText = SetTextColor(dc, GetSysColor(foreground));
-    const COLORREF oldBack = SetBkColor(dc, GetSysColor(background));
+    FillRect(item->hDC, &item->rcItem, GetSysColorBrush(background));
+    return {SetTextColor(item->hDC, GetSysColor(foreground)), SetBkColor(item->hDC, GetSysColor(background))};
+}
+
+void ctl_RestoreListItemColours(HDC dc, const ListItemColours& colours)
+{
+    SetTextColor(dc, colours.text);
+    SetBkColor(dc, colours.back);
+}
+
+void ctl_DrawListItem(MessageContext* context, const DRAWITEMSTRUCT* item, const ControlRecord* record,
+                      const ListParams* params, int modeIndex)
+{
+    if (context == nullptr || item == nullptr || record == nullptr || params == nullptr ||
+        (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 || item->itemID == static_cast<UINT>(-1))
+        return;
+    HDC dc = item->hDC;
+    const RECT& r = item->rcItem;
+    const ListItemColours previous = ctl_PaintListItemBackground(item, modeIndex);
 
     WCHAR text[kTextLimit + 1] = {};
     const UINT getText = modeIndex == kListModeComboBox ? CB_GETLBTEXT : LB_GETTEXT;
@@ -217,6 +227,5 @@ void ctl_DrawListItem(MessageContext* context, const DRAWITEMSTRUCT* item, const
         const int stop = MulDiv(params->tabStop, metrics.tmAveCharWidth, 4);
         TextOutW(dc, r.left + x + stop, y, tab + 1, shown - name - 1);
     }
-    SetTextColor(dc, oldText);
-    SetBkColor(dc, oldBack);
+    ctl_RestoreListItemColours(dc, previous);
 }

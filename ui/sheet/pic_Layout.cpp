@@ -2,13 +2,13 @@
 
 #include "Memory.h"
 #include "PropertySheet.h"
-#include "StandIns.h"
 #include "ctl_IconStatic.h"
 #include "ctl_Simple.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "pic_Settings.h"
 #include "ui_SheetAccess.h"
+#include "ui_SummaryTips.h"
 #include "ui_UiContext.h"
 
 namespace {
@@ -155,10 +155,10 @@ LONG_PTR pic_LayoutPreviewHandler(MessageContext* context, UINT message, WPARAM 
     const bool drawn = context->context != nullptr && ddd_IsDeviceClass3Or4(context->context->primary);
     if (message == WM_INITDIALOG) {
         ui_CreateBitmapStatic(page, record->controlId, kPlaceholderItem, nullptr, drawn ? 0 : WS_EX_CLIENTEDGE);
-        if (!drawn)
-            tip_SetUpLayoutPreviewTips(page, record->controlId, 0);
+        if (!drawn && ui_CreateSummaryToolTips(context))
+            ui_UpdateSummaryToolTips(context, record->controlId);
     } else if (!drawn && (message == kUiMsgRefresh || ctl_NotifyCode(message, lParam) == PSN_SETACTIVE)) {
-        tip_SetUpLayoutPreviewTips(page, record->controlId, 1);
+        ui_UpdateSummaryToolTips(context, record->controlId);
     }
     return bmp_PictureKindHandler(context, message, wParam, lParam, record, args);
 }
