@@ -46,6 +46,8 @@ constexpr DWORD kFeatureNoModeChoice = ddd_CapabilityBit(52);
 constexpr DWORD kFeatureNoPassword = ddd_CapabilityBit(66);
 constexpr DWORD kFeatureNoThirdField = ddd_CapabilityBit(58);
 constexpr WCHAR kGuardProperty[] = u"PteLengthMessage";
+// Set once OK or Cancel ends the dialog: the focus leaving a field then stores nothing more.
+constexpr WCHAR kClosingProperty[] = u"PteClosing";
 
 // Control and help context pairs, ended by 0: the form WinHelpW takes for HELP_WM_HELP.
 constexpr DWORD kHelpMap[] = {3552, 42710, 3553, 42720, 1299, 40080, 1343, 40080, 1300, 40090, 1347, 40090,
@@ -192,6 +194,7 @@ void acceptDialog(HWND dialog, PromptRecord* record)
     for (const EntryField& field : g_entryFields)
         if (!pte_StoreField(dialog, &field))
             return;
+    SetPropW(dialog, kClosingProperty, reinterpret_cast<HANDLE>(1));
     const bool mode0 = modeOf(record) == 0;
     for (const EntryField& field : g_entryFields) {
         const bool inMode0 = field.item == 5174 || field.item == 5175 || field.item == 5176;
@@ -203,6 +206,7 @@ void acceptDialog(HWND dialog, PromptRecord* record)
 
 void cancelDialog(HWND dialog)
 {
+    SetPropW(dialog, kClosingProperty, reinterpret_cast<HANDLE>(1));
     ui_ShowResourceMessage(dialog, kStringCaption, nullptr, MB_ICONEXCLAMATION, kStringCancelled, nullptr);
     EndDialog(dialog, 0);
 }
@@ -237,7 +241,7 @@ void onCommand(HWND dialog, WPARAM wParam)
             pte_GetByteLimits(record->context, field, &minimum, &maximum);
             ui_LimitEditText(dialog, id, static_cast<int>(maximum < field->maxChars ? maximum : field->maxChars), nullptr,
                              nullptr, 4);
-        } else if (code == EN_KILLFOCUS) {
+        } else if (code == EN_KILLFOCUS && GetPropW(dialog, kClosingProperty) == nullptr) {
             pte_StoreField(dialog, field);
         }
         if (id == kFirstFieldMode0 || id == kFirstFieldMode1)
