@@ -10,40 +10,43 @@
 
 #include "Com.h"
 #include "Edit.h"
+#include "LastError.h"
 #include "SheetFixture.h"
 #include "WinHelp.h"
 #include "ddm_Value.h"
 #include "evt_EntryComponent.h"
 #include "evt_Prompt.h"
+#include "pte_Fields.h"
 #include "PageFixture.h"
 #include "support/ui/UiSession.h"
 #include "util_Scramble.h"
+#include "util_User.h"
 
 namespace {
 
 // The paper model with the five texts (options 1 and 2 their byte limits, a third the default
-// where there is one), model feature bits 30 (the component's third value is stored scrambled)
+// where there is one; the model keeps these printer-wide items among its document items), model feature bits 30 (the component's third value is stored scrambled)
 // and 43 (the component may be used).
 std::string promptModel()
 {
-    std::string text = paperModelNamed("prompt", R"(  record 3 5174 { name "User ID" default 3 options [5301 5302 5303] }
-  record 13 5301 { name "min" value value 3 1 }
-  record 13 5302 { name "max" value value 3 32 }
-  record 13 5303 { name "default" value value 6 "guest" }
-  record 3 5175 { name "Password" default 0 options [5311 5312] }
-  record 13 5311 { name "min" value value 3 4 }
-  record 13 5312 { name "max" value value 3 12 }
-  record 3 5176 { name "Account name" default 3 options [5321 5322 5323] }
-  record 13 5321 { name "min" value value 3 1 }
-  record 13 5322 { name "max" value value 3 32 }
-  record 13 5323 { name "default" value value 6 "sales" }
-  record 3 5184 { name "Account ID" default 3 options [5331 5332 5333] }
-  record 13 5331 { name "min" value value 3 1 }
-  record 13 5332 { name "max" value value 3 24 }
-  record 13 5333 { name "default" value value 6 "A-1" }
-  record 3 5185 { name "PIN" default 0 options [5341 5342] }
-  record 13 5341 { name "min" value value 3 4 }
-  record 13 5342 { name "max" value value 3 8 }
+    std::string text = paperModelNamed("prompt", R"(  record 4 5174 { name "User ID" default 3 options [5301 5302 5303] }
+  record 14 5301 { name "min" value value 3 1 }
+  record 14 5302 { name "max" value value 3 32 }
+  record 14 5303 { name "default" value value 6 "guest" }
+  record 4 5175 { name "Password" default 0 options [5311 5312] }
+  record 14 5311 { name "min" value value 3 4 }
+  record 14 5312 { name "max" value value 3 12 }
+  record 4 5176 { name "Account name" default 3 options [5321 5322 5323] }
+  record 14 5321 { name "min" value value 3 1 }
+  record 14 5322 { name "max" value value 3 32 }
+  record 14 5323 { name "default" value value 6 "sales" }
+  record 4 5184 { name "Account ID" default 3 options [5331 5332 5333] }
+  record 14 5331 { name "min" value value 3 1 }
+  record 14 5332 { name "max" value value 3 24 }
+  record 14 5333 { name "default" value value 6 "A-1" }
+  record 4 5185 { name "PIN" default 0 options [5341 5342] }
+  record 14 5341 { name "min" value value 3 4 }
+  record 14 5342 { name "max" value value 3 8 }
 )");
     const std::string fields = "  field 41 12\n";
     text.replace(text.find(fields), fields.size(), fields + "  field 26 0x40000000\n  field 39 [0x00000800 0]\n");
@@ -57,11 +60,12 @@ public:
     explicit PromptPrinter(int mode = 0) : SheetPrinter(u"Prompt Printer", compiled())
     {
         placeSheetResources();
-        for (PltPrinter p : PLT_Printers())
-            if (p.name == u"Prompt Printer") {
-                p.helpFile = u"C:\\Driver\\zeph.hlp";
-                PLT_AddPrinter(p);
-            }
+        EXPECT_EQ(PLT_EditPrinter(printer,
+                                  [](PltPrinter& p) {
+                                      p.helpFile = u"C:\\Driver\\zeph.hlp";
+                                      return DWORD{ERROR_SUCCESS};
+                                  }),
+                  DWORD{ERROR_SUCCESS});
         set(5203, 1);
         set(5163, 0);
         set(5164, 1);
@@ -107,11 +111,13 @@ private:
     }
 };
 
-// Opens the prompt at the screen; the prompt's answer lands in *answer when it returns.
-void openPrompt(UiSession& s, PromptPrinter& p, int* answer)
+// Opens the prompt at the screen; the prompt's answer lands in *answer when it returns. True when
+// dialog 3550 is what the user sees.
+bool openPrompt(UiSession& s, PromptPrinter& p, int* answer)
 {
     *answer = 0;
     s.start([&p, answer] { *answer = p.prompt(); });
+    return s.dialogId() == kPromptTemplate;
 }
 
 void typeInto(UiSession& s, int id, const std::u16string& text)
@@ -150,13 +156,13 @@ TEST(PromptDialogTest, ThePromptIsAskedOnlyWhenItIsWantedAndTheSwitchInUseSaysDi
         p.set(5165, c.second);
         UiSession s;
         int answer = 0;
-        openPrompt(s, p, &answer);
+        const bool shown = openPrompt(s, p, &answer);
         if (!c.dialog) {
             EXPECT_TRUE(s.finished());
             EXPECT_EQ(answer, 1) << "the job goes on without a prompt";
             continue;
         }
-        ASSERT_EQ(s.dialogId(), kPromptTemplate);
+        ASSERT_TRUE(shown);
         s.answer(1092);
         EXPECT_TRUE(s.finished());
         EXPECT_EQ(answer, 1);
@@ -170,8 +176,7 @@ TEST(PromptDialogTest, InTheAccountModeOkWaitsForTheAccountIdAndThePinForItsFiel
     p.setText(5174, u"bob");
     UiSession s;
     int answer = 0;
-    openPrompt(s, p, &answer);
-    ASSERT_EQ(s.dialogId(), kPromptTemplate);
+    ASSERT_TRUE(openPrompt(s, p, &answer));
     EXPECT_TRUE(s.visible(s.control(3531)));
     EXPECT_FALSE(s.visible(s.control(1343))) << "the user mode's fields are hidden";
     EXPECT_FALSE(s.enabled(s.control(1092))) << "no account id yet";
@@ -197,8 +202,7 @@ TEST(PromptDialogTest, APasswordIsStoredScrambledAndShownAsTypedWhenTheDialogOpe
     {
         UiSession s;
         int answer = 0;
-        openPrompt(s, p, &answer);
-        ASSERT_EQ(s.dialogId(), kPromptTemplate);
+        ASSERT_TRUE(openPrompt(s, p, &answer));
         EXPECT_FALSE(s.enabled(s.control(3552))) << "this model's class fixes the mode";
         EXPECT_EQ(s.text(s.control(1343)), u"guest");
         typeInto(s, 1347, u"secret1");
@@ -216,8 +220,7 @@ TEST(PromptDialogTest, APasswordIsStoredScrambledAndShownAsTypedWhenTheDialogOpe
 
     UiSession s;
     int answer = 0;
-    openPrompt(s, p, &answer);
-    ASSERT_EQ(s.dialogId(), kPromptTemplate);
+    ASSERT_TRUE(openPrompt(s, p, &answer));
     EXPECT_EQ(s.text(s.control(1347)), u"secret1");
     s.answer(1092);
     EXPECT_EQ(answer, 1);
@@ -247,14 +250,16 @@ TEST(PromptDialogTest, AnInvalidTextShowsItsKindsLengthMessageAndGetsTheStoredVa
         SCOPED_TRACE(c.control);
         PromptPrinter p(c.mode);
         const std::u16string before = p.text(c.item);
+        p.setText(5184, u"ACC01");
         UiSession s;
         int answer = 0;
-        openPrompt(s, p, &answer);
-        ASSERT_EQ(s.dialogId(), kPromptTemplate);
+        ASSERT_TRUE(openPrompt(s, p, &answer));
         typeInto(s, c.control, c.typed);
         const size_t boxes = s.boxes().size();
         s.tab();
-        ASSERT_EQ(s.boxes().size(), boxes + 1) << "leaving the field checks it\n" << s.tree();
+        ASSERT_EQ(s.dialogId(), 0) << "leaving the field checks it: a message box\n" << s.tree();
+        s.ok();
+        ASSERT_EQ(s.boxes().size(), boxes + 1);
         EXPECT_EQ(s.lastBox().text, c.message);
         EXPECT_EQ(s.lastBox().caption, u"Printing Preferences");
         EXPECT_EQ(s.lastBox().style & MB_ICONMASK, MB_ICONEXCLAMATION);
@@ -272,13 +277,12 @@ TEST(PromptDialogTest, CancelSaysTheDocumentWillNotPrintAndCancelsTheJob)
     PromptPrinter p;
     UiSession s;
     int answer = 0;
-    openPrompt(s, p, &answer);
-    ASSERT_EQ(s.dialogId(), kPromptTemplate);
+    ASSERT_TRUE(openPrompt(s, p, &answer));
     s.click(s.control(1091));
     ASSERT_EQ(s.dialogId(), 0) << "a message box";
+    s.ok();
     EXPECT_EQ(s.lastBox().text, u"No job information was entered. The document will not be printed.");
     EXPECT_EQ(s.lastBox().caption, u"Printing Preferences");
-    s.ok();
     ASSERT_TRUE(s.finished());
     EXPECT_EQ(answer, -1);
 }
@@ -288,8 +292,7 @@ TEST(PromptDialogTest, HelpOnAFieldUsesTheHelpMapAndTheHelpButtonItsOwnContext)
     PromptPrinter p;
     UiSession s;
     int answer = 0;
-    openPrompt(s, p, &answer);
-    ASSERT_EQ(s.dialogId(), kPromptTemplate);
+    ASSERT_TRUE(openPrompt(s, p, &answer));
     HWND field = s.control(1347);
     s.click(field);
     WinHelp_ClearLog();
@@ -490,8 +493,7 @@ TEST(PromptDialogTest, WithTheComponentWantedButAbsentTheDialogAsks)
     p.set(5186, 1);
     UiSession s;
     int answer = 0;
-    openPrompt(s, p, &answer);
-    EXPECT_EQ(s.dialogId(), kPromptTemplate);
+    EXPECT_TRUE(openPrompt(s, p, &answer));
     s.answer(1092);
     EXPECT_EQ(answer, 1);
 }
