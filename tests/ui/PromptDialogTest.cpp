@@ -333,11 +333,11 @@ std::string listText(LPCSTR list)
     return out;
 }
 
-HRESULT fakeQuery(IPrintEntry*, const IID*, void**)
+HRESULT fakeQuery(IUnknown*, const IID*, void**)
 {
     return E_NOINTERFACE;
 }
-ULONG fakeCount(IPrintEntry*)
+ULONG fakeCount(IUnknown*)
 {
     return 1;
 }
@@ -356,7 +356,7 @@ HRESULT fakeRun(IPrintEntry*, HWND, LPCSTR names, LPSTR answer, DWORD size)
     std::memcpy(answer, fake->answer.data(), std::min<size_t>(size, fake->answer.size()));
     return fake->result;
 }
-const IPrintEntryVtbl kFakeSlots = {fakeQuery, fakeCount, fakeCount, fakeUnused, fakeUnused, fakeSet, fakeRun};
+const IPrintEntryVtbl kFakeSlots = {{fakeQuery, fakeCount, fakeCount}, fakeUnused, fakeUnused, fakeSet, fakeRun};
 
 IUnknown* makeFake()
 {

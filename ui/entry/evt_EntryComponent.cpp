@@ -241,7 +241,7 @@ int evt_RunEntryComponent(HWND owner, BYTE* devmode, BYTE* printerData, DdmConte
         if (askComponent(entry, owner, values))
             answer = storeAnswer(values, devmode, printerData,
                                  ddd_HasCapability(context->primary, kFeatureScrambleThird) != 0);
-        entry->lpVtbl->Release(entry);
+        entry->lpVtbl->unknown.Release(static_cast<IUnknown*>(object));
     }
     if (init >= 0)
         CoUninitialize();

@@ -17,9 +17,7 @@ struct DdmContext;
 // list; the answer buffer and its size). S_OK is success.
 struct IPrintEntry;
 struct IPrintEntryVtbl {
-    HRESULT (*QueryInterface)(IPrintEntry* self, const IID* iid, void** object);
-    ULONG (*AddRef)(IPrintEntry* self);
-    ULONG (*Release)(IPrintEntry* self);
+    IUnknownVtbl unknown;  // called with the object as an IUnknown, as every caller of a COM object does
     HRESULT (*Reserved1)(IPrintEntry* self);
     HRESULT (*Reserved2)(IPrintEntry* self);
     HRESULT (*SetFieldValues)(IPrintEntry* self, LPCSTR name, LPCSTR values);

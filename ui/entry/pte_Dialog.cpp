@@ -128,10 +128,9 @@ LONG modeOf(const PromptRecord* record)
 
 void showMode(HWND dialog, const PromptRecord* record)
 {
-    const bool mode0 = modeOf(record) == 0;
+    const LONG mode = modeOf(record);
     for (const EntryField& field : g_entryFields) {
-        const bool inMode0 = field.control == 1343 || field.control == 1347 || field.control == 3523;
-        bool on = inMode0 == mode0;
+        bool on = field.mode == mode;
         if (field.control == 1347 && hasFeature(record, kFeatureNoPassword))
             on = false;
         if (field.control == 3523 && hasFeature(record, kFeatureNoThirdField))
@@ -195,10 +194,9 @@ void acceptDialog(HWND dialog, PromptRecord* record)
         if (!pte_StoreField(dialog, &field))
             return;
     SetPropW(dialog, kClosingProperty, reinterpret_cast<HANDLE>(1));
-    const bool mode0 = modeOf(record) == 0;
+    const LONG mode = modeOf(record);
     for (const EntryField& field : g_entryFields) {
-        const bool inMode0 = field.item == 5174 || field.item == 5175 || field.item == 5176;
-        if (inMode0 != mode0)
+        if (field.mode != mode)
             ddm_ResetItemToDefault(record->context, record->devmode, field.item, record->printerData);
     }
     EndDialog(dialog, 1);

@@ -21,11 +21,11 @@ constexpr CharClassSet kDigitClasses{kDigitSingle, kTextDouble, nullptr, nullptr
 }  // namespace
 
 const EntryField g_entryFields[kEntryFieldCount] = {
-    {1343, 1299, 5174, 0x0302, 32, &kIdClasses},
-    {1347, 1300, 5175, 0x2202, 12, &kTextClasses},
-    {3523, 3522, 5176, 0x0302, 32, &kTextClasses},
-    {3531, 3529, 5184, 0x0302, 24, &kIdClasses},
-    {3532, 3530, 5185, 0x2602, 12, &kDigitClasses},
+    {1343, 1299, 5174, 0x0302, 32, 0, &kIdClasses},
+    {1347, 1300, 5175, 0x2202, 12, 0, &kTextClasses},
+    {3523, 3522, 5176, 0x0302, 32, 0, &kTextClasses},
+    {3531, 3529, 5184, 0x0302, 24, 1, &kIdClasses},
+    {3532, 3530, 5185, 0x2602, 12, 1, &kDigitClasses},
 };
 
 const EntryField* pte_FindField(LONG control)

@@ -26,6 +26,7 @@ struct EntryField {
     WORD item;
     WORD flags;        // edit-field flags (ctl_EditParams.h)
     LONG maxChars;
+    LONG mode;         // the entry mode (item 5183) that shows the field
     const CharClassSet* classes;
 };
 
