@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ActivationContext.h"
 #include "Com.h"
 #include "File.h"
 #include "Folder.h"
@@ -30,6 +29,7 @@
 #include "sheet_Forms.h"
 #include "ui_InfoTips.h"
 #include "ui_SummaryTips.h"
+#include "ui_Activation.h"
 #include "ui_Fonts.h"
 #include "ui_PageData.h"
 #include "ui_PageList.h"
@@ -67,35 +67,6 @@ constexpr DWORD kUserSettingsReapplied = 5;
 constexpr char16_t kDocumentFilePrefix[] = u"QYF";
 constexpr char16_t kDocumentFileLast[] = u"c:\\qyfdp.tmp";
 constexpr char16_t kDsKey[] = u"DsDriver";
-
-// The library's manifest context around page creation: nothing here reads a manifest, but the
-// activation is made and undone in order as the system needs.
-class LibraryActivation {
-public:
-    LibraryActivation()
-    {
-        ACTCTXW request{sizeof(ACTCTXW), ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID, nullptr, 0, 0,
-                        nullptr, MAKEINTRESOURCEW(2), nullptr, util_GetModuleHandle()};
-        context_ = CreateActCtxW(&request);
-        if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) {
-            ReleaseActCtx(context_);
-            context_ = INVALID_HANDLE_VALUE;
-        }
-    }
-    ~LibraryActivation()
-    {
-        if (context_ == INVALID_HANDLE_VALUE)
-            return;
-        DeactivateActCtx(0, cookie_);
-        ReleaseActCtx(context_);
-    }
-    LibraryActivation(const LibraryActivation&) = delete;
-    LibraryActivation& operator=(const LibraryActivation&) = delete;
-
-private:
-    HANDLE context_ = INVALID_HANDLE_VALUE;
-    ULONG_PTR cookie_ = 0;
-};
 
 UINT pageCallback(HWND, UINT, PROPSHEETPAGEW*)
 {

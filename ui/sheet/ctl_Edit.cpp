@@ -201,30 +201,8 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
     LPCWSTR title = ui_GetControlItemName(page, record);
     LPCWSTR name = title != nullptr ? title : u"";
     LPWSTR text = nullptr;
-    const auto message = static_cast<UINT>(id);
-    switch (id) {
-    case 425:
-        rule_FormatResourceString(resources, &text, 0, message, name, minimum, maximum, maximum, maximum / 2);
-        break;
-    case 445:
-    case 447:
-    case 743:
-        rule_FormatResourceString(resources, &text, 0, message, name, minimum, maximum);
-        break;
-    case 737:
-        rule_FormatResourceString(resources, &text, 0, message, name, maximum);
-        break;
-    case 738:
-        rule_FormatResourceString(resources, &text, 0, message, name,
-                                  ui_GetBoundItem(record, 0) == 5147 ? 1L : minimum, maximum);
-        break;
-    default: {
-        WCHAR plain[1024];
-        if (rule_LoadString(resources, message, plain, 1024))
-            text = dupText(plain);
-        break;
-    }
-    }
+    const LONG least = id == 738 && ui_GetBoundItem(record, 0) == 5147 ? 1L : minimum;
+    ctl_FormatLengthMessage(resources, id, name, least, maximum, &text);
     if (text == nullptr)
         return;
     if (pending != nullptr)
@@ -372,12 +350,8 @@ int ctl_ReadEditValue(MessageContext* context, const ControlRecord* record, LONG
     const bool ranged = ui_GetControlRange(context, record, &minimum, &maximum) != 0;
     if (isText(params)) {
         if (valid && validate) {
-            const CharClassSet* set = params->charClasses;
-            LoadedClasses classes(set != nullptr ? set->singleRanges : nullptr, set != nullptr ? set->doubleRanges : nullptr,
-                                  set != nullptr ? set->singleForbidden : nullptr,
-                                  set != nullptr ? set->doubleForbidden : nullptr);
             const WORD bytes = ui_GetAnsiByteLength(typed);
-            valid = classes.ok && ui_ValidateText(typed, &classes.classes, params->flags, 0) != 0;
+            valid = ctl_ValidateClassText(typed, params->charClasses, params->flags) != 0;
             const bool emptyAllowed = typed[0] == 0 && (params->flags & kEditEmptyValid) != 0;
             if (valid && ranged && !emptyAllowed)
                 valid = bytes >= minimum && bytes <= maximum;
@@ -621,4 +595,43 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
                    ? 1
                    : 0;
     return 0;
+}
+
+int ctl_ValidateClassText(LPCWSTR text, const CharClassSet* set, WORD flags)
+{
+    LoadedClasses classes(set != nullptr ? set->singleRanges : nullptr, set != nullptr ? set->doubleRanges : nullptr,
+                          set != nullptr ? set->singleForbidden : nullptr, set != nullptr ? set->doubleForbidden : nullptr);
+    return classes.ok && ui_ValidateText(text, &classes.classes, flags, 0) != 0 ? 1 : 0;
+}
+
+int ctl_FormatLengthMessage(HMODULE resources, LONG kind, LPCWSTR name, LONG minimum, LONG maximum, LPWSTR* out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    if (name == nullptr)
+        name = u"";
+    const auto message = static_cast<UINT>(kind);
+    switch (kind) {
+    case 425:
+        rule_FormatResourceString(resources, out, 0, message, name, minimum, maximum, maximum, maximum / 2);
+        break;
+    case 445:
+    case 447:
+    case 738:
+    case 743:
+        rule_FormatResourceString(resources, out, 0, message, name, minimum, maximum);
+        break;
+    case 737:
+        rule_FormatResourceString(resources, out, 0, message, name, maximum);
+        break;
+    default:
+        break;
+    }
+    if (*out == nullptr) {
+        WCHAR plain[1024];
+        if (rule_LoadString(resources, message, plain, 1024))
+            *out = dupText(plain);
+    }
+    return *out != nullptr ? 1 : 0;
 }

@@ -41,6 +41,12 @@ struct EditByteClasses {
 int ui_ValidateText(LPCWSTR text, const EditByteClasses* classes, WORD flags, int digits);
 // A decimal text (ANSI) with digits fraction digits as a whole number of the smallest unit. 1, or 0.
 int ctl_ParseFixedPoint(const char* text, LONG* value, int digits, WORD flags);
+// 1 when a text field's text passes the classes of the set (null: no restriction) and the flags.
+int ctl_ValidateClassText(LPCWSTR text, const CharClassSet* set, WORD flags);
+// The message of an invalid text of that kind (425, 445, 447, 737, 738, 743) with the item's name
+// and byte limits as a new GlobalAlloc text; the raw string for another kind or when formatting
+// fails. 1, or 0 when even that is missing.
+int ctl_FormatLengthMessage(HMODULE resources, LONG kind, LPCWSTR name, LONG minimum, LONG maximum, LPWSTR* out);
 // Cuts the control's text to limit bytes. 0 fits (*out a new GlobalAlloc copy when out is given),
 // 2 cut (caret at the limit), 1 restored (fallback or undo), -1 failure. controlType: 4 edit, 1
 // combo box.

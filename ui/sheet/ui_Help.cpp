@@ -4,9 +4,11 @@
 
 #include "CommonControls.h"
 #include "Message.h"
+#include "Paint.h"
 #include "PropertySheet.h"
 #include "WinHelp.h"
 #include "ui_PageData.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "ui_SheetTitle.h"
 #include "ui_UiContext.h"
@@ -46,9 +48,9 @@ const HelpMapEntry* entryOf(HWND window, const ControlSet* set, HWND control)
     return nullptr;
 }
 
-// The child under the menu's point: visible, not transparent; when that answers the page itself
-// or nothing, any visible child.
-HWND childAt(HWND window, LPARAM lParam)
+}  // namespace
+
+HWND ui_HelpChildAt(HWND window, LPARAM lParam)
 {
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ScreenToClient(window, &point);
@@ -58,7 +60,24 @@ HWND childAt(HWND window, LPARAM lParam)
     return child;
 }
 
-}  // namespace
+int ui_ShowHelp(HWND window, UINT command, ULONG_PTR data, HANDLE printer, DWORD helpId)
+{
+    WCHAR path[kSheetHelpPathChars];
+    if (!ui_ReadDriverHelpFile(printer, path))
+        return 0;
+    switch (kindOf(path)) {
+    case HelpKind::Html:
+        ui_HtmlHelp(GetDesktopWindow(), path, kUiHtmlHelpContext,
+                    static_cast<DWORD_PTR>(command == HELP_CONTEXT ? data : helpId));
+        return 1;
+    case HelpKind::WinHelp:
+        WinHelpW(window, path, command, data);
+        return 1;
+    case HelpKind::None:
+        break;
+    }
+    return 0;
+}
 
 INT_PTR ui_OnHelp(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall*)
 {
@@ -80,7 +99,7 @@ INT_PTR ui_OnHelp(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG 
         const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
         control = info != nullptr ? static_cast<HWND>(info->hItemHandle) : nullptr;
     } else {
-        control = childAt(window, lParam);
+        control = ui_HelpChildAt(window, lParam);
     }
     const HelpMapEntry* entry = entryOf(window, set, control);
     if (entry == nullptr)

@@ -12,3 +12,11 @@ constexpr UINT kUiHtmlHelpCloseAll = 18;
 
 INT_PTR ui_OnHelp(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);
 INT_PTR ui_OnCloseHelp(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);
+
+// The child under a context menu's screen point (lParam): visible, not transparent; when that
+// answers the window itself or nothing, any visible child.
+HWND ui_HelpChildAt(HWND window, LPARAM lParam);
+// Help of a dialog outside the sheets, in the help file of the printer's driver: ".chm" asks
+// HTML Help (HH_HELP_CONTEXT, on the desktop window) for helpId, or for data with HELP_CONTEXT;
+// ".hlp" hands command and data (the help map or the context) to WinHelpW. 1 when asked.
+int ui_ShowHelp(HWND window, UINT command, ULONG_PTR data, HANDLE printer, DWORD helpId);

@@ -58,11 +58,11 @@ DdmContext* ui_GetSheetPrinter(const SheetContext* sheet)
     return sheet != nullptr ? sheet->context : nullptr;
 }
 
-int ui_CopyHelpFilePath(SheetContext* sheet, HANDLE printer)
+int ui_ReadDriverHelpFile(HANDLE printer, WCHAR* out)
 {
-    if (sheet == nullptr)
+    if (out == nullptr)
         return 0;
-    sheet->helpPath[0] = 0;
+    out[0] = 0;
     BYTE* buffer = queryPrinter(printer, 3, true);
     if (buffer == nullptr)
         return 0;
@@ -73,9 +73,14 @@ int ui_CopyHelpFilePath(SheetContext* sheet, HANDLE printer)
     // A path the buffer cannot hold whole would name another file: it counts as none.
     const bool fits = help != nullptr && length < static_cast<size_t>(kSheetHelpPathChars);
     if (fits)
-        std::char_traits<char16_t>::copy(sheet->helpPath, help, length + 1);
+        std::char_traits<char16_t>::copy(out, help, length + 1);
     GlobalFree(buffer);
     return fits ? 1 : 0;
+}
+
+int ui_CopyHelpFilePath(SheetContext* sheet, HANDLE printer)
+{
+    return sheet != nullptr ? ui_ReadDriverHelpFile(printer, sheet->helpPath) : 0;
 }
 
 LPCWSTR ui_GetHelpFilePath(const SheetContext* sheet)

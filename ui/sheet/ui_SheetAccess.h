@@ -21,7 +21,10 @@ struct BitmapNode {
 
 DdmContext* ui_GetSheetPrinter(const SheetContext* sheet);
 
-// The driver's help file (driver information level 3) into the sheet's buffer, cut to fit. 1, or 0.
+// The driver's help file (driver information level 3) into out (kSheetHelpPathChars characters);
+// a path too long for it counts as none. 1, or 0 (out empty).
+int ui_ReadDriverHelpFile(HANDLE printer, WCHAR* out);
+// The same into the sheet's buffer.
 int ui_CopyHelpFilePath(SheetContext* sheet, HANDLE printer);
 LPCWSTR ui_GetHelpFilePath(const SheetContext* sheet);
 // The printer's port (information level 5, else level 2) as the sheet's copy. 1, or 0.
