@@ -131,10 +131,10 @@ int tip_SetUpLayoutPreviewTips(HWND, LONG controlId, int refresh)
     return 1;
 }
 
-int doc_HandleEvent(HANDLE, HDC, int event, ULONG, void*, ULONG, void*)
+int evt_PromptAtPrintTime(HANDLE, HDC, BYTE*, BYTE*, DdmContext*)
 {
-    record("doc_HandleEvent " + std::to_string(event));
-    return 0;
+    record("evt_PromptAtPrintTime");
+    return 1;
 }
 
 std::vector<std::string> sheet_StandInCalls()

@@ -1,5 +1,6 @@
 // STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
-// device query's port test, the device tool and web page, the layout preview's tool tips, and the body of the document events, until their own modules are written. Each records its calls
+// device query's port test, the device tool and web page, the layout preview's tool tips, and the
+// print-time prompt, until their own modules are written. Each records its calls
 // (sheet_StandInCalls) and answers as the finished module does when nothing goes wrong.
 #pragma once
 #include <string>
@@ -40,8 +41,9 @@ int devq_OpenDeviceWebPage(HWND page);
 // again at activation and refresh); records its call. 1.
 int tip_SetUpLayoutPreviewTips(HWND page, LONG controlId, int refresh);
 
-// STAND-IN: the document events; every event is left unhandled (0).
-int doc_HandleEvent(HANDLE printer, HDC dc, int event, ULONG inSize, void* in, ULONG outSize, void* out);
+// STAND-IN: the print-time prompt of the document's start; answers "no prompt needed" (1) and
+// records its call.
+int evt_PromptAtPrintTime(HANDLE printer, HDC dc, BYTE* devmode, BYTE* printerData, DdmContext* context);
 
 // The stand-ins' calls in this process, oldest first ("fav_SaveLastSettings 1", ...).
 std::vector<std::string> sheet_StandInCalls();
