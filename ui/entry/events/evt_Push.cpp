@@ -238,10 +238,14 @@ int evt_BuildJobHeaders(DocEventNode* node, HDC dc)
             return -1;
     }
     const int estimate = pjl_EstimateHeaderSize(node->context, node->document);
-    if (estimate < 0 || d.count == 0)
+    // Each item holds its length word and the header, within the estimate.
+    if (estimate <= int(sizeof(DWORD)) || d.count == 0)
         return 1;
-    const DWORD itemSize = DWORD(estimate) + sizeof(DWORD);
-    const DWORD size = (itemSize + 8) * d.count + sizeof(JobHeaderSetHead);
+    const DWORD itemSize = DWORD(estimate);
+    const ULONGLONG whole = ULONGLONG(itemSize + 8) * d.count + sizeof(JobHeaderSetHead);
+    if (whole > 0x7FFFFFFF)
+        return -1;
+    const DWORD size = DWORD(whole);
     auto* set = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
     if (set == nullptr)
         return -1;
@@ -272,7 +276,7 @@ int evt_BuildJobHeaders(DocEventNode* node, HDC dc)
             info.faxRange = &range;
         }
         BYTE* item = set + head.itemsAt + i * itemSize;
-        const int written = pjl_WriteJobHeader(node->context, &info, item + sizeof(DWORD), DWORD(estimate));
+        const int written = pjl_WriteJobHeader(node->context, &info, item + sizeof(DWORD), itemSize - sizeof(DWORD));
         if (written < 0) {
             GlobalFree(set);
             return -1;
