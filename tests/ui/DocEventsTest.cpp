@@ -29,6 +29,10 @@
 namespace {
 
 constexpr WORD kItemStampUser = 1296;
+// Model strings 6-13 and 16-24; string 23 names the auxiliary program.
+constexpr char kModelStrings[] =
+    "  field 36 [\"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" "
+    "\"zephaux.exe\" \"\"]\n";
 constexpr WORD kItemStampPosition = 351;
 
 template <typename T>
@@ -52,7 +56,7 @@ protected:
         PLT_SetComputerName(u"ZEPHHOST");
         ASSERT_TRUE(DddModels::get().ok());
         std::string error;
-        ASSERT_TRUE(DddModels::get().compile(paperModelNamed("docevt"), &error)) << error;
+        ASSERT_TRUE(DddModels::get().compile(paperModelNamed("docevt", kModelStrings), &error)) << error;
         printer_ = std::make_unique<SheetPrinter>(kPrinter, "docevt.ddd");
         ASSERT_TRUE(printer_->ok());
         GDI_UsePngResponder(&responder_);
@@ -559,6 +563,29 @@ TEST_F(DocEventsTest, SharedPrinterWarningCancelOrOk)
             EXPECT_EQ(std::count(codes.begin(), codes.end(), kEscWarningShown), 1);
         }
     }
+}
+
+TEST_F(DocEventsTest, AuxiliaryProgramCommandLine)
+{
+    PLT_EditPrinter(printer_->printer, [](PltPrinter& p) {
+        p.driverPath = u"C:\\Drivers\\zephren.dll";
+        return DWORD(ERROR_SUCCESS);
+    });
+    set(265, 4);
+    DEVMODEW head;
+    std::memcpy(&head, devmode_.data(), sizeof head);
+    head.dmDuplex = 2;
+    std::memcpy(devmode_.data(), &head, sizeof head);
+    answerDevmode();
+    PLT_ClearLauncherLog();
+    const DWORD job = startJob();
+    const std::vector<PltLaunch> log = PLT_LauncherLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, PltLaunch::Process);
+    EXPECT_TRUE(log[0].application.empty());
+    EXPECT_EQ(log[0].startupSize, 104u);
+    EXPECT_EQ(log[0].commandLine, u"C:\\Drivers\\zephaux.exe /ID:" + std::u16string(1, char16_t(u'0' + job % 10)) +
+                                      u" /LOCALE:1033 /TRAY:4 /PNAME:Event printer /DUPLEX:2");
 }
 
 } // namespace

@@ -28,7 +28,7 @@ constexpr WORD kItemDeviceOption = 5201;
 constexpr WORD kItemColourMode = 270;
 constexpr WORD kItemJobData = 1333;
 constexpr LONG kDumpCategory = 0x30000;
-constexpr int kModelStringMarginBase = 30;
+constexpr int kModelStringMarginBase = 0; // the model's machine key base (field 30)
 
 bool enforced(DdmContext* context, WORD id)
 {
