@@ -315,6 +315,13 @@ TEST_F(DocEventsTest, EdgeCasesOfTheEventTable)
     BYTE* handed = reinterpret_cast<BYTE*>(1);
     EXPECT_EQ(event(DOCUMENTEVENT_RESETDCPRE, sizeof given, &given, sizeof handed, &handed), 1);
     EXPECT_EQ(handed, nullptr);
+    // Without a DEVMODE the printer's own is handed out in the DC form.
+    handed = nullptr;
+    given = nullptr;
+    EXPECT_EQ(event(DOCUMENTEVENT_RESETDCPRE, sizeof given, &given, sizeof handed, &handed), 1);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed[5552], 24);
+    EXPECT_EQ(event(DOCUMENTEVENT_RESETDCPOST, sizeof handed, &handed), 1);
     // The DC DEVMODE: dmDriverExtra 5356 and the trailer's marker 24 at byte 5552.
     DEVMODEW head;
     std::memcpy(&head, dcDevmode_.data(), sizeof head);

@@ -61,12 +61,14 @@ bool mergeDevmode(HANDLE printer, DdmContext* context, const BYTE* given, BYTE* 
     if (info == nullptr)
         return false;
     GlobalFree(info);
-    if (ddm_MergeDevmodeLogged(context, buffer, given, printerData, printer, kDdmMergeStrict) != 1)
+    // A context made without a DEVMODE takes the printer's as it is.
+    if (given != nullptr && ddm_MergeDevmodeLogged(context, buffer, given, printerData, printer, kDdmMergeStrict) != 1)
         return false;
     if (ddm_LimitResolutionForPaper(buffer) != 1)
         return false;
     evt_AdjustJobDataSettings(context, buffer, printerData);
-    log_DumpDdmItems(kDumpCategory, u"<INPUT  DEVMODE>", const_cast<BYTE*>(given), printerData);
+    if (given != nullptr)
+        log_DumpDdmItems(kDumpCategory, u"<INPUT  DEVMODE>", const_cast<BYTE*>(given), printerData);
     log_DumpDdmItems(kDumpCategory, u"<OUTPUT DEVMODE>", buffer, printerData);
     return true;
 }
@@ -92,21 +94,23 @@ void fillMarginRecord(HANDLE printer, DdmContext* context, BYTE* devmode, BYTE* 
 
 int evt_CreateDcPre(HANDLE printer, const void* in, void* out)
 {
-    if (evt_CreateNode(printer) == nullptr)
-        return -1;
     auto** handOut = static_cast<BYTE**>(out);
-    if (handOut == nullptr)
+    if (handOut == nullptr || evt_CreateNode(printer) == nullptr)
         return -1;
     *handOut = nullptr;
     const DEVMODEW* given = in != nullptr ? static_cast<const DOCEVENT_CREATEDCPRE*>(in)->pdm : nullptr;
-    return evt_BuildDcDevmode(printer, reinterpret_cast<const BYTE*>(given), handOut);
+    const int built = evt_BuildDcDevmode(printer, reinterpret_cast<const BYTE*>(given), handOut);
+    // A refused context gets no DELETEDC: its node goes now.
+    if (built != 1)
+        evt_DeleteNode(printer);
+    return built;
 }
 
 int evt_BuildDcDevmode(HANDLE printer, const BYTE* devmode, BYTE** out)
 {
-    if (devmode == nullptr || out == nullptr)
+    if (out == nullptr)
         return -1;
-    if (alreadyDcForm(devmode))
+    if (devmode != nullptr && alreadyDcForm(devmode))
         return 1;
     DocEventNode* node = evt_FindNode(printer);
     if (node == nullptr || node->context == nullptr)

@@ -1,6 +1,8 @@
 // The page events: the page's margins at its start; the text overlay and the job stamp drawn by
 // this library at a page's end, and on one extra page at the document's end.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "GdiPrinter.h"
 #include "Memory.h"
@@ -72,13 +74,17 @@ WORD stampCounter(HDC dc)
     return evt_Escape(dc, kEscStampCounter, nullptr, 0, &counter, sizeof counter) > 0 ? WORD(counter & 0xFFFF) : 0;
 }
 
-// The stamp item's text as drawn: the counter through its pattern.
+// The stamp item's text as drawn: the counter through its pattern. Each field is read only
+// within itself, terminated or not.
 void itemText(const JobStampRecord& r, int item, WCHAR* out, size_t chars)
 {
+    const auto field = [out, chars](const WCHAR* text, size_t fieldChars) {
+        evt_CopyText(out, std::min(chars, fieldChars + 1), text);
+    };
     switch (item) {
-    case 0: evt_CopyText(out, chars, r.user); break;
-    case 1: evt_CopyText(out, chars, r.owner); break;
-    case 2: evt_CopyText(out, chars, r.document); break;
+    case 0: field(r.user, std::size(r.user)); break;
+    case 1: field(r.owner, std::size(r.owner)); break;
+    case 2: field(r.document, std::size(r.document)); break;
     case 3: {
         WCHAR pattern[64];
         evt_LoadString(kStringCounter, pattern, 64);
@@ -86,8 +92,8 @@ void itemText(const JobStampRecord& r, int item, WCHAR* out, size_t chars)
         util_FormatTextV(out, int(chars), pattern, int(r.counter));
         break;
     }
-    case 4: evt_CopyText(out, chars, r.date); break;
-    default: evt_CopyText(out, chars, r.time); break;
+    case 4: field(r.date, std::size(r.date)); break;
+    default: field(r.time, std::size(r.time)); break;
     }
 }
 
