@@ -16,12 +16,16 @@
 
 namespace {
 
-constexpr DWORD kJobHeaderDataSize = 768;
+constexpr DWORD kJobHeaderDataSize = sizeof(JobStampRecord);
 constexpr DWORD kHostBlockSize = sizeof(HostBlock);
-constexpr DWORD kPartOffsets[5] = {16, 144, 208, 732, 754};
-constexpr DWORD kPartSizes[5] = {128, 64, 522, 22, 12};
+constexpr DWORD kPartOffsets[5] = {offsetof(JobStampRecord, user), offsetof(JobStampRecord, owner),
+                                   offsetof(JobStampRecord, document), offsetof(JobStampRecord, date),
+                                   offsetof(JobStampRecord, time)};
+constexpr DWORD kPartSizes[5] = {sizeof(JobStampRecord::user), sizeof(JobStampRecord::owner),
+                                 sizeof(JobStampRecord::document), sizeof(JobStampRecord::date),
+                                 sizeof(JobStampRecord::time)};
 constexpr int kPartSetting[5] = {0, 1, 2, 4, 5}; // of the job settings' values of items 351-356
-constexpr DWORD kSidesWithContentAt = 730;
+constexpr DWORD kSidesWithContentAt = offsetof(JobStampRecord, counter);
 constexpr DWORD kNameCharacters = 260;
 enum : int { kBlobA, kBlobB, kBlobC };
 

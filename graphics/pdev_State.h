@@ -8,6 +8,7 @@
 #include "DdiTypes.h"
 #include "cus_ColourUsage.h"
 #include "ddm_DcDevmode.h"
+#include "esc_Records.h"
 
 struct DdmContext;
 struct DddFile;
@@ -224,14 +225,7 @@ constexpr DWORD kDdiPageOpen = 0x8000;
 constexpr DWORD kDdiContinuedJob = 0x100000;
 constexpr DWORD kDdiDrawingSuppressed = 0x200000; // drawing calls succeed without drawing
 
-// Computer, document, user and printer names of escape 0x502C.
-struct HostBlock {
-    WCHAR computer[264];
-    WCHAR document[264];
-    WCHAR user[264];
-    WCHAR printer[264];
-};
-static_assert(sizeof(HostBlock) == 2112);
+// HostBlock (escape 0x502C) is the shared record of esc_Records.h.
 
 // The state of the sub-function escapes 0x1071-0x1078, carried over a PDEV reset.
 constexpr int kSubEscapeOverrides = 6; // pages per sheet (295), 264, 294, 321, 296, dmDuplex (16)

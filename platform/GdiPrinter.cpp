@@ -53,7 +53,7 @@ int pngEscape(GdiDevice* d, const GdiContext&, int code, int inSize, const char*
     r.inputs.emplace_back(bytes, bytes + (in != nullptr && inSize > 0 ? inSize : 0));
     for (const GdiPngResponder::Answer& a : r.answers)
         if (a.code == code) {
-            if (out != nullptr && outSize > 0)
+            if (out != nullptr && outSize > 0 && !a.bytes.empty())
                 std::memcpy(out, a.bytes.data(), std::min<size_t>(a.bytes.size(), static_cast<size_t>(outSize)));
             return a.result;
         }

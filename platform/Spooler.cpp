@@ -109,7 +109,7 @@ size_t fillPrinter(const PltPrinter& p, DWORD level, BYTE* buffer)
         PRINTER_INFO_5W info{};
         info.pPrinterName = f.text(p.name);
         info.pPortName = f.text(p.portName);
-        info.Attributes = 0x40; // PRINTER_ATTRIBUTE_LOCAL
+        info.Attributes = p.attributes;
         info.DeviceNotSelectedTimeout = 15000;
         info.TransmissionRetryTimeout = 45000;
         if (buffer != nullptr)

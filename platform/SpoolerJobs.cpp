@@ -1,6 +1,9 @@
 #include "SpoolerJobs.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -48,6 +51,13 @@ BOOL onRunningJob(HANDLE printer, Step step)
     return TRUE;
 }
 
+std::u16string computerName()
+{
+    WCHAR name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return GetComputerNameW(name, &size) ? std::u16string(PLT_WideView(name)) : std::u16string();
+}
+
 bool countDown(long& countdown)
 {
     return countdown > 0 && --countdown == 0;
@@ -75,7 +85,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo)
         return 0;
     }
     PltJob job{nextId++, owner->name, text(info->pDocName), {}, text(info->pOutputFile), text(info->pDatatype),
-               {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0};
+               {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0, PLT_Time(), computerName()};
     jobs.push_back(std::move(job));
     running[printer] = jobs.size() - 1;
     return jobs.back().id;
@@ -160,7 +170,8 @@ DWORD PLT_AddJob(const std::u16string& printer, const std::u16string& document, 
     if (name.empty())
         return 0;
     std::lock_guard<std::mutex> guard(jobMutex);
-    jobs.push_back({nextId++, name, document, user, {}, {}, {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0});
+    jobs.push_back(
+        {nextId++, name, document, user, {}, {}, {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0, PLT_Time(), computerName()});
     return jobs.back().id;
 }
 
@@ -206,4 +217,58 @@ void PLT_RestoreJobs(const std::vector<PltJob>& restored)
     nextId = 1;
     for (const PltJob& job : jobs)
         nextId = std::max(nextId, job.id + 1);
+}
+
+extern "C" BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, DWORD* needed)
+{
+    const PltPrinter* owner = PLT_PrinterOfHandle(printer);
+    if (owner == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (level != 1) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    const std::u16string printerName = owner->name;
+    std::lock_guard<std::mutex> guard(jobMutex);
+    const auto job = std::find_if(jobs.begin(), jobs.end(), [&](const PltJob& j) {
+        return j.id == jobId && PLT_EqualNoCase(j.printer, printerName);
+    });
+    if (job == jobs.end()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::u16string* texts[] = {&job->printer, &job->machine, &job->user, &job->document, &job->dataType};
+    size_t want = sizeof(JOB_INFO_1W);
+    for (const std::u16string* t : texts)
+        want += (t->size() + 1) * sizeof(WCHAR);
+    if (needed != nullptr)
+        *needed = static_cast<DWORD>(want);
+    if (buffer == nullptr || size < want) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    JOB_INFO_1W info{};
+    info.JobId = job->id;
+    size_t at = sizeof info;
+    LPWSTR* slots[] = {&info.pPrinterName, &info.pMachineName, &info.pUserName, &info.pDocument, &info.pDatatype};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        auto* out = reinterpret_cast<LPWSTR>(buffer + at);
+        std::memcpy(out, texts[i]->c_str(), (texts[i]->size() + 1) * sizeof(WCHAR));
+        *slots[i] = out;
+        at += (texts[i]->size() + 1) * sizeof(WCHAR);
+    }
+    info.Status = job->status == PLT_JOB_CANCELLED ? 0x4 /* JOB_STATUS_DELETING */ : 0;
+    info.Priority = 1;
+    info.Position = 1;
+    info.TotalPages = job->pages;
+    info.PagesPrinted = job->status == PLT_JOB_PRINTED ? job->pages : 0;
+    const time_t seconds = static_cast<time_t>(job->submitted);
+    struct tm utc{};
+    gmtime_r(&seconds, &utc);
+    info.Submitted = {WORD(utc.tm_year + 1900), WORD(utc.tm_mon + 1), WORD(utc.tm_wday), WORD(utc.tm_mday),
+                      WORD(utc.tm_hour), WORD(utc.tm_min), WORD(utc.tm_sec), 0};
+    std::memcpy(buffer, &info, sizeof info);
+    return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "System.h"
 #include "WinTypes.h"
 
 struct DOC_INFO_1W {
@@ -43,6 +44,8 @@ struct PltJob {
     bool ended;
     DWORD status;  // PLT_JOB_*
     DWORD pages;   // as a printer context counted them
+    LONGLONG submitted = 0; // seconds since 1970 (UTC), from the platform's clock
+    std::u16string machine; // the computer it came from
 };
 constexpr DWORD PLT_JOB_SPOOLING = 1;
 constexpr DWORD PLT_JOB_PRINTED = 2;
@@ -57,6 +60,31 @@ std::vector<PltJob> PLT_Jobs(const std::u16string& printer);
 // Every job since the last clear, in the order they started.
 std::vector<PltJob> PLT_Jobs();
 void PLT_ClearJobs();
+// The job record of level 1 as GetJobW answers it (Submitted in UTC).
+struct JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+};
+static_assert(sizeof(JOB_INFO_1W) == (sizeof(void*) == 8 ? 96 : 64));
+
+extern "C" {
+// Level 1 of a job of the handle's printer (the jobs StartDocPrinterW and a printer context's
+// StartDocW make): *needed the bytes it takes; ERROR_INSUFFICIENT_BUFFER when buffer is short,
+// ERROR_INVALID_PARAMETER for a job of another printer or none, ERROR_INVALID_LEVEL.
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+}
+
 // Replaces every job with these (a machine folder loaded); new ids follow the highest.
 void PLT_RestoreJobs(const std::vector<PltJob>& jobs);
 // The nth WritePrinter from now (1: the next) fails with ERROR_NOT_ENOUGH_MEMORY and takes

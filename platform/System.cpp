@@ -33,6 +33,18 @@ struct UserName {
     std::u16string name;
 };
 UserName userName;
+UserName computerName;
+
+std::u16string hostComputerName()
+{
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0 || buffer[0] == 0)
+        return u"LOCALHOST";
+    std::u16string name;
+    for (const char* c = buffer; *c != 0 && *c != '.'; ++c)
+        name.push_back(char16_t(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : static_cast<unsigned char>(*c)));
+    return name;
+}
 
 // The host account's name, widened byte by byte (account names are ASCII).
 std::u16string hostUserName()
@@ -236,6 +248,56 @@ void PLT_SetUserCountry(int countryCode)
     userCountry.store(countryCode);
 }
 
+BOOL GetComputerNameW(LPWSTR buffer, DWORD* size)
+{
+    std::u16string name;
+    {
+        std::lock_guard<std::mutex> guard(versionMutex);
+        if (computerName.fails) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        name = computerName.set ? computerName.name : hostComputerName();
+    }
+    if (size == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const DWORD needed = DWORD(name.size()) + 1;
+    if (buffer == nullptr || *size < needed) {
+        *size = needed;
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), needed * sizeof(WCHAR));
+    *size = needed - 1;
+    return TRUE;
+}
+
+BOOL SystemTimeToTzSpecificLocalTime(const void* zone, const SYSTEMTIME* utc, SYSTEMTIME* local)
+{
+    if (zone != nullptr || utc == nullptr || local == nullptr || utc->wMonth < 1 || utc->wMonth > 12) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct tm t{};
+    t.tm_year = utc->wYear - 1900;
+    t.tm_mon = utc->wMonth - 1;
+    t.tm_mday = utc->wDay;
+    t.tm_hour = utc->wHour;
+    t.tm_min = utc->wMinute;
+    t.tm_sec = utc->wSecond;
+    const time_t seconds = timegm(&t);
+    struct tm out{};
+    if (seconds == time_t(-1) || localtime_r(&seconds, &out) == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *local = {WORD(out.tm_year + 1900), WORD(out.tm_mon + 1), WORD(out.tm_wday), WORD(out.tm_mday),
+              WORD(out.tm_hour), WORD(out.tm_min), WORD(out.tm_sec), utc->wMilliseconds};
+    return TRUE;
+}
+
 BOOL GetUserNameW(LPWSTR buffer, DWORD* size)
 {
     std::u16string name;
@@ -361,4 +423,12 @@ void PLT_SetUserName(LPCWSTR name)
     userName.set = true;
     userName.fails = name == nullptr;
     userName.name = name != nullptr ? std::u16string(name) : std::u16string();
+}
+
+void PLT_SetComputerName(LPCWSTR name)
+{
+    std::lock_guard<std::mutex> guard(versionMutex);
+    computerName.set = true;
+    computerName.fails = name == nullptr;
+    computerName.name = name != nullptr ? std::u16string(name) : std::u16string();
 }

@@ -110,7 +110,13 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int capacity);
 // *size: characters of the buffer; answers the name's characters with the terminator, or the
 // size needed with ERROR_INSUFFICIENT_BUFFER.
 BOOL GetUserNameW(LPWSTR buffer, DWORD* size);
+// *size: characters of the buffer; answers TRUE and the name's length without the terminator, or
+// FALSE with the size needed (with it) and ERROR_BUFFER_OVERFLOW.
+BOOL GetComputerNameW(LPWSTR buffer, DWORD* size);
+// zone must be null (the machine's own zone): the UTC time in local time.
+BOOL SystemTimeToTzSpecificLocalTime(const void* zone, const SYSTEMTIME* utc, SYSTEMTIME* local);
 }
+constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 
 struct PltOsVersion {
     DWORD platformId;
@@ -127,6 +133,8 @@ void PLT_SetLocaleMeasure(int system);
 void PLT_SetLocaleDateOrder(int order);
 // The name GetUserNameW answers: the host account's unless set; null makes the query fail.
 void PLT_SetUserName(LPCWSTR name);
+// The name GetComputerNameW answers: the host's unless set; null makes the query fail.
+void PLT_SetComputerName(LPCWSTR name);
 // The C run time's time(): seconds since 1970 (UTC), from the test clock when one is set (its
 // local time taken back through the host's time zone).
 LONGLONG PLT_Time();

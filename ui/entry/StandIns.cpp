@@ -125,12 +125,6 @@ int devq_OpenDeviceWebPage(HWND)
     return 0;
 }
 
-int doc_HandleEvent(HANDLE, HDC, int event, ULONG, void*, ULONG, void*)
-{
-    record("doc_HandleEvent " + std::to_string(event));
-    return 0;
-}
-
 std::vector<std::string> sheet_StandInCalls()
 {
     std::lock_guard<std::mutex> guard(callsMutex);

@@ -1,5 +1,5 @@
 // STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
-// device query's port test, the device tool and web page, and the body of the document events, until their own modules are written. Each records its calls
+// device query's port test, the device tool and web page, until their own modules are written. Each records its calls
 // (sheet_StandInCalls) and answers as the finished module does when nothing goes wrong.
 #pragma once
 #include <string>
@@ -36,8 +36,6 @@ int devq_IsLocalBidiPort(HANDLE printer, DdmContext* context);
 LPWSTR devq_GetDeviceToolPath(HWND page);
 int devq_OpenDeviceWebPage(HWND page);
 
-// STAND-IN: the document events; every event is left unhandled (0).
-int doc_HandleEvent(HANDLE printer, HDC dc, int event, ULONG inSize, void* in, ULONG outSize, void* out);
 
 // The stand-ins' calls in this process, oldest first ("fav_SaveLastSettings 1", ...).
 std::vector<std::string> sheet_StandInCalls();

@@ -14,6 +14,7 @@
 #include "ddm_Convert.h"
 #include "ddm_Defaults.h"
 #include "ddm_Merge.h"
+#include "evt_Events.h"
 #include "log_Trace.h"
 #include "reg_PrinterBlock.h"
 #include "reg_UserRegistry.h"
@@ -305,7 +306,7 @@ int DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, void* in, 
         return -1;
     }
     return traced<int>(u"DrvDocumentEvent", u"DrvDocumentEvent RetValue = %d", false,
-                       [&] { return doc_HandleEvent(printer, dc, event, inSize, in, outSize, out); });
+                       [&] { return evt_DocumentEvent(printer, dc, event, inSize, in, outSize, out); });
 }
 
 BOOL DrvPrinterEvent(LPWSTR printerName, int event, DWORD, LPARAM)
