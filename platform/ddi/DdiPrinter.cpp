@@ -1,5 +1,6 @@
 #include "DdiPrinter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -81,7 +82,7 @@ struct Runs {
         if (runs.empty())
             return;  // no figure was begun
         auto& last = runs.back();
-        if (last.second.size() == 1 && (last.first & PD_BEZIERS) == 0 && bezier)
+        if (last.first == PD_BEGINSUBPATH && last.second.size() == 1 && bezier)
             last.first |= PD_BEZIERS;  // the move alone starts the run of curves
         else if (((last.first & PD_BEZIERS) != 0) != bezier || (last.first & PD_ENDSUBPATH) != 0)
             runs.push_back({bezier ? PD_BEZIERS : 0, {}});
@@ -302,24 +303,34 @@ bool text(GdiDevice* d, const GdiContext&, const GdiTextRun& run)
     std::u16string characters;
     const FT_Outline_Funcs walk{OutlineWalk::moveTo, OutlineWalk::lineTo, OutlineWalk::conicTo,
                                 OutlineWalk::cubicTo, 0, 0};
+    std::vector<uint32_t> blank;
     for (const GdiGlyphPlace& g : run.glyphs) {
-        bool known = false;
-        for (const DdiGlyph& have : glyphs)
-            known = known || have.hg == g.glyph;
-        if (!known) {
+        const bool known = std::any_of(glyphs.begin(), glyphs.end(), [&](const DdiGlyph& h) { return h.hg == g.glyph; });
+        bool empty = std::find(blank.begin(), blank.end(), g.glyph) != blank.end();
+        if (!known && !empty) {
             FT_GlyphSlot slot = PLT_LoadGlyph(&font, g.glyph);
             if (slot == nullptr || slot->format != FT_GLYPH_FORMAT_OUTLINE)
                 return false;  // a raster face has no outline to hand over
-            Runs& r = outlines.emplace_back();
-            OutlineWalk w{&r, run.cos, run.sin, {0, 0}};
-            if (FT_Outline_Decompose(&slot->outline, &walk, &w) != 0)
-                return false;
-            r.close();
-            glyphs.push_back({g.glyph, r.make(0), nullptr});
+            // A space has no outline: the driver gets the glyphs that ink, at their places.
+            empty = slot->outline.n_contours == 0;
+            if (empty) {
+                blank.push_back(g.glyph);
+            } else {
+                Runs& r = outlines.emplace_back();
+                OutlineWalk w{&r, run.cos, run.sin, {0, 0}};
+                if (FT_Outline_Decompose(&slot->outline, &walk, &w) != 0)
+                    return false;
+                r.close();
+                glyphs.push_back({g.glyph, r.make(0), nullptr});
+            }
         }
+        if (empty)
+            continue;
         positions.push_back({g.glyph, nullptr, {static_cast<LONG>(std::lround(g.x)), static_cast<LONG>(std::lround(g.y))}});
         characters.push_back(static_cast<char16_t>(g.character <= 0xFFFF ? g.character : 0xFFFD));
     }
+    if (positions.empty())
+        return true;
     // The font's transform takes its em (in font units) to 28.4 device units along the run.
     IFIMETRICS ifi{};
     ifi.fwdUnitsPerEm = static_cast<FWORD>(font.face->ft->units_per_EM > 0 ? font.face->ft->units_per_EM : 2048);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DdiClip.h"
+#include "DdiContextDocument.h"
 #include "DdiFontHost.h"
 #include "DdiPrinter.h"
 #include "Gdi.h"
@@ -30,15 +31,9 @@ using LogFn = const int* (*)(int*, int*);
 
 constexpr LONG kNear = 2;
 
-// The second page's drawing, in surface pixels: an ellipse of a cosmetic pen and a triangle of a
-// geometric pen 15 pixels wide.
-constexpr RECT kEllipse{600, 700, 2401, 1901};
-constexpr POINT kTriangle[3] = {{800, 2500}, {2600, 2500}, {1700, 3600}};
-constexpr int kWidePen = 15;
-// The first page's: a line of text and a quadrilateral of a cosmetic pen.
-constexpr POINT kQuad[4] = {{500, 1600}, {3000, 1500}, {3200, 3000}, {700, 3200}};
-constexpr POINT kTextAt{600, 500};
-const std::u16string kText = u"Front page";
+constexpr RECT kEllipse = DC_ELLIPSE;
+constexpr const POINT* kTriangle = DC_TRIANGLE;
+constexpr const POINT* kQuad = DC_QUAD;
 
 class PrinterFront : public HostFolderFixture {
 protected:
@@ -95,15 +90,6 @@ protected:
     DdiPrinterSetup setup_;
 };
 
-HFONT textFont()
-{
-    LOGFONTW font{};
-    font.lfHeight = -160;
-    const std::u16string face = u"DejaVu Sans";
-    face.copy(reinterpret_cast<char16_t*>(font.lfFaceName), face.size());
-    return CreateFontIndirectW(&font);
-}
-
 // Ink of the page within kNear pixels of a surface point.
 bool inkNear(const DecodedPage& page, POINT offset, double x, double y)
 {
@@ -151,7 +137,7 @@ bool drawSecondPageByHand(DjDocument& d, std::string& log)
     PATHDATA ellipseRecord{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE | PD_BEZIERS, 13, curve.data()};
     DdiPath ellipse{{PO_ELLIPSE | PO_BEZIERS, 0}, &ellipseRecord, 1, 0};
     std::vector<POINTFIX> corners;
-    for (const POINT& p : kTriangle)
+    for (const POINT& p : DC_TRIANGLE)
         corners.push_back({fix(p.x), fix(p.y)});
     PATHDATA triangleRecord{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, 3, corners.data()};
     DdiPath triangle{{0, 0}, &triangleRecord, 1, 0};
@@ -162,7 +148,7 @@ bool drawSecondPageByHand(DjDocument& d, std::string& log)
     cosmetic.eMiterLimit = 10;
     LINEATTRS wide = cosmetic;
     wide.fl = LA_GEOMETRIC;
-    wide.elWidth.e = kWidePen;
+    wide.elWidth.e = DC_WIDE_PEN;
     BRUSHOBJ black{0, nullptr, 0};
     POINTL origin{0, 0};
     const bool drawn =
@@ -185,42 +171,12 @@ bool blankPage(DjDocument&, std::string&)
 
 TEST_F(PrinterFront, TwoDrawnPagesPrintWhereTheCallsPutThemAsTheDdiHostPrintsThem)
 {
-    HDC dc = open();
-    ASSERT_NE(dc, nullptr) << "the context enables the PDEV with the DC DEVMODE";
-    const POINT offset{GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
+    DcDrawn drawn;
+    ASSERT_TRUE(DJ_DrawContextDocument(devmode_, drawn, log)) << log;
+    const POINT offset = drawn.offset;
     EXPECT_NEAR(offset.x, 94.5, 1.0) << "the surface starts at the 4 mm margin at 600 dpi";
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
-    std::u16string name = u"front document";
-    DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, nullptr, 0};
-    const int job = StartDocW(dc, &info);
-    ASSERT_GT(job, 0);
-
-    HFONT font = textFont();
-    ASSERT_NE(font, nullptr);
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-    SetBkMode(dc, TRANSPARENT);
-    SIZE extent{};
-    ASSERT_TRUE(GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(kText.c_str()), int(kText.size()), &extent));
-    ASSERT_EQ(StartPage(dc), 1);
-    EXPECT_TRUE(TextOutW(dc, kTextAt.x, kTextAt.y, reinterpret_cast<LPCWSTR>(kText.c_str()), int(kText.size())));
-    EXPECT_TRUE(Polygon(dc, kQuad, 4));
-    ASSERT_EQ(EndPage(dc), 1);
-    ASSERT_EQ(StartPage(dc), 1);
-    EXPECT_TRUE(Ellipse(dc, kEllipse.left, kEllipse.top, kEllipse.right, kEllipse.bottom));
-    HPEN wide = CreatePen(PS_SOLID, kWidePen, RGB(0, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, wide);
-    EXPECT_TRUE(Polygon(dc, kTriangle, 3));
-    SelectObject(dc, oldPen);
-    ASSERT_EQ(EndPage(dc), 1);
-    ASSERT_EQ(EndDoc(dc), 1);
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldBrush);
-    EXPECT_EQ(DeleteDC(dc), TRUE);
-    EXPECT_EQ(DeleteObject(font), TRUE);
-    EXPECT_EQ(DeleteObject(wide), TRUE);
-
-    const std::vector<DecodedPage> pages = PC_DecodePages(jobBytes(job));
+    EXPECT_NEAR(offset.y, 94.5, 1.0);
+    const std::vector<DecodedPage> pages = PC_DecodePages(jobBytes(drawn.job));
     // ENDDOC's extra page of the stand-in reaches the driver too: it prints blank.
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[2].black, 0);
@@ -228,7 +184,7 @@ TEST_F(PrinterFront, TwoDrawnPagesPrintWhereTheCallsPutThemAsTheDdiHostPrintsThe
     // Page 1: the text's ink fills its cell's box and the quadrilateral's edges have ink all along;
     // nothing lies anywhere else.
     const DecodedPage& first = pages[0];
-    const RECT box{kTextAt.x, kTextAt.y, kTextAt.x + extent.cx, kTextAt.y + extent.cy};
+    const RECT& box = drawn.textBox;
     long inText = 0, stray = 0;
     LONG textLeft = box.right, textRight = box.left;
     for (long y = first.top; y <= first.bottom; ++y)
@@ -270,15 +226,22 @@ TEST_F(PrinterFront, TwoDrawnPagesPrintWhereTheCallsPutThemAsTheDdiHostPrintsThe
                         ? 0
                         : 1;
     EXPECT_EQ(offCurve, 0) << "ink all along the ellipse";
-    EXPECT_NEAR(second.left - offset.x, kEllipse.left, kNear);
+    LONG left = 1 << 30, right = -1;
+    for (long y = second.top; y < kTriangle[0].y - DC_WIDE_PEN + offset.y; ++y)
+        for (long x = second.left; x <= second.right; ++x)
+            if (second.at(x, y)) {
+                left = std::min(left, LONG(x - offset.x));
+                right = std::max(right, LONG(x - offset.x));
+            }
+    EXPECT_NEAR(left, kEllipse.left, kNear) << "the ellipse spans its box";
+    EXPECT_NEAR(right, kEllipse.right - 1, kNear);
     EXPECT_NEAR(second.top - offset.y, kEllipse.top, kNear);
-    EXPECT_NEAR(second.right - offset.x, kEllipse.right - 1, kNear);
     EXPECT_EQ(missingAlongEdges(second, offset, kTriangle, 3), 0);
     long thick = 0;
     for (LONG dy = -30; dy <= 30; ++dy)
         thick += second.at((kTriangle[0].x + kTriangle[1].x) / 2 + offset.x, kTriangle[0].y + dy + offset.y) ? 1 : 0;
-    EXPECT_NEAR(thick, kWidePen, kNear) << "a geometric pen's width";
-    EXPECT_NEAR(second.bottom - offset.y, kTriangle[2].y + kWidePen / 2.0, 8.0) << "the apex under a round join";
+    EXPECT_NEAR(thick, DC_WIDE_PEN, kNear) << "a geometric pen's width";
+    EXPECT_NEAR(second.bottom - offset.y, kTriangle[2].y + DC_WIDE_PEN / 2.0, 8.0) << "the apex under a round join";
 
     // The same second page through the DDI calls by hand prints the same pixels.
     const DjResult byHand = DJ_PrintDrawnPages(folder, {blankPage, drawSecondPageByHand});
@@ -303,19 +266,18 @@ TEST_F(PrinterFront, EachContextCallReachesItsDriverEntriesBetweenItsEvents)
     const std::string devmodeSize = std::to_string(devmode_.size());
     const auto run = [&](const std::string& call) {
         if (call == "CreateDCW")
-            dc = open();
-        else if (call == "StartDocW")
-            job = StartDocW(dc, &info);
-        else if (call == "StartPage")
-            EXPECT_EQ(StartPage(dc), 1);
-        else if (call == "EndPage")
-            EXPECT_EQ(EndPage(dc), 1);
-        else if (call == "EndDoc")
-            EXPECT_EQ(EndDoc(dc), 1);
-        else if (call == "DeleteDC")
-            EXPECT_EQ(DeleteDC(dc), TRUE);
-        else if (call == "Rectangle")
-            EXPECT_TRUE(Rectangle(dc, 10, 10, 100, 100));
+            return (dc = open()) != nullptr ? 1 : 0;
+        if (call == "StartDocW")
+            return job = StartDocW(dc, &info);
+        if (call == "StartPage")
+            return StartPage(dc);
+        if (call == "EndPage")
+            return EndPage(dc);
+        if (call == "EndDoc")
+            return EndDoc(dc);
+        if (call == "DeleteDC")
+            return DeleteDC(dc) == TRUE ? 1 : 0;
+        return Rectangle(dc, 10, 10, 100, 100) == TRUE ? 1 : 0;
     };
     // StartDocW's STARTDOC reads the DEVMODE back through an escape of the wrong size before the
     // driver starts the document; ENDDOC's extra page reaches the driver without events; the
@@ -333,7 +295,7 @@ TEST_F(PrinterFront, EachContextCallReachesItsDriverEntriesBetweenItsEvents)
     size_t seen = 0;
     for (const Row& row : rows) {
         setup_.calls.clear();
-        run(row.call);
+        EXPECT_GT(run(row.call), 0) << row.call;
         const std::vector<int> all = events();
         EXPECT_EQ(std::vector<int>(all.begin() + long(seen), all.end()), row.events) << row.call;
         seen = all.size();
