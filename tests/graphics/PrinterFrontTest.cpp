@@ -376,3 +376,44 @@ TEST_F(PrinterFront, ADriverThatCannotBeEnabledRefusesTheContext)
     EXPECT_EQ(open(), nullptr);
     EXPECT_EQ(events(), (std::vector<int>{1, 10})) << "the node CREATEDCPRE made is freed";
 }
+
+TEST_F(PrinterFront, TextTurnedByItsEscapementPrintsAlongTheTurnedRun)
+{
+    HDC dc = open();
+    ASSERT_NE(dc, nullptr);
+    const POINT offset{GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
+    std::u16string name = u"turned";
+    DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, nullptr, 0};
+    const int job = StartDocW(dc, &info);
+    ASSERT_GT(job, 0);
+    LOGFONTW request{};
+    request.lfHeight = -200;
+    request.lfEscapement = request.lfOrientation = 900;
+    const std::u16string face = u"DejaVu Sans";
+    face.copy(reinterpret_cast<char16_t*>(request.lfFaceName), face.size());
+    HFONT font = CreateFontIndirectW(&request);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::u16string text = u"Upward";
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size()), &extent));
+    const POINT at{1500, 3000};
+    ASSERT_EQ(StartPage(dc), 1);
+    EXPECT_TRUE(TextOutW(dc, at.x, at.y, reinterpret_cast<LPCWSTR>(text.c_str()), int(text.size())));
+    ASSERT_EQ(EndPage(dc), 1);
+    ASSERT_EQ(EndDoc(dc), 1);
+    SelectObject(dc, old);
+    EXPECT_EQ(DeleteDC(dc), TRUE);
+    EXPECT_EQ(DeleteObject(font), TRUE);
+
+    // A quarter turn: the run goes up from the reference point, the cell lies to its right.
+    const std::vector<DecodedPage> pages = PC_DecodePages(jobBytes(job));
+    ASSERT_EQ(pages.size(), 2u) << "the page and ENDDOC's extra one";
+    const DecodedPage& page = pages[0];
+    ASSERT_GT(page.black, 3000) << "the text is printed";
+    EXPECT_GE(page.left - offset.x, at.x - kNear);
+    EXPECT_LE(page.right - offset.x, at.x + extent.cy + kNear);
+    EXPECT_GE(page.top - offset.y, at.y - extent.cx - kNear);
+    EXPECT_LE(page.bottom - offset.y, at.y + kNear);
+    EXPECT_GT(page.bottom - page.top, extent.cx * 8 / 10) << "the glyphs run along the turned baseline";
+    EXPECT_LT(page.right - page.left, extent.cy) << "one line across";
+}
