@@ -14,6 +14,7 @@
 #include "DdiClip.h"
 #include "DdiContextDocument.h"
 #include "DdiFontHost.h"
+#include "DdiPagePaths.h"
 #include "DdiPrinter.h"
 #include "Gdi.h"
 #include "GdiDraw.h"
@@ -22,12 +23,9 @@
 #include "PageCompare.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
+#include "support/DocEventsLibrary.h"
 
 namespace {
-
-using ResetFn = void (*)();
-using AnswerFn = void (*)(int, int);
-using LogFn = const int* (*)(int*, int*);
 
 constexpr LONG kNear = 2;
 
@@ -41,14 +39,8 @@ protected:
     {
         HostFolderFixture::SetUp();
         ASSERT_TRUE(DJ_DcDevmode(folder, devmode_, log)) << log;
-        events_ = LoadLibraryA(ZEPHDOCEVENTS_PATH);
-        ASSERT_NE(events_, nullptr);
-        reset_ = reinterpret_cast<ResetFn>(GetProcAddress(events_, "DocEventsReset"));
-        answer_ = reinterpret_cast<AnswerFn>(GetProcAddress(events_, "DocEventsAnswer"));
-        eventLog_ = reinterpret_cast<LogFn>(GetProcAddress(events_, "DocEventsLog"));
-        ASSERT_TRUE(reset_ && answer_ && eventLog_);
-        reset_();
-        answer_(DOCUMENTEVENT_CREATEDCPRE, 2);
+        ASSERT_TRUE(docs_.ok());
+        docs_.answer(DOCUMENTEVENT_CREATEDCPRE, 2);
         // The printer's user-interface library: the stand-in that logs the document events.
         for (PltPrinter p : PLT_Printers())
             if (PLT_EqualNoCase(p.name, DJ_PrinterName())) {
@@ -61,18 +53,14 @@ protected:
     void TearDown() override
     {
         GDI_SetPrinterDeviceMaker(nullptr, nullptr);
-        if (events_ != nullptr)
-            FreeLibrary(events_);
         EXPECT_EQ(GDI_OpenContexts(), 0);
     }
 
     HDC open() { return CreateDCW(u"Zeph", DJ_PrinterName(), nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data())); }
     std::vector<int> events()
     {
-        int count = 0;
         int checks[4];
-        const int* e = eventLog_(&count, checks);
-        return std::vector<int>(e, e + count);
+        return docs_.events(checks);
     }
     static std::vector<uint8_t> jobBytes(int id)
     {
@@ -83,10 +71,7 @@ protected:
     }
 
     std::vector<BYTE> devmode_;
-    HMODULE events_ = nullptr;
-    ResetFn reset_ = nullptr;
-    AnswerFn answer_ = nullptr;
-    LogFn eventLog_ = nullptr;
+    DocEventsLibrary docs_;
     DdiPrinterSetup setup_;
 };
 
@@ -123,18 +108,9 @@ double distanceToSegment(double x, double y, POINT a, POINT b)
 bool drawSecondPageByHand(DjDocument& d, std::string& log)
 {
     const auto fix = [](double v) { return FIX(std::lround(v * 16)); };
-    const double cx = (kEllipse.left + kEllipse.right - 1) / 2.0, cy = (kEllipse.top + kEllipse.bottom - 1) / 2.0;
-    const double rx = (kEllipse.right - kEllipse.left - 1) / 2.0, ry = (kEllipse.bottom - kEllipse.top - 1) / 2.0;
-    const double k = 0.5522847498;
-    std::vector<POINTFIX> curve;
-    const double pts[13][2] = {{cx + rx, cy},          {cx + rx, cy + k * ry}, {cx + k * rx, cy + ry},
-                               {cx, cy + ry},          {cx - k * rx, cy + ry}, {cx - rx, cy + k * ry},
-                               {cx - rx, cy},          {cx - rx, cy - k * ry}, {cx - k * rx, cy - ry},
-                               {cx, cy - ry},          {cx + k * rx, cy - ry}, {cx + rx, cy - k * ry},
-                               {cx + rx, cy}};
-    for (const auto& p : pts)
-        curve.push_back({fix(p[0]), fix(p[1])});
-    PATHDATA ellipseRecord{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE | PD_BEZIERS, 13, curve.data()};
+    // The ellipse through the centres of the box's outer pixels.
+    DjRun curve = DJ_EllipseRun({kEllipse.left, kEllipse.top, kEllipse.right - 1, kEllipse.bottom - 1});
+    PATHDATA ellipseRecord{curve.flags, ULONG(curve.points.size()), curve.points.data()};
     DdiPath ellipse{{PO_ELLIPSE | PO_BEZIERS, 0}, &ellipseRecord, 1, 0};
     std::vector<POINTFIX> corners;
     for (const POINT& p : DC_TRIANGLE)
@@ -307,8 +283,7 @@ TEST_F(PrinterFront, EachContextCallReachesItsDriverEntriesBetweenItsEvents)
     }
     ASSERT_GT(job, 0);
     int checks[4];
-    int count = 0;
-    eventLog_(&count, checks);
+    docs_.events(checks);
     EXPECT_EQ(checks[2], 0) << "the extra page raised no events";
     const std::vector<PltJob> jobs = PLT_Jobs(DJ_PrinterName());
     ASSERT_FALSE(jobs.empty());
