@@ -44,7 +44,7 @@ TEST(LibraryEntryTest, AttachKeepsTheHandleAndMakesEveryLockDetachFreesTheSetsFi
     EXPECT_EQ(font_SharedGlyphSet(), nullptr);
     EXPECT_EQ(font_DeviceGlyphSet(), nullptr);
     // The locks are gone: entering one no longer excludes anyone.
-    EXPECT_FALSE(keepsOthersOut(4));
+    EXPECT_TRUE(letsOthersIn(4));
     util_SetModuleHandle(previous);
 }
 
