@@ -63,6 +63,27 @@ bool drawingOf(HDC dc, Drawing* d)
     return true;
 }
 
+// A device that strokes shapes itself gets them in device pixels with the context's pen; a null
+// pen strokes nothing. False when the device refuses the shape.
+bool sendShape(const Drawing& d, GdiShape shape)
+{
+    const GdiContext& c = *d.context;
+    GdiDevice* device = c.device;
+    if (device == nullptr || device->shape == nullptr)
+        return true;
+    const auto* pen = reinterpret_cast<const GdiPen*>(GDI_LookUpObject(c.state.selected[GDI_SELECT_PEN], GDI_KIND_PEN));
+    if (pen == nullptr || pen->style == PS_NULL)
+        return true;
+    const LONG dx = c.state.viewportX - c.state.windowX, dy = c.state.viewportY - c.state.windowY;
+    for (POINT& p : shape.points)
+        p = {p.x + dx, p.y + dy};
+    shape.box = {shape.box.left + dx, shape.box.top + dy, shape.box.right + dx, shape.box.bottom + dy};
+    shape.penColour = pen->colour;
+    shape.penWidth = pen->width;
+    shape.rop2 = c.state.rop2;
+    return device->shape(device, c, shape);
+}
+
 double deviceX(const GdiTarget& f, double x)
 {
     return f.mirrored ? f.right - x : f.left + x;
@@ -279,6 +300,8 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
     if (!drawingOf(dc, &d))
         return FALSE;
     GDI_Record(*d.context, "Ellipse", "%d %d %d %d", left, top, right, bottom);
+    if (!sendShape(d, GdiShape{GdiShape::Ellipse, {}, {left, top, right, bottom}, 0, 0, 0}))
+        return FALSE;
     if (d.bitmap == nullptr)
         return TRUE;
     int32_t box[4];
@@ -307,6 +330,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
     if (!drawingOf(dc, &d))
         return FALSE;
     GDI_Record(*d.context, "Polygon", "%d (%d %d)...", count, points[0].x, points[0].y);
+    if (!sendShape(d, GdiShape{GdiShape::Polygon, std::vector<POINT>(points, points + count), {}, 0, 0, 0}))
+        return FALSE;
     if (d.bitmap == nullptr)
         return TRUE;
     int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};

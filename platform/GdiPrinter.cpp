@@ -144,7 +144,7 @@ GdiDevice* makePngDevice(const std::u16string&, void*)
         std::lock_guard<std::mutex> guard(responderMutex);
         device->responder = currentResponder != nullptr ? currentResponder : defaultResponder();
     }
-    device->base = {nullptr, pngEscape, pngDocument, pngCaps, pngPage, pngClose, nullptr, 0};
+    device->base = {nullptr, pngEscape, pngDocument, pngCaps, pngPage, pngClose, nullptr, 0, nullptr, nullptr, nullptr, 0};
     return &device->base;
 }
 
@@ -203,6 +203,17 @@ GdiContext* printerContext(HDC dc)
     return context != nullptr && context->printer != nullptr ? context : nullptr;
 }
 
+// The job StartDocW opened on the context's printer handle ends with its status and pages.
+void endJob(GdiContext& context, DWORD status)
+{
+    GdiPrinterState& p = *context.printer;
+    EndDocPrinter(p.printer);
+    PLT_UpdateJob(p.job, status, p.pages);
+    p.job = 0;
+    if (context.device != nullptr)
+        context.device->job = 0;
+}
+
 bool supportedEscape(int code)
 {
     return code == QUERYESCSUPPORT || (code >= 0x5001 && code <= 0x5031) || code == 0x5043 || code == 0x5044 ||
@@ -232,9 +243,13 @@ void GDI_ClosePrinter(GdiContext& context)
     if (p->job != 0) {
         if (context.device != nullptr)
             context.device->document(context.device, context, GDI_DOC_ABORT, nullptr);
-        PLT_UpdateJob(p->job, PLT_JOB_CANCELLED, p->pages);
+        endJob(context, PLT_JOB_CANCELLED);
     }
     raise(context, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    // The device lets go of the printer before its handle closes.
+    if (context.device != nullptr && context.device->close != nullptr)
+        context.device->close(context.device);
+    context.device = nullptr;
     if (p->pageBitmap != nullptr) {
         if (GdiObject* page = GDI_LookUpObject(p->pageBitmap, GDI_KIND_BITMAP))
             --page->selections;
@@ -300,6 +315,8 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mo
     }
     context->printer = state;
     context->device = made;
+    made->printer = printer;
+    made->job = 0;
     state->handle = dc;
     keepDevmode(*context, mode);
     DOCEVENT_CREATEDCPRE pre{const_cast<LPWSTR>(driver), const_cast<LPWSTR>(device), const_cast<DEVMODEW*>(mode), FALSE};
@@ -311,6 +328,10 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* mo
     }
     if (handed != nullptr)
         keepDevmode(*context, handed);
+    if (made->document(made, *context, GDI_DOC_ENABLE, nullptr) <= 0) {
+        DeleteDC(dc);  // DELETEDC frees the node CREATEDCPRE made
+        return nullptr;
+    }
     raise(*context, DOCUMENTEVENT_CREATEDCPOST, sizeof handed, &handed, 0, nullptr);
     (void)output;
     return dc;
@@ -343,28 +364,27 @@ int StartDocW(HDC dc, const DOCINFOW* info)
     const DOCINFOW* pointer = info;
     if (raise(*context, DOCUMENTEVENT_STARTDOC, sizeof pointer, &pointer, 0, nullptr) == -1)
         return SP_ERROR;
-    WCHAR user[257] = {};
-    DWORD userSize = 257;
-    if (!GetUserNameW(user, &userSize))
-        user[0] = 0;
-    const std::u16string document =
-        info != nullptr && info->lpszDocName != nullptr ? std::u16string(PLT_WideView(info->lpszDocName)) : u"";
-    const DWORD job = PLT_AddJob(p.name, document, reinterpret_cast<const char16_t*>(user));
+    // The job runs on the context's printer handle, where the device's output goes.
+    DOC_INFO_1W job1{info != nullptr ? const_cast<LPWSTR>(info->lpszDocName) : nullptr,
+                     info != nullptr ? const_cast<LPWSTR>(info->lpszOutput) : nullptr,
+                     info != nullptr ? const_cast<LPWSTR>(info->lpszDatatype) : nullptr};
+    const DWORD job = StartDocPrinterW(p.printer, 1, reinterpret_cast<BYTE*>(&job1));
     if (job == 0)
         return SP_ERROR;
+    p.job = job;
+    p.pages = 0;
+    context->device->job = job;
     keepDevmode(*context, nullptr);
     if (context->device->document(context->device, *context, GDI_DOC_START, info) <= 0) {
-        PLT_UpdateJob(job, PLT_JOB_CANCELLED, 0);
+        endJob(*context, PLT_JOB_CANCELLED);
         return SP_ERROR;
     }
     DWORD id = job;
     if (raise(*context, DOCUMENTEVENT_STARTDOCPOST, sizeof id, &id, 0, nullptr) == -1) {
         context->device->document(context->device, *context, GDI_DOC_ABORT, nullptr);
-        PLT_UpdateJob(job, PLT_JOB_CANCELLED, 0);
+        endJob(*context, PLT_JOB_CANCELLED);
         return SP_ERROR;
     }
-    p.job = job;
-    p.pages = 0;
     return static_cast<int>(job);
 }
 
@@ -428,8 +448,7 @@ int EndDoc(HDC dc)
     if (p.pageOpen)
         EndPage(dc);  // an extra page the library left open
     const int ended = context->device->document(context->device, *context, GDI_DOC_END, nullptr);
-    PLT_UpdateJob(p.job, PLT_JOB_PRINTED, p.pages);
-    p.job = 0;
+    endJob(*context, PLT_JOB_PRINTED);
     return answer == -1 || ended <= 0 ? SP_ERROR : 1;
 }
 
@@ -442,8 +461,7 @@ int AbortDoc(HDC dc)
     GdiPrinterState& p = *context->printer;
     GDI_Record(*context, "AbortDoc", "%u", p.job);
     context->device->document(context->device, *context, GDI_DOC_ABORT, nullptr);
-    PLT_UpdateJob(p.job, PLT_JOB_CANCELLED, p.pages);
-    p.job = 0;
+    endJob(*context, PLT_JOB_CANCELLED);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "LastError.h"
 #include "Path.h"
 #include "Spooler.h"
+#include "System.h"
 
 namespace {
 
@@ -79,12 +80,17 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo)
         return 0;
     }
     const auto* info = reinterpret_cast<const DOC_INFO_1W*>(docInfo);
+    // The job belongs to the user who submits it.
+    WCHAR user[257] = {};
+    DWORD userSize = 257;
+    if (!GetUserNameW(user, &userSize))
+        user[0] = 0;
     std::lock_guard<std::mutex> guard(jobMutex);
     if (running.count(printer) != 0) {
         SetLastError(ERROR_INVALID_PRINTER_STATE);
         return 0;
     }
-    PltJob job{nextId++, owner->name, text(info->pDocName), {}, text(info->pOutputFile), text(info->pDatatype),
+    PltJob job{nextId++, owner->name, text(info->pDocName), text(user), text(info->pOutputFile), text(info->pDatatype),
                {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0, PLT_Time(), computerName()};
     jobs.push_back(std::move(job));
     running[printer] = jobs.size() - 1;

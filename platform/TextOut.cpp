@@ -104,6 +104,69 @@ void recordText(GdiContext& context, int x, int y, const Char* text, int count)
     GDI_Record(context, sizeof(Char) == 1 ? "TextOutA" : "TextOutW", "%d %d %d \"%s\"", x, y, count, narrow.c_str());
 }
 
+// Where a run stands: the direction the escapement turns it to and its cell's top-left corner
+// from the logical origin, placed by the text alignment along and across the run.
+struct RunPlace {
+    LONG tenths;
+    double c, s;
+    double ascent, width;
+    double startX, startY;
+};
+
+constexpr int kCos[4] = {1, 0, -1, 0};
+constexpr int kSin[4] = {0, 1, 0, -1};
+
+template <typename Char, typename Decode>
+RunPlace placeRun(const GdiContext& context, GdiFont* font, int x, int y, const Char* text, int count, Decode decode)
+{
+    RunPlace r{};
+    // The run turns counter-clockwise on the page: along (cos, -sin), down (sin, cos), y down.
+    r.tenths = ((font->request.lfEscapement % 3600) + 3600) % 3600;
+    const bool quarter = r.tenths % 900 == 0;
+    const int turns = r.tenths / 900;
+    const double angle = r.tenths / 10.0 * 3.14159265358979323846 / 180.0;
+    r.c = quarter ? kCos[turns] : std::cos(angle);
+    r.s = quarter ? kSin[turns] : std::sin(angle);
+    r.ascent = font->metrics.tmAscent;
+    r.width = runWidth(font, text, count, decode);
+    const UINT align = context.state.textAlign;
+    const double along =
+        (align & TA_CENTER) == TA_CENTER ? -std::floor(r.width / 2) : (align & TA_RIGHT) ? -r.width : 0;
+    const double across = (align & TA_BASELINE) == TA_BASELINE ? -r.ascent
+                          : (align & TA_BOTTOM)                ? -static_cast<double>(font->metrics.tmHeight)
+                                                               : 0;
+    r.startX = x + along * r.c + across * r.s;
+    r.startY = y - along * r.s + across * r.c;
+    return r;
+}
+
+// A device that draws text itself gets the glyphs at their origins in device pixels.
+template <typename Char, typename Decode>
+bool sendText(GdiContext& context, GdiFont* font, int x, int y, const Char* text, int count, Decode decode)
+{
+    GdiDevice* device = context.device;
+    if (device == nullptr || device->text == nullptr || count == 0)
+        return true;
+    const RunPlace r = placeRun(context, font, x, y, text, count, decode);
+    const GdiDcState& st = context.state;
+    const double originX = st.viewportX - st.windowX + r.startX + r.ascent * r.s;
+    const double originY = st.viewportY - st.windowY + r.startY + r.ascent * r.c;
+    GdiTextRun run{font, {}, r.c, r.s, st.textColour, st.rop2};
+    double pen = 0;
+    for (int i = 0; i < count;) {
+        int used = 1;
+        const uint32_t character = decode(font, text + i, count - i, &used);
+        i += used;
+        const FT_UInt glyph = PLT_GlyphIndex(font, character);
+        FT_GlyphSlot slot = PLT_LoadGlyph(font, glyph);
+        if (slot == nullptr)
+            continue;
+        run.glyphs.push_back({glyph, character, originX + pen * r.c, originY - pen * r.s});
+        pen += PLT_Advance(font, slot);
+    }
+    return device->text(device, context, run);
+}
+
 template <typename Char, typename Decode>
 BOOL textOut(HDC dc, int x, int y, const Char* text, int count, Decode decode)
 {
@@ -113,30 +176,18 @@ BOOL textOut(HDC dc, int x, int y, const Char* text, int count, Decode decode)
     if (context == nullptr || count < 0 || (text == nullptr && count > 0) || font == nullptr || font->face == nullptr)
         return FALSE;
     recordText(*context, x, y, text, count);
+    if (!sendText(*context, font, x, y, text, count, decode))
+        return FALSE;
     auto* bitmap = GDI_ContextBitmap(*context);
     if (bitmap == nullptr || count == 0)
         return TRUE;  // a display context has no pixels to draw into
     const Target target = targetOf(*context, bitmap, context->state.textColour);
 
-    // The run turns counter-clockwise on the page: along (cos, -sin), down (sin, cos), y down.
-    const LONG tenths = ((font->request.lfEscapement % 3600) + 3600) % 3600;
-    const bool quarter = tenths % 900 == 0;
-    const int turns = tenths / 900;
-    static constexpr int kCos[4] = {1, 0, -1, 0};
-    static constexpr int kSin[4] = {0, 1, 0, -1};
-    const double angle = tenths / 10.0 * 3.14159265358979323846 / 180.0;
-    const double c = quarter ? kCos[turns] : std::cos(angle);
-    const double s = quarter ? kSin[turns] : std::sin(angle);
-    const double ascent = font->metrics.tmAscent;
-    const double width = runWidth(font, text, count, decode);
-    // The reference point moves to the cell's top-left by the alignment, along and across the run.
-    const UINT align = context->state.textAlign;
-    const double along = (align & TA_CENTER) == TA_CENTER ? -std::floor(width / 2) : (align & TA_RIGHT) ? -width : 0;
-    const double across = (align & TA_BASELINE) == TA_BASELINE ? -ascent
-                          : (align & TA_BOTTOM)                ? -static_cast<double>(font->metrics.tmHeight)
-                                                               : 0;
-    double startX = x + along * c + across * s;
-    const double startY = y - along * s + across * c;
+    const RunPlace r = placeRun(*context, font, x, y, text, count, decode);
+    const LONG tenths = r.tenths;
+    const double c = r.c, s = r.s, ascent = r.ascent, width = r.width;
+    double startX = r.startX;
+    const double startY = r.startY;
     if (target.frame.mirrored) {
         // The run ends where it would start unmirrored.
         startX = target.frame.right - target.frame.left - startX - width;

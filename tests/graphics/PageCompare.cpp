@@ -25,16 +25,12 @@ bool DecodedPage::at(long x, long y) const
     return ((image.bitmap[size_t(y) * row + size_t(x) / 8] >> (7 - x % 8)) & 1) != 0;
 }
 
-DecodedPage PC_Decode(const std::vector<uint8_t>& bytes)
+namespace {
+
+DecodedPage decodeOne(const SiPage& page)
 {
     DecodedPage p;
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
-    EXPECT_EQ(job.error, "") << job.listing;
-    if (job.pages.size() != 1) {
-        ADD_FAILURE() << job.pages.size() << " pages";
-        return p;
-    }
-    p.image = SI_DecodePage(job.pages[0]);
+    p.image = SI_DecodePage(page);
     EXPECT_EQ(p.image.error, "");
     p.left = long(p.image.width);
     p.top = long(p.image.height);
@@ -48,6 +44,28 @@ DecodedPage PC_Decode(const std::vector<uint8_t>& bytes)
                 p.bottom = std::max(p.bottom, y);
             }
     return p;
+}
+
+}
+
+std::vector<DecodedPage> PC_DecodePages(const std::vector<uint8_t>& bytes)
+{
+    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    EXPECT_EQ(job.error, "") << job.listing;
+    std::vector<DecodedPage> pages;
+    for (const SiPage& page : job.pages)
+        pages.push_back(decodeOne(page));
+    return pages;
+}
+
+DecodedPage PC_Decode(const std::vector<uint8_t>& bytes)
+{
+    std::vector<DecodedPage> pages = PC_DecodePages(bytes);
+    if (pages.size() != 1) {
+        ADD_FAILURE() << pages.size() << " pages";
+        return DecodedPage{};
+    }
+    return std::move(pages[0]);
 }
 
 PageDifference PC_Compare(const DecodedPage& straight, const DecodedPage& other, long dx, long dy, long band,

@@ -15,6 +15,8 @@ struct DecodedPage {
 
 // The job's single page decoded (a failure is a test failure and leaves the page empty).
 DecodedPage PC_Decode(const std::vector<uint8_t>& job);
+// Every page of the job decoded, in order.
+std::vector<DecodedPage> PC_DecodePages(const std::vector<uint8_t>& job);
 
 struct PageDifference {
     long dx = 0, dy = 0;      // where the straight page's drawing lies in the other page

@@ -14,14 +14,11 @@
 #include "Path.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
+#include "support/DocEventsLibrary.h"
 #include "support/MagickReferee.h"
 #include "support/ScratchDir.h"
 
 namespace {
-
-using ResetFn = void (*)();
-using AnswerFn = void (*)(int, int);
-using LogFn = const int* (*)(int*, int*);
 
 constexpr char16_t kPrinter[] = u"GDI Test Printer";
 
@@ -29,13 +26,7 @@ class GdiPrinter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        library_ = LoadLibraryA(ZEPHDOCEVENTS_PATH);
-        ASSERT_NE(library_, nullptr);
-        reset_ = reinterpret_cast<ResetFn>(GetProcAddress(library_, "DocEventsReset"));
-        answer_ = reinterpret_cast<AnswerFn>(GetProcAddress(library_, "DocEventsAnswer"));
-        log_ = reinterpret_cast<LogFn>(GetProcAddress(library_, "DocEventsLog"));
-        ASSERT_TRUE(reset_ && answer_ && log_);
-        reset_();
+        ASSERT_TRUE(docs_.ok());
         PltPrinter p;
         p.name = kPrinter;
         p.driverName = u"Zeph";
@@ -51,21 +42,12 @@ protected:
     void TearDown() override
     {
         GDI_UsePngResponder(nullptr);
-        FreeLibrary(library_);
         EXPECT_EQ(GDI_OpenContexts(), 0);
     }
-    std::vector<int> events(int checks[4])
-    {
-        int count = 0;
-        const int* e = log_(&count, checks);
-        return std::vector<int>(e, e + count);
-    }
+    std::vector<int> events(int checks[4]) { return docs_.events(checks); }
     HDC open() { return CreateDCW(u"Zeph", kPrinter, nullptr, nullptr); }
 
-    HMODULE library_ = nullptr;
-    ResetFn reset_ = nullptr;
-    AnswerFn answer_ = nullptr;
-    LogFn log_ = nullptr;
+    DocEventsLibrary docs_;
     ScratchDir dir_;
     GdiPngResponder responder_;
     size_t jobsBefore_ = 0;
@@ -130,7 +112,7 @@ TEST_F(GdiPrinter, AJobRaisesItsEventsInOrderAndEachPageBecomesAPng)
 TEST_F(GdiPrinter, RefusalsCancelTheJobAndAFailedCreateLeavesNoContext)
 {
     // -1 at STARTDOC: no job at all.
-    answer_(DOCUMENTEVENT_STARTDOC, -1);
+    docs_.answer(DOCUMENTEVENT_STARTDOC, -1);
     HDC dc = open();
     ASSERT_NE(dc, nullptr);
     const DOCINFOW info{sizeof(DOCINFOW), u"refused", nullptr, nullptr, 0};
@@ -141,8 +123,8 @@ TEST_F(GdiPrinter, RefusalsCancelTheJobAndAFailedCreateLeavesNoContext)
     int checks[4] = {};
     EXPECT_EQ(events(checks), (std::vector<int>{1, 2, 5, 10}));
     // -1 at STARTDOCPOST: the job made is cancelled.
-    reset_();
-    answer_(DOCUMENTEVENT_STARTDOCPOST, -1);
+    docs_.reset();
+    docs_.answer(DOCUMENTEVENT_STARTDOCPOST, -1);
     dc = open();
     EXPECT_EQ(StartDocW(dc, &info), SP_ERROR);
     ASSERT_EQ(PLT_Jobs(kPrinter).size(), jobsBefore_ + 1);
@@ -150,8 +132,8 @@ TEST_F(GdiPrinter, RefusalsCancelTheJobAndAFailedCreateLeavesNoContext)
     ASSERT_EQ(DeleteDC(dc), TRUE);
     EXPECT_EQ(events(checks), (std::vector<int>{1, 2, 5, 13, 10}));
     // -1 at CREATEDCPRE: no context and no DELETEDC.
-    reset_();
-    answer_(DOCUMENTEVENT_CREATEDCPRE, -1);
+    docs_.reset();
+    docs_.answer(DOCUMENTEVENT_CREATEDCPRE, -1);
     EXPECT_EQ(open(), nullptr);
     EXPECT_EQ(events(checks), (std::vector<int>{1}));
     EXPECT_EQ(CreateDCW(u"Zeph", u"No Such Printer", nullptr, nullptr), nullptr);

@@ -7,6 +7,7 @@
 #include "DdiHarness.h"
 #include "DdiPagePaths.h"
 #include "DdiPageImages.h"
+#include "Loader.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
@@ -43,6 +44,61 @@ bool completeDevmode(BYTE* devmode)
            ddm_SetItemNumber(16, devmode, nullptr, 1) == 0;
 }
 
+// The DC DEVMODE as the user-interface library builds it, through the bound accessor.
+bool buildDevmode(HANDLE printer, const std::vector<DjSetting>& settings, std::vector<BYTE>& devmode)
+{
+    devmode.assign(kDdmDcDevmodeSize, 0);
+    DdmContext* context = ddm_OpenContext(printer);
+    bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
+                 completeDevmode(devmode.data());
+    for (const DjSetting& s : settings)
+        built = built && ddm_SetItemNumber(s.id, devmode.data(), nullptr, s.value) == 0;
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    return built;
+}
+
+}
+
+const char16_t* DJ_PrinterName()
+{
+    return kPrinterName;
+}
+
+void DJ_AddPrinter(const std::string& folder)
+{
+    PltPrinter p;
+    p.name = kPrinterName;
+    p.driverName = u"Zeph Driver";
+    p.driverPath = PLT_HostPathToWindows(folder + DJ_DRIVER_FILE);
+    p.dataFile = PLT_HostPathToWindows(folder + "ddihost.ddd");
+    p.forms = {PltForm{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
+    PLT_AddPrinter(p);
+}
+
+bool DJ_DcDevmode(const std::string& folder, std::vector<BYTE>& devmode, std::string& log,
+                  const std::vector<DjSetting>& settings)
+{
+    DdiDriver driver{};
+    if (!DDI_LoadDriver(&driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str())) {
+        log += "the graphics library cannot be loaded\n";
+        return false;
+    }
+    if (util_GetModuleHandle() == nullptr)
+        util_SetModuleHandle(driver.module);
+    const bool bound = acc_Load(util_GetModuleHandle()) == 1;
+    DJ_AddPrinter(folder);
+    std::u16string name = kPrinterName;
+    HANDLE printer = nullptr;
+    const bool built = bound && OpenPrinterW(name.data(), &printer, nullptr) && buildDevmode(printer, settings, devmode);
+    if (printer != nullptr)
+        ClosePrinter(printer);
+    if (bound)
+        acc_Release();
+    FreeLibrary(driver.module);
+    if (!built)
+        log += "no DC DEVMODE for the printer\n";
+    return built;
 }
 
 std::string DJ_LibraryStrings()
@@ -147,26 +203,14 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log,
     if (util_GetModuleHandle() == nullptr)
         util_SetModuleHandle(d.driver.module);
     d.bound = acc_Load(util_GetModuleHandle()) == 1;
-    PltPrinter p;
-    p.name = kPrinterName;
-    p.driverName = u"Zeph Driver";
-    p.driverPath = PLT_HostPathToWindows(folder + DJ_DRIVER_FILE);
-    p.dataFile = PLT_HostPathToWindows(folder + "ddihost.ddd");
-    p.forms = {PltForm{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
-    PLT_AddPrinter(p);
+    DJ_AddPrinter(folder);
     std::u16string name = kPrinterName;
     if (!d.bound || !OpenPrinterW(name.data(), &d.printer, nullptr)) {
         log += "the printer cannot be opened\n";
         return false;
     }
-    std::vector<BYTE> devmode(kDdmDcDevmodeSize);
-    DdmContext* context = ddm_OpenContext(d.printer);
-    bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
-                 completeDevmode(devmode.data());
-    for (const DjSetting& s : settings)
-        built = built && ddm_SetItemNumber(s.id, devmode.data(), nullptr, s.value) == 0;
-    if (context != nullptr)
-        ddm_CloseContext(context);
+    std::vector<BYTE> devmode;
+    const bool built = buildDevmode(d.printer, settings, devmode);
     ULONG caps[kGdiInfoLongs] = {};
     DEVINFO info{};
     if (built)

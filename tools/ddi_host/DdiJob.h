@@ -56,6 +56,13 @@ std::string DJ_ModelText();
 // folder is where the copy lies), the other libraries linked in under the model's names, and the
 // model compiled there. False with the reason in log.
 bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, std::string& log);
+// The host's printer of a driver folder put in the spooler's store, and its name.
+void DJ_AddPrinter(const std::string& folder);
+const char16_t* DJ_PrinterName();
+// The printer added and its DC DEVMODE built as the user-interface library builds it (the settings
+// written after the host's own), through the library of the folder; false with the reason in log.
+bool DJ_DcDevmode(const std::string& folder, std::vector<BYTE>& devmode, std::string& log,
+                  const std::vector<DjSetting>& settings = {});
 // A document open through the library of a driver folder: the driver, the printer, the PDEV and
 // its surface, the spooler job.
 struct DjDocument {

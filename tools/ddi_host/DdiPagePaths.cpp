@@ -33,21 +33,6 @@ DjRun closedRun(std::vector<std::pair<double, double>> points)
     return run;
 }
 
-// The ellipse in the box as four Bézier quarters from its right end.
-DjRun ellipseRun(const RECTL& b)
-{
-    const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
-    const double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0, k = 0.5522847498;
-    DjRun run{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE | PD_BEZIERS, {}};
-    const double pts[13][2] = {{cx + rx, cy},          {cx + rx, cy + k * ry}, {cx + k * rx, cy + ry},
-                               {cx, cy + ry},          {cx - k * rx, cy + ry}, {cx - rx, cy + k * ry},
-                               {cx - rx, cy},          {cx - rx, cy - k * ry}, {cx - k * rx, cy - ry},
-                               {cx, cy - ry},          {cx + k * rx, cy - ry}, {cx + rx, cy - k * ry},
-                               {cx + rx, cy}};
-    for (const auto& p : pts)
-        run.points.push_back(fix(p[0], p[1]));
-    return run;
-}
 
 // A five-pointed star drawn in one stroke: its middle is inside twice.
 DjRun starRun(double cx, double cy, double r)
@@ -104,12 +89,12 @@ std::vector<DjPathDrawing> makePage()
     DjPathDrawing filledEllipse = drawing(DjPathDrawing::Fill, {});
     filledEllipse.ellipse = true;
     filledEllipse.ellipseBox = {300, 1900, 1500, 2500};
-    filledEllipse.runs.push_back(ellipseRun(filledEllipse.ellipseBox));
+    filledEllipse.runs.push_back(DJ_EllipseRun(filledEllipse.ellipseBox));
     page.push_back(filledEllipse);
     DjPathDrawing outlined = filledEllipse;
     outlined.kind = DjPathDrawing::Stroke;
     outlined.ellipseBox = {1800, 1900, 3600, 2500};
-    outlined.runs = {ellipseRun(outlined.ellipseBox)};
+    outlined.runs = {DJ_EllipseRun(outlined.ellipseBox)};
     page.push_back(outlined);
     // The star in both fill modes: alternate leaves its middle empty, winding fills it.
     DjPathDrawing alternate = drawing(DjPathDrawing::Fill, {starRun(900, 3250, 550)});
@@ -222,6 +207,21 @@ struct EngineDrawing {
     DdiClip clip{};
 };
 
+}
+
+DjRun DJ_EllipseRun(const RECTL& b)
+{
+    const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+    const double rx = (b.right - b.left) / 2.0, ry = (b.bottom - b.top) / 2.0, k = 0.5522847498;
+    DjRun run{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE | PD_BEZIERS, {}};
+    const double pts[13][2] = {{cx + rx, cy},          {cx + rx, cy + k * ry}, {cx + k * rx, cy + ry},
+                               {cx, cy + ry},          {cx - k * rx, cy + ry}, {cx - rx, cy + k * ry},
+                               {cx - rx, cy},          {cx - rx, cy - k * ry}, {cx - k * rx, cy - ry},
+                               {cx, cy - ry},          {cx + k * rx, cy - ry}, {cx + rx, cy - k * ry},
+                               {cx + rx, cy}};
+    for (const auto& p : pts)
+        run.points.push_back(fix(p[0], p[1]));
+    return run;
 }
 
 const std::vector<DjPathDrawing>& DJ_PathPage()

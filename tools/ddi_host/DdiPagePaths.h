@@ -43,6 +43,10 @@ struct DjClippedText {
     std::vector<RECTL> clip;
 };
 
+// The ellipse in the box (its edges through the box's sides) as four Bézier quarters from its
+// right end, as the engine hands an ellipse over.
+DjRun DJ_EllipseRun(const RECTL& box);
+
 // The page's drawings in order, all in black; the text comes after them.
 const std::vector<DjPathDrawing>& DJ_PathPage();
 const DjClippedText& DJ_PathPageText();

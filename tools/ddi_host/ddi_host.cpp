@@ -1,13 +1,16 @@
 // The DDI host: prints a short document through libzephren.so's DDI entry points as the graphics
 // engine would (DdiJob.h) and keeps what reached the spooler: OUTDIR/ddi-job.prn, the pages read
 // back by the stream inspector as OUTDIR/ddi-page-N.pbm and the command list as
-// OUTDIR/ddi-job.txt. The driver folder is OUTDIR/ddi-driver. Exit 0 when the document printed
-// and its job was read whole, 1 otherwise, 2 for a usage error.
+// OUTDIR/ddi-job.txt. Then a document drawn on a printer context of the platform whose device is
+// the same library (DdiContextDocument.h): OUTDIR/dc-job.prn, dc-page-N.pbm, dc-job.txt. The
+// driver folder is OUTDIR/ddi-driver. Exit 0 when both documents printed and their jobs were read
+// whole, 1 otherwise, 2 for a usage error.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "DdiContextDocument.h"
 #include "DdiJob.h"
 #include "StreamInspector.h"
 
@@ -18,6 +21,36 @@ bool writeText(const std::string& path, const std::string& text)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     return static_cast<bool>(out.flush());
+}
+
+// Keeps the job as OUTDIR/PREFIX-job.prn with its command list and decoded pages beside it.
+bool save(const DjResult& result, const std::string& out, const std::string& prefix)
+{
+    std::FILE* prn = std::fopen((out + prefix + "-job.prn").c_str(), "wb");
+    const bool saved = prn != nullptr && std::fwrite(result.job.data(), 1, result.job.size(), prn) == result.job.size();
+    if (prn != nullptr)
+        std::fclose(prn);
+    if (!result.ok || !saved || result.job.empty()) {
+        std::fprintf(stderr, "ddi_host: the %s document did not print\n%s", prefix.c_str(), result.log.c_str());
+        return false;
+    }
+    SiJob job = SI_InspectJob(result.job.data(), result.job.size());
+    bool ok = job.error.empty();
+    for (size_t i = 0; i < job.pages.size(); ++i) {
+        const SiImage image = SI_DecodePage(job.pages[i]);
+        const std::string pbm = out + prefix + "-page-" + std::to_string(i + 1) + ".pbm";
+        if (!image.error.empty() || !SI_WritePbm(pbm, image)) {
+            job.listing += "page " + std::to_string(i + 1) + ": not decoded " + image.error + "\n";
+            ok = false;
+            continue;
+        }
+        job.listing += "page " + std::to_string(i + 1) + ": " + std::to_string(image.width) + " x " +
+                       std::to_string(image.height) + " -> " + pbm + "\n";
+    }
+    writeText(out + prefix + "-job.txt", job.listing + (job.error.empty() ? "" : "error: " + job.error + "\n"));
+    std::printf("ddi_host: %zu bytes, %zu pages -> %s%s-job.prn%s\n", result.job.size(), job.pages.size(),
+                out.c_str(), prefix.c_str(), ok ? "" : " (not read whole)");
+    return ok;
 }
 
 }
@@ -38,30 +71,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ddi_host: %s", log.c_str());
         return 1;
     }
-    const DjResult result = DJ_PrintHostDocument(folder);
-    std::FILE* prn = std::fopen((out + "ddi-job.prn").c_str(), "wb");
-    const bool saved = prn != nullptr && std::fwrite(result.job.data(), 1, result.job.size(), prn) == result.job.size();
-    if (prn != nullptr)
-        std::fclose(prn);
-    if (!result.ok || !saved || result.job.empty()) {
-        std::fprintf(stderr, "ddi_host: the document did not print\n%s", result.log.c_str());
-        return 1;
-    }
-    SiJob job = SI_InspectJob(result.job.data(), result.job.size());
-    bool ok = job.error.empty();
-    for (size_t i = 0; i < job.pages.size(); ++i) {
-        const SiImage image = SI_DecodePage(job.pages[i]);
-        const std::string pbm = out + "ddi-page-" + std::to_string(i + 1) + ".pbm";
-        if (!image.error.empty() || !SI_WritePbm(pbm, image)) {
-            job.listing += "page " + std::to_string(i + 1) + ": not decoded " + image.error + "\n";
-            ok = false;
-            continue;
-        }
-        job.listing += "page " + std::to_string(i + 1) + ": " + std::to_string(image.width) + " x " +
-                       std::to_string(image.height) + " -> " + pbm + "\n";
-    }
-    writeText(out + "ddi-job.txt", job.listing + (job.error.empty() ? "" : "error: " + job.error + "\n"));
-    std::printf("ddi_host: %zu bytes, %zu pages -> %sddi-job.prn%s\n", result.job.size(), job.pages.size(),
-                out.c_str(), ok ? "" : " (not read whole)");
-    return ok ? 0 : 1;
+    const bool host = save(DJ_PrintHostDocument(folder), out, "ddi");
+    // The same library behind a printer context of the platform.
+    const bool context = save(DJ_PrintContextDocument(folder), out, "dc");
+    return host && context ? 0 : 1;
 }

@@ -1,0 +1,33 @@
+// The DDI host's printer-context document: a printer context of the host's printer, whose device
+// prints through the graphics library (DdiPrinter.h), draws two pages with the calls that reach the
+// driver: page 1 a line of text and a quadrilateral of a cosmetic pen, page 2 an ellipse of a
+// cosmetic pen and a triangle of a geometric pen, all in black, the brush hollow. Places are in
+// surface pixels.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "DdiJob.h"
+#include "DeviceContext.h"
+
+inline constexpr POINT DC_TEXT_AT{600, 500};
+inline constexpr const char16_t* DC_TEXT = u"Front page";
+inline constexpr int DC_TEXT_EM = 160;
+inline constexpr POINT DC_QUAD[4] = {{500, 1600}, {3000, 1500}, {3200, 3000}, {700, 3200}};
+inline constexpr RECT DC_ELLIPSE{600, 700, 2401, 1901};
+inline constexpr POINT DC_TRIANGLE[3] = {{800, 2500}, {2600, 2500}, {1700, 3600}};
+inline constexpr int DC_WIDE_PEN = 15;
+
+struct DcDrawn {
+    int job = 0;         // the spooler job StartDocW answered
+    RECT textBox{};      // the text's cell
+    POINT offset{};      // the surface's corner on the page (PHYSICALOFFSETX, PHYSICALOFFSETY)
+};
+
+// Draws the document on a printer context of the host's printer made with the DC DEVMODE; the
+// caller has made printer contexts' devices the driver's. False at the first call that failed,
+// named in log.
+bool DJ_DrawContextDocument(const std::vector<BYTE>& devmode, DcDrawn& drawn, std::string& log);
+// The whole road for a host: the folder's printer and DC DEVMODE, devices of the folder's library,
+// the document; the job's bytes.
+DjResult DJ_PrintContextDocument(const std::string& folder);
