@@ -6,7 +6,7 @@
 #include "GdiPrinter.h"
 #include "Memory.h"
 #include "Spooler.h"
-#include "StandIns.h"
+#include "evt_Prompt.h"
 #include "System.h"
 #include "User.h"
 #include "ddm_Context.h"
