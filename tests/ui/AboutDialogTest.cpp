@@ -313,8 +313,12 @@ TEST(AboutDialogTest, FontsTakeTheDialogsCharacterSetExceptTheEastAsianOnes)
         EXPECT_EQ(font.lfHeight, -24);
         EXPECT_EQ(font.lfWeight, 700);
     }
-    // With the resource file: face and size from strings 5182 and 5183, the set of 1790.
-    const LOGFONTW titled = about_MakeLogFont(pattern, 128, 18, 700, 5182, 5183, 96, util_GetResourceModule());
+    // With the resource file (an open sheet finds it): face and size from strings 5182 and 5183, the
+    // set of 1790.
+    AboutSheet sheet("aboutfonts", true);
+    HMODULE resources = util_GetResourceModule();
+    ASSERT_NE(resources, nullptr);
+    const LOGFONTW titled = about_MakeLogFont(pattern, 128, 18, 700, 5182, 5183, 96, resources);
     EXPECT_EQ(std::u16string(titled.lfFaceName), u"MS Shell Dlg");
     EXPECT_EQ(titled.lfHeight, -MulDiv(16, 96, 72));
     EXPECT_EQ(titled.lfCharSet, 1) << "string 1790";
