@@ -36,6 +36,23 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
     return static_cast<bool>(out.flush());
 }
 
+// A host without a module of its own takes the graphics library's, and gives it back before the
+// library is freed: a later load of the library in the same run would find a stale handle.
+bool bindAccessor(HMODULE driver)
+{
+    if (util_GetModuleHandle() == nullptr)
+        util_SetModuleHandle(driver);
+    return acc_Load(util_GetModuleHandle()) == 1;
+}
+
+void unbindAccessor(HMODULE driver, bool bound)
+{
+    if (bound)
+        acc_Release();
+    if (util_GetModuleHandle() == driver)
+        util_SetModuleHandle(nullptr);
+}
+
 // The settings the job reads that the model's defaults leave at 0: black pages, one page per
 // sheet, one-sided.
 bool completeDevmode(BYTE* devmode)
@@ -84,17 +101,14 @@ bool DJ_DcDevmode(const std::string& folder, std::vector<BYTE>& devmode, std::st
         log += "the graphics library cannot be loaded\n";
         return false;
     }
-    if (util_GetModuleHandle() == nullptr)
-        util_SetModuleHandle(driver.module);
-    const bool bound = acc_Load(util_GetModuleHandle()) == 1;
+    const bool bound = bindAccessor(driver.module);
     DJ_AddPrinter(folder);
     std::u16string name = kPrinterName;
     HANDLE printer = nullptr;
     const bool built = bound && OpenPrinterW(name.data(), &printer, nullptr) && buildDevmode(printer, settings, devmode);
     if (printer != nullptr)
         ClosePrinter(printer);
-    if (bound)
-        acc_Release();
+    unbindAccessor(driver.module, bound);
     FreeLibrary(driver.module);
     if (!built)
         log += "no DC DEVMODE for the printer\n";
@@ -197,12 +211,9 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log,
         log += "the graphics library cannot be loaded and enabled\n";
         return false;
     }
-    // The DC DEVMODE is built here as the user-interface library builds it, through the accessor.
-    // A host without a module of its own takes the graphics library's (the folder is cached for
-    // good); a program that has one keeps it, with an accessor in its folder.
-    if (util_GetModuleHandle() == nullptr)
-        util_SetModuleHandle(d.driver.module);
-    d.bound = acc_Load(util_GetModuleHandle()) == 1;
+    // The DC DEVMODE is built here as the user-interface library builds it, through the accessor;
+    // a program with a module of its own keeps it, with an accessor in its folder.
+    d.bound = bindAccessor(d.driver.module);
     DJ_AddPrinter(folder);
     std::u16string name = kPrinterName;
     if (!d.bound || !OpenPrinterW(name.data(), &d.printer, nullptr)) {
@@ -287,8 +298,7 @@ bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job)
     }
     if (d.printer != nullptr)
         ClosePrinter(d.printer);
-    if (d.bound)
-        acc_Release();
+    unbindAccessor(d.driver.module, d.bound);
     DDI_UnloadDriver(&d.driver);
     d = DjDocument{};
     return ok;
