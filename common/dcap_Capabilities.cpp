@@ -30,12 +30,6 @@ constexpr WORD kItemDuplexUnit = 4103;
 constexpr WORD kItemStapler = 4101;
 constexpr WORD kItemStapleOn = 5134;
 
-LONG readNumber(WORD id, BYTE* devmode, BYTE* printerData)
-{
-    LONG value = 0;
-    return ddm_ReadItemNumber(id, devmode, printerData, &value) ? value : 0;
-}
-
 bool readWord(WORD id, BYTE* devmode, WORD* out)
 {
     WORD type = 0;
@@ -145,8 +139,8 @@ void slotPaper(const Forms& forms, BYTE* devmode, BYTE* printerData, LONG code, 
         paper->length = forms.forms[form - 1].Size.cy / 100;
     } else {
         paper->code = -1;
-        paper->width = readNumber(widthId, devmode, printerData);
-        paper->length = readNumber(lengthId, devmode, printerData);
+        paper->width = ddm_ItemNumber(widthId, devmode, printerData);
+        paper->length = ddm_ItemNumber(lengthId, devmode, printerData);
     }
     WCHAR format[128];
     WCHAR text[1025];
@@ -256,7 +250,7 @@ LONG paperHandler(HANDLE printer, WORD index, void* output, uint64_t loaded, BYT
 {
     if ((loaded & kDcapLoadAll) != kDcapLoadAll || devmode == nullptr || printerData == nullptr || context == nullptr)
         return -1;
-    const int includeCustom = readNumber(kItemCustomAllowed, devmode, printerData) != 0 ? 1 : 0;
+    const int includeCustom = ddm_ItemNumber(kItemCustomAllowed, devmode, printerData) != 0 ? 1 : 0;
     if (ddm_BuildDeviceOptions(printer, context, printerData) != kDdmDoOk)
         return -1;
     LONG answer = -1;
@@ -443,8 +437,8 @@ LONG printerDataHandler(HANDLE, WORD index, void*, uint64_t, BYTE*, BYTE* printe
     if (printerData == nullptr)
         return -1;
     if (index == DC_DUPLEX)
-        return readNumber(kItemDuplexUnit, nullptr, printerData) != 0 ? 1 : 0;
-    return readNumber(kItemStapler, nullptr, printerData) == 1 && readNumber(kItemStapleOn, nullptr, printerData) == 1
+        return ddm_ItemNumber(kItemDuplexUnit, nullptr, printerData) != 0 ? 1 : 0;
+    return ddm_ItemNumber(kItemStapler, nullptr, printerData) == 1 && ddm_ItemNumber(kItemStapleOn, nullptr, printerData) == 1
                ? 1
                : 0;
 }

@@ -203,6 +203,23 @@ int ddm_ReadItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value)
     return 1;
 }
 
+LONG ddm_ItemNumber(WORD id, BYTE* devmode, BYTE* printerData)
+{
+    LONG value = 0;
+    return readNumber(id, devmode, printerData, &value) ? value : 0;
+}
+
+void ddm_ReadItemText(WORD id, BYTE* devmode, BYTE* printerData, WCHAR* out, size_t chars)
+{
+    out[0] = 0;
+    DdmValueSlot slot{};
+    WORD type = 0;
+    DWORD size = 0;
+    if (ddm_GetValue(id, devmode, printerData, &type, &size, &slot) == 0 && type == DDM_TYPE_STRING &&
+        slot.pointer != nullptr)
+        ddm_CopyText(slot.pointer, size, out, chars);
+}
+
 WORD ddm_SetItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG value)
 {
     WORD type = 0;

@@ -52,6 +52,10 @@ int ddm_SetValueArg(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG s
 int ddm_SetValueArgV(BYTE* devmode, BYTE* printerData, WORD id, WORD type, LONG size, va_list arguments);
 // A number item as an integer (sign by its type); 0 when it cannot be read or is a text.
 int ddm_ReadItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG* value);
+// A number item as an integer; 0 when it cannot be read.
+LONG ddm_ItemNumber(WORD id, BYTE* devmode, BYTE* printerData);
+// A text item into out (room for chars, terminator included); empty when it cannot be read.
+void ddm_ReadItemText(WORD id, BYTE* devmode, BYTE* printerData, WCHAR* out, size_t chars);
 // Writes a number into an item in the item's own type and width; texts and LOGFONTWs refused.
 WORD ddm_SetItemNumber(WORD id, BYTE* devmode, BYTE* printerData, LONG value);
 // The slot as an integer when it reads and its size fits the type; 0 otherwise.

@@ -23,13 +23,6 @@ constexpr BYTE kPaperCodeA4 = 2;
 constexpr int kSourceRecordKind = 5;
 constexpr int kPaperRecordKind = 10;
 
-// A stored value without the availability rule (0 when it cannot be read).
-LONG typed(BYTE* devmode, BYTE* printerData, WORD id)
-{
-    LONG value = 0;
-    return ddm_ReadItemNumber(id, devmode, printerData, &value) ? value : 0;
-}
-
 LONG effective(BYTE* devmode, BYTE* printerData, WORD id)
 {
     return static_cast<LONG>(ddm_GetEffectiveValue(devmode, printerData, id));
@@ -74,7 +67,8 @@ DWORD pdev_DecomposerVersion(PdevState* pdev)
 DWORD pdev_FormDecomposerVersion(PdevState* pdev, DWORD version)
 {
     const bool inRange = version >= kDecomposerVersionLow && version <= kDecomposerVersionHigh;
-    return inRange && typed(pdev->devmode, pdev->printerData, kIdFormVersion) != 0 ? version : kDecomposerVersionLow;
+    const bool asked = ddm_ItemNumber(kIdFormVersion, pdev->devmode, pdev->printerData) != 0;
+    return inRange && asked ? version : kDecomposerVersionLow;
 }
 
 void pdev_ClearJobSettings(JobSettings* settings)
@@ -114,8 +108,8 @@ int pdev_ReadJobSettings(JobSettings* s, DWORD version, BYTE* dm, BYTE* pd, cons
         s->osMajor = static_cast<SHORT>(os.dwMajorVersion);
         s->osMinor = static_cast<SHORT>(os.dwMinorVersion);
     }
-    const LONG colour = typed(dm, pd, 270);
-    const bool detection = typed(dm, pd, 1289) != 0;
+    const LONG colour = ddm_ItemNumber(270, dm, pd);
+    const bool detection = ddm_ItemNumber(1289, dm, pd) != 0;
     switch (colour) {
     case 0: case 1: case 2: s->colourMode = colour; break;
     case 3: s->colourMode = detection ? 0 : 2; break;
@@ -125,31 +119,31 @@ int pdev_ReadJobSettings(JobSettings* s, DWORD version, BYTE* dm, BYTE* pd, cons
     s->automaticColour =
         effective(dm, pd, 4129) == 1 && effective(dm, pd, 5153) == 1 && s->colourMode == 0 ? 1 : 0;
     if (s->automaticColour) {
-        const LONG v = typed(dm, pd, 5126);
+        const LONG v = ddm_ItemNumber(5126, dm, pd);
         const LONG high = (v >> 8) & 0xF;
         if (high > 1)
             return -1;
         s->detectionByte = static_cast<SHORT>(v & 0xFF);
         s->detectionFlag = high != 0 ? 1 : 0;
     }
-    const LONG duplex = typed(dm, pd, kIdDuplex);
+    const LONG duplex = ddm_ItemNumber(kIdDuplex, dm, pd);
     if (duplex < 1 || duplex > 3)
         return -1;
     s->twoSided = duplex == 1 ? 1 : 2;
-    const LONG perSheet = typed(dm, pd, 295);
+    const LONG perSheet = ddm_ItemNumber(295, dm, pd);
     if (!pagesPerSheetValid(perSheet))
         return -1;
     s->pagesPerSheet = static_cast<WORD>(perSheet);
-    s->skipBlankPages = typed(dm, pd, 1334);
-    const LONG kind321 = typed(dm, pd, 321);
+    s->skipBlankPages = ddm_ItemNumber(1334, dm, pd);
+    const LONG kind321 = ddm_ItemNumber(321, dm, pd);
     s->poster = kind321 == 1 ? 1 : 0;
     if (s->poster) {
-        const LONG size = typed(dm, pd, 296);
+        const LONG size = ddm_ItemNumber(296, dm, pd);
         const SHORT n = size == 514 ? 2 : size == 771 ? 3 : size == 1028 ? 4 : 0;
         if (n == 0)
             return -1;
         s->posterColumns = s->posterRows = n;
-        s->posterMarks = typed(dm, pd, 1285);
+        s->posterMarks = ddm_ItemNumber(1285, dm, pd);
         // Each tile is a sheet of its own: a poster prints one-sided.
         s->twoSided = 1;
     }
@@ -157,31 +151,31 @@ int pdev_ReadJobSettings(JobSettings* s, DWORD version, BYTE* dm, BYTE* pd, cons
         return -1;
     s->booklet = kind321 == 2 ? 1 : 0;
     if (s->booklet) {
-        const LONG kind = typed(dm, pd, 446);
+        const LONG kind = ddm_ItemNumber(446, dm, pd);
         if (kind < 0 || kind > 2)
             return -1;
         s->bookletKind = kind;
         if (kind == 1)
-            s->sheetsPerSubBooklet = static_cast<SHORT>(typed(dm, pd, 4364));
+            s->sheetsPerSubBooklet = static_cast<SHORT>(ddm_ItemNumber(4364, dm, pd));
         else if (kind == 2)
-            s->sheetsPerSubBooklet = static_cast<SHORT>(typed(dm, pd, 323));
-        s->bookletInPrinter = pdev_ModelBit(bits, 26) && kind == 1 && typed(dm, pd, 1328) == 1 ? 1 : 0;
+            s->sheetsPerSubBooklet = static_cast<SHORT>(ddm_ItemNumber(323, dm, pd));
+        s->bookletInPrinter = pdev_ModelBit(bits, 26) && kind == 1 && ddm_ItemNumber(1328, dm, pd) == 1 ? 1 : 0;
     }
     if (textSet(dm, pd, 297) && textSet(dm, pd, 299)) {
         if (effective(dm, pd, 1288) != 0)
             s->overlayPair = 1;
         else
             s->overlaySecond = 1;
-        s->overlayValues[0] = typed(dm, pd, 1286);
-        s->overlayValues[1] = typed(dm, pd, 1287);
+        s->overlayValues[0] = ddm_ItemNumber(1286, dm, pd);
+        s->overlayValues[1] = ddm_ItemNumber(1287, dm, pd);
     }
     const bool single = s->pagesPerSheet == 1 && !s->booklet;
-    s->paperFollowsApplication = single && typed(dm, pd, 262) == kPaperFollows ? 1 : 0;
+    s->paperFollowsApplication = single && ddm_ItemNumber(262, dm, pd) == kPaperFollows ? 1 : 0;
     s->onePagePerSheet = single ? 1 : 0;
-    s->graphicsModeValues[0] = typed(dm, pd, 1293) == 1 ? 1 : 0;
-    s->graphicsModeValues[1] = typed(dm, pd, 1294) == 1 ? 1 : 0;
-    s->formFileMode = typed(dm, pd, 336) == 1 ? 1 : 0;
-    s->stateReset = typed(dm, pd, 339) == 1 ? 1 : 0;
+    s->graphicsModeValues[0] = ddm_ItemNumber(1293, dm, pd) == 1 ? 1 : 0;
+    s->graphicsModeValues[1] = ddm_ItemNumber(1294, dm, pd) == 1 ? 1 : 0;
+    s->formFileMode = ddm_ItemNumber(336, dm, pd) == 1 ? 1 : 0;
+    s->stateReset = ddm_ItemNumber(339, dm, pd) == 1 ? 1 : 0;
     const bool coverItems = pdev_ModelBit(bits, 38);
     if (coverItems && effective(dm, pd, 404) == 1) {
         s->coverMode = 1 + (effective(dm, pd, 1340) == 0 ? 1 : 0);
@@ -203,7 +197,7 @@ int pdev_ReadJobSettings(JobSettings* s, DWORD version, BYTE* dm, BYTE* pd, cons
     }
     for (WORD i = 0; i < 6; ++i) {
         const bool on = effective(dm, pd, static_cast<WORD>(1296 + i)) == 1;
-        s->jobAttributeValues[i] = on ? static_cast<SHORT>(typed(dm, pd, static_cast<WORD>(351 + i))) : -1;
+        s->jobAttributeValues[i] = on ? static_cast<SHORT>(ddm_ItemNumber(static_cast<WORD>(351 + i), dm, pd)) : -1;
         if (on)
             s->jobAttributeFlag = 1;
     }

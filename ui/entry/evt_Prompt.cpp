@@ -24,12 +24,6 @@ constexpr WORD kItemEntryClass = 381;
 constexpr LONG kSwitchDialog = 1;
 constexpr DWORD kUserSettingsAfterPrompt = 4;
 
-LONG readNumber(WORD id, BYTE* devmode, BYTE* printerData)
-{
-    LONG value = 0;
-    return ddm_ReadItemNumber(id, devmode, printerData, &value) ? value : 0;
-}
-
 // The per-user copy of the settings follows what was typed; a protected-mode browser may keep none.
 void storeUserSettings(HANDLE printer, DdmContext* context, BYTE* printerData)
 {
@@ -50,9 +44,9 @@ int runDialog(HANDLE printer, BYTE* devmode, BYTE* printerData, DdmContext* cont
     util_CopyDevmode(working, devmode, 0);
     PromptRecord record{printer, working, printerData, context, 0, 0};
     record.fixedMode =
-        ddm_CheckDeviceClass2(context->primary, working) == 1 && readNumber(kItemEntryClass, working, printerData) != 1 ? 1
+        ddm_CheckDeviceClass2(context->primary, working) == 1 && ddm_ItemNumber(kItemEntryClass, working, printerData) != 1 ? 1
                                                                                                                       : 0;
-    record.firstSet = readNumber(kItemSwitchChoice, working, printerData) == 0 ? 1 : 0;
+    record.firstSet = ddm_ItemNumber(kItemSwitchChoice, working, printerData) == 0 ? 1 : 0;
     INT_PTR result = 0;
     {
         LibraryActivation activation;
@@ -74,11 +68,11 @@ int evt_PromptAtPrintTime(HANDLE printer, HDC, BYTE* devmode, BYTE* printerData,
 {
     if (util_GetResourceModule() == nullptr || devmode == nullptr || printerData == nullptr || context == nullptr)
         return -1;
-    if (readNumber(kItemPrompt, devmode, printerData) == 0)
+    if (ddm_ItemNumber(kItemPrompt, devmode, printerData) == 0)
         return 1;
-    const WORD switchItem = readNumber(kItemSwitchChoice, devmode, printerData) == 0 ? kItemSwitchFirst : kItemSwitchSecond;
-    const LONG switchValue = readNumber(switchItem, devmode, printerData);
-    if (readNumber(kItemUseComponent, devmode, printerData) != 0) {
+    const WORD switchItem = ddm_ItemNumber(kItemSwitchChoice, devmode, printerData) == 0 ? kItemSwitchFirst : kItemSwitchSecond;
+    const LONG switchValue = ddm_ItemNumber(switchItem, devmode, printerData);
+    if (ddm_ItemNumber(kItemUseComponent, devmode, printerData) != 0) {
         int found = 0;
         if (!util_ProbeComComponent(context->primary, &found))
             return -1;

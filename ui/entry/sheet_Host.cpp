@@ -84,18 +84,6 @@ LPWSTR copyText(LPCWSTR text)
     return copy;
 }
 
-// A text item into out (room for kDocumentFileChars + 1); empty when it cannot be read.
-void readText(WORD id, BYTE* devmode, BYTE* printerData, WCHAR* out, size_t chars)
-{
-    out[0] = 0;
-    DdmValueSlot slot{};
-    WORD type = 0;
-    DWORD size = 0;
-    if (ddm_GetValue(id, devmode, printerData, &type, &size, &slot) == 0 && type == DDM_TYPE_STRING &&
-        slot.pointer != nullptr)
-        ddm_CopyText(slot.pointer, size, out, chars);
-}
-
 bool writeText(WORD id, BYTE* devmode, BYTE* printerData, LPCWSTR text)
 {
     const size_t n = std::char_traits<char16_t>::length(text);
@@ -400,7 +388,7 @@ LONG saveDocument(PROPSHEETUI_INFO* info, UiContext* ui, DOCUMENTPROPERTYHEADER*
     bool allAccess = false;
     switch (ui_MatchSheetTitle(ui->owner, level1->pName, sheet->sheetMode)) {
     case kUiTitleApplication:
-        readText(kItemDocumentFile, devmode, printerData, file, kDocumentFileChars + 1);
+        ddm_ReadItemText(kItemDocumentFile, devmode, printerData, file, kDocumentFileChars + 1);
         if (file[0] == 0) {
             makeDocumentFileName(file);
             writeText(kItemDocumentFile, devmode, printerData, file);
@@ -493,7 +481,7 @@ UiContext* sheet_CreateContext(HANDLE printer, const DEVMODEW* in, DWORD)
 
     reg_CleanupVorezoZidTempFiles(m.context, nullptr, nullptr);
     WCHAR file[kDocumentFileChars + 1];
-    readText(kItemDocumentFile, m.devmode, m.printerData, file, kDocumentFileChars + 1);
+    ddm_ReadItemText(kItemDocumentFile, m.devmode, m.printerData, file, kDocumentFileChars + 1);
     BYTE* ndev = m.devmode + kSheetDevmodeOut;
     bool read = false;
     if (file[0] != 0) {

@@ -23,6 +23,7 @@
 #include "ui_SheetContext.h"
 #include "ui_SheetTitle.h"
 #include "ui_Slots.h"
+#include "ui_Text.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
 
@@ -56,13 +57,6 @@ constexpr int kTextPoints = 9;
 constexpr LONG kBold = 700;
 constexpr int kStringChars = 512;
 constexpr BYTE kKeepCharSets[] = {SHIFTJIS_CHARSET, HANGUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET};
-
-std::u16string resourceText(UINT id)
-{
-    WCHAR text[kStringChars] = {};
-    LoadStringW(util_GetResourceModule(), id, text, kStringChars);
-    return text;
-}
 
 bool resourceNumber(HMODULE resources, UINT id, LONG* value)
 {
@@ -112,8 +106,8 @@ void setInfoText(HWND window, MessageContext* context)
     LONG flag = 0, byte = 0;
     if (context != nullptr && ddm_ReadItemNumber(kItemBuildFlag, context->devmode, context->printerData, &flag) &&
         ddm_ReadItemNumber(kItemBuildByte, context->devmode, context->printerData, &byte) && flag != 0 && byte != 0)
-        add(resourceText(kStringBuildLine));
-    add(resourceText(kStringInfoLine));
+        add(ui_ResourceText(kStringBuildLine));
+    add(ui_ResourceText(kStringInfoLine));
     if (context != nullptr && context->context != nullptr) {
         uint16_t status = 0;
         LPWSTR model = ddm_GetModelName(context->context, &status);
@@ -137,8 +131,8 @@ std::u16string versionText(HWND window, DdmContext* context)
     if ((version >> 24) == 2 && ((version >> 16) & 0xFF) == 6)
         version &= 0xFFFF;
     WCHAR text[kStringChars] = {};
-    const std::u16string pattern = resourceText(kStringVersion);
-    const std::u16string tail = resourceText(kStringVersionTail);
+    const std::u16string pattern = ui_ResourceText(kStringVersion);
+    const std::u16string tail = ui_ResourceText(kStringVersionTail);
     wsprintfW(text, pattern.c_str(), 2, 6, 4, 2, version, tail.c_str());
     std::u16string shown = text;
     const SheetContext* sheet = ui_GetSheetContext(window);
@@ -154,8 +148,8 @@ std::u16string bodyText(HWND window, DdmContext* context)
     const std::u16string note = fieldText(context, kFieldProductNote);
     if (name.empty() || note.empty())
         return {};
-    return name + u" " + versionText(window, context) + u"\n" + resourceText(kStringRights) + u"\n\n" + note +
-           u"\n\n" + resourceText(kStringNotice);
+    return name + u" " + versionText(window, context) + u"\n" + ui_ResourceText(kStringRights) + u"\n\n" + note +
+           u"\n\n" + ui_ResourceText(kStringNotice);
 }
 
 HFONT makeFont(HWND window, int points, LONG weight, UINT faceId, UINT pointsId)

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr DWORD kFileChars = 261;
-constexpr int kStringChars = 128;
 constexpr DWORD kDefaultFlags = 0x20805;
 constexpr WORD kItemWholePath = 1829;
 constexpr LONG kPageWithStamps = 17;
@@ -32,10 +31,7 @@ constexpr int kMessageChars = 1024;
 
 std::u16string loadString(LONG id)
 {
-    WCHAR text[kStringChars] = {};
-    if (id == kUiNone || LoadStringW(util_GetResourceModule(), static_cast<UINT>(id), text, kStringChars) <= 0)
-        return {};
-    return text;
+    return id == kUiNone ? std::u16string() : ui_ResourceText(static_cast<UINT>(id));
 }
 
 // The text of a text item, empty when it has none.

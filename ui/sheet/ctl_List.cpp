@@ -29,6 +29,7 @@
 #include "ui_OptionCache.h"
 #include "ui_PageData.h"
 #include "ui_SheetContext.h"
+#include "ui_Text.h"
 #include "ui_TextBytes.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
@@ -77,13 +78,6 @@ std::u16string cutAtLastCR(LPCWSTR text)
     std::u16string out = text != nullptr ? text : u"";
     const size_t cr = out.rfind(u'\r');
     return cr == std::u16string::npos ? out : out.substr(0, cr);
-}
-
-std::u16string loadString(UINT id)
-{
-    WCHAR text[257] = {};
-    LoadStringW(util_GetResourceModule(), id, text, 257);
-    return text;
 }
 
 std::u16string entryText(HWND control, const ListMessages& m, LRESULT index)
@@ -235,7 +229,7 @@ std::u16string valueText(MessageContext* context, const ControlRecord* record, L
 {
     HWND page = context->window;
     if (state == kUiStateFixed)
-        return loadString(kListStringFixed);
+        return ui_ResourceText(kListStringFixed);
     const DdmOptionList* list = ui_GetControlItemOptionList(page, record, index);
     if (ddm_GetOptionListKind(list) == kDdmKindRangeWithBlank) {
         ItemValue* value = ui_GetControlItemValue(page, record, index);
@@ -320,7 +314,7 @@ int fillItems(MessageContext* context, const ControlRecord* record, const ListPa
         position = at + 1;
     }
     if (entries == 0) {
-        const std::u16string empty = loadString(kListStringEmpty);
+        const std::u16string empty = ui_ResourceText(kListStringEmpty);
         return isError(SendMessageW(control, m.add, 0, reinterpret_cast<LPARAM>(empty.c_str()))) ? 0 : 1;
     }
     if (topIndex >= 0)

@@ -14,6 +14,7 @@
 #include "ui_Services.h"
 #include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
+#include "ui_Text.h"
 #include "ui_ToolTip.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
@@ -27,14 +28,7 @@ constexpr UINT kStringWatermark = 481;
 constexpr UINT kStringStamp = 5122;
 constexpr WORD kItemWatermarkText = 297;
 constexpr DWORD kFeatureFinishingList = 27;
-constexpr int kStringChars = 128;
 
-std::u16string resourceText(UINT id)
-{
-    WCHAR text[kStringChars] = {};
-    LoadStringW(util_GetResourceModule(), id, text, kStringChars);
-    return text;
-}
 
 // The entries as they are built: false once a part of the current entry failed.
 class EntryBuilder {
@@ -50,13 +44,13 @@ public:
         if (name == nullptr || option == nullptr)
             ok_ = false;
         else
-            part(name + resourceText(kStringNameValue) + std::u16string(option).substr(0, crAt(option)));
+            part(name + ui_ResourceText(kStringNameValue) + std::u16string(option).substr(0, crAt(option)));
         GlobalFree(name);
     }
     void part(const std::u16string& text)
     {
         if (!text_.empty())
-            text_ += resourceText(kStringJoin);
+            text_ += ui_ResourceText(kStringJoin);
         text_ += text;
     }
     // Into the entry: shown when it holds a text and every part was found; the text is cut at
@@ -130,9 +124,9 @@ void buildEntries(MessageContext* context, SheetContext* sheet, const LayoutPrev
     b.begin();
     const std::u16string watermark = watermarkText(context);
     if (!watermark.empty())
-        b.part(resourceText(kStringWatermark) + resourceText(kStringNameValue) + watermark);
+        b.part(ui_ResourceText(kStringWatermark) + ui_ResourceText(kStringNameValue) + watermark);
     if (s.first1296 != 0)
-        b.part(resourceText(kStringStamp) + resourceText(kStringNameValue) + resourceText(kStringStampShown));
+        b.part(ui_ResourceText(kStringStamp) + ui_ResourceText(kStringNameValue) + ui_ResourceText(kStringStampShown));
     if (i339 == 1)
         b.item(339, i339);
     b.end(&record->entries[3]);

@@ -192,6 +192,13 @@ int ui_LoadFormattedString(HMODULE resources, LPWSTR* out, int capacity, UINT id
     return answer;
 }
 
+std::u16string ui_ResourceText(UINT id)
+{
+    WCHAR text[512] = {};
+    LoadStringW(util_GetResourceModule(), id, text, 512);
+    return text;
+}
+
 int ui_ShowResourceMessage(HWND window, UINT captionId, LPCWSTR caption, UINT style, UINT textId, LPCWSTR text)
 {
     HMODULE resources = util_GetResourceModule();

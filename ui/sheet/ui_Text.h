@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "WinTypes.h"
 
@@ -28,6 +29,8 @@ BYTE* ui_LoadCharClassSet(const UINT* ids, DWORD* count);
 // missing or the result does not fit the capacity.
 int ui_LoadFormattedString(HMODULE resources, LPWSTR* out, int capacity, UINT id, ...);
 int ui_LoadFormattedStringV(HMODULE resources, LPWSTR* out, int capacity, UINT id, va_list arguments);
+// Resource string id of the resource module, up to 511 characters; empty when missing.
+std::u16string ui_ResourceText(UINT id);
 // Caption (128 characters) and text (256) from the resources unless their id is kUiNoString,
 // then the given texts are used; right to left for Hebrew and Arabic. The box's answer; -1 when
 // the caption string is missing.

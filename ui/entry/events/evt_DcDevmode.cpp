@@ -76,7 +76,7 @@ bool mergeDevmode(HANDLE printer, DdmContext* context, const BYTE* given, BYTE* 
 void fillMarginRecord(HANDLE printer, DdmContext* context, BYTE* devmode, BYTE* printerData, DdmPaperMargins* out)
 {
     *out = {};
-    if (evt_Item(kItemMarginRecord, devmode, printerData) == 0)
+    if (ddm_ItemNumber(kItemMarginRecord, devmode, printerData) == 0)
         return;
     DEVMODEW head;
     std::memcpy(&head, devmode, sizeof head);
@@ -85,7 +85,7 @@ void fillMarginRecord(HANDLE printer, DdmContext* context, BYTE* devmode, BYTE* 
         return;
     WORD margins[4];
     if (evt_GetPaperMargins(printer, context, WORD(paper),
-                            int(evt_Item(kItemUserMargins, devmode, printerData)), margins) != 1)
+                            int(ddm_ItemNumber(kItemUserMargins, devmode, printerData)), margins) != 1)
         return;
     *out = {WORD(head.dmPaperSize), WORD(paper), margins[0], margins[1], margins[2], margins[3]};
 }
@@ -129,7 +129,7 @@ int evt_BuildDcDevmode(HANDLE printer, const BYTE* devmode, BYTE** out)
     DdmDcTrailer trailer{};
     fillMarginRecord(printer, node->context, work, printerData, &trailer.margins);
     trailer.deviceOptionsEnabled = ddm_DeviceOptionsEnabled(node->context, printerData) != 0
-                                       ? DWORD(evt_Item(kItemDeviceOption, work, printerData))
+                                       ? DWORD(ddm_ItemNumber(kItemDeviceOption, work, printerData))
                                        : 0;
     trailer.colourModeEnforced = enforced(node->context, kItemColourMode) ? 1 : 0;
     ddm_MakeDcDevmode(work, &trailer, buffer);
@@ -166,7 +166,7 @@ int evt_GetPaperMargins(HANDLE printer, DdmContext* context, WORD paper, int per
 
 void evt_AdjustJobDataSettings(DdmContext* context, BYTE* devmode, BYTE* printerData)
 {
-    const auto item = [&](WORD id) { return evt_Item(id, devmode, printerData); };
+    const auto item = [&](WORD id) { return ddm_ItemNumber(id, devmode, printerData); };
     if (item(kItemJobData) == 0)
         return;
     const bool against = item(334) != 0 || (evt_Feature(context, 25) && item(5203) != 0) || item(406) == 1 ||

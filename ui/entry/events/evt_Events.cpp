@@ -81,23 +81,6 @@ int evt_Escape(HDC dc, int code, const void* in, int inSize, void* out, int outS
     return ExtEscape(dc, code, inSize, static_cast<LPCSTR>(in), outSize, static_cast<LPSTR>(out));
 }
 
-LONG evt_Item(WORD id, BYTE* devmode, BYTE* printerData)
-{
-    LONG value = 0;
-    return ddm_ReadItemNumber(id, devmode, printerData, &value) ? value : 0;
-}
-
-void evt_ItemText(WORD id, BYTE* devmode, BYTE* printerData, WCHAR* out, size_t chars)
-{
-    out[0] = 0;
-    DdmValueSlot slot{};
-    WORD type = 0;
-    DWORD size = 0;
-    if (ddm_GetValue(id, devmode, printerData, &type, &size, &slot) == 0 && type == DDM_TYPE_STRING &&
-        slot.pointer != nullptr)
-        ddm_CopyText(slot.pointer, size, out, chars);
-}
-
 bool evt_Feature(DdmContext* context, int bit)
 {
     return context != nullptr && ddd_HasCapability(context->primary, ddd_CapabilityBit(DWORD(bit))) != 0;

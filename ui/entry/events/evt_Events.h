@@ -54,8 +54,6 @@ void evt_FillStampOwner(DdmContext* context, BYTE* devmode, BYTE* printerData, L
 
 // Shared helpers of the events.
 int evt_Escape(HDC dc, int code, const void* in, int inSize, void* out, int outSize);
-LONG evt_Item(WORD id, BYTE* devmode, BYTE* printerData);
-void evt_ItemText(WORD id, BYTE* devmode, BYTE* printerData, WCHAR* out, size_t chars);
 bool evt_Feature(DdmContext* context, int bit);
 // A resource string of the library's resource file; empty when it has none.
 void evt_LoadString(UINT id, WCHAR* out, int chars);

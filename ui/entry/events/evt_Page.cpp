@@ -135,8 +135,8 @@ int evt_StartPage(HANDLE printer, HDC dc)
     DWORD paper = 0;
     WORD margins[4];
     if (node != nullptr &&
-        ddm_MapFormToPaper(printer, int(evt_Item(kItemPaperSize, devmode, printerData)), &paper) == 1 &&
-        evt_GetPaperMargins(printer, node->context, WORD(paper), int(evt_Item(kItemUserMargins, devmode, printerData)),
+        ddm_MapFormToPaper(printer, int(ddm_ItemNumber(kItemPaperSize, devmode, printerData)), &paper) == 1 &&
+        evt_GetPaperMargins(printer, node->context, WORD(paper), int(ddm_ItemNumber(kItemUserMargins, devmode, printerData)),
                             margins) == 1)
         record = {SHORT(paper), {margins[0], margins[1], margins[2], margins[3]}};
     return evt_Escape(dc, kEscPageMargins, &record, sizeof record, nullptr, 0) > 0 ? 1 : -1;
@@ -189,16 +189,16 @@ int evt_DrawOverlayText(HDC dc, BYTE* devmode, BYTE* printerData, const PageEndA
     DWORD begin = 1;
     if (evt_Escape(dc, kEscOverlayBracket, &begin, sizeof begin, &state, sizeof state) <= 0)
         return -1;
-    const bool second = evt_Item(kItemOverlaySecondArea, devmode, printerData) != 0;
+    const bool second = ddm_ItemNumber(kItemOverlaySecondArea, devmode, printerData) != 0;
     LOGFONTW font;
     readFont(kItemOverlayFont, devmode, printerData, &font);
     WCHAR text[512];
-    evt_ItemText(kItemOverlayText, devmode, printerData, text, 512);
+    ddm_ReadItemText(kItemOverlayText, devmode, printerData, text, 512);
     const int drawn = draw_OverlayText(
-        dc, &page, WORD(evt_Item(kItemResolution, devmode, printerData)),
-        second ? WORD(0) : WORD(evt_Item(kItemOverlayPosition, devmode, printerData)), &font, text,
-        COLORREF(evt_Item(kItemOverlayColour, devmode, printerData)),
-        WORD(evt_Item(kItemOverlayFrame, devmode, printerData)), second ? 0 : 1);
+        dc, &page, WORD(ddm_ItemNumber(kItemResolution, devmode, printerData)),
+        second ? WORD(0) : WORD(ddm_ItemNumber(kItemOverlayPosition, devmode, printerData)), &font, text,
+        COLORREF(ddm_ItemNumber(kItemOverlayColour, devmode, printerData)),
+        WORD(ddm_ItemNumber(kItemOverlayFrame, devmode, printerData)), second ? 0 : 1);
     DWORD end = 0;
     (void)evt_Escape(dc, kEscOverlayBracket, &end, sizeof end, &state, sizeof state);
     return drawn;
@@ -216,12 +216,12 @@ int evt_DrawJobStamp(DocEventNode* node, HDC dc, BYTE* devmode, const PageEndAns
     DWORD state = 0, begin = 1;
     if (evt_Escape(dc, kEscStampBracket, &begin, sizeof begin, &state, sizeof state) <= 0)
         return -1;
-    const COLORREF colour = COLORREF(evt_Item(kItemStampColour, devmode, printerData));
-    const WORD dpi = WORD(evt_Item(kItemResolution, devmode, printerData));
+    const COLORREF colour = COLORREF(ddm_ItemNumber(kItemStampColour, devmode, printerData));
+    const WORD dpi = WORD(ddm_ItemNumber(kItemResolution, devmode, printerData));
     LOGFONTW font;
     readFont(kItemStampFont, devmode, printerData, &font);
     const WORD firstArea =
-        evt_Item(kItemStampPlace, devmode, printerData) == 2 && evt_Feature(node->context, kStampFirstAreaFeature)
+        ddm_ItemNumber(kItemStampPlace, devmode, printerData) == 2 && evt_Feature(node->context, kStampFirstAreaFeature)
             ? 1
             : 0;
     int answer = 1;
@@ -270,10 +270,10 @@ int evt_GetStampData(DocEventNode* node, HDC dc, JobStampRecord* record)
     bool due = false;
     for (int item = 0; item < kStampItems; ++item) {
         stamp.positions[item] = -1;
-        if (evt_Item(WORD(kItemStampFlags + item), dm, pd) == 0)
+        if (ddm_ItemNumber(WORD(kItemStampFlags + item), dm, pd) == 0)
             continue;
         due = true;
-        stamp.positions[item] = SHORT(evt_Item(WORD(kItemStampPositions + item), dm, pd));
+        stamp.positions[item] = SHORT(ddm_ItemNumber(WORD(kItemStampPositions + item), dm, pd));
     }
     if (stamp.positions[0] != -1)
         evt_CopyText(stamp.user, 64, job->pUserName);
@@ -306,7 +306,7 @@ void evt_FillStampOwner(DdmContext* context, BYTE* devmode, BYTE* printerData, L
                         WCHAR* owner, size_t chars)
 {
     BYTE* pd = printerData;
-    const auto item = [devmode, pd](WORD id) { return evt_Item(id, devmode, pd); };
+    const auto item = [devmode, pd](WORD id) { return ddm_ItemNumber(id, devmode, pd); };
     WORD take = 0;
     const LONG set = item(5163);
     if (evt_Feature(context, 25)) {
@@ -319,7 +319,7 @@ void evt_FillStampOwner(DdmContext* context, BYTE* devmode, BYTE* printerData, L
     }
     owner[0] = 0;
     if (take != 0)
-        evt_ItemText(take, devmode, pd, owner, chars);
+        ddm_ReadItemText(take, devmode, pd, owner, chars);
     if (owner[0] != 0)
         return;
     evt_CopyText(owner, chars, jobUser);

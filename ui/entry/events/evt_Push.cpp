@@ -109,7 +109,7 @@ int evt_ConfirmSharedPrinter(HANDLE printer, HDC dc)
     if (evt_Escape(dc, kEscSharedPrinter, nullptr, 0, &answer, sizeof answer) <= 0)
         return -1;
     node->sharedAnswer = answer;
-    if (answer == 0 || evt_Item(kItemSharedWarning, node->devmode, node->printerData) != 1)
+    if (answer == 0 || ddm_ItemNumber(kItemSharedWarning, node->devmode, node->printerData) != 1)
         return 1;
     const DWORD both = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
     if ((printerAttributes(printer) & both) != both)
@@ -127,15 +127,15 @@ int evt_SendJobMonitorData(DocEventNode* node)
 {
     BYTE* dm = node->devmode;
     BYTE* pd = node->printerData;
-    if (evt_Item(kItemJobData, dm, pd) == 0 || evt_Item(kItemMonitorText, dm, pd) == 0 ||
-        evt_Item(kItemMonitorOn, dm, pd) == 0 || jmon_IsMonitorAvailable() == 0 || node->context == nullptr)
+    if (ddm_ItemNumber(kItemJobData, dm, pd) == 0 || ddm_ItemNumber(kItemMonitorText, dm, pd) == 0 ||
+        ddm_ItemNumber(kItemMonitorOn, dm, pd) == 0 || jmon_IsMonitorAvailable() == 0 || node->context == nullptr)
         return -1;
     Destinations d{0, 1};
     if (node->faxJob != 0) {
-        if (evt_Item(kItemFaxOne, dm, pd) != 0)
-            d = {WORD(evt_Item(kItemFaxCount, dm, pd)), 1};
+        if (ddm_ItemNumber(kItemFaxOne, dm, pd) != 0)
+            d = {WORD(ddm_ItemNumber(kItemFaxCount, dm, pd)), 1};
         else
-            d = {1, WORD(evt_Item(kItemFaxCount, dm, pd))};
+            d = {1, WORD(ddm_ItemNumber(kItemFaxCount, dm, pd))};
         if (!faxBlock(node))
             return -1;
     }
@@ -197,7 +197,7 @@ int evt_StartHelperProcess(HANDLE printer, HDC dc, DWORD jobId)
         util_FormatTextV(id, 16, u"%1d", int(jobId));
         WCHAR line[1024] = {};
         util_FormatTextV(line, 1024, u"%1s /ID:%2s /LOCALE:%3s /TRAY:%4d /PNAME:%5s /DUPLEX:%6d", program, id, locale,
-                         int(WORD(evt_Item(kItemTray, devmode, printerData))), name, int(head.dmDuplex));
+                         int(WORD(ddm_ItemNumber(kItemTray, devmode, printerData))), name, int(head.dmDuplex));
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -219,7 +219,7 @@ int evt_BuildJobHeaders(DocEventNode* node, HDC dc)
 {
     BYTE* dm = node->devmode;
     BYTE* pd = node->printerData;
-    if (evt_Item(kItemJobData, dm, pd) == 0)
+    if (ddm_ItemNumber(kItemJobData, dm, pd) == 0)
         return 1;
     DWORD fax = 0;
     if (evt_Escape(dc, kEscFaxJob, nullptr, 0, &fax, sizeof fax) <= 0)
@@ -227,11 +227,11 @@ int evt_BuildJobHeaders(DocEventNode* node, HDC dc)
     Destinations d{0, 1};
     bool several = false;
     if (fax != 0) {
-        if (evt_Item(kItemFaxOne, dm, pd) != 0) {
-            const LONG index = evt_Item(kItemFaxCount, dm, pd) - 1;
+        if (ddm_ItemNumber(kItemFaxOne, dm, pd) != 0) {
+            const LONG index = ddm_ItemNumber(kItemFaxCount, dm, pd) - 1;
             d = {WORD(index > 0 ? index : 0), 1};
         } else {
-            d = {0, WORD(evt_Item(kItemFaxCount, dm, pd))};
+            d = {0, WORD(ddm_ItemNumber(kItemFaxCount, dm, pd))};
             several = true;
         }
         if (!faxBlock(node))

@@ -75,11 +75,11 @@ void readDevBlocks(DocEventNode* node, bool wantExtension, BYTE** extension, DWO
     BYTE** tmb = wantExtension ? extension : nullptr;
     DWORD* tmbSize = wantExtension ? extensionSize : nullptr;
     WCHAR file[261];
-    evt_ItemText(kItemDocumentFile, node->devmode, node->printerData, file, 261);
+    ddm_ReadItemText(kItemDocumentFile, node->devmode, node->printerData, file, 261);
     if (file[0] != 0 && !startsWithPipe(file) &&
         reg_ReadNDevBlocks(node->printer, node->context, file, 1, nullptr, ndev, tmb, tmbSize) == 1)
         return;
-    const int target = evt_Item(kItemUserBlocks, node->devmode, node->printerData) == 1 ? kRegTargetUser
+    const int target = ddm_ItemNumber(kItemUserBlocks, node->devmode, node->printerData) == 1 ? kRegTargetUser
                                                                                         : kRegTargetPrinterData;
     if (reg_ReadNDevBlocks(node->printer, node->context, nullptr, target, nullptr, ndev, tmb, tmbSize) == 1)
         return;
@@ -163,12 +163,12 @@ int evt_StartDoc(HANDLE printer, HDC dc, const DOCINFOW* info)
     askReceivedBlock(node, dc);
     reg_CleanupVorezoZidTempFiles(node->context, nullptr, nullptr);
     const bool wantExtension =
-        node->received != nullptr || evt_Item(kItemWantExtension, node->devmode, node->printerData) != 0;
+        node->received != nullptr || ddm_ItemNumber(kItemWantExtension, node->devmode, node->printerData) != 0;
     readDevBlocks(node, wantExtension, &node->extension, &node->extensionSize);
     bool copyFailed = false;
     if (wantExtension) {
         WCHAR model[64];
-        evt_ItemText(kItemModelName, node->devmode, node->printerData, model, 64);
+        ddm_ReadItemText(kItemModelName, node->devmode, node->printerData, model, 64);
         if (model[0] == 0)
             return -1;
         if (node->extension == nullptr && node->received != nullptr) {
@@ -194,11 +194,11 @@ int evt_StartDoc(HANDLE printer, HDC dc, const DOCINFOW* info)
 
 int evt_CheckRequiredOwner(BYTE* devmode, BYTE* printerData)
 {
-    const LONG rule = evt_Item(kItemOwnerRule, devmode, printerData);
+    const LONG rule = ddm_ItemNumber(kItemOwnerRule, devmode, printerData);
     if (rule != 1 && rule != 2)
         return 1;
     WCHAR owner[64];
-    evt_ItemText(kItemOwnerText, devmode, printerData, owner, 64);
+    ddm_ReadItemText(kItemOwnerText, devmode, printerData, owner, 64);
     if (owner[0] != 0)
         return 1;
     WCHAR text[512], caption[64];
@@ -260,12 +260,12 @@ int evt_BuildStampData(DocEventNode* node)
         if (user[0] == 0 && util_GetUserName(user, 1025) == nullptr)
             user[0] = 0;
     };
-    if (evt_Item(kItemStampUser, dm, pd) != 0) {
+    if (ddm_ItemNumber(kItemStampUser, dm, pd) != 0) {
         fetchUser();
         throughAnsi(user, stamp.user, 64);
         text = text || stamp.user[0] != 0;
     }
-    if (evt_Item(kItemStampOwner, dm, pd) != 0) {
+    if (ddm_ItemNumber(kItemStampOwner, dm, pd) != 0) {
         fetchUser();
         WCHAR owner[1300];
         evt_CopyText(owner, 1025, user);
@@ -283,12 +283,12 @@ int evt_BuildStampData(DocEventNode* node)
         throughAnsi(owner, stamp.owner, 32);
         text = text || stamp.owner[0] != 0;
     }
-    if (evt_Item(kItemStampDocument, dm, pd) != 0) {
+    if (ddm_ItemNumber(kItemStampDocument, dm, pd) != 0) {
         throughAnsi(node->document, stamp.document, kNameChars + 1);
         text = text || stamp.document[0] != 0;
     }
-    const bool date = evt_Item(kItemStampDate, dm, pd) != 0;
-    const bool time = evt_Item(kItemStampTime, dm, pd) != 0;
+    const bool date = ddm_ItemNumber(kItemStampDate, dm, pd) != 0;
+    const bool time = ddm_ItemNumber(kItemStampTime, dm, pd) != 0;
     if (date || time) {
         SYSTEMTIME now;
         GetLocalTime(&now);
@@ -300,9 +300,9 @@ int evt_BuildStampData(DocEventNode* node)
     // Where each due item goes, so that the record drawn when the graphics library has none
     // places its items as the settings say.
     for (int item = 0; item < kStampItems; ++item)
-        stamp.positions[item] = evt_Item(WORD(kItemStampUser + item), dm, pd) != 0
-                                    ? SHORT(evt_Item(WORD(kItemStampPositions + item), dm, pd))
+        stamp.positions[item] = ddm_ItemNumber(WORD(kItemStampUser + item), dm, pd) != 0
+                                    ? SHORT(ddm_ItemNumber(WORD(kItemStampPositions + item), dm, pd))
                                     : SHORT(-1);
-    stamp.present = text || evt_Item(kItemStampCounter, dm, pd) != 0 || date || time ? 1 : 0;
+    stamp.present = text || ddm_ItemNumber(kItemStampCounter, dm, pd) != 0 || date || time ? 1 : 0;
     return 1;
 }
