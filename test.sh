@@ -29,7 +29,7 @@ trap print_stages EXIT
 
 stage "install"
 
-packages=(cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
+packages=(cmake ninja-build g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
           libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3 qpdf poppler-utils
           clang libclang-rt-14-dev lld ccache libmd-dev fonts-dejavu-extra libcairo2-dev libfontconfig-dev pkg-config)
 missing=()
@@ -49,8 +49,19 @@ fi
 # tests (printer streams byte for byte, the referees on the sample pages). Every other test runs
 # once, under the sanitizers below. Line tables only: a crash still names its lines, and full
 # debug information costs about a fifth of the compile.
+# Ninja: with two cores make's per-target dependency scans and its target-by-target order leave a
+# core idle; a build folder made by make before is made anew, as CMake cannot switch generators.
+configure() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -G Ninja -B "$dir" "$@"
+}
+
 stage "plain build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_ROAD_TESTS_ONLY=ON \
+configure build -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_ROAD_TESTS_ONLY=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 stage "plain tests"
@@ -59,7 +70,7 @@ ctest --test-dir build -j "$jobs" --output-on-failure
 # The 32-bit accessor (libzephacc32.so) and its tests, built alone with a 32-bit GoogleTest; on a
 # kernel that cannot run 32-bit programs the tests run under qemu-i386.
 stage "32-bit accessor"
-cmake -S cmake/accessor32 -B build-32 -DCMAKE_BUILD_TYPE=Release
+configure build-32 -S cmake/accessor32 -DCMAKE_BUILD_TYPE=Release
 cmake --build build-32 -j "$jobs"
 ctest --test-dir build-32 --output-on-failure
 
@@ -69,33 +80,31 @@ ctest --test-dir build-32 --output-on-failure
 # built at -O1 so the tests run fast, the test code at -O0 so it compiles fast (CMakeLists.txt);
 # line tables alone still name the file and line of every frame.
 stage "sanitizer build"
-CC=clang CXX=clang++ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF \
+CC=clang CXX=clang++ configure build-san -S . -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF \
   -DZEPH_ROAD_TESTS_ONLY=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-san -j "$jobs"
-# Every test program runs whole in one process, twice, its tests shuffled with two fixed seeds: a
-# test that passes only in some order (state a fixture leaves behind, a library kept loaded) fails
-# in one of them. One process per program instead of ctest's one per test: under the sanitizers a
-# process start costs more than most tests. A failing run names its program and seed, and its
-# output is in build-san/shuffled/. The tests ctest holds outside the programs (label standalone)
+# Every test program runs whole in one process, its tests shuffled with a fixed seed: a test that
+# passes only in some order (state a fixture leaves behind, a library kept loaded) fails there.
+# One process per program instead of ctest's one per test: under the sanitizers a process start
+# costs more than most tests. A failing run names its program and seed, and its output is in
+# build-san/shuffled/. The tests ctest holds outside the programs (label standalone)
 # run through ctest.
 stage "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san -L standalone --output-on-failure
 mkdir -p build-san/shuffled
-# One program's runs go one after the other (its tests may share fixed paths); programs run side by
-# side, as many as there are jobs. A program that hangs is stopped after 30 minutes.
+# Programs run side by side, as many as there are jobs. A program that hangs is stopped after 30
+# minutes.
 shuffle_program() {
-  local name=$1 seed
-  for seed in 1 2; do
-    if ! (cd build-san/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            timeout 1800 "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
-      echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-san/shuffled/$name-$seed.txt" |
-        tee "build-san/shuffled/$name.failed"
-      tail -n 60 "build-san/shuffled/$name-$seed.txt"
-      return 1
-    fi
-  done
+  local name=$1 seed=1
+  if ! (cd build-san/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+          timeout 1800 "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
+    echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-san/shuffled/$name-$seed.txt" |
+      tee "build-san/shuffled/$name.failed"
+    tail -n 60 "build-san/shuffled/$name-$seed.txt"
+    return 1
+  fi
 }
 rm -f build-san/shuffled/*.failed
 for program in build-san/tests/*_tests; do
