@@ -113,12 +113,7 @@ int rec_PlayImage(OutputChannel* ch, StoreReader* r)
         return -1;
     h.x = v[0];
     h.y = v[1];
-    h.a = v[2];
-    h.b = v[3];
-    h.c = v[4];
-    h.d = v[5];
-    h.tx = v[6];
-    h.ty = v[7];
+    hbb_SetPlacement(h, v + 2);
     h.mask = maskKind;
     if (maskKind == kRecKindPresent) {
         BYTE polarity;
