@@ -192,6 +192,9 @@ void GDI_ContextPaint(const GdiContext& context, GdiPaint* paint)
 
 void GDI_FillDevice(const GdiContext& context, GdiBitmap& bitmap, const int32_t rect[4], const GdiPaint& paint)
 {
+    // A hollow brush paints nothing: what lies under a transparent control shows through.
+    if (paint.style == GDI_PAINT_NONE)
+        return;
     GdiTarget frame;
     GDI_TargetOf(context, &bitmap, &frame);
     GdiBlitTarget t{&bitmap, &context, {rect[0], rect[1], rect[2], rect[3]},

@@ -174,6 +174,14 @@ TEST_F(GdiDraw, APatternBrushTilesItsBitmapFromTheDeviceOrigin)
     EXPECT_EQ(DeleteObject(brush), TRUE);
 }
 
+TEST_F(GdiDraw, AHollowBrushFillsNothing)
+{
+    clear(0x123456);
+    const RECT r{3, 2, 30, 20};
+    EXPECT_EQ(FillRect(dc_, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 1);
+    EXPECT_EQ(where(0x123456).size(), size_t(kWidth * kHeight)) << "the pixels under it are kept";
+}
+
 TEST_F(GdiDraw, OriginsMoveTheDrawingAndTheClipHoldsIt)
 {
     POINT old{};
