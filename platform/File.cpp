@@ -137,6 +137,38 @@ bool describe(const std::string& hostPath, const std::string& name, WIN32_FIND_D
 
 }
 
+namespace {
+
+std::atomic<bool> watching{false};
+std::mutex watchMutex;
+std::u16string watchedPath;
+long watchedOpens = 0;
+
+void noteOpen(LPCWSTR path)
+{
+    if (!watching.load())
+        return;
+    std::lock_guard<std::mutex> guard(watchMutex);
+    if (path != nullptr && PLT_EqualNoCase(PLT_WideView(path), watchedPath))
+        ++watchedOpens;
+}
+
+} // namespace
+
+void PLT_WatchFileOpens(LPCWSTR path)
+{
+    std::lock_guard<std::mutex> guard(watchMutex);
+    watchedPath = path != nullptr ? std::u16string(PLT_WideView(path)) : std::u16string();
+    watchedOpens = 0;
+    watching.store(path != nullptr);
+}
+
+long PLT_WatchedFileOpens()
+{
+    std::lock_guard<std::mutex> guard(watchMutex);
+    return watchedOpens;
+}
+
 // The launcher's (Launcher.h); absent in the 32-bit accessor's copy of this file.
 bool PLT_CloseLaunchHandle(HANDLE handle) __attribute__((weak));
 
@@ -145,6 +177,7 @@ extern "C" {
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD fileFlags, HANDLE)
 {
+    noteOpen(path);
     const std::string host = PLT_WindowsPathToHost(path);
     if (host.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);

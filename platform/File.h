@@ -127,6 +127,10 @@ extern "C" HFILE OpenFile(LPCSTR name, OFSTRUCT* info, UINT style);
 
 // Views mapped and not yet unmapped, for tests that look for leaks.
 long PLT_LiveViews();
+// From now on counts the CreateFileW calls naming path (compared without case), whether or not
+// they open anything, for tests that must see a file left unread; null stops counting.
+void PLT_WatchFileOpens(LPCWSTR path);
+long PLT_WatchedFileOpens();
 // 1 when the open file belongs to the account the process runs under, 0 otherwise or for a
 // handle that is no file.
 int PLT_IsFileOwnedByCaller(HANDLE file);

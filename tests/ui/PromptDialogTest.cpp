@@ -444,6 +444,9 @@ TEST(PromptDialogTest, TheComponentsAnswerIsReadOnlyWithinItsBufferAndStoredWhol
         {"no equals sign", answerOf({"UserID=alice", "AccountName sales", "Password=pw12"}), S_OK, -1},
         {"a value longer than its item", answerOf({"UserID=" + std::string(33, 'a'), "AccountName=sales", "Password=pw"}),
          S_OK, -1},
+        // Sixteen characters fill the third item's 34 bytes as typed, not once hidden.
+        {"a third value too long once hidden",
+         answerOf({"UserID=alice", "AccountName=sales", "Password=" + std::string(16, 'p')}), S_OK, -1},
         {"an empty value", answerOf({"UserID=alice", "AccountName=", "Password=pw12"}), S_OK, 1},
         {"the user cancelled", answerOf({"UserID=alice", "AccountName=sales", "Password=pw12"}), S_FALSE, -1},
     };

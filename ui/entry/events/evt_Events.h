@@ -41,6 +41,9 @@ int evt_StartHelperProcess(HANDLE printer, HDC dc, DWORD jobId);
 int evt_PushJobData(HANDLE printer, HDC dc);
 // The node's job-header set from its settings; -1 when a header could not be written (no set).
 int evt_BuildJobHeaders(DocEventNode* node, HDC dc);
+// The head of a set of count items of itemSize bytes; the set's whole size, 0 (head untouched)
+// past 31 bits.
+DWORD evt_JobHeaderSetLayout(WORD count, DWORD itemSize, JobHeaderSetHead* head);
 
 int evt_StartPage(HANDLE printer, HDC dc);
 int evt_EndPageOrDoc(HANDLE printer, HDC dc, int atEnd);

@@ -242,16 +242,13 @@ int evt_BuildJobHeaders(DocEventNode* node, HDC dc)
     if (estimate <= int(sizeof(DWORD)) || d.count == 0)
         return 1;
     const DWORD itemSize = DWORD(estimate);
-    const ULONGLONG whole = ULONGLONG(itemSize + 8) * d.count + sizeof(JobHeaderSetHead);
-    if (whole > 0x7FFFFFFF)
+    JobHeaderSetHead head{};
+    const DWORD size = evt_JobHeaderSetLayout(d.count, itemSize, &head);
+    if (size == 0)
         return -1;
-    const DWORD size = DWORD(whole);
     auto* set = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
     if (set == nullptr)
         return -1;
-    JobHeaderSetHead head{d.count, itemSize, sizeof(JobHeaderSetHead), 0, 0};
-    head.bookletAt = head.itemsAt + d.count * itemSize;
-    head.secondSideAt = head.bookletAt + 4 * d.count;
     std::memcpy(set, &head, sizeof head);
     const WORD keyCount = node->monitorKeys != nullptr ? *reinterpret_cast<const WORD*>(node->monitorKeys) : 0;
     for (WORD i = 0; i < d.count; ++i) {
@@ -290,6 +287,17 @@ int evt_BuildJobHeaders(DocEventNode* node, HDC dc)
     node->headerSet = set;
     node->headerSetSize = size;
     return 1;
+}
+
+DWORD evt_JobHeaderSetLayout(WORD count, DWORD itemSize, JobHeaderSetHead* head)
+{
+    const ULONGLONG whole = (ULONGLONG(itemSize) + 8) * count + sizeof(JobHeaderSetHead);
+    if (whole > 0x7FFFFFFF)
+        return 0;
+    *head = {count, itemSize, sizeof(JobHeaderSetHead), 0, 0};
+    head->bookletAt = head->itemsAt + count * itemSize;
+    head->secondSideAt = head->bookletAt + 4 * count;
+    return DWORD(whole);
 }
 
 int evt_PushJobData(HANDLE printer, HDC dc)
