@@ -95,12 +95,12 @@ std::vector<DjSetting> DJ_StampOnly()
     return {{1298, 1}, {353, DC_STAMP_POSITION}, {1299, 1}, {354, DC_STAMP_POSITION}, {359, DC_STAMP_POINTS}};
 }
 
-std::vector<DjSetting> DJ_OverlayAndStamp()
+std::vector<DjSetting> DJ_OverlayAndStamp(LONG overlayColour)
 {
-    // The overlay's name (297) and text (299), tiled over the page (1288), its font's height (306)
-    // in points and weight (307).
-    std::vector<DjSetting> settings = {
-        {297, 0, u"Sample"}, {299, 0, DC_OVERLAY_TEXT}, {1288, 1}, {306, DC_OVERLAY_POINTS}, {307, 700}};
+    // The overlay's name (297) and text (299), tiled over the page (1288), its colour (301), its
+    // font's height (306) in points and weight (307).
+    std::vector<DjSetting> settings = {{297, 0, u"Sample"}, {299, 0, DC_OVERLAY_TEXT}, {1288, 1},
+                                       {301, overlayColour}, {306, DC_OVERLAY_POINTS},  {307, 700}};
     for (const DjSetting& s : DJ_StampOnly())
         settings.push_back(s);
     return settings;

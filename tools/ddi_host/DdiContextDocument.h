@@ -32,7 +32,9 @@ inline constexpr const char16_t* DC_OVERLAY_TEXT = u"SAMPLE";
 inline constexpr int DC_OVERLAY_POINTS = 36;
 inline constexpr int DC_STAMP_POINTS = 14;
 inline constexpr WORD DC_STAMP_POSITION = 0x303;
-std::vector<DjSetting> DJ_OverlayAndStamp();
+inline constexpr LONG DC_OVERLAY_GREY = 0xC0C0C0;
+// The overlay's colour is a COLORREF (black by default).
+std::vector<DjSetting> DJ_OverlayAndStamp(LONG overlayColour = 0);
 // The same stamp alone.
 std::vector<DjSetting> DJ_StampOnly();
 

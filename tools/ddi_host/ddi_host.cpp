@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     const bool host = save(DJ_PrintHostDocument(folder), out, "ddi");
     // The same library behind a printer context of the platform, the user-interface library
     // drawing a tiled overlay and the job stamp on its pages.
-    const bool context = save(DJ_PrintContextDocument(folder, DJ_OverlayAndStamp()), out, "dc");
+    // The overlay in light grey, halftoned, so that the page's own drawing and the stamp read
+    // through it.
+    const bool context = save(DJ_PrintContextDocument(folder, DJ_OverlayAndStamp(DC_OVERLAY_GREY)), out, "dc");
     return host && context ? 0 : 1;
 }
