@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ContextCalls.h"
 #include "DdiContextDocument.h"
 #include "DdiPrinter.h"
 #include "Gdi.h"
@@ -236,30 +237,9 @@ bool intersects(const RECT& a, const RECT& b)
 TEST_F(PrintedEvents, EachContextCallReachesTheLibrarysEventsAndTheDriverInOrder)
 {
     // A DEVMODE in the DC form already: CREATEDCPRE lets it pass to DrvEnablePDEV.
-    std::vector<BYTE> given;
-    ASSERT_TRUE(DJ_DcDevmode(folder, given, log)) << log;
-    HDC dc = nullptr;
-    int job = 0;
-    std::u16string name = u"table";
-    DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, nullptr, 0};
-    const auto run = [&](const std::string& call) {
-        if (call == "CreateDCW")
-            return (dc = CreateDCW(u"Zeph", DJ_PrinterName(), nullptr,
-                                   reinterpret_cast<DEVMODEW*>(given.data()))) != nullptr
-                       ? 1
-                       : 0;
-        if (call == "StartDocW")
-            return job = StartDocW(dc, &info);
-        if (call == "StartPage")
-            return StartPage(dc);
-        if (call == "EndPage")
-            return EndPage(dc);
-        if (call == "EndDoc")
-            return EndDoc(dc);
-        if (call == "DeleteDC")
-            return DeleteDC(dc) == TRUE ? 1 : 0;
-        return Polygon(dc, kSquare, 4) == TRUE ? 1 : 0;
-    };
+    ContextCalls calls;
+    ASSERT_TRUE(DJ_DcDevmode(folder, calls.devmode, log)) << log;
+    calls.draw = [](HDC dc) { return Polygon(dc, kSquare, 4); };
     struct Row {
         const char* call;
         std::vector<std::string> entries;
@@ -288,16 +268,16 @@ TEST_F(PrintedEvents, EachContextCallReachesTheLibrarysEventsAndTheDriverInOrder
     };
     for (const Row& row : rows) {
         setup_.calls.clear();
-        EXPECT_GT(run(row.call), 0) << row.call;
+        EXPECT_GT(calls.run(row.call), 0) << row.call;
         std::vector<std::string> expected = row.entries;
         for (std::string& e : expected)
             if (e == "DrvStartDoc *")
-                e = "DrvStartDoc " + std::to_string(job);
+                e = "DrvStartDoc " + std::to_string(calls.job);
         EXPECT_EQ(setup_.calls, expected) << row.call;
     }
     const std::vector<PltJob> jobs = PLT_Jobs(DJ_PrinterName());
     ASSERT_FALSE(jobs.empty());
-    EXPECT_EQ(jobs.back().id, DWORD(job));
+    EXPECT_EQ(jobs.back().id, DWORD(calls.job));
     EXPECT_EQ(jobs.back().status, PLT_JOB_PRINTED);
     EXPECT_EQ(PC_DecodePages(jobs.back().bytes).size(), 2u) << "no extra page: nothing was due at the end";
 }
