@@ -331,17 +331,15 @@ TEST_F(PrintedEvents, TiledOverlayRepetitionsAndTheStampPrintWhereTheirOffsetsPu
             EXPECT_EQ(tiles[i].box.top, LONG(i) / columns * h) << i;
         }
         // The stamp prints as in the job without overlay, and every pixel the overlay adds lies in
-        // a repetition's cell.
+        // the cells (which the offsets above laid out as one grid).
         const DecodedPage& b = both.pages[size_t(page)];
+        const RECT grid{0, 0, columns * w, rows * h};
         long lost = 0, outside = 0;
         for (long y = std::min(s.top, b.top); y <= std::max(s.bottom, b.bottom); ++y)
             for (long x = std::min(s.left, b.left); x <= std::max(s.right, b.right); ++x) {
-                if (s.at(x, y) && !b.at(x, y))
-                    ++lost;
-                if (b.at(x, y) && !s.at(x, y) &&
-                    std::none_of(tiles.begin(), tiles.end(),
-                                 [&](const Placed& t) { return inBox(t.box, physical, x, y, kNear); }))
-                    ++outside;
+                const bool without = s.at(x, y), with = b.at(x, y);
+                lost += without && !with ? 1 : 0;
+                outside += with && !without && !inBox(grid, physical, x, y, kNear) ? 1 : 0;
             }
         EXPECT_EQ(lost, 0) << "the stamp and the square are where they were without the overlay";
         EXPECT_EQ(outside, 0) << "the overlay's ink lies in its cells";
