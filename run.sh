@@ -3,8 +3,9 @@
 # stream inspector: the command list in out/sample.txt, the pages as out/sample-page-N.pbm. Then the
 # DDI host prints a short document through libzephren.so's DDI entry points: out/ddi-job.prn, its
 # command list out/ddi-job.txt and pages out/ddi-page-N.pbm, and a document drawn on a printer
-# context bound to the same library: out/dc-job.prn, out/dc-job.txt, out/dc-page-N.pbm. zephprops
-# tours the printer sheets into out/ui.
+# context bound to the same library, whose user-interface library (libzephui.so) tiles a text
+# overlay over each page and stamps it with the document's name and the page's number:
+# out/dc-job.prn, out/dc-job.txt, out/dc-page-N.pbm. zephprops tours the printer sheets into out/ui.
 # Works on a fresh machine by itself: it installs what the build needs and builds only the
 # libraries and the two tools, without the tests and benchmarks, in a folder of its own
 # (build-run), so GoogleTest and Google Benchmark are not needed. ZEPH_JOBS sets the build's jobs.

@@ -82,7 +82,8 @@ void imp_PosterTilePosition(const ImpPosterGrid& grid, int n, int* x, int* y);
 
 // Neutral transforms: the sheet as its own page, one page per sheet, nothing moved or scaled.
 [[nodiscard]] int imp_NeutralMatrix(const LayoutRecord* layout, ImpMatrix* out);
-// The neutral transform moved by (dx, dy) pixels.
+// The neutral transform with the surface moved by (dx, dy) of its own pixels: a drawing at (x, y)
+// lands where the neutral transform puts (x + dx, y + dy).
 [[nodiscard]] int imp_PosterMarkMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out);
 // Sheets of a booklet of the given pages: four pages a sheet.
 [[nodiscard]] constexpr DWORD imp_BookletSheetCount(DWORD pages)

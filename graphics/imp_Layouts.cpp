@@ -12,11 +12,6 @@ float px(LONG tenths, DWORD dpi)
     return static_cast<float>(tenths) * static_cast<float>(dpi != 0 ? dpi : 600) / 254.0f;
 }
 
-LONG toTenths(float pixels, DWORD dpi)
-{
-    return static_cast<LONG>(pixels * 254.0f / static_cast<float>(dpi != 0 ? dpi : 600));
-}
-
 // The sheet as its own page: one page per sheet, zoom off, no gutter, shift, half turn or
 // alignment.
 LayoutRecord neutralLayout(const LayoutRecord& layout)
@@ -68,19 +63,15 @@ int imp_NeutralMatrix(const LayoutRecord* layout, ImpMatrix* out)
 
 int imp_PosterMarkMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out)
 {
-    if (layout == nullptr || out == nullptr)
+    ImpMatrix neutral;
+    if (out == nullptr || imp_NeutralMatrix(layout, &neutral) != 0)
         return -1;
-    LayoutRecord n = neutralLayout(*layout);
-    // The offset moves the page paper's printable origin; a landscape sheet takes it crosswise.
-    const bool landscape = imp_SheetIsLandscape(layout, false);
-    const LONG ox = n.physical.offsetX + toTenths(landscape ? dy : dx, layout->resolutionX);
-    const LONG oy = n.physical.offsetY + (landscape ? toTenths(dx, layout->resolutionY)
-                                                    : -toTenths(dy, layout->resolutionY));
-    if (ox < 0 || oy < 0 || ox > 0xFFFF || oy > 0xFFFF)
-        return -1;
-    n.physical.offsetX = static_cast<WORD>(ox);
-    n.physical.offsetY = static_cast<WORD>(oy);
-    return imp_SlotDeviceMatrix(&n, 0, 0, false, out);
+    // The offset moves the surface itself, in its own pixels and before the sheet's turn: moving
+    // the paper's printable origin in tenths of a millimetre instead would round each repetition
+    // of an overlay by up to a tenth, move it against the offset, and refuse any offset that takes
+    // the origin past the paper's edge.
+    *out = imp_Compose(imp_Translate(dx, dy), neutral);
+    return 0;
 }
 
 bool imp_SheetIsLandscape(const LayoutRecord* layout, bool booklet)

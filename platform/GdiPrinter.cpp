@@ -31,6 +31,8 @@ namespace {
 std::mutex makerMutex;
 GdiDeviceMaker deviceMaker = nullptr;
 void* deviceMakerData = nullptr;
+GdiEventObserver eventObserver = nullptr;
+void* eventObserverData = nullptr;
 
 // The PNG responder's device.
 struct PngDevice {
@@ -177,6 +179,15 @@ int raise(GdiContext& context, int event, ULONG inSize, void* in, ULONG outSize,
     GdiPrinterState& p = *context.printer;
     if (p.events == nullptr)
         return 0;
+    GdiEventObserver observer;
+    void* observerData;
+    {
+        std::lock_guard<std::mutex> guard(makerMutex);
+        observer = eventObserver;
+        observerData = eventObserverData;
+    }
+    if (observer != nullptr)
+        observer(event, observerData);
     ++p.inEvent;
     const int answer = p.events(p.printer, p.handle, event, inSize, in, outSize, out);
     --p.inEvent;
@@ -227,6 +238,13 @@ void GDI_SetPrinterDeviceMaker(GdiDeviceMaker maker, void* data)
     std::lock_guard<std::mutex> guard(makerMutex);
     deviceMaker = maker;
     deviceMakerData = data;
+}
+
+void GDI_SetDocumentEventObserver(GdiEventObserver observer, void* data)
+{
+    std::lock_guard<std::mutex> guard(makerMutex);
+    eventObserver = observer;
+    eventObserverData = data;
 }
 
 void GDI_UsePngResponder(GdiPngResponder* responder)

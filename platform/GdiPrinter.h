@@ -76,6 +76,11 @@ using GdiDeviceMaker = GdiDevice* (*)(const std::u16string& printer, void* data)
 // The maker of the devices of printer contexts made from now on; null: the PNG responder.
 void GDI_SetPrinterDeviceMaker(GdiDeviceMaker maker, void* data);
 
+// Told of each document event a printer context hands its library, before the library answers.
+using GdiEventObserver = void (*)(int event, void* data);
+// The observer of the events of every printer context from now on; null: none.
+void GDI_SetDocumentEventObserver(GdiEventObserver observer, void* data);
+
 // The PNG responder's script and what it saw.
 struct GdiPngResponder {
     // Pages go to folder/page-N.png (N from 1) at dpi dots per inch; an empty folder writes none.

@@ -24,6 +24,7 @@ namespace {
 constexpr ULONG kGdiInfoLongs = 96;
 constexpr FLONG kEndDocAbort = 1;
 constexpr double kKappa = 0.5522847498;  // a quarter circle's Bézier handles
+constexpr int kEscapeRepetitionOffset = 0x5004;
 
 struct Font {
     LOGFONTW request;
@@ -255,7 +256,14 @@ int escape(GdiDevice* d, const GdiContext&, int code, int inSize, const char* in
     const auto answer = static_cast<int>(DDI_Call<PFN_DrvEscape>(
         &p.driver, INDEX_DrvEscape, &p.surface, static_cast<ULONG>(code), static_cast<ULONG>(inSize),
         const_cast<char*>(in), static_cast<ULONG>(outSize), static_cast<void*>(out)));
-    log(p, "DrvEscape 0x%04X = %d", static_cast<unsigned>(code), answer);
+    // An overlay repetition's offset is logged with it: where the driver moves what follows.
+    if (code == kEscapeRepetitionOffset && inSize == 2 * sizeof(int32_t)) {
+        int32_t offset[2];
+        std::memcpy(offset, in, sizeof offset);
+        log(p, "DrvEscape 0x%04X %d %d = %d", static_cast<unsigned>(code), offset[0], offset[1], answer);
+    } else {
+        log(p, "DrvEscape 0x%04X = %d", static_cast<unsigned>(code), answer);
+    }
     return answer;
 }
 

@@ -15,7 +15,8 @@ struct DdiPrinterSetup {
     // The driver library's host path; empty: the printer's driver file.
     std::string library;
     // The driver entries called, in order: the entry's name and what it was given that matters
-    // ("DrvStartDoc 7", "DrvStrokePath geometric 9 0x0000FF", "DrvEscape 0x5043 = 1").
+    // ("DrvStartDoc 7", "DrvStrokePath geometric 9 0x0000FF", "DrvEscape 0x5043 = 1"; an overlay
+    // repetition's offset with its two values: "DrvEscape 0x5004 120 -40 = 1").
     std::vector<std::string> calls;
 };
 

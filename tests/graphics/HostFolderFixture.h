@@ -17,8 +17,10 @@ protected:
         ASSERT_TRUE(pdevModels());
         ASSERT_TRUE(dir.ok());
         folder = dir.path("driver") + "/";
-        ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
+        ASSERT_TRUE(DJ_PrepareFolder(folder, libraries(), log)) << log;
     }
+    // What the folder holds: the built driver libraries without the user-interface library.
+    virtual DjLibraries libraries() const { return builtLibraries(); }
 
     ScratchDir dir;
     std::string folder;

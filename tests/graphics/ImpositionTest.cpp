@@ -516,3 +516,30 @@ TEST(ImpositionTest, SlotRectanglesAreTheCellsInTheNeutralSpace)
     EXPECT_EQ(imp_BookletSheetCount(5), 2u);
     EXPECT_EQ(imp_BookletSheetCount(8), 2u);
 }
+
+// The overlay's repetition offsets (escape 0x5004) move the surface by their own pixels, exactly,
+// on a portrait and on a landscape sheet: a drawing at p lands where the neutral transform puts
+// p + offset, also for an offset far past the printable origin or up and left of it.
+TEST(ImpositionTest, RepetitionOffsetsMoveTheSurfaceByTheirOwnPixels)
+{
+    for (const DWORD landscape : {0u, 1u}) {
+        LayoutRecord l = A4_Layout();
+        nUp(l, 1, landscape, 0);
+        ImpMatrix neutral{};
+        ASSERT_EQ(imp_NeutralMatrix(&l, &neutral), 0);
+        const std::pair<float, float> offsets[] = {{0, 0}, {1363, 0}, {4089, 6690}, {-10, -10}, {7, 349}};
+        for (const auto& [dx, dy] : offsets) {
+            ImpMatrix moved{};
+            ASSERT_EQ(imp_PosterMarkMatrix(&l, dx, dy, &moved), 0) << dx << "," << dy;
+            for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {120.0f, 35.0f}}) {
+                const float mx = x * moved.a + y * moved.c + moved.tx, my = x * moved.b + y * moved.d + moved.ty;
+                const float nx = (x + dx) * neutral.a + (y + dy) * neutral.c + neutral.tx;
+                const float ny = (x + dx) * neutral.b + (y + dy) * neutral.d + neutral.ty;
+                EXPECT_NEAR(mx, nx, 0.01f) << landscape << " " << dx << "," << dy;
+                EXPECT_NEAR(my, ny, 0.01f) << landscape << " " << dx << "," << dy;
+            }
+        }
+    }
+    ImpMatrix m{};
+    EXPECT_EQ(imp_PosterMarkMatrix(nullptr, 0, 0, &m), -1);
+}

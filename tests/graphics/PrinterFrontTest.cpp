@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ContextCalls.h"
 #include "DdiClip.h"
 #include "DdiContextDocument.h"
 #include "DdiFontHost.h"
@@ -235,26 +236,10 @@ TEST_F(PrinterFront, EachContextCallReachesItsDriverEntriesBetweenItsEvents)
         std::vector<int> events;
         std::vector<std::string> entries;
     };
-    HDC dc = nullptr;
-    int job = 0;
-    std::u16string name = u"table";
-    DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, nullptr, 0};
+    ContextCalls calls;
+    calls.devmode = devmode_;
+    calls.draw = [](HDC dc) { return Rectangle(dc, 10, 10, 100, 100); };
     const std::string devmodeSize = std::to_string(devmode_.size());
-    const auto run = [&](const std::string& call) {
-        if (call == "CreateDCW")
-            return (dc = open()) != nullptr ? 1 : 0;
-        if (call == "StartDocW")
-            return job = StartDocW(dc, &info);
-        if (call == "StartPage")
-            return StartPage(dc);
-        if (call == "EndPage")
-            return EndPage(dc);
-        if (call == "EndDoc")
-            return EndDoc(dc);
-        if (call == "DeleteDC")
-            return DeleteDC(dc) == TRUE ? 1 : 0;
-        return Rectangle(dc, 10, 10, 100, 100) == TRUE ? 1 : 0;
-    };
     // StartDocW's STARTDOC reads the DEVMODE back through an escape of the wrong size before the
     // driver starts the document; ENDDOC's extra page reaches the driver without events; the
     // stand-in's ENDPAGE overlay and Rectangle stay with the recorder.
@@ -271,23 +256,23 @@ TEST_F(PrinterFront, EachContextCallReachesItsDriverEntriesBetweenItsEvents)
     size_t seen = 0;
     for (const Row& row : rows) {
         setup_.calls.clear();
-        EXPECT_GT(run(row.call), 0) << row.call;
+        EXPECT_GT(calls.run(row.call), 0) << row.call;
         const std::vector<int> all = events();
         EXPECT_EQ(std::vector<int>(all.begin() + long(seen), all.end()), row.events) << row.call;
         seen = all.size();
         std::vector<std::string> expected = row.entries;
         for (std::string& e : expected)
             if (e == "DrvStartDoc *")
-                e = "DrvStartDoc " + std::to_string(job);
+                e = "DrvStartDoc " + std::to_string(calls.job);
         EXPECT_EQ(setup_.calls, expected) << row.call;
     }
-    ASSERT_GT(job, 0);
+    ASSERT_GT(calls.job, 0);
     int checks[4];
     docs_.events(checks);
     EXPECT_EQ(checks[2], 0) << "the extra page raised no events";
     const std::vector<PltJob> jobs = PLT_Jobs(DJ_PrinterName());
     ASSERT_FALSE(jobs.empty());
-    EXPECT_EQ(jobs.back().id, DWORD(job));
+    EXPECT_EQ(jobs.back().id, DWORD(calls.job));
     EXPECT_EQ(jobs.back().status, PLT_JOB_PRINTED);
     EXPECT_EQ(jobs.back().pages, 3u);
     EXPECT_EQ(PC_DecodePages(jobs.back().bytes).size(), 3u) << "the job holds the driver's pages";

@@ -88,11 +88,29 @@ bool DJ_DrawContextDocument(const std::vector<BYTE>& devmode, DcDrawn& drawn, st
     return ok;
 }
 
-DjResult DJ_PrintContextDocument(const std::string& folder)
+std::vector<DjSetting> DJ_StampOnly()
+{
+    // The document's name and the counter: flags 1298 and 1299, positions 353 and 354; the stamp
+    // font's height (item 359) in points.
+    return {{1298, 1}, {353, DC_STAMP_POSITION}, {1299, 1}, {354, DC_STAMP_POSITION}, {359, DC_STAMP_POINTS}};
+}
+
+std::vector<DjSetting> DJ_OverlayAndStamp(LONG overlayColour)
+{
+    // The overlay's name (297) and text (299), tiled over the page (1288), its colour (301), its
+    // font's height (306) in points and weight (307).
+    std::vector<DjSetting> settings = {{297, 0, u"Sample"}, {299, 0, DC_OVERLAY_TEXT}, {1288, 1},
+                                       {301, overlayColour}, {306, DC_OVERLAY_POINTS},  {307, 700}};
+    for (const DjSetting& s : DJ_StampOnly())
+        settings.push_back(s);
+    return settings;
+}
+
+DjResult DJ_PrintContextDocument(const std::string& folder, const std::vector<DjSetting>& settings)
 {
     DjResult result;
     std::vector<BYTE> devmode;
-    if (!DJ_DcDevmode(folder, devmode, result.log))
+    if (!DJ_DcDevmode(folder, devmode, result.log, settings))
         return result;
     DdiPrinterSetup setup;
     setup.library = folder + "libzephren.so";

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "DDC_Compiler.h"
 #include "DdiHarness.h"
@@ -68,8 +69,14 @@ bool buildDevmode(HANDLE printer, const std::vector<DjSetting>& settings, std::v
     DdmContext* context = ddm_OpenContext(printer);
     bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
                  completeDevmode(devmode.data());
-    for (const DjSetting& s : settings)
-        built = built && ddm_SetItemNumber(s.id, devmode.data(), nullptr, s.value) == 0;
+    for (const DjSetting& s : settings) {
+        if (s.text == nullptr) {
+            built = built && ddm_SetItemNumber(s.id, devmode.data(), nullptr, s.value) == 0;
+            continue;
+        }
+        const LONG bytes = static_cast<LONG>((std::char_traits<char16_t>::length(s.text) + 1) * sizeof(WCHAR));
+        built = built && ddm_SetValueArg(devmode.data(), nullptr, s.id, DDM_TYPE_STRING, bytes, s.text) == 0;
+    }
     if (context != nullptr)
         ddm_CloseContext(context);
     return built;
@@ -89,6 +96,9 @@ void DJ_AddPrinter(const std::string& folder)
     p.driverName = u"Zeph Driver";
     p.driverPath = PLT_HostPathToWindows(folder + DJ_DRIVER_FILE);
     p.dataFile = PLT_HostPathToWindows(folder + "ddihost.ddd");
+    std::error_code error;
+    if (std::filesystem::exists(folder + DJ_UI_FILE, error))
+        p.configFile = PLT_HostPathToWindows(folder + DJ_UI_FILE);
     p.forms = {PltForm{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}}};
     PLT_AddPrinter(p);
 }
@@ -167,16 +177,21 @@ bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, s
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
+    const std::string uiResources =
+        libraries.zephui.empty() ? std::string()
+                                 : (std::filesystem::path(libraries.zephui).parent_path() / DJ_UI_RESOURCE_FILE).string();
     const std::pair<const char*, const std::string*> links[] = {
         {"libzephren.so", &libraries.zephren}, {"libzephacc.so", &libraries.zephacc},
         {DJ_DECOMPOSER_FILE, &libraries.zephdec}, {DJ_SPOOL_FILE, &libraries.zspool},
-        {DJ_RESOURCE_FILE, &libraries.zres}};
+        {DJ_RESOURCE_FILE, &libraries.zres}, {DJ_UI_FILE, &libraries.zephui}, {DJ_UI_RESOURCE_FILE, &uiResources}};
     for (const auto& [name, target] : links) {
         const std::string path = folder + name;
         std::filesystem::remove(path, error);
-        // The graphics library is copied: its folder is where the file lies, not where a link
+        if (target->empty())
+            continue;
+        // The driver libraries are copied: their folder is where the file lies, not where a link
         // points. The others are found by name in that folder.
-        if (target == &libraries.zephren)
+        if (target == &libraries.zephren || target == &libraries.zephui)
             std::filesystem::copy_file(*target, path, error);
         else
             std::filesystem::create_symlink(std::filesystem::absolute(*target), path, error);

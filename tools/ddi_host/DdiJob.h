@@ -17,16 +17,21 @@ struct DjLibraries {
     std::string zephdec;
     std::string zspool;
     std::string zres;
+    // The user-interface library, copied in as the printer's configuration file with the resource
+    // file beside it (zephres.zrs from its own folder); empty: the folder has none.
+    std::string zephui = {};
 };
 
 struct DjRect {
     LONG left, top, right, bottom; // surface pixels, right and bottom excluded
 };
 
-// A setting of the DC DEVMODE by its DDM id, written after the host's own.
+// A setting of the DC DEVMODE by its DDM id, written after the host's own: the number, or the
+// text when one is given.
 struct DjSetting {
     WORD id;
     LONG value;
+    const char16_t* text = nullptr;
 };
 
 struct DjResult {
@@ -44,6 +49,9 @@ inline constexpr const char* DJ_DECOMPOSER_FILE = "libzephzd.so";
 inline constexpr const char* DJ_SPOOL_FILE = "libzephIS.so";
 inline constexpr const char* DJ_RESOURCE_FILE = "libzephrs.so";
 inline constexpr const char* DJ_DRIVER_FILE = "zephren.dll";
+// The user-interface library and the resource file it reads from its own folder.
+inline constexpr const char* DJ_UI_FILE = "libzephui.so";
+inline constexpr const char* DJ_UI_RESOURCE_FILE = "zephres.zrs";
 // Model field 36 with those strings, as model-compiler text.
 std::string DJ_LibraryStrings();
 
@@ -53,10 +61,11 @@ std::string DJ_SettingsRecords();
 // The printer's model: A4 only (paper code 2), 4 mm margins on every side, 600 dpi.
 std::string DJ_ModelText();
 // Makes the driver folder (a host path ending in a separator): a copy of libzephren.so (its module
-// folder is where the copy lies), the other libraries linked in under the model's names, and the
-// model compiled there. False with the reason in log.
+// folder is where the copy lies), the other libraries linked in under the model's names, the
+// user-interface library when given, and the model compiled there. False with the reason in log.
 bool DJ_PrepareFolder(const std::string& folder, const DjLibraries& libraries, std::string& log);
-// The host's printer of a driver folder put in the spooler's store, and its name.
+// The host's printer of a driver folder put in the spooler's store, and its name; its
+// configuration file is the folder's user-interface library when it has one.
 void DJ_AddPrinter(const std::string& folder);
 const char16_t* DJ_PrinterName();
 // The printer added and its DC DEVMODE built as the user-interface library builds it (the settings

@@ -2,7 +2,8 @@
 // engine would (DdiJob.h) and keeps what reached the spooler: OUTDIR/ddi-job.prn, the pages read
 // back by the stream inspector as OUTDIR/ddi-page-N.pbm and the command list as
 // OUTDIR/ddi-job.txt. Then a document drawn on a printer context of the platform whose device is
-// the same library (DdiContextDocument.h): OUTDIR/dc-job.prn, dc-page-N.pbm, dc-job.txt. The
+// the same library (DdiContextDocument.h), with the user-interface library's tiled overlay and job
+// stamp on its pages: OUTDIR/dc-job.prn, dc-page-N.pbm, dc-job.txt. The
 // driver folder is OUTDIR/ddi-driver. Exit 0 when both documents printed and their jobs were read
 // whole, 1 otherwise, 2 for a usage error.
 #include <cstdio>
@@ -66,13 +67,16 @@ int main(int argc, char** argv)
     const std::string folder = out + "ddi-driver/";
     std::string log;
     const DjLibraries libraries{ZEPHREN_DEFAULT_PATH, ZEPHACC_DEFAULT_PATH, ZEPHDEC_DEFAULT_PATH, ZSPOOL_DEFAULT_PATH,
-                                ZRES_DEFAULT_PATH};
+                                ZRES_DEFAULT_PATH, ZEPHUI_DEFAULT_PATH};
     if (!DJ_PrepareFolder(folder, libraries, log)) {
         std::fprintf(stderr, "ddi_host: %s", log.c_str());
         return 1;
     }
     const bool host = save(DJ_PrintHostDocument(folder), out, "ddi");
-    // The same library behind a printer context of the platform.
-    const bool context = save(DJ_PrintContextDocument(folder), out, "dc");
+    // The same library behind a printer context of the platform, the user-interface library
+    // drawing a tiled overlay and the job stamp on its pages.
+    // The overlay in light grey, halftoned, so that the page's own drawing and the stamp read
+    // through it.
+    const bool context = save(DJ_PrintContextDocument(folder, DJ_OverlayAndStamp(DC_OVERLAY_GREY)), out, "dc");
     return host && context ? 0 : 1;
 }
