@@ -11,8 +11,10 @@
 #include <string>
 
 #include "Controls.h"
+#include "Edit.h"
 #include "Loader.h"
 #include "PageFixture.h"
+#include "ResourceString.h"
 #include "ctl_Button.h"
 #include "pg_PaperCombo.h"
 #include "pg_Pages.h"
@@ -62,9 +64,9 @@ std::string customModel(const std::string& stem)
               "  record 14 934 { name \"max\" value value 2 4260 }\n"
               "  record 7 951 { trigger (0 0 8 value 2 none) flags 3 text \"\" "
               "conditions [(0 1 7 value 2 1 3)] entries [(1 1 16 value 2 2)] }\n");
-    const std::string custom = "record 14 805 { name \"Custom size\" refkind 10 refid 604 value";
-    text.replace(text.find(custom), custom.size(),
-                 "record 14 805 { name \"Custom size\" refkind 10 refid 604 rules7 [1] value");
+    // On the item, so that the stored paper is checked against it.
+    const std::string paper = "record 4 8 { name \"Paper size\" control 1 default 3";
+    text.replace(text.find(paper), paper.size(), paper + " rules7 [1]");
     return text;
 }
 
@@ -95,7 +97,7 @@ protected:
     void SetUp() override
     {
         PLT_ClearRegistry();
-        open = std::make_unique<OpenSheet>(false, "custom", customModel("custom"), std::string(), kRoadPages, 2);
+        open = std::make_unique<OpenSheet>(false, "custom", customModel("custom"), kRoadPages, 2);
         open->setCurrent(8, 9);
         open->setCurrent(7, 2);  // landscape: the rule stays quiet unless a test turns to portrait
         open->setCurrent(1863, 2100);
@@ -154,11 +156,14 @@ protected:
         s.type(text);
         s.tab();
     }
-    std::u16string resource(UINT id)
+    // The message box the last step showed, answered with OK; fails the test without one.
+    PltBoxRecord answerBox(UiSession& s)
     {
-        WCHAR text[256] = {};
-        EXPECT_GT(LoadStringW(util_GetResourceModule(), id, text, 256), 0) << id;
-        return text;
+        EXPECT_EQ(s.dialogId(), 0) << "a message box is up";
+        if (s.dialogId() != 0)
+            return PltBoxRecord{};
+        s.ok();
+        return s.lastBox();
     }
 
     TemplateModule templates{"Custom size",
@@ -190,8 +195,9 @@ TEST_F(CustomSizeDialogTest, ChoosingTheUserDefinedSizePressesThePaperSizeButton
     openSheet(s, false);
     s.select(1006, u"A4");
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(s.dialogId(), -1) << "the sheet, not a dialog";
-    s.select(1006, u"Custom size");
+    ASSERT_NE(s.dialogId(), kCustomSizeTemplate);
+    // The combo names the custom size with its current size.
+    s.select(1006, 4);
     EXPECT_EQ(clicks, 1) << "the choice takes the road of a user's click";
     ASSERT_EQ(s.dialogId(), kCustomSizeTemplate);
     EXPECT_EQ(s.text(s.control(kCustomSizeWidth)), u"210.0");
@@ -199,7 +205,7 @@ TEST_F(CustomSizeDialogTest, ChoosingTheUserDefinedSizePressesThePaperSizeButton
     EXPECT_EQ(s.text(s.control(3797)), u"mm");
     s.png(outFolder() + "custom-size-55-mm.png", true);
     s.answer(1091);
-    EXPECT_EQ(s.dialogId(), -1);
+    EXPECT_NE(s.dialogId(), kCustomSizeTemplate);
 }
 
 TEST_F(CustomSizeDialogTest, InMillimetresALengthBelowTheWidthIsRefused)
@@ -209,33 +215,46 @@ TEST_F(CustomSizeDialogTest, InMillimetresALengthBelowTheWidthIsRefused)
     typeInto(s, kCustomSizeWidth, u"150.0");
     EXPECT_EQ(dialogItem(s, 1863), 1500);
     typeInto(s, kCustomSizeLength, u"140.0");
-    EXPECT_EQ(s.lastBox().text, resource(377));
-    EXPECT_EQ(s.lastBox().caption, resource(265));
-    EXPECT_NE(s.lastBox().style & MB_ICONWARNING, 0u);
+    const PltBoxRecord length = answerBox(s);
+    EXPECT_EQ(length.text, resourceString(377));
+    EXPECT_EQ(length.caption, resourceString(265));
+    EXPECT_NE(length.style & MB_ICONWARNING, 0u);
+    EXPECT_EQ(s.dialogId(), kCustomSizeTemplate);
     EXPECT_EQ(dialogItem(s, 1864), 2970);
     EXPECT_EQ(s.text(s.control(kCustomSizeLength)), u"297.0") << "the held length is shown again";
     EXPECT_EQ(s.focus(), s.control(kCustomSizeLength));
-    // The width is entered above the length: the width's own message.
-    const size_t boxes = s.boxes().size();
-    typeInto(s, kCustomSizeWidth, u"296.0");
-    ASSERT_EQ(s.boxes().size(), boxes + 1) << "one box, not one per edit the focus passes";
-    EXPECT_EQ(s.lastBox().text, resource(379));
-    EXPECT_EQ(dialogItem(s, 1863), 1500);
-    // The check runs again after a refusal: a length above the width goes in.
+    // A shorter length that still holds the width goes in; a width entered above it gets the
+    // width's own message, one box for the one commit.
     typeInto(s, kCustomSizeLength, u"160.0");
+    EXPECT_EQ(s.dialogId(), kCustomSizeTemplate);
     EXPECT_EQ(dialogItem(s, 1864), 1600);
+    const size_t boxes = s.boxes().size();
+    typeInto(s, kCustomSizeWidth, u"170.0");
+    EXPECT_EQ(answerBox(s).text, resourceString(379));
+    EXPECT_EQ(s.boxes().size(), boxes + 1);
+    EXPECT_EQ(s.dialogId(), kCustomSizeTemplate);
+    EXPECT_EQ(dialogItem(s, 1863), 1500);
+    EXPECT_EQ(s.text(s.control(kCustomSizeWidth)), u"150.0");
+    // Without a conflict OK closes and the page takes the sizes.
+    s.answer(1092);
+    EXPECT_NE(s.dialogId(), kCustomSizeTemplate);
+    EXPECT_EQ(open->current(1863), 1500);
+    EXPECT_EQ(open->current(1864), 1600);
 }
 
 TEST_F(CustomSizeDialogTest, ASideThatLeavesTheMarginsNoRoomIsRefused)
 {
-    margins(500, 10, 500, 10);  // 100 mm of the width are margin
+    margins(500, 500, 500, 500);  // 100 mm of each side are margin
     UiSession s;
     openSheet(s);
     typeInto(s, kCustomSizeWidth, u"95.0");
-    EXPECT_EQ(s.lastBox().text, resource(728));
-    EXPECT_NE(s.lastBox().style & MB_ICONEXCLAMATION, 0u);
+    const PltBoxRecord box = answerBox(s);
+    EXPECT_EQ(box.text, resourceString(728));
+    EXPECT_EQ(box.caption, resourceString(265));
+    EXPECT_NE(box.style & MB_ICONEXCLAMATION, 0u);
     EXPECT_EQ(dialogItem(s, 1863), 2100);
     typeInto(s, kCustomSizeWidth, u"101.0");
+    EXPECT_EQ(s.dialogId(), kCustomSizeTemplate);
     EXPECT_EQ(dialogItem(s, 1863), 1010);
 }
 
@@ -258,7 +277,7 @@ TEST_F(CustomSizeDialogTest, InInchesTheHeldValueAndTheRangeEndsKeepTheirTenths)
     EXPECT_EQ(dialogItem(s, 1863), 1270);
     // A length below the width is refused in inches as in millimetres.
     typeInto(s, kCustomSizeLength, u"4.00");
-    EXPECT_EQ(s.lastBox().text, resource(377));
+    EXPECT_EQ(answerBox(s).text, resourceString(377));
     EXPECT_EQ(dialogItem(s, 1864), 2970);
 }
 
@@ -269,15 +288,15 @@ TEST_F(CustomSizeDialogTest, OkWithAConflictTheUserDeclinesKeepsTheDialog)
     UiSession s;
     openSheet(s);
     typeInto(s, kCustomSizeWidth, u"200.0");
-    const size_t boxes = s.boxes().size();
     s.answer(1092);
-    ASSERT_EQ(s.boxes().size(), boxes + 1) << "the paper's conflict asks";
-    s.answer(IDCANCEL);
+    ASSERT_EQ(s.dialogId(), 0) << "the paper's conflict asks";
+    s.cancel();
     ASSERT_EQ(s.dialogId(), kCustomSizeTemplate) << "declined: the dialog stays";
     EXPECT_EQ(dialogItem(s, 16), 1);
     s.answer(1092);
-    s.answer(IDOK);
-    EXPECT_EQ(s.dialogId(), -1) << "accepted: the dialog closes";
+    ASSERT_EQ(s.dialogId(), 0);
+    s.ok();
+    EXPECT_NE(s.dialogId(), kCustomSizeTemplate) << "accepted: the dialog closes";
     EXPECT_EQ(open->current(1863), 2000);
     EXPECT_EQ(open->current(16), 2);
 }

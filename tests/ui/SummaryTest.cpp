@@ -9,6 +9,7 @@
 
 #include "Loader.h"
 #include "PageFixture.h"
+#include "ResourceString.h"
 #include "sum_Summary.h"
 #include "ui_MessageContext.h"
 #include "util_Module.h"
@@ -74,13 +75,6 @@ std::string summaryModel(const std::string& stem)
     return text;
 }
 
-std::u16string resource(UINT id)
-{
-    WCHAR text[256] = {};
-    EXPECT_GT(LoadStringW(util_GetResourceModule(), id, text, 256), 0) << id;
-    return text;
-}
-
 class SummaryTest : public testing::Test {
 protected:
     void SetUp() override
@@ -138,7 +132,7 @@ TEST_F(SummaryTest, CoverLinesFollowThePaperLineWithTheirTitlesAndTheInsertList)
     open->setCurrent(1835, 7);
     open->setCurrent(1837, 9);  // after the first 0 the list ends
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    const std::u16string expected = resource(5321) + u"A4, Auto\r\n" + u"Front cover: " + resource(5320) +
+    const std::u16string expected = resourceString(5321) + u"A4, Auto\r\n" + u"Front cover: " + resourceString(5320) +
                                     u", Tray 2\r\n" + u"Inserts: Tray 2, (3,7)";
     EXPECT_EQ(box(kSumSettingsBox), expected);
 }
@@ -149,14 +143,14 @@ TEST_F(SummaryTest, JobType5KeepsOnlyTheTitledPaperLine)
     open->setCurrent(404, 1);
     open->setCurrent(334, 5);
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    EXPECT_EQ(box(kSumSettingsBox), resource(5321) + u"A4");
+    EXPECT_EQ(box(kSumSettingsBox), resourceString(5321) + u"A4");
 }
 
 TEST_F(SummaryTest, ABannerWithoutCoverFeatureAddsTheBannerLineWithItsMark)
 {
     open->setCurrent(332, 1);
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    EXPECT_EQ(box(kSumSettingsBox), resource(5321) + u"A4, Auto\r\nBanner: " + resource(5320) + u", Plain");
+    EXPECT_EQ(box(kSumSettingsBox), resourceString(5321) + u"A4, Auto\r\nBanner: " + resourceString(5320) + u", Plain");
     // The cover feature hides the banner line even with a banner set.
     feature(27);
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
@@ -166,10 +160,10 @@ TEST_F(SummaryTest, ABannerWithoutCoverFeatureAddsTheBannerLineWithItsMark)
 TEST_F(SummaryTest, CollatedWithAOneCommaStapleDropsTheComma)
 {
     open->setCurrent(18, 0);
-    EXPECT_EQ(finishing(), resource(9432));
+    EXPECT_EQ(finishing(), resourceString(9432));
     open->setCurrent(18, 1);
     open->setCurrent(320, 1);
-    EXPECT_EQ(finishing(), resource(9433) + u", Corner top left");
+    EXPECT_EQ(finishing(), resourceString(9433) + u", Corner top left");
 }
 
 TEST_F(SummaryTest, PunchAndOutputTrayFollowWithTheirDetails)
@@ -177,7 +171,7 @@ TEST_F(SummaryTest, PunchAndOutputTrayFollowWithTheirDetails)
     open->setCurrent(18, 1);
     open->setCurrent(341, 1);
     open->setCurrent(448, 1);
-    EXPECT_EQ(finishing(), resource(9433) + u", Left 2 holes\r\nUpper bin (Face up)");
+    EXPECT_EQ(finishing(), resourceString(9433) + u", Left 2 holes\r\nUpper bin (Face up)");
 }
 
 TEST_F(SummaryTest, ABookletMarksTheSmallerOfItsTwoPapers)
@@ -188,14 +182,14 @@ TEST_F(SummaryTest, ABookletMarksTheSmallerOfItsTwoPapers)
     open->setCurrent(341, 5);
     open->setCurrent(327, 1);
     open->setCurrent(328, 1);
-    const std::u16string head = resource(9433) + u", Left (booklet)\r\n" + resource(9434);
+    const std::u16string head = resourceString(9433) + u", Left (booklet)\r\n" + resourceString(9434);
     EXPECT_EQ(finishing(), head + u"A4 Portrait, Letter Portrait");
     open->setCurrent(1329, 1);
-    EXPECT_EQ(finishing(), head + u"A4 Portrait" + resource(9435) + u", Letter Portrait");
+    EXPECT_EQ(finishing(), head + u"A4 Portrait" + resourceString(9435) + u", Letter Portrait");
     // Letter as the paper and as the output paper: the output is not smaller, so it is marked.
     open->setCurrent(8, 1);
-    EXPECT_EQ(finishing(), resource(9433) + u", Left (booklet)\r\n" + resource(9434) + u"Letter Portrait, Letter Portrait" +
-                               resource(9435));
+    EXPECT_EQ(finishing(), resourceString(9433) + u", Left (booklet)\r\n" + resourceString(9434) + u"Letter Portrait, Letter Portrait" +
+                               resourceString(9435));
 }
 
 TEST_F(SummaryTest, ASummaryOverTheBudgetLeavesTheBoxAsItWas)
@@ -204,12 +198,12 @@ TEST_F(SummaryTest, ASummaryOverTheBudgetLeavesTheBoxAsItWas)
     open->setCurrent(320, 1);
     ASSERT_EQ(sum_ShowFinishingSummary(&context), 1);
     const std::u16string before = box(kSumFinishingBox);
-    EXPECT_EQ(before, resource(9433) + u", Corner top left");
+    EXPECT_EQ(before, resourceString(9433) + u", Corner top left");
     open->setCurrent(320, 2);  // 300 characters: 600 bytes
     EXPECT_EQ(sum_ShowFinishingSummary(&context), 0);
     EXPECT_EQ(box(kSumFinishingBox), before);
     // The same text fits a budget of its own size plus the terminator, and not one byte less.
-    const std::u16string full = resource(9433) + u", " + std::u16string(300, u'S');
+    const std::u16string full = resourceString(9433) + u", " + std::u16string(300, u'S');
     std::u16string room(full.size() + 1, u'x');
     EXPECT_EQ(sum_BuildFinishingSummary(&context, room.data(), static_cast<int>(room.size() * 2)), 1);
     EXPECT_EQ(std::u16string(room.c_str()), full);

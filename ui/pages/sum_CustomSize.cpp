@@ -25,6 +25,7 @@
 #include "ui_Text.h"
 #include "ui_UiContext.h"
 #include "ui_Units.h"
+#include "ui_Warnings.h"
 #include "util_Number.h"
 
 namespace {
@@ -38,8 +39,9 @@ constexpr UINT kStringLengthBelowWidth = 377;
 constexpr UINT kStringWidthAboveLength = 379;
 constexpr UINT kStringNoRoom = 728;
 
-// Set while a check runs: the focus moves that its message boxes cause commit the other edit,
-// whose check is answered "refused" at once instead of showing a second box.
+// Set while a check runs: the focus moves that its message box causes commit the other edit,
+// whose check then stops that commit without a change and without taking the focus back from
+// the box.
 bool checkRunning = false;
 
 class RunningMark {
@@ -100,7 +102,7 @@ int sum_CheckCustomSize(MessageContext* context, UINT message, const ControlReco
                         void* value)
 {
     if (checkRunning)
-        return 2;
+        return 0;
     if (context == nullptr || record == nullptr || params == nullptr || value == nullptr)
         return -1;
     const RunningMark running;
@@ -162,8 +164,10 @@ LONG_PTR sum_CustomSizeOkHandler(MessageContext* context, UINT message, WPARAM w
     const bool checked = list != nullptr && ui_ReadItem(context, kItemPaper, &paper) &&
                          rule_CheckItemChange(0, printer, context->context, context->devmode, context->printerData,
                                               nullptr, kItemPaper, paper.type, nullptr, list, nullptr, 0) == 0;
-    int resolved = kUiConflictWritten;  // a check that cannot run closes the dialog
-    if (checked) {
+    // A check that cannot run, or a paper without conflict, closes the dialog: the resolution
+    // has nothing to write then and would keep it open.
+    int resolved = kUiConflictWritten;
+    if (checked && list->kind != 0) {
         WORD* changed = nullptr;
         resolved = ui_ResolveValueConflicts(context->window, printer, kUiConflictFromControl, context->context,
                                             context->devmode, context->printerData, kItemPaper, paper.type, nullptr,

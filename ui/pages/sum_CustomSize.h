@@ -13,7 +13,8 @@ constexpr LONG kCustomSizeWidth = 3791;
 constexpr LONG kCustomSizeLength = 3792;
 
 // The value check of both edits: 1 accepted (value may be set to the held value or clamped into
-// the range in inch mode), 2 refused after a message, -1 failure.
+// the range in inch mode), 2 refused after a message, 0 while another check shows its message
+// (the commit stops), -1 failure.
 int sum_CheckCustomSize(MessageContext* context, UINT message, const ControlRecord* record, const EditParams* params,
                         void* value);
 LONG_PTR sum_CustomSizeOkHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,

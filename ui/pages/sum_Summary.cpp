@@ -76,16 +76,17 @@ size_t lengthOf(LPCWSTR text)
     return n;
 }
 
-// A text of fixed room; an append that does not fit marks it overflowed and adds nothing.
-template <int Room>
-struct Text {
-    WCHAR chars[Room] = {};
+// Text put together in a buffer of fixed room (terminator included); an append that does not fit
+// marks it overflowed and adds nothing.
+struct Composer {
+    LPWSTR chars;
+    int room;
     int used = 0;
     bool overflow = false;
 
     void add(LPCWSTR text, size_t count)
     {
-        if (overflow || count >= static_cast<size_t>(Room - used)) {
+        if (overflow || text == nullptr || count >= static_cast<size_t>(room - used)) {
             overflow = true;
             return;
         }
@@ -95,6 +96,14 @@ struct Text {
     }
     void add(LPCWSTR text) { add(text, lengthOf(text)); }
     bool empty() const { return used == 0; }
+};
+
+template <int Room>
+struct Text : Composer {
+    Text() : Composer{buffer, Room} {}
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    WCHAR buffer[Room] = {};
 };
 
 bool loadString(UINT id, LPWSTR buffer, int capacity)
@@ -120,14 +129,13 @@ LONG numberOr(const MessageContext* context, WORD id, LONG fallback)
 }
 
 // The current option's text of the item, with its bracketed suffix removed in mode (-1 keeps
-// it), cut to room - 1 characters.
-template <int Room>
-void optionText(MessageContext* context, WORD id, int mode, Text<Room>* out)
+// it), cut to the room of out.
+void optionText(MessageContext* context, WORD id, int mode, Composer* out)
 {
     LPCWSTR text = ui_GetInfoCurrentText(context, id);
     if (text == nullptr)
         return;
-    const size_t n = std::min(lengthOf(text), static_cast<size_t>(Room - 1));
+    const size_t n = std::min(lengthOf(text), static_cast<size_t>(out->room - 1));
     std::memcpy(out->chars, text, n * sizeof(WCHAR));
     out->chars[n] = 0;
     if (mode >= 0)
@@ -188,7 +196,7 @@ bool buildItem(int type, MessageContext* context, Text<kTextRoom>* item)
 }
 
 // The numbers of the list items in order, up to the first 0 after a number, as "(1,3,5)".
-void buildList(MessageContext* context, Text<kTextRoom * 2>* list)
+void buildList(MessageContext* context, Composer* list)
 {
     bool any = false;
     for (int i = 0; i < kListItems; ++i) {
@@ -348,36 +356,17 @@ bool readFinishing(const MessageContext* context, Finishing* f)
            readNumber(context, kItemTray, &f->tray) && readNumber(context, kItemBooklet, &f->booklet);
 }
 
-// Appends pieces while each fits the byte budget (the terminator's two bytes kept free).
-struct Budget {
-    LPWSTR buffer;
-    int room;  // characters, terminator included
-    int used = 0;
-    bool failed = false;
-
-    void add(LPCWSTR text, size_t count)
-    {
-        if (failed || text == nullptr || count >= static_cast<size_t>(room - used)) {
-            failed = true;
-            return;
-        }
-        std::memcpy(buffer + used, text, count * sizeof(WCHAR));
-        used += static_cast<int>(count);
-        buffer[used] = 0;
-    }
-    void add(LPCWSTR text) { add(text, lengthOf(text)); }
-    void addString(UINT id)
-    {
-        WCHAR text[256];
-        if (!loadString(id, text, 256))
-            failed = true;
-        else
-            add(text);
-    }
-};
+void addString(Composer* out, UINT id)
+{
+    WCHAR text[256];
+    if (!loadString(id, text, 256))
+        out->overflow = true;
+    else
+        out->add(text);
+}
 
 // The option text with its last comma taken out.
-void addWithoutLastComma(Budget* out, LPCWSTR text)
+void addWithoutLastComma(Composer* out, LPCWSTR text)
 {
     const size_t n = lengthOf(text);
     size_t comma = n;
@@ -390,7 +379,7 @@ void addWithoutLastComma(Budget* out, LPCWSTR text)
 }
 
 // The paper and its orientation: "A4 Portrait", the mark of the smaller paper when asked.
-void addPair(MessageContext* context, Budget* out, WORD paper, WORD orientation, bool marked)
+void addPair(MessageContext* context, Composer* out, WORD paper, WORD orientation, bool marked)
 {
     Text<kTextRoom> name;
     optionText(context, paper, paperMode(context), &name);
@@ -398,7 +387,7 @@ void addPair(MessageContext* context, Budget* out, WORD paper, WORD orientation,
     out->add(u" ");
     out->add(ui_GetInfoCurrentText(context, orientation));
     if (marked)
-        out->addString(kStringSmaller);
+        addString(out, kStringSmaller);
 }
 
 bool punchPositionHidden(MessageContext* context, int* hidden)
@@ -429,8 +418,8 @@ int sum_BuildFinishingSummary(MessageContext* context, LPWSTR buffer, int budget
     Finishing f{};
     if (!readFinishing(context, &f))
         return 0;
-    Budget out{buffer, budget / static_cast<int>(sizeof(WCHAR))};
-    out.addString(f.collate == 0 ? kStringUncollated : kStringCollated);
+    Composer out{buffer, budget / static_cast<int>(sizeof(WCHAR))};
+    addString(&out, f.collate == 0 ? kStringUncollated : kStringCollated);
     if (f.staple != 0) {
         out.add(kSeparator);
         addWithoutLastComma(&out, ui_GetInfoCurrentText(context, kItemStaple));
@@ -439,9 +428,9 @@ int sum_BuildFinishingSummary(MessageContext* context, LPWSTR buffer, int budget
         out.add(kSeparator);
         int hidden = 0;
         if (!punchPositionHidden(context, &hidden))
-            out.failed = true;
+            out.overflow = true;
         else if (hidden)
-            out.addString(kStringPunch);
+            addString(&out, kStringPunch);
         else
             out.add(ui_GetInfoCurrentText(context, kItemPunchPosition));
         out.add(u" ");
@@ -459,11 +448,11 @@ int sum_BuildFinishingSummary(MessageContext* context, LPWSTR buffer, int budget
             LONG w1 = 0, h1 = 0, w2 = 0, h2 = 0;
             if (!rule_GetPaperDimensions(&settings, static_cast<WORD>(f.paper), &w1, &h1) ||
                 !rule_GetPaperDimensions(&settings, static_cast<WORD>(f.outputPaper), &w2, &h2))
-                out.failed = true;
+                out.overflow = true;
             outputSmaller = static_cast<LONGLONG>(w2) * h2 < static_cast<LONGLONG>(w1) * h1;
         }
         out.add(kLineBreak);
-        out.addString(kStringBooklet);
+        addString(&out, kStringBooklet);
         addPair(context, &out, kItemPaper, kItemOrientation, f.booklet != 0 && outputSmaller);
         out.add(kSeparator);
         addPair(context, &out, kItemOutputPaper, kItemOutputOrientation, f.booklet != 0 && !outputSmaller);
@@ -478,7 +467,7 @@ int sum_BuildFinishingSummary(MessageContext* context, LPWSTR buffer, int budget
             out.add(u")");
         }
     }
-    if (out.failed) {
+    if (out.overflow) {
         buffer[0] = 0;
         return 0;
     }
