@@ -31,7 +31,8 @@ control 3858 Edit "" 7 62 226 50 ES_MULTILINE | ES_READONLY
 // The paper model with the items the summaries read: the output side (value 4 has the face as its
 // detail), the job type, the three cover items with their papers, the banner, collate, staple
 // (one option's text holds a comma, one is longer than the finishing box), punch and its
-// position, the output paper, and the output tray with its two details.
+// position, the output paper with the paper records of A4 and Letter by their codes, and the
+// output tray with its two details.
 std::string summaryModel(const std::string& stem)
 {
     std::string text = paperModelNamed(
@@ -58,6 +59,8 @@ std::string summaryModel(const std::string& stem)
         "  record 4 341 { name \"Punch\" control 1 default 1 options [908 911 916] }\n"
         "  record 14 911 { name \"2 holes\" value value 8 1 }\n"
         "  record 14 916 { name \"Saddle (booklet)\" value value 8 5 }\n"
+        "  record 10 9 { name \"A4\" a 1700 c 1799 b 1799 d 0 }\n"
+        "  record 10 1 { name \"Letter\" a 1701 c 1799 b 1799 d 0 }\n"
         "  record 4 327 { name \"Output paper\" control 1 default 1 options [917] }\n"
         "  record 14 917 { name \"Letter\" value value 3 1 }\n"
         "  record 4 328 { name \"Output orientation\" control 1 default 1 options [918] }\n"
@@ -83,6 +86,8 @@ protected:
         page = pageWindow(templates.module, open->ui, kSummaryTemplate);
         ASSERT_NE(page, nullptr);
         ui_FillMessageContext(&context, page, WM_NOTIFY, 1, kUiProcPage);
+        // Staple and punch positions are stored by orientation and layout: one page a sheet.
+        open->setCurrent(295, 1);
     }
     void TearDown() override
     {
@@ -104,7 +109,7 @@ protected:
         return text;
     }
 
-    TemplateModule templates{"Summary page", {{"summary.dlg", kSummarySource}}};
+    TemplateModule templates{"Summary page", {{"summary.dlg", kSummarySource}, {"dialog.dlg", kDialogSource}}};
     std::unique_ptr<OpenSheet> open;
     HWND page = nullptr;
     MessageContext context{};
