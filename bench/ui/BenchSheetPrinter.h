@@ -12,6 +12,7 @@
 #include "Spooler.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
+#include "ddm_Value.h"
 #include "support/PaperModel.h"
 #include "support/ScratchDir.h"
 #include "util_Module.h"

@@ -112,6 +112,18 @@ bool loadString(UINT id, LPWSTR buffer, int capacity)
     return LoadStringW(util_GetResourceModule(), id, buffer, capacity) > 0;
 }
 
+// Every refresh writes the summary again: a box that already shows the text is not laid out anew.
+bool setBoxText(HWND box, LPCWSTR text)
+{
+    constexpr int kRoom = kLineRoom * 4;
+    WCHAR shown[kRoom];
+    const int length = GetWindowTextW(box, shown, kRoom);
+    if (length >= 0 && length < kRoom - 1 && static_cast<size_t>(length) == lengthOf(text) &&
+        std::memcmp(shown, text, static_cast<size_t>(length) * sizeof(WCHAR)) == 0)
+        return true;
+    return SetWindowTextW(box, text) != 0;
+}
+
 const SheetContext* sheetOf(const MessageContext* context)
 {
     return ui_GetSheetContext(context->window);
@@ -336,7 +348,7 @@ int sum_BuildSettingsSummary(MessageContext* context)
         GlobalFree(line);
     if (first == nullptr || text.overflow)
         return 0;
-    return SetWindowTextW(box, text.chars) ? 1 : 0;
+    return setBoxText(box, text.chars) ? 1 : 0;
 }
 
 namespace {
@@ -478,8 +490,7 @@ int sum_ShowFinishingSummary(MessageContext* context)
 {
     WCHAR text[kSumFinishingBudget / sizeof(WCHAR)];
     HWND box = context != nullptr ? GetDlgItem(context->window, kSumFinishingBox) : nullptr;
-    return box != nullptr && sum_BuildFinishingSummary(context, text, kSumFinishingBudget) &&
-                   SetWindowTextW(box, text)
+    return box != nullptr && sum_BuildFinishingSummary(context, text, kSumFinishingBudget) && setBoxText(box, text)
                ? 1
                : 0;
 }
