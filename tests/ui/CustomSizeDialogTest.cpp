@@ -156,6 +156,15 @@ protected:
         s.type(text);
         s.tab();
     }
+    // Leaves as a user does: Cancel of the dialog when it is still open, then of the sheet, so
+    // that every page drops what it keeps while it is shown.
+    void close(UiSession& s)
+    {
+        if (s.dialogId() == kCustomSizeTemplate)
+            s.answer(1091);
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
     // The message box the last step showed, answered with OK; fails the test without one.
     PltBoxRecord answerBox(UiSession& s)
     {
@@ -206,6 +215,8 @@ TEST_F(CustomSizeDialogTest, ChoosingTheUserDefinedSizePressesThePaperSizeButton
     s.png(outFolder() + "custom-size-55-mm.png", true);
     s.answer(1091);
     EXPECT_NE(s.dialogId(), kCustomSizeTemplate);
+    EXPECT_EQ(open->current(8), 256) << "Cancel keeps the paper chosen on the page";
+    close(s);
 }
 
 TEST_F(CustomSizeDialogTest, InMillimetresALengthBelowTheWidthIsRefused)
@@ -240,6 +251,7 @@ TEST_F(CustomSizeDialogTest, InMillimetresALengthBelowTheWidthIsRefused)
     EXPECT_NE(s.dialogId(), kCustomSizeTemplate);
     EXPECT_EQ(open->current(1863), 1500);
     EXPECT_EQ(open->current(1864), 1600);
+    close(s);
 }
 
 TEST_F(CustomSizeDialogTest, ASideThatLeavesTheMarginsNoRoomIsRefused)
@@ -256,6 +268,7 @@ TEST_F(CustomSizeDialogTest, ASideThatLeavesTheMarginsNoRoomIsRefused)
     typeInto(s, kCustomSizeWidth, u"101.0");
     EXPECT_EQ(s.dialogId(), kCustomSizeTemplate);
     EXPECT_EQ(dialogItem(s, 1863), 1010);
+    close(s);
 }
 
 TEST_F(CustomSizeDialogTest, InInchesTheHeldValueAndTheRangeEndsKeepTheirTenths)
@@ -279,6 +292,7 @@ TEST_F(CustomSizeDialogTest, InInchesTheHeldValueAndTheRangeEndsKeepTheirTenths)
     typeInto(s, kCustomSizeLength, u"4.00");
     EXPECT_EQ(answerBox(s).text, resourceString(377));
     EXPECT_EQ(dialogItem(s, 1864), 2970);
+    close(s);
 }
 
 TEST_F(CustomSizeDialogTest, OkWithAConflictTheUserDeclinesKeepsTheDialog)
@@ -299,4 +313,5 @@ TEST_F(CustomSizeDialogTest, OkWithAConflictTheUserDeclinesKeepsTheDialog)
     EXPECT_NE(s.dialogId(), kCustomSizeTemplate) << "accepted: the dialog closes";
     EXPECT_EQ(open->current(1863), 2000);
     EXPECT_EQ(open->current(16), 2);
+    close(s);
 }
