@@ -209,7 +209,7 @@ TEST(NumericControlsTest, TheBuddysLeavingDoesNotCommitWhileTheSpinSteps)
     static std::vector<LONG> committed;
     committed.clear();
     zoomEdit.validate = [](MessageContext* context, UINT message, const ControlRecord*, const EditParams*,
-                           const void* value) {
+                           void* value) {
         if (message == WM_VSCROLL)
             SetFocus(GetDlgItem(context->window, 351));
         else

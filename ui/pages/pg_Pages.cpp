@@ -1,6 +1,7 @@
 #include "pg_Pages.h"
 
 #include "about_Dialog.h"
+#include "sum_CustomSize.h"
 #include "ui_Slots.h"
 
 namespace {
@@ -84,7 +85,6 @@ constexpr ControlSet kControls51{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls52{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls53{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls54{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls55{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls56{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls57{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls58{nullptr, 0, 0, nullptr, nullptr, 0};
@@ -123,7 +123,7 @@ constexpr PageRecord kSub50{50, &kControls50, nullptr};
 constexpr PageRecord kSub51{51, &kControls51, nullptr};
 constexpr PageRecord kSub53{53, &kControls53, nullptr};
 constexpr PageRecord kSub54{54, &kControls54, nullptr};
-constexpr PageRecord kSub55{55, &kControls55, nullptr};
+constexpr PageRecord kSub55{55, &kCustomSizeControls, nullptr};
 constexpr PageRecord kSub56{56, &kControls56, nullptr};
 constexpr PageRecord kSub57{57, &kControls57, nullptr};
 constexpr PageRecord kSub58{58, &kControls58, nullptr};
@@ -185,7 +185,7 @@ constexpr PageInfo kInfo50{526, pageProcedure<50>, 50, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo51{526, pageProcedure<51>, 51, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo53{3731, pageProcedure<53>, 53, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo55{3790, pageProcedure<55>, 55, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo55{kCustomSizeTemplate, sum_CustomSizeDialogProc, kCustomSizePage, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo56{3942, pageProcedure<56>, 56, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo57{3943, pageProcedure<57>, 57, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo58{3970, pageProcedure<58>, 58, kUiNone, 0, nullptr, 0};

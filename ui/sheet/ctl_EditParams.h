@@ -42,8 +42,9 @@ struct NumberFormat {
 
 struct EditParams;
 // Before a value is applied: 1 go on, 2 reject (the stored value is shown again), other: stop.
+// The check may settle the value (the 8-byte slot of the stored form) it goes on with.
 using EditValidator = int (*)(MessageContext* context, UINT message, const ControlRecord* record,
-                              const EditParams* params, const void* value);
+                              const EditParams* params, void* value);
 
 struct EditParams {
     WORD flags;

@@ -309,7 +309,7 @@ int ctl_StepSpinValue(MessageContext* context, const ControlRecord* record, cons
     };
     const LONG typedStored = valid ? toStored(e) : 0;
     const LONG base = valid && typedStored >= minimum && typedStored <= maximum ? e : shownNow;
-    const LONG next = std::clamp(toStored(base + delta), minimum, maximum);
+    LONG next = std::clamp(toStored(base + delta), minimum, maximum);
     if (edit->validate != nullptr) {
         DdmValueSlot slot{};
         ddm_StoreValue(activeType(page, record), &slot, next);
@@ -318,6 +318,7 @@ int ctl_StepSpinValue(MessageContext* context, const ControlRecord* record, cons
             ctl_ShowEditValue(context, buddy, edit);
             return 0;
         }
+        next = ddm_ValueAsInt(activeType(page, record), &slot);
     }
     const int result = ctl_ApplyControlNumber(context, record, next);
     if (result != kUiChangeWritten) {
