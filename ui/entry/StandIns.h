@@ -1,5 +1,6 @@
 // STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
-// device query's port test, the device tool and web page, until their own modules are written. Each records its calls
+// device query's port test, the device tool and web page, page 1's unwritten sub-dialogs, its two
+// summaries and its paper combo box, until their own modules are written. Each records its calls
 // (sheet_StandInCalls) and answers as the finished module does when nothing goes wrong.
 #pragma once
 #include <string>
