@@ -20,6 +20,7 @@
 #include "pg_Pages.h"
 #include "support/ui/ControlTableCheck.h"
 #include "support/ui/UiSession.h"
+#include "ui_InfoTips.h"
 #include "ui_PageList.h"
 #include "ui_SheetAccess.h"
 #include "util_Module.h"
@@ -126,7 +127,13 @@ public:
             sheet.capabilities[n / 32] |= bit(n);
         sheet_SetStandInMonitor(-1, -1);
     }
-    ~Page1Sheet() { sheet_SetStandInMonitor(-1, -1); }
+    // What the sheet host frees when its sheet ends.
+    ~Page1Sheet()
+    {
+        ui_FreeInfoRecord(&sheet);
+        ui_FreeBitmapChain(&sheet);
+        sheet_SetStandInMonitor(-1, -1);
+    }
     void enforceJobType()
     {
         const Special1Item enforced{334, 0, kCfgFlagEnforced};
@@ -229,12 +236,14 @@ TEST(Page1JobTypeTest, AClickOpensTheDialogOfTheJobType)
         s.click(s.control(3833));
         if (c.templateId == 0) {
             EXPECT_EQ(s.active(), frame) << c.jobType;
+            s.cancel();
             continue;
         }
         const std::u16string box = s.lastBox().text;
         EXPECT_EQ(s.dialogId(), c.templateId) << c.jobType << " " << std::string(box.begin(), box.end());
         s.answer(1091);
         EXPECT_EQ(s.active(), frame) << c.jobType;
+        s.cancel();
     }
 }
 
@@ -254,6 +263,7 @@ TEST(Page1JobTypeTest, LeavingWithoutTheEntryWarnsOpensTheDialogAndKeepsThePage)
     s.answer(1091);
     EXPECT_EQ(s.active(), frame);
     EXPECT_EQ(currentPage(s), page) << "the tab stays";
+    s.cancel();
 }
 
 TEST(Page1JobTypeTest, LeavingWithTheChangeFlagSetOnlyClearsIt)
@@ -269,6 +279,7 @@ TEST(Page1JobTypeTest, LeavingWithTheChangeFlagSetOnlyClearsIt)
     EXPECT_EQ(s.boxes().size(), boxes);
     EXPECT_NE(currentPage(s), page) << "the page was left";
     EXPECT_EQ(open.sheet.sheetChanged, 0u);
+    s.cancel();
 }
 
 TEST(Page1JobTypeTest, AnEnforcedJobTypeWithoutEntryOpensItsDialogOnActivation)
@@ -280,6 +291,8 @@ TEST(Page1JobTypeTest, AnEnforcedJobTypeWithoutEntryOpensItsDialogOnActivation)
     open.run(s);
     EXPECT_EQ(s.dialogId(), 533);
     s.answer(1091);
+    EXPECT_NE(s.dialogId(), 533) << "a cancelled dialog does not open again by itself";
+    s.cancel();
 }
 
 TEST(Page1FinishingTest, AStapleOfNineOpensTheFinishingDialog)
@@ -290,6 +303,7 @@ TEST(Page1FinishingTest, AStapleOfNineOpensTheFinishingDialog)
     s.select(1018, u"Left");
     EXPECT_EQ(s.dialogId(), 532);
     s.answer(1091);
+    s.cancel();
 }
 
 TEST(Page1FinishingTest, JobTypeFiveDisablesTheFinishingSummaryOfVariantTwo)
@@ -301,6 +315,7 @@ TEST(Page1FinishingTest, JobTypeFiveDisablesTheFinishingSummaryOfVariantTwo)
         open.run(s);
         for (int id : {3857, 3858, 3859})
             EXPECT_EQ(s.enabled(s.control(id)), jobType != 5) << id << " job type " << jobType;
+        s.cancel();
     }
 }
 
@@ -328,6 +343,7 @@ TEST(Page1SummaryTest, TheBoxesAreReadOnlyWhiteAndPassTheFocusOn)
     HWND finishing = s.control(3858);
     s.ui([finishing] { SetFocus(finishing); });
     EXPECT_EQ(s.focus(), s.control(3859));
+    s.cancel();
 }
 
 TEST(Page1CopiesTest, TheFieldTakesTheDigitsOfTheMaximum)
@@ -343,6 +359,7 @@ TEST(Page1CopiesTest, TheFieldTakesTheDigitsOfTheMaximum)
         s.type(u"12345");
         const std::u16string typed = s.text(copies);
         EXPECT_EQ(typed.size(), digits) << maximum;
+        s.cancel();
     }
 }
 
@@ -359,6 +376,7 @@ TEST(Page1CopiesTest, TypingAnotherNumberEnablesApply)
     s.ui([copies] { SendMessageW(copies, EM_SETSEL, 0, -1); });
     s.type(u"5");
     EXPECT_TRUE(s.enabled(apply));
+    s.cancel();
 }
 
 TEST(Page1IndicatorTest, TheIndicatorFollowsTheLinkOnItsTimer)
@@ -377,6 +395,7 @@ TEST(Page1IndicatorTest, TheIndicatorFollowsTheLinkOnItsTimer)
     sheet_SetStandInMonitor(1, 0);
     s.advance(5000);
     EXPECT_FALSE(s.visible(indicator));
+    s.cancel();
 }
 
 TEST(Page1IndicatorTest, FeatureFiftyStartsNoTimer)
@@ -390,6 +409,7 @@ TEST(Page1IndicatorTest, FeatureFiftyStartsNoTimer)
     s.advance(10000);
     EXPECT_FALSE(s.visible(indicator));
     EXPECT_FALSE(timerPending(s));
+    s.cancel();
 }
 
 TEST(Page1IndicatorTest, LeavingThePageAndClosingTheSheetKillTheTimer)
@@ -422,4 +442,5 @@ TEST(Page1IndicatorTest, APressOnTheSettingsPictureStartsTheMonitorOnce)
     sheet_SetStandInMonitor(0, 1);
     s.click(s.control(1187));
     EXPECT_EQ(launches(), before + 1) << "no monitor, no start";
+    s.cancel();
 }

@@ -58,7 +58,6 @@ constexpr DWORD kFeatureSecondEntryAlt = 0xFFFF0000u + 30;
 constexpr DWORD kFeatureChangeMark = 0xFFFF0000u + 46;
 constexpr DWORD kFeatureDeviceWebPage = 0xFFFF0000u + 50;
 
-constexpr LONG kJobTypeButton = 3833;
 constexpr LONG kSummaryBox = 3854;
 constexpr LONG kFinishingBox = 3858;
 constexpr LONG kFinishingButton = 3859;
@@ -323,12 +322,13 @@ LONG_PTR page1_JobTypeButtonHandler(MessageContext* context, UINT message, WPARA
         return 0;
     }
     const int code = ctl_NotifyCode(message, lParam);
+    // A sub-dialog opening from the page (this button's own, too) sends the page its kill-active
+    // and, when it closes, its activation itself: only the sheet's ask whether the page may be
+    // left, or open the dialog by themselves (else a cancelled dialog would open again at once).
+    const bool fromSheet = code != 0 && reinterpret_cast<const NMHDR*>(lParam)->hwndFrom != page;
     if (code == PSN_KILLACTIVE) {
-        // A sub-dialog opening from the page (this button's own, too) sends the page its
-        // kill-active itself; only the sheet's asks whether the page may be left.
         SheetContext* sheet = sheetOf(context);
-        const auto* note = reinterpret_cast<const NMHDR*>(lParam);
-        if (sheet == nullptr || !feature(context, kFeatureChangeMark) || note->hwndFrom == page)
+        if (sheet == nullptr || !feature(context, kFeatureChangeMark) || !fromSheet)
             return 0;
         if (ui_GetSheetChangeFlag(sheet) != 0) {
             ui_SetSheetChangeFlag(sheet, 0);
@@ -340,7 +340,7 @@ LONG_PTR page1_JobTypeButtonHandler(MessageContext* context, UINT message, WPARA
         return 1;
     }
     ctl_PushButtonHandler(context, message, wParam, lParam, record, nullptr);
-    if (code == PSN_SETACTIVE && page1_JobTypeNeedsEntry(context))
+    if (code == PSN_SETACTIVE && fromSheet && page1_JobTypeNeedsEntry(context))
         postClick(page, record->controlId);
     else if (message == kUiMsgRefresh && feature(context, kFeatureRefreshOpensJobType) &&
              ui_IsItemChanged(context, kItemJobType))
