@@ -249,21 +249,28 @@ TEST(Page1JobTypeTest, AClickOpensTheDialogOfTheJobType)
 
 TEST(Page1JobTypeTest, LeavingWithoutTheEntryWarnsOpensTheDialogAndKeepsThePage)
 {
-    Page1Sheet open(1, "page1jobleave", {46});
-    open.setCurrent(334, 2);
-    UiSession s;
-    open.run(s);
-    HWND frame = s.active();
-    HWND page = currentPage(s);
-    s.tabPage(1);
-    EXPECT_EQ(s.dialogId(), 0) << "a message box";
-    s.ok();
-    EXPECT_EQ(s.lastBox().text, resourceText(4728));
-    EXPECT_EQ(s.dialogId(), 3340) << "dialog 42";
-    s.answer(1091);
-    EXPECT_EQ(s.active(), frame);
-    EXPECT_EQ(currentPage(s), page) << "the tab stays";
-    s.cancel();
+    struct Case {
+        LONG jobType;
+        UINT text;        // the warning
+        int templateId;   // the dialog that opens after it
+    };
+    for (const Case c : {Case{1, 4727, 533}, Case{2, 4728, 3340}, Case{3, 4726, 3400}}) {
+        Page1Sheet open(1, "page1jobleave", {46});
+        open.setCurrent(334, c.jobType);
+        UiSession s;
+        open.run(s);
+        HWND frame = s.active();
+        HWND page = currentPage(s);
+        s.tabPage(1);
+        EXPECT_EQ(s.dialogId(), 0) << "a message box, job type " << c.jobType;
+        s.ok();
+        EXPECT_EQ(s.lastBox().text, resourceText(c.text)) << c.jobType;
+        EXPECT_EQ(s.dialogId(), c.templateId) << c.jobType;
+        s.answer(1091);
+        EXPECT_EQ(s.active(), frame) << c.jobType;
+        EXPECT_EQ(currentPage(s), page) << "the tab stays, job type " << c.jobType;
+        s.cancel();
+    }
 }
 
 TEST(Page1JobTypeTest, LeavingWithTheChangeFlagSetOnlyClearsIt)
