@@ -1,6 +1,7 @@
 #include "pg_Page1.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "Controls.h"
 #include "Dialog.h"
@@ -212,6 +213,16 @@ HWND nextTabStop(HWND control)
         if ((GetWindowLongPtrW(next, GWL_STYLE) & WS_TABSTOP) != 0)
             return next;
     return nullptr;
+}
+
+// Shown and enabled, or hidden and disabled.
+void showControls(HWND page, std::initializer_list<LONG> ids, bool shown)
+{
+    for (LONG id : ids)
+        if (HWND control = GetDlgItem(page, id)) {
+            ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
+            EnableWindow(control, shown ? TRUE : FALSE);
+        }
 }
 
 int digitsOf(LONG maximum)
@@ -539,16 +550,8 @@ LONG_PTR page1_OutputSideHandler(MessageContext* context, UINT message, WPARAM w
         return answer;
     HWND page = context->window;
     const bool sideFour = number(context, kItemDriverSource) == 4;
-    for (LONG id : {3494, 3498, 3499})
-        if (HWND control = GetDlgItem(page, id)) {
-            ShowWindow(control, sideFour ? SW_HIDE : SW_SHOWNA);
-            EnableWindow(control, sideFour ? FALSE : TRUE);
-        }
-    for (LONG id : {3467, 3497, 3465})
-        if (HWND control = GetDlgItem(page, id)) {
-            ShowWindow(control, sideFour ? SW_SHOWNA : SW_HIDE);
-            EnableWindow(control, sideFour ? TRUE : FALSE);
-        }
+    showControls(page, {3494, 3498, 3499}, !sideFour);
+    showControls(page, {3467, 3497, 3465}, sideFour);
     return answer;
 }
 
