@@ -1,5 +1,6 @@
 // The real sheets as a user meets them, through zephprops' host on libzephui.so: the class-4
-// printer's preferences opened, its first page painted and the sheet closed by OK; and the whole
+// printer's preferences opened, its first page painted and the sheet closed by OK; page 1 of the
+// third variant opened and written to a PNG; and the whole
 // tour of every sample printer's pages with a PNG at every stop.
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,25 @@ void PreferencesOpenPaintOk(benchmark::State& state)
     PLT_ClearPrinters();
 }
 BENCHMARK(PreferencesOpenPaintOk)->Unit(benchmark::kMillisecond);
+
+// Page 1 in its third variant (the fullest table): the sheet opened, the page written to a PNG at
+// a stop, the sheet cancelled. Within 30 ms.
+void Page1Variant3OpenPaintPng(benchmark::State& state)
+{
+    const std::string dir = scratch();
+    if (!machineWithSamples(dir)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    const std::vector<ZpStep> tour = steps("open preferences \"Zeph Variant 3\"\nstop page1\ncancel\n");
+    for (auto _ : state) {
+        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
+        if (!r.ok || r.stops.size() != 1)
+            state.SkipWithError("no picture of page 1");
+    }
+    PLT_ClearPrinters();
+}
+BENCHMARK(Page1Variant3OpenPaintPng)->Unit(benchmark::kMillisecond);
 
 void WholeTour(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <cstdio>
 #include <mutex>
@@ -129,6 +130,44 @@ void compose(cairo_t* cr, const RECT& frame, const std::vector<HWND>& shown, boo
 
 } // namespace
 
+namespace {
+
+// An RGB24 surface as an 8-bit RGB PNG, compressed for speed: the views are written often and
+// read once.
+bool writePng(cairo_surface_t* surface, const char* path)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    FILE* file = data != nullptr ? std::fopen(path, "wb") : nullptr;
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 1);
+        png_set_compression_strategy(png, 3);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_write_info(png, info);
+        // Cairo keeps a pixel as a native 32-bit word 0x00RRGGBB: little-endian bytes B, G, R, unused.
+        png_set_bgr(png);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(data + static_cast<size_t>(y) * static_cast<size_t>(stride)));
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
 bool PLT_WriteWindowPng(HWND window, const char* path, bool ids)
 {
     if (path == nullptr)
@@ -155,7 +194,7 @@ bool PLT_WriteWindowPng(HWND window, const char* path, bool ids)
             if (const UiWindow* t = UI_WindowAnyThread(top))
                 overlayIds(cr, *t, -frame.left, -frame.top);
     cairo_destroy(cr);
-    const bool written = cairo_surface_write_to_png(picture, path) == CAIRO_STATUS_SUCCESS;
+    const bool written = writePng(picture, path);
     cairo_surface_destroy(picture);
     return written;
 }

@@ -116,8 +116,8 @@ protected:
         EXPECT_EQ(event(DOCUMENTEVENT_STARTDOC, sizeof pointer, &pointer), 1);
         DocEventNode* node = evt_FindNode(printer_->printer);
         ASSERT_NE(node, nullptr);
-        if (evt_Item(kItemJobData, node->devmode, node->printerData) != 0) {
-            EXPECT_EQ(evt_Item(kItemMonitorOn, node->devmode, node->printerData), 0);
+        if (ddm_ItemNumber(kItemJobData, node->devmode, node->printerData) != 0) {
+            EXPECT_EQ(ddm_ItemNumber(kItemMonitorOn, node->devmode, node->printerData), 0);
         }
         EXPECT_EQ(ddm_SetItemNumber(kItemMonitorOn, node->devmode, node->printerData, 1), 0);
         (void)PLT_TakeQmvCalls();

@@ -1,5 +1,6 @@
 // Every sample printer's sheets as the tour shows them: the tabs in the page engine's order (the
-// placeholder templates name their page and template), and every stop a picture ImageMagick reads.
+// placeholder templates name their page and template, page 1 shows its variant's own controls),
+// and every stop a picture ImageMagick reads.
 #include "HostFixture.h"
 
 #include <cstdio>
@@ -93,6 +94,13 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
             const std::string png = r.stops[stop++];
             EXPECT_EQ(identify(png), "1024 768") << png;
             const std::string tree = text(png.substr(0, png.size() - 4) + ".txt");
+            if (page == 1) {
+                // Page 1 is written: each variant by a control only its template has.
+                const char* own = templateId == 518 ? "#1003 " : templateId == 3856 ? "#3858 " : "#6021 ";
+                EXPECT_NE(tree.find("#1699 "), std::string::npos) << png;
+                EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
+                continue;
+            }
             std::smatch m;
             ASSERT_TRUE(std::regex_search(tree, m, note)) << tree;
             EXPECT_EQ(std::stoi(m[1]), page);

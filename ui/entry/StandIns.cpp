@@ -4,6 +4,10 @@
 #include <mutex>
 
 #include "Memory.h"
+#include "ctl_Button.h"
+#include "ctl_List.h"
+#include "pg_Pages.h"
+#include "Window.h"
 #include "ddd_Query.h"
 #include "ddm_Value.h"
 #include "ui_SheetAccess.h"
@@ -32,6 +36,25 @@ void record(const std::string& call)
     std::lock_guard<std::mutex> guard(callsMutex);
     calls().push_back(call);
 }
+
+struct MonitorAnswers {
+    int available = -1;
+    LONG bidiLink = -1;
+};
+
+MonitorAnswers& monitorAnswers()
+{
+    static MonitorAnswers answers;
+    return answers;
+}
+
+constexpr ButtonAction kStandInOk{kButtonOk, nullptr};
+constexpr ButtonAction kStandInCancel{kButtonCancel, nullptr};
+constexpr ControlRecord kStandInRows[] = {
+    {kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr, kUiNone, kUiNone, nullptr},
+    {1092, 0, nullptr, 6, nullptr, &kStandInOk, kUiNone, kUiNone, nullptr},
+    {1091, 0, nullptr, 6, nullptr, &kStandInCancel, kUiNone, kUiNone, nullptr},
+};
 
 } // namespace
 
@@ -92,8 +115,29 @@ int smon_ReleaseReference(SheetContext*)
     return 1;
 }
 
+int smon_ReadMonitorValue(HANDLE, DWORD** out, LPCWSTR)
+{
+    LONG value = 0;
+    {
+        std::lock_guard<std::mutex> guard(callsMutex);
+        value = monitorAnswers().bidiLink;
+    }
+    if (out == nullptr || value < 0)
+        return 3;
+    *out = static_cast<DWORD*>(GlobalAlloc(GPTR, sizeof(DWORD)));
+    if (*out == nullptr)
+        return 0;
+    **out = static_cast<DWORD>(value);
+    return 1;
+}
+
 int smon_IsMonitorAvailable(HWND page)
 {
+    {
+        std::lock_guard<std::mutex> guard(callsMutex);
+        if (monitorAnswers().available >= 0)
+            return monitorAnswers().available;
+    }
     constexpr WORD kItemStatusMonitor = 5199;
     constexpr DWORD kFeatureNoStatusMonitor = 0xFFFF0000u + 50;
     BYTE* devmode = nullptr;
@@ -123,6 +167,15 @@ int devq_OpenDeviceWebPage(HWND)
 {
     record("devq_OpenDeviceWebPage");
     return 0;
+}
+
+extern constexpr ControlSet sheet_StandInSubDialog{kStandInRows, 3, 0, nullptr, nullptr, 0};
+extern constexpr ControlSet sheet_StandInWizardStep{kStandInRows, 1, 0, nullptr, nullptr, 0};
+
+void sheet_SetStandInMonitor(int available, LONG bidiLink)
+{
+    std::lock_guard<std::mutex> guard(callsMutex);
+    monitorAnswers() = MonitorAnswers{available, bidiLink};
 }
 
 std::vector<std::string> sheet_StandInCalls()

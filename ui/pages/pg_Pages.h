@@ -17,3 +17,25 @@ const PageInfo* pg_GetPageInfo(LONG pageId);
 SHORT pg_GetProcedureKind(LONG pageId);
 // Every page record (top pages, alternatives and sub-dialogs), for checks over all tables.
 const PageRecord* pg_AllPages(LONG* count);
+
+// The page-level row of a table whose page has no behaviour of its own. 0.
+LONG_PTR page_NoOpHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          const ControlRecord* record, const void* args);
+
+// The page information of the sub-dialogs page 1's buttons open; the wizard's three steps (56,
+// 57, 58) lie side by side, as a sheet of sub-pages takes them.
+extern const PageInfo pg_Info10;
+extern const PageInfo pg_Info20;
+extern const PageInfo pg_Info21;
+extern const PageInfo pg_Info22;
+extern const PageInfo pg_Info35;
+extern const PageInfo pg_Info36;
+extern const PageInfo pg_Info37;
+extern const PageInfo pg_Info42;
+extern const PageInfo pg_Info43;
+extern const PageInfo pg_Info44;
+extern const PageInfo pg_Info48;
+extern const PageInfo pg_Info53;
+extern const PageInfo pg_Info54;
+extern const PageInfo pg_Info55;
+extern const PageInfo pg_WizardInfos[3];

@@ -377,9 +377,12 @@ int ctl_OpenSubDialog(MessageContext* context, const ControlRecord*, const Butto
         return 0;
     if (action->action == kButtonSubDialog && spec->second == 1) {
         const auto gate = static_cast<WORD>(spec->third);
+        // A pseudo item has no value in the settings: its constraints are checked on their own.
         ItemValue value{};
+        value.id = gate;
+        const bool pseudo = gate >= kUiPseudoItemBase;
         ConflictList* list = rule_NewConflictList();
-        if (list == nullptr || !ui_ReadItem(context, gate, &value) ||
+        if (list == nullptr || (!pseudo && !ui_ReadItem(context, gate, &value)) ||
             rule_CheckItemChange(0, sheet->printer, context->context, context->devmode, context->printerData, nullptr,
                                  gate, value.type, nullptr, list, nullptr, 0) != 0) {
             rule_FreeConflictList(list);

@@ -1,6 +1,6 @@
 // The check every page module runs on its tables: each control id of a page's control table is a
 // control of the page's dialog template with a class that fits the row's kind, and each label id
-// names a static control with text. The answer lists what does not hold, one line each.
+// names a static control with text (or the row's own control, with text). The answer lists what does not hold, one line each.
 #pragma once
 #include <string>
 #include <vector>
@@ -96,9 +96,12 @@ inline std::vector<std::string> checkPage(HMODULE module, LONG pageId, LONG temp
                                        std::to_string(row.kind));
             }
         }
+        // A label id equal to the control's own names the control itself (a check box or a
+        // button that carries the item's name): its text is the label.
         if (row.labelId != kUiNone) {
             const DlgItem* label = find(row.labelId);
-            if (label == nullptr || !sameClass(label->className, u"Static") || label->text.empty())
+            const bool itself = row.labelId == row.controlId;
+            if (label == nullptr || (!itself && !sameClass(label->className, u"Static")) || label->text.empty())
                 problems.push_back(where + ": label " + std::to_string(row.labelId) + " is no static with text");
         }
     }
