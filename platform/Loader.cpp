@@ -46,9 +46,17 @@ bool kernelEntryHidden(const char* name)
     return hiddenKernelEntries().count(name) != 0;
 }
 
+// The platform library as the dynamic linker hands it to dlopen: a library loaded with the program
+// has no search list of its own until it is opened by name, and dlsym needs one.
 HMODULE platformModule()
 {
-    return PLT_ModuleOfAddress(reinterpret_cast<const void*>(&kernelEntryHidden));
+    static HMODULE module = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&kernelEntryHidden), &info) == 0 || info.dli_fname == nullptr)
+            return static_cast<HMODULE>(nullptr);
+        return static_cast<HMODULE>(dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD));
+    }();
+    return module;
 }
 std::atomic<long> libraryLoads;
 std::atomic<long> liveLibraries;

@@ -113,7 +113,8 @@ TEST(DeviceApplyTest, AQueryWritesWhatTheDeviceAnsweredAndShowsItsAddress)
     PLT_SetDvqlScript("IP_10.0.0.9", answers());
     UiSession s;
     s.start([&] { page_fixture::runPages(kPages, 1, &open.sheet, open.ui, open.templates.module, u"Query sheet"); });
-    s.ui([&] { return SetWindowTextW(s.control(1750), u"old address"); });
+    HWND address = s.control(1750);
+    s.ui([address] { return SetWindowTextW(address, u"old address"); });
     const size_t boxes = s.boxes().size();
     s.click(s.control(1749));
     // The finisher's rule asks before the value goes in.
@@ -161,7 +162,8 @@ TEST(DeviceApplyTest, AFailedQueryClearsTheAddressFieldAndWritesNothing)
     const LONG finisher = open.item(4359);
     UiSession s;
     s.start([&] { page_fixture::runPages(kPages, 1, &open.sheet, open.ui, open.templates.module, u"Query sheet"); });
-    s.ui([&] { return SetWindowTextW(s.control(1750), u"old address"); });
+    HWND address = s.control(1750);
+    s.ui([address] { return SetWindowTextW(address, u"old address"); });
     const size_t boxes = s.boxes().size();
     s.click(s.control(1749));
     ASSERT_EQ(results(), std::vector<int>{0});

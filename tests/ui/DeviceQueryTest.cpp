@@ -241,6 +241,11 @@ TEST(DeviceQueryTest, AQueryOverTheLibraryReadsEverythingAndClosesTheDevice)
 TEST(DeviceQueryTest, AFailedQueryFreesWhatItReadAndClosesTheDevice)
 {
     QuerySheet open(u"IP_10.0.0.9");
+    // A first query fills what a process keeps for good (the resource module's strings).
+    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript());
+    DeviceQueryResult* first = nullptr;
+    ASSERT_EQ(open.query(&first), 1);
+    devq_FreeQueryResult(first);
     for (const char* missing : {"_DVQL_NetworkAddress", "Mem", "InputTrayMediaType", "_DVQL_CommunityName",
                                 "_DVQL_SNMPVersion"}) {
         SCOPED_TRACE(missing);
