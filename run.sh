@@ -55,5 +55,9 @@ Zeph Variant 3|variant3
 Zeph Colour Class 2|colour2
 Zeph Device Options|deviceoptions
 PRINTERS
+# A printer of the device-query model on a network port whose device answers a script of ours.
+./build-run/tools/zephprops/zephprops --machine out/machine --add "Zeph Device Query" "$driver/libzephui.so" \
+  --model "$driver/devicequery.ddd" --port IP_192.168.0.50 \
+  --device-script tools/zephprops/sample/devicequery-port.txt >/dev/null
 ./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/sample/tour.txt --out out/ui
 ./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/tour.txt --out out/ui/sheets

@@ -11,12 +11,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <atomic>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
 
+#include "CodePage.h"
 #include "LastError.h"
 #include "Path.h"
 #include "ResourceFormat.h"
@@ -31,6 +33,31 @@ struct DataModule {
 };
 
 std::mutex dataModulesMutex;
+std::mutex hiddenMutex;
+std::set<std::string>& hiddenKernelEntries()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+bool kernelEntryHidden(const char* name)
+{
+    std::lock_guard<std::mutex> guard(hiddenMutex);
+    return hiddenKernelEntries().count(name) != 0;
+}
+
+// The platform library as the dynamic linker hands it to dlopen: a library loaded with the program
+// has no search list of its own until it is opened by name, and dlsym needs one.
+HMODULE platformModule()
+{
+    static HMODULE module = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<const void*>(&kernelEntryHidden), &info) == 0 || info.dli_fname == nullptr)
+            return static_cast<HMODULE>(nullptr);
+        return static_cast<HMODULE>(dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD));
+    }();
+    return module;
+}
 std::atomic<long> libraryLoads;
 std::atomic<long> liveLibraries;
 std::set<const void*>& dataModules()
@@ -317,8 +344,36 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE, DWORD flags)
     return LoadLibraryA(host.c_str());
 }
 
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags)
+{
+    if (name == nullptr || name[0] == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const int count = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    std::u16string wide(count > 0 ? static_cast<size_t>(count) : 0, u'\0');
+    if (count <= 0 || MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), count) != count) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return LoadLibraryExW(wide.c_str(), reserved, flags);
+}
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+    if (name != nullptr && (strcasecmp(name, "KERNEL32") == 0 || strcasecmp(name, "KERNEL32.DLL") == 0))
+        return platformModule();
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
 FARPROC GetProcAddress(HMODULE module, LPCSTR name)
 {
+    if (module != nullptr && reinterpret_cast<uintptr_t>(name) >= 0x10000 && module == platformModule() &&
+        kernelEntryHidden(name)) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     if (name == nullptr || asDataModule(module) != nullptr || !isLoadedObject(module)) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -446,6 +501,17 @@ long PLT_LibraryLoads()
 long PLT_LiveLibraries()
 {
     return liveLibraries;
+}
+
+void PLT_HideKernelEntry(const char* name, bool hidden)
+{
+    if (name == nullptr)
+        return;
+    std::lock_guard<std::mutex> guard(hiddenMutex);
+    if (hidden)
+        hiddenKernelEntries().insert(name);
+    else
+        hiddenKernelEntries().erase(name);
 }
 
 HMODULE PLT_ModuleOfAddress(const void* address)

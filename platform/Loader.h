@@ -27,6 +27,11 @@ extern "C" {
 HMODULE LoadLibraryA(LPCSTR name);
 HMODULE LoadLibraryW(LPCWSTR name);
 HMODULE LoadLibraryExW(LPCWSTR name, HANDLE reserved, DWORD flags);
+// An ANSI path, loaded as LoadLibraryExW loads its wide form.
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE reserved, DWORD flags);
+// "KERNEL32" (without case, ".DLL" or not) answers the platform library itself, whose
+// GetProcAddress finds LoadLibraryExA, FreeLibrary and GetProcAddress there; any other name null.
+HMODULE GetModuleHandleA(LPCSTR name);
 // An ordinal is looked up in the library's own ordinal table; missing, null with
 // ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
@@ -51,3 +56,6 @@ long PLT_LiveDataModules();
 // that count how often a library is bound and whether it is let go.
 long PLT_LibraryLoads();
 long PLT_LiveLibraries();
+// GetProcAddress on the platform library does not find the entry point of that name while it is
+// hidden (a system that lacks it); shown again with hidden false.
+void PLT_HideKernelEntry(const char* name, bool hidden);

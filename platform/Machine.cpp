@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
+#include "DvqlDevice.h"
 #include "Folder.h"
 #include "LastError.h"
 #include "Path.h"
@@ -439,6 +441,7 @@ std::string printersText(const std::vector<PltPrinter>& printers)
         ini.text(u"configFile", p.configFile);
         ini.text(u"port", p.portName);
         ini.number(u"refuseAllAccess", p.refuseAllAccess ? 1 : 0);
+        ini.number(u"attributes", p.attributes);
         ini.entry(u"devmode", toBase64(p.devmode.data(), p.devmode.size()));
     }
     return ini.result();
@@ -546,12 +549,16 @@ bool readPrinters(const fs::path& folder, std::vector<PltPrinter>* printers, std
         p.configFile = textOf(s, u"configFile");
         p.portName = textOf(s, u"port");
         long long refuse = 0;
+        long long attributes = 0;
         const IniEntry* devmode = find(s, u"devmode");
-        if (!numberOf(s, u"refuseAllAccess", &refuse) || (devmode != nullptr && !fromBase64(devmode->value, &p.devmode))) {
+        if (!numberOf(s, u"refuseAllAccess", &refuse) || !numberOf(s, u"attributes", &attributes) ||
+            (devmode != nullptr && !fromBase64(devmode->value, &p.devmode))) {
             *error = "printers.ini:" + std::to_string(s.line) + ": a printer that does not read";
             return false;
         }
         p.refuseAllAccess = refuse != 0;
+        if (find(s, u"attributes") != nullptr)
+            p.attributes = static_cast<DWORD>(attributes);
         printers->push_back(std::move(p));
     }
     for (const IniSection& s : data) {
@@ -704,6 +711,73 @@ std::u16string PLT_MuiTitle()
     return muiTitle();
 }
 
+// ---- Device scripts: dvql/PORT.txt, the port's name with its unsafe characters as %XX.
+
+std::string portFileName(const std::string& port)
+{
+    std::string name;
+    for (const unsigned char c : port) {
+        if (std::isalnum(c) || c == '_' || c == '-' || c == '.') {
+            name += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            name += escaped;
+        }
+    }
+    return name + ".txt";
+}
+
+std::string portOfFileName(const std::string& file)
+{
+    std::string port;
+    const std::string stem = file.substr(0, file.size() - 4);
+    for (size_t i = 0; i < stem.size(); ++i) {
+        if (stem[i] == '%' && i + 2 < stem.size()) {
+            port += static_cast<char>(std::strtol(stem.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            port += stem[i];
+        }
+    }
+    return port;
+}
+
+bool writeDeviceScripts(const fs::path& root, std::string* error)
+{
+    const std::map<std::string, PltDvqlScript> scripts = PLT_DvqlScripts();
+    std::error_code e;
+    fs::remove_all(root / "dvql", e);
+    if (scripts.empty())
+        return true;
+    fs::create_directories(root / "dvql", e);
+    for (const auto& [port, script] : scripts)
+        if (!writeFile(root / "dvql" / portFileName(port), PLT_DvqlScriptText(script), error))
+            return false;
+    return true;
+}
+
+bool readDeviceScripts(const fs::path& root, std::map<std::string, PltDvqlScript>* scripts, std::string* error)
+{
+    std::error_code e;
+    if (!fs::is_directory(root / "dvql", e))
+        return true;
+    for (const auto& entry : fs::directory_iterator(root / "dvql", e)) {
+        const std::string file = entry.path().filename().string();
+        if (file.size() <= 4 || file.substr(file.size() - 4) != ".txt")
+            continue;
+        std::string text;
+        std::string line;
+        PltDvqlScript script;
+        if (!readFile(entry.path(), &text) || !PLT_ParseDvqlScript(text, &script, &line)) {
+            *error = "dvql/" + file + ": a line that does not read: " + line;
+            return false;
+        }
+        (*scripts)[portOfFileName(file)] = script;
+    }
+    return true;
+}
+
 bool PLT_SaveMachine(const std::string& folder, std::string* error)
 {
     std::string ignored;
@@ -734,7 +808,7 @@ bool PLT_SaveMachine(const std::string& folder, std::string* error)
            writeFile(root / "forms.ini", formsText(printers), error) &&
            writeFile(root / "jobs.ini", jobsText(), error) &&
            writeFile(root / "registry.ini", PLT_RegistryText(), error) &&
-           writeFile(root / "folders.ini", folders.result(), error);
+           writeFile(root / "folders.ini", folders.result(), error) && writeDeviceScripts(root, error);
 }
 
 // The machine's drive: "C:\" is its folder "c", so what the driver and the file dialog reach
@@ -762,7 +836,9 @@ bool PLT_LoadMachine(const std::string& folder, std::string* error)
     std::vector<PltJob> jobs;
     std::vector<IniSection> registry, folders;
     std::string text;
-    if (!readPrinters(root, &printers, error) || !readJobs(root, &jobs, error))
+    std::map<std::string, PltDvqlScript> scripts;
+    if (!readPrinters(root, &printers, error) || !readJobs(root, &jobs, error) ||
+        !readDeviceScripts(root, &scripts, error))
         return false;
     if (readFile(root / "registry.ini", &text) && !readIni(text, "registry.ini", &registry, error))
         return false;
@@ -773,6 +849,9 @@ bool PLT_LoadMachine(const std::string& folder, std::string* error)
     for (const PltPrinter& p : printers)
         PLT_AddPrinter(p);
     PLT_RestoreJobs(jobs);
+    PLT_ResetDvql();
+    for (const auto& [port, script] : scripts)
+        PLT_SetDvqlScript(port, script);
     if (!loadRegistry(registry, "registry.ini", error))
         return false;
     for (const IniSection& s : folders) {

@@ -3,7 +3,8 @@
 // an earlier one left. Text files in INI shape, written whole on save and read whole on load:
 //
 //   printers.ini     a section per printer: driver, driverPath, dataFile, configFile, port,
-//                    refuseAllAccess (0/1) and devmode (base64; empty for none)
+//                    refuseAllAccess (0/1), attributes (PRINTER_ATTRIBUTE_*, decimal) and devmode
+//                    (base64; empty for none)
 //   printer-data.ini a section per printer, a key per printer-data value (typed as below)
 //   forms.ini        a section per printer, a key per form: flags, width, height, left, top,
 //                    right, bottom (thousandths of a millimetre)
@@ -14,6 +15,8 @@
 //                    "sz:TEXT", "dword:0x0000002A", "binary:BASE64", other types "type7:BASE64"
 //   folders.ini      [folders] temp, windows, system: driver paths, or paths relative to the
 //                    machine folder for folders inside it
+//   dvql/PORT.txt    the device-configuration library's script of a port (DvqlDevice.h's text
+//                    form; the port name's unsafe characters as %XX)
 //   c/               the machine's drive: a loaded or new machine maps "C:\" here
 //                    (PLT_SetDriveRoot), so the host's own root stays out of sight
 //

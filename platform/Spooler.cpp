@@ -124,6 +124,7 @@ size_t fillPrinter(const PltPrinter& p, DWORD level, BYTE* buffer)
     info.pDevMode = f.devmode(p.devmode);
     info.pPrintProcessor = f.text(u"WinPrint");
     info.pDatatype = f.text(u"RAW");
+    info.Attributes = p.attributes;
     info.Priority = 1;
     info.DefaultPriority = 1;
     if (buffer != nullptr)

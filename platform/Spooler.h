@@ -182,7 +182,7 @@ struct PltPrinter {
     // The printer's DEVMODE (public part and whatever the driver keeps after it); none when empty.
     std::vector<BYTE> devmode;
     std::vector<PltForm> forms;
-    // What level 5 answers as its attributes (PRINTER_ATTRIBUTE_*).
+    // What levels 2 and 5 answer as its attributes (PRINTER_ATTRIBUTE_*).
     DWORD attributes = 0x40;
     // An OpenPrinterW asking PRINTER_ALL_ACCESS fails with ERROR_ACCESS_DENIED (a user without
     // the right to manage the printer).
@@ -195,6 +195,7 @@ struct PltPrinter {
 constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
 constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
 constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_BIDI = 0x00000800;
 
 constexpr char16_t kPltEnvironment[] = u"Windows x64";
 

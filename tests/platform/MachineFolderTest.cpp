@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DvqlDevice.h"
 #include "Folder.h"
 #include "LastError.h"
 #include "Loader.h"
@@ -226,3 +227,49 @@ TEST_F(MachineFolderTest, TheSettingsWrittenAreTheValuesSetOrChangedSinceTheSnap
                                         "registry [HKEY_CURRENT_USER\\Software\\Zeph\\Test] Copies = dword:0x00000004",
                                         "printer data [Office [2nd] Printer] permission removed"}));
 }
+
+namespace {
+
+// A printer's attributes and the device scripts of its ports come back from the folder: a port
+// whose name needs escaping, a string that keeps its blanks, every value type.
+TEST_F(MachineFolderTest, DeviceScriptsAndPrinterAttributesComeBack)
+{
+    ScratchDir dir;
+    const std::string machine = dir.path("machine");
+    seedMachine(machine);
+    PltPrinter p;
+    p.name = u"Bidi printer";
+    p.portName = u"USB001";
+    p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    PLT_AddPrinter(p);
+    PLT_ResetDvql();
+    const PltDvqlScript script = {{{"_DVQL_NetworkAddress", 0}, {PltDvqlType::String, 0, "10.0.0.1"}},
+                                  {{"Name", 3}, {PltDvqlType::String, 0, " two words "}},
+                                  {{"Flag", 0}, {PltDvqlType::Boolean, 1, ""}},
+                                  {{"Count", 1}, {PltDvqlType::Integer, -4, ""}},
+                                  {{"Big", 0}, {PltDvqlType::UInteger, 4000000000LL, ""}}};
+    PLT_SetDvqlScript("IP_10.0.0.1:9100/x", script);
+    ASSERT_TRUE(PLT_SaveMachine(machine, nullptr));
+    PLT_ResetDvql();
+    PLT_ClearPrinters();
+    std::string error;
+    ASSERT_TRUE(PLT_LoadMachine(machine, &error)) << error;
+    const auto scripts = PLT_DvqlScripts();
+    ASSERT_EQ(scripts.count("IP_10.0.0.1:9100/x"), 1u);
+    EXPECT_EQ(PLT_DvqlScriptText(scripts.at("IP_10.0.0.1:9100/x")), PLT_DvqlScriptText(script));
+    EXPECT_EQ(scripts.at("IP_10.0.0.1:9100/x").at({"Name", 3}).text, " two words ");
+    bool found = false;
+    for (const PltPrinter& stored : PLT_Printers())
+        if (stored.name == u"Bidi printer") {
+            found = true;
+            EXPECT_EQ(stored.attributes, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+        }
+    EXPECT_TRUE(found);
+    // A script line that does not read names itself.
+    std::ofstream(machine + "/dvql/broken.txt") << "Flag 0 decimal 1\n";
+    EXPECT_FALSE(PLT_LoadMachine(machine, &error));
+    EXPECT_NE(error.find("Flag 0 decimal 1"), std::string::npos) << error;
+    PLT_ResetDvql();
+}
+
+}  // namespace

@@ -217,7 +217,8 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
     return result;
 }
 
-void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model)
+void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model,
+                   const std::u16string& port)
 {
     PltPrinter p;
     p.name = name;
@@ -226,7 +227,7 @@ void ZP_AddPrinter(const std::u16string& name, const std::string& library, const
     p.driverPath = p.configFile;
     if (!model.empty())
         p.dataFile = PLT_HostPathToWindows(model);
-    p.portName = u"USB001";
+    p.portName = port;
     p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
                {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};
     PLT_AddPrinter(p);

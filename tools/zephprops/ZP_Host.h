@@ -38,4 +38,5 @@ HWND ZP_TopWindow();
 // Adds a printer whose user-interface library is library and model file model (host paths; no
 // model: none), with the built-in A4 and Letter forms, and has the library set it up as the
 // spooler does at installation (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE) when it exports that.
-void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model);
+void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model,
+                   const std::u16string& port = u"USB001");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DvqlDevice.h"
 #include "Machine.h"
 #include "Path.h"
 #include "PrinterUi.h"
@@ -22,11 +23,14 @@ constexpr char kUsage[] =
     "       zephprops [--machine DIR] [--ui LIBRARY] PRINTER document IN OUT\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] --tour FILE --out DIR\n"
     "       zephprops --machine DIR --new PRINTER LIBRARY [--model FILE] [--help-library FILE]\n"
-    "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE]\n"
+    "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE] [--port PORT]\n"
+    "                 [--device-script FILE]\n"
     "The machine folder keeps the printers, their settings and the registry between runs; --new\n"
     "makes one with a printer whose user-interface library is LIBRARY (and model file FILE), --add\n"
     "adds a printer to the folder's machine (the printer's data initialised by the library's\n"
-    "printer event when it has one). A sheet needs a user: with a\n"
+    "printer event when it has one) at port PORT (USB001 when not given); FILE is the script the\n"
+    "device-configuration library's device answers on that port with (lines \"ATTRIBUTE INDEX\n"
+    "boolean|integer|uinteger|string VALUE\"). A sheet needs a user: with a\n"
     "display the viewer shows it; a tour plays a script of the user's steps instead and writes a\n"
     "PNG and the window tree at every stop into the --out folder. IN may be - for no DEVMODE.\n";
 
@@ -44,15 +48,36 @@ void reportWritten(const PltSettingsSnapshot& before)
         std::printf("written: %s\n", line.c_str());
 }
 
+struct NewPrinter {
+    std::string model;
+    std::string helpLibrary;
+    std::string port;
+    std::string deviceScript;
+};
+
 int newMachine(const std::string& machine, const std::string& printer, const std::string& library,
-               const std::string& model, const std::string& helpLibrary, bool add)
+               const NewPrinter& options, bool add)
 {
     std::string error;
-    if (add ? !PLT_LoadMachine(machine, &error) : !PLT_NewMachine(machine, helpLibrary, &error)) {
+    if (add ? !PLT_LoadMachine(machine, &error) : !PLT_NewMachine(machine, options.helpLibrary, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
     }
-    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, model);
+    const std::string port = options.port.empty() ? std::string("USB001") : options.port;
+    if (!options.deviceScript.empty()) {
+        std::ifstream file(options.deviceScript);
+        std::stringstream text;
+        text << file.rdbuf();
+        PltDvqlScript script;
+        std::string line;
+        if (!file || !PLT_ParseDvqlScript(text.str(), &script, &line)) {
+            std::fprintf(stderr, "zephprops: %s: %s\n", options.deviceScript.c_str(),
+                         file ? ("a line that does not read: " + line).c_str() : "cannot be read");
+            return 2;
+        }
+        PLT_SetDvqlScript(port, script);
+    }
+    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, options.model, PLT_Utf8ToWide(port));
     if (!PLT_SaveMachine(machine, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
@@ -65,7 +90,8 @@ int newMachine(const std::string& machine, const std::string& printer, const std
 
 int main(int argc, char** argv)
 {
-    std::string machine, library, tour, out, helpLibrary, model;
+    std::string machine, library, tour, out;
+    NewPrinter options;
     std::vector<std::string> rest;
     bool makeNew = false;
     bool add = false;
@@ -85,14 +111,16 @@ int main(int argc, char** argv)
             : a == "--ui"    ? !value(&library)
             : a == "--tour"  ? !value(&tour)
             : a == "--out"   ? !value(&out)
-            : a == "--help-library" ? !value(&helpLibrary)
-            : a == "--model" ? !value(&model)
+            : a == "--help-library" ? !value(&options.helpLibrary)
+            : a == "--model" ? !value(&options.model)
+            : a == "--port" ? !value(&options.port)
+            : a == "--device-script" ? !value(&options.deviceScript)
                                     : false)
             return usage(("missing value of " + a).c_str());
         if (a == "--new" || a == "--add")
             (a == "--new" ? makeNew : add) = true;
         else if (a.rfind("--", 0) == 0 && a != "--machine" && a != "--ui" && a != "--tour" && a != "--out" &&
-                 a != "--help-library" && a != "--model")
+                 a != "--help-library" && a != "--model" && a != "--port" && a != "--device-script")
             return usage(("unknown option " + a).c_str());
         else if (a.rfind("--", 0) != 0)
             rest.push_back(a);
@@ -100,7 +128,7 @@ int main(int argc, char** argv)
     if (makeNew || add) {
         if (machine.empty() || rest.size() != 2 || (makeNew && add))
             return usage("--new or --add takes --machine, a printer name and a library");
-        return newMachine(machine, rest[0], rest[1], model, helpLibrary, add);
+        return newMachine(machine, rest[0], rest[1], options, add);
     }
     std::string error;
     if (!machine.empty() && !PLT_LoadMachine(machine, &error)) {

@@ -151,12 +151,6 @@ int smon_IsMonitorAvailable(HWND page)
                : 0;
 }
 
-int devq_IsLocalBidiPort(HANDLE, DdmContext*)
-{
-    record("devq_IsLocalBidiPort");
-    return 0;
-}
-
 LPWSTR devq_GetDeviceToolPath(HWND)
 {
     record("devq_GetDeviceToolPath");

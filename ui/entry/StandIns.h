@@ -1,7 +1,7 @@
 // STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
-// device query's port test, the device tool and web page, page 1's unwritten sub-dialogs, its two
-// summaries and its paper combo box, until their own modules are written. Each records its calls
-// (sheet_StandInCalls) and answers as the finished module does when nothing goes wrong.
+// device tool and web page, page 1's unwritten sub-dialogs, until their own modules are written.
+// Each records its calls (sheet_StandInCalls) and answers as the finished module does when nothing
+// goes wrong.
 #pragma once
 #include <string>
 #include <vector>
@@ -35,9 +35,8 @@ int smon_ReadMonitorValue(HANDLE printer, DWORD** out, LPCWSTR name);
 // when the page's sheet has a status monitor.
 int smon_IsMonitorAvailable(HWND page);
 
-// STAND-IN: the device query's port test, the device tool and the device's web page; each
-// answers "not there" (0, no path) and records its call.
-int devq_IsLocalBidiPort(HANDLE printer, DdmContext* context);
+// STAND-IN: the device tool and the device's web page; each answers "not there" (0, no path)
+// and records its call.
 LPWSTR devq_GetDeviceToolPath(HWND page);
 int devq_OpenDeviceWebPage(HWND page);
 

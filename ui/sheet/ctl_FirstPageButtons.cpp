@@ -10,6 +10,7 @@
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
+#include "devq_Query.h"
 #include "reg_UserSettings.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
