@@ -92,25 +92,10 @@ public:
     page_fixture::TemplateModule templates;
 };
 
-PltDvqlScript answers()
-{
-    return {{{"_DVQL_NetworkAddress", 0}, text("192.168.1.20")},
-            {{"_DVQL_CommunityName", 0}, text("private")},
-            {{"_DVQL_SNMPVersion", 0}, integer(3)},
-            {{"Fin", 0}, integer(1)},
-            {{"Mem", 0}, integer(64)},
-            {{"NumberOfInputTray", 0}, integer(1)},
-            {{"InputTrayIndex", 0}, integer(1)},
-            {{"InputTrayMediaDirection", 0}, integer(1)},
-            {{"InputTrayMediaDimFeedDirChosen", 0}, integer(297000)},
-            {{"InputTrayMediaDimXFeedDirChosen", 0}, integer(210000)},
-            {{"InputTrayMediaType", 0}, text("customPaper2(Gloss)")}};
-}
-
 TEST(DeviceApplyTest, AQueryWritesWhatTheDeviceAnsweredAndShowsItsAddress)
 {
     ApplySheet open;
-    PLT_SetDvqlScript("IP_10.0.0.9", answers());
+    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript("customPaper2(Gloss)"));
     UiSession s;
     s.start([&] { page_fixture::runPages(kPages, 1, &open.sheet, open.ui, open.templates.module, u"Query sheet"); });
     HWND address = s.control(1750);
@@ -140,7 +125,7 @@ TEST(DeviceApplyTest, AQueryWritesWhatTheDeviceAnsweredAndShowsItsAddress)
 TEST(DeviceApplyTest, ACancelledConflictKeepsTheOptionAndTheRestIsWritten)
 {
     ApplySheet open;
-    PLT_SetDvqlScript("IP_10.0.0.9", answers());
+    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript("customPaper2(Gloss)"));
     UiSession s;
     s.start([&] { page_fixture::runPages(kPages, 1, &open.sheet, open.ui, open.templates.module, u"Query sheet"); });
     s.click(s.control(1749));
@@ -156,7 +141,7 @@ TEST(DeviceApplyTest, ACancelledConflictKeepsTheOptionAndTheRestIsWritten)
 TEST(DeviceApplyTest, AFailedQueryClearsTheAddressFieldAndWritesNothing)
 {
     ApplySheet open;
-    PltDvqlScript script = answers();
+    PltDvqlScript script = deviceScript("customPaper2(Gloss)");
     script.erase({"InputTrayMediaType", 0});
     PLT_SetDvqlScript("IP_10.0.0.9", script);
     const LONG finisher = open.item(4359);

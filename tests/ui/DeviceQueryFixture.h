@@ -154,6 +154,23 @@ inline PltDvqlValue text(const std::string& s)
 }
 
 // The text a type-6 value owns.
+// A network device with an address, community, SNMP version, two options and one tray of A4
+// holding the given media type.
+inline PltDvqlScript deviceScript(const std::string& mediaType)
+{
+    return {{{"_DVQL_NetworkAddress", 0}, text("192.168.1.20")},
+            {{"_DVQL_CommunityName", 0}, text("private")},
+            {{"_DVQL_SNMPVersion", 0}, integer(3)},
+            {{"Fin", 0}, integer(1)},
+            {{"Mem", 0}, integer(64)},
+            {{"NumberOfInputTray", 0}, integer(1)},
+            {{"InputTrayIndex", 0}, integer(1)},
+            {{"InputTrayMediaDirection", 0}, integer(1)},
+            {{"InputTrayMediaDimFeedDirChosen", 0}, integer(297000)},
+            {{"InputTrayMediaDimXFeedDirChosen", 0}, integer(210000)},
+            {{"InputTrayMediaType", 0}, text(mediaType)}};
+}
+
 inline std::u16string textOf(const DeviceValue& value)
 {
     LPCWSTR text = nullptr;

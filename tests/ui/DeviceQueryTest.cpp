@@ -102,21 +102,6 @@ std::vector<std::string> logLines()
     return lines;
 }
 
-PltDvqlScript deviceScript()
-{
-    return {{{"_DVQL_NetworkAddress", 0}, text("192.168.1.20")},
-            {{"_DVQL_CommunityName", 0}, text("private")},
-            {{"_DVQL_SNMPVersion", 0}, integer(3)},
-            {{"Fin", 0}, integer(1)},
-            {{"Mem", 0}, integer(64)},
-            {{"NumberOfInputTray", 0}, integer(1)},
-            {{"InputTrayIndex", 0}, integer(1)},
-            {{"InputTrayMediaDirection", 0}, integer(1)},
-            {{"InputTrayMediaDimFeedDirChosen", 0}, integer(297000)},
-            {{"InputTrayMediaDimXFeedDirChosen", 0}, integer(210000)},
-            {{"InputTrayMediaType", 0}, text("stationery")}};
-}
-
 TEST(DeviceQueryTest, TheRecordHandsTheLibraryItsStrings)
 {
     QuerySheet open(u"IP_10.0.0.9");
@@ -212,7 +197,7 @@ TEST(DeviceQueryTest, OpeningFailuresCloseTheDeviceOrAreLetPass)
 TEST(DeviceQueryTest, AQueryOverTheLibraryReadsEverythingAndClosesTheDevice)
 {
     QuerySheet open(u"IP_10.0.0.9");
-    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript());
+    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript("stationery"));
     DeviceQueryResult* result = nullptr;
     ASSERT_EQ(open.query(&result), 1);
     ASSERT_NE(result->address, nullptr);
@@ -242,7 +227,7 @@ TEST(DeviceQueryTest, AFailedQueryFreesWhatItReadAndClosesTheDevice)
 {
     QuerySheet open(u"IP_10.0.0.9");
     // A first query fills what a process keeps for good (the resource module's strings).
-    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript());
+    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript("stationery"));
     DeviceQueryResult* first = nullptr;
     ASSERT_EQ(open.query(&first), 1);
     devq_FreeQueryResult(first);
@@ -250,7 +235,7 @@ TEST(DeviceQueryTest, AFailedQueryFreesWhatItReadAndClosesTheDevice)
                                 "_DVQL_SNMPVersion"}) {
         SCOPED_TRACE(missing);
         PLT_ResetDvql();
-        PltDvqlScript script = deviceScript();
+        PltDvqlScript script = deviceScript("stationery");
         script.erase({missing, 0});
         PLT_SetDvqlScript("IP_10.0.0.9", script);
         const long blocks = PLT_LiveGlobalBlocks();
@@ -297,7 +282,7 @@ TEST(DeviceQueryTest, ALocalBidirectionalPortAnswersThroughTheLanguageMonitor)
 TEST(DeviceQueryTest, ABidirectionalUsbPortWithBidiOffAsksTheLibrary)
 {
     QuerySheet open(u"USB001", PRINTER_ATTRIBUTE_LOCAL);
-    PLT_SetDvqlScript("USB001", deviceScript());
+    PLT_SetDvqlScript("USB001", deviceScript("stationery"));
     DeviceQueryResult* result = nullptr;
     ASSERT_EQ(open.query(&result), 1);
     EXPECT_NE(result->address, nullptr);
@@ -308,7 +293,7 @@ TEST(DeviceQueryTest, ABidirectionalUsbPortWithBidiOffAsksTheLibrary)
 TEST(DeviceQueryTest, AModelWithoutOptionRecordsQueriesTraysAndAddress)
 {
     QuerySheet open(u"IP_10.0.0.9", PRINTER_ATTRIBUTE_LOCAL, kAllFeatures, "");
-    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript());
+    PLT_SetDvqlScript("IP_10.0.0.9", deviceScript("stationery"));
     DeviceQueryResult* result = nullptr;
     ASSERT_EQ(open.query(&result), 1);
     EXPECT_EQ(result->group3.count, 0);
