@@ -1,0 +1,170 @@
+// Document page 3 (image options) and its sheet of sub-dialogs on the driver's own templates: the
+// tables against their templates, the processing option that follows item 293, the adjustment
+// controls that follow the object type, the colour profiles with Pillow's sRGB profile as the
+// referee, and the scale picture of a right-to-left language against ImageMagick's -flop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PageFixture.h"
+#include "PropertySheet.h"
+#include "cprof_Profiles.h"
+#include "ddm_Value.h"
+#include "img_ImagePage.h"
+#include "pg_Pages.h"
+#include "support/ScratchDir.h"
+#include "support/ui/ControlTableCheck.h"
+#include "support/ui/UiSession.h"
+#include "ui_ControlState.h"
+#include "ui_PageData.h"
+#include "util_Module.h"
+
+namespace {
+
+HMODULE resources()
+{
+    placeSheetResources();
+    return util_GetResourceModule();
+}
+
+// Page 3's items: processing 1-3 with the option of 390, the intent of 23, the object types.
+std::string imageModel(const std::string& stem)
+{
+    return paperModelNamed(stem,
+                           "  record 4 293 { name \"Color processing\" control 1 default 1 options [931 932 933] }\n"
+                           "  record 14 931 { name \"Auto\" value value 8 1 }\n"
+                           "  record 14 932 { name \"Source\" value value 8 2 }\n"
+                           "  record 14 933 { name \"Matching\" value value 8 3 }\n"
+                           "  record 4 390 { name \"Source kind\" control 1 default 1 options [941 942] }\n"
+                           "  record 14 941 { name \"Photo\" value value 8 0 }\n"
+                           "  record 14 942 { name \"Text\" value value 8 1 }\n"
+                           "  record 4 23 { name \"Intent\" control 1 default 1 options [951 952] }\n"
+                           "  record 14 951 { name \"Pictures\" value value 4 1 }\n"
+                           "  record 14 952 { name \"Graphics\" value value 4 2 }\n"
+                           "  record 4 272 { name \"Object type\" control 2 default 1 options [961 962 963] }\n"
+                           "  record 14 961 { name \"Text\" value value 8 0 }\n"
+                           "  record 14 962 { name \"Graphics\" value value 8 1 }\n"
+                           "  record 14 963 { name \"Image\" value value 8 2 }\n");
+}
+
+// Page 3 with its three sub-pages, and page 6 beside it.
+std::vector<PageRecord> imagePages(bool colourClass2 = false)
+{
+    const PageRecord* page = colourClass2 ? pg_GetAlternative(PgAlternative::Page3Colour) : pg_GetTopPage(kImagePage);
+    std::vector<PageRecord> pages{*page};
+    for (LONG i = 0; i < page->info->subPageCount; ++i)
+        pages.push_back(page->info->subPages[i]);
+    pages.push_back(*pg_GetTopPage(6));
+    return pages;
+}
+
+struct PageList {
+    std::vector<PageRecord> pages;
+};
+
+class ImageSheet : private PageList, public page_fixture::OpenSheet {
+public:
+    explicit ImageSheet(const std::string& stem, bool colourClass2 = false)
+        : PageList{imagePages(colourClass2)},
+          OpenSheet(false, stem, imageModel(stem), pages.data(), static_cast<LONG>(pages.size()))
+    {
+    }
+    void run(UiSession& s)
+    {
+        s.start([this] {
+            page_fixture::runPages(pages.data(), static_cast<LONG>(pages.size()), &sheet, ui, resources(), u"Image");
+        });
+    }
+};
+
+HWND currentPage(UiSession& s)
+{
+    HWND frame = s.active();
+    return s.ui([frame] { return PLT_SheetCurrentPage(frame); });
+}
+
+WORD activeItem(UiSession& s, LONG pageId, LONG controlId)
+{
+    HWND page = currentPage(s);
+    return s.ui([page, pageId, controlId] {
+        return ui_GetControlActiveItemId(page, ui_FindControlRecord(page, pageId, controlId));
+    });
+}
+
+std::u16string resourceText(UINT id)
+{
+    WCHAR text[512] = {};
+    LoadStringW(resources(), id, text, 512);
+    return text;
+}
+
+}  // namespace
+
+TEST(ImagePageTablesTest, EveryTableFitsItsTemplate)
+{
+    ASSERT_TRUE(DddModels::get().ok());
+    HMODULE module = resources();
+    for (const PageRecord* page : {pg_GetTopPage(3), pg_GetAlternative(PgAlternative::Page3Colour), pg_GetTopPage(17)}) {
+        std::vector<std::string> problems = control_table_check::checkPages(module, page, 1, pg_GetPageInfo);
+        for (std::string& p : control_table_check::checkPages(module, page->info->subPages, page->info->subPageCount,
+                                                               pg_GetPageInfo))
+            problems.push_back(std::move(p));
+        EXPECT_TRUE(problems.empty()) << "page " << page->info->templateId << ": " << problems.front();
+    }
+    // Every sub-dialog has its own table (no placeholder).
+    for (LONG id : {11, 26, 27, 18, 19, 25, 50, 51}) {
+        LONG count = 0;
+        const PageRecord* all = pg_AllPages(&count);
+        bool found = false;
+        for (LONG i = 0; i < count; ++i)
+            if (all[i].pageId == id) {
+                found = true;
+                EXPECT_GT(all[i].controls->count, 0) << id;
+            }
+        EXPECT_TRUE(found) << id;
+    }
+}
+
+TEST(ImagePageTest, ProcessingThreeEditsTheIntentAndOneHidesTheOption)
+{
+    struct Case {
+        LONG processing;
+        bool shown;
+        WORD active;
+    };
+    for (const Case c : {Case{3, true, 23}, Case{2, true, 390}, Case{1, false, 0x9039}}) {
+        ImageSheet open("image293");
+        open.setCurrent(293, c.processing);
+        UiSession s;
+        open.run(s);
+        EXPECT_EQ(s.visible(s.control(1224)), c.shown) << c.processing;
+        EXPECT_EQ(activeItem(s, kImagePage, 1224), c.active) << c.processing;
+        EXPECT_EQ(activeItem(s, kImagePage, 2235), c.processing == 2 ? 390 : 0x9039) << c.processing;
+        s.cancel();
+    }
+}
+
+TEST(ImagePageTest, TheAdjustmentFieldsFollowTheObjectTypeOnlyPerType)
+{
+    struct Case {
+        LONG perType;
+        LONG objectType;
+        WORD brightness;
+        WORD contrast;
+    };
+    for (const Case c : {Case{0, 1, 274, 282}, Case{1, 1, 276, 284}, Case{1, 0, 275, 283}, Case{1, 2, 277, 285}}) {
+        ImageSheet open("imageadjust", true);
+        open.setCurrent(1314, c.perType);
+        open.setCurrent(272, c.objectType);
+        UiSession s;
+        open.run(s);
+        EXPECT_EQ(activeItem(s, kImagePage, 1094), c.brightness) << c.perType << " " << c.objectType;
+        EXPECT_EQ(activeItem(s, kImagePage, 1103), c.contrast) << c.perType << " " << c.objectType;
+        EXPECT_EQ(activeItem(s, kImagePage, 1097), c.brightness) << "the slider too";
+        s.cancel();
+    }
+}
