@@ -16,6 +16,9 @@
 #include "ddm_Value.h"
 #include "img_ImagePage.h"
 #include "pg_Pages.h"
+#include "Path.h"
+#include "CommonDialogs.h"
+#include "Edit.h"
 #include "support/ScratchDir.h"
 #include "support/ui/ControlTableCheck.h"
 #include "support/ui/UiSession.h"
@@ -102,6 +105,42 @@ std::u16string resourceText(UINT id)
     return text;
 }
 
+// Pillow's sRGB profile (lcms2's display profile in RGB over XYZ) into a file, by the system's
+// Python, where Debian's Pillow is.
+bool writeSrgbProfile(const std::string& path)
+{
+    const std::string script = "from PIL import ImageCms; "
+                               "open('" + path + "', 'wb').write(ImageCms.ImageCmsProfile("
+                               "ImageCms.createProfile('sRGB')).tobytes())";
+    return std::system(("/usr/bin/python3 -c \"" + script + "\"").c_str()) == 0;
+}
+
+void typeInto(UiSession& s, int id, const std::u16string& text)
+{
+    HWND field = s.control(id);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(text);
+}
+
+// The sheet's profile path item as text.
+std::u16string pathItem(const page_fixture::OpenSheet& open, WORD id)
+{
+    WCHAR text[kProfilePathChars + 1] = {};
+    ddm_ReadItemText(id, open.ui->current.devmode, open.ui->current.printerData, text, kProfilePathChars + 1);
+    return text;
+}
+
+void setPath(page_fixture::OpenSheet& open, WORD id, const std::u16string& path)
+{
+    WCHAR text[kProfilePathChars] = {};
+    path.copy(text, path.size());
+    LPCWSTR pointer = text;
+    ASSERT_EQ(ddm_SetValue(id, open.ui->current.devmode, open.ui->current.printerData, 6, kProfilePathChars * 2,
+                           &pointer),
+              0);
+}
+
 }  // namespace
 
 TEST(ImagePageTablesTest, EveryTableFitsItsTemplate)
@@ -167,4 +206,95 @@ TEST(ImagePageTest, TheAdjustmentFieldsFollowTheObjectTypeOnlyPerType)
         EXPECT_EQ(activeItem(s, kImagePage, 1097), c.brightness) << "the slider too";
         s.cancel();
     }
+}
+
+TEST(ColourProfileTest, AProfileChosenInTheFileDialogIsStoredAndShown)
+{
+    ScratchDir dir;
+    const std::string host = dir.path("srgb.icc");
+    ASSERT_TRUE(writeSrgbProfile(host)) << "Pillow writes the referee profile";
+    const std::u16string path = PLT_HostPathToWindows(host);
+    ImageSheet open("imageprofile");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1088));
+    s.click(s.control(1000));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog";
+    const size_t boxes = s.boxes().size();
+    typeInto(s, PLT_OFN_NAME, path);
+    s.ok();
+    EXPECT_EQ(s.boxes().size(), boxes) << "no warning";
+    EXPECT_EQ(s.control(PLT_OFN_NAME), nullptr) << "the dialog closed";
+    const std::vector<std::u16string> entries = s.items(1081);
+    EXPECT_EQ(entries, (std::vector<std::u16string>{resourceText(79), u"srgb.icc"}));
+    EXPECT_EQ(s.selection(1081), 1);
+    s.ok();
+    EXPECT_EQ(open.current(1303), 1);
+    EXPECT_EQ(pathItem(open, 1832), path);
+    s.cancel();
+}
+
+TEST(ColourProfileTest, AFileCutShortIsRefusedAndNothingChanges)
+{
+    ScratchDir dir;
+    const std::string host = dir.path("short.icc");
+    ASSERT_TRUE(writeSrgbProfile(host));
+    std::filesystem::resize_file(host, 100);
+    ImageSheet open("imageprofileshort");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1088));
+    s.click(s.control(1000));
+    typeInto(s, PLT_OFN_NAME, PLT_HostPathToWindows(host));
+    s.ok();
+    EXPECT_EQ(s.dialogId(), 0) << "a message box";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, resourceText(388));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the dialog opens again";
+    s.cancel();
+    EXPECT_EQ(s.items(1081), (std::vector<std::u16string>{resourceText(79)}));
+    s.ok();
+    EXPECT_EQ(open.current(1303), 0);
+    EXPECT_EQ(pathItem(open, 1832), u"");
+    s.cancel();
+}
+
+TEST(ColourProfileTest, AStoredProfileThatIsGoneIsReportedAndCleared)
+{
+    ImageSheet open("imageprofilegone");
+    const std::u16string gone = u"C:\\Profiles\\gone.icc";
+    setPath(open, 1832, gone);
+    open.setCurrent(1303, 1);
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1088));
+    EXPECT_EQ(s.dialogId(), 0) << "the warning as sub-dialog 27 opens";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, resourceText(381) + u"\ngone.icc");
+    EXPECT_EQ(s.items(1081), (std::vector<std::u16string>{resourceText(79)}));
+    s.ok();
+    EXPECT_EQ(pathItem(open, 1832), u"");
+    EXPECT_EQ(open.current(1303), 0);
+    s.cancel();
+}
+
+TEST(ColourProfileTest, EntriesFollowThePathAndTheFlags)
+{
+    ImageSheet open("imageprofileflags");
+    setPath(open, 1832, u"nobackslash.icc");
+    open.setCurrent(1304, 1);
+    open.setCurrent(1305, 1);
+    UiSession s;
+    open.run(s);
+    const size_t boxes = s.boxes().size();
+    s.click(s.control(1088));
+    EXPECT_EQ(s.boxes().size(), boxes) << "a path without a backslash is not checked";
+    EXPECT_EQ(s.items(1081), (std::vector<std::u16string>{resourceText(79)})) << "and shows no file entry";
+    EXPECT_EQ(s.items(1082), (std::vector<std::u16string>{resourceText(80), resourceText(79)}));
+    EXPECT_EQ(s.selection(1082), 0);
+    s.select(1082, 1);
+    s.ok();
+    EXPECT_EQ(open.current(1304), 0);
+    EXPECT_EQ(open.current(1305), 0);
+    s.cancel();
 }
