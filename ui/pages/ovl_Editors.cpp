@@ -306,16 +306,18 @@ LONG_PTR ovl_TextEditHandler(MessageContext* context, UINT message, WPARAM wPara
     if (message == kUiMsgRefresh && !ui_IsItemChanged(context, kOvlText))
         return 0;
     const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
-    if (!ctl_IsCommand(message, wParam, EN_KILLFOCUS) || context->pending == 0 ||
+    if (!ctl_IsCommand(message, wParam, EN_KILLFOCUS) ||
         GetFocus() == GetDlgItem(context->window, kTextReset) || context->pageId != kOvlNewText)
         return answer;
     const SheetContext* sheet = sheetOf(context);
     const std::u16string name = itemText(context, kOvlName, kStampNameChars);
     if (sheet == nullptr || sheet->overlayName == nullptr || name != sheet->overlayName)
         return answer;
+    // The commit of the edit has stored the text; only a text that names otherwise changes it.
     const std::u16string typed = ovl_NameFromText(itemText(context, kOvlText, kOvlTextBytes / 2));
-    if (writeText(context, kOvlName, typed, kOvlNameBytes))
-        markOne(context, record, kOvlName);
+    if (typed.empty() || typed == name || !writeText(context, kOvlName, typed, kOvlNameBytes))
+        return answer;
+    markOne(context, record, kOvlName);
     return answer;
 }
 

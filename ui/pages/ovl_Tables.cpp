@@ -17,10 +17,11 @@ constexpr ListParams kJobLines{2, kListColumnName | kListColumnValue, 0, kListFi
 constexpr SpinParams kSpin{0};
 constexpr SliderParams kSlider{10, 0, 0};
 
-constexpr EditParams kNameEdit{kEditText, 32, nullptr, nullptr, kEditValidateOnLeave | kEditValidateOnSweep, nullptr};
+constexpr EditParams kNameEdit{kEditText, 32, nullptr, nullptr,
+                               kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep, nullptr};
 constexpr const EditParams* kNameEditArgs[1] = {&kNameEdit};
 constexpr EditParams kTextEdit{kEditText | kEditEmptyValid, 64, nullptr, nullptr,
-                               kEditValidateOnLeave | kEditValidateOnSweep, nullptr};
+                               kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep, nullptr};
 constexpr const EditParams* kTextEditArgs[1] = {&kTextEdit};
 NumberFormat angleFormat{0, 0};
 constexpr EditParams kAngleEdit{kEditNumeric, 4, nullptr, &angleFormat,
@@ -78,6 +79,7 @@ constexpr ButtonAction kEditText{kButtonSubDialog, &kOpen19};
 constexpr ButtonAction kJobStamp{kButtonSubDialog, &kOpen25};
 constexpr ButtonAction kNothing{kButtonNothing, nullptr};
 constexpr ButtonAction kOk{kButtonOk, nullptr};
+constexpr ButtonAction kCancel{kButtonCancel, nullptr};
 constexpr ButtonAction kRestore{kButtonDefaults, nullptr};
 
 constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
@@ -128,6 +130,7 @@ constexpr ControlRecord kTextEditorRows[] = {
     row(1444, 1, kPosition, 5, nullptr, &kPositionRadios),
     row(1445, 1, kPosition, 5, nullptr, &kPositionRadios),
     row(1408, 0, nullptr, 6, ovl_OkHandler, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
+    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
     row(1406, 0, nullptr, 6, ovl_ResetHandler, &kNothing),
     row(1453, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly),
 };
@@ -153,6 +156,7 @@ constexpr ControlRecord kBitmapEditorRows[] = {
     row(1444, 1, kPosition, 5, nullptr, &kPositionRadios),
     row(1445, 1, kPosition, 5, nullptr, &kPositionRadios),
     row(1486, 0, nullptr, 6, ovl_OkHandler, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
+    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
     row(1487, 0, nullptr, 6, ovl_ResetHandler, &kNothing),
     row(kUiNone, 0, nullptr, 0, ovl_BitmapDefaultsHandler, nullptr),
 };
@@ -174,6 +178,8 @@ constexpr ControlRecord kJobStampRows[] = {
     row(1584, 1, kJobWeight, 7, jstamp_LockedItemHandler, nullptr),
     row(1585, 1, kJobItalic, 7, jstamp_LockedItemHandler, nullptr),
     row(1614, 0, nullptr, 6, jstamp_RestoreHandler, &kRestore),
+    row(1092, 0, nullptr, 6, nullptr, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
+    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
 };
 
 template <typename T, size_t N>
