@@ -16,6 +16,7 @@
 #include "ui_SheetContext.h"
 #include "ddm_Value.h"
 #include "jstamp_JobStamp.h"
+#include "jstamp_Lock.h"
 #include "ovl_Editors.h"
 #include "ovl_Overlay.h"
 #include "pg_Pages.h"
@@ -303,13 +304,9 @@ TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
             p.refuseAllAccess = c.refuseAllAccess;
             return DWORD{0};
         });
-        open.setCurrent(kJobStampLock, c.lock);
+        open.setCurrent(kJstampItemLockSwitch, c.lock);
         UiSession s;
         open.run(s, c.caption);
-        HWND frame = s.active();
-        HWND page = s.ui([frame] { return PLT_SheetCurrentPage(frame); });
-        EXPECT_EQ(s.ui([page] { return jstamp_IsLocked(page); }), c.locked ? 1 : 0)
-            << c.mode << " " << c.refuseAllAccess << " " << c.lock;
         s.click(s.control(1091));
         ASSERT_EQ(s.dialogId(), 536);
         EXPECT_EQ(s.enabled(s.control(1614)), !c.locked) << c.mode << " " << c.refuseAllAccess << " " << c.lock;

@@ -7,12 +7,12 @@
 #include "ListBox.h"
 #include "PropertySheet.h"
 #include "Memory.h"
-#include "Spooler.h"
 #include "Window.h"
 #include "ctl_List.h"
 #include "ctl_Simple.h"
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
+#include "jstamp_Lock.h"
 #include "ovl_Editors.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
@@ -21,14 +21,12 @@
 #include "ui_MessageContext.h"
 #include "ui_OptionCache.h"
 #include "ui_SheetContext.h"
-#include "ui_SheetTitle.h"
 #include "ui_Text.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
 
 namespace {
 
-constexpr SHORT kDocumentSheetBit = 1;
 constexpr WORD kFirstLine = 1296;
 constexpr WORD kFirstPosition = 351;
 constexpr LONG kLines = 6;
@@ -49,26 +47,7 @@ LONG_PTR kindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARA
 
 bool locked(const MessageContext* context)
 {
-    return jstamp_IsLocked(context->window) == 1;
-}
-
-bool preferencesWindow(HWND page, const SheetContext* sheet)
-{
-    const int match = ui_MatchSheetTitle(page, sheet->printerName, sheet->sheetMode);
-    return match == kUiTitleResource || match == kUiTitleBuiltIn || match == kUiTitleSystem;
-}
-
-bool fullAccess(const SheetContext* sheet)
-{
-    if (sheet->printerName == nullptr)
-        return false;
-    std::u16string name(sheet->printerName);
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(name.data(), &printer, &defaults))
-        return false;
-    ClosePrinter(printer);
-    return true;
+    return jstamp_IsLocked(context) == 1;
 }
 
 void rewriteFaceGroup(MessageContext* context, const ControlRecord* record, bool mark)
@@ -111,23 +90,6 @@ void prefixRadioText(HWND page, LONG id)
 }
 
 }  // namespace
-
-int jstamp_IsLocked(HWND page)
-{
-    const SheetContext* sheet = ui_GetSheetContext(page);
-    BYTE* devmode = nullptr;
-    BYTE* printerData = nullptr;
-    if (sheet == nullptr || !ui_GetSettings(page, &devmode, &printerData))
-        return -1;
-    if ((sheet->sheetMode & kDocumentSheetBit) == 0)
-        return 0;
-    LONG lock = 0;
-    if (!ddm_ReadItemNumber(kJobStampLock, devmode, printerData, &lock))
-        return -1;
-    if (lock != 1)
-        return 0;
-    return !preferencesWindow(page, sheet) && fullAccess(sheet) ? 0 : 1;
-}
 
 int jstamp_ListFill(MessageContext* context, const ControlRecord* record, const ListParams*, int)
 {

@@ -1,6 +1,6 @@
 // The job stamp (sub-dialog 25 of page 17, template 536): six job-information lines with their
 // positions, font and colour, locked for a user without full access when the printer-wide switch
-// 5138 is set. Also the lock test that the favourites use.
+// 5138 is set (jstamp_Lock).
 #pragma once
 #include "WinTypes.h"
 #include "ui_PageTypes.h"
@@ -8,12 +8,6 @@
 struct ListParams;
 
 constexpr LONG kJobStampPage = 25;
-constexpr WORD kJobStampLock = 5138;
-
-// 1 when the page's sheet is a document sheet whose printer-wide 5138 is 1, unless it is not the
-// printing-preferences window and the printer opens with full access; 0 otherwise; -1 when the
-// settings cannot be read.
-int jstamp_IsLocked(HWND page);
 
 // The fill callback of list 1578.
 int jstamp_ListFill(MessageContext* context, const ControlRecord* record, const ListParams* params, int modeIndex);

@@ -43,9 +43,10 @@ int ovl_WriteRecord(BYTE* devmode, BYTE* printerData, const StampRecord* record)
 int ovl_LoadStamp(HWND page, BYTE* devmode, BYTE* printerData, LPCWSTR name, int mode);
 // The overlay items as the pending changes of the message, beside what was already pending.
 void ovl_MarkChanged(MessageContext* context, const ControlRecord* record);
-// The overlay in the page's settings against the stored stamp of its name (saved, reset or
-// asked about). 1 when it acted, 0 when there was nothing to reconcile.
-int ovl_ReconcileStored(HWND page);
+// The overlay in the message's settings against the stored stamp of its name (saved, reset or
+// asked about), as page 17 starts and as a favourite is restored. 1 when it acted, 0 when there
+// was nothing to reconcile.
+int ovl_ReconcileStored(MessageContext* context);
 
 INT_PTR ovl_PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The face-name lists of items 305 and 358 and the sheet's buffer of font records.

@@ -123,8 +123,12 @@ INT_PTR ovl_PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (code == PSN_SETACTIVE)
         ovl_BuildFaceLists(window);
     const INT_PTR answer = ui_InvokeSlotHandler(window, message, wParam, lParam, kOverlayPage, kUiProcPage, handler);
-    if (message == WM_INITDIALOG)
-        ovl_ReconcileStored(window);
+    if (message == WM_INITDIALOG) {
+        MessageContext context{};
+        ui_FillMessageContext(&context, window, message, kOverlayPage, kUiProcPage);
+        ovl_ReconcileStored(&context);
+        ui_ClearMessageContext(&context);
+    }
     else if (code == PSN_RESET || ((code == PSN_KILLACTIVE || code == PSN_APPLY) && notifySucceeded(window)))
         ovl_ReleaseFaceLists(window);
     return answer;

@@ -143,14 +143,16 @@ void ovl_MarkChanged(MessageContext* context, const ControlRecord* record)
     ui_SetPendingChanges(context, list, record);
 }
 
-int ovl_ReconcileStored(HWND page)
+int ovl_ReconcileStored(MessageContext* context)
 {
+    if (context == nullptr)
+        return 0;
+    HWND page = context->window;
     const SheetContext* sheet = ui_GetSheetContext(page);
-    BYTE* devmode = nullptr;
-    BYTE* printerData = nullptr;
+    BYTE* devmode = context->devmode;
+    BYTE* printerData = context->printerData;
     StampRecord record{};
-    if (sheet == nullptr || !ui_GetSettings(page, &devmode, &printerData) ||
-        !ovl_ReadRecord(devmode, printerData, &record) || record.name[0] == 0)
+    if (sheet == nullptr || !ovl_ReadRecord(devmode, printerData, &record) || record.name[0] == 0)
         return 0;
     switch (stamp_Compare(sheet->printer, &record, sheet->context)) {
     case kStampNotFound:
