@@ -10,6 +10,7 @@
 
 #include "PageFixture.h"
 #include "PropertySheet.h"
+#include "CommonDialogs.h"
 #include "Edit.h"
 #include "Registry.h"
 #include "Spooler.h"
@@ -39,7 +40,7 @@ std::u16string resourceText(UINT id)
     return text;
 }
 
-std::string overlayModel(const std::string& stem)
+std::string overlayModel(const std::string& stem, const std::string& more = std::string())
 {
     return paperModelNamed(stem, "  field 30 \"Software\\\\Zeph\\\\" + stem + "\\\\\"\n"
                                  "  field 33 \"Software\\\\Zeph\\\\Users\\\\" + stem + "\\\\\"\n"
@@ -48,7 +49,7 @@ std::string overlayModel(const std::string& stem)
                                  "  record 14 872 { name \"max\" value value 2 32 }\n"
                                  "  record 4 299 { name \"Text\" control 6 default 1 options [873 874] }\n"
                                  "  record 14 873 { name \"min\" value value 2 0 }\n"
-                                 "  record 14 874 { name \"max\" value value 2 64 }\n");
+                                 "  record 14 874 { name \"max\" value value 2 64 }\n" + more);
 }
 
 std::vector<PageRecord> overlayPages()
@@ -67,9 +68,9 @@ struct PageList {
 
 class OverlaySheet : private PageList, public page_fixture::OpenSheet {
 public:
-    explicit OverlaySheet(const std::string& stem)
+    explicit OverlaySheet(const std::string& stem, const std::string& more = std::string())
         : PageList{overlayPages()},
-          OpenSheet(false, stem, overlayModel(stem), pages.data(), static_cast<LONG>(pages.size()))
+          OpenSheet(false, stem, overlayModel(stem, more), pages.data(), static_cast<LONG>(pages.size()))
     {
         PLT_ClearRegistry();
     }
@@ -313,4 +314,68 @@ TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
         s.answer(1091);
         s.cancel();
     }
+}
+
+TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
+{
+    {
+        OverlaySheet open("jobstampnone");
+        UiSession s;
+        open.run(s);
+        s.click(s.control(1091));
+        ASSERT_EQ(s.dialogId(), 536);
+        EXPECT_EQ(s.items(1578), (std::vector<std::u16string>{resourceText(391)}));
+        s.answer(1091);
+        s.cancel();
+    }
+    OverlaySheet open("jobstamplines",
+                      "  record 4 1296 { name \"User\" control 1 default 2 options [881 882] }\n"
+                      "  record 14 881 { name \"Off\" value value 1 0 }\n"
+                      "  record 14 882 { name \"Print\" value value 1 1 }\n"
+                      "  record 4 1297 { name \"Date\" control 1 default 1 options [883 884] }\n"
+                      "  record 14 883 { name \"Off\" value value 1 0 }\n"
+                      "  record 14 884 { name \"On\" value value 1 1 }\n"
+                      "  record 4 351 { name \"User position\" control 1 default 2 options [885 886] }\n"
+                      "  record 14 885 { name \"Top left\" value value 8 0 }\n"
+                      "  record 14 886 { name \"Bottom right\" value value 8 1 }\n");
+    open.setCurrent(1296, 1);
+    open.setCurrent(1297, 0);
+    open.setCurrent(351, 1);
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1091));
+    ASSERT_EQ(s.dialogId(), 536);
+    const std::vector<std::u16string> lines = s.items(1578);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"User\tPrint\tBottom right") << "switched on: its position";
+    EXPECT_EQ(lines[1], u"Date\tOff\t") << "switched off: no position";
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(OverlayEditorTest, TheColourDialogsChoiceIsTheCustomAndTheTextColour)
+{
+    OverlaySheet open("overlaycolour");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1358));
+    ASSERT_EQ(s.dialogId(), 525);
+    const size_t boxes = s.boxes().size();
+    s.click(s.control(1424));
+    ASSERT_NE(s.control(PLT_CC_BASIC + 5), nullptr) << "the colour dialog";
+    EXPECT_EQ(s.boxes().size(), boxes) << "checking the page asked nothing";
+    EXPECT_NE(stamp_Exists(open.printer->printer, resourceText(1791).c_str(), open.printer->context), kStampOk)
+        << "and saved nothing";
+    s.click(s.control(PLT_CC_BASIC + 5));
+    const auto level = [&s](int id) { return std::stoi(std::string(s.text(s.control(id)).begin(), s.text(s.control(id)).end())); };
+    const COLORREF chosen = RGB(level(PLT_CC_RED), level(PLT_CC_GREEN), level(PLT_CC_BLUE));
+    s.ok();
+    ASSERT_EQ(s.dialogId(), 525) << "back in the editor";
+    typeInto(s, 1369, u"Coloured");
+    s.click(s.control(1408));
+    ASSERT_NE(s.dialogId(), 525) << "the new stamp is saved";
+    EXPECT_EQ(static_cast<COLORREF>(open.current(1855)), chosen);
+    EXPECT_EQ(static_cast<COLORREF>(open.current(kOvlColour)), chosen);
+    EXPECT_EQ(storedRecord(open, u"Coloured").value196, chosen);
+    s.cancel();
 }

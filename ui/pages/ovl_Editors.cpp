@@ -373,7 +373,8 @@ LONG_PTR ovl_CustomColourHandler(MessageContext* context, UINT message, WPARAM w
     if (!ctl_IsCommand(message, wParam, BN_CLICKED))
         return kindDefault(context, message, wParam, lParam, record, args);
     HWND page = context->window;
-    if (SendMessageW(page, kUiMsgValidate, 0, 0) != 0)
+    // Named by the sender, so that the OK button's check (which saves the stamp) stays out of it.
+    if (SendMessageW(page, kUiMsgValidate, static_cast<WPARAM>(record->controlId), 0) != 0)
         return 0;
     LONG current = 0;
     ddm_ReadItemNumber(kOvlCustomColour, context->devmode, context->printerData, &current);
@@ -462,6 +463,9 @@ LONG_PTR ovl_OkHandler(MessageContext* context, UINT message, WPARAM wParam, LPA
         return 0;
     if (message != kUiMsgValidate)
         return kindDefault(context, message, wParam, lParam, record, args);
+    // Only the OK button's own check: another control's validation names its sender.
+    if (wParam != 0)
+        return 0;
     HWND page = context->window;
     const std::u16string name = itemText(context, kOvlName, kStampNameChars);
     if (bitmapEditor(context) && blank(itemText(context, kOvlPath, kOvlPathChars))) {
