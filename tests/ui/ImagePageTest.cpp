@@ -19,7 +19,13 @@
 #include "Path.h"
 #include "CommonDialogs.h"
 #include "Edit.h"
+#include "support/DriverFolder.h"
+#include "support/FreshProcess.h"
+#include "support/MagickReferee.h"
 #include "support/ScratchDir.h"
+#include "Dialog.h"
+#include "Paint.h"
+#include "bmp_Control.h"
 #include "support/ui/ControlTableCheck.h"
 #include "support/ui/UiSession.h"
 #include "ui_ControlState.h"
@@ -297,4 +303,49 @@ TEST(ColourProfileTest, EntriesFollowThePathAndTheFlags)
     EXPECT_EQ(open.current(1304), 0);
     EXPECT_EQ(open.current(1305), 0);
     s.cancel();
+}
+
+// Under Hebrew the scale picture is the placeholder mirrored: its pixels, painted 1:1 into a
+// control of the bitmap's size, equal ImageMagick's -flop of the bitmap file.
+TEST(ScalePictureTest, ARightToLeftLanguageShowsThePictureMirrored)
+{
+    const std::string resources = ZEPH_RESOURCE_FILE;
+    const std::string art = resources.substr(0, resources.rfind('/') + 1) + "art/bitmap_5138.bmp";
+    ScratchDir dir;
+    int width = 0, height = 0;
+    const std::string flopped = dir.path("flop.bmp");
+    ASSERT_EQ(std::system((MagickConvertTool() + " " + art + " -flop " + flopped).c_str()), 0);
+    const std::vector<uint8_t> expected = MagickReadRgb(dir, flopped, &width, &height);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_IN_FRESH_PROCESS([&] {
+        Problems problems;
+        DriverFolder folder("string 5146 \"1037\"\nbitmap 5138 \"" + art + "\"\n");
+        if (!folder.ok())
+            return std::string("folder");
+        util_SetModuleHandle(LoadLibraryW(folder.library().c_str()));
+        DlgTemplate t;
+        t.style = WS_POPUP | WS_VISIBLE;
+        t.cx = 200;
+        t.cy = 60;
+        HWND dialog = PLT_CreateDialogIndirect(nullptr, t, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+        HWND control = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, dialog,
+                                       reinterpret_cast<HMENU>(1100), nullptr, nullptr);
+        static constexpr PictureArgs kArgs{nullptr, 5138, imgopt_ScalePictureProc, 0, 0, kPicBackgroundNone, 0};
+        static constexpr ControlRecord kRow{1100, 0, nullptr, 14, nullptr, &kArgs, kUiNone, kUiNone, nullptr};
+        SetPropW(control, kPicRecordProperty, const_cast<ControlRecord*>(&kRow));
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(imgopt_ScalePictureProc));
+        InvalidateRect(control, nullptr, TRUE);
+        UpdateWindow(control);
+        HDC dc = GetDC(control);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* rgb = &expected[(static_cast<size_t>(y) * width + x) * 3];
+                differing += GetPixel(dc, x, y) != RGB(rgb[0], rgb[1], rgb[2]) ? 1 : 0;
+            }
+        ReleaseDC(control, dc);
+        problems.equal(differing, 0, "pixels unlike the flopped picture");
+        DestroyWindow(dialog);
+        return problems.text();
+    });
 }

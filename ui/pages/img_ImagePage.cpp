@@ -16,7 +16,6 @@
 #include "ctl_Numeric.h"
 #include "ctl_Simple.h"
 #include "ddm_Value.h"
-#include "pg_Pages.h"
 #include "pic_ValuePicture.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
@@ -28,6 +27,8 @@
 #include "ui_UiContext.h"
 #include "util_Message.h"
 #include "util_Module.h"
+#include "pg_Pages.h"
+#include "pg_Handlers.h"
 
 namespace {
 
@@ -54,12 +55,6 @@ bool readNumber(const MessageContext* context, WORD id, LONG* value)
     return ddm_ReadItemNumber(id, context->devmode, context->printerData, value) != 0;
 }
 
-LONG_PTR kindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
-                     const void* args)
-{
-    const ControlHandler handler = ui_GetKindHandler(context);
-    return handler != nullptr ? handler(context, message, wParam, lParam, record, args) : 0;
-}
 
 // The stretched scale picture's bitmap for this control.
 DWORD scaleBitmapOf(HWND window)
@@ -342,7 +337,7 @@ LONG_PTR imgopt_ProcessingOptionHandler(MessageContext* context, UINT message, W
             activate(page, record, kMarkerNoOption);
         }
     }
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     // The combo's default shows the control by its item's state; the marker has none to show.
     if (hide)
         ctl_ApplyDisplayState(GetDlgItem(page, record->controlId), kUiStateHidden);
@@ -357,7 +352,7 @@ LONG_PTR imgopt_ProcessingPictureHandler(MessageContext* context, UINT message, 
     LONG processing = 0;
     if (ctl_IsShowMessage(message, lParam) && readNumber(context, kItemProcessing, &processing))
         activate(context->window, record, processing == 2 ? kItemSourceKind : kMarkerNoOption);
-    return kindDefault(context, message, wParam, lParam, record, args);
+    return pg_KindDefault(context, message, wParam, lParam, record, args);
 }
 
 LONG_PTR imgopt_RestoreButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -365,7 +360,7 @@ LONG_PTR imgopt_RestoreButtonHandler(MessageContext* context, UINT message, WPAR
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     LONG jobType = 0;
     if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE && readNumber(context, kItemJobType, &jobType)) {
         HWND button = GetDlgItem(context->window, record->controlId);
@@ -386,7 +381,7 @@ LONG_PTR imgopt_AdjustItemHandler(MessageContext* context, UINT message, WPARAM 
         readNumber(context, kItemPerObjectType, &perType) && readNumber(context, kItemObjectType, &objectType) &&
         objectType >= 0 && objectType < record->itemCount)
         ui_SetControlActiveItem(context->window, record, perType != 0 ? objectType : record->itemCount - 1);
-    return kindDefault(context, message, wParam, lParam, record, args);
+    return pg_KindDefault(context, message, wParam, lParam, record, args);
 }
 
 LRESULT imgopt_ScalePictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

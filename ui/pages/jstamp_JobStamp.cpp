@@ -24,6 +24,7 @@
 #include "ui_Text.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
+#include "pg_Handlers.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ constexpr int kRadioPrefix = 100;
 constexpr UINT kStringNoLines = 391;
 constexpr int kTabStops[2] = {135, 170};
 
-LONG_PTR kindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
-                     const void* args)
-{
-    const ControlHandler handler = ui_GetKindHandler(context);
-    return handler != nullptr ? handler(context, message, wParam, lParam, record, args) : 0;
-}
 
 bool locked(const MessageContext* context)
 {
@@ -169,7 +164,7 @@ LONG_PTR jstamp_ListHandler(MessageContext* context, UINT message, WPARAM wParam
         return 0;
     if (message == WM_COMMAND && HIWORD(wParam) == LBN_DBLCLK && locked(context))
         return 0;
-    return kindDefault(context, message, wParam, lParam, record, args);
+    return pg_KindDefault(context, message, wParam, lParam, record, args);
 }
 
 LONG_PTR jstamp_LineSwitchHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -179,7 +174,7 @@ LONG_PTR jstamp_LineSwitchHandler(MessageContext* context, UINT message, WPARAM 
         return 0;
     if (ctl_IsShowMessage(message, lParam))
         ui_FollowPeerControlItem(context->window, context, record, context->pageId, kList);
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (ctl_IsShowMessage(message, lParam) && locked(context))
         EnableWindow(GetDlgItem(context->window, record->controlId), FALSE);
     return answer;
@@ -195,7 +190,7 @@ LONG_PTR jstamp_PositionHandler(MessageContext* context, UINT message, WPARAM wP
         prefixRadioText(page, record->controlId);
     if (ctl_IsShowMessage(message, lParam))
         ui_FollowPeerControlItem(page, context, record, context->pageId, kList);
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (ctl_IsShowMessage(message, lParam) && context->mayChange == 1) {
         const bool isLocked = locked(context);
         HWND radio = GetDlgItem(page, record->controlId);
@@ -215,7 +210,7 @@ LONG_PTR jstamp_LockedItemHandler(MessageContext* context, UINT message, WPARAM 
         return 0;
     if (ctl_IsShowMessage(message, lParam) && locked(context))
         ui_SetItemState(context, ui_GetControlActiveItemId(context->window, record), kUiStateDisabled);
-    return kindDefault(context, message, wParam, lParam, record, args);
+    return pg_KindDefault(context, message, wParam, lParam, record, args);
 }
 
 LONG_PTR jstamp_FontFaceHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -236,7 +231,7 @@ LONG_PTR jstamp_RestoreHandler(MessageContext* context, UINT message, WPARAM wPa
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (ctl_IsShowMessage(message, lParam) && locked(context))
         EnableWindow(GetDlgItem(context->window, record->controlId), FALSE);
     if (ctl_IsCommand(message, wParam, BN_CLICKED))

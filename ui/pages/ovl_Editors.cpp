@@ -26,6 +26,7 @@
 #include "ui_TextBytes.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
+#include "pg_Handlers.h"
 
 namespace {
 
@@ -67,12 +68,6 @@ SheetContext* sheetOf(const MessageContext* context)
     return ui_GetSheetContext(context->window);
 }
 
-LONG_PTR kindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
-                     const void* args)
-{
-    const ControlHandler handler = ui_GetKindHandler(context);
-    return handler != nullptr ? handler(context, message, wParam, lParam, record, args) : 0;
-}
 
 std::u16string itemText(BYTE* devmode, BYTE* printerData, WORD id, size_t chars)
 {
@@ -81,41 +76,9 @@ std::u16string itemText(BYTE* devmode, BYTE* printerData, WORD id, size_t chars)
     return text.data();
 }
 
-std::u16string itemText(const MessageContext* context, WORD id, size_t chars)
-{
-    return itemText(context->devmode, context->printerData, id, chars);
-}
-
-bool writeText(const MessageContext* context, WORD id, const std::u16string& text, DWORD bytes)
-{
-    std::vector<WCHAR> buffer(bytes / 2, 0);
-    if (text.size() >= buffer.size())
-        return false;
-    text.copy(buffer.data(), text.size());
-    LPCWSTR pointer = buffer.data();
-    return ddm_SetValue(id, context->devmode, context->printerData, DDM_TYPE_STRING, static_cast<LONG>(bytes),
-                        &pointer) == 0;
-}
-
-// The ids as the message's pending changes, beside those already pending.
-void markChanged(MessageContext* context, const ControlRecord* record, const WORD* ids, LONG count)
-{
-    size_t before = 0;
-    for (const WORD* id = context->changed; id != nullptr && *id != 0; ++id)
-        ++before;
-    auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * (before + static_cast<size_t>(count) + 1)));
-    if (list == nullptr)
-        return;
-    if (before != 0)
-        std::memcpy(list, context->changed, sizeof(WORD) * before);
-    if (count > 0)
-        std::memcpy(list + before, ids, sizeof(WORD) * static_cast<size_t>(count));
-    ui_SetPendingChanges(context, list, record);
-}
-
 void markOne(MessageContext* context, const ControlRecord* record, WORD id)
 {
-    markChanged(context, record, &id, 1);
+    pg_MarkChanged(context, record, &id, 1);
 }
 
 int show(HWND page, UINT style, UINT textId, const std::u16string& insert)
@@ -134,7 +97,7 @@ int show(HWND page, UINT style, UINT textId, const std::u16string& insert)
 void checkFace(MessageContext* context)
 {
     const DdmOptionList* list = ui_GetCachedOptionList(context->window, 305);
-    const std::u16string face = itemText(context, 305, LF_FACESIZE);
+    const std::u16string face = pg_ItemText(context, 305, LF_FACESIZE);
     if (list != nullptr && ddm_FindOptionByText(list, face.c_str()) != nullptr)
         return;
     WORD* ids = nullptr;
@@ -154,10 +117,10 @@ void initEditor(MessageContext* context)
             SetWindowTextW(page, title.c_str());
         ovl_LoadStamp(page, context->devmode, context->printerData, nullptr, kOvlLoadBuiltin);
         if (context->pageId == kOvlNewBitmap)
-            writeText(context, kOvlText, u"", kOvlTextBytes);
+            pg_WriteText(context, kOvlText, u"", kOvlTextBytes);
         if (sheet != nullptr) {
             GlobalFree(sheet->overlayName);
-            const std::u16string name = itemText(context, kOvlName, kStampNameChars);
+            const std::u16string name = pg_ItemText(context, kOvlName, kStampNameChars);
             sheet->overlayName = static_cast<LPWSTR>(GlobalAlloc(GPTR, kOvlNameBytes));
             if (sheet->overlayName != nullptr)
                 name.copy(sheet->overlayName, std::min<size_t>(name.size(), kStampNameChars - 1));
@@ -234,10 +197,10 @@ int ovl_BitmapDefaults(MessageContext* context)
     if (context == nullptr || context->pageId != kOvlNewBitmap)
         return 0;
     const std::u16string name = ui_ResourceText(kStringDefaultName);
-    writeText(context, kOvlName, name, kOvlNameBytes);
+    pg_WriteText(context, kOvlName, name, kOvlNameBytes);
     SetDlgItemTextW(context->window, kBitmapNameEdit, name.c_str());
-    writeText(context, kOvlPath, u"", kOvlPathBytes);
-    writeText(context, kOvlText, u"", kOvlTextBytes);
+    pg_WriteText(context, kOvlPath, u"", kOvlPathBytes);
+    pg_WriteText(context, kOvlText, u"", kOvlTextBytes);
     ddm_SetItemNumber(kOvlPosition, context->devmode, context->printerData, kOvlNewBitmapPosition);
     return 1;
 }
@@ -289,7 +252,7 @@ LONG_PTR ovl_PositionRadioHandler(MessageContext* context, UINT message, WPARAM 
             SetDlgItemTextW(page, id, shown.c_str());
         }
     }
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (ctl_IsShowMessage(message, lParam) && context->mayChange == 1) {
         const BOOL enabled = IsWindowEnabled(GetDlgItem(page, record->controlId));
         for (LONG id : kPositionFrames)
@@ -305,17 +268,17 @@ LONG_PTR ovl_TextEditHandler(MessageContext* context, UINT message, WPARAM wPara
         return 0;
     if (message == kUiMsgRefresh && !ui_IsItemChanged(context, kOvlText))
         return 0;
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (!ctl_IsCommand(message, wParam, EN_KILLFOCUS) ||
         GetFocus() == GetDlgItem(context->window, kTextReset) || context->pageId != kOvlNewText)
         return answer;
     const SheetContext* sheet = sheetOf(context);
-    const std::u16string name = itemText(context, kOvlName, kStampNameChars);
+    const std::u16string name = pg_ItemText(context, kOvlName, kStampNameChars);
     if (sheet == nullptr || sheet->overlayName == nullptr || name != sheet->overlayName)
         return answer;
     // The commit of the edit has stored the text; only a text that names otherwise changes it.
-    const std::u16string typed = ovl_NameFromText(itemText(context, kOvlText, kOvlTextBytes / 2));
-    if (typed.empty() || typed == name || !writeText(context, kOvlName, typed, kOvlNameBytes))
+    const std::u16string typed = ovl_NameFromText(pg_ItemText(context, kOvlText, kOvlTextBytes / 2));
+    if (typed.empty() || typed == name || !pg_WriteText(context, kOvlName, typed, kOvlNameBytes))
         return answer;
     markOne(context, record, kOvlName);
     return answer;
@@ -328,12 +291,12 @@ LONG_PTR ovl_FontFaceHandler(MessageContext* context, UINT message, WPARAM wPara
         return 0;
     if (message == kUiMsgRefresh && !ui_IsItemChanged(context, 305))
         return 0;
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (message == WM_COMMAND && context->pending != 0 && ui_IsItemChanged(context, 305)) {
         WORD* ids = nullptr;
         LONG count = 0;
         if (ui_StoreFontItems(context, &ids, &count, context->devmode, context->printerData, kUiFontGroupFirst)) {
-            markChanged(context, record, ids, count);
+            pg_MarkChanged(context, record, ids, count);
             GlobalFree(ids);
         }
     }
@@ -345,7 +308,7 @@ LONG_PTR ovl_ColourChoiceHandler(MessageContext* context, UINT message, WPARAM w
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (message != WM_COMMAND || context->pending == 0 || !ui_IsItemChanged(context, kOvlColourChoice))
         return answer;
     LONG choice = 0;
@@ -371,7 +334,7 @@ LONG_PTR ovl_CustomColourHandler(MessageContext* context, UINT message, WPARAM w
     if (context == nullptr || record == nullptr)
         return 0;
     if (!ctl_IsCommand(message, wParam, BN_CLICKED))
-        return kindDefault(context, message, wParam, lParam, record, args);
+        return pg_KindDefault(context, message, wParam, lParam, record, args);
     HWND page = context->window;
     // Named by the sender, so that the OK button's check (which saves the stamp) stays out of it.
     if (SendMessageW(page, kUiMsgValidate, static_cast<WPARAM>(record->controlId), 0) != 0)
@@ -404,7 +367,7 @@ LONG_PTR ovl_BitmapPathHandler(MessageContext* context, UINT message, WPARAM wPa
         return 0;
     HWND page = context->window;
     if (ctl_IsShowMessage(message, lParam)) {
-        const std::u16string path = itemText(context, kOvlPath, kOvlPathChars);
+        const std::u16string path = pg_ItemText(context, kOvlPath, kOvlPathChars);
         SetDlgItemTextW(page, record->controlId, path.c_str());
         return 0;
     }
@@ -414,7 +377,7 @@ LONG_PTR ovl_BitmapPathHandler(MessageContext* context, UINT message, WPARAM wPa
     }
     if (ctl_IsCommand(message, wParam, EN_KILLFOCUS) || message == kUiMsgValidate ||
         ctl_NotifyCode(message, lParam) == PSN_KILLACTIVE) {
-        writeText(context, kOvlPath, pathText(page), kOvlPathBytes);
+        pg_WriteText(context, kOvlPath, pathText(page), kOvlPathBytes);
         InvalidateRect(GetDlgItem(page, kBitmapPreview), nullptr, TRUE);
     }
     return 0;
@@ -444,7 +407,7 @@ LONG_PTR ovl_BrowseBitmapHandler(MessageContext* context, UINT message, WPARAM w
                                    nullptr);
             continue;
         }
-        if (context->devmode == nullptr || !writeText(context, kOvlPath, file, kOvlPathBytes)) {
+        if (context->devmode == nullptr || !pg_WriteText(context, kOvlPath, file, kOvlPathBytes)) {
             ui_ShowResourceMessage(page, kUiNoString, u"Message", MB_OK, kUiNoString, u"Error");
             break;
         }
@@ -462,13 +425,13 @@ LONG_PTR ovl_OkHandler(MessageContext* context, UINT message, WPARAM wParam, LPA
     if (context == nullptr || record == nullptr)
         return 0;
     if (message != kUiMsgValidate)
-        return kindDefault(context, message, wParam, lParam, record, args);
+        return pg_KindDefault(context, message, wParam, lParam, record, args);
     // Only the OK button's own check: another control's validation names its sender.
     if (wParam != 0)
         return 0;
     HWND page = context->window;
-    const std::u16string name = itemText(context, kOvlName, kStampNameChars);
-    if (bitmapEditor(context) && blank(itemText(context, kOvlPath, kOvlPathChars))) {
+    const std::u16string name = pg_ItemText(context, kOvlName, kStampNameChars);
+    if (bitmapEditor(context) && blank(pg_ItemText(context, kOvlPath, kOvlPathChars))) {
         show(page, MB_OK, kStringNoPath, name);
         SetFocus(GetDlgItem(page, kBitmapPathEdit));
         return 1;
@@ -507,17 +470,17 @@ LONG_PTR ovl_ResetHandler(MessageContext* context, UINT message, WPARAM wParam, 
     if (context == nullptr || record == nullptr)
         return 0;
     if (!ctl_IsCommand(message, wParam, BN_CLICKED))
-        return kindDefault(context, message, wParam, lParam, record, args);
+        return pg_KindDefault(context, message, wParam, lParam, record, args);
     HWND page = context->window;
     SetFocus(GetDlgItem(page, record->controlId));
-    const std::u16string name = itemText(context, kOvlName, kStampNameChars);
+    const std::u16string name = pg_ItemText(context, kOvlName, kStampNameChars);
     const std::u16string path = bitmapEditor(context) ? pathText(page) : std::u16string();
     ovl_LoadStamp(page, context->devmode, context->printerData,
                   context->pageId == kOvlNewText ? nullptr : name.c_str(), kOvlLoadBuiltin);
-    writeText(context, kOvlName, name, kOvlNameBytes);
+    pg_WriteText(context, kOvlName, name, kOvlNameBytes);
     if (bitmapEditor(context)) {
-        writeText(context, kOvlPath, path, kOvlPathBytes);
-        writeText(context, kOvlText, u"", kOvlTextBytes);
+        pg_WriteText(context, kOvlPath, path, kOvlPathBytes);
+        pg_WriteText(context, kOvlText, u"", kOvlTextBytes);
     }
     ovl_MarkChanged(context, record);
     return 0;

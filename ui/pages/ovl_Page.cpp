@@ -26,6 +26,7 @@
 #include "ui_UiContext.h"
 #include "ui_Fonts.h"
 #include "util_Module.h"
+#include "pg_Handlers.h"
 
 namespace {
 
@@ -38,18 +39,13 @@ constexpr LONG kPreview = 1451;
 constexpr UINT kMessage46 = 46;
 constexpr UINT kStringCaption = 265;
 constexpr UINT kStringDelete = 484;
+constexpr WORD kNameIds[2] = {kOvlName, kOvlListName};
 
 SheetContext* sheetOf(const MessageContext* context)
 {
     return context != nullptr ? ui_GetSheetContext(context->window) : nullptr;
 }
 
-LONG_PTR kindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
-                     const void* args)
-{
-    const ControlHandler handler = ui_GetKindHandler(context);
-    return handler != nullptr ? handler(context, message, wParam, lParam, record, args) : 0;
-}
 
 void place(HWND page, LONG id, bool enabled, bool shown)
 {
@@ -59,23 +55,16 @@ void place(HWND page, LONG id, bool enabled, bool shown)
     }
 }
 
-std::u16string itemText(const MessageContext* context, WORD id, size_t chars)
-{
-    std::vector<WCHAR> text(chars + 1, 0);
-    ddm_ReadItemText(id, context->devmode, context->printerData, text.data(), chars + 1);
-    return text.data();
-}
-
 // The selected stamp into the items and the edit buttons after it.
 void loadSelected(MessageContext* context)
 {
     HWND page = context->window;
-    const std::u16string name = itemText(context, kOvlName, kStampNameChars);
+    const std::u16string name = pg_ItemText(context, kOvlName, kStampNameChars);
     if (name.empty())
         ovl_LoadStamp(page, context->devmode, context->printerData, nullptr, kOvlLoadDefault);
     else
         ovl_LoadStamp(page, context->devmode, context->printerData, name.c_str(), kOvlLoadStored);
-    const bool bitmap = !itemText(context, kOvlPath, kOvlPathBytes / 2).empty();
+    const bool bitmap = !pg_ItemText(context, kOvlPath, kOvlPathBytes / 2).empty();
     if (!name.empty() && !bitmap) {
         place(page, kEditBitmapButton, IsWindowEnabled(GetDlgItem(page, kEditBitmapButton)) != 0, false);
         place(page, kEditTextButton, true, true);
@@ -99,12 +88,7 @@ void afterEditor(MessageContext* context, const ControlRecord* record)
         sheet->overlayName = nullptr;
     }
     ctl_RebuildOptionList(context->window, kOverlayPage, kOvlListName);
-    auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * 3));
-    if (list != nullptr) {
-        list[0] = kOvlName;
-        list[1] = kOvlListName;
-        ui_SetPendingChanges(context, list, record);
-    }
+    pg_MarkChanged(context, record, kNameIds, 2);
 }
 
 bool notifySucceeded(HWND window)
@@ -122,6 +106,10 @@ INT_PTR ovl_PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     const int code = message == WM_NOTIFY && lParam != 0 ? static_cast<int>(reinterpret_cast<NMHDR*>(lParam)->code) : 0;
     if (code == PSN_SETACTIVE)
         ovl_BuildFaceLists(window);
+    // A sheet closed without leaving the page (its window destroyed) still gives the lists back,
+    // while the page's records are there.
+    if (message == WM_DESTROY)
+        ovl_ReleaseFaceLists(window);
     const INT_PTR answer = ui_InvokeSlotHandler(window, message, wParam, lParam, kOverlayPage, kUiProcPage, handler);
     if (message == WM_INITDIALOG) {
         MessageContext context{};
@@ -211,7 +199,7 @@ LONG_PTR ovl_ListHandler(MessageContext* context, UINT message, WPARAM wParam, L
                          reinterpret_cast<LPARAM>(GetDlgItem(page, kEditBitmapButton)));
         return 0;
     }
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (context->pending != 0 && (message == WM_COMMAND || message == kMessage46)) {
         loadSelected(context);
         ovl_MarkChanged(context, record);
@@ -225,9 +213,9 @@ LONG_PTR ovl_EditorButtonHandler(MessageContext* context, UINT message, WPARAM w
     if (context == nullptr || record == nullptr)
         return 0;
     if (!ctl_IsCommand(message, wParam, BN_CLICKED))
-        return kindDefault(context, message, wParam, lParam, record, args);
+        return pg_KindDefault(context, message, wParam, lParam, record, args);
     ui_SetSheetChangeFlag(sheetOf(context), 1);
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     afterEditor(context, record);
     return answer;
 }
@@ -237,7 +225,7 @@ LONG_PTR ovl_NewBitmapButtonHandler(MessageContext* context, UINT message, WPARA
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    const LONG_PTR answer = kindDefault(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (ctl_IsCommand(message, wParam, BN_CLICKED)) {
         afterEditor(context, record);
     } else if (record->controlId == kNewBitmapButton && ctl_IsShowMessage(message, lParam)) {
@@ -254,9 +242,9 @@ LONG_PTR ovl_DeleteButtonHandler(MessageContext* context, UINT message, WPARAM w
     if (context == nullptr || record == nullptr)
         return 0;
     if (!ctl_IsCommand(message, wParam, BN_CLICKED))
-        return kindDefault(context, message, wParam, lParam, record, args);
+        return pg_KindDefault(context, message, wParam, lParam, record, args);
     const SheetContext* sheet = sheetOf(context);
-    const std::u16string name = itemText(context, kOvlName, kStampNameChars);
+    const std::u16string name = pg_ItemText(context, kOvlName, kStampNameChars);
     if (sheet == nullptr || name.empty() || stamp_Exists(sheet->printer, name.c_str(), sheet->context) != kStampOk)
         return 0;
     HWND page = context->window;
@@ -273,12 +261,7 @@ LONG_PTR ovl_DeleteButtonHandler(MessageContext* context, UINT message, WPARAM w
     place(page, kEditTextButton, false, true);
     place(page, kPreview, true, true);
     ctl_RebuildOptionList(page, kOverlayPage, kOvlListName);
-    auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * 3));
-    if (list != nullptr) {
-        list[0] = kOvlName;
-        list[1] = kOvlListName;
-        ui_SetPendingChanges(context, list, record);
-    }
+    pg_MarkChanged(context, record, kNameIds, 2);
     SetFocus(GetDlgItem(page, kList));
     return 0;
 }
@@ -288,7 +271,7 @@ LONG_PTR ovl_JobStampButtonHandler(MessageContext* context, UINT message, WPARAM
 {
     if (context != nullptr && ctl_IsCommand(message, wParam, BN_CLICKED))
         ui_SetSheetChangeFlag(sheetOf(context), 1);
-    return kindDefault(context, message, wParam, lParam, record, args);
+    return pg_KindDefault(context, message, wParam, lParam, record, args);
 }
 
 LONG_PTR ovl_PreviewHandler(MessageContext* context, UINT message, WPARAM, LPARAM lParam,

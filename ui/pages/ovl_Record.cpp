@@ -11,6 +11,7 @@
 #include "ui_SheetContext.h"
 #include "ui_Text.h"
 #include "ui_UiContext.h"
+#include "pg_Handlers.h"
 
 namespace {
 
@@ -128,19 +129,7 @@ int ovl_LoadStamp(HWND page, BYTE* devmode, BYTE* printerData, LPCWSTR name, int
 
 void ovl_MarkChanged(MessageContext* context, const ControlRecord* record)
 {
-    if (context == nullptr)
-        return;
-    size_t before = 0;
-    for (const WORD* id = context->changed; id != nullptr && *id != 0; ++id)
-        ++before;
-    constexpr size_t kOwn = sizeof kChangedIds / sizeof kChangedIds[0];
-    auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * (before + kOwn + 1)));
-    if (list == nullptr)
-        return;
-    if (before != 0)
-        std::memcpy(list, context->changed, sizeof(WORD) * before);
-    std::memcpy(list + before, kChangedIds, sizeof kChangedIds);
-    ui_SetPendingChanges(context, list, record);
+    pg_MarkChanged(context, record, kChangedIds, static_cast<LONG>(sizeof kChangedIds / sizeof kChangedIds[0]));
 }
 
 int ovl_ReconcileStored(MessageContext* context)
