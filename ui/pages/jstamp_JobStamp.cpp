@@ -13,7 +13,6 @@
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "jstamp_Lock.h"
-#include "ovl_Editors.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
 #include "ui_Fonts.h"
@@ -141,19 +140,8 @@ LONG_PTR jstamp_PageHandler(MessageContext* context, UINT message, WPARAM, LPARA
         checkFace(context);
         return 0;
     }
-    SheetContext* sheet = ui_GetSheetContext(context->window);
-    switch (ctl_NotifyCode(message, lParam)) {
-    case PSN_SETACTIVE:
-        ctl_CreateSampleFonts(context->window, kSampleFontControls);
-        break;
-    case PSN_KILLACTIVE:
-    case PSN_APPLY:
-    case PSN_RESET:
-        ovl_DeleteSampleFonts(sheet);
-        break;
-    default:
-        break;
-    }
+    if (message == WM_NOTIFY)
+        pg_FollowSampleFonts(context, lParam, kSampleFontControls);
     return 0;
 }
 

@@ -181,17 +181,6 @@ std::u16string ovl_NameFromText(std::u16string_view text)
     return name;
 }
 
-void ovl_DeleteSampleFonts(SheetContext* sheet)
-{
-    if (sheet == nullptr)
-        return;
-    for (HANDLE& font : sheet->sampleFonts) {
-        if (font != nullptr)
-            DeleteObject(static_cast<HGDIOBJ>(font));
-        font = nullptr;
-    }
-}
-
 int ovl_BitmapDefaults(MessageContext* context)
 {
     if (context == nullptr || context->pageId != kOvlNewBitmap)
@@ -214,18 +203,8 @@ LONG_PTR ovl_EditorPageHandler(MessageContext* context, UINT message, WPARAM, LP
         initEditor(context);
         return 0;
     }
-    switch (ctl_NotifyCode(message, lParam)) {
-    case PSN_SETACTIVE:
-        ctl_CreateSampleFonts(context->window, kSampleFontControls);
-        break;
-    case PSN_KILLACTIVE:
-    case PSN_APPLY:
-    case PSN_RESET:
-        ovl_DeleteSampleFonts(sheetOf(context));
-        break;
-    default:
-        break;
-    }
+    if (message == WM_NOTIFY)
+        pg_FollowSampleFonts(context, lParam, kSampleFontControls);
     return 0;
 }
 

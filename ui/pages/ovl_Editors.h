@@ -9,7 +9,6 @@
 #include "WinTypes.h"
 #include "ui_PageTypes.h"
 
-struct SheetContext;
 
 constexpr LONG kOvlNewText = 18;
 constexpr LONG kOvlEditText = 19;
@@ -23,8 +22,6 @@ constexpr int kOvlPathChars = 261;
 // The name that a new overlay's text gives: the text when its ANSI form is at most 32 bytes,
 // else its first characters whose ANSI form fits 32 bytes.
 std::u16string ovl_NameFromText(std::u16string_view text);
-// Deletes the two sample fonts of the sheet (the page that made them is left).
-void ovl_DeleteSampleFonts(SheetContext* sheet);
 // The new bitmap overlay's starting values (sub-dialog 50 only). 1 when applied.
 int ovl_BitmapDefaults(MessageContext* context);
 

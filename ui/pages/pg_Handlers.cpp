@@ -5,7 +5,13 @@
 
 #include "DMA_ItemTable.h"
 #include "Memory.h"
+#include "PropertySheet.h"
+#include "Gdi.h"
+#include "ctl_Simple.h"
 #include "ddm_Value.h"
+#include "ui_Fonts.h"
+#include "ui_SheetContext.h"
+#include "ui_UiContext.h"
 #include "ui_MessageContext.h"
 
 LONG_PTR pg_KindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -49,4 +55,25 @@ bool pg_WriteText(const MessageContext* context, WORD id, const std::u16string& 
     LPCWSTR pointer = buffer.data();
     return ddm_SetValue(id, context->devmode, context->printerData, DDM_TYPE_STRING, static_cast<LONG>(bytes),
                         &pointer) == 0;
+}
+
+void pg_FollowSampleFonts(MessageContext* context, LPARAM lParam, const LONG controls[2])
+{
+    if (context == nullptr)
+        return;
+    const int code = ctl_NotifyCode(WM_NOTIFY, lParam);
+    if (code == PSN_SETACTIVE) {
+        ctl_CreateSampleFonts(context->window, controls);
+        return;
+    }
+    if (code != PSN_KILLACTIVE && code != PSN_APPLY && code != PSN_RESET)
+        return;
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    if (sheet == nullptr)
+        return;
+    for (HANDLE& font : sheet->sampleFonts) {
+        if (font != nullptr)
+            DeleteObject(static_cast<HGDIOBJ>(font));
+        font = nullptr;
+    }
 }
