@@ -13,10 +13,6 @@
 #include "ui_SheetAccess.h"
 #include "ui_UiContext.h"
 
-struct FavoritesWorkArea {
-    DWORD selected;
-};
-
 struct SmonDeviceInfo {
     LONG references;
 };
@@ -57,22 +53,6 @@ constexpr ControlRecord kStandInRows[] = {
 };
 
 } // namespace
-
-FavoritesWorkArea* fav_CreateWorkArea()
-{
-    return static_cast<FavoritesWorkArea*>(GlobalAlloc(GPTR, sizeof(FavoritesWorkArea)));
-}
-
-void fav_FreeWorkArea(FavoritesWorkArea* area)
-{
-    GlobalFree(area);
-}
-
-int fav_SaveLastSettings(SheetContext*, BYTE*, BYTE*, DWORD result)
-{
-    record("fav_SaveLastSettings " + std::to_string(result));
-    return 1;
-}
 
 int smon_StorePrinterKey(HANDLE, DdmContext*)
 {

@@ -1,5 +1,4 @@
-// STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
-// device tool and web page, page 1's unwritten sub-dialogs, until their own modules are written.
+// STAND-IN: the status-monitor hand-off, the device tool and web page, page 1's unwritten sub-dialogs, until their own modules are written.
 // Each records its calls (sheet_StandInCalls) and answers as the finished module does when nothing
 // goes wrong.
 #pragma once
@@ -10,15 +9,8 @@
 #include "ui_PageTypes.h"
 
 struct DdmContext;
-struct FavoritesWorkArea;
 struct SheetContext;
 struct SmonDeviceInfo;
-
-// STAND-IN: a zeroed work area; null when memory runs out.
-FavoritesWorkArea* fav_CreateWorkArea();
-void fav_FreeWorkArea(FavoritesWorkArea* area);
-// STAND-IN: favourites slot 2 from the sheet's last settings; records the result flag. 1.
-int fav_SaveLastSettings(SheetContext* sheet, BYTE* devmode, BYTE* printerData, DWORD result);
 
 // STAND-IN: the status monitor's printer key, its device record, its start and its reference.
 int smon_StorePrinterKey(HANDLE printer, DdmContext* context);
@@ -53,5 +45,5 @@ extern const ControlSet sheet_StandInWizardStep;
 // else its value.
 void sheet_SetStandInMonitor(int available, LONG bidiLink);
 
-// The stand-ins' calls in this process, oldest first ("fav_SaveLastSettings 1", ...).
+// The stand-ins' calls in this process, oldest first ("smon_StorePrinterKey", ...).
 std::vector<std::string> sheet_StandInCalls();
