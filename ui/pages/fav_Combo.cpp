@@ -5,6 +5,8 @@
 #include "ComboBox.h"
 #include "Memory.h"
 #include "Window.h"
+#include "PropertySheet.h"
+#include "ctl_Simple.h"
 #include "ddm_Value.h"
 #include "fav_Favorites.h"
 #include "reg_Favorites.h"
@@ -69,8 +71,8 @@ void fav_FillCombo(MessageContext* context, HWND combo)
     area->comment[n] = 0;
 }
 
-LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM, LPARAM, const ControlRecord* record,
-                          const void*)
+LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                          const ControlRecord* record, const void*)
 {
     if (context == nullptr || record == nullptr)
         return 0;
@@ -81,8 +83,20 @@ LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM, LPARAM,
         if (sheet != nullptr)
             fav_InitFavorites(sheet, context->devmode, context->printerData);
         break;
+    case WM_NOTIFY:
+        // The tool tip of the comment is still to come.
+        if (lParam != 0 && ctl_NotifyCode(message, lParam) == PSN_SETACTIVE)
+            fav_FillCombo(context, combo);
+        break;
     case kUiMsgRefresh:
         fav_FillCombo(context, combo);
+        break;
+    case WM_COMMAND:
+        // A list closed without a choice shows the selected favourite again.
+        if (HIWORD(wParam) == CBN_CLOSEUP)
+            SendMessageW(combo, CB_SETCURSEL,
+                         static_cast<WPARAM>(ddm_ItemNumber(kFavItemSelection, context->devmode, context->printerData)),
+                         0);
         break;
     default:
         break;
