@@ -31,6 +31,7 @@ namespace {
 constexpr DWORD kDeviceNameBytes = 64;
 constexpr int kMarginNameChars = 257;
 constexpr int kMessageChars = 2048;
+constexpr SHORT kDocumentSheetBit = 1;
 
 // A margin value's name: the paper id in decimal digits.
 bool paperNumber(LPCWSTR name, LONG* paper)
@@ -99,7 +100,8 @@ bool warn(SheetContext* sheet, MessageContext* context, FavoritesWorkArea* area,
     const RuleUnitOptions units{switches[0], switches[1]};
     UiWarningTexts* texts = nullptr;
     if (ui_BuildWarningTexts(util_GetResourceModule(), sheet->printer, sheet->context, context->devmode,
-                             context->printerData, kUiWarnConstraints | kUiWarnPaperSize, 1, kUiNoString, &units,
+                             context->printerData, kUiWarnConstraints | kUiWarnPaperSize,
+                             (sheet->sheetMode & kDocumentSheetBit) != 0 ? 1 : 0, kUiStringConstraintText, &units,
                              context->window, &texts) != 1)
         return true;
     LPCWSTR warning = ui_GetWarningText(texts, 0);
