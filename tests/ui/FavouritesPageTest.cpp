@@ -103,18 +103,48 @@ public:
     // A user favourite of the current settings with one item changed, at the top of the index.
     void addUserFavourite(int slot, const char16_t* name, WORD id, LONG value)
     {
+        writeUserFavourite(slot, name, id, value);
+        std::vector<WORD> index = storedIndex();
+        index.insert(index.begin(), static_cast<WORD>(slot));
+        writeIndex(index);
+    }
+    void writeUserFavourite(int slot, const char16_t* name, WORD id, LONG value, DWORD flag = 1)
+    {
         std::vector<BYTE> settings(ui->current.devmode, ui->current.devmode + DDM_DEVMODE_SIZE);
         ASSERT_EQ(ddm_SetItemNumber(id, settings.data(), ui->current.printerData, value), 0) << id;
         // Stored from another printer's sheet: a restore takes this sheet's device name.
         (void)ddm_SetValueArg(settings.data(), ui->current.printerData, kFavItemDeviceName, DDM_TYPE_STRING, 64,
                               u"Elsewhere");
-        const DWORD flag = 1;
         ASSERT_EQ(reg_WriteFavorite(sheet.printer, sheet.context, slot, settings.data(), name, u"Mine", &flag), 1);
+    }
+    // The stored index up to its end; empty before the first use.
+    std::vector<WORD> storedIndex() const
+    {
         std::vector<WORD> index(27, 0);
-        // Before the first use there is no index yet.
         (void)reg_ReadFavoriteIndex(sheet.printer, sheet.context, index.data(), 26);
-        index.insert(index.begin(), static_cast<WORD>(slot));
+        index.resize(static_cast<size_t>(std::find(index.begin(), index.end(), 0) - index.begin()));
+        return index;
+    }
+    void writeIndex(std::vector<WORD> index)
+    {
+        index.resize(27, 0);
         ASSERT_EQ(reg_WriteFavoriteIndex(sheet.printer, sheet.context, index.data(), 26), 1);
+    }
+    // A slot's name, comment and flag as stored.
+    std::u16string stored(int slot, DWORD* flag = nullptr, std::u16string* comment = nullptr) const
+    {
+        WCHAR name[kFavNameChars] = {};
+        WCHAR text[kFavCommentChars] = {};
+        DWORD f = 0;
+        std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+        if (reg_ReadFavorite(sheet.printer, sheet.context, ui->current.devmode, ui->current.printerData, slot,
+                             settings.data(), name, text, kFavCommentChars, &f, 26) != 1)
+            return u"(unreadable)";
+        if (flag != nullptr)
+            *flag = f;
+        if (comment != nullptr)
+            *comment = text;
+        return name;
     }
 };
 
@@ -223,4 +253,137 @@ TEST(FavouritesPageTest, TheWarningsOfARestoreAskAUserFavouriteAndTellAPreset)
         EXPECT_EQ(std::u16string(device) == u"Engine printer", c.slotRewritten) << row;
         s.cancel();
     }
+}
+
+namespace {
+
+// Opens sub-dialog 35 from page 1 and types the name (and the comment after a tab).
+void openAdd(UiSession& s, std::u16string_view name, std::u16string_view comment = {})
+{
+    s.click(s.control(1355));
+    ASSERT_EQ(s.dialogId(), 929);
+    s.click(s.control(1698));
+    s.type(name);
+    if (!comment.empty()) {
+        s.tab();
+        s.type(comment);
+    }
+}
+
+// The focus is in the control (a drop-down combo box's focus is its edit).
+bool focusIn(UiSession& s, int id)
+{
+    HWND control = s.control(id);
+    HWND focus = s.focus();
+    return focus != nullptr && (focus == control || s.ui([focus] { return GetParent(focus); }) == control);
+}
+
+}  // namespace
+
+TEST(FavouritesAddTest, TheSettingsAreStoredUnderTheNameAtTheTopAndSelected)
+{
+    FavouritesSheet open("favaddnew");
+    UiSession s;
+    open.run(s);
+    s.select(1012, 1);
+    ASSERT_EQ(open.current(kItemDuplex), 2);
+    openAdd(s, u"Long edge", u"Both sides");
+    s.answer(1092);
+    EXPECT_EQ(s.dialogId(), 0) << "the dialog closed";
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{3, 1, 2})) << "the smallest free slot, on top";
+    DWORD flag = 0;
+    std::u16string comment;
+    EXPECT_EQ(open.stored(3, &flag, &comment), u"Long edge");
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(comment, u"Both sides");
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Long edge", u"First", u"Second"}));
+    EXPECT_EQ(s.selection(1013), 0);
+    EXPECT_EQ(open.current(kFavItemSelection), 0);
+    EXPECT_EQ(open.area()->modified, 0) << "the settings are the new favourite's";
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, AUserFavouritesNameReplacesItAndMovesItToTheTop)
+{
+    FavouritesSheet open("favaddreplace");
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    open.writeUserFavourite(7, u"Mine", kItemSource, 1);
+    open.writeIndex({1, 2, 7});
+    UiSession s;
+    open.run(s);
+    ASSERT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"Second", u"Mine"}));
+    openAdd(s, u"Mine", u"Again");
+    s.answer(1092);
+    EXPECT_EQ(s.dialogId(), 0);
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{3, 1, 2})) << "slot 7 left the index";
+    std::u16string comment;
+    EXPECT_EQ(open.stored(3, nullptr, &comment), u"Mine");
+    EXPECT_EQ(comment, u"Again");
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Mine", u"First", u"Second"}));
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, APresetsNameIsRefusedWhenTheNameBoxIsLeft)
+{
+    FavouritesSheet open("favaddpreset");
+    UiSession s;
+    open.run(s);
+    openAdd(s, u"Second");
+    const size_t before = s.boxes().size();
+    s.tab();
+    ASSERT_EQ(s.boxes().size(), before) << "the box is open";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Favorite \"Second\" already exists. Enter another name.");
+    EXPECT_EQ(s.text(s.control(1698)), u"") << "set back to the name held";
+    EXPECT_TRUE(focusIn(s, 1698));
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{1, 2}));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, NameRulesShowTheLengthMessageAndCutTheThirtyThirdCharacter)
+{
+    FavouritesSheet open("favaddrules");
+    UiSession s;
+    open.run(s);
+    openAdd(s, std::u16string(33, u'x'));
+    EXPECT_EQ(s.text(s.control(1698)), std::u16string(32, u'x'));
+    s.click(s.control(1698));
+    s.key(VK_END);
+    s.key(VK_BACK);
+    s.type(u"\u00e9");  // outside the name's characters
+    s.tab();
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Name: enter 1 to 32 bytes (32 single-byte or 16 double-byte characters).");
+    EXPECT_TRUE(focusIn(s, 1698));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, AFullListRefusesWithTheCapacity)
+{
+    FavouritesSheet open("favaddfull");
+    std::vector<WORD> index{1, 2};
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    // The capacity is the three options of the presets' item and 23 more.
+    for (WORD slot = 3; slot <= 26; ++slot) {
+        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
+        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
+        index.push_back(slot);
+    }
+    open.writeIndex(index);
+    UiSession s;
+    open.run(s);
+    ASSERT_EQ(s.items(1013).size(), 26u);
+    openAdd(s, u"One more");
+    s.answer(1092);
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"No more favorites can be stored: a printer holds at most 26 of them. Delete a Favorite first.");
+    EXPECT_EQ(s.dialogId(), 929) << "the dialog stays";
+    EXPECT_TRUE(focusIn(s, 1698));
+    EXPECT_EQ(open.storedIndex(), index);
+    s.answer(1091);
+    s.cancel();
 }
