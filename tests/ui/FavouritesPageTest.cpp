@@ -36,7 +36,7 @@ constexpr WORD kItemStampColour = 373;
 // the carriage return between a preset's name and its comment.
 // Without the custom size's range the custom paper is 0 x 0, and its margins never fit: every
 // restore then warns.
-std::string favouritesModel(const std::string& stem, bool customSize)
+std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset)
 {
     const std::string size = customSize ? "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
                                           "  record 14 931 { name \"min\" value value 2 900 }\n"
@@ -45,7 +45,8 @@ std::string favouritesModel(const std::string& stem, bool customSize)
                                           "  record 14 933 { name \"min\" value value 2 1200 }\n"
                                           "  record 14 934 { name \"max\" value value 2 4260 }\n"
                                         : "";
-    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options [3101 3102 3103] }\n"
+    const std::string options = onePreset ? "[3101 3103]" : "[3101 3102 3103]";
+    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options " + options + " }\n"
                                              "  record 14 3101 { name \"First@First comment\" value value 3 2101 }\n"
                                              "  record 14 3102 { name \"Second\" value value 3 2102 }\n"
                                              "  record 14 3103 { name \"User\" value value 3 2101 }\n"
@@ -77,8 +78,9 @@ struct FreshStore {
 // An open sheet of page 1 whose favourites work area the sheet host made.
 class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
 public:
-    explicit FavouritesSheet(const std::string& stem, bool customSize = true)
-        : OpenSheet(false, stem, favouritesModel(stem, customSize), pages.data(), static_cast<LONG>(pages.size()))
+    explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false)
+        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset), pages.data(),
+                    static_cast<LONG>(pages.size()))
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
         sheet_SetStandInMonitor(0, -1);
@@ -386,4 +388,26 @@ TEST(FavouritesAddTest, AFullListRefusesWithTheCapacity)
     EXPECT_EQ(open.storedIndex(), index);
     s.answer(1091);
     s.cancel();
+}
+
+TEST(FavouritesAddTest, OnAOnePresetModelTheSheetsEndLeavesTheFirstUserFavouriteInSlotTwoAlone)
+{
+    FavouritesSheet open("favaddslottwo", true, true);
+    UiSession s;
+    open.run(s);
+    openAdd(s, u"Mine");
+    s.answer(1092);
+    ASSERT_EQ(open.storedIndex(), (std::vector<WORD>{2, 1})) << "the favourite took slot 2";
+    s.select(1012, 1);
+    s.ok();
+    ASSERT_TRUE(s.finished());
+    // What the sheet host does at the end of an applied sheet.
+    fav_SaveLastSettings(&open.sheet, open.ui->current.devmode, open.ui->current.printerData, 1);
+    std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(reg_ReadFavorite(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                               open.ui->current.printerData, 2, settings.data(), nullptr, nullptr, 0, nullptr, 25),
+              1);
+    EXPECT_EQ(ddm_ItemNumber(kItemDuplex, settings.data(), open.ui->current.printerData), 1)
+        << "the favourite keeps the settings it was stored with";
+    EXPECT_EQ(open.current(kItemDuplex), 2);
 }

@@ -38,7 +38,20 @@ int devq_OpenDeviceWebPage(HWND page);
 int ovl_ReconcileStored(MessageContext* context);
 
 
-// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 36, 37, 40-44, 48, 53,
+// STAND-IN: the favourites file. favfile_Write records "favfile_Write <slot> <path>" and answers
+// 1; favfile_Read records "favfile_Read <path>" and answers what sheet_SetStandInFavoriteFile
+// set: on 1 the sheet's current settings are stored under the name and comment in the slot set
+// (Flag 1) and given back with them.
+int favfile_Write(HWND dialog, DdmContext* context, LONG slot, LPCWSTR path);
+int favfile_Read(HWND dialog, LPCWSTR path, BYTE* devmode, LPWSTR name, LPWSTR comment, LONG* slot);
+void sheet_SetStandInFavoriteFile(int answer, const std::u16string& name, const std::u16string& comment, LONG slot);
+
+// STAND-IN: the favourite settings tree of the edit dialog; records "fav_ShowSettingsTree <slot>"
+// and leaves the tree empty. Answers 1.
+int fav_ShowSettingsTree(MessageContext* context, HWND dialog, BYTE* devmode, LONG slot, LONG treeId);
+
+
+// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 37, 40-44, 48, 53,
 // 54): the page-level row, and OK (1092) and Cancel (1091) of their placeholder templates; the
 // wizard's steps (56-58), pages of its sheet: the page-level row only.
 extern const ControlSet sheet_StandInSubDialog;
