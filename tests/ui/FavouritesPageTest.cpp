@@ -18,6 +18,9 @@
 #include "jstamp_Lock.h"
 #include "pg_Pages.h"
 #include "reg_Favorites.h"
+#include "reg_UserRegistry.h"
+#include "CommonDialogs.h"
+#include "Path.h"
 #include "support/ui/UiSession.h"
 #include "ui_InfoTips.h"
 #include "ui_PageList.h"
@@ -410,4 +413,201 @@ TEST(FavouritesAddTest, OnAOnePresetModelTheSheetsEndLeavesTheFirstUserFavourite
     EXPECT_EQ(ddm_ItemNumber(kItemDuplex, settings.data(), open.ui->current.printerData), 1)
         << "the favourite keeps the settings it was stored with";
     EXPECT_EQ(open.current(kItemDuplex), 2);
+}
+
+namespace {
+
+// Presets in slots 1 and 2, user favourites "A" and "B" in slots 3 and 4 after them.
+void fourFavourites(FavouritesSheet& open, std::vector<WORD> index = {1, 2, 3, 4})
+{
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    open.writeUserFavourite(3, u"A", kItemSource, 1);
+    open.writeUserFavourite(4, u"B", kItemSource, 4);
+    open.writeIndex(index);
+}
+
+void openEdit(UiSession& s)
+{
+    s.click(s.control(1356));
+    ASSERT_EQ(s.dialogId(), 930);
+}
+
+}  // namespace
+
+TEST(FavouritesEditTest, TheButtonsFollowTheSelectedEntry)
+{
+    FavouritesSheet open("faveditbuttons");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B"}));
+    EXPECT_EQ(s.selection(1707), 0) << "the page's selection";
+    struct Case {
+        int position;
+        bool user, up, down;
+    };
+    const Case cases[] = {
+        {0, false, false, true},  // a preset at the top
+        {1, false, true, true},   // a preset in the middle
+        {2, true, true, true},    // a user favourite in the middle
+        {3, true, true, false},   // a user favourite at the bottom
+    };
+    for (const Case& c : cases) {
+        s.select(1707, c.position);
+        for (int id : {1705, 1704, 1702, 1703, 1708, 1716})
+            EXPECT_EQ(s.enabled(s.control(id)), c.user) << id << " at " << c.position;
+        EXPECT_EQ(s.enabled(s.control(1710)), c.up) << c.position;
+        EXPECT_EQ(s.enabled(s.control(1709)), c.down) << c.position;
+        EXPECT_TRUE(s.enabled(s.control(1715))) << "below the capacity, at " << c.position;
+    }
+    s.select(1707, 2);
+    EXPECT_EQ(s.text(s.control(1705)), u"A");
+    EXPECT_EQ(s.text(s.control(1702)), u"Mine");
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, AFullListDisablesImport)
+{
+    FavouritesSheet open("faveditfull");
+    std::vector<WORD> index{1, 2};
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    for (WORD slot = 3; slot <= 26; ++slot) {
+        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
+        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
+        index.push_back(slot);
+    }
+    open.writeIndex(index);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    EXPECT_FALSE(s.enabled(s.control(1715)));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, DeletingTheSelectedFavouriteThenCancelSelectsSlotOne)
+{
+    FavouritesSheet open("faveditdelete");
+    fourFavourites(open, {2, 1, 3, 4});
+    UiSession s;
+    open.run(s);
+    s.select(1013, u"A");
+    ASSERT_EQ(open.current(kFavItemSelection), 2);
+    openEdit(s);
+    EXPECT_EQ(s.selection(1707), 2);
+    s.answer(1708);
+    s.ok();
+    EXPECT_EQ(s.lastBox().style, UINT(MB_OKCANCEL | MB_ICONINFORMATION));
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{2, 1, 4})) << "the index is written at once";
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"Second", u"First", u"B"}));
+    EXPECT_EQ(s.selection(1707), 1) << "slot 1's entry is shown";
+    s.answer(1091);
+    EXPECT_EQ(open.current(kFavItemSelection), 1);
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Second", u"First", u"B"}));
+    EXPECT_EQ(s.selection(1013), 1);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, OkWritesNamesCommentsAndTheOrder)
+{
+    FavouritesSheet open("faveditok");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.select(1707, 3);
+    s.click(s.control(1705));
+    s.key(VK_END);
+    s.type(u"2");
+    s.click(s.control(1702));
+    s.key(VK_END);
+    s.type(u" too");
+    s.click(s.control(1710));
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"B2", u"A"}));
+    EXPECT_EQ(s.selection(1707), 2);
+    s.answer(1092);
+    EXPECT_EQ(s.dialogId(), 0);
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{1, 2, 4, 3}));
+    std::u16string comment;
+    EXPECT_EQ(open.stored(4, nullptr, &comment), u"B2");
+    EXPECT_EQ(comment, u"Mine too");
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"Second", u"B2", u"A"}));
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, AVanishedPresetLeavesTheListAndOkKeepsTheFavouritesAfterIt)
+{
+    FavouritesSheet open("faveditvanished");
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    open.writeUserFavourite(3, u"Gone", kItemSource, 4, 0);
+    open.writeUserFavourite(4, u"A", kItemSource, 1);
+    open.writeUserFavourite(5, u"B", kItemSource, 4);
+    open.writeIndex({1, 4, 3, 5, 2});
+    // The same driver version: no install runs, the build meets the vanished preset.
+    const WORD version = static_cast<WORD>(open.current(kFavItemDriverVersion));
+    ASSERT_EQ(reg_SetUserValue(open.sheet.printer, open.sheet.context, &version, sizeof version, REG_BINARY,
+                               u"Favorite", u"DriverVersion"),
+              1);
+    UiSession s;
+    open.run(s);
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"A", u"B", u"Second"}));
+    openEdit(s);
+    s.answer(1092);
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{1, 4, 5, 2}));
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, ExportProposesTheNameWithoutFileCharactersAndWritesTheChosenPath)
+{
+    FavouritesSheet open("faveditexport");
+    fourFavourites(open);
+    open.writeUserFavourite(3, u"a/b:c*", kItemSource, 1);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.select(1707, 2);
+    s.answer(1716);
+    EXPECT_EQ(s.text(s.control(PLT_OFN_NAME)), u"abc");
+    s.ok();
+    const std::vector<std::string> calls = sheet_StandInCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().rfind("favfile_Write 3 ", 0), 0u) << calls.back();
+    EXPECT_NE(calls.back().find("abc.zfv"), std::string::npos) << calls.back();
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, ImportAddsTheFavouriteOrSaysWhyNot)
+{
+    for (int answer : {0, 1}) {
+        FavouritesSheet open("faveditimport");
+        fourFavourites(open);
+        sheet_SetStandInFavoriteFile(answer, u"A", u"From a file", 9);
+        UiSession s;
+        open.run(s);
+        openEdit(s);
+        s.answer(1715);
+        s.click(s.control(PLT_OFN_NAME));
+        s.type(u"shared.zfv");
+        s.ok();
+        if (answer == 0) {
+            s.ok();
+            EXPECT_NE(s.lastBox().text.find(u"shared.zfv"), std::u16string::npos) << PLT_WideToUtf8(s.lastBox().text);
+            EXPECT_EQ(s.items(1707).size(), 4u);
+        } else {
+            s.ok();
+            EXPECT_EQ(s.lastBox().text, u"Favorite \"A\" already exists. Enter another name.");
+            EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B", u"A"}));
+            EXPECT_EQ(s.selection(1707), 4);
+            EXPECT_EQ(s.focus(), s.control(1705)) << "to rename it";
+        }
+        s.answer(1091);
+        s.cancel();
+        sheet_SetStandInFavoriteFile(0, u"", u"", 0);
+    }
 }

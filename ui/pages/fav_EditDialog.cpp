@@ -196,9 +196,12 @@ const UINT kImportTitle = 4709;
 const UINT kExportTitle = 4710;
 const UINT kExtension = 4711;
 
+// The path item takes 128 characters and its terminator.
+constexpr LONG kFilePathChars = static_cast<LONG>(kFavFilePathBytes / sizeof(WCHAR)) - 1;
+
 constexpr FileDialogSpec fileSpec(LONG title, bool save)
 {
-    return {kFilterName,   kFilterPattern, 1, 0, 0, 0, kUiNone, 0, static_cast<WORD>(save ? kFavItemFilePath : 0),
+    return {kFilterName,   kFilterPattern, 1, 0, 0, kFilePathChars, kUiNone, 0, static_cast<WORD>(save ? kFavItemFilePath : 0),
             kUiNone,       kFileCommonDocuments, title, -1, kExtension, nullptr, 0, 0, kFavItemFilePath, 0, nullptr,
             nullptr};
 }
