@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -610,4 +611,63 @@ TEST(FavouritesEditTest, ImportAddsTheFavouriteOrSaysWhyNot)
         s.cancel();
         sheet_SetStandInFavoriteFile(0, u"", u"", 0);
     }
+}
+
+namespace {
+
+// The tree's lines, indented by depth, "+" after an expanded branch.
+std::vector<std::string> treeLines(UiSession& s, int id)
+{
+    HWND tree = s.control(id);
+    return s.ui([tree] {
+        std::vector<std::string> lines;
+        std::function<void(LPARAM, int)> walk = [&](LPARAM item, int depth) {
+            for (; item != 0; item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+                WCHAR text[260] = {};
+                TVITEMW query{};
+                query.mask = TVIF_TEXT | TVIF_STATE;
+                query.hItem = reinterpret_cast<HTREEITEM>(item);
+                query.pszText = text;
+                query.cchTextMax = 260;
+                query.stateMask = TVIS_EXPANDED;
+                SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+                const LPARAM child = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, item);
+                lines.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + PLT_WideToUtf8(text) +
+                                ((query.state & TVIS_EXPANDED) != 0 && child != 0 ? " +" : ""));
+                walk(child, depth + 1);
+            }
+        };
+        walk(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0), 0);
+        return lines;
+    });
+}
+
+}  // namespace
+
+TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBranch)
+{
+    FavouritesSheet open("favtree");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    const std::vector<std::string> first = treeLines(s, 1759);
+    ASSERT_FALSE(first.empty());
+    for (const std::string& line : first) {
+        EXPECT_EQ(line.find('*'), std::string::npos) << line;
+        EXPECT_EQ(line.find(" +"), std::string::npos) << line;
+    }
+    s.select(1707, 1);
+    const std::vector<std::string> second = treeLines(s, 1759);
+    const auto has = [&second](const std::string& line) {
+        return std::find(second.begin(), second.end(), line) != second.end();
+    };
+    EXPECT_TRUE(has("  *Duplex : Long")) << testing::PrintToString(second);
+    EXPECT_TRUE(has("Basic +")) << testing::PrintToString(second);
+    EXPECT_TRUE(has("Layout")) << "nothing differs there: " << testing::PrintToString(second);
+    EXPECT_TRUE(has("    Scale : 100")) << testing::PrintToString(second);
+    // The model's colour class 2 lists items the model does not have.
+    EXPECT_FALSE(has("Color")) << "a heading without lines disappears";
+    s.answer(1091);
+    s.cancel();
 }

@@ -202,12 +202,6 @@ void sheet_SetStandInFavoriteFile(int answer, const std::u16string& name, const 
     favoriteFileAnswer() = FavoriteFileAnswer{answer, name, comment, slot};
 }
 
-int fav_ShowSettingsTree(MessageContext*, HWND, BYTE*, LONG slot, LONG)
-{
-    record("fav_ShowSettingsTree " + std::to_string(slot));
-    return 1;
-}
-
 int ovl_ReconcileStored(MessageContext*)
 {
     record("ovl_ReconcileStored");

@@ -46,9 +46,6 @@ int favfile_Write(HWND dialog, DdmContext* context, LONG slot, LPCWSTR path);
 int favfile_Read(HWND dialog, LPCWSTR path, BYTE* devmode, LPWSTR name, LPWSTR comment, LONG* slot);
 void sheet_SetStandInFavoriteFile(int answer, const std::u16string& name, const std::u16string& comment, LONG slot);
 
-// STAND-IN: the favourite settings tree of the edit dialog; records "fav_ShowSettingsTree <slot>"
-// and leaves the tree empty. Answers 1.
-int fav_ShowSettingsTree(MessageContext* context, HWND dialog, BYTE* devmode, LONG slot, LONG treeId);
 
 
 // STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 37, 40-44, 48, 53,

@@ -23,6 +23,7 @@
 #include "fav_Combo.h"
 #include "fav_Favorites.h"
 #include "fav_Restore.h"
+#include "fav_Tree.h"
 #include "reg_Favorites.h"
 #include "rule_Text.h"
 #include "ui_List.h"
