@@ -173,6 +173,9 @@ void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWS
 
     HDC dc = item->hDC;
     const RECT& r = item->rcItem;
+    // Entries painted outside the control's own paint draw in its font too.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
+    const HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
     const ListItemColours previous = ctl_PaintListItemBackground(item, modeIndex);
     if (HICON shown = optionIcon(sheet, icon)) {
         ctl_DrawIcon(dc, r.left, r.top, shown);
@@ -184,6 +187,8 @@ void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWS
     const int y = r.top + (r.bottom - r.top - metrics.tmHeight) / 2;
     TextOutW(dc, x, y, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
     ctl_RestoreListItemColours(dc, previous);
+    if (previousFont != nullptr)
+        SelectObject(dc, previousFont);
 }
 
 void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)
