@@ -18,7 +18,11 @@
 #include "ctl_Edit.h"
 #include "ctl_List.h"
 #include "ctl_Simple.h"
+#include "ddd_Query.h"
+#include "ddm_Context.h"
+#include "ddm_Defaults.h"
 #include "ddm_Value.h"
+#include "util_Message.h"
 #include "fav_AddDialog.h"
 #include "fav_Combo.h"
 #include "fav_Favorites.h"
@@ -44,6 +48,8 @@ constexpr LONG kUserFlag = 1;
 constexpr LONG kDefaultSlot = 1;
 constexpr int kMessageChars = 2048;
 constexpr LPCWSTR kFileNameRemoved = u"\\/:,;*?\"<>|";
+constexpr DWORD kFolderChars = 260;
+constexpr int kFavoritesFolderKind = 2;
 
 FavoritesWorkArea* areaOf(const MessageContext* context)
 {
@@ -217,6 +223,29 @@ void clearFilePath(MessageContext* context)
 }
 
 } // namespace
+
+int fav_MakeFolder(MessageContext* context)
+{
+    SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
+    if (sheet == nullptr || sheet->context == nullptr)
+        return 0;
+    WCHAR folder[kFolderChars] = {};
+    const int deviceClass = ddd_GetDeviceClass(sheet->context->primary);
+    if (deviceClass == 3 || deviceClass == 4) {
+        if (!util_GetCommonDocumentsPath(kFavoritesFolderKind, folder, kFolderChars))
+            return 0;
+    } else {
+        WORD type = 0;
+        DWORD size = 0;
+        DdmValueSlot value{};
+        if (ddm_GetItemDefault(sheet->context, kFileCommonDocuments, &type, &size, &value) != 1)
+            return 0;
+        if (type == DDM_TYPE_STRING && value.pointer != nullptr)
+            std::u16string_view(static_cast<LPCWSTR>(value.pointer)).substr(0, kFolderChars - 1).copy(folder, kFolderChars - 1);
+        ddm_FreeItemDefault(kFileCommonDocuments, &value, type);
+    }
+    return folder[0] != 0 && ui_CreateDirectoryPath(folder) ? 1 : 0;
+}
 
 void fav_FillEditList(MessageContext* context, HWND list)
 {
@@ -585,6 +614,7 @@ LONG_PTR fav_ExportButtonHandler(MessageContext* context, UINT message, WPARAM w
             proposed[n++] = item->name[i];
     (void)ddm_SetValueArg(context->devmode, context->printerData, kFavItemFilePath, DDM_TYPE_STRING,
                           kFavFilePathBytes, proposed);
+    (void)fav_MakeFolder(context);
     if (ctl_RunFileDialog(context, record, &kExportSpec, true) == 1) {
         WCHAR path[kFavFilePathBytes / sizeof(WCHAR)] = {};
         ddm_ReadItemText(kFavItemFilePath, context->devmode, context->printerData, path, std::size(path));

@@ -51,6 +51,9 @@ void fav_UpdateEditButtons(HWND dialog, LONG flag, LONG count, LONG position, LO
 // The name in 1705 passes the rules and no other entry has it; else the focus goes to 1702 (which
 // makes the name edit report) and 0.
 int fav_CheckEditName(MessageContext* context);
+// The favourites folder with every level of its path: for device classes 3 and 4 the common
+// documents' favourites folder, else the model default of item 0x9016. 1, or 0.
+int fav_MakeFolder(MessageContext* context);
 // The favourite of a favourites file added at the end of the list; 1, or 0 after its message.
 int fav_ImportFile(MessageContext* context, LPCWSTR path);
 
