@@ -14,6 +14,7 @@
 #include "Registry.h"
 #include "StandIns.h"
 #include "ddm_Value.h"
+#include "fav_Combo.h"
 #include "fav_Favorites.h"
 #include "fav_Restore.h"
 #include "jstamp_Lock.h"
@@ -24,6 +25,7 @@
 #include "Path.h"
 #include "support/ui/UiSession.h"
 #include "ui_InfoTips.h"
+#include "ui_MessageContext.h"
 #include "ui_PageList.h"
 #include "ui_SheetAccess.h"
 #include "util_Module.h"
@@ -669,5 +671,49 @@ TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBr
     // The model's colour class 2 lists items the model does not have.
     EXPECT_FALSE(has("Color")) << "a heading without lines disappears";
     s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesPageTest, ARefreshByAnotherControlMarksTheFavouriteAndRestoreDefaultsUnmarksIt)
+{
+    FavouritesSheet open("favpagerefresh");
+    UiSession s;
+    open.run(s);
+    s.select(1013, u"Second");
+    ASSERT_EQ(open.area()->modified, 0);
+    HWND combo = s.control(1013);
+    HWND page = s.ui([combo] { return GetParent(combo); });
+    struct Case {
+        LONG changer;
+        LONG status;
+        LONG modified;   // afterwards
+        LONG selection;  // item 442 afterwards
+    };
+    const Case cases[] = {
+        {1090, 2, 1, 1},  // restore defaults without success changes nothing; another control marks
+        {1090, 1, 0, 0},  // restore defaults with success: slot 1's entry, unmarked
+        {1012, 1, 1, 0},  // another control marks the favourite
+    };
+    open.area()->modified = 1;
+    for (const Case& c : cases) {
+        if (c.changer == 1090 && c.status == 1) {
+            // What the restore-defaults action did to the settings.
+            open.setCurrent(kItemSource, 15);
+            open.setCurrent(kItemDuplex, 1);
+        }
+        s.ui([&] {
+            const ControlRecord changer{c.changer, 0, nullptr, 6, nullptr, nullptr, kUiNone, kUiNone, nullptr};
+            MessageContext context{};
+            ui_FillMessageContext(&context, page, kUiMsgRefresh, 1, kUiProcPage);
+            context.changer = &changer;
+            context.status = c.status;
+            fav_FillCombo(&context, combo);
+            ui_ClearMessageContext(&context);
+            return 0;
+        });
+        EXPECT_EQ(open.area()->modified, c.modified) << c.changer << " " << c.status;
+        EXPECT_EQ(open.current(kFavItemSelection), c.selection) << c.changer << " " << c.status;
+        EXPECT_EQ(s.selection(1013), c.selection) << c.changer << " " << c.status;
+    }
     s.cancel();
 }
