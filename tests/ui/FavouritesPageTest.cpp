@@ -42,7 +42,7 @@ constexpr WORD kItemStampColour = 373;
 // the carriage return between a preset's name and its comment.
 // Without the custom size's range the custom paper is 0 x 0, and its margins never fit: every
 // restore then warns.
-std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset)
+std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset, const std::string& extra)
 {
     const std::string size = customSize ? "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
                                           "  record 14 931 { name \"min\" value value 2 900 }\n"
@@ -52,7 +52,7 @@ std::string favouritesModel(const std::string& stem, bool customSize, bool onePr
                                           "  record 14 934 { name \"max\" value value 2 4260 }\n"
                                         : "";
     const std::string options = onePreset ? "[3101 3103]" : "[3101 3102 3103]";
-    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options " + options + " }\n"
+    std::string text = paperModelNamed(stem, size + extra + "  record 4 36888 { name \"Presets\" default 1 options " + options + " }\n"
                                              "  record 14 3101 { name \"First@First comment\" value value 3 2101 }\n"
                                              "  record 14 3102 { name \"Second\" value value 3 2102 }\n"
                                              "  record 14 3103 { name \"User\" value value 3 2101 }\n"
@@ -84,8 +84,9 @@ struct FreshStore {
 // An open sheet of page 1 whose favourites work area the sheet host made.
 class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
 public:
-    explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false)
-        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset), pages.data(),
+    explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false,
+                             const std::string& extra = std::string())
+        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset, extra), pages.data(),
                     static_cast<LONG>(pages.size()))
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
@@ -716,4 +717,54 @@ TEST(FavouritesPageTest, ARefreshByAnotherControlMarksTheFavouriteAndRestoreDefa
         EXPECT_EQ(s.selection(1013), c.selection) << c.changer << " " << c.status;
     }
     s.cancel();
+}
+
+TEST(FavouritesTreeTest, TheOverlayHeadingFollowsItsNameAndTheTextColourTakesThreeLines)
+{
+    // The overlay's branch, its name and its text colour on top of the favourites model.
+    const std::string overlay =
+                 "  record 4 36894 { name \"Overlay settings\" default 1 options [3201] }\n"
+                 "  record 14 3201 { name \"on\" value value 3 1 }\n"
+                 "  record 4 297 { name \"Overlay name\" control 6 default 1 options [3202] }\n"
+                 "  record 14 3202 { name \"default\" value value 6 \"\" }\n"
+                 "  record 4 301 { name \"Text color\" control 4 default 1 options [3203 3204] }\n"
+                 "  record 14 3203 { name \"min\" value value 5 0 }\n"
+                 "  record 14 3204 { name \"max\" value value 5 16777215 }\n";
+    for (bool named : {false, true}) {
+        FavouritesSheet open("favtreeoverlay", true, false, overlay);
+        fourFavourites(open);
+        std::vector<BYTE> settings(open.ui->current.devmode, open.ui->current.devmode + DDM_DEVMODE_SIZE);
+        if (named) {
+            // The overlay name's room in the settings.
+            ASSERT_EQ(ddm_SetValueArg(settings.data(), open.ui->current.printerData, 297, DDM_TYPE_STRING, 64, u"Draft"),
+                      0);
+            WCHAR back[16] = {};
+            ddm_ReadItemText(297, settings.data(), open.ui->current.printerData, back, 16);
+            ASSERT_EQ(std::u16string(back), u"Draft");
+            ASSERT_EQ(ddm_SetItemNumber(301, settings.data(), open.ui->current.printerData, 0x0000FF), 0);
+        }
+        const DWORD flag = 1;
+        ASSERT_EQ(reg_WriteFavorite(open.sheet.printer, open.sheet.context, 3, settings.data(), u"A", u"", &flag), 1);
+        UiSession s;
+        open.run(s);
+        openEdit(s);
+        s.select(1707, 2);
+        const std::vector<std::string> lines = treeLines(s, 1759);
+        const auto has = [&lines](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        if (named) {
+            EXPECT_TRUE(has("  Overlay +")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("    *Overlay name : Draft")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("      *R : 255")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("      G : 0")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("      B : 0")) << testing::PrintToString(lines);
+        } else {
+            EXPECT_FALSE(has("  Overlay")) << "no overlay name: " << testing::PrintToString(lines);
+            EXPECT_FALSE(has("Overlay settings")) << "a branch left empty disappears: "
+                                                  << testing::PrintToString(lines);
+        }
+        s.answer(1091);
+        s.cancel();
+    }
 }
