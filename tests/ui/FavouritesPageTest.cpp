@@ -157,6 +157,22 @@ public:
     }
 };
 
+// The two presets and user favourites up to the capacity (the three options of the presets'
+// item and 23 more); the index written.
+std::vector<WORD> fillToCapacity(FavouritesSheet& open)
+{
+    std::vector<WORD> index{1, 2};
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    for (WORD slot = 3; slot <= 26; ++slot) {
+        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
+        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
+        index.push_back(slot);
+    }
+    open.writeIndex(index);
+    return index;
+}
+
 size_t reconciles()
 {
     const std::vector<std::string> calls = sheet_StandInCalls();
@@ -373,16 +389,7 @@ TEST(FavouritesAddTest, NameRulesShowTheLengthMessageAndCutTheThirtyThirdCharact
 TEST(FavouritesAddTest, AFullListRefusesWithTheCapacity)
 {
     FavouritesSheet open("favaddfull");
-    std::vector<WORD> index{1, 2};
-    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
-    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
-    // The capacity is the three options of the presets' item and 23 more.
-    for (WORD slot = 3; slot <= 26; ++slot) {
-        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
-        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
-        index.push_back(slot);
-    }
-    open.writeIndex(index);
+    const std::vector<WORD> index = fillToCapacity(open);
     UiSession s;
     open.run(s);
     ASSERT_EQ(s.items(1013).size(), 26u);
@@ -476,15 +483,7 @@ TEST(FavouritesEditTest, TheButtonsFollowTheSelectedEntry)
 TEST(FavouritesEditTest, AFullListDisablesImport)
 {
     FavouritesSheet open("faveditfull");
-    std::vector<WORD> index{1, 2};
-    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
-    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
-    for (WORD slot = 3; slot <= 26; ++slot) {
-        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
-        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
-        index.push_back(slot);
-    }
-    open.writeIndex(index);
+    (void)fillToCapacity(open);
     UiSession s;
     open.run(s);
     openEdit(s);

@@ -78,12 +78,6 @@ bool focusGoesToCancel(HWND dialog)
     return GetFocus() == GetDlgItem(dialog, kFavCancelId);
 }
 
-FavoritesWorkArea* areaOf(const MessageContext* context)
-{
-    SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
-    return sheet == nullptr ? nullptr : sheet->favorites;
-}
-
 // The name box's text is taken into the work area, or refused with its message: 1 taken, 0
 // refused (shown when asked).
 int takeName(MessageContext* context, FavoritesWorkArea* area, bool show)
@@ -235,7 +229,7 @@ int fav_AddFavorite(MessageContext* context, SheetContext* sheet, WORD* index)
 LONG_PTR fav_AddNameHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const ControlRecord* record, const void*)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr || record == nullptr)
         return 0;
     HWND dialog = context->window;
@@ -274,7 +268,7 @@ LONG_PTR fav_AddNameHandler(MessageContext* context, UINT message, WPARAM wParam
 LONG_PTR fav_AddCommentHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlRecord* record, const void*)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr || record == nullptr)
         return 0;
     HWND dialog = context->window;
@@ -308,7 +302,7 @@ LONG_PTR fav_AddOkHandler(MessageContext* context, UINT message, WPARAM wParam, 
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
     HWND dialog = context->window;
     SheetContext* sheet = ui_GetSheetContext(dialog);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr)
         return 0;
     const ControlRecord* table = nullptr;
@@ -321,7 +315,7 @@ LONG_PTR fav_AddOkHandler(MessageContext* context, UINT message, WPARAM wParam, 
         SetFocus(GetDlgItem(dialog, kFavAddName));
         return 0;
     }
-    auto* index = static_cast<WORD*>(GlobalAlloc(GPTR, (static_cast<size_t>(area->capacity) + 1) * sizeof(WORD)));
+    WORD* index = fav_AllocIndex(area);
     if (index == nullptr)
         return 0;
     int added = 0;

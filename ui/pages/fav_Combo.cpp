@@ -37,12 +37,6 @@ namespace {
 constexpr int kTextAfterIcon = 20;
 constexpr int kDrawnTextChars = kFavNameChars + 64;
 
-FavoritesWorkArea* areaOf(MessageContext* context)
-{
-    SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
-    return sheet == nullptr ? nullptr : sheet->favorites;
-}
-
 // 1 when the settings of the entry's slot equal the current ones.
 bool sameAsStored(SheetContext* sheet, MessageContext* context, const FavoriteEntry* entry)
 {
@@ -110,7 +104,7 @@ bool isClick(UINT message, WPARAM wParam)
 
 void fav_ShowComment(MessageContext* context, const FavoriteEntry* entry)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr)
         return;
     copyComment(area, entry);
@@ -193,7 +187,7 @@ void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWS
 
 void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     const auto* entry = item == nullptr ? nullptr : reinterpret_cast<const FavoriteEntry*>(item->itemData);
     if (area == nullptr || entry == nullptr)
         return;
@@ -208,7 +202,7 @@ LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM wParam, 
         return 0;
     HWND combo = GetDlgItem(context->window, record->controlId);
     SheetContext* sheet = ui_GetSheetContext(context->window);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     switch (message) {
     case WM_INITDIALOG:
         if (sheet != nullptr) {
@@ -252,7 +246,7 @@ LONG_PTR fav_AddButtonHandler(MessageContext* context, UINT message, WPARAM wPar
 {
     if (context == nullptr || !isClick(message, wParam))
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     const LRESULT chosen = SendMessageW(GetDlgItem(context->window, kFavComboId), CB_GETCURSEL, 0, 0);
     const FavoriteEntry* entry = chosen < 0 ? nullptr : fav_EntryAt(area, static_cast<LONG>(chosen));
     if (entry == nullptr)
@@ -269,7 +263,7 @@ LONG_PTR fav_AddButtonHandler(MessageContext* context, UINT message, WPARAM wPar
 LONG_PTR fav_EditButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlRecord* record, const void* args)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr || !isClick(message, wParam))
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
     GlobalFree(area->devmode);
@@ -280,7 +274,7 @@ LONG_PTR fav_EditButtonHandler(MessageContext* context, UINT message, WPARAM wPa
     area->editSelection = area->modified != 0 || chosen < 0 ? 0 : static_cast<LONG>(chosen);
     const LONG_PTR answer = page1_MarkingButtonHandler(context, message, wParam, lParam, record, args);
     // The sheet may have ended the work area while the dialog was open.
-    if (FavoritesWorkArea* still = areaOf(context)) {
+    if (FavoritesWorkArea* still = fav_AreaOf(context)) {
         GlobalFree(still->devmode);
         still->devmode = nullptr;
     }

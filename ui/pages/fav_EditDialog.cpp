@@ -51,12 +51,6 @@ constexpr LPCWSTR kFileNameRemoved = u"\\/:,;*?\"<>|";
 constexpr DWORD kFolderChars = 260;
 constexpr int kFavoritesFolderKind = 2;
 
-FavoritesWorkArea* areaOf(const MessageContext* context)
-{
-    SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
-    return sheet == nullptr ? nullptr : sheet->favorites;
-}
-
 HWND listOf(HWND dialog)
 {
     return GetDlgItem(dialog, kFavEditList);
@@ -189,7 +183,7 @@ void moveTo(MessageContext* context, LONG from, LONG to)
     SendMessageW(listOf(dialog), LB_DELETESTRING, static_cast<WPARAM>(from), 0);
     const LONG at = insertItem(dialog, to, item);
     select(dialog, at);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     fav_UpdateEditButtons(dialog, item->flag, itemCount(dialog), at, area->capacity);
     if (at == 0)
         SetFocus(GetDlgItem(dialog, kFavEditDown));
@@ -214,6 +208,13 @@ constexpr FileDialogSpec fileSpec(LONG title, bool save)
 }
 constexpr FileDialogSpec kImportSpec = fileSpec(kImportTitle, false);
 constexpr FileDialogSpec kExportSpec = fileSpec(kExportTitle, true);
+
+std::u16string filePath(MessageContext* context)
+{
+    WCHAR path[kFavFilePathBytes / sizeof(WCHAR)] = {};
+    ddm_ReadItemText(kFavItemFilePath, context->devmode, context->printerData, path, std::size(path));
+    return path;
+}
 
 void clearFilePath(MessageContext* context)
 {
@@ -249,7 +250,7 @@ int fav_MakeFolder(MessageContext* context)
 
 void fav_FillEditList(MessageContext* context, HWND list)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr || list == nullptr)
         return;
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
@@ -294,7 +295,7 @@ void fav_UpdateEditButtons(HWND dialog, LONG flag, LONG count, LONG position, LO
 
 int fav_ShowEditEntry(MessageContext* context, HWND dialog, LONG position)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     SheetContext* sheet = ui_GetSheetContext(dialog);
     const FavoriteListItem* item = itemAt(dialog, position);
     if (area == nullptr || sheet == nullptr)
@@ -337,7 +338,7 @@ int fav_ImportFile(MessageContext* context, LPCWSTR path)
 {
     HWND dialog = context->window;
     SheetContext* sheet = ui_GetSheetContext(dialog);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     auto* item = static_cast<FavoriteListItem*>(GlobalAlloc(GPTR, sizeof(FavoriteListItem)));
     BYTE* devmode = util_AllocDevmode(2);
     WCHAR comment[kFavCommentChars] = {};
@@ -390,7 +391,7 @@ int fav_ImportFile(MessageContext* context, LPCWSTR path)
 LONG_PTR fav_EditListHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const ControlRecord* record, const void*)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr || record == nullptr)
         return 0;
     HWND dialog = context->window;
@@ -513,7 +514,7 @@ LONG_PTR fav_DeleteHandler(MessageContext* context, UINT message, WPARAM wParam,
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
     HWND dialog = context->window;
     SheetContext* sheet = ui_GetSheetContext(dialog);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     const LONG position = selectionOf(dialog);
     FavoriteListItem* item = itemAt(dialog, position);
     if (sheet == nullptr || area == nullptr || item == nullptr || item->flag != kUserFlag || !fav_CheckEditName(context))
@@ -527,7 +528,7 @@ LONG_PTR fav_DeleteHandler(MessageContext* context, UINT message, WPARAM wParam,
     GlobalFree(text);
     if (answer != IDOK)
         return 0;
-    auto* index = static_cast<WORD*>(GlobalAlloc(GPTR, (static_cast<size_t>(area->capacity) + 1) * sizeof(WORD)));
+    WORD* index = fav_AllocIndex(area);
     if (index == nullptr)
         return 0;
     if (reg_ReadFavoriteIndex(sheet->printer, sheet->context, index, static_cast<DWORD>(area->capacity)) == 1) {
@@ -589,11 +590,8 @@ LONG_PTR fav_ImportButtonHandler(MessageContext* context, UINT message, WPARAM w
     if (!fav_CheckEditName(context))
         return 0;
     clearFilePath(context);
-    if (ctl_RunFileDialog(context, record, &kImportSpec, false) == 1) {
-        WCHAR path[kFavFilePathBytes / sizeof(WCHAR)] = {};
-        ddm_ReadItemText(kFavItemFilePath, context->devmode, context->printerData, path, std::size(path));
-        (void)fav_ImportFile(context, path);
-    }
+    if (ctl_RunFileDialog(context, record, &kImportSpec, false) == 1)
+        (void)fav_ImportFile(context, filePath(context).c_str());
     clearFilePath(context);
     return 0;
 }
@@ -615,11 +613,8 @@ LONG_PTR fav_ExportButtonHandler(MessageContext* context, UINT message, WPARAM w
     (void)ddm_SetValueArg(context->devmode, context->printerData, kFavItemFilePath, DDM_TYPE_STRING,
                           kFavFilePathBytes, proposed);
     (void)fav_MakeFolder(context);
-    if (ctl_RunFileDialog(context, record, &kExportSpec, true) == 1) {
-        WCHAR path[kFavFilePathBytes / sizeof(WCHAR)] = {};
-        ddm_ReadItemText(kFavItemFilePath, context->devmode, context->printerData, path, std::size(path));
-        (void)favfile_Write(dialog, context->context, item->slot, path);
-    }
+    if (ctl_RunFileDialog(context, record, &kExportSpec, true) == 1)
+        (void)favfile_Write(dialog, context->context, item->slot, filePath(context).c_str());
     clearFilePath(context);
     return 0;
 }
@@ -631,7 +626,7 @@ LONG_PTR fav_EditOkHandler(MessageContext* context, UINT message, WPARAM wParam,
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
     HWND dialog = context->window;
     SheetContext* sheet = ui_GetSheetContext(dialog);
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (sheet == nullptr || area == nullptr)
         return 0;
     const ControlRecord* table = nullptr;
@@ -656,7 +651,7 @@ LONG_PTR fav_EditOkHandler(MessageContext* context, UINT message, WPARAM wParam,
     (void)ddm_SetItemNumber(kFavItemSelection, context->devmode, context->printerData, newSelection);
 
     const LONG items = itemCount(dialog);
-    auto* index = static_cast<WORD*>(GlobalAlloc(GPTR, (static_cast<size_t>(area->capacity) + 1) * sizeof(WORD)));
+    WORD* index = fav_AllocIndex(area);
     if (index == nullptr)
         return 0;
     for (LONG i = 0; i < items && i < area->capacity; ++i) {
@@ -698,7 +693,7 @@ LONG_PTR fav_EditOkHandler(MessageContext* context, UINT message, WPARAM wParam,
 LONG_PTR fav_EditCancelHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlRecord* record, const void* args)
 {
-    FavoritesWorkArea* area = areaOf(context);
+    FavoritesWorkArea* area = fav_AreaOf(context);
     if (area == nullptr || !clicked(message, wParam))
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
     HWND dialog = context->window;

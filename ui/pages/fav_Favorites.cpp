@@ -11,7 +11,9 @@
 #include "reg_UserRegistry.h"
 #include "rule_Engine.h"
 #include "ui_List.h"
+#include "ui_MessageContext.h"
 #include "ui_SettingsCheck.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 
 namespace {
@@ -101,6 +103,17 @@ int fav_AllocWorkArea(SheetContext* sheet)
     }
     sheet->favorites = area;
     return 1;
+}
+
+FavoritesWorkArea* fav_AreaOf(const MessageContext* context)
+{
+    return context == nullptr ? nullptr : ui_GetFavoriteWorkAreaOf(context->window);
+}
+
+WORD* fav_AllocIndex(const FavoritesWorkArea* area)
+{
+    return area == nullptr ? nullptr
+                           : static_cast<WORD*>(GlobalAlloc(GPTR, (static_cast<size_t>(area->capacity) + 1) * sizeof(WORD)));
 }
 
 void fav_FreeWorkArea(SheetContext* sheet)
@@ -255,7 +268,7 @@ void fav_InitFavorites(SheetContext* sheet, BYTE* devmode, BYTE* printerData)
         return;
     FavoritesWorkArea* area = sheet->favorites;
     area->capacity = static_cast<LONG>(fav_PresetOptionCount(sheet)) + kFavSpareSlots;
-    auto* index = static_cast<WORD*>(GlobalAlloc(GPTR, (area->capacity + 1) * sizeof(WORD)));
+    WORD* index = fav_AllocIndex(area);
     if (index == nullptr)
         return;
     bool install = false;

@@ -42,8 +42,14 @@ struct FavoritesWorkArea {
     LONG deletedCount;
 };
 
+struct MessageContext;
+
 // 1, or 0 when memory runs out.
 int fav_AllocWorkArea(SheetContext* sheet);
+// The work area of the message's sheet; null without one.
+FavoritesWorkArea* fav_AreaOf(const MessageContext* context);
+// A zeroed index of the work area's capacity and one more slot (GlobalAlloc); null.
+WORD* fav_AllocIndex(const FavoritesWorkArea* area);
 // Frees every entry with its comment, the list and the work area; the sheet forgets it.
 void fav_FreeWorkArea(SheetContext* sheet);
 
