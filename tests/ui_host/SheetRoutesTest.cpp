@@ -82,7 +82,12 @@ TEST_F(HostTest, EachRouteSavesWhereItsOpenerExpectsAndCancelWritesNothing)
         }
         EXPECT_TRUE(anyStarts(written, r.userAt)) << ::testing::PrintToString(written);
         if (r.sheet == ZpSheet::Defaults) {
-            EXPECT_FALSE(anyStarts(written, "registry [")) << "the defaults touch no user's settings";
+            // The favourites are the user's own on every route: slot 2 takes applied settings.
+            std::vector<std::string> settings;
+            for (const std::string& line : written)
+                if (line.find("\\Favorite") == std::string::npos)
+                    settings.push_back(line);
+            EXPECT_FALSE(anyStarts(settings, "registry [")) << "the defaults touch no user's settings";
         }
         if (r.sheet == ZpSheet::Preferences) {
             EXPECT_FALSE(anyStarts(written, "printer data [")) << "the preferences touch no printer data";

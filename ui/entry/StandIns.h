@@ -1,5 +1,4 @@
-// STAND-IN: the favourites work area and the last-settings save, the status-monitor hand-off, the
-// device tool and web page, page 1's unwritten sub-dialogs, until their own modules are written.
+// STAND-IN: the status-monitor hand-off, the device tool and web page, page 1's unwritten sub-dialogs, until their own modules are written.
 // Each records its calls (sheet_StandInCalls) and answers as the finished module does when nothing
 // goes wrong.
 #pragma once
@@ -10,15 +9,8 @@
 #include "ui_PageTypes.h"
 
 struct DdmContext;
-struct FavoritesWorkArea;
 struct SheetContext;
 struct SmonDeviceInfo;
-
-// STAND-IN: a zeroed work area; null when memory runs out.
-FavoritesWorkArea* fav_CreateWorkArea();
-void fav_FreeWorkArea(FavoritesWorkArea* area);
-// STAND-IN: favourites slot 2 from the sheet's last settings; records the result flag. 1.
-int fav_SaveLastSettings(SheetContext* sheet, BYTE* devmode, BYTE* printerData, DWORD result);
 
 // STAND-IN: the status monitor's printer key, its device record, its start and its reference.
 int smon_StorePrinterKey(HANDLE printer, DdmContext* context);
@@ -41,7 +33,19 @@ LPWSTR devq_GetDeviceToolPath(HWND page);
 int devq_OpenDeviceWebPage(HWND page);
 
 
-// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 35-37, 40-44, 48, 53,
+
+
+// STAND-IN: the favourites file. favfile_Write records "favfile_Write <slot> <path>" and answers
+// 1; favfile_Read records "favfile_Read <path>" and answers what sheet_SetStandInFavoriteFile
+// set: on 1 the sheet's current settings are stored under the name and comment in the slot set
+// (Flag 1) and given back with them.
+int favfile_Write(HWND dialog, DdmContext* context, LONG slot, LPCWSTR path);
+int favfile_Read(HWND dialog, LPCWSTR path, BYTE* devmode, LPWSTR name, LPWSTR comment, LONG* slot);
+void sheet_SetStandInFavoriteFile(int answer, const std::u16string& name, const std::u16string& comment, LONG slot);
+
+
+
+// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 37, 40-44, 48, 53,
 // 54): the page-level row, and OK (1092) and Cancel (1091) of their placeholder templates; the
 // wizard's steps (56-58), pages of its sheet: the page-level row only.
 extern const ControlSet sheet_StandInSubDialog;
@@ -53,5 +57,5 @@ extern const ControlSet sheet_StandInWizardStep;
 // else its value.
 void sheet_SetStandInMonitor(int available, LONG bidiLink);
 
-// The stand-ins' calls in this process, oldest first ("fav_SaveLastSettings 1", ...).
+// The stand-ins' calls in this process, oldest first ("smon_StorePrinterKey", ...).
 std::vector<std::string> sheet_StandInCalls();

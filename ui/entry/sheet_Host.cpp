@@ -11,6 +11,7 @@
 #include "Spooler.h"
 #include "SpoolerForms.h"
 #include "StandIns.h"
+#include "fav_Favorites.h"
 #include "ddd_Query.h"
 #include "Registry.h"
 #include "ddm_Context.h"
@@ -123,7 +124,7 @@ struct Making {
             GlobalFree(sheet->printerName);
             GlobalFree(sheet->registryPath);
             ui_FreePortName(sheet);
-            fav_FreeWorkArea(sheet->favorites);
+            fav_FreeWorkArea(sheet);
             GlobalFree(sheet);
         }
         if (context != nullptr)
@@ -475,8 +476,7 @@ UiContext* sheet_CreateContext(HANDLE printer, const DEVMODEW* in, DWORD)
     m.registryPath = nullptr;
     if (sheet->printerName == nullptr || !ui_CopyPortName(sheet, printer))
         return nullptr;
-    sheet->favorites = fav_CreateWorkArea();
-    if (sheet->favorites == nullptr)
+    if (!fav_AllocWorkArea(sheet))
         return nullptr;
 
     reg_CleanupVorezoZidTempFiles(m.context, nullptr, nullptr);
@@ -524,7 +524,7 @@ void sheet_DestroyContext(UiContext* ui)
         ui_FreePageTitles(sheet);
         ui_FreeSheetBuffer(sheet);
         ui_FreeSheetPageData(&sheet->pageData);
-        fav_FreeWorkArea(sheet->favorites);
+        fav_FreeWorkArea(sheet);
         GlobalFree(sheet);
         ui->sheet = nullptr;
     }

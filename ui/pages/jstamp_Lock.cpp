@@ -40,8 +40,7 @@ int jstamp_IsLocked(const MessageContext* context)
         return -1;
     if (lock != 1)
         return 0;
-    // An application's own sheet (kUiTitleApplication) is another window than the preferences.
-    const int match = ui_MatchSheetTitle(context->window, sheet->printerName, sheet->sheetMode);
-    const bool preferences = match == kUiTitleResource || match == kUiTitleBuiltIn || match == kUiTitleSystem;
+    const bool preferences =
+        ui_IsPreferencesMatch(ui_MatchSheetTitle(context->window, sheet->printerName, sheet->sheetMode));
     return !preferences && fullAccess(sheet->printerName) ? 0 : 1;
 }

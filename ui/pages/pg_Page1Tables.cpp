@@ -3,6 +3,7 @@
 #include <array>
 
 #include "StandIns.h"
+#include "fav_Combo.h"
 #include "bmp_Control.h"
 #include "ctl_Button.h"
 #include "ctl_EditParams.h"
@@ -125,10 +126,10 @@ constexpr Page1Row kRows[] = {
     {kAll, row(3833, 1, kJobTypeButton, 6, page1_JobTypeButtonHandler, kJobTypeActions, 3833, 9109)},
     {V1 | V2, row(3855, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenPaperOutput)},
     {kAll, row(3854, 0, nullptr, 0, page1_SummaryBoxHandler, nullptr)},
-    {kAll, row(1013, 0, nullptr, 1, page_NoOpHandler, nullptr)},
+    {kAll, row(1013, 0, nullptr, 1, fav_ComboHandler, nullptr)},
     {kAll, row(3837, 0, nullptr, 14, nullptr, &kPlainPicture)},
-    {kAll, row(1355, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenFavouriteAdd)},
-    {kAll, row(1356, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenFavouriteEdit)},
+    {kAll, row(1355, 0, nullptr, 6, fav_AddButtonHandler, &kOpenFavouriteAdd)},
+    {kAll, row(1356, 0, nullptr, 6, fav_EditButtonHandler, &kOpenFavouriteEdit)},
     {kAll, row(1012, 1, kDuplex, 1, nullptr, &kOptions, 1179, 9118)},
     {kAll, row(3838, 1, kDuplex, 14, nullptr, &kPlainPicture)},
     {kAll, row(1615, 1, kColourMode, 1, nullptr, &kOptions, 1616, 9121)},

@@ -5,6 +5,8 @@
 #include "img_ImagePage.h"
 #include "ovl_Overlay.h"
 #include "ctl_LevelGrid.h"
+#include "fav_AddDialog.h"
+#include "fav_EditDialog.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
@@ -84,8 +86,8 @@ constexpr PageRecord kSub26{26, &img_LevelControls, nullptr};
 constexpr PageRecord kSub27{27, &img_ProfileControls, nullptr};
 constexpr PageRecord kSub28{28, &kControls28, nullptr};
 constexpr PageRecord kSub29{29, &kControls29, nullptr};
-constexpr PageRecord kSub35{35, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub36{36, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub35{kFavAddPage, &fav_AddControls, nullptr};
+constexpr PageRecord kSub36{kFavEditPage, &fav_EditControls, nullptr};
 constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
 constexpr PageRecord kSub40{40, &sheet_StandInSubDialog, nullptr};
@@ -148,8 +150,8 @@ extern constexpr PageInfo pg_Info10{509, pageProcedure<10>, 10, kUiNone, 0, null
 extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004, nullptr, 0};
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info35{929, pageProcedure<35>, 35, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info36{930, pageProcedure<36>, 36, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info35{kFavAddTemplate, fav_AddDialogProc, kFavAddPage, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info36{kFavEditTemplate, fav_EditDialogProc, kFavEditPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info37{867, pageProcedure<37>, 37, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info42{3340, pageProcedure<42>, 42, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info43{3377, pageProcedure<43>, 43, kUiNone, 0, nullptr, 0};

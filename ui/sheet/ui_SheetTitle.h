@@ -13,6 +13,12 @@ enum : int {
     kUiTitleSystem = 4,
 };
 
+// The answers that name the printer folder's preferences window (an application's sheet is not it).
+constexpr bool ui_IsPreferencesMatch(int match)
+{
+    return match == kUiTitleResource || match == kUiTitleBuiltIn || match == kUiTitleSystem;
+}
+
 // The resource title, and the system's title in its preferences library.
 constexpr UINT kUiStringPreferencesTitle = 751;
 constexpr UINT kUiStringSystemPreferencesTitle = 15380;
