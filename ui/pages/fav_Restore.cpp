@@ -13,6 +13,7 @@
 #include "fav_Combo.h"
 #include "fav_Favorites.h"
 #include "jstamp_Lock.h"
+#include "ovl_Overlay.h"
 #include "reg_Favorites.h"
 #include "reg_PaperMargins.h"
 #include "ui_MessageContext.h"
@@ -24,7 +25,6 @@
 #include "ui_UiContext.h"
 #include "ui_Warnings.h"
 #include "util_Module.h"
-#include "ovl_Overlay.h"
 
 namespace {
 
