@@ -84,6 +84,16 @@ bool decimalNumber(const std::u16string& text, DWORD* value)
     return true;
 }
 
+// The bytes a text item holds.
+DWORD textCapacity(WORD id)
+{
+    for (const DdmRange* range = g_ddmRanges; range->items != nullptr; ++range)
+        for (const DdmItem* item = range->items; item->id != 0; ++item)
+            if (item->id == id)
+                return item->capacity;
+    return 0;
+}
+
 // One item section into the output settings, typed by the sheet's current settings.
 bool readItem(const std::u16string& section, LPCWSTR path, WORD dataVersion, BYTE* out, BYTE* scratchPrinterData,
               BYTE* current, BYTE* printerData)
@@ -95,14 +105,16 @@ bool readItem(const std::u16string& section, LPCWSTR path, WORD dataVersion, BYT
     WORD type = 0;
     DWORD size = 0;
     DdmValueSlot slot{};
+    // A text's reported size is its current length; its room is the item's.
     if (ddm_GetValue(id, current, printerData, &type, &size, &slot) != DMA_OK || type == DDM_TYPE_LOGFONT)
         return false;
     if (type == DDM_TYPE_STRING) {
-        LPWSTR text = favfile_ReadText(section.c_str(), path, size);
+        const DWORD capacity = textCapacity(id);
+        LPWSTR text = favfile_ReadText(section.c_str(), path, capacity);
         if (text == nullptr)
             return false;
         const LPCWSTR pointer = text;
-        const bool set = ddm_SetValue(id, out, scratchPrinterData, type, static_cast<LONG>(size), &pointer) == DMA_OK;
+        const bool set = ddm_SetValue(id, out, scratchPrinterData, type, static_cast<LONG>(capacity), &pointer) == DMA_OK;
         GlobalFree(text);
         return set;
     }

@@ -91,8 +91,9 @@ LPWSTR favfile_ReadText(LPCWSTR section, LPCWSTR path, DWORD limitBytes)
     if (!favfile_ReadNumber(section, u"Size", path, &size) || !favfile_ReadNumber(section, u"Num", path, &count) ||
         size <= 0 || count <= 0 || static_cast<DWORD>(size) > limitBytes)
         return nullptr;
-    // Size counts ANSI bytes, never fewer than the characters they make.
-    const DWORD room = static_cast<DWORD>(size);
+    // Size counts ANSI bytes, never fewer than the characters they make; one more for the
+    // terminator reads a file whose Size left it out.
+    const DWORD room = static_cast<DWORD>(size) + 1;
     auto* text = static_cast<LPWSTR>(GlobalAlloc(GPTR, room * sizeof(WCHAR)));
     if (text == nullptr)
         return nullptr;
