@@ -143,6 +143,12 @@ int devq_OpenDeviceWebPage(HWND)
     return 0;
 }
 
+int ovl_ReconcileStored(MessageContext*)
+{
+    record("ovl_ReconcileStored");
+    return 1;
+}
+
 extern constexpr ControlSet sheet_StandInSubDialog{kStandInRows, 3, 0, nullptr, nullptr, 0};
 extern constexpr ControlSet sheet_StandInWizardStep{kStandInRows, 1, 0, nullptr, nullptr, 0};
 

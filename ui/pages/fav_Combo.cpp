@@ -1,20 +1,47 @@
 #include "fav_Combo.h"
 
 #include <cstring>
+#include <string>
 
 #include "ComboBox.h"
+#include "Controls.h"
+#include "CommonControls.h"
+#include "Gdi.h"
+#include "GdiDraw.h"
+#include "ListBox.h"
 #include "Memory.h"
 #include "Window.h"
 #include "PropertySheet.h"
+#include "ctl_Button.h"
+#include "ctl_List.h"
 #include "ctl_Simple.h"
+#include "ddm_Context.h"
+#include "ddm_Picture.h"
 #include "ddm_Value.h"
 #include "fav_Favorites.h"
+#include "fav_Restore.h"
+#include "pg_Page1.h"
 #include "reg_Favorites.h"
 #include "ui_MessageContext.h"
+#include "ui_Services.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
+#include "ui_Text.h"
+#include "ui_TextBytes.h"
+#include "ui_ToolTip.h"
 #include "ui_UiContext.h"
 
 namespace {
+
+// Distances at 96 dots per inch, as the list drawer keeps them.
+constexpr int kTextAfterIcon = 20;
+constexpr int kDrawnTextChars = kFavNameChars + 64;
+
+FavoritesWorkArea* areaOf(MessageContext* context)
+{
+    SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
+    return sheet == nullptr ? nullptr : sheet->favorites;
+}
 
 // 1 when the settings of the entry's slot equal the current ones.
 bool sameAsStored(SheetContext* sheet, MessageContext* context, const FavoriteEntry* entry)
@@ -30,7 +57,65 @@ bool sameAsStored(SheetContext* sheet, MessageContext* context, const FavoriteEn
     return same;
 }
 
+void copyComment(FavoritesWorkArea* area, const FavoriteEntry* entry)
+{
+    const size_t chars =
+        entry == nullptr || entry->comment == nullptr ? 0 : std::char_traits<char16_t>::length(entry->comment);
+    const size_t n = chars < kFavCommentChars ? chars : kFavCommentChars - 1;
+    if (n > 0)
+        std::memcpy(area->comment, entry->comment, n * sizeof(WCHAR));
+    area->comment[n] = 0;
+}
+
+void updateToolTip(MessageContext* context, FavoritesWorkArea* area)
+{
+    if (area->toolTip != nullptr)
+        (void)ui_UpdateToolTipText(context->window, area->toolTip,
+                                   reinterpret_cast<UINT_PTR>(GetDlgItem(context->window, kFavComboId)), TTF_IDISHWND,
+                                   area->comment);
+}
+
+// The comment's tool over the combo box, on the sheet's first tool-tip window.
+void addToolTip(MessageContext* context, FavoritesWorkArea* area, HWND combo)
+{
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    HWND tip = sheet == nullptr ? nullptr : ui_GetToolTipWindow(sheet, kUiProcPage);
+    if (tip != nullptr &&
+        ui_AddToolTip(context->window, tip, reinterpret_cast<UINT_PTR>(combo), TTF_IDISHWND, area->comment) != 0)
+        area->toolTip = tip;
+}
+
+HICON optionIcon(SheetContext* sheet, SHORT option)
+{
+    DddRecord* record = nullptr;
+    uint16_t status = 0;
+    if (option <= 0 || ddm_GetItemOption(sheet->context, kRegPresetItem, static_cast<WORD>(option), &record, &status) != 1)
+        return nullptr;
+    HICON icon = nullptr;
+    HPALETTE palette = nullptr;
+    if (ddm_MakeOptionIcon(sheet->context, record, &icon, &palette) != 1)
+        icon = nullptr;
+    if (palette != nullptr)
+        DeleteObject(palette);
+    ddm_ReleaseItemOption(&record);
+    return icon;
+}
+
+bool isClick(UINT message, WPARAM wParam)
+{
+    return ctl_IsCommand(message, wParam, BN_CLICKED);
+}
+
 } // namespace
+
+void fav_ShowComment(MessageContext* context, const FavoriteEntry* entry)
+{
+    FavoritesWorkArea* area = areaOf(context);
+    if (area == nullptr)
+        return;
+    copyComment(area, entry);
+    updateToolTip(context, area);
+}
 
 void fav_FillCombo(MessageContext* context, HWND combo)
 {
@@ -64,11 +149,43 @@ void fav_FillCombo(MessageContext* context, HWND combo)
     if (selected == nullptr)
         return;
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
-    const size_t chars = selected->comment == nullptr ? 0 : std::char_traits<char16_t>::length(selected->comment);
-    const size_t n = chars < kFavCommentChars ? chars : kFavCommentChars - 1;
-    if (n > 0)
-        std::memcpy(area->comment, selected->comment, n * sizeof(WCHAR));
-    area->comment[n] = 0;
+    fav_ShowComment(context, selected);
+}
+
+void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)
+{
+    SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
+    if (sheet == nullptr || sheet->favorites == nullptr || item == nullptr ||
+        (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 || item->itemID == static_cast<UINT>(-1))
+        return;
+    const auto* entry = reinterpret_cast<const FavoriteEntry*>(item->itemData);
+    if (entry == nullptr)
+        return;
+    WCHAR text[kDrawnTextChars] = {};
+    size_t at = 0;
+    if ((item->itemState & ODS_COMBOBOXEDIT) != 0 && sheet->favorites->modified != 0) {
+        const std::u16string mark = ui_ResourceText(kFavStringModified);
+        at = mark.size() < kDrawnTextChars - kFavNameChars ? mark.size() : 0;
+        std::memcpy(text, mark.data(), at * sizeof(WCHAR));
+    }
+    for (size_t i = 0; i < kFavNameChars - 1 && entry->name[i] != 0; ++i)
+        text[at++] = entry->name[i];
+    int cut = 0;
+    (void)ui_TruncateToBytes(kFavDrawnTextBytes, text, &cut);
+
+    HDC dc = item->hDC;
+    const RECT& r = item->rcItem;
+    const ListItemColours previous = ctl_PaintListItemBackground(item, kListModeComboBox);
+    if (HICON icon = optionIcon(sheet, entry->icon)) {
+        ctl_DrawIcon(dc, r.left, r.top, icon);
+        DestroyIcon(icon);
+    }
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int x = r.left + ui_ScaleForDpi(dc, kTextAfterIcon, LOGPIXELSX);
+    const int y = r.top + (r.bottom - r.top - metrics.tmHeight) / 2;
+    TextOutW(dc, x, y, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
+    ctl_RestoreListItemColours(dc, previous);
 }
 
 LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -78,28 +195,81 @@ LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM wParam, 
         return 0;
     HWND combo = GetDlgItem(context->window, record->controlId);
     SheetContext* sheet = ui_GetSheetContext(context->window);
+    FavoritesWorkArea* area = areaOf(context);
     switch (message) {
     case WM_INITDIALOG:
-        if (sheet != nullptr)
+        if (sheet != nullptr) {
+            ctl_SetComboMinVisible(combo, record->controlId);
             fav_InitFavorites(sheet, context->devmode, context->printerData);
+        }
         break;
     case WM_NOTIFY:
-        // The tool tip of the comment is still to come.
-        if (lParam != 0 && ctl_NotifyCode(message, lParam) == PSN_SETACTIVE)
-            fav_FillCombo(context, combo);
+        if (lParam == 0 || ctl_NotifyCode(message, lParam) != PSN_SETACTIVE || area == nullptr)
+            break;
+        if (area->toolTip == nullptr)
+            addToolTip(context, area, combo);
+        fav_FillCombo(context, combo);
         break;
     case kUiMsgRefresh:
         fav_FillCombo(context, combo);
         break;
     case WM_COMMAND:
-        // A list closed without a choice shows the selected favourite again.
-        if (HIWORD(wParam) == CBN_CLOSEUP)
+        if (HIWORD(wParam) == CBN_SELENDOK) {
+            const LRESULT chosen = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+            if (chosen >= 0)
+                (void)fav_RestoreSelected(context, record, static_cast<LONG>(chosen));
+        } else if (HIWORD(wParam) == CBN_CLOSEUP) {
+            // A list closed without a choice shows the selected favourite again.
             SendMessageW(combo, CB_SETCURSEL,
                          static_cast<WPARAM>(ddm_ItemNumber(kFavItemSelection, context->devmode, context->printerData)),
                          0);
+        }
         break;
+    case WM_DRAWITEM:
+        fav_DrawComboItem(context, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return 1;
     default:
         break;
     }
     return 0;
+}
+
+LONG_PTR fav_AddButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const ControlRecord* record, const void* args)
+{
+    if (context == nullptr || !isClick(message, wParam))
+        return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
+    FavoritesWorkArea* area = areaOf(context);
+    const LRESULT chosen = SendMessageW(GetDlgItem(context->window, kFavComboId), CB_GETCURSEL, 0, 0);
+    const FavoriteEntry* entry = chosen < 0 ? nullptr : fav_EntryAt(area, static_cast<LONG>(chosen));
+    if (entry == nullptr)
+        return 0;
+    area->editName[0] = 0;
+    if (entry->flag != static_cast<LONG>(kRegFavoritePreset)) {
+        std::memcpy(area->editName, entry->name, (kFavEditNameChars - 1) * sizeof(WCHAR));
+        area->editName[kFavEditNameChars - 1] = 0;
+    }
+    copyComment(area, entry);
+    return page1_MarkingButtonHandler(context, message, wParam, lParam, record, args);
+}
+
+LONG_PTR fav_EditButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                               const ControlRecord* record, const void* args)
+{
+    FavoritesWorkArea* area = areaOf(context);
+    if (area == nullptr || !isClick(message, wParam))
+        return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
+    GlobalFree(area->devmode);
+    area->devmode = util_AllocDevmode(2);
+    if (area->devmode == nullptr)
+        return 0;
+    const LRESULT chosen = SendMessageW(GetDlgItem(context->window, kFavComboId), CB_GETCURSEL, 0, 0);
+    area->editSelection = area->modified != 0 || chosen < 0 ? 0 : static_cast<LONG>(chosen);
+    const LONG_PTR answer = page1_MarkingButtonHandler(context, message, wParam, lParam, record, args);
+    // The sheet may have ended the work area while the dialog was open.
+    if (FavoritesWorkArea* still = areaOf(context)) {
+        GlobalFree(still->devmode);
+        still->devmode = nullptr;
+    }
+    return answer;
 }

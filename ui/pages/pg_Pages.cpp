@@ -2,6 +2,7 @@
 
 #include "StandIns.h"
 #include "about_Dialog.h"
+#include "fav_AddDialog.h"
 #include "fax_Page.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
@@ -91,7 +92,7 @@ constexpr PageRecord kSub26{26, &kControls26, nullptr};
 constexpr PageRecord kSub27{27, &kControls27, nullptr};
 constexpr PageRecord kSub28{28, &kControls28, nullptr};
 constexpr PageRecord kSub29{29, &kControls29, nullptr};
-constexpr PageRecord kSub35{35, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub35{kFavAddPage, &fav_AddControls, nullptr};
 constexpr PageRecord kSub36{36, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
@@ -163,7 +164,7 @@ extern constexpr PageInfo pg_Info10{509, pageProcedure<10>, 10, kUiNone, 0, null
 extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004, nullptr, 0};
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info35{929, pageProcedure<35>, 35, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info35{kFavAddTemplate, fav_AddDialogProc, kFavAddPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info36{930, pageProcedure<36>, 36, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info37{867, pageProcedure<37>, 37, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info42{3340, pageProcedure<42>, 42, kUiNone, 0, nullptr, 0};

@@ -1,0 +1,389 @@
+// Page 1's favourites as a user meets them: the presets listed on first use, a favourite chosen
+// from the combo box (its settings, the stamp items a locked sheet keeps, its margins, the
+// warnings of what the settings check changed), and the mark of a favourite whose settings were
+// changed afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Memory.h"
+#include "PageFixture.h"
+#include "Registry.h"
+#include "StandIns.h"
+#include "ddm_Value.h"
+#include "fav_Favorites.h"
+#include "fav_Restore.h"
+#include "jstamp_Lock.h"
+#include "pg_Pages.h"
+#include "reg_Favorites.h"
+#include "support/ui/UiSession.h"
+#include "ui_InfoTips.h"
+#include "ui_PageList.h"
+#include "ui_SheetAccess.h"
+#include "util_Module.h"
+
+namespace {
+
+constexpr WORD kItemSource = 13;
+constexpr WORD kItemDuplex = 16;
+constexpr WORD kItemStampLine = 1296;
+constexpr WORD kItemStampColour = 373;
+
+// Two presets over the paper model: "First" (source Auto, the default) with a comment, and
+// "Second" (manual feed, long-edge duplex); option 3 is the user favourites' icon. "@" stands for
+// the carriage return between a preset's name and its comment.
+// Without the custom size's range the custom paper is 0 x 0, and its margins never fit: every
+// restore then warns.
+std::string favouritesModel(const std::string& stem, bool customSize)
+{
+    const std::string size = customSize ? "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
+                                          "  record 14 931 { name \"min\" value value 2 900 }\n"
+                                          "  record 14 932 { name \"max\" value value 2 2960 }\n"
+                                          "  record 4 1864 { name \"Length\" control 4 default 1 options [933 934] }\n"
+                                          "  record 14 933 { name \"min\" value value 2 1200 }\n"
+                                          "  record 14 934 { name \"max\" value value 2 4260 }\n"
+                                        : "";
+    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options [3101 3102 3103] }\n"
+                                             "  record 14 3101 { name \"First@First comment\" value value 3 2101 }\n"
+                                             "  record 14 3102 { name \"Second\" value value 3 2102 }\n"
+                                             "  record 14 3103 { name \"User\" value value 3 2101 }\n"
+                                             "  record 21 2101 { name \"P1\" presets [(13 value 2 15)] }\n"
+                                             "  record 21 2102 { name \"P2\" presets [(13 value 2 4) (16 value 2 2)] }\n");
+    text[text.find('@')] = '\r';
+    // The per-user store lives under the model's registry path.
+    const std::string fields = "  field 23 1\n";
+    text.replace(text.find(fields), fields.size(), fields + "  field 33 \"Software\\\\Zeph\\\\" + stem + "\\\\\"\n");
+    return text;
+}
+
+// Page 1 (variant 1) with its sub-pages, then page 6.
+std::vector<PageRecord> sheetPages()
+{
+    const PageRecord* page = pg_GetTopPage(1);
+    std::vector<PageRecord> pages{*page};
+    for (LONG i = 0; i < page->info->subPageCount; ++i)
+        pages.push_back(page->info->subPages[i]);
+    pages.push_back(*pg_GetTopPage(6));
+    return pages;
+}
+
+struct FreshStore {
+    FreshStore() { PLT_ClearRegistry(); }
+    std::vector<PageRecord> pages = sheetPages();
+};
+
+// An open sheet of page 1 whose favourites work area the sheet host made.
+class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
+public:
+    explicit FavouritesSheet(const std::string& stem, bool customSize = true)
+        : OpenSheet(false, stem, favouritesModel(stem, customSize), pages.data(), static_cast<LONG>(pages.size()))
+    {
+        EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
+        sheet_SetStandInMonitor(0, -1);
+    }
+    ~FavouritesSheet()
+    {
+        fav_FreeWorkArea(&sheet);
+        ui_FreeInfoRecord(&sheet);
+        ui_FreeBitmapChain(&sheet);
+        sheet_SetStandInMonitor(-1, -1);
+        PLT_ClearRegistry();
+    }
+    void run(UiSession& s)
+    {
+        s.start([this] {
+            placeSheetResources();
+            page_fixture::runPages(pages.data(), static_cast<LONG>(pages.size()), &sheet, ui, util_GetResourceModule(),
+                                   u"Page 1");
+        });
+    }
+    FavoritesWorkArea* area() const { return sheet.favorites; }
+    // A user favourite of the current settings with one item changed, at the top of the index.
+    void addUserFavourite(int slot, const char16_t* name, WORD id, LONG value)
+    {
+        writeUserFavourite(slot, name, id, value);
+        std::vector<WORD> index = storedIndex();
+        index.insert(index.begin(), static_cast<WORD>(slot));
+        writeIndex(index);
+    }
+    void writeUserFavourite(int slot, const char16_t* name, WORD id, LONG value, DWORD flag = 1)
+    {
+        std::vector<BYTE> settings(ui->current.devmode, ui->current.devmode + DDM_DEVMODE_SIZE);
+        ASSERT_EQ(ddm_SetItemNumber(id, settings.data(), ui->current.printerData, value), 0) << id;
+        // Stored from another printer's sheet: a restore takes this sheet's device name.
+        (void)ddm_SetValueArg(settings.data(), ui->current.printerData, kFavItemDeviceName, DDM_TYPE_STRING, 64,
+                              u"Elsewhere");
+        ASSERT_EQ(reg_WriteFavorite(sheet.printer, sheet.context, slot, settings.data(), name, u"Mine", &flag), 1);
+    }
+    // The stored index up to its end; empty before the first use.
+    std::vector<WORD> storedIndex() const
+    {
+        std::vector<WORD> index(27, 0);
+        (void)reg_ReadFavoriteIndex(sheet.printer, sheet.context, index.data(), 26);
+        index.resize(static_cast<size_t>(std::find(index.begin(), index.end(), 0) - index.begin()));
+        return index;
+    }
+    void writeIndex(std::vector<WORD> index)
+    {
+        index.resize(27, 0);
+        ASSERT_EQ(reg_WriteFavoriteIndex(sheet.printer, sheet.context, index.data(), 26), 1);
+    }
+    // A slot's name, comment and flag as stored.
+    std::u16string stored(int slot, DWORD* flag = nullptr, std::u16string* comment = nullptr) const
+    {
+        WCHAR name[kFavNameChars] = {};
+        WCHAR text[kFavCommentChars] = {};
+        DWORD f = 0;
+        std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+        if (reg_ReadFavorite(sheet.printer, sheet.context, ui->current.devmode, ui->current.printerData, slot,
+                             settings.data(), name, text, kFavCommentChars, &f, 26) != 1)
+            return u"(unreadable)";
+        if (flag != nullptr)
+            *flag = f;
+        if (comment != nullptr)
+            *comment = text;
+        return name;
+    }
+};
+
+size_t reconciles()
+{
+    const std::vector<std::string> calls = sheet_StandInCalls();
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), "ovl_ReconcileStored"));
+}
+
+}  // namespace
+
+TEST(FavouritesPageTest, FirstUseListsThePresetsAndSelectsTheFirstWithItsComment)
+{
+    FavouritesSheet open("favpagefirst");
+    UiSession s;
+    open.run(s);
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"Second"}));
+    EXPECT_EQ(s.selection(1013), 0);
+    EXPECT_EQ(open.current(kFavItemSelection), 0);
+    EXPECT_EQ(open.area()->modified, 0) << "the first preset is the model's defaults";
+    EXPECT_EQ(std::u16string(open.area()->comment), u"First comment");
+    EXPECT_NE(open.area()->toolTip, nullptr);
+    s.cancel();
+}
+
+TEST(FavouritesPageTest, ChoosingAFavouriteTakesItsSettingsAndAnotherControlThenMarksIt)
+{
+    FavouritesSheet open("favpagechoose");
+    UiSession s;
+    open.run(s);
+    const size_t before = reconciles();
+    s.select(1013, u"Second");
+    EXPECT_EQ(open.current(kItemSource), 4);
+    EXPECT_EQ(open.current(kItemDuplex), 2);
+    EXPECT_EQ(open.current(kFavItemSelection), 1);
+    EXPECT_EQ(s.selection(1013), 1);
+    EXPECT_EQ(open.area()->modified, 0);
+    EXPECT_EQ(std::u16string(open.area()->comment), u"") << "the second preset has no comment";
+    EXPECT_EQ(reconciles(), before + 1) << "the stamp the settings carry is reconciled";
+
+    s.select(1012, 0);
+    EXPECT_EQ(open.current(kItemDuplex), 1);
+    EXPECT_EQ(open.area()->modified, 1) << "another control changed the settings";
+    EXPECT_EQ(s.selection(1013), 1) << "the favourite stays selected";
+    s.cancel();
+}
+
+TEST(FavouritesPageTest, ALockedSheetKeepsTheStampItemsOfTheCurrentSettings)
+{
+    for (LONG lock : {0, 1}) {
+        FavouritesSheet open("favpagelock");
+        const LONG line = open.current(kItemStampLine);
+        const LONG colour = open.current(kItemStampColour);
+        open.addUserFavourite(5, u"Stamped", kItemStampLine, line == 0 ? 1 : 0);
+        open.setCurrent(kItemStampColour, colour + 7);
+        ASSERT_EQ(ddm_SetItemNumber(kJstampItemLockSwitch, open.ui->current.devmode, open.ui->current.printerData,
+                                    lock),
+                  0);
+        UiSession s;
+        open.run(s);
+        s.select(1013, u"Stamped");
+        EXPECT_EQ(open.current(kItemStampLine), lock == 1 ? line : (line == 0 ? 1 : 0)) << "lock " << lock;
+        EXPECT_EQ(open.current(kItemStampColour), lock == 1 ? colour + 7 : colour) << "lock " << lock;
+        EXPECT_EQ(open.area()->modified, lock) << "lock " << lock;
+        s.cancel();
+    }
+}
+
+TEST(FavouritesPageTest, TheWarningsOfARestoreAskAUserFavouriteAndTellAPreset)
+{
+    struct Case {
+        const char16_t* chosen;
+        int slot;
+        int answer;
+        UINT style;
+        LONG modified;     // afterwards
+        bool slotRewritten;
+    };
+    const Case cases[] = {
+        {u"Mine", 5, IDOK, MB_OKCANCEL | MB_ICONINFORMATION, 0, true},
+        {u"Mine", 5, IDCANCEL, MB_OKCANCEL | MB_ICONINFORMATION, 1, false},
+        {u"Second", 5, IDOK, MB_OK | MB_ICONEXCLAMATION, 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::string row = PLT_WideToUtf8(c.chosen) + " " + std::to_string(c.answer);
+        FavouritesSheet open("favpagewarn", false);
+        open.addUserFavourite(5, u"Mine", kItemSource, 1);
+        UiSession s;
+        open.run(s);
+        s.select(1013, c.chosen);
+        s.answer(c.answer);
+        const PltBoxRecord box = s.lastBox();
+        EXPECT_EQ(box.style, c.style) << row;
+        EXPECT_EQ(box.caption, u"Printing Preferences") << row;
+        EXPECT_NE(box.text.find(u"Favorite \"" + std::u16string(c.chosen) + u"\""), std::u16string::npos) << row;
+        EXPECT_NE(box.text.find(u"Custom size"), std::u16string::npos) << row << ": the margins that do not fit";
+        EXPECT_EQ(open.area()->modified, c.modified) << row;
+        EXPECT_EQ(open.current(kFavItemSelection), s.selection(1013)) << row;
+        std::vector<BYTE> stored(DDM_DEVMODE_SIZE);
+        ASSERT_EQ(reg_ReadFavorite(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                                   open.ui->current.printerData, c.slot, stored.data(), nullptr, nullptr, 0, nullptr,
+                                   26),
+                  1);
+        WCHAR device[32] = {};
+        ddm_ReadItemText(kFavItemDeviceName, stored.data(), open.ui->current.printerData, device, 32);
+        EXPECT_EQ(std::u16string(device) == u"Engine printer", c.slotRewritten) << row;
+        s.cancel();
+    }
+}
+
+namespace {
+
+// Opens sub-dialog 35 from page 1 and types the name (and the comment after a tab).
+void openAdd(UiSession& s, std::u16string_view name, std::u16string_view comment = {})
+{
+    s.click(s.control(1355));
+    ASSERT_EQ(s.dialogId(), 929);
+    s.click(s.control(1698));
+    s.type(name);
+    if (!comment.empty()) {
+        s.tab();
+        s.type(comment);
+    }
+}
+
+// The focus is in the control (a drop-down combo box's focus is its edit).
+bool focusIn(UiSession& s, int id)
+{
+    HWND control = s.control(id);
+    HWND focus = s.focus();
+    return focus != nullptr && (focus == control || s.ui([focus] { return GetParent(focus); }) == control);
+}
+
+}  // namespace
+
+TEST(FavouritesAddTest, TheSettingsAreStoredUnderTheNameAtTheTopAndSelected)
+{
+    FavouritesSheet open("favaddnew");
+    UiSession s;
+    open.run(s);
+    s.select(1012, 1);
+    ASSERT_EQ(open.current(kItemDuplex), 2);
+    openAdd(s, u"Long edge", u"Both sides");
+    s.answer(1092);
+    EXPECT_EQ(s.dialogId(), 0) << "the dialog closed";
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{3, 1, 2})) << "the smallest free slot, on top";
+    DWORD flag = 0;
+    std::u16string comment;
+    EXPECT_EQ(open.stored(3, &flag, &comment), u"Long edge");
+    EXPECT_EQ(flag, 1u);
+    EXPECT_EQ(comment, u"Both sides");
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Long edge", u"First", u"Second"}));
+    EXPECT_EQ(s.selection(1013), 0);
+    EXPECT_EQ(open.current(kFavItemSelection), 0);
+    EXPECT_EQ(open.area()->modified, 0) << "the settings are the new favourite's";
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, AUserFavouritesNameReplacesItAndMovesItToTheTop)
+{
+    FavouritesSheet open("favaddreplace");
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    open.writeUserFavourite(7, u"Mine", kItemSource, 1);
+    open.writeIndex({1, 2, 7});
+    UiSession s;
+    open.run(s);
+    ASSERT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"Second", u"Mine"}));
+    openAdd(s, u"Mine", u"Again");
+    s.answer(1092);
+    EXPECT_EQ(s.dialogId(), 0);
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{3, 1, 2})) << "slot 7 left the index";
+    std::u16string comment;
+    EXPECT_EQ(open.stored(3, nullptr, &comment), u"Mine");
+    EXPECT_EQ(comment, u"Again");
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Mine", u"First", u"Second"}));
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, APresetsNameIsRefusedWhenTheNameBoxIsLeft)
+{
+    FavouritesSheet open("favaddpreset");
+    UiSession s;
+    open.run(s);
+    openAdd(s, u"Second");
+    const size_t before = s.boxes().size();
+    s.tab();
+    ASSERT_EQ(s.boxes().size(), before) << "the box is open";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Favorite \"Second\" already exists. Enter another name.");
+    EXPECT_EQ(s.text(s.control(1698)), u"") << "set back to the name held";
+    EXPECT_TRUE(focusIn(s, 1698));
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{1, 2}));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, NameRulesShowTheLengthMessageAndCutTheThirtyThirdCharacter)
+{
+    FavouritesSheet open("favaddrules");
+    UiSession s;
+    open.run(s);
+    openAdd(s, std::u16string(33, u'x'));
+    EXPECT_EQ(s.text(s.control(1698)), std::u16string(32, u'x'));
+    s.click(s.control(1698));
+    s.key(VK_END);
+    s.key(VK_BACK);
+    s.type(u"\u00e9");  // outside the name's characters
+    s.tab();
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Name: enter 1 to 32 bytes (32 single-byte or 16 double-byte characters).");
+    EXPECT_TRUE(focusIn(s, 1698));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, AFullListRefusesWithTheCapacity)
+{
+    FavouritesSheet open("favaddfull");
+    std::vector<WORD> index{1, 2};
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    // The capacity is the three options of the presets' item and 23 more.
+    for (WORD slot = 3; slot <= 26; ++slot) {
+        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
+        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
+        index.push_back(slot);
+    }
+    open.writeIndex(index);
+    UiSession s;
+    open.run(s);
+    ASSERT_EQ(s.items(1013).size(), 26u);
+    openAdd(s, u"One more");
+    s.answer(1092);
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"No more favorites can be stored: a printer holds at most 26 of them. Delete a Favorite first.");
+    EXPECT_EQ(s.dialogId(), 929) << "the dialog stays";
+    EXPECT_TRUE(focusIn(s, 1698));
+    EXPECT_EQ(open.storedIndex(), index);
+    s.answer(1091);
+    s.cancel();
+}
