@@ -126,7 +126,7 @@ if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 # fails the run.
 accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz printerdatablocks_fuzz)
 fuzzers=(hb_script_fuzz image_record_fuzz glyph_blob_fuzz ovra_decoder_fuzz icc_profile_fuzz icc_transform_fuzz replay_fuzz
-         escape_fuzz fax_fuzz bitmap_file_fuzz)
+         escape_fuzz fax_fuzz bitmap_file_fuzz favfile_fuzz)
 stage "fuzzing"
 # Each run must end clean and reach a coverage floor (tests/fuzz/run_fuzzer.sh), set between what
 # the target's set-up alone or an empty input covers and what a first run reached: a target that
@@ -148,7 +148,8 @@ $fuzz device_font_fuzz 6 360 build-san/corpus-fonts
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150 [icc_transform_fuzz]=300 [replay_fuzz]=1300
-                   [escape_fuzz]=5400 [fax_fuzz]=6200 [bitmap_file_fuzz]=450)
+                   [escape_fuzz]=5400 [fax_fuzz]=6200 [bitmap_file_fuzz]=450
+                   [favfile_fuzz]=400)
 for f in "${accessor_fuzzers[@]}"; do
   $fuzz "$f" 5 "${floors[$f]}"
 done
