@@ -119,8 +119,9 @@ if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 # document-property split, user-setting record and stored-text decoding; the printer-data block
 # readers; the settings migration seeded with old layouts; the job header; the model's kind-11
 # font records seeded by DeviceFontSeeds.py; the decomposer's targets, the colour transforms'
-# profile reading, the replay of stored pages, the escapes, a fax job's destinations and the BMP
-# reader of bitmap overlays, with their corpora from tests/fuzz/corpus. The targets are built in
+# profile reading, the replay of stored pages, the escapes, a fax job's destinations, the BMP
+# reader of bitmap overlays and the favourites file's reader, with their corpora from
+# tests/fuzz/corpus. The targets are built in
 # build-san above, where the code under test carries libFuzzer's coverage (the tests do not): one
 # tree instead of a second compile of every library. A finding is written under build-san/ and
 # fails the run.
