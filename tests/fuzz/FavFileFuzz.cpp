@@ -17,7 +17,7 @@
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
 #include "fav_Favorites.h"
-#include "fav_ListItem.h"
+#include "fav_EditDialog.h"
 #include "favfile_File.h"
 #include "reg_Favorites.h"
 #include "ui_SheetContext.h"

@@ -30,7 +30,7 @@
 #include "ddm_ExportKey.h"
 #include "ddm_Value.h"
 #include "fav_Favorites.h"
-#include "fav_ListItem.h"
+#include "fav_EditDialog.h"
 #include "favfile_File.h"
 #include "reg_Favorites.h"
 #include "support/PythonReferee.h"

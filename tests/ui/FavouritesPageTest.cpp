@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +16,17 @@
 #include "Registry.h"
 #include "StandIns.h"
 #include "ddm_Value.h"
+#include "fav_EditDialog.h"
 #include "fav_Favorites.h"
 #include "fav_Restore.h"
 #include "jstamp_Lock.h"
 #include "pg_Pages.h"
 #include "reg_Favorites.h"
+#include "reg_UserRegistry.h"
+#include "CommonDialogs.h"
+#include "Path.h"
+#include "Profile.h"
+#include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
 #include "ui_InfoTips.h"
 #include "ui_PageList.h"
@@ -36,7 +45,7 @@ constexpr WORD kItemStampColour = 373;
 // the carriage return between a preset's name and its comment.
 // Without the custom size's range the custom paper is 0 x 0, and its margins never fit: every
 // restore then warns.
-std::string favouritesModel(const std::string& stem, bool customSize)
+std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset)
 {
     const std::string size = customSize ? "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
                                           "  record 14 931 { name \"min\" value value 2 900 }\n"
@@ -45,7 +54,8 @@ std::string favouritesModel(const std::string& stem, bool customSize)
                                           "  record 14 933 { name \"min\" value value 2 1200 }\n"
                                           "  record 14 934 { name \"max\" value value 2 4260 }\n"
                                         : "";
-    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options [3101 3102 3103] }\n"
+    const std::string options = onePreset ? "[3101 3103]" : "[3101 3102 3103]";
+    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options " + options + " }\n"
                                              "  record 14 3101 { name \"First@First comment\" value value 3 2101 }\n"
                                              "  record 14 3102 { name \"Second\" value value 3 2102 }\n"
                                              "  record 14 3103 { name \"User\" value value 3 2101 }\n"
@@ -77,8 +87,9 @@ struct FreshStore {
 // An open sheet of page 1 whose favourites work area the sheet host made.
 class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
 public:
-    explicit FavouritesSheet(const std::string& stem, bool customSize = true)
-        : OpenSheet(false, stem, favouritesModel(stem, customSize), pages.data(), static_cast<LONG>(pages.size()))
+    explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false)
+        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset), pages.data(),
+                    static_cast<LONG>(pages.size()))
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
         sheet_SetStandInMonitor(0, -1);
@@ -384,6 +395,314 @@ TEST(FavouritesAddTest, AFullListRefusesWithTheCapacity)
     EXPECT_EQ(s.dialogId(), 929) << "the dialog stays";
     EXPECT_TRUE(focusIn(s, 1698));
     EXPECT_EQ(open.storedIndex(), index);
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesAddTest, OnAOnePresetModelTheSheetsEndLeavesTheFirstUserFavouriteInSlotTwoAlone)
+{
+    FavouritesSheet open("favaddslottwo", true, true);
+    UiSession s;
+    open.run(s);
+    openAdd(s, u"Mine");
+    s.answer(1092);
+    ASSERT_EQ(open.storedIndex(), (std::vector<WORD>{2, 1})) << "the favourite took slot 2";
+    s.select(1012, 1);
+    s.ok();
+    ASSERT_TRUE(s.finished());
+    // What the sheet host does at the end of an applied sheet.
+    fav_SaveLastSettings(&open.sheet, open.ui->current.devmode, open.ui->current.printerData, 1);
+    std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(reg_ReadFavorite(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                               open.ui->current.printerData, 2, settings.data(), nullptr, nullptr, 0, nullptr, 25),
+              1);
+    EXPECT_EQ(ddm_ItemNumber(kItemDuplex, settings.data(), open.ui->current.printerData), 1)
+        << "the favourite keeps the settings it was stored with";
+    EXPECT_EQ(open.current(kItemDuplex), 2);
+}
+
+namespace {
+
+// Presets in slots 1 and 2, user favourites "A" and "B" in slots 3 and 4 after them.
+void fourFavourites(FavouritesSheet& open, std::vector<WORD> index = {1, 2, 3, 4})
+{
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    open.writeUserFavourite(3, u"A", kItemSource, 1);
+    open.writeUserFavourite(4, u"B", kItemSource, 4);
+    open.writeIndex(index);
+}
+
+void openEdit(UiSession& s)
+{
+    s.click(s.control(1356));
+    ASSERT_EQ(s.dialogId(), 930);
+}
+
+}  // namespace
+
+TEST(FavouritesEditTest, TheButtonsFollowTheSelectedEntry)
+{
+    FavouritesSheet open("faveditbuttons");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B"}));
+    EXPECT_EQ(s.selection(1707), 0) << "the page's selection";
+    struct Case {
+        int position;
+        bool user, up, down;
+    };
+    const Case cases[] = {
+        {0, false, false, true},  // a preset at the top
+        {1, false, true, true},   // a preset in the middle
+        {2, true, true, true},    // a user favourite in the middle
+        {3, true, true, false},   // a user favourite at the bottom
+    };
+    for (const Case& c : cases) {
+        s.select(1707, c.position);
+        for (int id : {1705, 1704, 1702, 1703, 1708, 1716})
+            EXPECT_EQ(s.enabled(s.control(id)), c.user) << id << " at " << c.position;
+        EXPECT_EQ(s.enabled(s.control(1710)), c.up) << c.position;
+        EXPECT_EQ(s.enabled(s.control(1709)), c.down) << c.position;
+        EXPECT_TRUE(s.enabled(s.control(1715))) << "below the capacity, at " << c.position;
+    }
+    s.select(1707, 2);
+    EXPECT_EQ(s.text(s.control(1705)), u"A");
+    EXPECT_EQ(s.text(s.control(1702)), u"Mine");
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, AFullListDisablesImport)
+{
+    FavouritesSheet open("faveditfull");
+    std::vector<WORD> index{1, 2};
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    for (WORD slot = 3; slot <= 26; ++slot) {
+        const std::u16string name = u"Fav " + std::u16string(1, char16_t(u'A' + slot));
+        open.writeUserFavourite(slot, name.c_str(), kItemSource, 1);
+        index.push_back(slot);
+    }
+    open.writeIndex(index);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    EXPECT_FALSE(s.enabled(s.control(1715)));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, DeletingTheSelectedFavouriteThenCancelSelectsSlotOne)
+{
+    FavouritesSheet open("faveditdelete");
+    fourFavourites(open, {2, 1, 3, 4});
+    UiSession s;
+    open.run(s);
+    s.select(1013, u"A");
+    ASSERT_EQ(open.current(kFavItemSelection), 2);
+    openEdit(s);
+    EXPECT_EQ(s.selection(1707), 2);
+    s.answer(1708);
+    s.ok();
+    EXPECT_EQ(s.lastBox().style, UINT(MB_OKCANCEL | MB_ICONINFORMATION));
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{2, 1, 4})) << "the index is written at once";
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"Second", u"First", u"B"}));
+    EXPECT_EQ(s.selection(1707), 1) << "slot 1's entry is shown";
+    s.answer(1091);
+    EXPECT_EQ(open.current(kFavItemSelection), 1);
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Second", u"First", u"B"}));
+    EXPECT_EQ(s.selection(1013), 1);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, OkWritesNamesCommentsAndTheOrder)
+{
+    FavouritesSheet open("faveditok");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.select(1707, 3);
+    s.click(s.control(1705));
+    s.key(VK_END);
+    s.type(u"2");
+    s.click(s.control(1702));
+    s.key(VK_END);
+    s.type(u" too");
+    s.click(s.control(1710));
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"B2", u"A"}));
+    EXPECT_EQ(s.selection(1707), 2);
+    s.answer(1092);
+    EXPECT_EQ(s.dialogId(), 0);
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{1, 2, 4, 3}));
+    std::u16string comment;
+    EXPECT_EQ(open.stored(4, nullptr, &comment), u"B2");
+    EXPECT_EQ(comment, u"Mine too");
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"Second", u"B2", u"A"}));
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, AVanishedPresetLeavesTheListAndOkKeepsTheFavouritesAfterIt)
+{
+    FavouritesSheet open("faveditvanished");
+    open.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+    open.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+    open.writeUserFavourite(3, u"Gone", kItemSource, 4, 0);
+    open.writeUserFavourite(4, u"A", kItemSource, 1);
+    open.writeUserFavourite(5, u"B", kItemSource, 4);
+    open.writeIndex({1, 4, 3, 5, 2});
+    // The same driver version: no install runs, the build meets the vanished preset.
+    const WORD version = static_cast<WORD>(open.current(kFavItemDriverVersion));
+    ASSERT_EQ(reg_SetUserValue(open.sheet.printer, open.sheet.context, &version, sizeof version, REG_BINARY,
+                               u"Favorite", u"DriverVersion"),
+              1);
+    UiSession s;
+    open.run(s);
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"A", u"B", u"Second"}));
+    openEdit(s);
+    s.answer(1092);
+    EXPECT_EQ(open.storedIndex(), (std::vector<WORD>{1, 4, 5, 2}));
+    s.cancel();
+}
+
+// The file dialog's name box emptied and a path typed in, as a user does.
+void typePath(UiSession& s, const std::string& hostPath)
+{
+    HWND box = s.control(PLT_OFN_NAME);
+    s.click(box);
+    s.key(VK_END);
+    for (size_t n = s.text(box).size(); n > 0; --n)
+        s.key(VK_BACK);
+    s.type(PLT_HostPathToWindows(hostPath));
+}
+
+TEST(FavouritesEditTest, ExportProposesTheNameWithoutFileCharactersAndWritesTheChosenPath)
+{
+    FavouritesSheet open("faveditexport");
+    fourFavourites(open);
+    open.writeUserFavourite(3, u"a/b:c*", kItemSource, 1);
+    ScratchDir dir;
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.select(1707, 2);
+    s.answer(1716);
+    EXPECT_EQ(s.text(s.control(PLT_OFN_NAME)), u"abc");
+    typePath(s, dir.path("abc.zfv"));
+    s.ok();
+    const std::u16string path = PLT_HostPathToWindows(dir.path("abc.zfv"));
+    WCHAR name[64] = {};
+    GetPrivateProfileStringW(u"Header", u"Sel Name", u"", name, 64, path.c_str());
+    EXPECT_EQ(std::u16string(name), u"a/b:c*");
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, AnExportedFavouriteImportsAsANewEntryAndAnotherModelsFileDoesNot)
+{
+    FavouritesSheet open("faveditimport");
+    fourFavourites(open);
+    open.writeUserFavourite(3, u"A", kItemSource, 4);
+    ScratchDir dir;
+    std::ofstream(dir.path("other.zfv"), std::ios::binary)
+        << "[Header]\r\nModel Name=Another model\r\nDRVVersion=1\r\nDDMVersion=1\r\nSel Name=X\r\n"
+           "[Sel Comment]\r\nSize=1\r\nString1=\r\nNum=1\r\n";
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.answer(1715);
+    typePath(s, dir.path("other.zfv"));
+    s.ok();
+    s.ok();
+    EXPECT_NE(s.lastBox().text.find(u"other.zfv"), std::u16string::npos) << PLT_WideToUtf8(s.lastBox().text);
+    EXPECT_EQ(s.items(1707).size(), 4u);
+
+    // Entry "A" (slot 3) out and in again: a new entry of the same name, comment and settings.
+    s.select(1707, 2);
+    s.answer(1716);
+    typePath(s, dir.path("A.zfv"));
+    s.ok();
+    s.answer(1715);
+    typePath(s, dir.path("A.zfv"));
+    s.ok();
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Favorite \"A\" already exists. Enter another name.");
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B", u"A"}));
+    EXPECT_EQ(s.selection(1707), 4);
+    EXPECT_EQ(s.focus(), s.control(1705)) << "to rename it";
+    const LONG slot = reinterpret_cast<const FavoriteListItem*>(s.itemData(1707, 4))->slot;
+    DWORD flag = 0;
+    std::u16string comment;
+    EXPECT_EQ(open.stored(static_cast<int>(slot), &flag, &comment), u"A");
+    EXPECT_EQ(flag, 1u);
+    std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(reg_ReadFavorite(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                               open.ui->current.printerData, static_cast<int>(slot), settings.data(), nullptr, nullptr,
+                               0, nullptr, 26),
+              1);
+    EXPECT_EQ(ddm_ItemNumber(kItemSource, settings.data(), open.ui->current.printerData), 4);
+    s.answer(1091);
+    s.cancel();
+}
+
+namespace {
+
+// The tree's lines, indented by depth, "+" after an expanded branch.
+std::vector<std::string> treeLines(UiSession& s, int id)
+{
+    HWND tree = s.control(id);
+    return s.ui([tree] {
+        std::vector<std::string> lines;
+        std::function<void(LPARAM, int)> walk = [&](LPARAM item, int depth) {
+            for (; item != 0; item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
+                WCHAR text[260] = {};
+                TVITEMW query{};
+                query.mask = TVIF_TEXT | TVIF_STATE;
+                query.hItem = reinterpret_cast<HTREEITEM>(item);
+                query.pszText = text;
+                query.cchTextMax = 260;
+                query.stateMask = TVIS_EXPANDED;
+                SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+                const LPARAM child = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, item);
+                lines.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + PLT_WideToUtf8(text) +
+                                ((query.state & TVIS_EXPANDED) != 0 && child != 0 ? " +" : ""));
+                walk(child, depth + 1);
+            }
+        };
+        walk(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0), 0);
+        return lines;
+    });
+}
+
+}  // namespace
+
+TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBranch)
+{
+    FavouritesSheet open("favtree");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    const std::vector<std::string> first = treeLines(s, 1759);
+    ASSERT_FALSE(first.empty());
+    for (const std::string& line : first) {
+        EXPECT_EQ(line.find('*'), std::string::npos) << line;
+        EXPECT_EQ(line.find(" +"), std::string::npos) << line;
+    }
+    s.select(1707, 1);
+    const std::vector<std::string> second = treeLines(s, 1759);
+    const auto has = [&second](const std::string& line) {
+        return std::find(second.begin(), second.end(), line) != second.end();
+    };
+    EXPECT_TRUE(has("  *Duplex : Long")) << testing::PrintToString(second);
+    EXPECT_TRUE(has("Basic +")) << testing::PrintToString(second);
+    EXPECT_TRUE(has("Layout")) << "nothing differs there: " << testing::PrintToString(second);
+    EXPECT_TRUE(has("    Scale : 100")) << testing::PrintToString(second);
+    // The model's colour class 2 lists items the model does not have.
+    EXPECT_FALSE(has("Color")) << "a heading without lines disappears";
     s.answer(1091);
     s.cancel();
 }

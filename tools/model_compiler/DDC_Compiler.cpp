@@ -155,7 +155,7 @@ std::vector<Token> tokenize(const std::string& s)
                     throw CompileError(line, "unterminated text");
                 if (s[i] == '\\' && i + 1 < s.size()) {
                     ++i;
-                    text += s[i] == 'n' ? '\n' : s[i] == 't' ? '\t' : s[i];
+                    text += s[i] == 'n' ? '\n' : s[i] == 'r' ? '\r' : s[i] == 't' ? '\t' : s[i];
                 } else {
                     text += s[i];
                 }

@@ -1,9 +1,14 @@
 // STAND-IN: see StandIns.h.
 #include "StandIns.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "Memory.h"
+#include "Path.h"
+#include "reg_Favorites.h"
+#include "ui_SheetContext.h"
 #include "ctl_Button.h"
 #include "ctl_List.h"
 #include "pg_Pages.h"
@@ -142,6 +147,7 @@ int devq_OpenDeviceWebPage(HWND)
     record("devq_OpenDeviceWebPage");
     return 0;
 }
+
 
 int ovl_ReconcileStored(MessageContext*)
 {

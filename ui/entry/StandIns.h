@@ -38,7 +38,10 @@ int devq_OpenDeviceWebPage(HWND page);
 int ovl_ReconcileStored(MessageContext* context);
 
 
-// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 36, 37, 40-44, 48, 53,
+
+
+
+// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 37, 40-44, 48, 53,
 // 54): the page-level row, and OK (1092) and Cancel (1091) of their placeholder templates; the
 // wizard's steps (56-58), pages of its sheet: the page-level row only.
 extern const ControlSet sheet_StandInSubDialog;

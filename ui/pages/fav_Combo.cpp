@@ -152,33 +152,34 @@ void fav_FillCombo(MessageContext* context, HWND combo)
     fav_ShowComment(context, selected);
 }
 
-void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)
+void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWSTR name, SHORT icon, bool marked,
+                      int modeIndex)
 {
     SheetContext* sheet = context == nullptr ? nullptr : ui_GetSheetContext(context->window);
-    if (sheet == nullptr || sheet->favorites == nullptr || item == nullptr ||
+    if (sheet == nullptr || item == nullptr || name == nullptr ||
         (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0 || item->itemID == static_cast<UINT>(-1))
-        return;
-    const auto* entry = reinterpret_cast<const FavoriteEntry*>(item->itemData);
-    if (entry == nullptr)
         return;
     WCHAR text[kDrawnTextChars] = {};
     size_t at = 0;
-    if ((item->itemState & ODS_COMBOBOXEDIT) != 0 && sheet->favorites->modified != 0) {
+    if (marked) {
         const std::u16string mark = ui_ResourceText(kFavStringModified);
         at = mark.size() < kDrawnTextChars - kFavNameChars ? mark.size() : 0;
         std::memcpy(text, mark.data(), at * sizeof(WCHAR));
     }
-    for (size_t i = 0; i < kFavNameChars - 1 && entry->name[i] != 0; ++i)
-        text[at++] = entry->name[i];
+    for (size_t i = 0; i < kFavNameChars - 1 && name[i] != 0; ++i)
+        text[at++] = name[i];
     int cut = 0;
     (void)ui_TruncateToBytes(kFavDrawnTextBytes, text, &cut);
 
     HDC dc = item->hDC;
     const RECT& r = item->rcItem;
-    const ListItemColours previous = ctl_PaintListItemBackground(item, kListModeComboBox);
-    if (HICON icon = optionIcon(sheet, entry->icon)) {
-        ctl_DrawIcon(dc, r.left, r.top, icon);
-        DestroyIcon(icon);
+    // Entries painted outside the control's own paint draw in its font too.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
+    const HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+    const ListItemColours previous = ctl_PaintListItemBackground(item, modeIndex);
+    if (HICON shown = optionIcon(sheet, icon)) {
+        ctl_DrawIcon(dc, r.left, r.top, shown);
+        DestroyIcon(shown);
     }
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -186,6 +187,18 @@ void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)
     const int y = r.top + (r.bottom - r.top - metrics.tmHeight) / 2;
     TextOutW(dc, x, y, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
     ctl_RestoreListItemColours(dc, previous);
+    if (previousFont != nullptr)
+        SelectObject(dc, previousFont);
+}
+
+void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)
+{
+    FavoritesWorkArea* area = areaOf(context);
+    const auto* entry = item == nullptr ? nullptr : reinterpret_cast<const FavoriteEntry*>(item->itemData);
+    if (area == nullptr || entry == nullptr)
+        return;
+    fav_DrawFavorite(context, item, entry->name, entry->icon,
+                     (item->itemState & ODS_COMBOBOXEDIT) != 0 && area->modified != 0, kListModeComboBox);
 }
 
 LONG_PTR fav_ComboHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,

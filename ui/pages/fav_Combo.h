@@ -25,6 +25,10 @@ void fav_ShowComment(MessageContext* context, const FavoriteEntry* entry);
 // One entry: the icon of its option of item 0x9018 and its name, string 4715 before it in the
 // closed field while the settings differ from the favourite.
 void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item);
+// A favourite's entry as the combo box and the edit dialog's list draw it (mode index of the
+// list drawer), string 4715 before the name when marked.
+void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWSTR name, SHORT icon, bool marked,
+                      int modeIndex);
 
 LONG_PTR fav_AddButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const ControlRecord* record, const void* args);

@@ -3,6 +3,7 @@
 #include "StandIns.h"
 #include "about_Dialog.h"
 #include "fav_AddDialog.h"
+#include "fav_EditDialog.h"
 #include "fax_Page.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
@@ -93,7 +94,7 @@ constexpr PageRecord kSub27{27, &kControls27, nullptr};
 constexpr PageRecord kSub28{28, &kControls28, nullptr};
 constexpr PageRecord kSub29{29, &kControls29, nullptr};
 constexpr PageRecord kSub35{kFavAddPage, &fav_AddControls, nullptr};
-constexpr PageRecord kSub36{36, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub36{kFavEditPage, &fav_EditControls, nullptr};
 constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
 constexpr PageRecord kSub40{40, &sheet_StandInSubDialog, nullptr};
@@ -165,7 +166,7 @@ extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004,
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info35{kFavAddTemplate, fav_AddDialogProc, kFavAddPage, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info36{930, pageProcedure<36>, 36, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info36{kFavEditTemplate, fav_EditDialogProc, kFavEditPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info37{867, pageProcedure<37>, 37, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info42{3340, pageProcedure<42>, 42, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info43{3377, pageProcedure<43>, 43, kUiNone, 0, nullptr, 0};

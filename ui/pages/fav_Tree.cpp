@@ -1,0 +1,422 @@
+#include "fav_Tree.h"
+
+#include <cstring>
+
+#include "Memory.h"
+#include "Window.h"
+#include "ctl_Edit.h"
+#include "ddd_Query.h"
+#include "ddm_Context.h"
+#include "ddm_Defaults.h"
+#include "ddm_Value.h"
+#include "fav_Favorites.h"
+#include "ui_InfoText.h"
+#include "ui_Services.h"
+#include "ui_SheetAccess.h"
+#include "ui_SheetContext.h"
+#include "ui_Text.h"
+#include "ui_TextBytes.h"
+#include "ui_Units.h"
+#include "ui_UiContext.h"
+#include "util_Module.h"
+#include "util_OsVersion.h"
+#include "util_Scramble.h"
+
+namespace {
+
+constexpr LONG kOk = 1;
+constexpr LONG kLeftOut = 3;
+constexpr DWORD kFeatureRevealPins = 0x40000000;  // feature bit 30
+constexpr int kDeviceClassWithExtras = 4;
+constexpr UINT kStringNone = 79;
+constexpr UINT kStringAll = 80;
+constexpr WORD kRgbItem = 301;
+constexpr WORD kLengthItems[] = {268, 269, 324, 460, 461};
+constexpr WORD kNumberItems[] = {306, 359, 385};
+constexpr WORD kSequenceItems[] = {1840, 1841, 1842, 1843, 1844, 1845, 1846, 1847, 1848, 1849,
+                                   1850, 1851, 1852, 1853, 410,  414,  412,  411,  447,  413};
+
+template <size_t N>
+bool among(const WORD (&ids)[N], WORD id)
+{
+    for (WORD i : ids)
+        if (i == id)
+            return true;
+    return false;
+}
+
+struct Value {
+    bool ok = false;
+    WORD type = 0;
+    DWORD size = 0;
+    DdmValueSlot slot{};
+    LONG number() const { return ddm_ValueAsInt(type, &slot); }
+    LPCWSTR text() const { return static_cast<LPCWSTR>(slot.pointer); }
+    bool isText() const { return type == DDM_TYPE_STRING; }
+};
+
+Value read(WORD id, BYTE* devmode, BYTE* printerData)
+{
+    Value v;
+    v.ok = ddm_GetValue(id, devmode, printerData, &v.type, &v.size, &v.slot) == 0;
+    return v;
+}
+
+bool same(const Value& a, const Value& b)
+{
+    if (!a.ok || !b.ok || a.type != b.type)
+        return a.ok == b.ok;
+    if (a.type == DDM_TYPE_STRING)
+        return ddm_CompareText(a.slot.pointer, b.slot.pointer) == 0;
+    if (a.type == DDM_TYPE_LOGFONT)
+        return std::memcmp(a.slot.pointer, b.slot.pointer, a.size) == 0;
+    return a.number() == b.number();
+}
+
+Value current(const FavTreeValues* values, WORD id)
+{
+    return read(id, values->devmode, values->printerData);
+}
+
+Value byDefault(const FavTreeValues* values, WORD id)
+{
+    return read(id, values->defaults, values->defaultPrinterData);
+}
+
+bool differs(const FavTreeValues* values, WORD id)
+{
+    return !same(current(values, id), byDefault(values, id));
+}
+
+// The item's name, cut at its first line feed; empty when it cannot be read or begins with "!".
+std::u16string itemName(DdmContext* context, WORD id, WORD* kind = nullptr, bool keepLines = false)
+{
+    WORD controlKind = 0;
+    DWORD options = 0;
+    LPCWSTR name = nullptr;
+    DddRecord* record = nullptr;
+    uint16_t status = 0;
+    if (ddm_GetItemInfo(context, id, &controlKind, &options, &name, &record, &status) != 1)
+        return {};
+    std::u16string text = name != nullptr ? std::u16string(name) : std::u16string();
+    (void)ddm_ReleaseItemInfo(record);
+    if (kind != nullptr)
+        *kind = controlKind;
+    if (!text.empty() && text[0] == u'!')
+        return {};
+    if (keepLines) {
+        std::erase(text, u'\n');
+        return text;
+    }
+    const size_t feed = text.find(u'\n');
+    return feed == std::u16string::npos ? text : text.substr(0, feed);
+}
+
+std::u16string number(LONG value, int digits)
+{
+    LPWSTR out = nullptr;
+    std::u16string text;
+    if (ui_FormatDecimal(&out, digits, 1, kUiDecimalRequired, value) == 1 && out != nullptr)
+        text = out;
+    GlobalFree(out);
+    return text;
+}
+
+// The option text of the value, up to its last carriage return.
+std::u16string optionText(MessageContext* context, WORD id, LONG value)
+{
+    LPCWSTR text = ui_GetInfoOptionText(context, id, value);
+    std::u16string shown = text != nullptr ? text : u"";
+    const size_t last = shown.rfind(u'\r');
+    return last == std::u16string::npos ? shown : shown.substr(0, last);
+}
+
+std::u16string firstOptionText(DdmContext* context, WORD id)
+{
+    DddRecord* option = nullptr;
+    uint16_t status = 0;
+    if (ddm_GetItemOption(context, id, 1, &option, &status) != 1)
+        return {};
+    const DddValue* value = nullptr;
+    LPCWSTR text = nullptr;
+    WORD valueType = 0, picture = 0;
+    std::u16string shown;
+    if (ddm_GetOptionFields(option, &value, &text, &valueType, &picture) == 1 && text != nullptr)
+        shown = text;
+    ddm_ReleaseItemOption(&option);
+    return shown;
+}
+
+std::u16string shownNumber(MessageContext* context, WORD id, const Value& v)
+{
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    LONG value = v.number();
+    if (among(kLengthItems, id)) {
+        NumberFormat format{0, 0};
+        WORD flags = 0;
+        (void)ctl_ConvertLengthForUnit(id, sheet != nullptr ? sheet->unit : 0, kUiStoredToShown, &value, &format,
+                                       &flags);
+        return number(value, format.fractionDigits);
+    }
+    value = ctl_ConvertItemNumber(kUiStoredToShown, id, v.type, value);
+    return number(value, id == 385 ? 1 : 0);
+}
+
+int generic(MessageContext* context, const FavTreeValues* values, const FavTreeRow* row, std::u16string* text,
+            int* differ)
+{
+    WORD kind = 0;
+    const std::u16string name = itemName(context->context, row->id, &kind);
+    const Value v = current(values, row->id);
+    if (name.empty() || !v.ok)
+        return kLeftOut;
+    if (among(kNumberItems, row->id))
+        kind = 4;
+    std::u16string shown;
+    switch (kind) {
+    case 1:
+    case 2:
+        shown = optionText(context, row->id, v.number());
+        break;
+    case 3:
+        shown = firstOptionText(context->context, row->id);
+        break;
+    case 4:
+        shown = shownNumber(context, row->id, v);
+        break;
+    case 6:
+        shown = v.isText() && v.text() != nullptr ? v.text() : u"";
+        break;
+    default:
+        return kLeftOut;
+    }
+    *differ = differs(values, row->id) ? 1 : 0;
+    const std::u16string label = row->label > 0 ? ui_ResourceText(static_cast<UINT>(row->label)) : name;
+    *text = (*differ ? u"*" : u"") + label + u" : " + shown;
+    return kOk;
+}
+
+std::u16string textOf(const FavTreeValues* values, WORD id)
+{
+    const Value v = current(values, id);
+    return v.ok && v.isText() && v.text() != nullptr ? std::u16string(v.text()) : std::u16string();
+}
+
+} // namespace
+
+int fav_ItemValueText(MessageContext* context, const FavTreeValues* values, const FavTreeRow* row,
+                      std::u16string* text, int* differ)
+{
+    if (context == nullptr || values == nullptr || row == nullptr || text == nullptr || differ == nullptr)
+        return 0;
+    *differ = 0;
+    text->clear();
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    const WORD id = row->id;
+    const auto line = [&](bool marked, const std::u16string& label, const std::u16string& value) {
+        if (marked)
+            *differ = 1;
+        if (!text->empty())
+            *text += u'\n';
+        *text += (marked ? u"*" : u"") + label + u" : " + value;
+    };
+    switch (id) {
+    case 23: {
+        DWORD flag = 0;
+        if (util_GetOsVersionFlag(&flag) != 1)
+            return kLeftOut;
+        return generic(context, values, row, text, differ);
+    }
+    case kRgbItem: {
+        const std::u16string name = itemName(context->context, id);
+        const Value v = current(values, id), d = byDefault(values, id);
+        if (!v.ok || name.empty())
+            return kLeftOut;
+        const auto value = static_cast<DWORD>(v.number());
+        const auto fallback = static_cast<DWORD>(d.ok ? d.number() : 0);
+        const char16_t* parts[3] = {u"R", u"G", u"B"};
+        for (int i = 0; i < 3; ++i) {
+            const DWORD byte = value >> (8 * i) & 0xFF;
+            line(byte != (fallback >> (8 * i) & 0xFF), parts[i], number(static_cast<LONG>(byte), 0));
+        }
+        return kOk;
+    }
+    case 303:
+        if (current(values, 1288).number() != 0)
+            return kLeftOut;
+        return generic(context, values, row, text, differ);
+    case 305:
+    case 358: {
+        const std::u16string name = itemName(context->context, id);
+        if (name.empty() || !current(values, id).ok)
+            return kLeftOut;
+        line(differs(values, id), ui_ResourceText(5131), textOf(values, id));
+        return kOk;
+    }
+    case 436:
+    case 5130: {
+        const std::u16string name = itemName(context->context, id);
+        if (name.empty())
+            return kLeftOut;
+        std::u16string secret = textOf(values, id);
+        if (sheet != nullptr && ddd_TestCapabilityBit(ui_GetCapabilityBits(sheet), kFeatureRevealPins)) {
+            LPWSTR revealed = nullptr;
+            const std::u16string hidden = textOf(values, id == 436 ? 1858 : 5159);
+            secret = util_ScrambleText(0, hidden.c_str(), &revealed) == 1 && revealed != nullptr ? revealed : u"";
+            GlobalFree(revealed);
+        }
+        // A PIN is never shown in clear.
+        line(differs(values, id), name, std::u16string(secret.size(), u'*'));
+        return kOk;
+    }
+    case 1832: {
+        const std::u16string label = itemName(context->context, 1303);
+        const bool set = current(values, 1303).number() != 0;
+        line(differs(values, 1303), label, set ? textOf(values, 1832) : ui_ResourceText(kStringNone));
+        return kOk;
+    }
+    case 1833: {
+        const std::u16string label = itemName(context->context, 1304);
+        const bool all = current(values, 1305).number() != 0;
+        const bool set = current(values, 1304).number() != 0;
+        line(differs(values, 1305), label,
+             all ? ui_ResourceText(kStringAll) : set ? textOf(values, 1833) : ui_ResourceText(kStringNone));
+        return kOk;
+    }
+    case 1834: {
+        const std::u16string name = itemName(context->context, id);
+        if (name.empty())
+            return kLeftOut;
+        std::u16string joined;
+        bool seen = false;
+        for (WORD part : kSequenceItems) {
+            const LONG value = current(values, part).number();
+            if (value == 0 && seen)
+                break;
+            if (value == 0)
+                continue;
+            joined += (seen ? u"," : u"") + number(value, 0);
+            seen = true;
+        }
+        line(differs(values, id), name, joined);
+        return kOk;
+    }
+    case 1854: {
+        const std::u16string name = itemName(context->context, id);
+        if (name.empty())
+            return kLeftOut;
+        *text = name;
+        return kOk;
+    }
+    default:
+        return generic(context, values, row, text, differ);
+    }
+}
+
+int fav_FillSettingsTree(MessageContext* context, HWND window, const FavTreeValues* values, const FavTreeRow* rows,
+                         HTREEITEM parent, LONG treeId, LONG slot, int* differs)
+{
+    HWND tree = GetDlgItem(window, treeId);
+    SheetContext* sheet = ui_GetSheetContext(window);
+    if (context == nullptr || values == nullptr || rows == nullptr || tree == nullptr || sheet == nullptr)
+        return 1;
+    const auto insert = [tree, parent](const std::u16string& text) {
+        std::u16string copy = text;
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = parent;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = copy.data();
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    };
+    for (const FavTreeRow* row = rows; row->label != kFavTreeEnd; ++row) {
+        std::u16string text;
+        int differ = 0;
+        const FavTreeRow* children = row->children;
+        if (row->id == 0) {
+            if (row->label == 5133)
+                continue;  // the favourite's own paper margins are not listed yet
+            text = ui_ResourceText(static_cast<UINT>(row->label));
+            if (text.empty())
+                continue;
+            if (row->label == 5121) {
+                if (textOf(values, 297).empty())
+                    continue;
+                children = fav_TreeChoice(row->choice, textOf(values, 1857).empty() ? 0 : 1);
+            } else if (row->choice == FavTreeChoice::PageVariant) {
+                children = fav_TreeChoice(row->choice,
+                                          ui_GetPageVariant(1, values->devmode, values->printerData, sheet));
+                if (children == nullptr)
+                    continue;
+            } else if (row->choice == FavTreeChoice::ColourClass) {
+                children = fav_TreeChoice(row->choice, ui_GetModelColorClass(sheet->context) == 1 ? 2 : 1);
+            }
+            if (row->label == 9400 && ddd_GetDeviceClass(sheet->context->primary) != kDeviceClassWithExtras)
+                continue;
+        } else if (row->choice == FavTreeChoice::TriState || (row->children != nullptr)) {
+            text = itemName(sheet->context, row->id, nullptr, true);
+            if (text.empty())
+                continue;
+            if (row->choice == FavTreeChoice::TriState) {
+                DWORD state = 0;
+                (void)ui_GetFeatureTriState(sheet, &state);
+                children = fav_TreeChoice(row->choice, static_cast<LONG>(state));
+            }
+        } else {
+            if (fav_ItemValueText(context, values, row, &text, &differ) != kOk)
+                continue;
+            if (row->choice != FavTreeChoice::None)
+                children = fav_TreeChoice(row->choice, current(values, row->id).number());
+        }
+        // Several lines (item 301) are siblings of one another.
+        size_t start = 0;
+        HTREEITEM item = nullptr;
+        for (;;) {
+            const size_t feed = text.find(u'\n', start);
+            item = insert(text.substr(start, feed == std::u16string::npos ? std::u16string::npos : feed - start));
+            if (feed == std::u16string::npos || item == nullptr)
+                break;
+            start = feed + 1;
+        }
+        if (item == nullptr)
+            continue;
+        if (children != nullptr) {
+            int below = 0;
+            (void)fav_FillSettingsTree(context, window, values, children, item, treeId, slot, &below);
+            if (below != 0)
+                SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+            differ |= below;
+        }
+        *differs |= differ;
+    }
+    if (parent != TVI_ROOT &&
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)) == 0)
+        SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(parent));
+    if (parent == TVI_ROOT) {
+        const LRESULT first = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+        if (first != 0)
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, first);
+    }
+    return 1;
+}
+
+int fav_ShowSettingsTree(MessageContext* context, HWND dialog, BYTE* devmode, LONG slot, LONG treeId)
+{
+    SheetContext* sheet = ui_GetSheetContext(dialog);
+    HWND tree = GetDlgItem(dialog, treeId);
+    if (context == nullptr || sheet == nullptr || tree == nullptr || devmode == nullptr)
+        return 0;
+    SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    BYTE* defaults = util_AllocDevmode(2);
+    auto* defaultPrinterData = static_cast<BYTE*>(GlobalAlloc(GPTR, DDM_PRINTERDATA_SIZE));
+    int answer = 0;
+    if (defaults != nullptr && defaultPrinterData != nullptr &&
+        ddm_BuildDefaults(sheet->context, defaults, defaultPrinterData, sheet->printerName) == 1) {
+        const FavTreeValues values{devmode, context->printerData, defaults, defaultPrinterData};
+        int differs = 0;
+        answer = fav_FillSettingsTree(context, dialog, &values, fav_TreeRoot, TVI_ROOT, treeId, slot, &differs);
+    }
+    GlobalFree(defaults);
+    GlobalFree(defaultPrinterData);
+    return answer;
+}
