@@ -150,7 +150,7 @@ declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscrambl
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150 [icc_transform_fuzz]=300 [replay_fuzz]=1300
                    [escape_fuzz]=5400 [fax_fuzz]=6200 [bitmap_file_fuzz]=450
-                   [favfile_fuzz]=400)
+                   [favfile_fuzz]=1500)
 for f in "${accessor_fuzzers[@]}"; do
   $fuzz "$f" 5 "${floors[$f]}"
 done
