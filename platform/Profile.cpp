@@ -150,7 +150,8 @@ DWORD copyList(const std::vector<std::u16string>& items, LPWSTR out, DWORD size)
     for (const std::u16string& item : items) {
         // Room for the text, its terminator and the list's last terminator.
         if (used + item.size() + 2 > size) {
-            const DWORD room = size - 2 - used;
+            // The entry before may have filled the list to its last place.
+            const DWORD room = used < size - 2 ? size - 2 - used : 0;
             item.copy(out + used, room);
             out[size - 2] = 0;
             out[size - 1] = 0;

@@ -139,6 +139,18 @@ TEST(ProfileWriteTest, RefusedAndFailedWritesLeaveTheFileAsItWas)
     EXPECT_FALSE(WritePrivateProfileStringW(u"a", u"x", u"1", PLT_HostPathToWindows(dir.path("no/such.ini")).c_str()));
 }
 
+TEST(ProfileWriteTest, AListCutRightAfterAnEntryStaysWithinItsBuffer)
+{
+    ScratchDir dir;
+    const std::u16string file = PLT_HostPathToWindows(dir.path("l.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"ab", u"k", u"1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"cd", u"k", u"1", file.c_str()));
+    // "ab" and its terminator fill all but the last place: "cd" gets no room at all.
+    WCHAR out[6] = {u'x', u'x', u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(out, 4, file.c_str()), 2u);
+    EXPECT_EQ(std::u16string(out, 6), std::u16string(u"ab\0\0xx", 6));
+}
+
 TEST(ProfileWriteTest, TheUsersLanguageIsSettable)
 {
     EXPECT_EQ(GetUserDefaultLangID(), 0x0409);

@@ -97,6 +97,14 @@ void writeItem(const Export& e, DWORD key, WORD type, DWORD size, const DdmValue
     (void)WritePrivateProfileStringW(section.c_str(), u"Data", decimal(ddm_ValueAsInt(type, &value)).c_str(), e.path);
 }
 
+bool sameText(const DdmValueSlot& a, DWORD aBytes, const DdmValueSlot& b, DWORD bBytes)
+{
+    std::u16string first(aBytes / sizeof(WCHAR) + 1, u'\0'), second(bBytes / sizeof(WCHAR) + 1, u'\0');
+    first.resize(ddm_CopyText(a.pointer, aBytes, first.data(), first.size()));
+    second.resize(ddm_CopyText(b.pointer, bBytes, second.data(), second.size()));
+    return first == second;
+}
+
 bool writeItems(const Export& e)
 {
     const bool stampEmpty = stampNameEmpty(e.devmode, e.printerData);
@@ -120,7 +128,9 @@ bool writeItems(const Export& e)
                 return false;
             if (type == DDM_TYPE_LOGFONT)
                 continue;
-            const int compared = ddm_CompareValues(type, &value, &reference);
+            // Texts may sit at odd offsets: compared character by character as copied out.
+            const int compared = type == DDM_TYPE_STRING ? (sameText(value, size, reference, referenceSize) ? 0 : 1)
+                                                         : ddm_CompareValues(type, &value, &reference);
             if (compared == 0)
                 continue;
             DWORD key = 0;
