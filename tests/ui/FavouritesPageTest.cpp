@@ -17,6 +17,7 @@
 #include "StandIns.h"
 #include "ddm_Value.h"
 #include "fav_EditDialog.h"
+#include "fav_Combo.h"
 #include "fav_Favorites.h"
 #include "fav_Restore.h"
 #include "jstamp_Lock.h"
@@ -29,6 +30,7 @@
 #include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
 #include "ui_InfoTips.h"
+#include "ui_MessageContext.h"
 #include "ui_PageList.h"
 #include "ui_SheetAccess.h"
 #include "util_Module.h"
@@ -45,7 +47,7 @@ constexpr WORD kItemStampColour = 373;
 // the carriage return between a preset's name and its comment.
 // Without the custom size's range the custom paper is 0 x 0, and its margins never fit: every
 // restore then warns.
-std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset)
+std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset, const std::string& extra)
 {
     const std::string size = customSize ? "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
                                           "  record 14 931 { name \"min\" value value 2 900 }\n"
@@ -55,7 +57,7 @@ std::string favouritesModel(const std::string& stem, bool customSize, bool onePr
                                           "  record 14 934 { name \"max\" value value 2 4260 }\n"
                                         : "";
     const std::string options = onePreset ? "[3101 3103]" : "[3101 3102 3103]";
-    std::string text = paperModelNamed(stem, size + "  record 4 36888 { name \"Presets\" default 1 options " + options + " }\n"
+    std::string text = paperModelNamed(stem, size + extra + "  record 4 36888 { name \"Presets\" default 1 options " + options + " }\n"
                                              "  record 14 3101 { name \"First@First comment\" value value 3 2101 }\n"
                                              "  record 14 3102 { name \"Second\" value value 3 2102 }\n"
                                              "  record 14 3103 { name \"User\" value value 3 2101 }\n"
@@ -87,8 +89,9 @@ struct FreshStore {
 // An open sheet of page 1 whose favourites work area the sheet host made.
 class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
 public:
-    explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false)
-        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset), pages.data(),
+    explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false,
+                             const std::string& extra = std::string())
+        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset, extra), pages.data(),
                     static_cast<LONG>(pages.size()))
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
@@ -705,4 +708,98 @@ TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBr
     EXPECT_FALSE(has("Color")) << "a heading without lines disappears";
     s.answer(1091);
     s.cancel();
+}
+
+TEST(FavouritesPageTest, ARefreshByAnotherControlMarksTheFavouriteAndRestoreDefaultsUnmarksIt)
+{
+    FavouritesSheet open("favpagerefresh");
+    UiSession s;
+    open.run(s);
+    s.select(1013, u"Second");
+    ASSERT_EQ(open.area()->modified, 0);
+    HWND combo = s.control(1013);
+    HWND page = s.ui([combo] { return GetParent(combo); });
+    struct Case {
+        LONG changer;
+        LONG status;
+        LONG modified;   // afterwards
+        LONG selection;  // item 442 afterwards
+    };
+    const Case cases[] = {
+        {1090, 2, 1, 1},  // restore defaults without success changes nothing; another control marks
+        {1090, 1, 0, 0},  // restore defaults with success: slot 1's entry, unmarked
+        {1012, 1, 1, 0},  // another control marks the favourite
+    };
+    open.area()->modified = 1;
+    for (const Case& c : cases) {
+        if (c.changer == 1090 && c.status == 1) {
+            // What the restore-defaults action did to the settings.
+            open.setCurrent(kItemSource, 15);
+            open.setCurrent(kItemDuplex, 1);
+        }
+        s.ui([&] {
+            const ControlRecord changer{c.changer, 0, nullptr, 6, nullptr, nullptr, kUiNone, kUiNone, nullptr};
+            MessageContext context{};
+            ui_FillMessageContext(&context, page, kUiMsgRefresh, 1, kUiProcPage);
+            context.changer = &changer;
+            context.status = c.status;
+            fav_FillCombo(&context, combo);
+            ui_ClearMessageContext(&context);
+            return 0;
+        });
+        EXPECT_EQ(open.area()->modified, c.modified) << c.changer << " " << c.status;
+        EXPECT_EQ(open.current(kFavItemSelection), c.selection) << c.changer << " " << c.status;
+        EXPECT_EQ(s.selection(1013), c.selection) << c.changer << " " << c.status;
+    }
+    s.cancel();
+}
+
+TEST(FavouritesTreeTest, TheOverlayHeadingFollowsItsNameAndTheTextColourTakesThreeLines)
+{
+    // The overlay's branch, its name and its text colour on top of the favourites model.
+    const std::string overlay =
+                 "  record 4 36894 { name \"Overlay settings\" default 1 options [3201] }\n"
+                 "  record 14 3201 { name \"on\" value value 3 1 }\n"
+                 "  record 4 297 { name \"Overlay name\" control 6 default 1 options [3202] }\n"
+                 "  record 14 3202 { name \"default\" value value 6 \"\" }\n"
+                 "  record 4 301 { name \"Text color\" control 4 default 1 options [3203 3204] }\n"
+                 "  record 14 3203 { name \"min\" value value 5 0 }\n"
+                 "  record 14 3204 { name \"max\" value value 5 16777215 }\n";
+    for (bool named : {false, true}) {
+        FavouritesSheet open("favtreeoverlay", true, false, overlay);
+        fourFavourites(open);
+        std::vector<BYTE> settings(open.ui->current.devmode, open.ui->current.devmode + DDM_DEVMODE_SIZE);
+        if (named) {
+            // The overlay name's room in the settings.
+            ASSERT_EQ(ddm_SetValueArg(settings.data(), open.ui->current.printerData, 297, DDM_TYPE_STRING, 64, u"Draft"),
+                      0);
+            WCHAR back[16] = {};
+            ddm_ReadItemText(297, settings.data(), open.ui->current.printerData, back, 16);
+            ASSERT_EQ(std::u16string(back), u"Draft");
+            ASSERT_EQ(ddm_SetItemNumber(301, settings.data(), open.ui->current.printerData, 0x0000FF), 0);
+        }
+        const DWORD flag = 1;
+        ASSERT_EQ(reg_WriteFavorite(open.sheet.printer, open.sheet.context, 3, settings.data(), u"A", u"", &flag), 1);
+        UiSession s;
+        open.run(s);
+        openEdit(s);
+        s.select(1707, 2);
+        const std::vector<std::string> lines = treeLines(s, 1759);
+        const auto has = [&lines](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        if (named) {
+            EXPECT_TRUE(has("  Overlay +")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("    *Overlay name : Draft")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("      *R : 255")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("      G : 0")) << testing::PrintToString(lines);
+            EXPECT_TRUE(has("      B : 0")) << testing::PrintToString(lines);
+        } else {
+            EXPECT_FALSE(has("  Overlay")) << "no overlay name: " << testing::PrintToString(lines);
+            EXPECT_FALSE(has("Overlay settings")) << "a branch left empty disappears: "
+                                                  << testing::PrintToString(lines);
+        }
+        s.answer(1091);
+        s.cancel();
+    }
 }
