@@ -1,5 +1,5 @@
-// The private profile (INI) files the driver reads. The file is read at each call, nothing is
-// cached or written.
+// The private profile (INI) files the driver reads and writes. The file is read at each call,
+// nothing is cached.
 //
 // Encoding: UTF-16LE when the file starts with FF FE, UTF-8 after EF BB BF, otherwise the ANSI
 // code page (GetACP). Lines end with CR LF, LF or CR. A line is trimmed of blanks and tabs at
@@ -24,4 +24,12 @@ DWORD GetPrivateProfileSectionNamesW(LPWSTR out, DWORD size, LPCWSTR file);
 // when the value was cut (size - 2 for a list).
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR fallback, LPWSTR out, DWORD size,
                                LPCWSTR file);
+// Sets the key's value: the file, the section and the key are made when missing, an existing key
+// (found as the readers find it) is replaced in its line. A null value removes the key, a null
+// key the section. Lines end with CR LF. Each call writes the whole file anew through a
+// temporary file beside it, so a failed call leaves the file as it was. A new file is UTF-16LE
+// with a byte-order mark; an existing one keeps its encoding (an ANSI file that cannot hold the
+// new text becomes UTF-16LE). A section, key or value holding CR or LF, or a key or section
+// holding "=" or "]" where it would read back otherwise, is refused (ERROR_INVALID_PARAMETER).
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file);
 }

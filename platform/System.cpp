@@ -24,6 +24,7 @@ namespace {
 std::mutex versionMutex;
 PltOsVersion currentVersion{VER_PLATFORM_WIN32_NT, 5, 1, 2600, 3};
 std::atomic<int> userCountry{1};
+std::atomic<LANGID> userLanguage{0x0409};
 std::atomic<int> localeMeasure{1};
 std::atomic<int> localeDateOrder{0};
 
@@ -241,6 +242,16 @@ PltOsVersion PLT_GetOsVersion()
 {
     std::lock_guard<std::mutex> guard(versionMutex);
     return currentVersion;
+}
+
+LANGID GetUserDefaultLangID(void)
+{
+    return userLanguage.load();
+}
+
+void PLT_SetUserLangID(LANGID language)
+{
+    userLanguage.store(language);
 }
 
 void PLT_SetUserCountry(int countryCode)

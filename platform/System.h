@@ -73,6 +73,7 @@ struct OSVERSIONINFOEXA {
 static_assert(sizeof(OSVERSIONINFOEXA) == 156);
 
 using LCID = DWORD;
+using LANGID = WORD;
 using LCTYPE = DWORD;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
@@ -113,6 +114,8 @@ BOOL GetUserNameW(LPWSTR buffer, DWORD* size);
 // *size: characters of the buffer; answers TRUE and the name's length without the terminator, or
 // FALSE with the size needed (with it) and ERROR_BUFFER_OVERFLOW.
 BOOL GetComputerNameW(LPWSTR buffer, DWORD* size);
+// The user's language: 0x0409 unless set.
+LANGID GetUserDefaultLangID(void);
 // zone must be null (the machine's own zone): the UTC time in local time.
 BOOL SystemTimeToTzSpecificLocalTime(const void* zone, const SYSTEMTIME* utc, SYSTEMTIME* local);
 }
@@ -128,6 +131,7 @@ struct PltOsVersion {
 void PLT_SetOsVersion(const PltOsVersion& version);
 PltOsVersion PLT_GetOsVersion();
 void PLT_SetUserCountry(int countryCode);
+void PLT_SetUserLangID(LANGID language);
 // What LOCALE_IMEASURE (0 or 1; U.S., 1, unless set) and LOCALE_IDATE (0 to 2; 0 unless set) answer.
 void PLT_SetLocaleMeasure(int system);
 void PLT_SetLocaleDateOrder(int order);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "Registry.h"
 #include "StandIns.h"
 #include "ddm_Value.h"
+#include "fav_EditDialog.h"
 #include "fav_Combo.h"
 #include "fav_Favorites.h"
 #include "fav_Restore.h"
@@ -23,6 +26,8 @@
 #include "reg_UserRegistry.h"
 #include "CommonDialogs.h"
 #include "Path.h"
+#include "Profile.h"
+#include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
 #include "ui_InfoTips.h"
 #include "ui_MessageContext.h"
@@ -557,54 +562,84 @@ TEST(FavouritesEditTest, AVanishedPresetLeavesTheListAndOkKeepsTheFavouritesAfte
     s.cancel();
 }
 
+// The file dialog's name box emptied and a path typed in, as a user does.
+void typePath(UiSession& s, const std::string& hostPath)
+{
+    HWND box = s.control(PLT_OFN_NAME);
+    s.click(box);
+    s.key(VK_END);
+    for (size_t n = s.text(box).size(); n > 0; --n)
+        s.key(VK_BACK);
+    s.type(PLT_HostPathToWindows(hostPath));
+}
+
 TEST(FavouritesEditTest, ExportProposesTheNameWithoutFileCharactersAndWritesTheChosenPath)
 {
     FavouritesSheet open("faveditexport");
     fourFavourites(open);
     open.writeUserFavourite(3, u"a/b:c*", kItemSource, 1);
+    ScratchDir dir;
     UiSession s;
     open.run(s);
     openEdit(s);
     s.select(1707, 2);
     s.answer(1716);
     EXPECT_EQ(s.text(s.control(PLT_OFN_NAME)), u"abc");
+    typePath(s, dir.path("abc.zfv"));
     s.ok();
-    const std::vector<std::string> calls = sheet_StandInCalls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().rfind("favfile_Write 3 ", 0), 0u) << calls.back();
-    EXPECT_NE(calls.back().find("abc.zfv"), std::string::npos) << calls.back();
+    const std::u16string path = PLT_HostPathToWindows(dir.path("abc.zfv"));
+    WCHAR name[64] = {};
+    GetPrivateProfileStringW(u"Header", u"Sel Name", u"", name, 64, path.c_str());
+    EXPECT_EQ(std::u16string(name), u"a/b:c*");
     s.answer(1091);
     s.cancel();
 }
 
-TEST(FavouritesEditTest, ImportAddsTheFavouriteOrSaysWhyNot)
+TEST(FavouritesEditTest, AnExportedFavouriteImportsAsANewEntryAndAnotherModelsFileDoesNot)
 {
-    for (int answer : {0, 1}) {
-        FavouritesSheet open("faveditimport");
-        fourFavourites(open);
-        sheet_SetStandInFavoriteFile(answer, u"A", u"From a file", 9);
-        UiSession s;
-        open.run(s);
-        openEdit(s);
-        s.answer(1715);
-        s.click(s.control(PLT_OFN_NAME));
-        s.type(u"shared.zfv");
-        s.ok();
-        if (answer == 0) {
-            s.ok();
-            EXPECT_NE(s.lastBox().text.find(u"shared.zfv"), std::u16string::npos) << PLT_WideToUtf8(s.lastBox().text);
-            EXPECT_EQ(s.items(1707).size(), 4u);
-        } else {
-            s.ok();
-            EXPECT_EQ(s.lastBox().text, u"Favorite \"A\" already exists. Enter another name.");
-            EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B", u"A"}));
-            EXPECT_EQ(s.selection(1707), 4);
-            EXPECT_EQ(s.focus(), s.control(1705)) << "to rename it";
-        }
-        s.answer(1091);
-        s.cancel();
-        sheet_SetStandInFavoriteFile(0, u"", u"", 0);
-    }
+    FavouritesSheet open("faveditimport");
+    fourFavourites(open);
+    open.writeUserFavourite(3, u"A", kItemSource, 4);
+    ScratchDir dir;
+    std::ofstream(dir.path("other.zfv"), std::ios::binary)
+        << "[Header]\r\nModel Name=Another model\r\nDRVVersion=1\r\nDDMVersion=1\r\nSel Name=X\r\n"
+           "[Sel Comment]\r\nSize=1\r\nString1=\r\nNum=1\r\n";
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.answer(1715);
+    typePath(s, dir.path("other.zfv"));
+    s.ok();
+    s.ok();
+    EXPECT_NE(s.lastBox().text.find(u"other.zfv"), std::u16string::npos) << PLT_WideToUtf8(s.lastBox().text);
+    EXPECT_EQ(s.items(1707).size(), 4u);
+
+    // Entry "A" (slot 3) out and in again: a new entry of the same name, comment and settings.
+    s.select(1707, 2);
+    s.answer(1716);
+    typePath(s, dir.path("A.zfv"));
+    s.ok();
+    s.answer(1715);
+    typePath(s, dir.path("A.zfv"));
+    s.ok();
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Favorite \"A\" already exists. Enter another name.");
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B", u"A"}));
+    EXPECT_EQ(s.selection(1707), 4);
+    EXPECT_EQ(s.focus(), s.control(1705)) << "to rename it";
+    const LONG slot = reinterpret_cast<const FavoriteListItem*>(s.itemData(1707, 4))->slot;
+    DWORD flag = 0;
+    std::u16string comment;
+    EXPECT_EQ(open.stored(static_cast<int>(slot), &flag, &comment), u"A");
+    EXPECT_EQ(flag, 1u);
+    std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(reg_ReadFavorite(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                               open.ui->current.printerData, static_cast<int>(slot), settings.data(), nullptr, nullptr,
+                               0, nullptr, 26),
+              1);
+    EXPECT_EQ(ddm_ItemNumber(kItemSource, settings.data(), open.ui->current.printerData), 4);
+    s.answer(1091);
+    s.cancel();
 }
 
 namespace {

@@ -53,6 +53,7 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
     const std::vector<Sample> samples = {
         {u"Zeph Class 1", "class1", "preferences", pages(p1, {{2, 566}, {3, 2231}})},
         {u"Zeph Class 3", "class3", "preferences", pages(p1, {{3, 2231}, {2, 566}})},
+        {u"Zeph Class 4", "class4", "preferences", pages(p1, {{3, 2231}, {2, 566}}, {{52, 517}})},
         {u"Zeph Class 4 Fax", "class4fax", "preferences", pages(p1, {{3, 2231}, {2, 566}}, {{52, 6011}})},
         {u"Zeph Multifunction", "variant2", "preferences", pages({{1, 3856}}, {{2, 566}, {3, 2231}})},
         {u"Zeph Variant 3", "variant3", "preferences", pages({{1, 580}}, {{2, 566}, {3, 2231}})},
@@ -105,6 +106,12 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
             const char* written = templateId == 2231 ? "#1087 " : templateId == 2561 ? "#1282 " : templateId == 538 ? "#1361 " : nullptr;
             if (written != nullptr) {
                 EXPECT_NE(tree.find(written), std::string::npos) << templateId << " " << png;
+                continue;
+            }
+            if (page == 52) {
+                // Page 52 is written: the phonebook button in both, the cover-sheet group in 517 only.
+                EXPECT_NE(tree.find("#6010 "), std::string::npos) << png;
+                EXPECT_EQ(tree.find("#6006 ") != std::string::npos, templateId == 517) << templateId << " " << png;
                 continue;
             }
             std::smatch m;

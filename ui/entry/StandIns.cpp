@@ -148,59 +148,6 @@ int devq_OpenDeviceWebPage(HWND)
     return 0;
 }
 
-namespace {
-
-struct FavoriteFileAnswer {
-    int answer = 0;
-    std::u16string name;
-    std::u16string comment;
-    LONG slot = 0;
-};
-
-FavoriteFileAnswer& favoriteFileAnswer()
-{
-    static FavoriteFileAnswer answer;
-    return answer;
-}
-
-}  // namespace
-
-int favfile_Write(HWND, DdmContext*, LONG slot, LPCWSTR path)
-{
-    record("favfile_Write " + std::to_string(slot) + " " + PLT_WideToUtf8(path != nullptr ? path : u""));
-    return 1;
-}
-
-int favfile_Read(HWND dialog, LPCWSTR path, BYTE* devmode, LPWSTR name, LPWSTR comment, LONG* slot)
-{
-    record("favfile_Read " + PLT_WideToUtf8(path != nullptr ? path : u""));
-    FavoriteFileAnswer answer;
-    {
-        std::lock_guard<std::mutex> guard(callsMutex);
-        answer = favoriteFileAnswer();
-    }
-    SheetContext* sheet = ui_GetSheetContext(dialog);
-    BYTE* current = nullptr;
-    BYTE* printerData = nullptr;
-    if (answer.answer != 1 || sheet == nullptr || devmode == nullptr || name == nullptr || comment == nullptr ||
-        slot == nullptr || !ui_GetSettings(dialog, &current, &printerData))
-        return 0;
-    std::memcpy(devmode, current, DDM_DEVMODE_SIZE);
-    answer.name.copy(name, 32);
-    name[std::min<size_t>(answer.name.size(), 32)] = 0;
-    answer.comment.copy(comment, 255);
-    comment[std::min<size_t>(answer.comment.size(), 255)] = 0;
-    *slot = answer.slot;
-    const DWORD flag = 1;
-    return reg_WriteFavorite(sheet->printer, sheet->context, static_cast<int>(answer.slot), devmode, name, comment,
-                             &flag);
-}
-
-void sheet_SetStandInFavoriteFile(int answer, const std::u16string& name, const std::u16string& comment, LONG slot)
-{
-    std::lock_guard<std::mutex> guard(callsMutex);
-    favoriteFileAnswer() = FavoriteFileAnswer{answer, name, comment, slot};
-}
 
 extern constexpr ControlSet sheet_StandInSubDialog{kStandInRows, 3, 0, nullptr, nullptr, 0};
 extern constexpr ControlSet sheet_StandInWizardStep{kStandInRows, 1, 0, nullptr, nullptr, 0};

@@ -35,13 +35,6 @@ int devq_OpenDeviceWebPage(HWND page);
 
 
 
-// STAND-IN: the favourites file. favfile_Write records "favfile_Write <slot> <path>" and answers
-// 1; favfile_Read records "favfile_Read <path>" and answers what sheet_SetStandInFavoriteFile
-// set: on 1 the sheet's current settings are stored under the name and comment in the slot set
-// (Flag 1) and given back with them.
-int favfile_Write(HWND dialog, DdmContext* context, LONG slot, LPCWSTR path);
-int favfile_Read(HWND dialog, LPCWSTR path, BYTE* devmode, LPWSTR name, LPWSTR comment, LONG* slot);
-void sheet_SetStandInFavoriteFile(int answer, const std::u16string& name, const std::u16string& comment, LONG slot);
 
 
 

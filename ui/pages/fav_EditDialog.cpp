@@ -11,7 +11,7 @@
 #include "ListBox.h"
 #include "Memory.h"
 #include "PropertySheet.h"
-#include "StandIns.h"
+#include "favfile_File.h"
 #include "User.h"
 #include "Window.h"
 #include "ctl_Button.h"

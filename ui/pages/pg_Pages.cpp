@@ -7,6 +7,7 @@
 #include "ctl_LevelGrid.h"
 #include "fav_AddDialog.h"
 #include "fav_EditDialog.h"
+#include "fax_Page.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
@@ -65,7 +66,6 @@ constexpr ControlSet kControls29{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls39{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls46{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls47{nullptr, 0, 42570, nullptr, nullptr, 0};
-constexpr ControlSet kControls52{nullptr, 0, 9999, nullptr, nullptr, 0};
 
 // Sub-dialogs: no page information in the page array (they are no property pages).
 constexpr PageRecord kSub4{4, &kControls4, nullptr};
@@ -125,11 +125,11 @@ constexpr PageInfo kInfo6{503, pageProcedure<6>, 6, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo13{504, pageProcedure<13>, 13, kUiNone, 0, kSubPages13, 2};
 constexpr PageInfo kInfo17{538, ovl_PageProc, 17, kUiNone, 0x901E, kSubPages17, 5};
 constexpr PageInfo kInfo46{3580, pageProcedure<46>, 46, kUiNone, 0, kSubPages46, 3};
-constexpr PageInfo kInfo52{517, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo52{517, fax_PageProc, 52, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo1Variant2{3856, page1_PageProc, 1, kUiNone, 0, kSubPages1V2, 16};
 constexpr PageInfo kInfo1Variant3{580, page1_PageProc, 1, kUiNone, 0, kSubPages1V3, 15};
 constexpr PageInfo kInfo3Colour{2561, pageProcedure<3>, 3, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo52Fax{6011, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo52Fax{6011, fax_PageProc, 52, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo14{2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0};
@@ -188,11 +188,11 @@ constexpr PageRecord kPage6{6, &kControls6, &kInfo6};
 constexpr PageRecord kPage13{13, &kControls13, &kInfo13};
 constexpr PageRecord kPage17{17, &ovl_PageControls, &kInfo17};
 constexpr PageRecord kPage46{46, &kControls46, &kInfo46};
-constexpr PageRecord kPage52{52, &kControls52, &kInfo52};
+constexpr PageRecord kPage52{52, &pg_FaxControls, &kInfo52};
 constexpr PageRecord kPage1Variant2{1, &pg_Page1Variant2Controls, &kInfo1Variant2};
 constexpr PageRecord kPage1Variant3{1, &pg_Page1Variant3Controls, &kInfo1Variant3};
 constexpr PageRecord kPage3Colour{3, &img_Page3ColourControls, &kInfo3Colour};
-constexpr PageRecord kPage52Fax{52, &kControls52, &kInfo52Fax};
+constexpr PageRecord kPage52Fax{52, &pg_FaxAltControls, &kInfo52Fax};
 
 constexpr PageRecord kAllPages[] = {
     kPage1, kPage2, kPage3, kPage5, kPage6, kPage13, kPage17, kPage46, kPage52, kPage1Variant2, kPage1Variant3,
