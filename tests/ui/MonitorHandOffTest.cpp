@@ -5,6 +5,9 @@
 #include "Launcher.h"
 #include "MonitorFixture.h"
 #include "PageFixture.h"
+#include "Memory.h"
+#include "ddm_Context.h"
+#include "devq_DeviceTool.h"
 #include "smon_Monitor.h"
 #include "util_Module.h"
 
@@ -65,6 +68,39 @@ TEST(MonitorHandOffTest, TheMonitorStartsFromTheDriverFolderWithThePrinterQuoted
         EXPECT_EQ(log[0].file, std::u16string(folder) + u"zephmon");
         EXPECT_EQ(log[0].parameters, button ? u"\"Engine printer\" -u" : u"\"Engine printer\"");
         EXPECT_EQ(log[0].show, SW_SHOW);
+    }
+}
+
+// The tool's path value is read into a block one character longer than its data and ended there,
+// so data stored without a terminator reads as its text. The check key names the model.
+TEST(DeviceToolTest, APathStoredWithoutItsTerminatorStillEnds)
+{
+    page_fixture::OpenSheet open(false, "devtool");
+    page_fixture::TestTemplates templates;
+    HWND page = page_fixture::pageWindow(templates.module, open.ui);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(devq_GetDeviceToolPath(page), nullptr) << "no check key";
+
+    uint16_t status = 0;
+    LPWSTR model = ddm_GetModelName(open.sheet.context, &status);
+    ASSERT_NE(model, nullptr);
+    const std::u16string checkKey = std::u16string(u"SOFTWARE\\Zeph\\DeviceTool\\Models\\") + model;
+    GlobalFree(model);
+    PLT_SetRegistryText(HKEY_LOCAL_MACHINE, checkKey.c_str(), u"Installed", u"1");
+    // "abc" in six bytes, no NUL after it.
+    const char16_t unterminated[] = {u'a', u'b', u'c'};
+    PLT_SetRegistryValue(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Zeph\\DeviceTool", u"ToolPath", REG_SZ, unterminated, 6);
+    LPWSTR path = devq_GetDeviceToolPath(page);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::u16string(path), u"abc");
+    GlobalFree(path);
+    page_fixture::closePage(page);
+    for (const auto& [key, name] : {std::pair{checkKey.c_str(), u"Installed"},
+                                    std::pair{u"SOFTWARE\\Zeph\\DeviceTool", u"ToolPath"}}) {
+        HKEY opened = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS, &opened), 0);
+        RegDeleteValueW(opened, name);
+        RegCloseKey(opened);
     }
 }
 
