@@ -7,6 +7,7 @@
 #include "PageFixture.h"
 #include "Memory.h"
 #include "ddm_Context.h"
+#include "ddm_Defaults.h"
 #include "devq_DeviceTool.h"
 #include "smon_Monitor.h"
 #include "util_Module.h"
@@ -35,6 +36,37 @@ TEST(MonitorHandOffTest, ReleasingASheetCountsDownAndNeverBelowZero)
         EXPECT_EQ(smon_ReleaseReference(open.sheet.printer, open.sheet.context), 1) << r.stored;
         EXPECT_EQ(monitorNumber(key, u"ReferenceCounter"), r.after) << r.stored;
     }
+}
+
+// What a document sheet hands over: the settings' address, community name and SNMP version, the
+// interval of string 5325 and the count read back plus the sheet's own.
+TEST(MonitorHandOffTest, ASheetWritesItsValuesWithTheCounterRaised)
+{
+    page_fixture::OpenSheet open(false, "smonwrite");
+    const std::u16string key = u"WritePrinter";
+    storeKeyName(open.sheet.printer, key);
+    BYTE* devmode = open.ui->current.devmode;
+    BYTE* printerData = open.ui->current.printerData;
+    for (const auto& [id, text] : {std::pair<WORD, LPCWSTR>{8212, u"public"}, {8213, u"10.0.0.9"}})
+        ASSERT_EQ(ddm_SetValueSized(id, devmode, printerData, -1, 6, &text), 1) << id;
+    const BYTE version = 2;
+    ASSERT_EQ(ddm_SetValueSized(8214, devmode, printerData, 1, 8, &version), 1);
+    setMonitorNumber(key, u"ReferenceCounter", 1);
+
+    StatusMonitorInfo info{};
+    ASSERT_EQ(smon_CollectDeviceInfo(open.sheet.printer, open.sheet.context, devmode, printerData, &info), 1);
+    EXPECT_EQ(info.referenceCounter, 1u);
+    ++info.referenceCounter;
+    EXPECT_EQ(smon_WriteDeviceInfo(open.sheet.printer, open.sheet.context, &info), 1);
+    smon_FreeDeviceInfo(&info);
+    EXPECT_EQ(info.deviceAddress, nullptr);
+
+    EXPECT_EQ(monitorText(key, u"DeviceAddress"), u"10.0.0.9");
+    EXPECT_EQ(monitorText(key, u"SNMPCNString"), u"public");
+    EXPECT_EQ(monitorNumber(key, u"PollingInterval"), 10);
+    EXPECT_EQ(monitorNumber(key, u"ReferenceCounter"), 2);
+    EXPECT_EQ(monitorNumber(key, u"SNMPVersion"), 2);
+    EXPECT_EQ(smon_CollectDeviceInfo(open.sheet.printer, nullptr, devmode, printerData, &info), 0) << "no context";
 }
 
 TEST(MonitorHandOffTest, ReadingAnswersWhetherTheKeyNameAndTheValueAreThere)
