@@ -126,6 +126,18 @@ TEST(DeviceToolTest, APathStoredWithoutItsTerminatorStillEnds)
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::u16string(path), u"abc");
     GlobalFree(path);
+
+    // The tool runs quoted with the printer's name after " /L:", its handles closed at once.
+    PLT_ClearLauncherLog();
+    EXPECT_NE(devq_LaunchDeviceTool(page), 0);
+    const std::vector<PltLaunch> log = PLT_LauncherLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, PltLaunch::Process);
+    EXPECT_EQ(log[0].application, u"");
+    EXPECT_EQ(log[0].commandLine, u"\"abc\" /L:Engine printer");
+    EXPECT_EQ(log[0].startupFlags, STARTF_USESHOWWINDOW);
+    EXPECT_EQ(log[0].showWindow, SW_SHOW);
+    EXPECT_EQ(PLT_LiveLaunchHandles(), 0);
     page_fixture::closePage(page);
     for (const auto& [key, name] : {std::pair{checkKey.c_str(), u"Installed"},
                                     std::pair{u"SOFTWARE\\Zeph\\DeviceTool", u"ToolPath"}}) {
