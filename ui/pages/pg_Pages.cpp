@@ -3,6 +3,7 @@
 #include "StandIns.h"
 #include "about_Dialog.h"
 #include "pg_Page1.h"
+#include "pg_Page6.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
 
@@ -49,7 +50,6 @@ constexpr ControlSet kControls2{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls3{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls4{nullptr, 0, 3080, nullptr, nullptr, 0};
 constexpr ControlSet kControls5{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls6{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls11{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls13{nullptr, 0, 9999, nullptr, nullptr, 0};
@@ -126,7 +126,7 @@ constexpr PageInfo kInfo1{518, page1_PageProc, 1, kUiNone, 0, kSubPages1, 15};
 constexpr PageInfo kInfo2{566, pageProcedure<2>, 2, kUiNone, 0, kSubPages2, 5};
 constexpr PageInfo kInfo3{2231, pageProcedure<3>, 3, kUiNone, 0, kSubPages3, 3};
 constexpr PageInfo kInfo5{501, pageProcedure<5>, 5, kUiNone, 0, kSubPages5, 2};
-constexpr PageInfo kInfo6{503, pageProcedure<6>, 6, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo6{503, page6_PageProc, 6, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo13{504, pageProcedure<13>, 13, kUiNone, 0, kSubPages13, 2};
 constexpr PageInfo kInfo17{538, pageProcedure<17>, 17, kUiNone, 0x901E, kSubPages17, 5};
 constexpr PageInfo kInfo46{3580, pageProcedure<46>, 46, kUiNone, 0, kSubPages46, 3};
@@ -185,7 +185,7 @@ constexpr PageRecord kPage1{1, &pg_Page1Controls, &kInfo1};
 constexpr PageRecord kPage2{2, &kControls2, &kInfo2};
 constexpr PageRecord kPage3{3, &kControls3, &kInfo3};
 constexpr PageRecord kPage5{5, &kControls5, &kInfo5};
-constexpr PageRecord kPage6{6, &kControls6, &kInfo6};
+constexpr PageRecord kPage6{6, &pg_Page6Controls, &kInfo6};
 constexpr PageRecord kPage13{13, &kControls13, &kInfo13};
 constexpr PageRecord kPage17{17, &kControls17, &kInfo17};
 constexpr PageRecord kPage46{46, &kControls46, &kInfo46};
