@@ -41,6 +41,18 @@ constexpr ControlRecord kStandInRows[] = {
     {1091, 0, nullptr, 6, nullptr, &kStandInCancel, kUiNone, kUiNone, nullptr},
 };
 
+// The sub-dialogs of pages 5 and 46 number their buttons their own way.
+constexpr ControlRecord kFontsRows[] = {
+    {kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr, kUiNone, kUiNone, nullptr},
+    {1307, 0, nullptr, 6, nullptr, &kStandInOk, kUiNone, kUiNone, nullptr},
+    {1308, 0, nullptr, 6, nullptr, &kStandInCancel, kUiNone, kUiNone, nullptr},
+};
+constexpr ControlRecord kFormsRows[] = {
+    {kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr, kUiNone, kUiNone, nullptr},
+    {1306, 0, nullptr, 6, nullptr, &kStandInOk, kUiNone, kUiNone, nullptr},
+    {1305, 0, nullptr, 6, nullptr, &kStandInCancel, kUiNone, kUiNone, nullptr},
+};
+
 } // namespace
 
 FavoritesWorkArea* fav_CreateWorkArea()
@@ -61,6 +73,8 @@ int fav_SaveLastSettings(SheetContext*, BYTE*, BYTE*, DWORD result)
 
 extern constexpr ControlSet sheet_StandInSubDialog{kStandInRows, 3, 0, nullptr, nullptr, 0};
 extern constexpr ControlSet sheet_StandInWizardStep{kStandInRows, 1, 0, nullptr, nullptr, 0};
+extern constexpr ControlSet sheet_StandInFontsDialog{kFontsRows, 3, 4150, nullptr, nullptr, 0};
+extern constexpr ControlSet sheet_StandInFormsDialog{kFormsRows, 3, 4270, nullptr, nullptr, 0};
 
 std::vector<std::string> sheet_StandInCalls()
 {

@@ -25,6 +25,12 @@ int fav_SaveLastSettings(SheetContext* sheet, BYTE* devmode, BYTE* printerData, 
 extern const ControlSet sheet_StandInSubDialog;
 extern const ControlSet sheet_StandInWizardStep;
 
+// STAND-IN: the font substitution dialog (23, template 513: OK 1307, Cancel 1308) and the
+// user-defined forms dialog (24, template 514: OK 1306, Cancel 1305) of pages 5 and 46: the
+// page-level row and the two buttons.
+extern const ControlSet sheet_StandInFontsDialog;
+extern const ControlSet sheet_StandInFormsDialog;
+
 
 // The stand-ins' calls in this process, oldest first ("fav_SaveLastSettings 1", ...).
 std::vector<std::string> sheet_StandInCalls();
