@@ -259,8 +259,9 @@ LONG_PTR page6_BidiCheckHandler(MessageContext* context, UINT message, WPARAM wP
         return 0;
     if (feature(context, kFeatureOwnLink)) {
         const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
-        if (ctl_IsShowMessage(message, lParam))
-            ui_SetItemState(context, kDevqItemLinkFlag, kUiStateHidden);
+        // The box shows the state at once, not only at the next refresh.
+        if (ctl_IsShowMessage(message, lParam) && ui_SetItemState(context, kDevqItemLinkFlag, kUiStateHidden))
+            ctl_UpdateDisplayState(context, record);
         return answer;
     }
     HWND box = GetDlgItem(context->window, record->controlId);
