@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "DeviceQueryFixture.h"
 #include "PageFixture.h"
 #include "System.h"
+#include "ddm_Defaults.h"
 #include "pg_Account.h"
 #include "pg_Pages.h"
 #include "support/ui/ControlTableCheck.h"
+#include "support/ui/UiSession.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "util_Module.h"
 
@@ -124,4 +128,203 @@ TEST(AccountFieldsTest, ALogonNameOutsideTheClassesShowsUnknownUser)
         EXPECT_EQ(std::u16string(shown), c.shown);
     }
     PLT_SetUserName(hadName ? before : nullptr);
+}
+
+namespace {
+
+// The account items of the device model: account mode 0/1, owner modes 0, 7 and 1 in both sets,
+// and the byte ranges of the owner names and of the code of set 1.
+const std::string kAccountItems =
+    "  record 4 5163 { name \"Account mode\" control 2 default 1 options [2701 2702] }\n"
+    "  record 14 2701 { name \"Administrator\" value value 8 0 }\n"
+    "  record 14 2702 { name \"User\" value value 8 1 }\n"
+    "  record 4 5127 { name \"Job owner\" control 2 default 1 options [2703 2704 2705] }\n"
+    "  record 14 2703 { name \"Logon name\" value value 3 0 }\n"
+    "  record 14 2704 { name \"Named\" value value 3 7 }\n"
+    "  record 14 2705 { name \"None\" value value 3 1 }\n"
+    "  record 4 5178 { name \"Job owner\" control 2 default 1 options [2703 2704 2705] }\n"
+    "  record 4 5148 { name \"Code\" control 4 default 1 options [2711 2712] }\n"
+    "  record 4 5150 { name \"Owner name\" control 4 default 1 options [2711 2713] }\n"
+    "  record 4 5121 { name \"Owner name\" control 4 default 1 options [2711 2713] }\n"
+    "  record 14 2711 { name \"min\" value value 2 0 }\n"
+    "  record 14 2712 { name \"max\" value value 2 24 }\n"
+    "  record 14 2713 { name \"max\" value value 2 62 }\n";
+
+std::string accountModel(const std::string& stem)
+{
+    return devq_fixture::deviceModel(stem, kAccountItems);
+}
+
+class AccountSheet : public page_fixture::OpenSheet {
+public:
+    AccountSheet(const std::string& stem, std::vector<PageRecord> list, std::initializer_list<int> features = {},
+                 bool mayChange = true)
+        : OpenSheet(false, stem, accountModel(stem), list.data(), static_cast<LONG>(list.size())),
+          pages(std::move(list))
+    {
+        ui_ReadCapabilityBits(&sheet);
+        for (int n : features)
+            sheet.capabilities[n / 32] |= bit(n);
+        sheet.mayChange = mayChange ? 1 : 0;
+    }
+    void setText(WORD id, const std::u16string& text)
+    {
+        LPCWSTR pointer = text.c_str();
+        EXPECT_EQ(ddm_SetValueSized(id, ui->current.devmode, ui->current.printerData, -1, 6, &pointer), 1) << id;
+    }
+    void run(UiSession& s)
+    {
+        s.start([this] {
+            placeSheetResources();
+            page_fixture::runPages(pages.data(), static_cast<LONG>(pages.size()), &sheet, ui,
+                                   util_GetResourceModule(), u"Device");
+        });
+    }
+    std::vector<PageRecord> pages;
+};
+
+std::vector<PageRecord> page5Pages()
+{
+    const PageRecord* page = pg_GetTopPage(5);
+    std::vector<PageRecord> list{*page};
+    for (LONG i = 0; i < page->info->subPageCount; ++i)
+        list.push_back(page->info->subPages[i]);
+    return list;
+}
+
+std::vector<PageRecord> page46Pages()
+{
+    const PageRecord* page = pg_GetAlternative(PgAlternative::Page46);
+    std::vector<PageRecord> list{*page};
+    for (LONG i = 0; i < page->info->subPageCount; ++i)
+        list.push_back(page->info->subPages[i]);
+    return list;
+}
+
+}  // namespace
+
+// Owner modes 0 (with and without bit 24), 7 and 1 in both account modes on page 5: which fields
+// show, what they edit and whether the name is read-only.
+TEST(AccountPageTest, TheOwnerFieldsFollowTheOwnerModeOnPageFive)
+{
+    PLT_SetUserName(u"alice");
+    struct Case {
+        LONG account;
+        LONG owner;
+        bool logon;
+        bool shown;
+        const char16_t* name;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {0, 7, false, true, u"Owner A", false},
+        {1, 7, false, true, u"Owner B", false},
+        {0, 1, true, false, u"", false},
+        {0, 0, false, false, u"", false},
+        {0, 0, true, true, u"alice", true},
+        {1, 0, true, true, u"alice", true},
+    };
+    for (const Case& c : cases) {
+        AccountSheet open("acctowner" + std::to_string(c.logon), page5Pages(), c.logon ? std::initializer_list<int>{24}
+                                                                                       : std::initializer_list<int>{});
+        open.setCurrent(5163, c.account);
+        open.setCurrent(c.account == 0 ? 5127 : 5178, c.owner);
+        open.setText(5121, u"Owner A");
+        open.setText(5150, u"Owner B");
+        UiSession s;
+        open.run(s);
+        const std::string what = std::to_string(c.account) + "/" + std::to_string(c.owner) + " bit 24 " +
+                                 std::to_string(c.logon);
+        HWND name = s.control(1343);
+        EXPECT_EQ(s.visible(name), c.shown) << what;
+        // A field without item leaves its label empty.
+        EXPECT_EQ(s.visible(s.control(1299)) && !s.text(s.control(1299)).empty(), c.shown) << what;
+        EXPECT_EQ(s.visible(s.control(1347)), c.shown) << what;
+        if (c.shown) {
+            EXPECT_EQ(s.text(name), c.name) << what;
+            EXPECT_EQ(s.readOnly(1343), c.readOnly) << what;
+        }
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+TEST(AccountPageTest, SwitchingTheOwnerModeEmptiesTheCode)
+{
+    AccountSheet open("acctswitch", page5Pages(), {24});
+    open.setCurrent(5163, 1);
+    open.setCurrent(5178, 7);
+    open.setText(5148, u"1234");
+    UiSession s;
+    open.run(s);
+    EXPECT_EQ(s.text(s.control(1347)), u"1234");
+    s.select(1061, 0);
+    EXPECT_EQ(open.current(5178), 0);
+    EXPECT_EQ(page_fixture::textItem(open, 5148), u"");
+    EXPECT_EQ(s.text(s.control(1347)), u"");
+    EXPECT_TRUE(s.readOnly(1343)) << "the logon name";
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
+TEST(AccountPageTest, WithoutTheRightToChangeTheAdministratorsFieldsAreLocked)
+{
+    for (LONG account : {0L, 1L}) {
+        AccountSheet open("acctlocked", page5Pages(), {}, false);
+        open.setCurrent(5163, account);
+        open.setCurrent(account == 0 ? 5127 : 5178, 7);
+        UiSession s;
+        open.run(s);
+        for (int id : {1343, 1299, 1061}) {
+            EXPECT_TRUE(s.visible(s.control(id))) << account << " " << id;
+            EXPECT_EQ(s.enabled(s.control(id)), account == 1) << account << " " << id;
+        }
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+TEST(AccountPageTest, TheSetupButtonOfPageFortySixFollowsThePromptSwitch)
+{
+    for (LONG prompt : {0L, 1L}) {
+        AccountSheet open("acctsetup", page46Pages(), {25});
+        open.setCurrent(5203, prompt);
+        UiSession s;
+        open.run(s);
+        EXPECT_EQ(s.enabled(s.control(3581)), prompt == 1) << prompt;
+        EXPECT_FALSE(s.visible(s.control(1064)));
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+// Leaving the account dialog with an empty owner name: held with message 5191 while nothing asks
+// for the account at printing time, let go while the prompt does.
+TEST(AccountPageTest, TheAccountDialogStaysOpenWithoutAnOwnerName)
+{
+    for (LONG prompt : {0L, 1L}) {
+        AccountSheet open("acctdialog", page46Pages(), {25});
+        open.setCurrent(5203, 1);
+        open.setCurrent(5163, 1);
+        open.setCurrent(5165, prompt);
+        open.setCurrent(5178, 7);
+        open.setText(5150, u"");
+        UiSession s;
+        open.run(s);
+        s.click(s.control(3581));
+        ASSERT_EQ(s.dialogId(), 3520) << s.tree();
+        const size_t boxes = s.boxes().size();
+        s.click(s.control(3534));
+        if (prompt == 0) {
+            ASSERT_EQ(s.dialogId(), 0) << "message 5191";
+            s.ok();
+            EXPECT_EQ(s.boxes().size(), boxes + 1);
+            EXPECT_EQ(s.dialogId(), 3520) << "the dialog stays";
+            s.click(s.control(1091));
+            EXPECT_NE(s.dialogId(), 3520) << "Cancel leaves the dialog";
+        }
+        EXPECT_EQ(s.boxes().size(), boxes + (prompt == 0 ? 1 : 0));
+        s.cancel();
+        EXPECT_TRUE(s.finished()) << prompt;
+    }
 }

@@ -45,9 +45,9 @@ const std::string kPageItems =
     "  record 14 1617 { name \"Letter\" value value 3 1 }\n"
     "  record 4 6161 { name \"Tray 2 orientation\" control 2 default 1 options [1613] }\n"
     "  record 4 6176 { name \"Tray 2 media\" control 2 default 1 options [1615] }\n"
-    "  record 3 5199 { name \"Link\" control 2 default 2 options [1631 1632] }\n"
-    "  record 13 1631 { name \"On\" value value 1 1 }\n"
-    "  record 13 1632 { name \"Off\" value value 1 0 }\n"
+    "  record 4 5199 { name \"Link\" control 2 default 2 options [1631 1632] }\n"
+    "  record 14 1631 { name \"On\" value value 1 1 }\n"
+    "  record 14 1632 { name \"Off\" value value 1 0 }\n"
     "  record 3 4359 { name \"Finisher\" control 2 default 1 options [1621 1622] }\n"
     "  record 13 1621 { name \"None\" value value 8 0 }\n"
     "  record 13 1622 { name \"Stapler\" value value 8 1 }\n";
@@ -201,6 +201,7 @@ TEST(Page6QueryTest, TheButtonSetsTheLinkOnAnAnswerAndClearsItAndTheAddressWitho
         EXPECT_EQ(open.current(5199), c.link) << what;
         EXPECT_EQ(page_fixture::textItem(open, 8213), c.address) << what;
         EXPECT_EQ(page_fixture::textItem(open, 8212), c.reachable ? u"private" : u"") << what;
+        EXPECT_EQ(s.visible(s.control(1753)), !c.ownLink) << what;
         EXPECT_EQ(s.text(s.control(1750)), c.address) << what;
         s.cancel();
         EXPECT_TRUE(s.finished());

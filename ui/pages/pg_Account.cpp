@@ -402,7 +402,15 @@ LONG_PTR acct_CodeFieldHandler(MessageContext* context, UINT message, WPARAM wPa
         ItemValue* current = ui_GetControlActiveValue(page, record);
         LPCWSTR empty = u"";
         WORD* changed = nullptr;
-        const int written = ui_ApplyControlValue(context, record, current, DDM_TYPE_STRING, &empty, &changed);
+        // The owner mode's own change is still under way: the change path turns a second change
+        // away, and the code is emptied in place.
+        const SheetContext* sheet = sheetOf(context);
+        const bool within = sheet != nullptr && sheet->changeReentry != 0;
+        const int written = within ? (ddm_SetValue(id, context->devmode, context->printerData, DDM_TYPE_STRING,
+                                                   sizeof(WCHAR), &empty) == 0
+                                          ? kUiChangeWritten
+                                          : kUiChangeFailed)
+                                   : ui_ApplyControlValue(context, record, current, DDM_TYPE_STRING, &empty, &changed);
         GlobalFree(changed);
         if (written == kUiChangeFailed)
             return 1;

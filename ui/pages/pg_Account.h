@@ -11,7 +11,7 @@ struct SheetContext;
 
 extern const ControlSet pg_Page5Controls;   // 12 rows
 extern const ControlSet pg_Page46Controls;  // 11 rows
-extern const ControlSet pg_Page47Controls;  // 14 rows
+extern const ControlSet pg_Page47Controls;  // 15 rows (14 and Cancel)
 extern const PageInfo pg_Info47;
 
 // One row of the owner-name or code-field table.

@@ -77,6 +77,7 @@ constexpr ButtonAction kOpenFormsAction{kButtonSubDialog, &kOpenForms};
 constexpr ButtonAction kOpenAccountAction{kButtonSubDialog, &kOpenAccount};
 constexpr ButtonAction kDefaults{kButtonDefaults, nullptr};
 constexpr ButtonAction kOk{kButtonOk, nullptr};
+constexpr ButtonAction kCancel{kButtonCancel, nullptr};
 
 constexpr ControlFlags kKeep{kUiFlagKeepOnReadOnly};
 constexpr ControlFlags kLabel{kUiFlagLabelFollows};
@@ -132,6 +133,9 @@ constexpr ControlRecord kPage47Rows[] = {
     row(3534, 0, nullptr, 6, nullptr, &kOk, kUiNone, kUiNone, &kLabel),
     row(3533, 0, nullptr, 6, acct_DialogDefaultsHandler, &kDefaults, kUiNone, kUiNone, &kLabel),
     row(kUiNone, 0, nullptr, 0, acct_DialogStateHandler, nullptr),
+    // The shared row of 1091 has no action: without its own row the dialog could not be left but
+    // by OK, which message 5191 can refuse.
+    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeep),
 };
 
 constexpr HelpMapEntry kHelp5[] = {
@@ -155,4 +159,4 @@ constexpr HelpMapEntry kHelp47[] = {
 
 extern constexpr ControlSet pg_Page5Controls{kPage5Rows, 12, kUiTopPageHelp, kHelp5, nullptr, 0};
 extern constexpr ControlSet pg_Page46Controls{kPage46Rows, 11, kUiTopPageHelp, kHelp46, nullptr, 0};
-extern constexpr ControlSet pg_Page47Controls{kPage47Rows, 14, 42570, kHelp47, nullptr, 0};
+extern constexpr ControlSet pg_Page47Controls{kPage47Rows, 15, 42570, kHelp47, nullptr, 0};
