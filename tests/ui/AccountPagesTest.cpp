@@ -237,6 +237,7 @@ TEST(AccountPageTest, TheOwnerFieldsFollowTheOwnerModeOnPageFive)
                                  std::to_string(c.logon);
         HWND name = s.control(1343);
         EXPECT_EQ(s.visible(name), c.shown) << what;
+        EXPECT_EQ(s.enabled(name), c.shown) << what << ": a hidden field would check its text on leaving";
         // A field without item leaves its label empty.
         EXPECT_EQ(s.visible(s.control(1299)) && !s.text(s.control(1299)).empty(), c.shown) << what;
         EXPECT_EQ(s.visible(s.control(1347)), c.shown) << what;

@@ -237,8 +237,11 @@ TEST(Page6QueryTest, ChangingAnOptionByHandEmptiesTheAddress)
     open.run(s);
     EXPECT_EQ(s.text(s.control(1750)), u"10.1.1.1");
     EXPECT_EQ(s.items(1046)[4], u"Finisher\tNone");
+    // The finisher chosen in the list, its value in the combo below it.
     s.select(1046, 4);
-    s.doubleClick(s.control(1046));
+    EXPECT_EQ(s.items(3742), (std::vector<std::u16string>{u"None", u"Stapler"}));
+    s.select(3742, 1);
+    EXPECT_EQ(open.current(4359), 1);
     EXPECT_EQ(page_fixture::textItem(open, 8213), u"");
     EXPECT_EQ(page_fixture::textItem(open, 8212), u"");
     EXPECT_EQ(s.text(s.control(1750)), u"");

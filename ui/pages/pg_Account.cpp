@@ -360,6 +360,12 @@ LONG_PTR acct_OwnerNameHandler(MessageContext* context, UINT message, WPARAM wPa
             acct_GetLogonUserName(params->maxLength, params->charClasses, params->flags, name, kLogonChars))
             SetWindowTextW(edit, name);
     }
+    // The kind's handler enables the field by its item's state; hidden, it stays disabled, else it
+    // would check its empty text when the page is left.
+    if (shown != 1) {
+        ctl_ApplyDisplayState(edit, kUiStateHidden);
+        return answer;
+    }
     LONG promptOn = 0;
     if (!readNumber(context, kItemPromptOn, &promptOn))
         return answer;
@@ -417,6 +423,8 @@ LONG_PTR acct_CodeFieldHandler(MessageContext* context, UINT message, WPARAM wPa
         ui_ReadControlValues(context, record);
     }
     const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    if (shown != 1)
+        ctl_ApplyDisplayState(GetDlgItem(page, record->controlId), kUiStateHidden);
     if (context->mayChange == 0) {
         if (itemState(context, id) == kUiStateHidden)
             applyState(page, {record->controlId, kCodeLabel}, kUiStateHidden);
