@@ -3,6 +3,7 @@
 // name the owner field shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -327,5 +328,92 @@ TEST(AccountPageTest, TheAccountDialogStaysOpenWithoutAnOwnerName)
         EXPECT_EQ(s.boxes().size(), boxes + (prompt == 0 ? 1 : 0));
         s.cancel();
         EXPECT_TRUE(s.finished()) << prompt;
+    }
+}
+
+// Feature bits 44, 58 and 66 take the account and PIN, the comment and the code out of the
+// account dialog.
+TEST(AccountPageTest, FeatureBitsHideTheAccountDialogsFields)
+{
+    struct Case {
+        int bit;
+        std::vector<int> hidden;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {44, {3528, 3531, 3532}},
+        {58, {3523}},
+        {66, {1347}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> features{25};
+        if (c.bit != 0)
+            features.push_back(c.bit);
+        AccountSheet open("acctbits", page46Pages());
+        for (int n : features)
+            open.sheet.capabilities[n / 32] |= bit(n);
+        open.setCurrent(5203, 1);
+        open.setCurrent(5163, 1);
+        open.setCurrent(5178, 7);
+        open.setText(5180, u"acct");
+        UiSession s;
+        open.run(s);
+        s.click(s.control(3581));
+        ASSERT_EQ(s.dialogId(), 3520) << c.bit;
+        for (int id : {3528, 3531, 3532, 3523, 1347}) {
+            const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), id) != c.hidden.end();
+            EXPECT_EQ(s.visible(s.control(id)), !hidden) << "bit " << c.bit << " control " << id;
+        }
+        s.click(s.control(1091));
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+// Without the right to change, under feature bit 25, the user set's prompt flag locks either the
+// account fields or the three switches.
+TEST(AccountPageTest, ThePromptFlagLocksTheFieldsOrTheSwitches)
+{
+    for (LONG prompt : {0L, 1L}) {
+        AccountSheet open("acctlock", page46Pages(), {25}, false);
+        open.setCurrent(5203, 1);
+        open.setCurrent(5163, 1);
+        open.setCurrent(5165, prompt);
+        open.setCurrent(5178, 7);
+        UiSession s;
+        open.run(s);
+        s.click(s.control(3581));
+        ASSERT_EQ(s.dialogId(), 3520) << prompt;
+        for (int id : {1061, 3523, 3531})
+            EXPECT_EQ(s.enabled(s.control(id)), prompt == 0) << prompt << " " << id;
+        for (int id : {3525, 3526, 3527})
+            EXPECT_EQ(s.enabled(s.control(id)), prompt == 1) << prompt << " " << id;
+        s.click(s.control(1091));
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+// The defaults button of page 5 on a sheet without the right to change: enabled under feature
+// bit 25, disabled in account mode 0, enabled in account mode 1 while the prompt switch or the
+// account mode shows.
+TEST(AccountPageTest, TheDefaultsButtonOfALockedPageFive)
+{
+    struct Case {
+        bool bit25;
+        LONG account;
+        bool enabled;
+    };
+    const Case cases[] = {{true, 0, true}, {false, 0, false}, {false, 1, true}};
+    for (const Case& c : cases) {
+        AccountSheet open("acctdefaults", page5Pages(), c.bit25 ? std::initializer_list<int>{25}
+                                                                : std::initializer_list<int>{},
+                          false);
+        open.setCurrent(5163, c.account);
+        UiSession s;
+        open.run(s);
+        EXPECT_EQ(s.enabled(s.control(1090)), c.enabled) << c.bit25 << " " << c.account;
+        s.cancel();
+        EXPECT_TRUE(s.finished());
     }
 }
