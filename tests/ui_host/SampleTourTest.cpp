@@ -1,5 +1,6 @@
 // Every sample printer's sheets as the tour shows them: the tabs in the page engine's order (the
-// placeholder templates name their page and template, page 1 shows its variant's own controls),
+// placeholder templates name their page and template, page 1 and the device pages 5, 46 and 6
+// show their own controls),
 // and every stop a picture ImageMagick reads.
 #include "HostFixture.h"
 
@@ -99,6 +100,12 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
                 const char* own = templateId == 518 ? "#1003 " : templateId == 3856 ? "#3858 " : "#6021 ";
                 EXPECT_NE(tree.find("#1699 "), std::string::npos) << png;
                 EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
+                continue;
+            }
+            // The device pages are written: each by a control only its template has.
+            const char* device = page == 5 ? "#1343 " : page == 46 ? "#3581 " : page == 6 ? "#1046 " : nullptr;
+            if (device != nullptr) {
+                EXPECT_NE(tree.find(device), std::string::npos) << templateId << " " << png;
                 continue;
             }
             std::smatch m;

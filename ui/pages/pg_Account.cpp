@@ -18,6 +18,7 @@
 #include "ddm_Value.h"
 #include "DMA_ItemTable.h"
 #include "reg_UserSettings.h"
+#include "pg_Handlers.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
@@ -75,21 +76,9 @@ constexpr UINT kStringCaption = 265;
 constexpr UINT kStringNeedsOwner = 5191;
 constexpr DWORD kLogonChars = 260;
 
-LONG_PTR kindAnswer(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
-                    const void* args)
-{
-    ControlHandler handler = context != nullptr ? context->kindHandler : nullptr;
-    return handler != nullptr ? handler(context, message, wParam, lParam, record, args) : 0;
-}
-
 SheetContext* sheetOf(const MessageContext* context)
 {
     return ui_GetSheetContext(context->window);
-}
-
-bool feature(const MessageContext* context, DWORD bit)
-{
-    return ui_TestFeature(sheetOf(context), bit) != 0;
 }
 
 bool readNumber(const MessageContext* context, WORD id, LONG* value)
@@ -109,12 +98,6 @@ WORD itemState(const MessageContext* context, WORD id)
     WORD state = kUiStateNormal;
     DWORD value = 0;
     return ui_GetItemState(context, id, &state, &value) ? state : kUiStateNormal;
-}
-
-bool makeActive(HWND page, const ControlRecord* record, WORD id)
-{
-    LONG index = 0;
-    return ui_FindControlItemIndex(record, id, &index) && ui_SetControlActiveItem(page, record, index);
 }
 
 // Control 1061's current owner mode; false when the control has no active value.
@@ -276,7 +259,7 @@ INT_PTR page5_OnSetActive(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     if (call == nullptr || call->context == nullptr || call->context->mayChange != 0)
         return answer;
     MessageContext* context = call->context;
-    bool enabled = feature(context, kFeatureAccountDialog);
+    bool enabled = pg_HasFeature(context, kFeatureAccountDialog);
     if (!enabled) {
         const LONG mode = accountMode(context);
         enabled = mode != 0 && !(itemState(context, kItemPromptOn) == kUiStateHidden &&
@@ -299,11 +282,11 @@ LONG_PTR acct_ItemHandler(MessageContext* context, UINT message, WPARAM wParam, 
             id = row.id;
     const bool showing = ctl_IsShowMessage(message, lParam);
     if (id == 0 || !showing)
-        return kindAnswer(context, message, wParam, lParam, record, args);
-    makeActive(page, record, id);
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+        return pg_KindAnswer(context, message, wParam, lParam, record, args);
+    pg_MakeActive(page, record, id);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (context->mayChange == 0) {
-        if (feature(context, kFeatureAccountDialog))
+        if (pg_HasFeature(context, kFeatureAccountDialog))
             acct_ApplyPromptLock(page, context, id);
         else if (itemState(context, id) == kUiStateHidden)
             applyState(page, {record->controlId, record->labelId}, kUiStateHidden);
@@ -334,7 +317,7 @@ LONG_PTR acct_OwnerNameHandler(MessageContext* context, UINT message, WPARAM wPa
     if (showing) {
         id = acct_ResolveEditItem(sheetOf(context), owner, mode, acct_OwnerNameTable, kOwnerNameLabel, &dependency,
                                   nullptr);
-        makeActive(page, record, id);
+        pg_MakeActive(page, record, id);
         shown = ctl_ApplyDependency(context, record->controlId, &dependency);
         LONG minimum = 0;
         LONG maximum = 0;
@@ -342,7 +325,7 @@ LONG_PTR acct_OwnerNameHandler(MessageContext* context, UINT message, WPARAM wPa
             maximum > 0)
             SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(maximum), 0);
     }
-    if (message == kUiMsgValidate && feature(context, kFeatureAccountDialog)) {
+    if (message == kUiMsgValidate && pg_HasFeature(context, kFeatureAccountDialog)) {
         LONG prompt = 1;
         if (acct_ReadPromptFlag(context, &prompt) && prompt == 0 && textEmpty(edit)) {
             ui_ShowResourceMessage(page, kStringCaption, nullptr, MB_OK | MB_ICONEXCLAMATION, kStringNeedsOwner,
@@ -350,7 +333,7 @@ LONG_PTR acct_OwnerNameHandler(MessageContext* context, UINT message, WPARAM wPa
             return 1;
         }
     }
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (!showing)
         return answer;
     if (id == kAcctLogonName) {
@@ -387,7 +370,7 @@ LONG_PTR acct_CodeFieldHandler(MessageContext* context, UINT message, WPARAM wPa
     if (context == nullptr || record == nullptr)
         return 0;
     if (!ctl_IsShowMessage(message, lParam))
-        return kindAnswer(context, message, wParam, lParam, record, args);
+        return pg_KindAnswer(context, message, wParam, lParam, record, args);
     HWND page = context->window;
     LONG owner = 0;
     if (!ownerMode(context, &owner)) {
@@ -401,7 +384,7 @@ LONG_PTR acct_CodeFieldHandler(MessageContext* context, UINT message, WPARAM wPa
     if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE)
         if (EditParams* params = writableParams(args))
             params->flags = sixteen != 0 ? params->flags | kEditScrambled : params->flags & ~kEditScrambled;
-    makeActive(page, record, id);
+    pg_MakeActive(page, record, id);
     const int shown = ctl_ApplyDependency(context, record->controlId, &dependency);
     // Another owner mode leaves no code of the previous one behind.
     if (dependency.id != 0 && ui_IsItemChanged(context, dependency.id) && id != kAcctNoItem) {
@@ -422,7 +405,7 @@ LONG_PTR acct_CodeFieldHandler(MessageContext* context, UINT message, WPARAM wPa
             return 1;
         ui_ReadControlValues(context, record);
     }
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (shown != 1)
         ctl_ApplyDisplayState(GetDlgItem(page, record->controlId), kUiStateHidden);
     if (context->mayChange == 0) {
@@ -441,7 +424,7 @@ LONG_PTR acct_DefaultsButtonHandler(MessageContext* context, UINT message, WPARA
         return 0;
     if (context->mayChange != 0 || !ctl_IsCommand(message, wParam, BN_CLICKED))
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
-    if (feature(context, kFeatureAccountDialog))
+    if (pg_HasFeature(context, kFeatureAccountDialog))
         return 0;
     return ctl_DefaultsButtonHandler(context, message, wParam, lParam, record, args);
 }
@@ -456,14 +439,14 @@ LONG_PTR acct_DialogStateHandler(MessageContext* context, UINT message, WPARAM, 
         applyState(page, {kOwnerMode, kOwnerName, kCode, kComment, kFirstField, kSecondField, 3525, 3526, 3527, 3521,
                           3524, kDialogDefaults, kDialogOk},
                    kUiStateDisabled);
-    if (feature(context, kFeatureNoSecondField)) {
+    if (pg_HasFeature(context, kFeatureNoSecondField)) {
         applyState(page, {kSecondFrame, kFirstField, kSecondField}, kUiStateHidden);
         for (WORD id : {kItemFirstField0, kItemFirstField1, kItemSecondField0, kItemSecondField1})
             ui_SetItemState(context, id, kUiStateHidden);
     }
-    if (feature(context, kFeatureNoComment))
+    if (pg_HasFeature(context, kFeatureNoComment))
         applyState(page, {kComment}, kUiStateHidden);
-    if (feature(context, kFeatureNoCode))
+    if (pg_HasFeature(context, kFeatureNoCode))
         applyState(page, {kCode}, kUiStateHidden);
     return 0;
 }
@@ -499,7 +482,7 @@ LONG_PTR acct_DialogDefaultsHandler(MessageContext* context, UINT message, WPARA
 LONG_PTR acct_SetupButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const ControlRecord* record, const void* args)
 {
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (context == nullptr || record == nullptr || !ctl_IsShowMessage(message, lParam))
         return answer;
     HWND page = context->window;
@@ -521,11 +504,11 @@ LONG_PTR acct_DmeFlagHandler(MessageContext* context, UINT message, WPARAM wPara
         const DmePolicy* policy = context->context != nullptr ? context->context->policy : nullptr;
         ui_SetItemState(context, kItemMergeFlag, cfg_DmeSectionPresent(policy) != 0 ? kUiStateNormal : kUiStateHidden);
     }
-    return kindAnswer(context, message, wParam, lParam, record, args);
+    return pg_KindAnswer(context, message, wParam, lParam, record, args);
 }
 
 LONG_PTR acct_PassThroughHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const ControlRecord* record, const void* args)
 {
-    return kindAnswer(context, message, wParam, lParam, record, args);
+    return pg_KindAnswer(context, message, wParam, lParam, record, args);
 }

@@ -18,6 +18,7 @@
 #include "devq_LinkedItem.h"
 #include "devq_Link.h"
 #include "devq_Query.h"
+#include "pg_Handlers.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
@@ -54,18 +55,6 @@ constexpr LONG kMediaNameLabel = 1748;
 constexpr LONG kQueryButton = 1749;
 constexpr LONG kQueryFrame = 1738;
 
-LONG_PTR kindAnswer(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
-                    const void* args)
-{
-    ControlHandler handler = context != nullptr ? context->kindHandler : nullptr;
-    return handler != nullptr ? handler(context, message, wParam, lParam, record, args) : 0;
-}
-
-bool feature(const MessageContext* context, DWORD bit)
-{
-    return ui_TestFeature(ui_GetSheetContext(context->window), bit) != 0;
-}
-
 bool activation(UINT message, LPARAM lParam)
 {
     return ctl_NotifyCode(message, lParam) == PSN_SETACTIVE;
@@ -92,12 +81,6 @@ void emptyAddress(MessageContext* context, const ControlRecord* record)
 {
     emptyText(context, record, kDevqItemAddress);
     emptyText(context, record, kDevqItemCommunity);
-}
-
-bool makeActive(HWND page, const ControlRecord* record, WORD id)
-{
-    LONG index = 0;
-    return id != 0 && ui_FindControlItemIndex(record, id, &index) && ui_SetControlActiveItem(page, record, index);
 }
 
 // The control reports the items it changed (a list ended by 0, the context's).
@@ -127,7 +110,7 @@ LONG_PTR page6_OptionComboHandler(MessageContext* context, UINT message, WPARAM 
 {
     if (context != nullptr && record != nullptr && ctl_IsShowMessage(message, lParam))
         ui_FollowPeerControlItem(context->window, context, record, kPageId, kOptionList);
-    return kindAnswer(context, message, wParam, lParam, record, args);
+    return pg_KindAnswer(context, message, wParam, lParam, record, args);
 }
 
 LONG_PTR page6_TrayListHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -140,7 +123,7 @@ LONG_PTR page6_TrayListHandler(MessageContext* context, UINT message, WPARAM wPa
     if (activating)
         for (WORD id = kFirstTrayPaper; id <= kLastTrayPaper; ++id)
             ctl_RebuildOptionList(page, kPageId, id);
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (!activating)
         return answer;
     SendDlgItemMessageW(page, record->controlId, LB_SETCURSEL, 0, 0);
@@ -168,7 +151,7 @@ LONG_PTR page6_TrayAttributeHandler(MessageContext* context, UINT message, WPARA
         const LONG tray = ddm_ItemNumber(kItemTray, context->devmode, context->printerData);
         const int column = record->controlId == kPaperCombo ? 0 : record->controlId == kOrientationCombo ? 1 : 2;
         if (ddm_GetItemGroupIds(static_cast<uint16_t>(tray), group) && group[column] != 0 &&
-            makeActive(page, record, group[column]) && record->controlId == kPaperCombo) {
+            pg_MakeActive(page, record, group[column]) && record->controlId == kPaperCombo) {
             const DdmOptionList* list = ui_GetControlOptionList(page, record);
             const LONG current = ddm_ItemNumber(group[column], context->devmode, context->printerData);
             for (LONG i = 0; list != nullptr && list->entries != nullptr && i < list->count; ++i)
@@ -177,7 +160,7 @@ LONG_PTR page6_TrayAttributeHandler(MessageContext* context, UINT message, WPARA
                                       current == kAnySize ? kUiStateNormal : kUiStateDisabled);
         }
     }
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (!devq_IsQueryAvailable(context))
         hideAndDisable(page, {kTrayList, kTrayLabel});
     return answer;
@@ -196,9 +179,9 @@ LONG_PTR page6_CustomMediaNameHandler(MessageContext* context, UINT message, WPA
         const WORD mediaItem = ui_GetControlActiveItemId(page, media);
         if (mediaItem != 0)
             linked = devq_MapLinkedItemId(ddm_ItemNumber(mediaItem, context->devmode, context->printerData));
-        makeActive(page, record, linked != 0 ? linked : kNoItem);
+        pg_MakeActive(page, record, linked != 0 ? linked : kNoItem);
     }
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (!showing || media == nullptr)
         return answer;
     WORD state = kUiStateNormal;
@@ -219,9 +202,9 @@ LONG_PTR page6_QueryButtonHandler(MessageContext* context, UINT message, WPARAM 
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (message == WM_COMMAND) {
-        const bool ownLink = feature(context, kFeatureOwnLink);
+        const bool ownLink = pg_HasFeature(context, kFeatureOwnLink);
         if (!devq_RunQueryAndApply(context, record)) {
             if (!ownLink)
                 ddm_SetItemNumber(kDevqItemLinkFlag, context->devmode, context->printerData, 0);
@@ -246,7 +229,7 @@ LONG_PTR page6_AddressEditHandler(MessageContext* context, UINT message, WPARAM 
     // Options or trays changed by hand no longer describe the queried device.
     if (message == kUiMsgRefresh && devq_IsDeviceConfigItem(ui_GetChangedIds(context)))
         emptyAddress(context, record);
-    const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
     if (!devq_IsQueryAvailable(context))
         ui_SetItemState(context, kDevqItemAddress, kUiStateHidden);
     return answer;
@@ -257,8 +240,8 @@ LONG_PTR page6_BidiCheckHandler(MessageContext* context, UINT message, WPARAM wP
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    if (feature(context, kFeatureOwnLink)) {
-        const LONG_PTR answer = kindAnswer(context, message, wParam, lParam, record, args);
+    if (pg_HasFeature(context, kFeatureOwnLink)) {
+        const LONG_PTR answer = pg_KindAnswer(context, message, wParam, lParam, record, args);
         // The box shows the state at once, not only at the next refresh.
         if (ctl_IsShowMessage(message, lParam) && ui_SetItemState(context, kDevqItemLinkFlag, kUiStateHidden))
             ctl_UpdateDisplayState(context, record);
@@ -275,5 +258,5 @@ LONG_PTR page6_BidiCheckHandler(MessageContext* context, UINT message, WPARAM wP
     // The box still shows the flag after a refresh.
     if (message == kUiMsgRefresh)
         devq_ClearLinkWithoutAddress(context);
-    return kindAnswer(context, message, wParam, lParam, record, args);
+    return pg_KindAnswer(context, message, wParam, lParam, record, args);
 }
