@@ -1,6 +1,7 @@
 // The real sheets as a user meets them, through zephprops' host on libzephui.so: the class-4
 // printer's preferences opened, its first page painted and the sheet closed by OK; page 1 of the
-// third variant opened and written to a PNG; and the whole
+// third variant opened and written to a PNG; the device sheet opened on page 6 and written to a
+// PNG; and the whole
 // tour of every sample printer's pages with a PNG at every stop.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DvqlDevice.h"
 #include "Machine.h"
 #include "Path.h"
 #include "Spooler.h"
@@ -41,6 +43,16 @@ bool machineWithSamples(const std::string& dir)
         model.append("/").append(sample[1]).append(".ddd");
         ZP_AddPrinter(PLT_Utf8ToWide(sample[0]), std::string(driver).append("/libzephui.so"), model);
     }
+    // The device-query printer on a network port whose device answers the tour's script.
+    std::ifstream file(ZEPH_DEVICE_SCRIPT);
+    std::stringstream text;
+    text << file.rdbuf();
+    PltDvqlScript script;
+    std::string line;
+    if (!file || !PLT_ParseDvqlScript(text.str(), &script, &line))
+        return false;
+    PLT_SetDvqlScript("IP_192.168.0.50", script);
+    ZP_AddPrinter(u"Zeph Device Query", driver + "/libzephui.so", driver + "/devicequery.ddd", u"IP_192.168.0.50");
     return true;
 }
 
@@ -87,6 +99,26 @@ void Page1Variant3OpenPaintPng(benchmark::State& state)
     PLT_ClearPrinters();
 }
 BENCHMARK(Page1Variant3OpenPaintPng)->Unit(benchmark::kMillisecond);
+
+// The device sheet of the device-options model opened on page 6 (its 44 option rows, trays and
+// address) and that page written to a PNG, the sheet cancelled. Within 30 ms.
+void DeviceSheetPage6OpenPaintPng(benchmark::State& state)
+{
+    const std::string dir = scratch();
+    if (!machineWithSamples(dir)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    const std::vector<ZpStep> tour =
+        steps("open properties \"Zeph Device Options\"\ntabpage 1\nstop page6\ncancel\n");
+    for (auto _ : state) {
+        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
+        if (!r.ok || r.stops.size() != 1)
+            state.SkipWithError("no picture of page 6");
+    }
+    PLT_ClearPrinters();
+}
+BENCHMARK(DeviceSheetPage6OpenPaintPng)->Unit(benchmark::kMillisecond);
 
 void WholeTour(benchmark::State& state)
 {

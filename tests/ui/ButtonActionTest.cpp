@@ -3,10 +3,11 @@
 // first page's own buttons.
 #include <gtest/gtest.h>
 
+#include "Launcher.h"
+
 #include "ActionsFixture.h"
 #include "CommonDialogs.h"
 #include "Folder.h"
-#include "StandIns.h"
 #include "ddm_Defaults.h"
 #include "support/ui/UiSession.h"
 
@@ -411,9 +412,10 @@ TEST(ButtonActionTest, TheWebPageButtonIsHiddenUnlessTheModelNamesTheDeviceQuery
         EXPECT_EQ(s.visible(button), r.shown) << r.strings;
         EXPECT_EQ(s.enabled(button), r.shown) << r.strings;
         if (r.shown) {
+            // No device answers the address query here: the click opens no page.
+            PLT_ClearLauncherLog();
             s.click(button);
-            const auto calls = sheet_StandInCalls();
-            EXPECT_EQ(calls.back(), "devq_OpenDeviceWebPage");
+            EXPECT_TRUE(PLT_LauncherLog().empty());
         }
         // Without a status monitor its button is hidden.
         EXPECT_FALSE(s.visible(s.control(309)));

@@ -14,7 +14,6 @@
 #include "Memory.h"
 #include "PageFixture.h"
 #include "Registry.h"
-#include "StandIns.h"
 #include "ddm_Value.h"
 #include "fav_EditDialog.h"
 #include "fav_Combo.h"
@@ -95,14 +94,12 @@ public:
                     static_cast<LONG>(pages.size()))
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
-        sheet_SetStandInMonitor(0, -1);
     }
     ~FavouritesSheet()
     {
         fav_FreeWorkArea(&sheet);
         ui_FreeInfoRecord(&sheet);
         ui_FreeBitmapChain(&sheet);
-        sheet_SetStandInMonitor(-1, -1);
         PLT_ClearRegistry();
     }
     void run(UiSession& s)

@@ -10,10 +10,11 @@
 #include "Controls.h"
 #include "Edit.h"
 #include "GdiDraw.h"
+#include "Launcher.h"
+#include "MonitorFixture.h"
 #include "Paint.h"
 #include "PageFixture.h"
 #include "PropertySheet.h"
-#include "StandIns.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "pg_Page1.h"
@@ -125,14 +126,25 @@ public:
     {
         for (int n : features)
             sheet.capabilities[n / 32] |= bit(n);
-        sheet_SetStandInMonitor(-1, -1);
+        monitor_fixture::storeKeyName(sheet.printer, keyName());
+        monitor_fixture::setMonitorNumber(keyName(), u"BidiLink", -1);
     }
     // What the sheet host frees when its sheet ends.
     ~Page1Sheet()
     {
         ui_FreeInfoRecord(&sheet);
         ui_FreeBitmapChain(&sheet);
-        sheet_SetStandInMonitor(-1, -1);
+        monitor_fixture::setMonitorNumber(keyName(), u"BidiLink", -1);
+    }
+    static std::u16string keyName() { return u"Page1Printer"; }
+    // The monitor's flag item and its "BidiLink" value (-1: none), set on the UI thread.
+    void setMonitor(UiSession& s, bool available, LONG bidiLink)
+    {
+        s.ui([&] {
+            monitor_fixture::setMonitorFlag(ui, available);
+            monitor_fixture::setMonitorNumber(keyName(), u"BidiLink", bidiLink);
+            return 0;
+        });
     }
     void enforceJobType()
     {
@@ -155,10 +167,13 @@ HWND currentPage(UiSession& s)
     return s.ui([frame] { return PLT_SheetCurrentPage(frame); });
 }
 
+// Starts of the status monitor asked for by a button or picture (with its " -u").
 size_t launches()
 {
-    const std::vector<std::string> calls = sheet_StandInCalls();
-    return static_cast<size_t>(std::count(calls.begin(), calls.end(), "smon_LaunchStatusMonitor 1"));
+    const std::vector<PltLaunch> log = PLT_LauncherLog();
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [](const PltLaunch& l) {
+        return l.kind == PltLaunch::Shell && l.parameters.ends_with(u" -u");
+    }));
 }
 
 bool timerPending(UiSession& s)
@@ -389,17 +404,17 @@ TEST(Page1CopiesTest, TypingAnotherNumberEnablesApply)
 TEST(Page1IndicatorTest, TheIndicatorFollowsTheLinkOnItsTimer)
 {
     Page1Sheet open(1, "page1link");
-    sheet_SetStandInMonitor(1, -1);
+    monitor_fixture::setMonitorFlag(open.ui, true);
     UiSession s;
     open.run(s);
     HWND indicator = s.control(3856);
     EXPECT_FALSE(s.visible(indicator)) << "no BidiLink value";
-    sheet_SetStandInMonitor(1, 1);
+    open.setMonitor(s, true, 1);
     s.advance(4999);
     EXPECT_FALSE(s.visible(indicator));
     s.advance(1);
     EXPECT_TRUE(s.visible(indicator));
-    sheet_SetStandInMonitor(1, 0);
+    open.setMonitor(s, true, 0);
     s.advance(5000);
     EXPECT_FALSE(s.visible(indicator));
     s.cancel();
@@ -408,11 +423,11 @@ TEST(Page1IndicatorTest, TheIndicatorFollowsTheLinkOnItsTimer)
 TEST(Page1IndicatorTest, FeatureFiftyStartsNoTimer)
 {
     Page1Sheet open(1, "page1link50", {50});
-    sheet_SetStandInMonitor(1, -1);
+    monitor_fixture::setMonitorFlag(open.ui, true);
     UiSession s;
     open.run(s);
     HWND indicator = s.control(3856);
-    sheet_SetStandInMonitor(1, 1);
+    open.setMonitor(s, true, 1);
     s.advance(10000);
     EXPECT_FALSE(s.visible(indicator));
     EXPECT_FALSE(timerPending(s));
@@ -423,7 +438,8 @@ TEST(Page1IndicatorTest, LeavingThePageAndClosingTheSheetKillTheTimer)
 {
     {
         Page1Sheet open(1, "page1linkleave");
-        sheet_SetStandInMonitor(1, 1);
+        monitor_fixture::setMonitorFlag(open.ui, true);
+        monitor_fixture::setMonitorNumber(Page1Sheet::keyName(), u"BidiLink", 1);
         UiSession s;
         open.run(s);
         EXPECT_TRUE(timerPending(s));
@@ -440,13 +456,14 @@ TEST(Page1IndicatorTest, LeavingThePageAndClosingTheSheetKillTheTimer)
 TEST(Page1IndicatorTest, APressOnTheSettingsPictureStartsTheMonitorOnce)
 {
     Page1Sheet open(1, "page1launch");
-    sheet_SetStandInMonitor(1, 1);
+    monitor_fixture::setMonitorFlag(open.ui, true);
+    monitor_fixture::setMonitorNumber(Page1Sheet::keyName(), u"BidiLink", 1);
     UiSession s;
     open.run(s);
     const size_t before = launches();
     s.click(s.control(1187));
     EXPECT_EQ(launches(), before + 1);
-    sheet_SetStandInMonitor(0, 1);
+    open.setMonitor(s, false, 1);
     s.click(s.control(1187));
     EXPECT_EQ(launches(), before + 1) << "no monitor, no start";
     s.cancel();

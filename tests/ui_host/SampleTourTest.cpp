@@ -1,5 +1,6 @@
 // Every sample printer's sheets as the tour shows them: the tabs in the page engine's order (the
-// placeholder templates name their page and template, pages 1, 3 and 17 show their own controls),
+// placeholder templates name their page and template, pages 1, 3, 17 and 52 and the device pages
+// 5, 46 and 6 show their own controls),
 // and every stop a picture ImageMagick reads.
 #include "HostFixture.h"
 
@@ -112,6 +113,12 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
                 // Page 52 is written: the phonebook button in both, the cover-sheet group in 517 only.
                 EXPECT_NE(tree.find("#6010 "), std::string::npos) << png;
                 EXPECT_EQ(tree.find("#6006 ") != std::string::npos, templateId == 517) << templateId << " " << png;
+                continue;
+            }
+            // The device pages are written: each by a control only its template has.
+            const char* device = page == 5 ? "#1343 " : page == 46 ? "#3581 " : page == 6 ? "#1046 " : nullptr;
+            if (device != nullptr) {
+                EXPECT_NE(tree.find(device), std::string::npos) << templateId << " " << png;
                 continue;
             }
             std::smatch m;

@@ -12,6 +12,7 @@
 #include "SpoolerForms.h"
 #include "StandIns.h"
 #include "fav_Favorites.h"
+#include "smon_Monitor.h"
 #include "ddd_Query.h"
 #include "Registry.h"
 #include "ddm_Context.h"
@@ -289,12 +290,13 @@ LONG hostInit(int sheetKind, PROPSHEETUI_INFO* info, LPARAM headerParam)
         return fail();
     }
     if (document != nullptr && statusMonitorHandOff(sheet, devmode, printerData, true)) {
-        if (SmonDeviceInfo* record = smon_CollectDeviceInfo(sheet)) {
-            smon_AddReference(record);
-            smon_WriteDeviceInfo(sheet, record);
-            smon_FreeDeviceInfo(record);
+        StatusMonitorInfo record{};
+        if (smon_CollectDeviceInfo(sheet->printer, sheet->context, devmode, printerData, &record)) {
+            ++record.referenceCounter;
+            smon_WriteDeviceInfo(sheet->printer, sheet->context, &record);
         }
-        smon_LaunchStatusMonitor(sheet, 0, nullptr);
+        smon_FreeDeviceInfo(&record);
+        smon_LaunchStatusMonitor(sheet->printer, nullptr, 0);
     }
     const int added = addPages(sheet, ui, info, pages, count);
     ui_CopyHelpFilePath(sheet, sheet->printer);
@@ -336,7 +338,7 @@ LONG hostDestroy(int sheetKind, PROPSHEETUI_INFO* info)
         SheetContext* sheet = ui->sheet;
         if (sheetKind == kUiSheetDocument &&
             statusMonitorHandOff(sheet, ui->current.devmode, ui->current.printerData, false))
-            smon_ReleaseReference(sheet);
+            smon_ReleaseReference(sheet->printer, sheet->context);
         fav_SaveLastSettings(sheet, ui->current.devmode, ui->current.printerData, sheet->resultOk);
         freeSheetExtras(ui);
         if (sheet->comInitResult >= 0)

@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "Spooler.h"
 #include "StandIns.h"
+#include "smon_Monitor.h"
 #include "dcap_Capabilities.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
@@ -174,7 +175,8 @@ void printerEvent(LPWSTR printerName, int event)
     if (event == PRINTER_EVENT_ADD_CONNECTION) {
         (void)reg_SetUserModeDriverName(printer);
     } else if (DdmContext* context = ddm_OpenContext(printer)) {
-        smon_StorePrinterKey(printer, context);
+        WCHAR keyName[kSmonKeyNameChars];
+        smon_StorePrinterKey(printer, context, keyName);
         (void)reg_SetUserModeDriverName(printer);
         ensurePrinterId(printer);
         ui_InitPrinterDataBlocks(printer, context, TRUE);

@@ -1,10 +1,14 @@
 // What the pages' own control handlers share: the kind's default behaviour after their own, the
-// items they mark changed beside what is already pending, and the text items they read and write.
+// items they mark changed beside what is already pending, the text items they read and write, a
+// model feature of the page's sheet and a control's active item chosen by DDM id.
 #pragma once
 #include <string>
 
 #include "WinTypes.h"
+#include "ui_ControlState.h"
 #include "ui_PageTypes.h"
+#include "ui_Services.h"
+#include "ui_UiContext.h"
 
 // The row's kind default (as the engine put it in the context); 0 without one.
 LONG_PTR pg_KindDefault(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -19,3 +23,15 @@ std::u16string pg_ItemText(const MessageContext* context, WORD id, size_t chars)
 // A text into a text item of bytes bytes (terminator included). false when it does not fit or
 // the write fails.
 bool pg_WriteText(const MessageContext* context, WORD id, const std::u16string& text, DWORD bytes);
+
+inline bool pg_HasFeature(const MessageContext* context, DWORD bit)
+{
+    return ui_TestFeature(ui_GetSheetContext(context->window), bit) != 0;
+}
+
+// The bound item with that id becomes the control's active item; false when it has none.
+inline bool pg_MakeActive(HWND page, const ControlRecord* record, WORD id)
+{
+    LONG index = 0;
+    return id != 0 && ui_FindControlItemIndex(record, id, &index) && ui_SetControlActiveItem(page, record, index);
+}

@@ -9,6 +9,7 @@
 #include "Memory.h"
 #include "PropertySheet.h"
 #include "StandIns.h"
+#include "smon_Monitor.h"
 #include "Window.h"
 #include "bmp_Control.h"
 #include "cfg_Model.h"
@@ -502,8 +503,8 @@ LRESULT page1_MonitorPictureProc(HWND window, UINT message, WPARAM wParam, LPARA
     HWND page = GetParent(window);
     switch (message) {
     case WM_LBUTTONDOWN:
-        if (smon_IsMonitorAvailable(page))
-            smon_LaunchStatusMonitor(ui_GetSheetContext(page), 1, page);
+        if (const SheetContext* sheet = ui_GetSheetContext(page); sheet != nullptr && smon_IsMonitorAvailable(page))
+            smon_LaunchStatusMonitor(sheet->printer, page, 1);
         return 0;
     case WM_SETCURSOR:
         if (!smon_IsMonitorAvailable(page))

@@ -8,7 +8,9 @@
 #include "fav_AddDialog.h"
 #include "fav_EditDialog.h"
 #include "fax_Page.h"
+#include "pg_Account.h"
 #include "pg_Page1.h"
+#include "pg_Page6.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
 
@@ -53,19 +55,13 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 // Control sets: empty tables until each page module fills its own.
 constexpr ControlSet kControls2{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls4{nullptr, 0, 3080, nullptr, nullptr, 0};
-constexpr ControlSet kControls5{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls6{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls13{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls14{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls16{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls23{nullptr, 0, 4150, nullptr, nullptr, 0};
-constexpr ControlSet kControls24{nullptr, 0, 4270, nullptr, nullptr, 0};
 constexpr ControlSet kControls28{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls29{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls39{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls46{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls47{nullptr, 0, 42570, nullptr, nullptr, 0};
 
 // Sub-dialogs: no page information in the page array (they are no property pages).
 constexpr PageRecord kSub4{4, &kControls4, nullptr};
@@ -79,8 +75,8 @@ constexpr PageRecord kSub19{19, &ovl_TextEditorControls, nullptr};
 constexpr PageRecord kSub20{20, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub21{21, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub22{22, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub23{23, &kControls23, nullptr};
-constexpr PageRecord kSub24{24, &kControls24, nullptr};
+constexpr PageRecord kSub23{23, &sheet_StandInFontsDialog, nullptr};
+constexpr PageRecord kSub24{24, &sheet_StandInFormsDialog, nullptr};
 constexpr PageRecord kSub25{25, &ovl_JobStampControls, nullptr};
 constexpr PageRecord kSub26{26, &img_LevelControls, nullptr};
 constexpr PageRecord kSub27{27, &img_ProfileControls, nullptr};
@@ -95,7 +91,7 @@ constexpr PageRecord kSub41{41, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub42{42, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub43{43, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub44{44, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub47{47, &kControls47, nullptr};
+constexpr PageRecord kSub47{47, &pg_Page47Controls, nullptr};
 constexpr PageRecord kSub48{48, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub50{50, &ovl_BitmapEditorControls, nullptr};
 constexpr PageRecord kSub51{51, &ovl_BitmapEditorControls, nullptr};
@@ -120,11 +116,11 @@ constexpr PageRecord kSubPages17[] = {kSub18, kSub19, kSub25, kSub50, kSub51};
 constexpr PageInfo kInfo1{518, page1_PageProc, 1, kUiNone, 0, kSubPages1, 15};
 constexpr PageInfo kInfo2{566, pageProcedure<2>, 2, kUiNone, 0, kSubPages2, 5};
 constexpr PageInfo kInfo3{2231, pageProcedure<3>, 3, kUiNone, 0, kSubPages3, 3};
-constexpr PageInfo kInfo5{501, pageProcedure<5>, 5, kUiNone, 0, kSubPages5, 2};
-constexpr PageInfo kInfo6{503, pageProcedure<6>, 6, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo5{501, page5_PageProc, 5, kUiNone, 0, kSubPages5, 2};
+constexpr PageInfo kInfo6{503, page6_PageProc, 6, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo13{504, pageProcedure<13>, 13, kUiNone, 0, kSubPages13, 2};
 constexpr PageInfo kInfo17{538, ovl_PageProc, 17, kUiNone, 0x901E, kSubPages17, 5};
-constexpr PageInfo kInfo46{3580, pageProcedure<46>, 46, kUiNone, 0, kSubPages46, 3};
+constexpr PageInfo kInfo46{3580, page46_PageProc, 46, kUiNone, 0, kSubPages46, 3};
 constexpr PageInfo kInfo52{517, fax_PageProc, 52, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo1Variant2{3856, page1_PageProc, 1, kUiNone, 0, kSubPages1V2, 16};
 constexpr PageInfo kInfo1Variant3{580, page1_PageProc, 1, kUiNone, 0, kSubPages1V3, 15};
@@ -135,18 +131,18 @@ constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo14{2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
 constexpr PageInfo kInfo23{513, pageProcedure<23>, 23, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo24{514, pageProcedure<24>, 24, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo28{2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo29{2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo39{3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo47{3520, pageProcedure<47>, 47, kUiNone, 0, nullptr, 0};
 
 }  // namespace
 
 // The sub-dialogs page 1 opens, named outside this file by its buttons' actions.
 extern constexpr PageInfo pg_Info10{509, pageProcedure<10>, 10, kUiNone, 0, nullptr, 0};
+// The user-defined forms dialog pages 5 and 46 open.
+extern constexpr PageInfo pg_Info24{514, pageProcedure<24>, 24, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004, nullptr, 0};
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, nullptr, 0};
@@ -183,11 +179,11 @@ namespace {
 constexpr PageRecord kPage1{1, &pg_Page1Controls, &kInfo1};
 constexpr PageRecord kPage2{2, &kControls2, &kInfo2};
 constexpr PageRecord kPage3{3, &img_Page3Controls, &kInfo3};
-constexpr PageRecord kPage5{5, &kControls5, &kInfo5};
-constexpr PageRecord kPage6{6, &kControls6, &kInfo6};
+constexpr PageRecord kPage5{5, &pg_Page5Controls, &kInfo5};
+constexpr PageRecord kPage6{6, &pg_Page6Controls, &kInfo6};
 constexpr PageRecord kPage13{13, &kControls13, &kInfo13};
 constexpr PageRecord kPage17{17, &ovl_PageControls, &kInfo17};
-constexpr PageRecord kPage46{46, &kControls46, &kInfo46};
+constexpr PageRecord kPage46{46, &pg_Page46Controls, &kInfo46};
 constexpr PageRecord kPage52{52, &pg_FaxControls, &kInfo52};
 constexpr PageRecord kPage1Variant2{1, &pg_Page1Variant2Controls, &kInfo1Variant2};
 constexpr PageRecord kPage1Variant3{1, &pg_Page1Variant3Controls, &kInfo1Variant3};
@@ -206,9 +202,9 @@ constexpr const PageInfo* kInfoById[kUiPageSlots] = {
     nullptr, &kInfo1, &kInfo2, &kInfo3, &kInfo4, &kInfo5, &kInfo6, nullptr,
     &kInfo8, nullptr, &pg_Info10, &pg_ImageInfos[0], nullptr, &kInfo13, &kInfo14, nullptr,
     &kInfo16, &kInfo17, &pg_Info18, &pg_Info19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
-    &kInfo24, &pg_Info25, &pg_ImageInfos[1], &pg_ImageInfos[2], &kInfo28, &kInfo29, nullptr, nullptr,
+    &pg_Info24, &pg_Info25, &pg_ImageInfos[1], &pg_ImageInfos[2], &kInfo28, &kInfo29, nullptr, nullptr,
     nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &kInfo39,
-    &kInfo40, &kInfo41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &kInfo47,
+    &kInfo40, &kInfo41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &pg_Info47,
     &pg_Info48, nullptr, &pg_Info50, &pg_Info51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
     &pg_WizardInfos[0], &pg_WizardInfos[1], &pg_WizardInfos[2],
 };

@@ -2,7 +2,8 @@
 // the status monitor, and the defaults of value-entry dialogs (1090).
 #include "Controls.h"
 #include "Memory.h"
-#include "StandIns.h"
+#include "devq_DeviceTool.h"
+#include "smon_Monitor.h"
 #include "Window.h"
 #include "ctl_Button.h"
 #include "ctl_Display.h"
@@ -68,7 +69,8 @@ LONG_PTR ctl_StatusMonitorButtonHandler(MessageContext* context, UINT message, W
         return 0;
     if (ctl_IsCommand(message, wParam, BN_CLICKED)) {
         if (smon_IsMonitorAvailable(context->window))
-            smon_LaunchStatusMonitor(ui_GetSheetContext(context->window), 1, context->window);
+            if (const SheetContext* sheet = ui_GetSheetContext(context->window))
+                smon_LaunchStatusMonitor(sheet->printer, context->window, 1);
         return 0;
     }
     ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
