@@ -2,6 +2,7 @@
 
 #include "StandIns.h"
 #include "about_Dialog.h"
+#include "dlg_TableDialogs.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
@@ -95,8 +96,8 @@ constexpr PageRecord kSub35{35, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub36{36, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
-constexpr PageRecord kSub40{40, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub41{41, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub40{40, &dlg_Controls40, nullptr};
+constexpr PageRecord kSub41{41, &dlg_Controls41, nullptr};
 constexpr PageRecord kSub42{42, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub43{43, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub44{44, &sheet_StandInSubDialog, nullptr};
