@@ -2,6 +2,7 @@
 
 #include "StandIns.h"
 #include "about_Dialog.h"
+#include "dlg_PaperOutput.h"
 #include "dlg_TableDialogs.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
@@ -105,7 +106,7 @@ constexpr PageRecord kSub47{47, &kControls47, nullptr};
 constexpr PageRecord kSub48{48, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub50{50, &kControls50, nullptr};
 constexpr PageRecord kSub51{51, &kControls51, nullptr};
-constexpr PageRecord kSub53{53, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub53{53, &dlg_Controls53, nullptr};
 constexpr PageRecord kSub54{54, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub55{55, &kCustomSizeControls, nullptr};
 constexpr PageRecord kSub56{56, &sheet_StandInWizardStep, nullptr};
@@ -151,8 +152,6 @@ constexpr PageInfo kInfo27{507, pageProcedure<27>, 27, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo28{2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo29{2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo39{3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo47{3520, pageProcedure<47>, 47, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo50{526, pageProcedure<50>, 50, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo51{526, pageProcedure<51>, 51, kUiNone, 0, nullptr, 0};
@@ -167,6 +166,8 @@ extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, null
 extern constexpr PageInfo pg_Info35{929, pageProcedure<35>, 35, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info36{930, pageProcedure<36>, 36, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info37{867, pageProcedure<37>, 37, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info42{3340, pageProcedure<42>, 42, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info43{3377, pageProcedure<43>, 43, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info44{3400, pageProcedure<44>, 44, kUiNone, 0, nullptr, 0};
@@ -210,7 +211,7 @@ constexpr const PageInfo* kInfoById[kUiPageSlots] = {
     &kInfo16, &kInfo17, &kInfo18, &kInfo19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
     &kInfo24, &kInfo25, &kInfo26, &kInfo27, &kInfo28, &kInfo29, nullptr, nullptr,
     nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &kInfo39,
-    &kInfo40, &kInfo41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &kInfo47,
+    &pg_Info40, &pg_Info41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &kInfo47,
     &pg_Info48, nullptr, &kInfo50, &kInfo51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
     &pg_WizardInfos[0], &pg_WizardInfos[1], &pg_WizardInfos[2],
 };
