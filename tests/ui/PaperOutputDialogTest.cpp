@@ -9,6 +9,7 @@
 #include "dlg_PaperOutput.h"
 #include "pg_Pages.h"
 #include "support/ui/UiSession.h"
+#include "ui_UiContext.h"
 #include "util_Module.h"
 
 using namespace page_fixture;
@@ -20,16 +21,31 @@ constexpr int kOutputTemplate = 3460;
 constexpr int kTimingTemplate = 3490;
 constexpr LONG kPaperOutputButton = 3855;
 
-// The paper model whose output side offers Auto (15), side 4 and side 7.
-std::string outputModel(const std::string& stem)
+std::string optionIds(const std::vector<int>& ids)
 {
-    std::string text = paperModelNamed(stem);
+    std::string text;
+    for (int id : ids)
+        text += " " + std::to_string(id);
+    return text;
+}
+
+// The paper model whose output side offers Auto (15) and the sides given: 8261 side 4 (face
+// down), 8262 side 7 (face up); the custom width and length have ranges.
+std::string outputModel(const std::string& stem, const std::vector<int>& sides)
+{
+    std::string text = paperModelNamed(stem, "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
+                                             "  record 14 931 { name \"min\" value value 2 900 }\n"
+                                             "  record 14 932 { name \"max\" value value 2 2960 }\n"
+                                             "  record 4 1864 { name \"Length\" control 4 default 1 options [933 934] }\n"
+                                             "  record 14 933 { name \"min\" value value 2 1200 }\n"
+                                             "  record 14 934 { name \"max\" value value 2 4260 }\n");
     const std::string from = "  record 4 265 { name \"Driver source\" control 2 default 1 options [826] }\n";
     const size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos)
         text.replace(at, from.size(),
-                     "  record 4 265 { name \"Driver source\" control 2 default 1 options [826 8261 8262] }\n"
+                     "  record 4 265 { name \"Driver source\" control 2 default 1 options [826" + optionIds(sides) +
+                         "] }\n"
                      "  record 14 8261 { name \"Face down\" value value 3 4 }\n"
                      "  record 14 8262 { name \"Face up\" value value 3 7 }\n");
     return text;
@@ -51,9 +67,9 @@ struct PageList {
 
 class PaperOutputSheet : private PageList, public OpenSheet {
 public:
-    explicit PaperOutputSheet(const std::string& stem)
+    explicit PaperOutputSheet(const std::string& stem, const std::vector<int>& sides = {8261, 8262})
         : PageList{sheetPages()},
-          OpenSheet(false, stem, outputModel(stem), pages.data(), static_cast<LONG>(pages.size()))
+          OpenSheet(false, stem, outputModel(stem, sides), pages.data(), static_cast<LONG>(pages.size()))
     {
     }
     void run(UiSession& s)
@@ -74,23 +90,36 @@ std::u16string selectedText(UiSession& s, int id)
     return at >= 0 && static_cast<size_t>(at) < items.size() ? items[static_cast<size_t>(at)] : u"(none)";
 }
 
+// An item as the active dialog holds it, -1 when unreadable.
+LONG dialogItem(UiSession& s, WORD id)
+{
+    HWND dialog = s.active();
+    return s.ui([dialog, id] {
+        BYTE* devmode = nullptr;
+        BYTE* printerData = nullptr;
+        LONG value = -1;
+        return ui_GetSettings(dialog, &devmode, &printerData) && ddm_ReadItemNumber(id, devmode, printerData, &value)
+                   ? value
+                   : -1;
+    });
+}
+
 }  // namespace
 
-// Not yet running: on this model the refresh leaves options 4 and 7 of item 265 in state 6
-// (hidden) and the current value reads 0, so no question is asked; the model needs the sides
-// made available first.
-TEST(PaperOutputDialogTest, DISABLED_TheOutputButtonOffersSideFourAndYesSelectsIt)
+TEST(PaperOutputDialogTest, TheOutputAndTimingButtonsOfferTheirSideAndYesSelectsIt)
 {
     struct Case {
         const char* name;
         int button;
         int answer;
         int opened;
+        LONG side;                 // item 265 after the answer
         const char16_t* selected;  // in combo 1016 after the answer
     };
-    for (const Case c : {Case{"yes to side 4", 2832, IDYES, kOutputTemplate, u"Face down"},
-                         Case{"no to side 4", 2832, IDNO, kOutputTemplate, u"Auto"},
-                         Case{"yes to side 7", 1008, IDYES, kTimingTemplate, u"Face up"}}) {
+    for (const Case c : {Case{"yes to side 4", 2832, IDYES, kOutputTemplate, 4, u"Face down"},
+                         Case{"no to side 4", 2832, IDNO, kOutputTemplate, 15, u"Auto"},
+                         Case{"yes to side 7", 1008, IDYES, kTimingTemplate, 7, u"Face up"},
+                         Case{"no to side 7", 1008, IDNO, kTimingTemplate, 15, u"Auto"}}) {
         PaperOutputSheet open("paperoutput");
         UiSession s;
         open.run(s);
@@ -98,14 +127,17 @@ TEST(PaperOutputDialogTest, DISABLED_TheOutputButtonOffersSideFourAndYesSelectsI
         s.click(s.control(kPaperOutputButton));
         ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
         ASSERT_EQ(selectedText(s, kOutputSideCombo), u"Auto") << c.name;
-        const size_t boxesBefore = s.boxes().size();
         s.click(s.control(c.button));
-        ASSERT_EQ(s.boxes().size(), boxesBefore + 1) << c.name << ": one question";
+        ASSERT_EQ(s.dialogId(), 0) << c.name << ": a question is up";
         s.answer(c.answer);
+        ASSERT_EQ(s.boxes().size(), 1u) << c.name << ": one question";
+        const std::u16string side = c.button == 2832 ? u"Face down" : u"Face up";
+        EXPECT_NE(s.lastBox().text.find(u"\"" + side + u"\""), std::u16string::npos) << c.name;
         EXPECT_EQ(s.dialogId(), c.opened) << c.name << ": the dialog opens after either answer";
         s.answer(1091);
         ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
         EXPECT_EQ(selectedText(s, kOutputSideCombo), c.selected) << c.name;
+        EXPECT_EQ(dialogItem(s, kItemOutputSide), c.side) << c.name;
         s.answer(1091);
         EXPECT_EQ(s.active(), frame) << c.name;
         s.cancel();
@@ -125,6 +157,38 @@ TEST(PaperOutputDialogTest, TheOutputButtonOpensTheOutputDialogWithoutAQuestionW
     EXPECT_EQ(s.boxes().size(), boxesBefore);
     EXPECT_EQ(s.dialogId(), kOutputTemplate);
     s.answer(1091);
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(PaperOutputDialogTest, NoQuestionWhenTheModelOffersNoSideFour)
+{
+    PaperOutputSheet open("paperoutputnofour", {8262});
+    UiSession s;
+    open.run(s);
+    s.click(s.control(kPaperOutputButton));
+    ASSERT_EQ(s.dialogId(), kPaperOutputTemplate);
+    s.click(s.control(2832));
+    EXPECT_EQ(s.dialogId(), kOutputTemplate);
+    EXPECT_TRUE(s.boxes().empty());
+    s.answer(1091);
+    EXPECT_EQ(dialogItem(s, kItemOutputSide), 15);
+    s.answer(1091);
+    s.cancel();
+}
+
+// The custom paper chosen in the dialog stays a choice there: the custom size dialog is page 1's
+// hand-off, not the paper and output dialog's.
+TEST(PaperOutputDialogTest, CustomPaperChosenInTheDialogOpensNoCustomSizeDialog)
+{
+    PaperOutputSheet open("paperoutputcustom");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(kPaperOutputButton));
+    ASSERT_EQ(s.dialogId(), kPaperOutputTemplate);
+    s.select(1006, 4);  // the custom size, named by its current size
+    EXPECT_EQ(s.dialogId(), kPaperOutputTemplate);
+    EXPECT_EQ(dialogItem(s, 8), 256);
     s.answer(1091);
     s.cancel();
 }
