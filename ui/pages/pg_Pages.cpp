@@ -77,7 +77,7 @@ constexpr ControlSet kControls52{nullptr, 0, 9999, nullptr, nullptr, 0};
 // Sub-dialogs: no page information in the page array (they are no property pages).
 constexpr PageRecord kSub4{4, &kControls4, nullptr};
 constexpr PageRecord kSub8{8, &kControls8, nullptr};
-constexpr PageRecord kSub10{10, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub10{10, &dlg_Controls10, nullptr};
 constexpr PageRecord kSub11{11, &kControls11, nullptr};
 constexpr PageRecord kSub14{14, &kControls14, nullptr};
 constexpr PageRecord kSub16{16, &kControls16, nullptr};
@@ -107,7 +107,7 @@ constexpr PageRecord kSub48{48, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub50{50, &kControls50, nullptr};
 constexpr PageRecord kSub51{51, &kControls51, nullptr};
 constexpr PageRecord kSub53{53, &dlg_Controls53, nullptr};
-constexpr PageRecord kSub54{54, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub54{54, &dlg_Controls54, nullptr};
 constexpr PageRecord kSub55{55, &kCustomSizeControls, nullptr};
 constexpr PageRecord kSub56{56, &sheet_StandInWizardStep, nullptr};
 constexpr PageRecord kSub57{57, &sheet_StandInWizardStep, nullptr};
