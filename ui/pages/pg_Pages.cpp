@@ -2,6 +2,8 @@
 
 #include "StandIns.h"
 #include "about_Dialog.h"
+#include "dlg_Banner.h"
+#include "dlg_Finishing.h"
 #include "dlg_PaperOutput.h"
 #include "dlg_TableDialogs.h"
 #include "pg_Page1.h"
@@ -83,8 +85,8 @@ constexpr PageRecord kSub14{14, &kControls14, nullptr};
 constexpr PageRecord kSub16{16, &kControls16, nullptr};
 constexpr PageRecord kSub18{18, &kControls18, nullptr};
 constexpr PageRecord kSub19{19, &kControls19, nullptr};
-constexpr PageRecord kSub20{20, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub21{21, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub20{20, &dlg_Controls20, nullptr};
+constexpr PageRecord kSub21{21, &dlg_Controls21, nullptr};
 constexpr PageRecord kSub22{22, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub23{23, &kControls23, nullptr};
 constexpr PageRecord kSub24{24, &kControls24, nullptr};
