@@ -5,6 +5,7 @@
 #include "dlg_Banner.h"
 #include "dlg_Finishing.h"
 #include "dlg_PaperOutput.h"
+#include "dlg_StringList.h"
 #include "dlg_TableDialogs.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
@@ -97,7 +98,7 @@ constexpr PageRecord kSub28{28, &kControls28, nullptr};
 constexpr PageRecord kSub29{29, &kControls29, nullptr};
 constexpr PageRecord kSub35{35, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub36{36, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub37{37, &dlg_Controls37, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
 constexpr PageRecord kSub40{40, &dlg_Controls40, nullptr};
 constexpr PageRecord kSub41{41, &dlg_Controls41, nullptr};
@@ -105,7 +106,7 @@ constexpr PageRecord kSub42{42, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub43{43, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub44{44, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub47{47, &kControls47, nullptr};
-constexpr PageRecord kSub48{48, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub48{48, &dlg_Controls48, nullptr};
 constexpr PageRecord kSub50{50, &kControls50, nullptr};
 constexpr PageRecord kSub51{51, &kControls51, nullptr};
 constexpr PageRecord kSub53{53, &dlg_Controls53, nullptr};
