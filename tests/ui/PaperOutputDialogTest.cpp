@@ -1,14 +1,18 @@
 // Page 1's paper and output dialog (sub-dialog 53) as a user meets it: its output and timing
-// buttons offer the output side their dialog belongs to before they open it.
+// buttons offer the output side their dialog belongs to before they open it, and its string-list
+// button opens the insert list.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "PageFixture.h"
+#include "Edit.h"
 #include "dlg_PaperOutput.h"
+#include "dlg_StringList.h"
 #include "pg_Pages.h"
 #include "support/ui/UiSession.h"
+#include "ui_Text.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
 
@@ -191,4 +195,72 @@ TEST(PaperOutputDialogTest, CustomPaperChosenInTheDialogOpensNoCustomSizeDialog)
     EXPECT_EQ(dialogItem(s, 8), 256);
     s.answer(1091);
     s.cancel();
+}
+
+namespace {
+
+void typeInto(UiSession& s, int id, const std::u16string& text)
+{
+    HWND field = s.control(id);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(text);
+}
+
+}  // namespace
+
+// The string-list button of the paper and output dialog opens 37 (duplicates refused) or 48
+// (sorted) by the model's features; OK keeps the dialog open on a list it refuses, shows the
+// message once and puts the stored list back.
+TEST(PaperOutputDialogTest, TheInsertListIsRefusedOnceOrStoredAsTheFeaturesSay)
+{
+    struct Case {
+        const char* name;
+        bool sorted;  // feature 38 beside 27
+        const char16_t* typed;
+        UINT message;           // 0: stored
+        std::vector<LONG> stored;  // items 1834.. after OK
+    };
+    for (const Case& c : {Case{"duplicates", false, u"3, 1, 3", 4731, {}},
+                          Case{"empty", false, u"", 4730, {}},
+                          Case{"too long a token", false, u"1234567890", 4730, {}},
+                          Case{"no number", false, u"x", 0, {}},
+                          Case{"kept in order", false, u"3, 1", 0, {3, 1, 0}},
+                          Case{"sorted", true, u"3, 1, 3", 0, {1, 3, 3, 0}}}) {
+        PaperOutputSheet open(c.sorted ? "insertsorted" : "insertlist");
+        open.sheet.capabilities[0] |= 1u << 27;
+        if (c.sorted)
+            open.sheet.capabilities[1] |= 1u << (38 - 32);
+        UiSession s;
+        open.run(s);
+        s.click(s.control(kPaperOutputButton));
+        ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
+        s.click(s.control(1004));
+        const int list = c.sorted ? 3670 : 867;
+        ASSERT_EQ(s.dialogId(), list) << c.name;
+        typeInto(s, kListEdit, c.typed);
+        s.answer(1092);
+        if (c.stored.empty()) {
+            if (c.message != 0) {
+                ASSERT_EQ(s.dialogId(), 0) << c.name << ": a message is up";
+                s.ok();
+                ASSERT_EQ(s.boxes().size(), 1u) << c.name;
+                EXPECT_EQ(s.lastBox().text, ui_ResourceText(c.message)) << c.name;
+            }
+            EXPECT_EQ(s.dialogId(), list) << c.name << ": the dialog stays";
+            EXPECT_TRUE(s.boxes().size() == (c.message != 0 ? 1u : 0u)) << c.name;
+            EXPECT_EQ(s.text(s.control(kListEdit)), u"") << c.name << ": the stored list is shown again";
+            EXPECT_EQ(s.focus(), s.control(kListEdit)) << c.name;
+            // Cancel drops the list without checking it.
+            s.answer(1091);
+            EXPECT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
+        } else {
+            EXPECT_TRUE(s.boxes().empty()) << c.name;
+            ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
+            for (size_t i = 0; i < c.stored.size(); ++i)
+                EXPECT_EQ(dialogItem(s, static_cast<WORD>(kFirstListItem + i)), c.stored[i]) << c.name << " item " << i;
+        }
+        s.answer(1091);
+        s.cancel();
+    }
 }

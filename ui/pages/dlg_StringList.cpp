@@ -52,10 +52,14 @@ bool number(const std::u16string& token, LONG* value)
     return true;
 }
 
-// The edit's window data marks a message of it that is up, so that it is shown once.
+// The edit's window data: a message of it is up (shown once), or the dialog is being cancelled
+// (what was typed is dropped, not checked).
+constexpr LONG_PTR kMessageUp = 1;
+constexpr LONG_PTR kCancelling = 2;
+
 bool messageUp(HWND edit)
 {
-    return GetWindowLongPtrW(edit, GWLP_USERDATA) != 0;
+    return GetWindowLongPtrW(edit, GWLP_USERDATA) == kMessageUp;
 }
 
 void showList(MessageContext* context, HWND edit)
@@ -73,7 +77,7 @@ void showList(MessageContext* context, HWND edit)
 void refuse(MessageContext* context, HWND edit, UINT text)
 {
     if (text != 0 && !messageUp(edit)) {
-        SetWindowLongPtrW(edit, GWLP_USERDATA, 1);
+        SetWindowLongPtrW(edit, GWLP_USERDATA, kMessageUp);
         ui_ShowResourceMessage(context->window, kCaption, nullptr, MB_OK | MB_ICONEXCLAMATION, text, nullptr);
         SetWindowLongPtrW(edit, GWLP_USERDATA, 0);
     }
@@ -201,12 +205,19 @@ LONG_PTR dlg37_ListEditHandler(MessageContext* context, UINT message, WPARAM wPa
         return 0;
     const int code = ctl_NotifyCode(message, lParam);
     if (ctl_IsShowMessage(message, lParam)) {
+        if (!messageUp(edit))
+            SetWindowLongPtrW(edit, GWLP_USERDATA, 0);
         showList(context, edit);
         ctl_UpdateDisplayState(context, record);
         return 0;
     }
+    if (message == kUiMsgResetControls) {
+        SetWindowLongPtrW(edit, GWLP_USERDATA, kCancelling);
+        showList(context, edit);
+        return 0;
+    }
     if (message == kUiMsgValidate || code == PSN_KILLACTIVE) {
-        if (!IsWindowEnabled(edit) || !IsWindowVisible(edit))
+        if (!IsWindowEnabled(edit) || !IsWindowVisible(edit) || GetWindowLongPtrW(edit, GWLP_USERDATA) == kCancelling)
             return 0;
         return commit(context, record, edit) ? 0 : 1;
     }
