@@ -23,6 +23,7 @@
 #include "ui_InfoTips.h"
 #include "ui_PageList.h"
 #include "ui_SheetAccess.h"
+#include "ui_Text.h"
 #include "util_Module.h"
 
 namespace {
@@ -227,8 +228,9 @@ TEST(Page1JobTypeTest, AClickOpensTheDialogOfTheJobType)
         LONG jobType;
         int templateId;  // 0: nothing opens
     };
+    // The entry is optional (feature 46): Cancel leaves the job type as it is.
     for (const Case c : {Case{0, 0}, Case{1, 533}, Case{2, 3340}, Case{3, 3400}, Case{4, 3377}, Case{5, 0}}) {
-        Page1Sheet open(1, "page1jobclick");
+        Page1Sheet open(1, "page1jobclick", {46});
         open.setCurrent(334, c.jobType);
         UiSession s;
         open.run(s);
@@ -243,6 +245,46 @@ TEST(Page1JobTypeTest, AClickOpensTheDialogOfTheJobType)
         EXPECT_EQ(s.dialogId(), c.templateId) << c.jobType << " " << std::string(box.begin(), box.end());
         s.answer(1091);
         EXPECT_EQ(s.active(), frame) << c.jobType;
+        EXPECT_TRUE(s.boxes().empty()) << c.jobType;
+        s.cancel();
+    }
+}
+
+// Without feature 46 the entry is required: Cancel of the dialog with it empty (the user id; the
+// count holds its default) tells that the job type goes back to its first (value 0), unless the
+// configuration enforces the job type.
+TEST(Page1JobTypeTest, CancelWithoutTheEntryFallsBackToJobTypeZeroUnlessEnforced)
+{
+    struct Case {
+        LONG jobType;
+        int templateId;
+        bool enforced;
+        bool fallback;
+    };
+    for (const Case c : {Case{1, 533, false, true}, Case{2, 3340, false, true}, Case{3, 3400, false, false},
+                         Case{4, 3377, false, false}, Case{1, 533, true, true}}) {
+        Page1Sheet open(1, c.enforced ? "page1jobfallbackenforced" : "page1jobfallback");
+        if (c.enforced)
+            open.enforceJobType();
+        open.setCurrent(334, c.jobType);
+        UiSession s;
+        open.run(s);
+        if (s.dialogId() != c.templateId)
+            s.click(s.control(3833));
+        ASSERT_EQ(s.dialogId(), c.templateId) << c.jobType;
+        s.answer(1091);
+        if (c.fallback) {
+            ASSERT_EQ(s.dialogId(), 0) << c.jobType << ": the fallback is told";
+            s.ok();
+            ASSERT_EQ(s.boxes().size(), 1u) << c.jobType;
+            const std::u16string told = s.lastBox().text;
+            EXPECT_NE(told.find(u"Normal"), std::u16string::npos) << c.jobType;
+            EXPECT_EQ(told.rfind(ui_ResourceText(711).substr(0, 20), 0), 0u) << c.jobType;
+        } else {
+            EXPECT_TRUE(s.boxes().empty()) << c.jobType;
+        }
+        EXPECT_NE(s.dialogId(), c.templateId) << c.jobType;
+        EXPECT_EQ(open.current(334), c.fallback && !c.enforced ? 0 : c.jobType) << c.jobType;
         s.cancel();
     }
 }
@@ -298,6 +340,8 @@ TEST(Page1JobTypeTest, AnEnforcedJobTypeWithoutEntryOpensItsDialogOnActivation)
     open.run(s);
     EXPECT_EQ(s.dialogId(), 533);
     s.answer(1091);
+    s.ok();  // the job type's fallback is told; the enforced job type stays
+    EXPECT_EQ(s.boxes().size(), 1u);
     EXPECT_NE(s.dialogId(), 533) << "a cancelled dialog does not open again by itself";
     s.cancel();
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr DWORD kFeatureBannerNote = 37;
+constexpr DWORD kFeatureBannerNote = 0xFFFF0000u + 37;
 constexpr WORD kTrayRecords = 0x800B;
 
 // The kind-19 byte of the tray record of that value; false when there is none.

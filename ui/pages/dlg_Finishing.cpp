@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int kFieldFinishingPapers = 34;
-constexpr DWORD kFeatureTrayTexts = 32;
+constexpr DWORD kFeatureTrayTexts = 0xFFFF0000u + 32;
 constexpr LONG kPlaceholderItem = 3620;
 
 bool showMessage(UINT message, LPARAM lParam)

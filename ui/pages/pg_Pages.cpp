@@ -4,6 +4,7 @@
 #include "about_Dialog.h"
 #include "dlg_Banner.h"
 #include "dlg_Finishing.h"
+#include "dlg_JobEntry.h"
 #include "dlg_PaperOutput.h"
 #include "dlg_StringList.h"
 #include "dlg_TableDialogs.h"
@@ -88,7 +89,7 @@ constexpr PageRecord kSub18{18, &kControls18, nullptr};
 constexpr PageRecord kSub19{19, &kControls19, nullptr};
 constexpr PageRecord kSub20{20, &dlg_Controls20, nullptr};
 constexpr PageRecord kSub21{21, &dlg_Controls21, nullptr};
-constexpr PageRecord kSub22{22, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub22{22, &dlg_Controls22, nullptr};
 constexpr PageRecord kSub23{23, &kControls23, nullptr};
 constexpr PageRecord kSub24{24, &kControls24, nullptr};
 constexpr PageRecord kSub25{25, &kControls25, nullptr};
@@ -102,9 +103,9 @@ constexpr PageRecord kSub37{37, &dlg_Controls37, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
 constexpr PageRecord kSub40{40, &dlg_Controls40, nullptr};
 constexpr PageRecord kSub41{41, &dlg_Controls41, nullptr};
-constexpr PageRecord kSub42{42, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub43{43, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub44{44, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub42{42, &dlg_Controls42, nullptr};
+constexpr PageRecord kSub43{43, &dlg_Controls43, nullptr};
+constexpr PageRecord kSub44{44, &dlg_Controls44, nullptr};
 constexpr PageRecord kSub47{47, &kControls47, nullptr};
 constexpr PageRecord kSub48{48, &dlg_Controls48, nullptr};
 constexpr PageRecord kSub50{50, &kControls50, nullptr};
@@ -165,15 +166,15 @@ constexpr PageInfo kInfo51{526, pageProcedure<51>, 51, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info10{509, pageProcedure<10>, 10, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004, nullptr, 0};
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info22{533, dlg22_DialogProc, 22, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info35{929, pageProcedure<35>, 35, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info36{930, pageProcedure<36>, 36, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info37{867, pageProcedure<37>, 37, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info42{3340, pageProcedure<42>, 42, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info43{3377, pageProcedure<43>, 43, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info44{3400, pageProcedure<44>, 44, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info42{3340, dlg42_DialogProc, 42, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info43{3377, dlg43_DialogProc, 43, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info44{3400, dlg44_DialogProc, 44, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info48{3670, pageProcedure<48>, 48, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info53{3731, pageProcedure<53>, 53, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
