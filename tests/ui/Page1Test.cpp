@@ -16,6 +16,7 @@
 #include "StandIns.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
+#include "dlg_JobEntry.h"
 #include "pg_Page1.h"
 #include "pg_Pages.h"
 #include "support/ui/ControlTableCheck.h"
@@ -64,6 +65,15 @@ std::string page1Model(const std::string& stem, int maxCopies = 999)
     const size_t at = text.find("field 4 99\n");
     if (at != std::string::npos)
         text.replace(at, 10, "field 4 " + std::to_string(maxCopies));
+    return text;
+}
+
+std::string withRecords(std::string text, const std::string& records)
+{
+    const std::string at = "  record 4 7 {";
+    const size_t where = text.find(at);
+    if (where != std::string::npos)
+        text.insert(where, records);
     return text;
 }
 
@@ -120,9 +130,12 @@ struct PageList {
 // An open sheet of page 1 in a variant on the page-1 model, with model feature bits as given.
 class Page1Sheet : private PageList, public page_fixture::OpenSheet {
 public:
-    Page1Sheet(int variant, const std::string& stem, std::initializer_list<int> features = {}, int maxCopies = 999)
+    // records: more of the model's records, before its orientation.
+    Page1Sheet(int variant, const std::string& stem, std::initializer_list<int> features = {}, int maxCopies = 999,
+               const std::string& records = std::string())
         : PageList{sheetPages(variant)},
-          OpenSheet(false, stem, page1Model(stem, maxCopies), pages.data(), static_cast<LONG>(pages.size()))
+          OpenSheet(false, stem, withRecords(page1Model(stem, maxCopies), records), pages.data(),
+                    static_cast<LONG>(pages.size()))
     {
         for (int n : features)
             sheet.capabilities[n / 32] |= bit(n);
@@ -493,5 +506,57 @@ TEST(Page1IndicatorTest, APressOnTheSettingsPictureStartsTheMonitorOnce)
     sheet_SetStandInMonitor(0, 1);
     s.click(s.control(1187));
     EXPECT_EQ(launches(), before + 1) << "no monitor, no start";
+    s.cancel();
+}
+
+namespace {
+
+// The hour (0-23) and minute (0-59) of a held job.
+const std::string kEntryRecords = "  record 4 451 { name \"Hour\" control 4 default 1 options [951 952] }\n"
+                                  "  record 14 951 { name \"min\" value value 2 0 }\n"
+                                  "  record 14 952 { name \"max\" value value 2 23 }\n"
+                                  "  record 4 452 { name \"Minute\" control 4 default 1 options [953 954] }\n"
+                                  "  record 14 953 { name \"min\" value value 2 0 }\n"
+                                  "  record 14 954 { name \"max\" value value 2 59 }\n";
+
+// A click on the upper or lower arrow of an up-down control.
+void clickArrow(UiSession& s, int id, bool upper)
+{
+    HWND spin = s.control(id);
+    const RECT r = s.ui([spin] {
+        RECT rect{};
+        GetWindowRect(spin, &rect);
+        return rect;
+    });
+    s.clickAt(POINT{(r.left + r.right) / 2, upper ? r.top + 2 : r.bottom - 3});
+}
+
+}  // namespace
+
+TEST(Page1EntryDialogTest, TheTimeShowsTwoDigitsAndItsSpinsWrapAtTheEnds)
+{
+    Page1Sheet open(1, "page1time", {46}, 999, kEntryRecords);
+    open.setCurrent(334, 4);
+    open.setCurrent(451, 0);
+    open.setCurrent(452, 5);
+    UiSession s;
+    open.run(s);
+    s.click(s.control(3833));
+    ASSERT_EQ(s.dialogId(), 3377);
+    EXPECT_EQ(s.text(s.control(3374)), u"05");
+    EXPECT_EQ(s.text(s.control(3371)), u"00");
+    // Which arrow steps up depends on the spin's range order; find it, then go below 0 and above 23.
+    clickArrow(s, 3372, true);
+    const bool upperSteps = s.text(s.control(3371)) == u"01";
+    if (upperSteps)
+        clickArrow(s, 3372, false);
+    EXPECT_EQ(s.text(s.control(3371)), u"00");
+    clickArrow(s, 3372, !upperSteps);
+    EXPECT_EQ(s.text(s.control(3371)), u"23") << "the arrow that leaves 0 downwards wraps";
+    EXPECT_EQ(open.current(451), 0) << "the dialog holds its own settings until OK";
+    clickArrow(s, 3372, upperSteps);
+    EXPECT_EQ(s.text(s.control(3371)), u"00") << "and from 23 upwards";
+    s.png(page_fixture::outFolder() + "time-43.png", true);
+    s.answer(1091);
     s.cancel();
 }

@@ -72,10 +72,12 @@ constexpr EditParams kNameShort{0x202, 12, &kNameClasses, nullptr, kValidateAlwa
 constexpr EditParams kNameLong{0x202, 24, &kNameClasses, nullptr, kValidateAlways, nullptr};
 NumberFormat timeFormat{0, 0};
 constexpr EditParams kTime{kEditNumeric, 2, nullptr, &timeFormat, kValidateAlways, nullptr};
+// The spins find their buddy's parameters in its row.
+constexpr const EditParams* kTimeArgs[1] = {&kTime};
 NumberFormat countFormat{0, 0};
 constexpr EditParams kCount{kEditNumeric, 9, nullptr, &countFormat, kValidateAlways, nullptr};
 constexpr EditParams kCountOrEmpty{kEditNumeric | kEditEmptyValid, 9, nullptr, &countFormat, kValidateAlways,
-                                      nullptr};
+                                   nullptr};
 
 bool feature(const MessageContext* context, DWORD bit)
 {
@@ -529,9 +531,9 @@ constexpr ControlRecord kCancelRow{1091, 0, nullptr, 6, nullptr, &kCancel, kUiNo
 constexpr ControlRecord kRows22[] = {kUserIdRow, kPinRow, kFolderRow, kNameRow, kDefaultsRow, kOkRow, kCancelRow};
 constexpr ControlRecord kRows42[] = {kUserIdRow, kFolderRow, kNameRow, kDefaultsRow, kOkRow, kCancelRow};
 constexpr ControlRecord kRows43[] = {
-    {kHourEdit, 1, kHour, 4, dlg43_TimeEditHandler, nullptr, 3370, 9022, nullptr},
+    {kHourEdit, 1, kHour, 4, dlg43_TimeEditHandler, kTimeArgs, 3370, 9022, nullptr},
     {3372, 1, kHour, 9, dlg43_TimeSpinHandler, &kSpin, kUiNone, kUiNone, nullptr},
-    {kMinuteEdit, 1, kMinute, 4, dlg43_TimeEditHandler, nullptr, 3373, 9023, nullptr},
+    {kMinuteEdit, 1, kMinute, 4, dlg43_TimeEditHandler, kTimeArgs, 3373, 9023, nullptr},
     {3375, 1, kMinute, 9, dlg43_TimeSpinHandler, &kSpin, kUiNone, kUiNone, nullptr},
     kFolderRow,
     kNameRow,
