@@ -17,6 +17,7 @@
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "dlg_JobEntry.h"
+#include "dlg_Wizard.h"
 #include "pg_Page1.h"
 #include "pg_Pages.h"
 #include "support/ui/ControlTableCheck.h"
@@ -559,4 +560,83 @@ TEST(Page1EntryDialogTest, TheTimeShowsTwoDigitsAndItsSpinsWrapAtTheEnds)
     s.png(page_fixture::outFolder() + "time-43.png", true);
     s.answer(1091);
     s.cancel();
+}
+
+namespace {
+
+// The wizard's step item (0-3).
+const std::string kWizardRecords = "  record 4 1887 { name \"Step\" control 4 default 1 options [971 972] }\n"
+                                   "  record 14 971 { name \"min\" value value 3 0 }\n"
+                                   "  record 14 972 { name \"max\" value value 3 3 }\n";
+
+// The wizard page shown, its step item, and whether its wizard button of that id is on.
+LONG wizardStep(UiSession& s)
+{
+    HWND wizard = s.active();
+    return s.ui([wizard] {
+        HWND page = PLT_SheetCurrentPage(wizard);
+        BYTE* devmode = nullptr;
+        BYTE* printerData = nullptr;
+        LONG value = -1;
+        return page != nullptr && ui_GetSettings(page, &devmode, &printerData) &&
+                       ddm_ReadItemNumber(1887, devmode, printerData, &value)
+                   ? value
+                   : -1;
+    });
+}
+
+bool wizardButtonOn(UiSession& s, int id)
+{
+    HWND button = s.ui([&s, id] { return GetDlgItem(GetActiveWindow(), id); });
+    return button != nullptr && s.visible(button) && s.enabled(button);
+}
+
+}  // namespace
+
+TEST(Page1WizardTest, EachStepSetsItsButtonsAndProposesItsStepValue)
+{
+    Page1Sheet open(3, "page1wizard", {}, 999, kWizardRecords);
+    UiSession s;
+    open.run(s);
+    HWND frame = s.active();
+    s.click(s.control(6021));
+    ASSERT_NE(s.active(), frame) << "the wizard is up";
+    struct Step {
+        const char* name;
+        LONG value;
+        bool back, next, finish;
+    };
+    const auto check = [&s](const Step& step) {
+        EXPECT_EQ(wizardStep(s), step.value) << step.name;
+        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_BACK), step.back) << step.name << " back";
+        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_NEXT), step.next) << step.name << " next";
+        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_FINISH), step.finish) << step.name << " finish";
+    };
+    check({"first", 1, false, true, false});
+    s.png(page_fixture::outFolder() + "wizard-56.png", true);
+    s.wizardNext();
+    check({"second", 2, true, true, false});
+    s.png(page_fixture::outFolder() + "wizard-57.png", true);
+    s.wizardBack();
+    check({"back to the first", 1, false, true, false});
+    s.wizardNext();
+    s.wizardNext();
+    check({"third", 3, true, false, true});
+    s.png(page_fixture::outFolder() + "wizard-58.png", true);
+    s.wizardFinish();
+    EXPECT_EQ(s.active(), frame) << "Finish closes the wizard";
+    EXPECT_TRUE(open.sheet.wizardBrush == nullptr && open.sheet.wizardBoldFont == nullptr)
+        << "the wizard's brush and font go with it";
+    s.cancel();
+}
+
+TEST(Page1WizardTest, TheStepLabelSitsOnItsPictureAsTheBitmapSays)
+{
+    const RECT r = dlg_StepLabelRect(10, 20, 96, 24);
+    EXPECT_EQ(r.left, 13);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right - r.left, 75);
+    EXPECT_EQ(r.bottom - r.top, 24);
+    const RECT narrow = dlg_StepLabelRect(0, 0, 10, 8);
+    EXPECT_EQ(narrow.right - narrow.left, 0) << "a bitmap narrower than 21 pixels leaves no room";
 }

@@ -8,6 +8,7 @@
 #include "dlg_PaperOutput.h"
 #include "dlg_StringList.h"
 #include "dlg_TableDialogs.h"
+#include "dlg_Wizard.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
@@ -113,9 +114,9 @@ constexpr PageRecord kSub51{51, &kControls51, nullptr};
 constexpr PageRecord kSub53{53, &dlg_Controls53, nullptr};
 constexpr PageRecord kSub54{54, &dlg_Controls54, nullptr};
 constexpr PageRecord kSub55{55, &kCustomSizeControls, nullptr};
-constexpr PageRecord kSub56{56, &sheet_StandInWizardStep, nullptr};
-constexpr PageRecord kSub57{57, &sheet_StandInWizardStep, nullptr};
-constexpr PageRecord kSub58{58, &sheet_StandInWizardStep, nullptr};
+constexpr PageRecord kSub56{56, &dlg_Controls56, nullptr};
+constexpr PageRecord kSub57{57, &dlg_Controls57, nullptr};
+constexpr PageRecord kSub58{58, &dlg_Controls58, nullptr};
 
 constexpr PageRecord kSubPages1[] = {kSub20, kSub35, kSub36, kSub53, kSub40, kSub21, kSub37, kSub48, kSub10, kSub41, kSub22, kSub42, kSub44, kSub43, kSub55};
 constexpr PageRecord kSubPages1V2[] = {kSub20, kSub35, kSub36, kSub53, kSub40, kSub21, kSub37, kSub48, kSub10, kSub41, kSub22, kSub42, kSub44, kSub43, kSub54, kSub55};
@@ -180,9 +181,9 @@ extern constexpr PageInfo pg_Info53{3731, pageProcedure<53>, 53, kUiNone, 0, nul
 extern constexpr PageInfo pg_Info54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info55{kCustomSizeTemplate, sum_CustomSizeDialogProc, kCustomSizePage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_WizardInfos[3] = {
-    {3942, pageProcedure<56>, 56, kUiNone, 0, nullptr, 0},
-    {3943, pageProcedure<57>, 57, kUiNone, 0, nullptr, 0},
-    {3970, pageProcedure<58>, 58, kUiNone, 0, nullptr, 0},
+    {3942, dlg56_WizardProc, 56, kUiNone, 0, nullptr, 0},
+    {3943, dlg57_WizardProc, 57, kUiNone, 0, nullptr, 0},
+    {3970, dlg58_WizardProc, 58, kUiNone, 0, nullptr, 0},
 };
 
 namespace {

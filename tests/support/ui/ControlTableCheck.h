@@ -31,6 +31,8 @@ inline std::vector<std::u16string> classesOf(SHORT kind)
     case 9:
         return {u"msctls_updown32"};
     case 10:
+        // A long text may be shown in a read-only edit that scrolls.
+        return {u"Static", u"Edit"};
     case 11:
     case 13:
     case 14:
