@@ -164,7 +164,6 @@ int devq_OpenDeviceWebPage(HWND)
 }
 
 extern constexpr ControlSet sheet_StandInSubDialog{kStandInRows, 3, 0, nullptr, nullptr, 0};
-extern constexpr ControlSet sheet_StandInWizardStep{kStandInRows, 1, 0, nullptr, nullptr, 0};
 
 void sheet_SetStandInMonitor(int available, LONG bidiLink)
 {

@@ -41,11 +41,9 @@ LPWSTR devq_GetDeviceToolPath(HWND page);
 int devq_OpenDeviceWebPage(HWND page);
 
 
-// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 35-37, 42-44, 48,
-// 54): the page-level row, and OK (1092) and Cancel (1091) of their placeholder templates; the
-// wizard's steps (56-58), pages of its sheet: the page-level row only.
+// STAND-IN: the sub-dialogs whose pages are not written yet (the favourites dialogs 35, 36): the
+// page-level row, and OK (1092) and Cancel (1091) of their placeholder templates.
 extern const ControlSet sheet_StandInSubDialog;
-extern const ControlSet sheet_StandInWizardStep;
 
 
 // What the status-monitor stand-ins answer, as a test sets it: available -1 keeps the monitor's
