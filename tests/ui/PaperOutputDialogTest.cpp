@@ -35,9 +35,9 @@ std::string optionIds(const std::vector<int>& ids)
 
 // The paper model whose output side offers Auto (15) and the sides given: 8261 side 4 (face
 // down), 8262 side 7 (face up); the custom width and length have ranges.
-std::string outputModel(const std::string& stem, const std::vector<int>& sides)
+std::string outputModel(const std::string& stem, const std::vector<int>& sides, const std::string& records)
 {
-    std::string text = paperModelNamed(stem, "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
+    std::string text = paperModelNamed(stem, records + "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
                                              "  record 14 931 { name \"min\" value value 2 900 }\n"
                                              "  record 14 932 { name \"max\" value value 2 2960 }\n"
                                              "  record 4 1864 { name \"Length\" control 4 default 1 options [933 934] }\n"
@@ -71,9 +71,11 @@ struct PageList {
 
 class PaperOutputSheet : private PageList, public OpenSheet {
 public:
-    explicit PaperOutputSheet(const std::string& stem, const std::vector<int>& sides = {8261, 8262})
+    // records: more of the model's records.
+    explicit PaperOutputSheet(const std::string& stem, const std::vector<int>& sides = {8261, 8262},
+                              const std::string& records = std::string())
         : PageList{sheetPages()},
-          OpenSheet(false, stem, outputModel(stem, sides), pages.data(), static_cast<LONG>(pages.size()))
+          OpenSheet(false, stem, outputModel(stem, sides, records), pages.data(), static_cast<LONG>(pages.size()))
     {
     }
     void run(UiSession& s)
@@ -260,6 +262,61 @@ TEST(PaperOutputDialogTest, TheInsertListIsRefusedOnceOrStoredAsTheFeaturesSay)
             for (size_t i = 0; i < c.stored.size(); ++i)
                 EXPECT_EQ(dialogItem(s, static_cast<WORD>(kFirstListItem + i)), c.stored[i]) << c.name << " item " << i;
         }
+        s.answer(1091);
+        s.cancel();
+    }
+}
+
+namespace {
+
+// The banner (332: none 0, one 1), its tray (333: 1 or 4) and the output tray (388: 1 or 2) with
+// its tray records (0x800B): tray 2's byte is 1.
+const std::string kBannerRecords = "  record 4 332 { name \"Banner\" control 1 default 2 options [981 982] }\n"
+                                   "  record 14 981 { name \"None\" value value 3 0 }\n"
+                                   "  record 14 982 { name \"One\" value value 3 1 }\n"
+                                   "  record 4 333 { name \"Banner tray\" control 1 default 2 options [983 984] }\n"
+                                   "  record 14 983 { name \"Tray 1\" value value 3 1 }\n"
+                                   "  record 14 984 { name \"Tray 4\" value value 3 4 }\n"
+                                   "  record 4 388 { name \"Output tray\" control 1 default 1 options [985 986] }\n"
+                                   "  record 14 985 { name \"Upper\" value value 3 1 }\n"
+                                   "  record 14 986 { name \"Lower\" value value 3 2 }\n"
+                                   "  record 19 1 { name \"Upper\" byte 0 }\n"
+                                   "  record 19 2 { name \"Lower\" byte 1 }\n";
+
+}  // namespace
+
+// With feature 37 the banner note shows only for one banner on tray 4, without duplex 1, on an
+// output tray whose record byte is not 1; without the feature the note stays as the template has it.
+TEST(PaperOutputDialogTest, TheBannerNoteShowsOnlyWhereItApplies)
+{
+    struct Case {
+        const char* name;
+        bool feature;
+        LONG banner, tray, duplex, outputTray;
+        bool shown;
+    };
+    for (const Case& c : {Case{"all hold", true, 1, 4, 2, 1, true}, Case{"no banner", true, 0, 4, 2, 1, false},
+                          Case{"tray 1", true, 1, 1, 2, 1, false}, Case{"duplex 1", true, 1, 4, 1, 1, false},
+                          Case{"tray byte 1", true, 1, 4, 2, 2, false},
+                          Case{"without the feature", false, 0, 1, 1, 2, true}}) {
+        PaperOutputSheet open("bannernote", {8261, 8262}, kBannerRecords);
+        if (c.feature)
+            open.sheet.capabilities[1] |= 1u << (37 - 32);
+        open.setCurrent(332, c.banner);
+        open.setCurrent(333, c.tray);
+        open.setCurrent(16, c.duplex);
+        open.setCurrent(388, c.outputTray);
+        UiSession s;
+        open.run(s);
+        s.click(s.control(kPaperOutputButton));
+        ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
+        s.click(s.control(1004));
+        ASSERT_EQ(s.dialogId(), 534) << c.name;
+        EXPECT_EQ(s.visible(s.control(1572)), c.shown) << c.name;
+        EXPECT_EQ(s.visible(s.control(1573)), c.shown) << c.name;
+        if (c.shown && c.feature)
+            s.png(page_fixture::outFolder() + "banner-21.png", true);
+        s.answer(1091);
         s.answer(1091);
         s.cancel();
     }

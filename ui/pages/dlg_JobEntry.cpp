@@ -219,10 +219,17 @@ WORD pinItemOf(const MessageContext* context)
     return feature(context, kFeatureLongPin) ? kItemLongPin : kItemPin;
 }
 
-// Chooses the PIN item of the row by the feature (its first or second bound item).
-void choosePin(MessageContext* context, const ControlRecord* record, bool longPin)
+// A PIN edit: with feature 30 its second bound item in the long format, else its first in four
+// digits; the item is chosen before the edit shows it.
+LONG_PTR pinEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam, const ControlRecord* record,
+                 const EditParams* longFormat)
 {
-    ui_SetControlActiveItem(context->window, record, longPin ? 1 : 0);
+    if (context == nullptr || record == nullptr)
+        return 0;
+    const bool longPin = feature(context, kFeatureLongPin);
+    if (ctl_IsShowMessage(message, lParam))
+        ui_SetControlActiveItem(context->window, record, longPin ? 1 : 0);
+    return editWith(context, message, wParam, lParam, record, longPin ? longFormat : &kPinShort);
 }
 
 // The window data of the count edit: its format takes an empty text (feature 46, set once a number
@@ -366,12 +373,7 @@ LONG_PTR dlg22_UserIdHandler(MessageContext* context, UINT message, WPARAM wPara
 LONG_PTR dlg22_PinHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const ControlRecord* record, const void*)
 {
-    if (context == nullptr || record == nullptr)
-        return 0;
-    const bool longPin = feature(context, kFeatureLongPin);
-    if (ctl_IsShowMessage(message, lParam))
-        choosePin(context, record, longPin);
-    return editWith(context, message, wParam, lParam, record, longPin ? &kPinLong : &kPinShort);
+    return pinEdit(context, message, wParam, lParam, record, &kPinLong);
 }
 
 LONG_PTR dlg22_NameHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -471,12 +473,7 @@ LONG_PTR dlg44_CountHandler(MessageContext* context, UINT message, WPARAM wParam
 LONG_PTR dlg44_PinHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const ControlRecord* record, const void*)
 {
-    if (context == nullptr || record == nullptr)
-        return 0;
-    const bool longPin = feature(context, kFeatureLongPin);
-    if (ctl_IsShowMessage(message, lParam))
-        choosePin(context, record, longPin);
-    return editWith(context, message, wParam, lParam, record, longPin ? &kCountPinLong : &kPinShort);
+    return pinEdit(context, message, wParam, lParam, record, &kCountPinLong);
 }
 
 LONG_PTR dlg44_OkHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
