@@ -17,6 +17,8 @@
 #include "PropertySheet.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
+#include "dlg_JobEntry.h"
+#include "dlg_Wizard.h"
 #include "pg_Page1.h"
 #include "pg_Pages.h"
 #include "support/ui/ControlTableCheck.h"
@@ -24,6 +26,7 @@
 #include "ui_InfoTips.h"
 #include "ui_PageList.h"
 #include "ui_SheetAccess.h"
+#include "ui_Text.h"
 #include "util_Module.h"
 
 namespace {
@@ -64,6 +67,15 @@ std::string page1Model(const std::string& stem, int maxCopies = 999)
     const size_t at = text.find("field 4 99\n");
     if (at != std::string::npos)
         text.replace(at, 10, "field 4 " + std::to_string(maxCopies));
+    return text;
+}
+
+std::string withRecords(std::string text, const std::string& records)
+{
+    const std::string at = "  record 4 7 {";
+    const size_t where = text.find(at);
+    if (where != std::string::npos)
+        text.insert(where, records);
     return text;
 }
 
@@ -120,9 +132,12 @@ struct PageList {
 // An open sheet of page 1 in a variant on the page-1 model, with model feature bits as given.
 class Page1Sheet : private PageList, public page_fixture::OpenSheet {
 public:
-    Page1Sheet(int variant, const std::string& stem, std::initializer_list<int> features = {}, int maxCopies = 999)
+    // records: more of the model's records, before its orientation.
+    Page1Sheet(int variant, const std::string& stem, std::initializer_list<int> features = {}, int maxCopies = 999,
+               const std::string& records = std::string())
         : PageList{sheetPages(variant)},
-          OpenSheet(false, stem, page1Model(stem, maxCopies), pages.data(), static_cast<LONG>(pages.size()))
+          OpenSheet(false, stem, withRecords(page1Model(stem, maxCopies), records), pages.data(),
+                    static_cast<LONG>(pages.size()))
     {
         for (int n : features)
             sheet.capabilities[n / 32] |= bit(n);
@@ -242,8 +257,9 @@ TEST(Page1JobTypeTest, AClickOpensTheDialogOfTheJobType)
         LONG jobType;
         int templateId;  // 0: nothing opens
     };
+    // The entry is optional (feature 46): Cancel leaves the job type as it is.
     for (const Case c : {Case{0, 0}, Case{1, 533}, Case{2, 3340}, Case{3, 3400}, Case{4, 3377}, Case{5, 0}}) {
-        Page1Sheet open(1, "page1jobclick");
+        Page1Sheet open(1, "page1jobclick", {46});
         open.setCurrent(334, c.jobType);
         UiSession s;
         open.run(s);
@@ -258,6 +274,46 @@ TEST(Page1JobTypeTest, AClickOpensTheDialogOfTheJobType)
         EXPECT_EQ(s.dialogId(), c.templateId) << c.jobType << " " << std::string(box.begin(), box.end());
         s.answer(1091);
         EXPECT_EQ(s.active(), frame) << c.jobType;
+        EXPECT_TRUE(s.boxes().empty()) << c.jobType;
+        s.cancel();
+    }
+}
+
+// Without feature 46 the entry is required: Cancel of the dialog with it empty (the user id; the
+// count holds its default) tells that the job type goes back to its first (value 0), unless the
+// configuration enforces the job type.
+TEST(Page1JobTypeTest, CancelWithoutTheEntryFallsBackToJobTypeZeroUnlessEnforced)
+{
+    struct Case {
+        LONG jobType;
+        int templateId;
+        bool enforced;
+        bool fallback;
+    };
+    for (const Case c : {Case{1, 533, false, true}, Case{2, 3340, false, true}, Case{3, 3400, false, false},
+                         Case{4, 3377, false, false}, Case{1, 533, true, true}}) {
+        Page1Sheet open(1, c.enforced ? "page1jobfallbackenforced" : "page1jobfallback");
+        if (c.enforced)
+            open.enforceJobType();
+        open.setCurrent(334, c.jobType);
+        UiSession s;
+        open.run(s);
+        if (s.dialogId() != c.templateId)
+            s.click(s.control(3833));
+        ASSERT_EQ(s.dialogId(), c.templateId) << c.jobType;
+        s.answer(1091);
+        if (c.fallback) {
+            ASSERT_EQ(s.dialogId(), 0) << c.jobType << ": the fallback is told";
+            s.ok();
+            ASSERT_EQ(s.boxes().size(), 1u) << c.jobType;
+            const std::u16string told = s.lastBox().text;
+            EXPECT_NE(told.find(u"Normal"), std::u16string::npos) << c.jobType;
+            EXPECT_EQ(told.rfind(ui_ResourceText(711).substr(0, 20), 0), 0u) << c.jobType;
+        } else {
+            EXPECT_TRUE(s.boxes().empty()) << c.jobType;
+        }
+        EXPECT_NE(s.dialogId(), c.templateId) << c.jobType;
+        EXPECT_EQ(open.current(334), c.fallback && !c.enforced ? 0 : c.jobType) << c.jobType;
         s.cancel();
     }
 }
@@ -313,6 +369,8 @@ TEST(Page1JobTypeTest, AnEnforcedJobTypeWithoutEntryOpensItsDialogOnActivation)
     open.run(s);
     EXPECT_EQ(s.dialogId(), 533);
     s.answer(1091);
+    s.ok();  // the job type's fallback is told; the enforced job type stays
+    EXPECT_EQ(s.boxes().size(), 1u);
     EXPECT_NE(s.dialogId(), 533) << "a cancelled dialog does not open again by itself";
     s.cancel();
 }
@@ -467,4 +525,135 @@ TEST(Page1IndicatorTest, APressOnTheSettingsPictureStartsTheMonitorOnce)
     s.click(s.control(1187));
     EXPECT_EQ(launches(), before + 1) << "no monitor, no start";
     s.cancel();
+}
+
+namespace {
+
+// The hour (0-23) and minute (0-59) of a held job.
+const std::string kEntryRecords = "  record 4 451 { name \"Hour\" control 4 default 1 options [951 952] }\n"
+                                  "  record 14 951 { name \"min\" value value 2 0 }\n"
+                                  "  record 14 952 { name \"max\" value value 2 23 }\n"
+                                  "  record 4 452 { name \"Minute\" control 4 default 1 options [953 954] }\n"
+                                  "  record 14 953 { name \"min\" value value 2 0 }\n"
+                                  "  record 14 954 { name \"max\" value value 2 59 }\n";
+
+// A click on the upper or lower arrow of an up-down control.
+void clickArrow(UiSession& s, int id, bool upper)
+{
+    HWND spin = s.control(id);
+    const RECT r = s.ui([spin] {
+        RECT rect{};
+        GetWindowRect(spin, &rect);
+        return rect;
+    });
+    s.clickAt(POINT{(r.left + r.right) / 2, upper ? r.top + 2 : r.bottom - 3});
+}
+
+}  // namespace
+
+TEST(Page1EntryDialogTest, TheTimeShowsTwoDigitsAndItsSpinsWrapAtTheEnds)
+{
+    Page1Sheet open(1, "page1time", {46}, 999, kEntryRecords);
+    open.setCurrent(334, 4);
+    open.setCurrent(451, 0);
+    open.setCurrent(452, 5);
+    UiSession s;
+    open.run(s);
+    s.click(s.control(3833));
+    ASSERT_EQ(s.dialogId(), 3377);
+    EXPECT_EQ(s.text(s.control(3374)), u"05");
+    EXPECT_EQ(s.text(s.control(3371)), u"00");
+    // Which arrow steps up depends on the spin's range order; find it, then go below 0 and above 23.
+    clickArrow(s, 3372, true);
+    const bool upperSteps = s.text(s.control(3371)) == u"01";
+    if (upperSteps)
+        clickArrow(s, 3372, false);
+    EXPECT_EQ(s.text(s.control(3371)), u"00");
+    clickArrow(s, 3372, !upperSteps);
+    EXPECT_EQ(s.text(s.control(3371)), u"23") << "the arrow that leaves 0 downwards wraps";
+    EXPECT_EQ(open.current(451), 0) << "the dialog holds its own settings until OK";
+    clickArrow(s, 3372, upperSteps);
+    EXPECT_EQ(s.text(s.control(3371)), u"00") << "and from 23 upwards";
+    s.png(page_fixture::outFolder() + "time-43.png", true);
+    s.answer(1091);
+    s.cancel();
+}
+
+namespace {
+
+// The wizard's step item (0-3).
+const std::string kWizardRecords = "  record 4 1887 { name \"Step\" control 4 default 1 options [971 972] }\n"
+                                   "  record 14 971 { name \"min\" value value 3 0 }\n"
+                                   "  record 14 972 { name \"max\" value value 3 3 }\n";
+
+// The wizard page shown, its step item, and whether its wizard button of that id is on.
+LONG wizardStep(UiSession& s)
+{
+    HWND wizard = s.active();
+    return s.ui([wizard] {
+        HWND page = PLT_SheetCurrentPage(wizard);
+        BYTE* devmode = nullptr;
+        BYTE* printerData = nullptr;
+        LONG value = -1;
+        return page != nullptr && ui_GetSettings(page, &devmode, &printerData) &&
+                       ddm_ReadItemNumber(1887, devmode, printerData, &value)
+                   ? value
+                   : -1;
+    });
+}
+
+bool wizardButtonOn(UiSession& s, int id)
+{
+    HWND button = s.ui([&s, id] { return GetDlgItem(GetActiveWindow(), id); });
+    return button != nullptr && s.visible(button) && s.enabled(button);
+}
+
+}  // namespace
+
+TEST(Page1WizardTest, EachStepSetsItsButtonsAndProposesItsStepValue)
+{
+    Page1Sheet open(3, "page1wizard", {}, 999, kWizardRecords);
+    UiSession s;
+    open.run(s);
+    HWND frame = s.active();
+    s.click(s.control(6021));
+    ASSERT_NE(s.active(), frame) << "the wizard is up";
+    struct Step {
+        const char* name;
+        LONG value;
+        bool back, next, finish;
+    };
+    const auto check = [&s](const Step& step) {
+        EXPECT_EQ(wizardStep(s), step.value) << step.name;
+        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_BACK), step.back) << step.name << " back";
+        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_NEXT), step.next) << step.name << " next";
+        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_FINISH), step.finish) << step.name << " finish";
+    };
+    check({"first", 1, false, true, false});
+    s.png(page_fixture::outFolder() + "wizard-56.png", true);
+    s.wizardNext();
+    check({"second", 2, true, true, false});
+    s.png(page_fixture::outFolder() + "wizard-57.png", true);
+    s.wizardBack();
+    check({"back to the first", 1, false, true, false});
+    s.wizardNext();
+    s.wizardNext();
+    check({"third", 3, true, false, true});
+    s.png(page_fixture::outFolder() + "wizard-58.png", true);
+    s.wizardFinish();
+    EXPECT_EQ(s.active(), frame) << "Finish closes the wizard";
+    EXPECT_TRUE(open.sheet.wizardBrush == nullptr && open.sheet.wizardBoldFont == nullptr)
+        << "the wizard's brush and font go with it";
+    s.cancel();
+}
+
+TEST(Page1WizardTest, TheStepLabelSitsOnItsPictureAsTheBitmapSays)
+{
+    const RECT r = dlg_StepLabelRect(10, 20, 96, 24);
+    EXPECT_EQ(r.left, 13);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right - r.left, 75);
+    EXPECT_EQ(r.bottom - r.top, 24);
+    const RECT narrow = dlg_StepLabelRect(0, 0, 10, 8);
+    EXPECT_EQ(narrow.right - narrow.left, 0) << "a bitmap narrower than 21 pixels leaves no room";
 }

@@ -29,6 +29,5 @@ constexpr ControlRecord kFormsRows[] = {
 } // namespace
 
 extern constexpr ControlSet sheet_StandInSubDialog{kStandInRows, 3, 0, nullptr, nullptr, 0};
-extern constexpr ControlSet sheet_StandInWizardStep{kStandInRows, 1, 0, nullptr, nullptr, 0};
 extern constexpr ControlSet sheet_StandInFontsDialog{kFontsRows, 3, 4150, nullptr, nullptr, 0};
 extern constexpr ControlSet sheet_StandInFormsDialog{kFormsRows, 3, 4270, nullptr, nullptr, 0};

@@ -9,6 +9,13 @@
 #include "fav_EditDialog.h"
 #include "fax_Page.h"
 #include "pg_Account.h"
+#include "dlg_Banner.h"
+#include "dlg_Finishing.h"
+#include "dlg_JobEntry.h"
+#include "dlg_PaperOutput.h"
+#include "dlg_StringList.h"
+#include "dlg_TableDialogs.h"
+#include "dlg_Wizard.h"
 #include "pg_Page1.h"
 #include "pg_Page6.h"
 #include "sum_CustomSize.h"
@@ -66,15 +73,15 @@ constexpr ControlSet kControls39{nullptr, 0, 0, nullptr, nullptr, 0};
 // Sub-dialogs: no page information in the page array (they are no property pages).
 constexpr PageRecord kSub4{4, &kControls4, nullptr};
 constexpr PageRecord kSub8{8, &kControls8, nullptr};
-constexpr PageRecord kSub10{10, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub10{10, &dlg_Controls10, nullptr};
 constexpr PageRecord kSub11{11, &img_AdjustControls, nullptr};
 constexpr PageRecord kSub14{14, &kControls14, nullptr};
 constexpr PageRecord kSub16{16, &kControls16, nullptr};
 constexpr PageRecord kSub18{18, &ovl_TextEditorControls, nullptr};
 constexpr PageRecord kSub19{19, &ovl_TextEditorControls, nullptr};
-constexpr PageRecord kSub20{20, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub21{21, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub22{22, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub20{20, &dlg_Controls20, nullptr};
+constexpr PageRecord kSub21{21, &dlg_Controls21, nullptr};
+constexpr PageRecord kSub22{22, &dlg_Controls22, nullptr};
 constexpr PageRecord kSub23{23, &sheet_StandInFontsDialog, nullptr};
 constexpr PageRecord kSub24{24, &sheet_StandInFormsDialog, nullptr};
 constexpr PageRecord kSub25{25, &ovl_JobStampControls, nullptr};
@@ -84,23 +91,23 @@ constexpr PageRecord kSub28{28, &kControls28, nullptr};
 constexpr PageRecord kSub29{29, &kControls29, nullptr};
 constexpr PageRecord kSub35{kFavAddPage, &fav_AddControls, nullptr};
 constexpr PageRecord kSub36{kFavEditPage, &fav_EditControls, nullptr};
-constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub37{37, &dlg_Controls37, nullptr};
 constexpr PageRecord kSub39{39, &kControls39, nullptr};
-constexpr PageRecord kSub40{40, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub41{41, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub42{42, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub43{43, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub44{44, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub40{40, &dlg_Controls40, nullptr};
+constexpr PageRecord kSub41{41, &dlg_Controls41, nullptr};
+constexpr PageRecord kSub42{42, &dlg_Controls42, nullptr};
+constexpr PageRecord kSub43{43, &dlg_Controls43, nullptr};
+constexpr PageRecord kSub44{44, &dlg_Controls44, nullptr};
 constexpr PageRecord kSub47{47, &pg_Page47Controls, nullptr};
-constexpr PageRecord kSub48{48, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub48{48, &dlg_Controls48, nullptr};
 constexpr PageRecord kSub50{50, &ovl_BitmapEditorControls, nullptr};
 constexpr PageRecord kSub51{51, &ovl_BitmapEditorControls, nullptr};
-constexpr PageRecord kSub53{53, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub54{54, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub53{53, &dlg_Controls53, nullptr};
+constexpr PageRecord kSub54{54, &dlg_Controls54, nullptr};
 constexpr PageRecord kSub55{55, &kCustomSizeControls, nullptr};
-constexpr PageRecord kSub56{56, &sheet_StandInWizardStep, nullptr};
-constexpr PageRecord kSub57{57, &sheet_StandInWizardStep, nullptr};
-constexpr PageRecord kSub58{58, &sheet_StandInWizardStep, nullptr};
+constexpr PageRecord kSub56{56, &dlg_Controls56, nullptr};
+constexpr PageRecord kSub57{57, &dlg_Controls57, nullptr};
+constexpr PageRecord kSub58{58, &dlg_Controls58, nullptr};
 
 constexpr PageRecord kSubPages1[] = {kSub20, kSub35, kSub36, kSub53, kSub40, kSub21, kSub37, kSub48, kSub10, kSub41, kSub22, kSub42, kSub44, kSub43, kSub55};
 constexpr PageRecord kSubPages1V2[] = {kSub20, kSub35, kSub36, kSub53, kSub40, kSub21, kSub37, kSub48, kSub10, kSub41, kSub22, kSub42, kSub44, kSub43, kSub54, kSub55};
@@ -134,8 +141,6 @@ constexpr PageInfo kInfo23{513, pageProcedure<23>, 23, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo28{2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo29{2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo39{3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
 
 }  // namespace
 
@@ -145,13 +150,15 @@ extern constexpr PageInfo pg_Info10{509, pageProcedure<10>, 10, kUiNone, 0, null
 extern constexpr PageInfo pg_Info24{514, pageProcedure<24>, 24, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004, nullptr, 0};
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info22{533, pageProcedure<22>, 22, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info22{533, dlg22_DialogProc, 22, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info35{kFavAddTemplate, fav_AddDialogProc, kFavAddPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info36{kFavEditTemplate, fav_EditDialogProc, kFavEditPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info37{867, pageProcedure<37>, 37, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info42{3340, pageProcedure<42>, 42, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info43{3377, pageProcedure<43>, 43, kUiNone, 0, nullptr, 0};
-extern constexpr PageInfo pg_Info44{3400, pageProcedure<44>, 44, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info42{3340, dlg42_DialogProc, 42, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info43{3377, dlg43_DialogProc, 43, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info44{3400, dlg44_DialogProc, 44, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info48{3670, pageProcedure<48>, 48, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info53{3731, pageProcedure<53>, 53, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
@@ -169,9 +176,9 @@ extern constexpr PageInfo pg_ImageInfos[3] = {
     {507, img_ProfileDialogProc, 27, kUiNone, 0, nullptr, 0},
 };
 extern constexpr PageInfo pg_WizardInfos[3] = {
-    {3942, pageProcedure<56>, 56, kUiNone, 0, nullptr, 0},
-    {3943, pageProcedure<57>, 57, kUiNone, 0, nullptr, 0},
-    {3970, pageProcedure<58>, 58, kUiNone, 0, nullptr, 0},
+    {3942, dlg56_WizardProc, 56, kUiNone, 0, nullptr, 0},
+    {3943, dlg57_WizardProc, 57, kUiNone, 0, nullptr, 0},
+    {3970, dlg58_WizardProc, 58, kUiNone, 0, nullptr, 0},
 };
 
 namespace {
@@ -204,7 +211,7 @@ constexpr const PageInfo* kInfoById[kUiPageSlots] = {
     &kInfo16, &kInfo17, &pg_Info18, &pg_Info19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
     &pg_Info24, &pg_Info25, &pg_ImageInfos[1], &pg_ImageInfos[2], &kInfo28, &kInfo29, nullptr, nullptr,
     nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &kInfo39,
-    &kInfo40, &kInfo41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &pg_Info47,
+    &pg_Info40, &pg_Info41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &pg_Info47,
     &pg_Info48, nullptr, &pg_Info50, &pg_Info51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
     &pg_WizardInfos[0], &pg_WizardInfos[1], &pg_WizardInfos[2],
 };

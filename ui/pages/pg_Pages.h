@@ -32,6 +32,8 @@ extern const PageInfo pg_Info22;
 extern const PageInfo pg_Info35;
 extern const PageInfo pg_Info36;
 extern const PageInfo pg_Info37;
+extern const PageInfo pg_Info40;
+extern const PageInfo pg_Info41;
 extern const PageInfo pg_Info42;
 extern const PageInfo pg_Info43;
 extern const PageInfo pg_Info44;

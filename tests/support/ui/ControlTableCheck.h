@@ -1,6 +1,7 @@
 // The check every page module runs on its tables: each control id of a page's control table is a
 // control of the page's dialog template with a class that fits the row's kind, and each label id
-// names a static control with text (or the row's own control, with text). The answer lists what does not hold, one line each.
+// names a static control with text (or the row's own control, with text); a picture row missing
+// from a template that has item 3620 is made there at run time. The answer lists what does not hold, one line each.
 #pragma once
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ inline std::vector<std::u16string> classesOf(SHORT kind)
     case 9:
         return {u"msctls_updown32"};
     case 10:
+        // A long text may be shown in a read-only edit that scrolls.
+        return {u"Static", u"Edit"};
     case 11:
     case 13:
     case 14:
@@ -58,6 +61,8 @@ inline bool sameClass(const std::u16string& a, const std::u16string& b)
     return true;
 }
 
+constexpr LONG kMadePictureCover = 3620;
+
 // One page: its template (by id, in the module) against its control set.
 inline std::vector<std::string> checkPage(HMODULE module, LONG pageId, LONG templateId, const ControlSet* set)
 {
@@ -84,7 +89,10 @@ inline std::vector<std::string> checkPage(HMODULE module, LONG pageId, LONG temp
         const std::string where = page + " row " + std::to_string(i) + " control " + std::to_string(row.controlId);
         if (row.controlId != kUiNone) {
             const DlgItem* item = find(row.controlId);
-            if (item == nullptr) {
+            // A picture may be made at run time in the place of item 3620.
+            if (item == nullptr && row.kind == 14 && find(kMadePictureCover) != nullptr) {
+                // placed by its handler
+            } else if (item == nullptr) {
                 problems.push_back(where + ": not in the template");
             } else {
                 const std::vector<std::u16string> classes = classesOf(row.kind);
