@@ -3,6 +3,7 @@
 #include "StandIns.h"
 #include "about_Dialog.h"
 #include "pg_Page1.h"
+#include "pg_Page2.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
 
@@ -45,7 +46,6 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Control sets: empty tables until each page module fills its own.
-constexpr ControlSet kControls2{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls3{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls4{nullptr, 0, 3080, nullptr, nullptr, 0};
 constexpr ControlSet kControls5{nullptr, 0, 9999, nullptr, nullptr, 0};
@@ -138,8 +138,6 @@ constexpr PageInfo kInfo52Fax{6011, pageProcedure<52>, 52, kUiNone, 0, nullptr, 
 constexpr PageInfo kInfo4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo11{506, pageProcedure<11>, 11, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo14{2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
 constexpr PageInfo kInfo18{525, pageProcedure<18>, 18, 423, 0, nullptr, 0};
 constexpr PageInfo kInfo19{525, pageProcedure<19>, 19, 424, 0, nullptr, 0};
 constexpr PageInfo kInfo23{513, pageProcedure<23>, 23, kUiNone, 0, nullptr, 0};
@@ -147,9 +145,6 @@ constexpr PageInfo kInfo24{514, pageProcedure<24>, 24, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo25{536, pageProcedure<25>, 25, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo26{512, pageProcedure<26>, 26, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo27{507, pageProcedure<27>, 27, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo28{2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo29{2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo39{3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo47{3520, pageProcedure<47>, 47, kUiNone, 0, nullptr, 0};
@@ -173,6 +168,14 @@ extern constexpr PageInfo pg_Info48{3670, pageProcedure<48>, 48, kUiNone, 0, nul
 extern constexpr PageInfo pg_Info53{3731, pageProcedure<53>, 53, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info55{kCustomSizeTemplate, sum_CustomSizeDialogProc, kCustomSizePage, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
+// Button 1354's sheet takes them side by side; the last is left out under a model feature.
+extern constexpr PageInfo pg_Page2SheetInfos[4] = {
+    {2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0},
+    {2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0},
+    {2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0},
+    {3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0},
+};
 extern constexpr PageInfo pg_WizardInfos[3] = {
     {3942, pageProcedure<56>, 56, kUiNone, 0, nullptr, 0},
     {3943, pageProcedure<57>, 57, kUiNone, 0, nullptr, 0},
@@ -182,7 +185,7 @@ extern constexpr PageInfo pg_WizardInfos[3] = {
 namespace {
 
 constexpr PageRecord kPage1{1, &pg_Page1Controls, &kInfo1};
-constexpr PageRecord kPage2{2, &kControls2, &kInfo2};
+constexpr PageRecord kPage2{2, &pg_Page2Controls, &kInfo2};
 constexpr PageRecord kPage3{3, &kControls3, &kInfo3};
 constexpr PageRecord kPage5{5, &kControls5, &kInfo5};
 constexpr PageRecord kPage6{6, &kControls6, &kInfo6};
@@ -205,10 +208,10 @@ constexpr PageRecord kAllPages[] = {
 
 constexpr const PageInfo* kInfoById[kUiPageSlots] = {
     nullptr, &kInfo1, &kInfo2, &kInfo3, &kInfo4, &kInfo5, &kInfo6, nullptr,
-    &kInfo8, nullptr, &pg_Info10, &kInfo11, nullptr, &kInfo13, &kInfo14, nullptr,
-    &kInfo16, &kInfo17, &kInfo18, &kInfo19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
-    &kInfo24, &kInfo25, &kInfo26, &kInfo27, &kInfo28, &kInfo29, nullptr, nullptr,
-    nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &kInfo39,
+    &kInfo8, nullptr, &pg_Info10, &kInfo11, nullptr, &kInfo13, &pg_Page2SheetInfos[0], nullptr,
+    &pg_Info16, &kInfo17, &kInfo18, &kInfo19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
+    &kInfo24, &kInfo25, &kInfo26, &kInfo27, &pg_Page2SheetInfos[2], &pg_Page2SheetInfos[1], nullptr, nullptr,
+    nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &pg_Page2SheetInfos[3],
     &kInfo40, &kInfo41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &kInfo47,
     &pg_Info48, nullptr, &kInfo50, &kInfo51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
     &pg_WizardInfos[0], &pg_WizardInfos[1], &pg_WizardInfos[2],

@@ -1,0 +1,101 @@
+#include "pg_Page2.h"
+
+#include <iterator>
+
+#include "ctl_Button.h"
+#include "ctl_List.h"
+#include "ctl_Numeric.h"
+#include "ctl_Simple.h"
+#include "pg_PaperCombo.h"
+#include "pg_Pages.h"
+#include "pic_Layout.h"
+#include "ui_MessageContext.h"
+#include "ui_Services.h"
+#include "ui_SheetAccess.h"
+#include "ui_SheetContext.h"
+#include "ui_UiContext.h"
+
+namespace {
+
+constexpr SubDialogSpec kSheetAll{pg_Page2SheetInfos, 4, 0, kUiNone, 0x9010};
+constexpr SubDialogSpec kSheetNo39{pg_Page2SheetInfos, 3, 0, kUiNone, 0x9010};
+constexpr ButtonAction kOpenSheetAll{kButtonSubSheet, &kSheetAll};
+constexpr ButtonAction kOpenSheetNo39{kButtonSubSheet, &kSheetNo39};
+
+constexpr BoundItem kOrientation[] = {{7, 3}};
+constexpr BoundItem kPagesPerSheet[] = {{295, 3}};
+constexpr BoundItem kPageOrder[] = {{264, 3}};
+constexpr BoundItem kBorders[] = {{1337, 3}};
+constexpr BoundItem kLayoutButton[] = {{0x901B, 3}};
+constexpr BoundItem kOutputPaper[] = {{262, 3}};
+constexpr BoundItem kFitOff[] = {{1281, 3}};
+constexpr BoundItem kScale[] = {{263, 3}};
+constexpr BoundItem kSheetButton[] = {{0x9010, 3}};
+
+constexpr ListParams kOptions{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr PictureArgs kPreview{pic_LayoutPreviewBuilder, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+NumberFormat scaleFormat{0, 0};
+constexpr EditParams kScaleEdit{kEditNumeric, 3, nullptr, &scaleFormat,
+                                kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep, nullptr};
+constexpr const EditParams* kScaleArgs[1] = {&kScaleEdit};
+constexpr StaticTextParams kStateOnly{3, 0};
+constexpr SubDialogSpec kOpen16{&pg_Info16, 1, 0x901B, kUiNone, 0};
+constexpr ButtonAction kOpenLayout{kButtonSubDialog, &kOpen16};
+// Stays enabled on a read-only sheet: the sub-dialogs show the settings.
+constexpr ControlFlags kKeepEnabled{1};
+
+constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
+                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
+                            const ControlFlags* flags = nullptr)
+{
+    return {id, count, items, kind, handler, args, label, labelText, flags};
+}
+
+constexpr ControlRecord kRows[] = {
+    row(1186, 0, nullptr, 14, pic_LayoutPreviewHandler, &kPreview),
+    row(1355, 1, kOrientation, 1, nullptr, &kOptions, 1178, 9117),
+    row(1351, 1, kPagesPerSheet, 1, nullptr, &kOptions, 1350, 9115),
+    row(1107, 1, kPageOrder, 1, nullptr, &kOptions, 1176, 9116),
+    row(3834, 1, kBorders, 7, nullptr, nullptr, 3834, 9282),
+    row(1352, 1, kLayoutButton, 6, nullptr, &kOpenLayout, 1352, 9120, &kKeepEnabled),
+    row(1008, 1, kOutputPaper, 1, pg_PaperComboHandler, &kOptions, 1175, 9114),
+    row(1184, 1, kFitOff, 7, nullptr, nullptr, 1184, 9110),
+    row(1010, 1, kScale, 4, nullptr, kScaleArgs),
+    row(1177, 1, kScale, 10, nullptr, &kStateOnly, 1177, 9111),
+    row(1185, 1, kScale, 10, nullptr, &kStateOnly),
+    row(1354, 1, kSheetButton, 6, pg2_SheetButtonHandler, &kOpenSheetAll, 1354, 9108, &kKeepEnabled),
+};
+
+}  // namespace
+
+extern const ControlSet pg_Page2Controls{kRows, static_cast<LONG>(std::size(kRows)), kUiTopPageHelp, nullptr, nullptr,
+                                         0};
+
+LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const ControlRecord* record, const void* args)
+{
+    if (args == nullptr)
+        return 0;
+    const SheetContext* sheet = context != nullptr ? ui_GetSheetContext(context->window) : nullptr;
+    const bool no39 = ui_TestFeature(sheet, kPage2FeatureNoPage39) != 0;
+    return ctl_PushButtonHandler(context, message, wParam, lParam, record, no39 ? &kOpenSheetNo39 : &kOpenSheetAll);
+}
+
+LONG ui_GetOutputScale(LONG paperWidth, LONG paperLength, LONG outputWidth, LONG outputLength, LONG minimum,
+                       LONG maximum)
+{
+    LONG scale = 100;
+    if (paperWidth > 0 && paperLength > 0 && outputWidth > 0 && outputLength > 0) {
+        const long long across = static_cast<long long>(outputWidth) * 100 / paperWidth;
+        const long long along = static_cast<long long>(outputLength) * 100 / paperLength;
+        const long long smaller = across < along ? across : along;
+        scale = smaller > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(smaller);
+    }
+    if (minimum <= maximum) {
+        if (scale < minimum)
+            scale = minimum;
+        if (scale > maximum)
+            scale = maximum;
+    }
+    return scale;
+}

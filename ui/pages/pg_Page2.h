@@ -1,0 +1,23 @@
+// Document page 2 (layout, template 566): orientation, pages per sheet and their order, borders,
+// output paper with the fit scale, the scale, the layout preview, and the buttons of the layout
+// sub-dialog (16) and of the sheet of shift, margin and option pages (14, 29, 28, 39).
+#pragma once
+#include "ui_PageTypes.h"
+
+extern const ControlSet pg_Page2Controls;
+
+// The pages of button 1354's sheet side by side: 14, 29, 28, 39.
+extern const PageInfo pg_Page2SheetInfos[4];
+
+// Model feature bit 57 leaves page 39 out of button 1354's sheet.
+constexpr DWORD kPage2FeatureNoPage39 = 57;
+
+// Button 1354: the sheet of four pages, or of the first three under feature bit 57.
+LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                                const ControlRecord* record, const void* args);
+
+// The scale that fits a page of paperWidth x paperLength onto outputWidth x outputLength: the
+// smaller of the two ratios in percent, rounded down, kept within minimum..maximum. A size that
+// is not positive gives 100 (kept within the range too).
+LONG ui_GetOutputScale(LONG paperWidth, LONG paperLength, LONG outputWidth, LONG outputLength, LONG minimum,
+                       LONG maximum);
