@@ -6,13 +6,20 @@
 #include "ctl_List.h"
 #include "ctl_Numeric.h"
 #include "ctl_Simple.h"
+#include "pg_Page1.h"
 #include "pg_PaperCombo.h"
 #include "pg_Pages.h"
 #include "pic_Layout.h"
+#include "ddm_Value.h"
+#include "rule_Paper.h"
+#include "ui_InfoTips.h"
+#include "ui_ItemState.h"
 #include "ui_MessageContext.h"
+#include "ui_PageInit.h"
 #include "ui_Services.h"
 #include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
+#include "ui_Slots.h"
 #include "ui_UiContext.h"
 
 namespace {
@@ -44,6 +51,10 @@ constexpr ButtonAction kOpenLayout{kButtonSubDialog, &kOpen16};
 // Stays enabled on a read-only sheet: the sub-dialogs show the settings.
 constexpr ControlFlags kKeepEnabled{1};
 
+constexpr WORD kItemPaper = 8;
+constexpr WORD kItemOutputPaper = 262;
+constexpr LONG kOutputAsPaper = 267;
+
 constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
                             const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
                             const ControlFlags* flags = nullptr)
@@ -55,7 +66,7 @@ constexpr ControlRecord kRows[] = {
     row(1186, 0, nullptr, 14, pic_LayoutPreviewHandler, &kPreview),
     row(1355, 1, kOrientation, 1, nullptr, &kOptions, 1178, 9117),
     row(1351, 1, kPagesPerSheet, 1, nullptr, &kOptions, 1350, 9115),
-    row(1107, 1, kPageOrder, 1, nullptr, &kOptions, 1176, 9116),
+    row(1107, 1, kPageOrder, 1, pg2_PageOrderHandler, &kOptions, 1176, 9116),
     row(3834, 1, kBorders, 7, nullptr, nullptr, 3834, 9282),
     row(1352, 1, kLayoutButton, 6, nullptr, &kOpenLayout, 1352, 9120, &kKeepEnabled),
     row(1008, 1, kOutputPaper, 1, pg_PaperComboHandler, &kOptions, 1175, 9114),
@@ -71,6 +82,34 @@ constexpr ControlRecord kRows[] = {
 extern const ControlSet pg_Page2Controls{kRows, static_cast<LONG>(std::size(kRows)), kUiTopPageHelp, nullptr, nullptr,
                                          0};
 
+INT_PTR page2_PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SlotHandler handler = nullptr;
+    int slot = -1;
+    ui_GetDefaultSlotHandler(message, wParam, lParam, kUiProcPage, &handler, &slot);
+    ui_SetSlotHandler(page2_OnInitDialog, kUiSlotInitDialog, &handler, slot);
+    ui_SetSlotHandler(page1_OnSetActive, kUiSlotSetActive, &handler, slot);
+    return ui_InvokeSlotHandler(window, message, wParam, lParam, 2, kUiProcPage, handler);
+}
+
+INT_PTR page2_OnInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call)
+{
+    const INT_PTR answer = ui_OnInitPage(window, message, wParam, lParam, pageId, call);
+    if (ui_CreateInfoRecord(window))
+        ui_AddInfoToolTips(window);
+    return answer;
+}
+
+LONG_PTR pg2_PageOrderHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const ControlRecord* record, const void* args)
+{
+    // A failed evaluation leaves the options as they were judged last; the combo still follows.
+    if (message == kUiMsgRefresh && context != nullptr && record != nullptr)
+        (void)ctl_EvaluateListOptions(context, record);
+    const ControlHandler combo = ui_GetKindHandler(context);
+    return combo != nullptr ? combo(context, message, wParam, lParam, record, args) : 0;
+}
+
 LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const ControlRecord* record, const void* args)
 {
@@ -79,6 +118,28 @@ LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wP
     const SheetContext* sheet = context != nullptr ? ui_GetSheetContext(context->window) : nullptr;
     const bool no39 = ui_TestFeature(sheet, kPage2FeatureNoPage39) != 0;
     return ctl_PushButtonHandler(context, message, wParam, lParam, record, no39 ? &kOpenSheetNo39 : &kOpenSheetAll);
+}
+
+int pg2_FitScale(MessageContext* context, const ControlRecord* scaleRecord, LONG* scale)
+{
+    if (context == nullptr || scaleRecord == nullptr || scale == nullptr)
+        return 0;
+    LONG paper = 0, output = 0, minimum = 0, maximum = 0;
+    if (!ddm_ReadItemNumber(kItemPaper, context->devmode, context->printerData, &paper) ||
+        !ddm_ReadItemNumber(kItemOutputPaper, context->devmode, context->printerData, &output) ||
+        !ui_GetControlRange(context, scaleRecord, &minimum, &maximum))
+        return 0;
+    if (output == kOutputAsPaper || output == paper) {
+        *scale = ui_GetOutputScale(1, 1, 1, 1, minimum, maximum);
+        return 1;
+    }
+    const RuleSettings settings{context->context, context->devmode, context->printerData};
+    LONG paperWidth = 0, paperLength = 0, outputWidth = 0, outputLength = 0;
+    if (!rule_GetPaperDimensions(&settings, static_cast<WORD>(paper), &paperWidth, &paperLength) ||
+        !rule_GetPaperDimensions(&settings, static_cast<WORD>(output), &outputWidth, &outputLength))
+        return 0;
+    *scale = ui_GetOutputScale(paperWidth, paperLength, outputWidth, outputLength, minimum, maximum);
+    return 1;
 }
 
 LONG ui_GetOutputScale(LONG paperWidth, LONG paperLength, LONG outputWidth, LONG outputLength, LONG minimum,

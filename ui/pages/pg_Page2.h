@@ -6,6 +6,17 @@
 
 extern const ControlSet pg_Page2Controls;
 
+// Page 2's procedure: the engine's, with the information record and its tool tips made at
+// WM_INITDIALOG and brought up to date at every activation, as on page 1.
+INT_PTR page2_PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR page2_OnInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId,
+                           const SlotCall* call);
+
+// Combo 1107 (order of the pages per sheet): every option's constraints judged anew at each
+// refresh, then the combo behaviour.
+LONG_PTR pg2_PageOrderHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const ControlRecord* record, const void* args);
+
 // The pages of button 1354's sheet side by side: 14, 29, 28, 39.
 extern const PageInfo pg_Page2SheetInfos[4];
 
@@ -15,6 +26,11 @@ constexpr DWORD kPage2FeatureNoPage39 = 57;
 // Button 1354: the sheet of four pages, or of the first three under feature bit 57.
 LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const ControlRecord* record, const void* args);
+
+// The fit scale of the page's settings: paper size (8) onto the output paper (262; 267 is the
+// paper size itself, giving 100), within the range of the scale edit's record. 1, or 0 when a
+// value or a paper's size does not read (*scale untouched).
+int pg2_FitScale(MessageContext* context, const ControlRecord* scaleRecord, LONG* scale);
 
 // The scale that fits a page of paperWidth x paperLength onto outputWidth x outputLength: the
 // smaller of the two ratios in percent, rounded down, kept within minimum..maximum. A size that

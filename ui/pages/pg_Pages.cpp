@@ -123,7 +123,7 @@ constexpr PageRecord kSubPages17[] = {kSub18, kSub19, kSub25, kSub50, kSub51};
 
 // Page information: {template, procedure, page id, title string or kUiNone, title item, sub-pages, count}.
 constexpr PageInfo kInfo1{518, page1_PageProc, 1, kUiNone, 0, kSubPages1, 15};
-constexpr PageInfo kInfo2{566, pageProcedure<2>, 2, kUiNone, 0, kSubPages2, 5};
+constexpr PageInfo kInfo2{566, page2_PageProc, 2, kUiNone, 0, kSubPages2, 5};
 constexpr PageInfo kInfo3{2231, pageProcedure<3>, 3, kUiNone, 0, kSubPages3, 3};
 constexpr PageInfo kInfo5{501, pageProcedure<5>, 5, kUiNone, 0, kSubPages5, 2};
 constexpr PageInfo kInfo6{503, pageProcedure<6>, 6, kUiNone, 0, nullptr, 0};
