@@ -2,16 +2,25 @@
 
 #include <iterator>
 
+#include "Controls.h"
+#include "Dialog.h"
+#include "Edit.h"
+#include "Memory.h"
+#include "PropertySheet.h"
+#include "Window.h"
 #include "ctl_Button.h"
+#include "ctl_Edit.h"
 #include "ctl_List.h"
 #include "ctl_Numeric.h"
 #include "ctl_Simple.h"
-#include "pg_Page1.h"
-#include "pg_PaperCombo.h"
-#include "pg_Pages.h"
-#include "pic_Layout.h"
 #include "ddm_Value.h"
+#include "pg_Page1.h"
+#include "pg_Pages.h"
+#include "pg_PaperCombo.h"
+#include "pic_Layout.h"
 #include "rule_Paper.h"
+#include "ui_Change.h"
+#include "ui_ControlState.h"
 #include "ui_InfoTips.h"
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
@@ -52,6 +61,8 @@ constexpr ButtonAction kOpenLayout{kButtonSubDialog, &kOpen16};
 constexpr ControlFlags kKeepEnabled{1};
 
 constexpr WORD kItemPaper = 8;
+constexpr WORD kItemScale = 263;
+constexpr WORD kItemFitOff = 1281;
 constexpr WORD kItemOutputPaper = 262;
 constexpr LONG kOutputAsPaper = 267;
 
@@ -71,7 +82,7 @@ constexpr ControlRecord kRows[] = {
     row(1352, 1, kLayoutButton, 6, nullptr, &kOpenLayout, 1352, 9120, &kKeepEnabled),
     row(1008, 1, kOutputPaper, 1, pg_PaperComboHandler, &kOptions, 1175, 9114),
     row(1184, 1, kFitOff, 7, nullptr, nullptr, 1184, 9110),
-    row(1010, 1, kScale, 4, nullptr, kScaleArgs),
+    row(1010, 1, kScale, 4, pg2_ScaleEditHandler, kScaleArgs),
     row(1177, 1, kScale, 10, nullptr, &kStateOnly, 1177, 9111),
     row(1185, 1, kScale, 10, nullptr, &kStateOnly),
     row(1354, 1, kSheetButton, 6, pg2_SheetButtonHandler, &kOpenSheetAll, 1354, 9108, &kKeepEnabled),
@@ -108,6 +119,62 @@ LONG_PTR pg2_PageOrderHandler(MessageContext* context, UINT message, WPARAM wPar
         (void)ctl_EvaluateListOptions(context, record);
     const ControlHandler combo = ui_GetKindHandler(context);
     return combo != nullptr ? combo(context, message, wParam, lParam, record, args) : 0;
+}
+
+namespace {
+
+// The scale written through the change path, as if typed; the changes wait for the engine.
+void applyScale(MessageContext* context, const ControlRecord* record, LONG scale)
+{
+    ItemValue* current = ui_GetControlActiveValue(context->window, record);
+    if (current == nullptr)
+        return;
+    WORD* changed = nullptr;
+    if (ui_ApplyControlValue(context, record, current, current->type, &scale, &changed) == kUiChangeWritten)
+        ui_SetPendingChanges(context, changed, record);
+    else
+        GlobalFree(changed);
+}
+
+}  // namespace
+
+LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const ControlRecord* record, const void* args)
+{
+    if (context == nullptr || record == nullptr)
+        return 0;
+    HWND page = context->window;
+    HWND edit = GetDlgItem(page, record->controlId);
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE && edit != nullptr && GetFocus() == edit) {
+        BOOL read = FALSE;
+        const UINT typed = GetDlgItemInt(page, record->controlId, &read, FALSE);
+        LONG held = 0;
+        if (read && ddm_ReadItemNumber(kItemScale, context->devmode, context->printerData, &held) &&
+            static_cast<LONG>(typed) != held)
+            ui_NotifySheetChanged(page);
+    }
+    const LONG_PTR answer = ctl_EditHandler(context, message, wParam, lParam, record, args);
+    const bool activation = ctl_NotifyCode(message, lParam) == PSN_SETACTIVE;
+    if (!activation && message != kUiMsgRefresh)
+        return answer;
+    LONG fitOff = 0;
+    if (!ddm_ReadItemNumber(kItemFitOff, context->devmode, context->printerData, &fitOff))
+        return answer;
+    if (fitOff != 0) {
+        if (message == kUiMsgRefresh && ui_IsItemChanged(context, kItemFitOff)) {
+            if (edit != nullptr)
+                SetFocus(edit);
+            applyScale(context, record, 100);
+        }
+        return answer;
+    }
+    WORD state = 0;
+    DWORD value = 0;
+    LONG scale = 0;
+    if (ui_GetControlItemState(context, record, &state, &value) && (state == 0 || state == 14) &&
+        pg2_FitScale(context, record, &scale))
+        applyScale(context, record, scale);
+    return answer;
 }
 
 LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -17,6 +17,13 @@ INT_PTR page2_OnInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 LONG_PTR pg2_PageOrderHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const ControlRecord* record, const void* args);
 
+// Edit 1010 (scale, item 263): a typed change enables Apply; at activation and refresh the fit
+// switch 1281 turned on takes the focus and sets 100, and with it off a shown edit takes the fit
+// scale as a user change. (The follow-up action of the item's constraints on leaving the edit
+// is not run yet.)
+LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              const ControlRecord* record, const void* args);
+
 // The pages of button 1354's sheet side by side: 14, 29, 28, 39.
 extern const PageInfo pg_Page2SheetInfos[4];
 
