@@ -156,4 +156,23 @@ TEST(MarginWorkAreaTest, RangeBoundsAsTheUnitShowsThem)
     }
 }
 
+TEST(MarginWorkAreaTest, SideIconsFollowTheOrientationAmongItsOptions)
+{
+    struct Case {
+        LONG control, orientation, options;
+        DWORD icon;
+    };
+    const Case cases[] = {
+        {1661, 1, 2, 876}, {1661, 2, 2, 900}, {1662, 1, 2, 882}, {1662, 2, 2, 881},
+        {1663, 1, 2, 884}, {1663, 2, 2, 883}, {1664, 1, 2, 880}, {1664, 2, 2, 879},
+        {1661, 2, 1, 0},    // landscape is not among one option
+        {1661, 1, 3, 0},    // an orientation item of three options shows none
+        {1661, 0, 2, 0},
+        {1665, 1, 2, 0},    // no side picture
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(margin_SideIconId(c.control, c.orientation, c.options), c.icon)
+            << c.control << " orientation " << c.orientation << " of " << c.options;
+}
+
 }  // namespace

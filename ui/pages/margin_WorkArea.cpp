@@ -117,3 +117,19 @@ int margin_FormatBound(LONG value, int fractionDigits, LPCWSTR decimalSign, LPWS
     const WCHAR* format = fractionDigits == 1 ? u"%s%ld%s%01ld" : u"%s%ld%s%02ld";
     return wsprintfW(out, format, sign, whole, decimalSign != nullptr ? decimalSign : u".", fraction);
 }
+
+DWORD margin_SideIconId(LONG controlId, LONG orientation, LONG orientationOptions)
+{
+    struct Icons {
+        LONG control;
+        DWORD portrait;
+        DWORD landscape;
+    };
+    static constexpr Icons kIcons[] = {{1661, 876, 900}, {1662, 882, 881}, {1663, 884, 883}, {1664, 880, 879}};
+    if (orientationOptions > 2 || orientation < 1 || orientation > orientationOptions)
+        return 0;
+    for (const Icons& icons : kIcons)
+        if (icons.control == controlId)
+            return orientation == 1 ? icons.portrait : icons.landscape;
+    return 0;
+}

@@ -63,3 +63,8 @@ void margin_ResetAll(MarginWorkArea* area);
 // 2) digits, e.g. 46 with 1 digit and "." -> "4.6", 5 with 2 digits -> "0.05". A negative value
 // keeps its sign in front ("-0.05"). The characters written; out holds at least 32 + the sign.
 int margin_FormatBound(LONG value, int fractionDigits, LPCWSTR decimalSign, LPWSTR out);
+
+// The side icon of picture 1661-1664 for an orientation (1 portrait, 2 landscape), searched only
+// among as many keys as the orientation item has options; 0 (no icon) for another picture, an
+// orientation not among them, or an item of more than two options.
+DWORD margin_SideIconId(LONG controlId, LONG orientation, LONG orientationOptions);
