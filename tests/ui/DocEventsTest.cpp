@@ -23,6 +23,7 @@
 #include "esc_Records.h"
 #include "evt_Events.h"
 #include "evt_Node.h"
+#include "util_Lock.h"
 #include "LastError.h"
 #include "User.h"
 
@@ -216,6 +217,9 @@ TEST_F(DocEventsTest, ExtraPageAtTheEndOpensOnceAndOnlyWhenSomethingIsDue)
 
 TEST_F(DocEventsTest, TwoContextsOnTwoThreadsMakeAndFreeTheirNodes)
 {
+    // Linked into the test, the library was never attached; without the lock a loaded library has,
+    // the two threads would race on the list.
+    ASSERT_EQ(util_InitLock(util_LockIndex(UtilLock::DocumentEvents)), 1);
     const int before = evt_NodeCount();
     auto run = [this](int n) {
         for (int i = 0; i < 20; ++i) {

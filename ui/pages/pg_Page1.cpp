@@ -81,16 +81,6 @@ constexpr UINT kStringItemLine = 706;
 constexpr UINT kStringEntryMissing = 740;
 constexpr UINT kStringCaption = 265;
 
-bool isClick(UINT message, WPARAM wParam)
-{
-    return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED;
-}
-
-bool isCommand(UINT message, WPARAM wParam, WORD code)
-{
-    return message == WM_COMMAND && HIWORD(wParam) == code;
-}
-
 SheetContext* sheetOf(const MessageContext* context)
 {
     return context != nullptr ? ui_GetSheetContext(context->window) : nullptr;
@@ -324,7 +314,7 @@ LONG_PTR page1_JobTypeButtonHandler(MessageContext* context, UINT message, WPARA
     if (context == nullptr || record == nullptr)
         return 0;
     HWND page = context->window;
-    if (isClick(message, wParam)) {
+    if (ctl_IsCommand(message, wParam, BN_CLICKED)) {
         markSheetChanged(context);
         const ButtonAction* action = actionAt(args, number(context, kItemJobType), 5);
         if (action != nullptr && action->action != kButtonNothing)
@@ -361,7 +351,7 @@ LONG_PTR page1_JobTypeButtonHandler(MessageContext* context, UINT message, WPARA
 LONG_PTR page1_MarkingButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                     const ControlRecord* record, const void* args)
 {
-    if (isClick(message, wParam))
+    if (ctl_IsCommand(message, wParam, BN_CLICKED))
         markSheetChanged(context);
     return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
 }
@@ -383,7 +373,7 @@ LONG_PTR page1_FinishingButtonHandler(MessageContext* context, UINT message, WPA
 LONG_PTR page1_StringListButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                        const ControlRecord* record, const void* args)
 {
-    if (!isClick(message, wParam))
+    if (!ctl_IsCommand(message, wParam, BN_CLICKED))
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, nullptr);
     markSheetChanged(context);
     DWORD state = 0;
@@ -407,7 +397,7 @@ LONG_PTR page1_SummaryBoxHandler(MessageContext* context, UINT message, WPARAM w
     if (context == nullptr || record == nullptr)
         return 0;
     HWND page = context->window;
-    if (isCommand(message, wParam, EN_SETFOCUS)) {
+    if (ctl_IsCommand(message, wParam, EN_SETFOCUS)) {
         if (HWND next = nextTabStop(GetDlgItem(page, record->controlId)))
             SetFocus(next);
         return 0;
@@ -427,7 +417,7 @@ LONG_PTR page1_FinishingBoxHandler(MessageContext* context, UINT message, WPARAM
     if (context == nullptr || record == nullptr)
         return 0;
     HWND page = context->window;
-    if (isCommand(message, wParam, EN_SETFOCUS)) {
+    if (ctl_IsCommand(message, wParam, EN_SETFOCUS)) {
         SetFocus(GetDlgItem(page, kFinishingButton));
         return 0;
     }
@@ -448,7 +438,7 @@ LONG_PTR page1_CopiesHandler(MessageContext* context, UINT message, WPARAM wPara
         return 0;
     HWND page = context->window;
     HWND control = GetDlgItem(page, record->controlId);
-    if (isCommand(message, wParam, EN_CHANGE) && control != nullptr && GetFocus() == control) {
+    if (ctl_IsCommand(message, wParam, EN_CHANGE) && control != nullptr && GetFocus() == control) {
         BOOL read = FALSE;
         const UINT typed = GetDlgItemInt(page, record->controlId, &read, FALSE);
         LONG held = 0;

@@ -208,7 +208,7 @@ LONG_PTR ctl_PushButtonHandler(MessageContext* context, UINT message, WPARAM wPa
         return 0;
     if (ctl_IsShowMessage(message, lParam))
         ctl_StateOnlyHandler(context, message, wParam, lParam, record, args);
-    else if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+    else if (ctl_IsCommand(message, wParam, BN_CLICKED))
         ctl_RunButtonAction(context, message, wParam, lParam, record, args);
     return 0;
 }

@@ -24,11 +24,6 @@ namespace {
 constexpr LONG kWebPageButton = 3831;
 constexpr int kModelStringQuery = 8;
 
-bool isClick(UINT message, WPARAM wParam)
-{
-    return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED;
-}
-
 // The device answers a query: model string 8 of two characters or more, or a local
 // bidirectional port with the device tool installed.
 bool deviceReachable(HWND page)
@@ -56,7 +51,7 @@ LONG_PTR ctl_WebPageButtonHandler(MessageContext* context, UINT message, WPARAM 
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    if (isClick(message, wParam)) {
+    if (ctl_IsCommand(message, wParam, BN_CLICKED)) {
         devq_OpenDeviceWebPage(context->window);
         return 0;
     }
@@ -71,7 +66,7 @@ LONG_PTR ctl_StatusMonitorButtonHandler(MessageContext* context, UINT message, W
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    if (isClick(message, wParam)) {
+    if (ctl_IsCommand(message, wParam, BN_CLICKED)) {
         if (smon_IsMonitorAvailable(context->window))
             smon_LaunchStatusMonitor(ui_GetSheetContext(context->window), 1, context->window);
         return 0;
@@ -87,7 +82,7 @@ LONG_PTR ctl_DefaultsButtonHandler(MessageContext* context, UINT message, WPARAM
 {
     if (context == nullptr || record == nullptr)
         return 0;
-    if (!isClick(message, wParam) || context->mayChange != 0)
+    if (!ctl_IsCommand(message, wParam, BN_CLICKED) || context->mayChange != 0)
         return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
     HWND page = context->window;
     SetFocus(GetDlgItem(page, record->controlId));

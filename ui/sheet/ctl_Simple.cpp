@@ -20,6 +20,11 @@
 #include "ui_UiContext.h"
 #include "util_Module.h"
 
+bool ctl_IsCommand(UINT message, WPARAM wParam, WORD code)
+{
+    return message == WM_COMMAND && HIWORD(wParam) == code;
+}
+
 int ctl_NotifyCode(UINT message, LPARAM lParam)
 {
     if (message != WM_NOTIFY || lParam == 0)

@@ -11,6 +11,8 @@ struct StaticTextParams {
 
 // The page notification a handler is given (PSN_SETACTIVE ...), or 0 for another message.
 int ctl_NotifyCode(UINT message, LPARAM lParam);
+// A WM_COMMAND with this notification code (BN_CLICKED, EN_CHANGE ...).
+bool ctl_IsCommand(UINT message, WPARAM wParam, WORD code);
 // PSN_SETACTIVE or the refresh message: when a control shows its value.
 bool ctl_IsShowMessage(UINT message, LPARAM lParam);
 
