@@ -41,7 +41,7 @@ LPWSTR devq_GetDeviceToolPath(HWND page);
 int devq_OpenDeviceWebPage(HWND page);
 
 
-// STAND-IN: the sub-dialogs whose pages are not written yet (10, 20-22, 35-37, 40-44, 48, 53,
+// STAND-IN: the sub-dialogs whose pages are not written yet (4, 10, 20-22, 35-37, 40-44, 48, 53,
 // 54): the page-level row, and OK (1092) and Cancel (1091) of their placeholder templates; the
 // wizard's steps (56-58), pages of its sheet: the page-level row only.
 extern const ControlSet sheet_StandInSubDialog;

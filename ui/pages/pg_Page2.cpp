@@ -18,6 +18,7 @@
 #include "pg_Pages.h"
 #include "pg_PaperCombo.h"
 #include "pic_Layout.h"
+#include "rule_Messages.h"
 #include "rule_Paper.h"
 #include "ui_Change.h"
 #include "ui_ControlState.h"
@@ -65,6 +66,7 @@ constexpr WORD kItemScale = 263;
 constexpr WORD kItemFitOff = 1281;
 constexpr WORD kItemOutputPaper = 262;
 constexpr LONG kOutputAsPaper = 267;
+constexpr int kFitSwitch = 1184;
 
 constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
                             const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
@@ -136,6 +138,26 @@ void applyScale(MessageContext* context, const ControlRecord* record, LONG scale
         GlobalFree(changed);
 }
 
+// The follow-up action of the scale's constraints with the scale the edit shows. Its message
+// boxes move the focus again, so a run never starts inside another.
+void runFollowUp(MessageContext* context, const ControlRecord* record)
+{
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    if (sheet == nullptr || sheet->scaleEditGuard != 0)
+        return;
+    BOOL read = FALSE;
+    const UINT shown = GetDlgItemInt(context->window, record->controlId, &read, FALSE);
+    const ItemValue* current = ui_GetControlActiveValue(context->window, record);
+    if (!read || current == nullptr)
+        return;
+    const LONG value = static_cast<LONG>(shown);
+    const RuleSettings settings{context->context, context->devmode, context->printerData};
+    const RuleItem item{kItemScale, current->type, &value};
+    sheet->scaleEditGuard = 1;
+    (void)rule_RunFollowUpAction(context->window, &settings, &item);
+    sheet->scaleEditGuard = 0;
+}
+
 }  // namespace
 
 LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -154,6 +176,11 @@ LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wPar
             ui_NotifySheetChanged(page);
     }
     const LONG_PTR answer = ctl_EditHandler(context, message, wParam, lParam, record, args);
+    const bool leftEdit = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != nullptr &&
+                          GetDlgCtrlID(GetFocus()) != kFitSwitch;
+    const bool leftPage = ctl_NotifyCode(message, lParam) == PSN_KILLACTIVE && edit != nullptr && GetFocus() == edit;
+    if (leftEdit || leftPage)
+        runFollowUp(context, record);
     const bool activation = ctl_NotifyCode(message, lParam) == PSN_SETACTIVE;
     if (!activation && message != kUiMsgRefresh)
         return answer;

@@ -19,8 +19,8 @@ LONG_PTR pg2_PageOrderHandler(MessageContext* context, UINT message, WPARAM wPar
 
 // Edit 1010 (scale, item 263): a typed change enables Apply; at activation and refresh the fit
 // switch 1281 turned on takes the focus and sets 100, and with it off a shown edit takes the fit
-// scale as a user change. (The follow-up action of the item's constraints on leaving the edit
-// is not run yet.)
+// scale as a user change. Leaving the edit for another control than the fit switch, or leaving
+// the page from it, runs the follow-up action of the scale's constraints, never nested.
 LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                               const ControlRecord* record, const void* args);
 

@@ -2,8 +2,12 @@
 
 #include "StandIns.h"
 #include "about_Dialog.h"
+#include "layout_Dialog.h"
+#include "margin_Page.h"
+#include "more_Page.h"
 #include "pg_Page1.h"
 #include "pg_Page2.h"
+#include "shift_Pages.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
 
@@ -47,14 +51,10 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 // Control sets: empty tables until each page module fills its own.
 constexpr ControlSet kControls3{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls4{nullptr, 0, 3080, nullptr, nullptr, 0};
 constexpr ControlSet kControls5{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls6{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls11{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls13{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls14{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls16{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls17{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls18{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls19{nullptr, 0, 0, nullptr, nullptr, 0};
@@ -63,9 +63,6 @@ constexpr ControlSet kControls24{nullptr, 0, 4270, nullptr, nullptr, 0};
 constexpr ControlSet kControls25{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls26{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls27{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls28{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls29{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls39{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls46{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls47{nullptr, 0, 42570, nullptr, nullptr, 0};
 constexpr ControlSet kControls50{nullptr, 0, 0, nullptr, nullptr, 0};
@@ -73,12 +70,13 @@ constexpr ControlSet kControls51{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls52{nullptr, 0, 9999, nullptr, nullptr, 0};
 
 // Sub-dialogs: no page information in the page array (they are no property pages).
-constexpr PageRecord kSub4{4, &kControls4, nullptr};
+// STAND-IN until the font settings page is written.
+constexpr PageRecord kSub4{4, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub8{8, &kControls8, nullptr};
 constexpr PageRecord kSub10{10, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub11{11, &kControls11, nullptr};
-constexpr PageRecord kSub14{14, &kControls14, nullptr};
-constexpr PageRecord kSub16{16, &kControls16, nullptr};
+constexpr PageRecord kSub14{14, &pg_ShiftControls, nullptr};
+constexpr PageRecord kSub16{16, &pg_LayoutControls, nullptr};
 constexpr PageRecord kSub18{18, &kControls18, nullptr};
 constexpr PageRecord kSub19{19, &kControls19, nullptr};
 constexpr PageRecord kSub20{20, &sheet_StandInSubDialog, nullptr};
@@ -89,12 +87,12 @@ constexpr PageRecord kSub24{24, &kControls24, nullptr};
 constexpr PageRecord kSub25{25, &kControls25, nullptr};
 constexpr PageRecord kSub26{26, &kControls26, nullptr};
 constexpr PageRecord kSub27{27, &kControls27, nullptr};
-constexpr PageRecord kSub28{28, &kControls28, nullptr};
-constexpr PageRecord kSub29{29, &kControls29, nullptr};
+constexpr PageRecord kSub28{28, &pg_MarginControls, nullptr};
+constexpr PageRecord kSub29{29, &pg_Shift2Controls, nullptr};
 constexpr PageRecord kSub35{35, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub36{36, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub37{37, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub39{39, &kControls39, nullptr};
+constexpr PageRecord kSub39{39, &pg_OptionPageControls, nullptr};
 constexpr PageRecord kSub40{40, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub41{41, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub42{42, &sheet_StandInSubDialog, nullptr};
@@ -127,7 +125,7 @@ constexpr PageInfo kInfo2{566, page2_PageProc, 2, kUiNone, 0, kSubPages2, 5};
 constexpr PageInfo kInfo3{2231, pageProcedure<3>, 3, kUiNone, 0, kSubPages3, 3};
 constexpr PageInfo kInfo5{501, pageProcedure<5>, 5, kUiNone, 0, kSubPages5, 2};
 constexpr PageInfo kInfo6{503, pageProcedure<6>, 6, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo13{504, pageProcedure<13>, 13, kUiNone, 0, kSubPages13, 2};
+constexpr PageInfo kInfo13{504, more_PageProc, 13, kUiNone, 0, kSubPages13, 2};
 constexpr PageInfo kInfo17{538, pageProcedure<17>, 17, kUiNone, 0x901E, kSubPages17, 5};
 constexpr PageInfo kInfo46{3580, pageProcedure<46>, 46, kUiNone, 0, kSubPages46, 3};
 constexpr PageInfo kInfo52{517, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
@@ -135,8 +133,6 @@ constexpr PageInfo kInfo1Variant2{3856, page1_PageProc, 1, kUiNone, 0, kSubPages
 constexpr PageInfo kInfo1Variant3{580, page1_PageProc, 1, kUiNone, 0, kSubPages1V3, 15};
 constexpr PageInfo kInfo3Colour{2561, pageProcedure<3>, 3, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo52Fax{6011, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo11{506, pageProcedure<11>, 11, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo18{525, pageProcedure<18>, 18, 423, 0, nullptr, 0};
 constexpr PageInfo kInfo19{525, pageProcedure<19>, 19, 424, 0, nullptr, 0};
@@ -168,12 +164,15 @@ extern constexpr PageInfo pg_Info48{3670, pageProcedure<48>, 48, kUiNone, 0, nul
 extern constexpr PageInfo pg_Info53{3731, pageProcedure<53>, 53, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info55{kCustomSizeTemplate, sum_CustomSizeDialogProc, kCustomSizePage, kUiNone, 0, nullptr, 0};
+// Page 13's buttons: the font settings (4) and About (8).
+extern constexpr PageInfo pg_Info4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
 // Button 1354's sheet takes them side by side; the last is left out under a model feature.
 extern constexpr PageInfo pg_Page2SheetInfos[4] = {
-    {2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0},
+    {2590, shift_PageProc, 14, kUiNone, 0, nullptr, 0},
     {2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0},
-    {2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0},
+    {2440, margin_PageProc, 28, kUiNone, 0, nullptr, 0},
     {3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0},
 };
 extern constexpr PageInfo pg_WizardInfos[3] = {
@@ -189,7 +188,7 @@ constexpr PageRecord kPage2{2, &pg_Page2Controls, &kInfo2};
 constexpr PageRecord kPage3{3, &kControls3, &kInfo3};
 constexpr PageRecord kPage5{5, &kControls5, &kInfo5};
 constexpr PageRecord kPage6{6, &kControls6, &kInfo6};
-constexpr PageRecord kPage13{13, &kControls13, &kInfo13};
+constexpr PageRecord kPage13{13, &pg_MoreControls, &kInfo13};
 constexpr PageRecord kPage17{17, &kControls17, &kInfo17};
 constexpr PageRecord kPage46{46, &kControls46, &kInfo46};
 constexpr PageRecord kPage52{52, &kControls52, &kInfo52};
@@ -207,8 +206,8 @@ constexpr PageRecord kAllPages[] = {
 };
 
 constexpr const PageInfo* kInfoById[kUiPageSlots] = {
-    nullptr, &kInfo1, &kInfo2, &kInfo3, &kInfo4, &kInfo5, &kInfo6, nullptr,
-    &kInfo8, nullptr, &pg_Info10, &kInfo11, nullptr, &kInfo13, &pg_Page2SheetInfos[0], nullptr,
+    nullptr, &kInfo1, &kInfo2, &kInfo3, &pg_Info4, &kInfo5, &kInfo6, nullptr,
+    &pg_Info8, nullptr, &pg_Info10, &kInfo11, nullptr, &kInfo13, &pg_Page2SheetInfos[0], nullptr,
     &pg_Info16, &kInfo17, &kInfo18, &kInfo19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
     &kInfo24, &kInfo25, &kInfo26, &kInfo27, &pg_Page2SheetInfos[2], &pg_Page2SheetInfos[1], nullptr, nullptr,
     nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &pg_Page2SheetInfos[3],
