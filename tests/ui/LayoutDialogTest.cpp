@@ -2,11 +2,10 @@
 // shown only for that type, and the sheet count from the printer-wide item with four times it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "DialogSource.h"
 #include "PageFixture.h"
 #include "Registry.h"
 #include "ctl_Button.h"
@@ -26,14 +25,6 @@ style WS_CHILD | DS_CONTROL
 at 0 0 200 80
 control 1352 Button "La&yout..." 60 27 80 14 WS_TABSTOP
 )";
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string layoutModel()
 {
@@ -84,7 +75,7 @@ protected:
     }
 
     PageRecord pages[2] = {{kRoadPage, &kRoadControls, &kRoadInfo}, {}};
-    TemplateModule templates{"Layout", {{"road.dlg", kRoadSource}, {"sub-529.dlg", fileText(ZEPH_DIALOG_DIR "/sub-529.dlg")}}};
+    TemplateModule templates{"Layout", {{"road.dlg", kRoadSource}, {"sub-529.dlg", dialogSource("sub-529.dlg")}}};
     std::unique_ptr<OpenSheet> open;
 };
 

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "Edit.h"
+#include "DialogSource.h"
 #include "PageFixture.h"
 #include "ResourceString.h"
 #include "CommonControls.h"
@@ -24,14 +23,6 @@
 using namespace page_fixture;
 
 namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The paper model with the margin items: the list offers four of item 8's papers (A4's paper
 // record under its paper code, where the room check finds its size); each side takes 0 to
@@ -113,7 +104,7 @@ protected:
 
     PageInfo info{2440, margin_PageProc, 28, kUiNone, 0, nullptr, 0};
     PageRecord pages[1] = {{28, &pg_MarginControls, &info}};
-    TemplateModule templates{"Margins", {{"page-2440.dlg", fileText(ZEPH_DIALOG_DIR "/page-2440.dlg")}}};
+    TemplateModule templates{"Margins", {{"page-2440.dlg", dialogSource("page-2440.dlg")}}};
     std::unique_ptr<OpenSheet> open;
 };
 

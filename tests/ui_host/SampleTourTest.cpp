@@ -101,6 +101,11 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
                 EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
                 continue;
             }
+            if (page == 2 || page == 13) {
+                // Written too: the layout page by its further-settings button, page 13 by its item list.
+                EXPECT_NE(tree.find(page == 2 ? "#1354 " : "#3300 "), std::string::npos) << png;
+                continue;
+            }
             std::smatch m;
             ASSERT_TRUE(std::regex_search(tree, m, note)) << tree;
             EXPECT_EQ(std::stoi(m[1]), page);

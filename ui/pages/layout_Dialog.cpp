@@ -13,6 +13,7 @@
 #include "ctl_Simple.h"
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
+#include "pg_Row.h"
 #include "pg_Show.h"
 #include "pic_Layout.h"
 #include "ui_ControlState.h"
@@ -74,55 +75,48 @@ constexpr ButtonAction kCancel{kButtonCancel, nullptr};
 // The tip text of an information control lives in its label's text.
 constexpr ControlFlags kLabelFollows{4};
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
-                            const ControlFlags* flags = nullptr)
-{
-    return {id, count, items, kind, handler, args, label, labelText, flags};
-}
-
 constexpr ControlRecord kRows[] = {
-    row(kUiNone, 0, nullptr, 0, layout_ShowTypeControls, nullptr),
-    row(1476, 1, kBinding, 1, nullptr, &kBindingOptions, 1475, 9126),
-    row(1477, 1, kBindingSwitch, 7, nullptr, nullptr, 1477, 9127),
-    row(1513, 1, kLayoutType, 5, nullptr, nullptr),
-    row(1514, 1, kLayoutType, 5, nullptr, nullptr),
-    row(1515, 1, kLayoutType, 5, nullptr, nullptr),
-    row(1496, 1, kLayout322, 5, nullptr, nullptr),
-    row(1497, 1, kLayout322, 5, nullptr, nullptr),
-    row(1520, 1, kLayout446, 15, nullptr, &kStateOnly),
-    row(1507, 1, kLayout446, 5, nullptr, nullptr),
-    row(1517, 1, kLayout446, 5, nullptr, nullptr),
-    row(1518, 1, kLayout446, 5, nullptr, nullptr),
-    row(2980, 1, kSubset1328, 15, nullptr, &kStateOnly),
-    row(2989, 1, kSubset465, 15, nullptr, &kStateOnly),
-    row(1521, 1, kSubset1328, 7, nullptr, nullptr, 1521, 9128),
-    row(1777, 2, kSubsetBoth, 15, layout_ShowSheetCount, &kStateOnly),
-    row(1765, 2, kSubsetBoth, 15, layout_PickSubsetItem, &kStateOnly),
-    row(1501, 1, kGutter, 4, nullptr, kGutterArgs, 1500, 9129),
-    row(1502, 1, kGutter, 9, nullptr, &kSpin),
-    row(1503, 1, kGutter, 10, nullptr, &kStateOnly),
-    row(1505, 1, kSwitch1291, 7, nullptr, nullptr, 1505, 9130),
-    row(1533, 1, kWidth, 10, ctl_UnitLabelHandler, &kStateOnly),
-    row(1506, 1, kSwitch1292, 7, nullptr, nullptr, 1506, 9131),
-    row(1511, 1, kWidth, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9132),
-    row(1509, 1, kWidth, 4, nullptr, kWidthArgs),
-    row(1510, 1, kWidth, 9, nullptr, &kSpin),
-    row(1534, 0, nullptr, 14, pic_LayoutPreviewHandler, &kPreview),
-    row(1531, 0, nullptr, 0, bmp_PictureControlHandler, nullptr),
-    row(1508, 0, nullptr, 0, bmp_PictureControlHandler, nullptr),
-    row(1751, 1, kUnitPseudo, 15, nullptr, &kStateOnly),
-    row(1752, 1, kUnitPseudo, 15, ctl_UnitRadioHandler, &kUnitRadio, kUiNone, 9207),
-    row(1753, 1, kUnitPseudo, 15, ctl_UnitRadioHandler, &kUnitRadio, kUiNone, 9208),
-    row(2982, 1, kSide, 1, nullptr, &kOptions, 2981, 9133),
-    row(2984, 1, kOrder, 1, nullptr, &kOptions, 2983, 9134),
-    row(2986, 1, kItem1330, 1, nullptr, &kOptions, 2985, 9135),
-    row(3838, 0, nullptr, 10, nullptr, &kStateOnly, kUiNone, kUiNone, &kLabelFollows),
-    row(2987, 1, kItem465, 1, nullptr, &kOptions, 2988, 9274),
-    row(1519, 1, kBinding, 15, nullptr, &kStateOnly),
-    row(1520, 1, kLayout322, 15, nullptr, &kStateOnly),
-    row(1092, 0, nullptr, 6, nullptr, &kOk),
-    row(1091, 0, nullptr, 6, nullptr, &kCancel),
+    pg_Row(kUiNone, 0, nullptr, 0, layout_ShowTypeControls, nullptr),
+    pg_Row(1476, 1, kBinding, 1, nullptr, &kBindingOptions, 1475, 9126),
+    pg_Row(1477, 1, kBindingSwitch, 7, nullptr, nullptr, 1477, 9127),
+    pg_Row(1513, 1, kLayoutType, 5, nullptr, nullptr),
+    pg_Row(1514, 1, kLayoutType, 5, nullptr, nullptr),
+    pg_Row(1515, 1, kLayoutType, 5, nullptr, nullptr),
+    pg_Row(1496, 1, kLayout322, 5, nullptr, nullptr),
+    pg_Row(1497, 1, kLayout322, 5, nullptr, nullptr),
+    pg_Row(1520, 1, kLayout446, 15, nullptr, &kStateOnly),
+    pg_Row(1507, 1, kLayout446, 5, nullptr, nullptr),
+    pg_Row(1517, 1, kLayout446, 5, nullptr, nullptr),
+    pg_Row(1518, 1, kLayout446, 5, nullptr, nullptr),
+    pg_Row(2980, 1, kSubset1328, 15, nullptr, &kStateOnly),
+    pg_Row(2989, 1, kSubset465, 15, nullptr, &kStateOnly),
+    pg_Row(1521, 1, kSubset1328, 7, nullptr, nullptr, 1521, 9128),
+    pg_Row(1777, 2, kSubsetBoth, 15, layout_ShowSheetCount, &kStateOnly),
+    pg_Row(1765, 2, kSubsetBoth, 15, layout_PickSubsetItem, &kStateOnly),
+    pg_Row(1501, 1, kGutter, 4, nullptr, kGutterArgs, 1500, 9129),
+    pg_Row(1502, 1, kGutter, 9, nullptr, &kSpin),
+    pg_Row(1503, 1, kGutter, 10, nullptr, &kStateOnly),
+    pg_Row(1505, 1, kSwitch1291, 7, nullptr, nullptr, 1505, 9130),
+    pg_Row(1533, 1, kWidth, 10, ctl_UnitLabelHandler, &kStateOnly),
+    pg_Row(1506, 1, kSwitch1292, 7, nullptr, nullptr, 1506, 9131),
+    pg_Row(1511, 1, kWidth, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9132),
+    pg_Row(1509, 1, kWidth, 4, nullptr, kWidthArgs),
+    pg_Row(1510, 1, kWidth, 9, nullptr, &kSpin),
+    pg_Row(1534, 0, nullptr, 14, pic_LayoutPreviewHandler, &kPreview),
+    pg_Row(1531, 0, nullptr, 0, bmp_PictureControlHandler, nullptr),
+    pg_Row(1508, 0, nullptr, 0, bmp_PictureControlHandler, nullptr),
+    pg_Row(1751, 1, kUnitPseudo, 15, nullptr, &kStateOnly),
+    pg_Row(1752, 1, kUnitPseudo, 15, ctl_UnitRadioHandler, &kUnitRadio, kUiNone, 9207),
+    pg_Row(1753, 1, kUnitPseudo, 15, ctl_UnitRadioHandler, &kUnitRadio, kUiNone, 9208),
+    pg_Row(2982, 1, kSide, 1, nullptr, &kOptions, 2981, 9133),
+    pg_Row(2984, 1, kOrder, 1, nullptr, &kOptions, 2983, 9134),
+    pg_Row(2986, 1, kItem1330, 1, nullptr, &kOptions, 2985, 9135),
+    pg_Row(3838, 0, nullptr, 10, nullptr, &kStateOnly, kUiNone, kUiNone, &kLabelFollows),
+    pg_Row(2987, 1, kItem465, 1, nullptr, &kOptions, 2988, 9274),
+    pg_Row(1519, 1, kBinding, 15, nullptr, &kStateOnly),
+    pg_Row(1520, 1, kLayout322, 15, nullptr, &kStateOnly),
+    pg_Row(1092, 0, nullptr, 6, nullptr, &kOk),
+    pg_Row(1091, 0, nullptr, 6, nullptr, &kCancel),
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ddm_Value.h"
 #include "margin_Build.h"
 #include "margin_WorkArea.h"
+#include "pg_Row.h"
 #include "pg_Show.h"
 #include "reg_PaperMargins.h"
 #include "ui_ControlState.h"
@@ -73,35 +74,29 @@ constexpr LONG kUnitIds[2] = {1674, 1690};
 constexpr ButtonAction kRestore{kButtonDefaults, nullptr};
 constexpr UnitRadioParams kUnitRadio{2, kUnitIds};
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone)
-{
-    return {id, count, items, kind, handler, args, label, labelText, nullptr};
-}
-
 constexpr ControlRecord kRows[] = {
-    row(kUiNone, 0, nullptr, 0, margin_PageHandler, nullptr),
-    row(1658, 1, kCustom, 7, nullptr, nullptr, 1658, 9038),
-    row(kListControl, 1, kListPaper, 2, margin_PaperListHandler, &kPapers, 1660, 9039),
-    row(1674, 0, nullptr, 5, margin_UnitRadioHandler, &kUnitRadio),
-    row(1690, 0, nullptr, 5, margin_UnitRadioHandler, &kUnitRadio),
-    row(kRangeEdit, 1, kSide0, 4, margin_EditHandler, kMarginArgs),
-    row(1681, 1, kSide2, 4, margin_EditHandler, kMarginArgs),
-    row(1676, 1, kSide1, 4, margin_EditHandler, kMarginArgs),
-    row(1686, 1, kSide3, 4, margin_EditHandler, kMarginArgs),
-    row(1667, 1, kSide0, 9, margin_SpinHandler, &kSpin),
-    row(1682, 1, kSide2, 9, margin_SpinHandler, &kSpin),
-    row(1677, 1, kSide1, 9, margin_SpinHandler, &kSpin),
-    row(1687, 1, kSide3, 9, margin_SpinHandler, &kSpin),
-    row(1661, 0, nullptr, 0, margin_IconHandler, nullptr),
-    row(1662, 0, nullptr, 0, margin_IconHandler, nullptr),
-    row(1663, 0, nullptr, 0, margin_IconHandler, nullptr),
-    row(1664, 0, nullptr, 0, margin_IconHandler, nullptr),
-    row(1665, 1, kSide0, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9040),
-    row(1680, 1, kSide2, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9041),
-    row(1675, 1, kSide1, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9042),
-    row(1685, 1, kSide3, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9043),
-    row(1090, 0, nullptr, 6, margin_DefaultsHandler, &kRestore),
+    pg_Row(kUiNone, 0, nullptr, 0, margin_PageHandler, nullptr),
+    pg_Row(1658, 1, kCustom, 7, nullptr, nullptr, 1658, 9038),
+    pg_Row(kListControl, 1, kListPaper, 2, margin_PaperListHandler, &kPapers, 1660, 9039),
+    pg_Row(1674, 0, nullptr, 5, margin_UnitRadioHandler, &kUnitRadio),
+    pg_Row(1690, 0, nullptr, 5, margin_UnitRadioHandler, &kUnitRadio),
+    pg_Row(kRangeEdit, 1, kSide0, 4, margin_EditHandler, kMarginArgs),
+    pg_Row(1681, 1, kSide2, 4, margin_EditHandler, kMarginArgs),
+    pg_Row(1676, 1, kSide1, 4, margin_EditHandler, kMarginArgs),
+    pg_Row(1686, 1, kSide3, 4, margin_EditHandler, kMarginArgs),
+    pg_Row(1667, 1, kSide0, 9, margin_SpinHandler, &kSpin),
+    pg_Row(1682, 1, kSide2, 9, margin_SpinHandler, &kSpin),
+    pg_Row(1677, 1, kSide1, 9, margin_SpinHandler, &kSpin),
+    pg_Row(1687, 1, kSide3, 9, margin_SpinHandler, &kSpin),
+    pg_Row(1661, 0, nullptr, 0, margin_IconHandler, nullptr),
+    pg_Row(1662, 0, nullptr, 0, margin_IconHandler, nullptr),
+    pg_Row(1663, 0, nullptr, 0, margin_IconHandler, nullptr),
+    pg_Row(1664, 0, nullptr, 0, margin_IconHandler, nullptr),
+    pg_Row(1665, 1, kSide0, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9040),
+    pg_Row(1680, 1, kSide2, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9041),
+    pg_Row(1675, 1, kSide1, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9042),
+    pg_Row(1685, 1, kSide3, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9043),
+    pg_Row(1090, 0, nullptr, 6, margin_DefaultsHandler, &kRestore),
 };
 
 const ControlRecord* rangeEditRecord()

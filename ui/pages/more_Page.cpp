@@ -18,6 +18,7 @@
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "pg_Pages.h"
+#include "pg_Row.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
@@ -87,28 +88,21 @@ constexpr ButtonAction kRestore{kButtonDefaults, nullptr};
 constexpr ControlFlags kKeepEnabled{1};
 constexpr ControlFlags kLabelFollows{4};
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
-                            const ControlFlags* flags = nullptr)
-{
-    return {id, count, items, kind, handler, args, label, labelText, flags};
-}
-
 constexpr ControlRecord kRows[] = {
-    row(3290, 1, kBlank, 7, nullptr, nullptr, 3290, 9024),
-    row(1044, 1, kReverse, 7, nullptr, nullptr, 1044, 9025),
-    row(3295, 1, kQuality, 1, nullptr, &kOptions, 3291, 9026),
-    row(kSwitchControl, 1, kSwitch, 7, nullptr, nullptr, 3292, 9027, &kLabelFollows),
-    row(kTextControl, 1, kText, 4, more_TextEditHandler, kTextArgs, 3293, 9028, &kLabelFollows),
-    row(3297, 1, kToner, 1, nullptr, &kOptions, 3296, 9029),
-    row(kListControl, kItemCount, kItems, 2, more_ItemListHandler, &kItemList, kUiNone, kUiNone, &kKeepEnabled),
-    row(3303, kItemCount, kItems, 1, more_ValueComboHandler, &kOptions, kComboLabel, 9020),
-    row(3310, kItemCount, kItems, 11, nullptr, &kNoteFollows, kUiNone, kUiNone, &kKeepEnabled),
-    row(kScaleEdit, 1, kScale, 4, more_ScaleEditHandler, kScaleArgs),
-    row(1760, 1, kScale, 9, nullptr, &kSpin),
-    row(3311, 0, nullptr, 6, more_FontButtonHandler, &kFonts, kUiNone, kUiNone, &kKeepEnabled),
-    row(3312, 1, kAbout, 6, more_AboutButtonHandler, &kAboutAction, kUiNone, kUiNone, &kKeepEnabled),
-    row(1090, 0, nullptr, 6, more_DefaultsButtonHandler, &kRestore, kUiNone, kUiNone, &kKeepEnabled),
+    pg_Row(3290, 1, kBlank, 7, nullptr, nullptr, 3290, 9024),
+    pg_Row(1044, 1, kReverse, 7, nullptr, nullptr, 1044, 9025),
+    pg_Row(3295, 1, kQuality, 1, nullptr, &kOptions, 3291, 9026),
+    pg_Row(kSwitchControl, 1, kSwitch, 7, nullptr, nullptr, 3292, 9027, &kLabelFollows),
+    pg_Row(kTextControl, 1, kText, 4, more_TextEditHandler, kTextArgs, 3293, 9028, &kLabelFollows),
+    pg_Row(3297, 1, kToner, 1, nullptr, &kOptions, 3296, 9029),
+    pg_Row(kListControl, kItemCount, kItems, 2, more_ItemListHandler, &kItemList, kUiNone, kUiNone, &kKeepEnabled),
+    pg_Row(3303, kItemCount, kItems, 1, more_ValueComboHandler, &kOptions, kComboLabel, 9020),
+    pg_Row(3310, kItemCount, kItems, 11, nullptr, &kNoteFollows, kUiNone, kUiNone, &kKeepEnabled),
+    pg_Row(kScaleEdit, 1, kScale, 4, more_ScaleEditHandler, kScaleArgs),
+    pg_Row(1760, 1, kScale, 9, nullptr, &kSpin),
+    pg_Row(3311, 0, nullptr, 6, more_FontButtonHandler, &kFonts, kUiNone, kUiNone, &kKeepEnabled),
+    pg_Row(3312, 1, kAbout, 6, more_AboutButtonHandler, &kAboutAction, kUiNone, kUiNone, &kKeepEnabled),
+    pg_Row(1090, 0, nullptr, 6, more_DefaultsButtonHandler, &kRestore, kUiNone, kUiNone, &kKeepEnabled),
 };
 
 const ControlRecord* rowOf(LONG id)

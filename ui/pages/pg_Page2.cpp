@@ -17,6 +17,7 @@
 #include "pg_Page1.h"
 #include "pg_Pages.h"
 #include "pg_PaperCombo.h"
+#include "pg_Row.h"
 #include "pic_Layout.h"
 #include "rule_Messages.h"
 #include "rule_Paper.h"
@@ -68,26 +69,19 @@ constexpr WORD kItemOutputPaper = 262;
 constexpr LONG kOutputAsPaper = 267;
 constexpr int kFitSwitch = 1184;
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
-                            const ControlFlags* flags = nullptr)
-{
-    return {id, count, items, kind, handler, args, label, labelText, flags};
-}
-
 constexpr ControlRecord kRows[] = {
-    row(1186, 0, nullptr, 14, pic_LayoutPreviewHandler, &kPreview),
-    row(1355, 1, kOrientation, 1, nullptr, &kOptions, 1178, 9117),
-    row(1351, 1, kPagesPerSheet, 1, nullptr, &kOptions, 1350, 9115),
-    row(1107, 1, kPageOrder, 1, pg2_PageOrderHandler, &kOptions, 1176, 9116),
-    row(3834, 1, kBorders, 7, nullptr, nullptr, 3834, 9282),
-    row(1352, 1, kLayoutButton, 6, nullptr, &kOpenLayout, 1352, 9120, &kKeepEnabled),
-    row(1008, 1, kOutputPaper, 1, pg_PaperComboHandler, &kOptions, 1175, 9114),
-    row(1184, 1, kFitOff, 7, nullptr, nullptr, 1184, 9110),
-    row(1010, 1, kScale, 4, pg2_ScaleEditHandler, kScaleArgs),
-    row(1177, 1, kScale, 10, nullptr, &kStateOnly, 1177, 9111),
-    row(1185, 1, kScale, 10, nullptr, &kStateOnly),
-    row(1354, 1, kSheetButton, 6, pg2_SheetButtonHandler, &kOpenSheetAll, 1354, 9108, &kKeepEnabled),
+    pg_Row(1186, 0, nullptr, 14, pic_LayoutPreviewHandler, &kPreview),
+    pg_Row(1355, 1, kOrientation, 1, nullptr, &kOptions, 1178, 9117),
+    pg_Row(1351, 1, kPagesPerSheet, 1, nullptr, &kOptions, 1350, 9115),
+    pg_Row(1107, 1, kPageOrder, 1, pg2_PageOrderHandler, &kOptions, 1176, 9116),
+    pg_Row(3834, 1, kBorders, 7, nullptr, nullptr, 3834, 9282),
+    pg_Row(1352, 1, kLayoutButton, 6, nullptr, &kOpenLayout, 1352, 9120, &kKeepEnabled),
+    pg_Row(1008, 1, kOutputPaper, 1, pg_PaperComboHandler, &kOptions, 1175, 9114),
+    pg_Row(1184, 1, kFitOff, 7, nullptr, nullptr, 1184, 9110),
+    pg_Row(1010, 1, kScale, 4, pg2_ScaleEditHandler, kScaleArgs),
+    pg_Row(1177, 1, kScale, 10, nullptr, &kStateOnly, 1177, 9111),
+    pg_Row(1185, 1, kScale, 10, nullptr, &kStateOnly),
+    pg_Row(1354, 1, kSheetButton, 6, pg2_SheetButtonHandler, &kOpenSheetAll, 1354, 9108, &kKeepEnabled),
 };
 
 }  // namespace

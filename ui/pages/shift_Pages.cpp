@@ -12,6 +12,7 @@
 #include "ctl_Simple.h"
 #include "ddm_Value.h"
 #include "pg_Pages.h"
+#include "pg_Row.h"
 #include "pg_Show.h"
 #include "ui_MessageContext.h"
 #include "ui_PageInit.h"
@@ -45,12 +46,6 @@ constexpr LONG kShift2UnitIds[2] = {2782, 2785};
 constexpr UnitRadioParams kShift2UnitRadio{2, kShift2UnitIds};
 constexpr IconParams kOptionIcon{1, 0, 0};
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone)
-{
-    return {id, count, items, kind, handler, args, label, labelText, nullptr};
-}
-
 // Page 14.
 constexpr BoundItem kPosition[] = {{kItemShiftPosition, 3}};
 constexpr BoundItem kShiftSwitch[] = {{1283, 3}};
@@ -67,22 +62,22 @@ constexpr BoundItem kWatched[] = {
 };
 
 constexpr ControlRecord kShiftRows[] = {
-    row(1006, 1, kPosition, 1, nullptr, &kOptions, 1200, 9261),
-    row(1201, 1, kShiftSwitch, 7, nullptr, nullptr, 1201, 9072),
-    row(1204, 1, kShiftA, 4, nullptr, kLengthArgs),
-    row(1010, 1, kShiftB, 4, nullptr, kLengthArgs),
-    row(1029, 1, kShiftA, 9, nullptr, &kSpin),
-    row(1206, 1, kShiftB, 9, nullptr, &kSpin),
-    row(1208, 1, kShiftA, 10, ctl_UnitLabelHandler, &kStateOnly),
-    row(1209, 1, kShiftB, 10, ctl_UnitLabelHandler, &kStateOnly),
-    row(1199, 0, nullptr, 0, bmp_PictureControlHandler, nullptr),
-    row(1205, 0, nullptr, 0, shift_SideIconHandler, nullptr),
-    row(1202, 1, kShiftA, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9073),
-    row(1203, 1, kShiftB, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9074),
-    row(kUiNone, static_cast<LONG>(std::size(kWatched)), kWatched, 0, page_NoOpHandler, nullptr),
-    row(1756, 1, kShiftUnit, 15, nullptr, &kStateOnly),
-    row(1757, 1, kShiftUnit, 15, ctl_UnitRadioHandler, &kShiftUnitRadio, kUiNone, 9205),
-    row(1758, 1, kShiftUnit, 15, ctl_UnitRadioHandler, &kShiftUnitRadio, kUiNone, 9206),
+    pg_Row(1006, 1, kPosition, 1, nullptr, &kOptions, 1200, 9261),
+    pg_Row(1201, 1, kShiftSwitch, 7, nullptr, nullptr, 1201, 9072),
+    pg_Row(1204, 1, kShiftA, 4, nullptr, kLengthArgs),
+    pg_Row(1010, 1, kShiftB, 4, nullptr, kLengthArgs),
+    pg_Row(1029, 1, kShiftA, 9, nullptr, &kSpin),
+    pg_Row(1206, 1, kShiftB, 9, nullptr, &kSpin),
+    pg_Row(1208, 1, kShiftA, 10, ctl_UnitLabelHandler, &kStateOnly),
+    pg_Row(1209, 1, kShiftB, 10, ctl_UnitLabelHandler, &kStateOnly),
+    pg_Row(1199, 0, nullptr, 0, bmp_PictureControlHandler, nullptr),
+    pg_Row(1205, 0, nullptr, 0, shift_SideIconHandler, nullptr),
+    pg_Row(1202, 1, kShiftA, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9073),
+    pg_Row(1203, 1, kShiftB, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9074),
+    pg_Row(kUiNone, static_cast<LONG>(std::size(kWatched)), kWatched, 0, page_NoOpHandler, nullptr),
+    pg_Row(1756, 1, kShiftUnit, 15, nullptr, &kStateOnly),
+    pg_Row(1757, 1, kShiftUnit, 15, ctl_UnitRadioHandler, &kShiftUnitRadio, kUiNone, 9205),
+    pg_Row(1758, 1, kShiftUnit, 15, ctl_UnitRadioHandler, &kShiftUnitRadio, kUiNone, 9206),
 };
 
 // Page 29.
@@ -94,34 +89,34 @@ constexpr StaticTextParams kText5053{2, 5053};
 constexpr StaticTextParams kText5054{2, 5054};
 
 constexpr ControlRecord kShift2Rows[] = {
-    row(kUiNone, 0, nullptr, 0, shift2_ShowModeControls, nullptr),
-    row(1648, 1, kPosition2, 1, nullptr, &kOptions, 1647, 9138),
-    row(1645, 1, kPosition2, 0, shift2_IconHandler, nullptr),
-    row(1646, 1, kPosition2, 0, shift2_IconHandler, nullptr),
-    row(1651, 0, nullptr, 10, nullptr, &kText5053),
-    row(1653, 0, nullptr, 10, nullptr, &kText5054),
-    row(2787, 1, kMode, 5, nullptr, nullptr),
-    row(2786, 1, kMode, 5, nullptr, nullptr),
-    row(2782, 0, nullptr, 15, ctl_UnitRadioHandler, &kShift2UnitRadio),
-    row(2785, 0, nullptr, 15, ctl_UnitRadioHandler, &kShift2UnitRadio),
-    row(2773, 1, kAmountA, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9139),
-    row(2774, 1, kAmountA, 4, nullptr, kSignedArgs),
-    row(2775, 1, kAmountA, 9, nullptr, &kSpin),
-    row(2776, 1, kAmountA, 10, ctl_UnitLabelHandler, &kStateOnly),
-    row(2777, 1, kAmountB, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9140),
-    row(2778, 1, kAmountB, 4, nullptr, kSignedArgs),
-    row(2779, 1, kAmountB, 9, nullptr, &kSpin),
-    row(2780, 1, kAmountB, 10, ctl_UnitLabelHandler, &kStateOnly),
+    pg_Row(kUiNone, 0, nullptr, 0, shift2_ShowModeControls, nullptr),
+    pg_Row(1648, 1, kPosition2, 1, nullptr, &kOptions, 1647, 9138),
+    pg_Row(1645, 1, kPosition2, 0, shift2_IconHandler, nullptr),
+    pg_Row(1646, 1, kPosition2, 0, shift2_IconHandler, nullptr),
+    pg_Row(1651, 0, nullptr, 10, nullptr, &kText5053),
+    pg_Row(1653, 0, nullptr, 10, nullptr, &kText5054),
+    pg_Row(2787, 1, kMode, 5, nullptr, nullptr),
+    pg_Row(2786, 1, kMode, 5, nullptr, nullptr),
+    pg_Row(2782, 0, nullptr, 15, ctl_UnitRadioHandler, &kShift2UnitRadio),
+    pg_Row(2785, 0, nullptr, 15, ctl_UnitRadioHandler, &kShift2UnitRadio),
+    pg_Row(2773, 1, kAmountA, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9139),
+    pg_Row(2774, 1, kAmountA, 4, nullptr, kSignedArgs),
+    pg_Row(2775, 1, kAmountA, 9, nullptr, &kSpin),
+    pg_Row(2776, 1, kAmountA, 10, ctl_UnitLabelHandler, &kStateOnly),
+    pg_Row(2777, 1, kAmountB, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9140),
+    pg_Row(2778, 1, kAmountB, 4, nullptr, kSignedArgs),
+    pg_Row(2779, 1, kAmountB, 9, nullptr, &kSpin),
+    pg_Row(2780, 1, kAmountB, 10, ctl_UnitLabelHandler, &kStateOnly),
 };
 
 // Page 39.
 constexpr BoundItem kTwoWay[] = {{383, 3}};
 
 constexpr ControlRecord kOptionRows[] = {
-    row(3431, 1, kTwoWay, 13, nullptr, &kOptionIcon),
-    row(3435, 1, kTwoWay, 5, nullptr, nullptr),
-    row(3436, 1, kTwoWay, 5, nullptr, nullptr),
-    row(3434, 0, nullptr, 0, page_NoOpHandler, nullptr),
+    pg_Row(3431, 1, kTwoWay, 13, nullptr, &kOptionIcon),
+    pg_Row(3435, 1, kTwoWay, 5, nullptr, nullptr),
+    pg_Row(3436, 1, kTwoWay, 5, nullptr, nullptr),
+    pg_Row(3434, 0, nullptr, 0, page_NoOpHandler, nullptr),
 };
 
 // Keys 0-4 of item 382: picture 1645, its second column, picture 1646, its second column.
