@@ -1,7 +1,7 @@
 // The real sheets as a user meets them, through zephprops' host on libzephui.so: the class-4
 // printer's preferences opened, its first page painted and the sheet closed by OK; page 1 of the
-// third variant opened and written to a PNG; the device sheet opened on page 6 and written to a
-// PNG; and the whole
+// third variant and page 2 (layout) opened and written to a PNG; the device sheet opened on page
+// 6 and written to a PNG; and the whole
 // tour of every sample printer's pages with a PNG at every stop.
 #include <benchmark/benchmark.h>
 
@@ -119,6 +119,25 @@ void DeviceSheetPage6OpenPaintPng(benchmark::State& state)
     PLT_ClearPrinters();
 }
 BENCHMARK(DeviceSheetPage6OpenPaintPng)->Unit(benchmark::kMillisecond);
+
+// Page 2 (layout) with its preview: the sheet opened on page 1, page 2 chosen and written to a
+// PNG at a stop, the sheet cancelled. Within 20 ms.
+void Page2OpenPaintPng(benchmark::State& state)
+{
+    const std::string dir = scratch();
+    if (!machineWithSamples(dir)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    const std::vector<ZpStep> tour = steps("open preferences \"Zeph Class 1\"\ntabpage 1\nstop page2\ncancel\n");
+    for (auto _ : state) {
+        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
+        if (!r.ok || r.stops.size() != 1)
+            state.SkipWithError("no picture of page 2");
+    }
+    PLT_ClearPrinters();
+}
+BENCHMARK(Page2OpenPaintPng)->Unit(benchmark::kMillisecond);
 
 void WholeTour(benchmark::State& state)
 {

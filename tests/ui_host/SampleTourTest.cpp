@@ -1,11 +1,11 @@
 // Every sample printer's sheets as the tour shows them: the tabs in the page engine's order (the
-// placeholder templates name their page and template, pages 1, 3, 17 and 52 and the device pages
-// 5, 46 and 6 show their own controls),
+// placeholder templates name their page and template, the written pages show their own controls),
 // and every stop a picture ImageMagick reads.
 #include "HostFixture.h"
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -37,6 +37,17 @@ std::string text(const std::string& path)
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+// A written page by a control only its template has; null for a placeholder page.
+const char* writtenPageControl(int templateId)
+{
+    static const std::map<int, const char*> own = {
+        {566, "#1354 "},  {504, "#3300 "},  {2231, "#1087 "}, {2561, "#1282 "}, {538, "#1361 "},
+        {517, "#6010 "},  {6011, "#6010 "}, {501, "#1343 "},  {3580, "#3581 "}, {503, "#1046 "},
+    };
+    const auto found = own.find(templateId);
+    return found != own.end() ? found->second : nullptr;
 }
 
 } // namespace
@@ -103,22 +114,10 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
                 EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
                 continue;
             }
-            // Pages 3 and 17 are written: each by a control only its template has.
-            const char* written = templateId == 2231 ? "#1087 " : templateId == 2561 ? "#1282 " : templateId == 538 ? "#1361 " : nullptr;
-            if (written != nullptr) {
-                EXPECT_NE(tree.find(written), std::string::npos) << templateId << " " << png;
-                continue;
-            }
-            if (page == 52) {
-                // Page 52 is written: the phonebook button in both, the cover-sheet group in 517 only.
-                EXPECT_NE(tree.find("#6010 "), std::string::npos) << png;
+            if (page == 52)  // the cover-sheet group is template 517's alone
                 EXPECT_EQ(tree.find("#6006 ") != std::string::npos, templateId == 517) << templateId << " " << png;
-                continue;
-            }
-            // The device pages are written: each by a control only its template has.
-            const char* device = page == 5 ? "#1343 " : page == 46 ? "#3581 " : page == 6 ? "#1046 " : nullptr;
-            if (device != nullptr) {
-                EXPECT_NE(tree.find(device), std::string::npos) << templateId << " " << png;
+            if (const char* own = writtenPageControl(templateId)) {
+                EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
                 continue;
             }
             std::smatch m;

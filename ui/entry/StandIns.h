@@ -4,8 +4,8 @@
 #pragma once
 #include "ui_PageTypes.h"
 
-// STAND-IN: the sub-dialogs whose pages are not written yet: the page-level row, and OK (1092) and
-// Cancel (1091) of their placeholder templates.
+// STAND-IN: the sub-dialogs whose pages are not written yet (4, the font settings): the page-level
+// row, and OK (1092) and Cancel (1091) of their placeholder templates.
 extern const ControlSet sheet_StandInSubDialog;
 
 // STAND-IN: the font substitution dialog (23, template 513: OK 1307, Cancel 1308) and the

@@ -68,8 +68,9 @@ int restoreMargins(SheetContext* sheet, MessageContext* context, int slot)
         GlobalFree(base);
         return -1;
     }
+    // As the margin page's apply: an application's sheet keeps its margins per user too.
     const bool perUser =
-        ui_IsPreferencesMatch(ui_MatchSheetTitle(context->window, sheet->printerName, sheet->sheetMode));
+        ui_MatchSheetTitle(context->window, sheet->printerName, sheet->sheetMode) != kUiTitleNoMatch;
     PaperMarginList* list = perUser ? nullptr : reg_LoadPaperMarginArray(sheet->printer);
     bool ok = perUser || list != nullptr;
     WCHAR name[kMarginNameChars];

@@ -18,6 +18,11 @@
 #include "dlg_Wizard.h"
 #include "pg_Page1.h"
 #include "pg_Page6.h"
+#include "layout_Dialog.h"
+#include "margin_Page.h"
+#include "more_Page.h"
+#include "pg_Page2.h"
+#include "shift_Pages.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
 
@@ -60,23 +65,16 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Control sets: empty tables until each page module fills its own.
-constexpr ControlSet kControls2{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls4{nullptr, 0, 3080, nullptr, nullptr, 0};
 constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls13{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls14{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls16{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls28{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls29{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls39{nullptr, 0, 0, nullptr, nullptr, 0};
 
 // Sub-dialogs: no page information in the page array (they are no property pages).
-constexpr PageRecord kSub4{4, &kControls4, nullptr};
+// STAND-IN until the font settings page is written.
+constexpr PageRecord kSub4{4, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub8{8, &kControls8, nullptr};
 constexpr PageRecord kSub10{10, &dlg_Controls10, nullptr};
 constexpr PageRecord kSub11{11, &img_AdjustControls, nullptr};
-constexpr PageRecord kSub14{14, &kControls14, nullptr};
-constexpr PageRecord kSub16{16, &kControls16, nullptr};
+constexpr PageRecord kSub14{14, &pg_ShiftControls, nullptr};
+constexpr PageRecord kSub16{16, &pg_LayoutControls, nullptr};
 constexpr PageRecord kSub18{18, &ovl_TextEditorControls, nullptr};
 constexpr PageRecord kSub19{19, &ovl_TextEditorControls, nullptr};
 constexpr PageRecord kSub20{20, &dlg_Controls20, nullptr};
@@ -87,12 +85,12 @@ constexpr PageRecord kSub24{24, &sheet_StandInFormsDialog, nullptr};
 constexpr PageRecord kSub25{25, &ovl_JobStampControls, nullptr};
 constexpr PageRecord kSub26{26, &img_LevelControls, nullptr};
 constexpr PageRecord kSub27{27, &img_ProfileControls, nullptr};
-constexpr PageRecord kSub28{28, &kControls28, nullptr};
-constexpr PageRecord kSub29{29, &kControls29, nullptr};
+constexpr PageRecord kSub28{28, &pg_MarginControls, nullptr};
+constexpr PageRecord kSub29{29, &pg_Shift2Controls, nullptr};
 constexpr PageRecord kSub35{kFavAddPage, &fav_AddControls, nullptr};
 constexpr PageRecord kSub36{kFavEditPage, &fav_EditControls, nullptr};
 constexpr PageRecord kSub37{37, &dlg_Controls37, nullptr};
-constexpr PageRecord kSub39{39, &kControls39, nullptr};
+constexpr PageRecord kSub39{39, &pg_OptionPageControls, nullptr};
 constexpr PageRecord kSub40{40, &dlg_Controls40, nullptr};
 constexpr PageRecord kSub41{41, &dlg_Controls41, nullptr};
 constexpr PageRecord kSub42{42, &dlg_Controls42, nullptr};
@@ -121,11 +119,11 @@ constexpr PageRecord kSubPages17[] = {kSub18, kSub19, kSub25, kSub50, kSub51};
 
 // Page information: {template, procedure, page id, title string or kUiNone, title item, sub-pages, count}.
 constexpr PageInfo kInfo1{518, page1_PageProc, 1, kUiNone, 0, kSubPages1, 15};
-constexpr PageInfo kInfo2{566, pageProcedure<2>, 2, kUiNone, 0, kSubPages2, 5};
+constexpr PageInfo kInfo2{566, page2_PageProc, 2, kUiNone, 0, kSubPages2, 5};
 constexpr PageInfo kInfo3{2231, pageProcedure<3>, 3, kUiNone, 0, kSubPages3, 3};
 constexpr PageInfo kInfo5{501, page5_PageProc, 5, kUiNone, 0, kSubPages5, 2};
 constexpr PageInfo kInfo6{503, page6_PageProc, 6, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo13{504, pageProcedure<13>, 13, kUiNone, 0, kSubPages13, 2};
+constexpr PageInfo kInfo13{504, more_PageProc, 13, kUiNone, 0, kSubPages13, 2};
 constexpr PageInfo kInfo17{538, ovl_PageProc, 17, kUiNone, 0x901E, kSubPages17, 5};
 constexpr PageInfo kInfo46{3580, page46_PageProc, 46, kUiNone, 0, kSubPages46, 3};
 constexpr PageInfo kInfo52{517, fax_PageProc, 52, kUiNone, 0, nullptr, 0};
@@ -133,14 +131,7 @@ constexpr PageInfo kInfo1Variant2{3856, page1_PageProc, 1, kUiNone, 0, kSubPages
 constexpr PageInfo kInfo1Variant3{580, page1_PageProc, 1, kUiNone, 0, kSubPages1V3, 15};
 constexpr PageInfo kInfo3Colour{2561, pageProcedure<3>, 3, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo52Fax{6011, fax_PageProc, 52, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo14{2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
 constexpr PageInfo kInfo23{513, pageProcedure<23>, 23, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo28{2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo29{2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo39{3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0};
 
 }  // namespace
 
@@ -175,6 +166,17 @@ extern constexpr PageInfo pg_ImageInfos[3] = {
     {512, ctl_LevelDialogProc, 26, kUiNone, 0, nullptr, 0},
     {507, img_ProfileDialogProc, 27, kUiNone, 0, nullptr, 0},
 };
+// Page 13's buttons: the font settings (4) and About (8).
+extern constexpr PageInfo pg_Info4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
+// Button 1354's sheet takes them side by side; the last is left out under a model feature.
+extern constexpr PageInfo pg_Page2SheetInfos[4] = {
+    {2590, shift_PageProc, 14, kUiNone, 0, nullptr, 0},
+    {2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0},
+    {2440, margin_PageProc, 28, kUiNone, 0, nullptr, 0},
+    {3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0},
+};
 extern constexpr PageInfo pg_WizardInfos[3] = {
     {3942, dlg56_WizardProc, 56, kUiNone, 0, nullptr, 0},
     {3943, dlg57_WizardProc, 57, kUiNone, 0, nullptr, 0},
@@ -184,11 +186,11 @@ extern constexpr PageInfo pg_WizardInfos[3] = {
 namespace {
 
 constexpr PageRecord kPage1{1, &pg_Page1Controls, &kInfo1};
-constexpr PageRecord kPage2{2, &kControls2, &kInfo2};
+constexpr PageRecord kPage2{2, &pg_Page2Controls, &kInfo2};
 constexpr PageRecord kPage3{3, &img_Page3Controls, &kInfo3};
 constexpr PageRecord kPage5{5, &pg_Page5Controls, &kInfo5};
 constexpr PageRecord kPage6{6, &pg_Page6Controls, &kInfo6};
-constexpr PageRecord kPage13{13, &kControls13, &kInfo13};
+constexpr PageRecord kPage13{13, &pg_MoreControls, &kInfo13};
 constexpr PageRecord kPage17{17, &ovl_PageControls, &kInfo17};
 constexpr PageRecord kPage46{46, &pg_Page46Controls, &kInfo46};
 constexpr PageRecord kPage52{52, &pg_FaxControls, &kInfo52};
@@ -206,11 +208,11 @@ constexpr PageRecord kAllPages[] = {
 };
 
 constexpr const PageInfo* kInfoById[kUiPageSlots] = {
-    nullptr, &kInfo1, &kInfo2, &kInfo3, &kInfo4, &kInfo5, &kInfo6, nullptr,
-    &kInfo8, nullptr, &pg_Info10, &pg_ImageInfos[0], nullptr, &kInfo13, &kInfo14, nullptr,
-    &kInfo16, &kInfo17, &pg_Info18, &pg_Info19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
-    &pg_Info24, &pg_Info25, &pg_ImageInfos[1], &pg_ImageInfos[2], &kInfo28, &kInfo29, nullptr, nullptr,
-    nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &kInfo39,
+    nullptr, &kInfo1, &kInfo2, &kInfo3, &pg_Info4, &kInfo5, &kInfo6, nullptr,
+    &pg_Info8, nullptr, &pg_Info10, &pg_ImageInfos[0], nullptr, &kInfo13, &pg_Page2SheetInfos[0], nullptr,
+    &pg_Info16, &kInfo17, &pg_Info18, &pg_Info19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
+    &pg_Info24, &pg_Info25, &pg_ImageInfos[1], &pg_ImageInfos[2], &pg_Page2SheetInfos[2], &pg_Page2SheetInfos[1], nullptr, nullptr,
+    nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &pg_Page2SheetInfos[3],
     &pg_Info40, &pg_Info41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &pg_Info47,
     &pg_Info48, nullptr, &pg_Info50, &pg_Info51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
     &pg_WizardInfos[0], &pg_WizardInfos[1], &pg_WizardInfos[2],

@@ -24,8 +24,11 @@ LONG_PTR page_NoOpHandler(MessageContext* context, UINT message, WPARAM wParam, 
 
 // The page information of the sub-dialogs page 1's buttons open; the wizard's three steps (56,
 // 57, 58) lie side by side, as a sheet of sub-pages takes them.
+extern const PageInfo pg_Info4;
+extern const PageInfo pg_Info8;
 extern const PageInfo pg_Info10;
 extern const PageInfo pg_Info24;
+extern const PageInfo pg_Info16;
 extern const PageInfo pg_Info20;
 extern const PageInfo pg_Info21;
 extern const PageInfo pg_Info22;

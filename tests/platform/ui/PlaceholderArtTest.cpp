@@ -151,7 +151,9 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
     }
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(510), RT_DIALOG), nullptr);
     EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(529), RT_BITMAP), nullptr);
-    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(529), RT_DIALOG), nullptr);
+    // The layout dialog's template shares the id with the landscape paper: kinds do not mix.
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(529), RT_DIALOG), nullptr);
+    EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(529), RT_ICON), nullptr);
     FreeLibrary(module);
     GdiLock lock;
     for (HICON icon : loaded)
