@@ -31,7 +31,7 @@ stage "install"
 
 packages=(cmake ninja-build g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
           libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3 qpdf poppler-utils
-          clang libclang-rt-14-dev lld ccache libmd-dev fonts-dejavu-extra libcairo2-dev libfontconfig-dev pkg-config)
+          clang libclang-rt-14-dev lld ccache libmd-dev fonts-dejavu-extra libcairo2-dev libfontconfig-dev pkg-config python3-pil)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,5 +1,5 @@
 // Every sample printer's sheets as the tour shows them: the tabs in the page engine's order (the
-// placeholder templates name their page and template, page 1 shows its variant's own controls),
+// placeholder templates name their page and template, pages 1, 3 and 17 show their own controls),
 // and every stop a picture ImageMagick reads.
 #include "HostFixture.h"
 
@@ -99,6 +99,12 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
                 const char* own = templateId == 518 ? "#1003 " : templateId == 3856 ? "#3858 " : "#6021 ";
                 EXPECT_NE(tree.find("#1699 "), std::string::npos) << png;
                 EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
+                continue;
+            }
+            // Pages 3 and 17 are written: each by a control only its template has.
+            const char* written = templateId == 2231 ? "#1087 " : templateId == 2561 ? "#1282 " : templateId == 538 ? "#1361 " : nullptr;
+            if (written != nullptr) {
+                EXPECT_NE(tree.find(written), std::string::npos) << templateId << " " << png;
                 continue;
             }
             std::smatch m;

@@ -2,6 +2,9 @@
 
 #include "StandIns.h"
 #include "about_Dialog.h"
+#include "img_ImagePage.h"
+#include "ovl_Overlay.h"
+#include "ctl_LevelGrid.h"
 #include "pg_Page1.h"
 #include "sum_CustomSize.h"
 #include "ui_Slots.h"
@@ -46,49 +49,39 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 // Control sets: empty tables until each page module fills its own.
 constexpr ControlSet kControls2{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls3{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls4{nullptr, 0, 3080, nullptr, nullptr, 0};
 constexpr ControlSet kControls5{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls6{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls11{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls13{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls14{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls16{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls17{nullptr, 0, 9999, nullptr, nullptr, 0};
-constexpr ControlSet kControls18{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls19{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls23{nullptr, 0, 4150, nullptr, nullptr, 0};
 constexpr ControlSet kControls24{nullptr, 0, 4270, nullptr, nullptr, 0};
-constexpr ControlSet kControls25{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls26{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls27{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls28{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls29{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls39{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls46{nullptr, 0, 9999, nullptr, nullptr, 0};
 constexpr ControlSet kControls47{nullptr, 0, 42570, nullptr, nullptr, 0};
-constexpr ControlSet kControls50{nullptr, 0, 0, nullptr, nullptr, 0};
-constexpr ControlSet kControls51{nullptr, 0, 0, nullptr, nullptr, 0};
 constexpr ControlSet kControls52{nullptr, 0, 9999, nullptr, nullptr, 0};
 
 // Sub-dialogs: no page information in the page array (they are no property pages).
 constexpr PageRecord kSub4{4, &kControls4, nullptr};
 constexpr PageRecord kSub8{8, &kControls8, nullptr};
 constexpr PageRecord kSub10{10, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub11{11, &kControls11, nullptr};
+constexpr PageRecord kSub11{11, &img_AdjustControls, nullptr};
 constexpr PageRecord kSub14{14, &kControls14, nullptr};
 constexpr PageRecord kSub16{16, &kControls16, nullptr};
-constexpr PageRecord kSub18{18, &kControls18, nullptr};
-constexpr PageRecord kSub19{19, &kControls19, nullptr};
+constexpr PageRecord kSub18{18, &ovl_TextEditorControls, nullptr};
+constexpr PageRecord kSub19{19, &ovl_TextEditorControls, nullptr};
 constexpr PageRecord kSub20{20, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub21{21, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub22{22, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub23{23, &kControls23, nullptr};
 constexpr PageRecord kSub24{24, &kControls24, nullptr};
-constexpr PageRecord kSub25{25, &kControls25, nullptr};
-constexpr PageRecord kSub26{26, &kControls26, nullptr};
-constexpr PageRecord kSub27{27, &kControls27, nullptr};
+constexpr PageRecord kSub25{25, &ovl_JobStampControls, nullptr};
+constexpr PageRecord kSub26{26, &img_LevelControls, nullptr};
+constexpr PageRecord kSub27{27, &img_ProfileControls, nullptr};
 constexpr PageRecord kSub28{28, &kControls28, nullptr};
 constexpr PageRecord kSub29{29, &kControls29, nullptr};
 constexpr PageRecord kSub35{35, &sheet_StandInSubDialog, nullptr};
@@ -102,8 +95,8 @@ constexpr PageRecord kSub43{43, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub44{44, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub47{47, &kControls47, nullptr};
 constexpr PageRecord kSub48{48, &sheet_StandInSubDialog, nullptr};
-constexpr PageRecord kSub50{50, &kControls50, nullptr};
-constexpr PageRecord kSub51{51, &kControls51, nullptr};
+constexpr PageRecord kSub50{50, &ovl_BitmapEditorControls, nullptr};
+constexpr PageRecord kSub51{51, &ovl_BitmapEditorControls, nullptr};
 constexpr PageRecord kSub53{53, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub54{54, &sheet_StandInSubDialog, nullptr};
 constexpr PageRecord kSub55{55, &kCustomSizeControls, nullptr};
@@ -128,7 +121,7 @@ constexpr PageInfo kInfo3{2231, pageProcedure<3>, 3, kUiNone, 0, kSubPages3, 3};
 constexpr PageInfo kInfo5{501, pageProcedure<5>, 5, kUiNone, 0, kSubPages5, 2};
 constexpr PageInfo kInfo6{503, pageProcedure<6>, 6, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo13{504, pageProcedure<13>, 13, kUiNone, 0, kSubPages13, 2};
-constexpr PageInfo kInfo17{538, pageProcedure<17>, 17, kUiNone, 0x901E, kSubPages17, 5};
+constexpr PageInfo kInfo17{538, ovl_PageProc, 17, kUiNone, 0x901E, kSubPages17, 5};
 constexpr PageInfo kInfo46{3580, pageProcedure<46>, 46, kUiNone, 0, kSubPages46, 3};
 constexpr PageInfo kInfo52{517, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo1Variant2{3856, page1_PageProc, 1, kUiNone, 0, kSubPages1V2, 16};
@@ -137,24 +130,16 @@ constexpr PageInfo kInfo3Colour{2561, pageProcedure<3>, 3, kUiNone, 0, nullptr, 
 constexpr PageInfo kInfo52Fax{6011, pageProcedure<52>, 52, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo11{506, pageProcedure<11>, 11, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo14{2590, pageProcedure<14>, 14, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
-constexpr PageInfo kInfo18{525, pageProcedure<18>, 18, 423, 0, nullptr, 0};
-constexpr PageInfo kInfo19{525, pageProcedure<19>, 19, 424, 0, nullptr, 0};
 constexpr PageInfo kInfo23{513, pageProcedure<23>, 23, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo24{514, pageProcedure<24>, 24, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo25{536, pageProcedure<25>, 25, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo26{512, pageProcedure<26>, 26, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo27{507, pageProcedure<27>, 27, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo28{2440, pageProcedure<28>, 28, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo29{2770, pageProcedure<29>, 29, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo39{3430, pageProcedure<39>, 39, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo40{3460, pageProcedure<40>, 40, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo41{3490, pageProcedure<41>, 41, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo47{3520, pageProcedure<47>, 47, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo50{526, pageProcedure<50>, 50, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo51{526, pageProcedure<51>, 51, kUiNone, 0, nullptr, 0};
 
 }  // namespace
 
@@ -173,6 +158,18 @@ extern constexpr PageInfo pg_Info48{3670, pageProcedure<48>, 48, kUiNone, 0, nul
 extern constexpr PageInfo pg_Info53{3731, pageProcedure<53>, 53, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info54{3771, pageProcedure<54>, 54, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info55{kCustomSizeTemplate, sum_CustomSizeDialogProc, kCustomSizePage, kUiNone, 0, nullptr, 0};
+// The sub-dialogs of page 17: the overlay editors and the job stamp.
+extern constexpr PageInfo pg_Info18{525, pageProcedure<18>, 18, 423, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info19{525, pageProcedure<19>, 19, 424, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info25{536, pageProcedure<25>, 25, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info50{526, pageProcedure<50>, 50, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info51{526, pageProcedure<51>, 51, kUiNone, 0, nullptr, 0};
+// The sheet of page 3's sub-dialogs 11, 26 and 27, side by side as a sheet of sub-pages takes them.
+extern constexpr PageInfo pg_ImageInfos[3] = {
+    {506, img_AdjustDialogProc, 11, kUiNone, 0, nullptr, 0},
+    {512, ctl_LevelDialogProc, 26, kUiNone, 0, nullptr, 0},
+    {507, img_ProfileDialogProc, 27, kUiNone, 0, nullptr, 0},
+};
 extern constexpr PageInfo pg_WizardInfos[3] = {
     {3942, pageProcedure<56>, 56, kUiNone, 0, nullptr, 0},
     {3943, pageProcedure<57>, 57, kUiNone, 0, nullptr, 0},
@@ -183,16 +180,16 @@ namespace {
 
 constexpr PageRecord kPage1{1, &pg_Page1Controls, &kInfo1};
 constexpr PageRecord kPage2{2, &kControls2, &kInfo2};
-constexpr PageRecord kPage3{3, &kControls3, &kInfo3};
+constexpr PageRecord kPage3{3, &img_Page3Controls, &kInfo3};
 constexpr PageRecord kPage5{5, &kControls5, &kInfo5};
 constexpr PageRecord kPage6{6, &kControls6, &kInfo6};
 constexpr PageRecord kPage13{13, &kControls13, &kInfo13};
-constexpr PageRecord kPage17{17, &kControls17, &kInfo17};
+constexpr PageRecord kPage17{17, &ovl_PageControls, &kInfo17};
 constexpr PageRecord kPage46{46, &kControls46, &kInfo46};
 constexpr PageRecord kPage52{52, &kControls52, &kInfo52};
 constexpr PageRecord kPage1Variant2{1, &pg_Page1Variant2Controls, &kInfo1Variant2};
 constexpr PageRecord kPage1Variant3{1, &pg_Page1Variant3Controls, &kInfo1Variant3};
-constexpr PageRecord kPage3Colour{3, &kControls3, &kInfo3Colour};
+constexpr PageRecord kPage3Colour{3, &img_Page3ColourControls, &kInfo3Colour};
 constexpr PageRecord kPage52Fax{52, &kControls52, &kInfo52Fax};
 
 constexpr PageRecord kAllPages[] = {
@@ -205,12 +202,12 @@ constexpr PageRecord kAllPages[] = {
 
 constexpr const PageInfo* kInfoById[kUiPageSlots] = {
     nullptr, &kInfo1, &kInfo2, &kInfo3, &kInfo4, &kInfo5, &kInfo6, nullptr,
-    &kInfo8, nullptr, &pg_Info10, &kInfo11, nullptr, &kInfo13, &kInfo14, nullptr,
-    &kInfo16, &kInfo17, &kInfo18, &kInfo19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
-    &kInfo24, &kInfo25, &kInfo26, &kInfo27, &kInfo28, &kInfo29, nullptr, nullptr,
+    &kInfo8, nullptr, &pg_Info10, &pg_ImageInfos[0], nullptr, &kInfo13, &kInfo14, nullptr,
+    &kInfo16, &kInfo17, &pg_Info18, &pg_Info19, &pg_Info20, &pg_Info21, &pg_Info22, &kInfo23,
+    &kInfo24, &pg_Info25, &pg_ImageInfos[1], &pg_ImageInfos[2], &kInfo28, &kInfo29, nullptr, nullptr,
     nullptr, nullptr, nullptr, &pg_Info35, &pg_Info36, &pg_Info37, nullptr, &kInfo39,
     &kInfo40, &kInfo41, &pg_Info42, &pg_Info43, &pg_Info44, nullptr, &kInfo46, &kInfo47,
-    &pg_Info48, nullptr, &kInfo50, &kInfo51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
+    &pg_Info48, nullptr, &pg_Info50, &pg_Info51, &kInfo52, &pg_Info53, &pg_Info54, &pg_Info55,
     &pg_WizardInfos[0], &pg_WizardInfos[1], &pg_WizardInfos[2],
 };
 

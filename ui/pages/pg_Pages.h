@@ -39,3 +39,11 @@ extern const PageInfo pg_Info53;
 extern const PageInfo pg_Info54;
 extern const PageInfo pg_Info55;
 extern const PageInfo pg_WizardInfos[3];
+// Page 17's sub-dialogs.
+extern const PageInfo pg_Info18;
+extern const PageInfo pg_Info19;
+extern const PageInfo pg_Info25;
+extern const PageInfo pg_Info50;
+extern const PageInfo pg_Info51;
+// The sheet of page 3's sub-dialogs: 11, 26, 27.
+extern const PageInfo pg_ImageInfos[3];

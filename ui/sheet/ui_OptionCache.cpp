@@ -23,18 +23,25 @@ OptionListCacheEntry* entryOf(HWND page, WORD id)
     return node != nullptr ? static_cast<OptionListCacheEntry*>(node->data) : nullptr;
 }
 
-DdmOptionList* buildList(const UiContext* ui, HMODULE resources, DdmContext* context, WORD id)
+DdmOptionList* buildList(const UiContext* ui, HMODULE resources, DdmContext* context, WORD id, DWORD count = 0,
+                         const LPCWSTR* texts = nullptr)
 {
     DWORD switches[2] = {0, 0};
     ui_GetUnitOptions(ui->sheet, switches);
     const DdmUnitSetting units{switches[0], switches[1]};
-    return ddm_BuildOptionListChecked(ui->sheet->printer, context, id, resources, 0, nullptr, ui->current.devmode,
+    return ddm_BuildOptionListChecked(ui->sheet->printer, context, id, resources, count, texts, ui->current.devmode,
                                       ui->current.printerData, &units);
 }
 
 }  // namespace
 
 int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id)
+{
+    return ui_AcquireTextOptionList(page, resources, context, id, nullptr, 0);
+}
+
+int ui_AcquireTextOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id, const LPCWSTR* texts,
+                             DWORD count)
 {
     UiContext* ui = ui_GetUiContext(page);
     UiList* cache = cacheOf(page);
@@ -44,7 +51,7 @@ int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD
         ++entry->refs;
         return 0;
     }
-    DdmOptionList* list = buildList(ui, resources, context, id);
+    DdmOptionList* list = buildList(ui, resources, context, id, count, texts);
     if (list == nullptr)
         return kUiListNoOptions;
     auto* entry = static_cast<OptionListCacheEntry*>(GlobalAlloc(GPTR, sizeof(OptionListCacheEntry)));

@@ -20,6 +20,9 @@ constexpr int kUiListNoOptions = -2;
 // A cached list gets one more reference; otherwise the list is built on the page's current
 // settings and cached with one. 0, kUiListNoOptions (the item has none), -1 failure.
 int ui_AcquireOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id);
+// The same for an item whose options are a text table the caller gives (count texts).
+int ui_AcquireTextOptionList(HWND page, HMODULE resources, DdmContext* context, WORD id, const LPCWSTR* texts,
+                             DWORD count);
 // One reference less; at none the list is freed and its entry dropped. 1, or 0 when not cached.
 int ui_ReleaseOptionList(HWND page, WORD id);
 DdmOptionList* ui_GetCachedOptionList(HWND page, WORD id);

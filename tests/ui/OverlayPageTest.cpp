@@ -1,0 +1,381 @@
+// Document page 17 (overlays) on the driver's own templates: the overlay of the settings against
+// the stamp store when the page starts, the editors' answers to the store, the name a new text
+// gives, the delete question, and the job stamp's lock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PageFixture.h"
+#include "PropertySheet.h"
+#include "CommonDialogs.h"
+#include "Edit.h"
+#include "Registry.h"
+#include "Spooler.h"
+#include "ui_SheetContext.h"
+#include "ddm_Value.h"
+#include "jstamp_JobStamp.h"
+#include "jstamp_Lock.h"
+#include "ovl_Editors.h"
+#include "ovl_Overlay.h"
+#include "pg_Pages.h"
+#include "stamp_Store.h"
+#include "support/ui/UiSession.h"
+#include "util_Module.h"
+
+namespace {
+
+HMODULE resources()
+{
+    placeSheetResources();
+    return util_GetResourceModule();
+}
+
+std::u16string resourceText(UINT id)
+{
+    WCHAR text[512] = {};
+    LoadStringW(resources(), id, text, 512);
+    return text;
+}
+
+std::string overlayModel(const std::string& stem, const std::string& more = std::string())
+{
+    return paperModelNamed(stem, "  field 30 \"Software\\\\Zeph\\\\" + stem + "\\\\\"\n"
+                                 "  field 33 \"Software\\\\Zeph\\\\Users\\\\" + stem + "\\\\\"\n"
+                                 "  record 4 297 { name \"Name\" control 6 default 1 options [871 872] }\n"
+                                 "  record 14 871 { name \"min\" value value 2 1 }\n"
+                                 "  record 14 872 { name \"max\" value value 2 32 }\n"
+                                 "  record 4 299 { name \"Text\" control 6 default 1 options [873 874] }\n"
+                                 "  record 14 873 { name \"min\" value value 2 0 }\n"
+                                 "  record 14 874 { name \"max\" value value 2 64 }\n" + more);
+}
+
+std::vector<PageRecord> overlayPages()
+{
+    const PageRecord* page = pg_GetTopPage(kOverlayPage);
+    std::vector<PageRecord> pages{*page};
+    for (LONG i = 0; i < page->info->subPageCount; ++i)
+        pages.push_back(page->info->subPages[i]);
+    pages.push_back(*pg_GetTopPage(6));
+    return pages;
+}
+
+struct PageList {
+    std::vector<PageRecord> pages;
+};
+
+class OverlaySheet : private PageList, public page_fixture::OpenSheet {
+public:
+    explicit OverlaySheet(const std::string& stem, const std::string& more = std::string())
+        : PageList{overlayPages()},
+          OpenSheet(false, stem, overlayModel(stem, more), pages.data(), static_cast<LONG>(pages.size()))
+    {
+        PLT_ClearRegistry();
+    }
+    void run(UiSession& s, LPCWSTR caption = u"Overlays")
+    {
+        s.start([this, caption] {
+            page_fixture::runPages(pages.data(), static_cast<LONG>(pages.size()), &sheet, ui, resources(), caption);
+        });
+    }
+    void setText(WORD id, const std::u16string& text, DWORD bytes)
+    {
+        std::vector<WCHAR> buffer(bytes / 2, 0);
+        text.copy(buffer.data(), text.size());
+        LPCWSTR pointer = buffer.data();
+        ASSERT_EQ(ddm_SetValue(id, ui->current.devmode, ui->current.printerData, 6, static_cast<LONG>(bytes), &pointer),
+                  0);
+    }
+    std::u16string text(WORD id)
+    {
+        WCHAR out[300] = {};
+        ddm_ReadItemText(id, ui->current.devmode, ui->current.printerData, out, 300);
+        return out;
+    }
+    // A text stamp of that name and text in the user's store.
+    void store(const std::u16string& name, const std::u16string& text, const std::u16string& path = u"")
+    {
+        StampRecord record{};
+        ASSERT_EQ(stamp_GetStamp(printer->printer, nullptr, &record, 0, printer->context), kStampOk);
+        std::memset(record.name, 0, sizeof record.name);
+        std::memset(record.text, 0, sizeof record.text);
+        name.copy(record.name, name.size());
+        text.copy(record.text, text.size());
+        path.copy(record.path, path.size());
+        ASSERT_EQ(stamp_Save(printer->printer, &record, printer->context), kStampOk) << std::string(name.begin(), name.end());
+    }
+    int storedCount()
+    {
+        DWORD count = 0;
+        EXPECT_EQ(stamp_Count(printer->printer, &count, printer->context), kStampOk);
+        return static_cast<int>(count);
+    }
+};
+
+std::u16string named(UINT id, const std::u16string& name)
+{
+    std::u16string text = resourceText(id);
+    const size_t at = text.find(u"%1s");
+    if (at != std::u16string::npos)
+        text.replace(at, 3, name);
+    return text;
+}
+
+void typeInto(UiSession& s, int id, const std::u16string& text)
+{
+    HWND field = s.control(id);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(text);
+}
+
+StampRecord storedRecord(OverlaySheet& open, const std::u16string& name)
+{
+    StampRecord record{};
+    EXPECT_EQ(stamp_GetStamp(open.printer->printer, name.c_str(), &record, 0, open.printer->context), kStampOk);
+    return record;
+}
+
+}  // namespace
+
+TEST(OverlayReconcileTest, AnUnknownOverlayIsStoredWhileThereIsRoom)
+{
+    OverlaySheet open("overlayroom");
+    open.setText(kOvlName, u"Visitor", kOvlNameBytes);
+    open.setText(kOvlText, u"VISITOR", kOvlTextBytes);
+    UiSession s;
+    open.run(s);
+    EXPECT_EQ(s.dialogId(), 0) << "a message box as the page starts";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, resourceText(430));
+    EXPECT_EQ(stamp_Exists(open.printer->printer, u"Visitor", open.printer->context), kStampOk);
+    EXPECT_EQ(std::u16string(storedRecord(open, u"Visitor").text), u"VISITOR");
+    s.cancel();
+}
+
+TEST(OverlayReconcileTest, AnUnknownOverlayWithAFullStoreFallsBackToTheDefaultWithoutName)
+{
+    OverlaySheet open("overlayfull");
+    for (int i = open.storedCount(); i < 32; ++i)
+        open.store(u"Stored " + std::u16string(1, static_cast<char16_t>(u'A' + i)), u"TEXT");
+    ASSERT_EQ(open.storedCount(), 32);
+    open.setText(kOvlName, u"Visitor", kOvlNameBytes);
+    open.setText(kOvlText, u"VISITOR", kOvlTextBytes);
+    UiSession s;
+    open.run(s);
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, resourceText(431));
+    EXPECT_EQ(open.text(kOvlName), u"");
+    EXPECT_EQ(open.text(kOvlText), u"");
+    EXPECT_EQ(open.storedCount(), 32);
+    s.cancel();
+}
+
+TEST(OverlayReconcileTest, ADifferentOverlayIsStoredOnOkAndReplacedOnCancel)
+{
+    for (const int answer : {IDOK, IDCANCEL}) {
+        OverlaySheet open("overlaydiffers");
+        open.store(u"Visitor", u"STORED");
+        open.setText(kOvlName, u"Visitor", kOvlNameBytes);
+        open.setText(kOvlText, u"CHANGED", kOvlTextBytes);
+        UiSession s;
+        open.run(s);
+        s.answer(answer);
+        EXPECT_EQ(s.lastBox().text, resourceText(429));
+        const std::u16string kept = answer == IDOK ? u"CHANGED" : u"STORED";
+        EXPECT_EQ(std::u16string(storedRecord(open, u"Visitor").text), kept) << answer;
+        EXPECT_EQ(open.text(kOvlText), kept) << answer;
+        s.cancel();
+    }
+}
+
+TEST(OverlayEditorTest, ANewTextNamesTheOverlayWithItsFirst32Characters)
+{
+    OverlaySheet open("overlaynewtext");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1358));
+    ASSERT_EQ(s.dialogId(), 525);
+    EXPECT_EQ(s.title(), resourceText(423));
+    const std::u16string forty = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+    typeInto(s, 1388, forty);
+    s.tab();
+    EXPECT_EQ(s.text(s.control(1369)), forty.substr(0, 32));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(OverlayEditorTest, TheNameOfAnAnsiTextIsCutAtWholeCharacters)
+{
+    EXPECT_EQ(ovl_NameFromText(u"SHORT"), u"SHORT");
+    EXPECT_EQ(ovl_NameFromText(std::u16string(32, u'x')), std::u16string(32, u'x'));
+    EXPECT_EQ(ovl_NameFromText(std::u16string(33, u'x')), std::u16string(32, u'x'));
+}
+
+TEST(OverlayEditorTest, RenamingOntoAnotherStampAsksAndOverwritesOnlyOnOk)
+{
+    OverlaySheet open("overlayrename");
+    open.store(u"Alpha", u"FIRST");
+    open.store(u"Beta", u"SECOND");
+    UiSession s;
+    open.run(s);
+    s.select(1361, u"Alpha");
+    s.click(s.control(1359));
+    ASSERT_EQ(s.dialogId(), 525);
+    typeInto(s, 1369, u"Beta");
+    s.click(s.control(1408));
+    ASSERT_EQ(s.dialogId(), 0) << "the question";
+    s.cancel();
+    EXPECT_EQ(s.lastBox().text, named(428, u"Beta"));
+    EXPECT_EQ(s.dialogId(), 525) << "Cancel keeps the editor";
+    EXPECT_EQ(std::u16string(storedRecord(open, u"Beta").text), u"SECOND");
+    s.click(s.control(1408));
+    s.ok();
+    EXPECT_NE(s.dialogId(), 525) << "OK closes the editor";
+    EXPECT_EQ(std::u16string(storedRecord(open, u"Beta").text), u"FIRST");
+    s.cancel();
+}
+
+TEST(OverlayEditorTest, ABitmapOverlayWithoutFileIsRefused)
+{
+    OverlaySheet open("overlaynobitmap");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1357));
+    ASSERT_EQ(s.dialogId(), 526);
+    EXPECT_EQ(s.text(s.control(1472)), resourceText(1791));
+    s.click(s.control(1486));
+    ASSERT_EQ(s.dialogId(), 0);
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, named(9362, resourceText(1791)));
+    EXPECT_EQ(s.dialogId(), 526) << "the editor stays";
+    EXPECT_EQ(s.focus(), s.control(1474));
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(OverlayPageTest, DeleteAsksOnlyForAStampOfTheUser)
+{
+    OverlaySheet open("overlaydelete");
+    open.store(u"Mine", u"MINE");
+    UiSession s;
+    open.run(s);
+    s.select(1361, u"Confidential");
+    const size_t boxes = s.boxes().size();
+    if (s.enabled(s.control(1360)))
+        s.click(s.control(1360));
+    EXPECT_EQ(s.boxes().size(), boxes) << "a built-in stamp is not deleted";
+    s.select(1361, u"Mine");
+    s.click(s.control(1360));
+    ASSERT_EQ(s.dialogId(), 0);
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, named(484, u"Mine"));
+    EXPECT_NE(stamp_Exists(open.printer->printer, u"Mine", open.printer->context), kStampOk);
+    EXPECT_EQ(open.text(kOvlName), u"");
+    std::vector<std::u16string> entries = s.items(1361);
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), u"Mine"), entries.end());
+    s.cancel();
+}
+
+TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
+{
+    struct Case {
+        SHORT mode;
+        const char16_t* caption;
+        bool refuseAllAccess;
+        LONG lock;
+        bool locked;
+    };
+    const Case cases[] = {
+        // The test's sheet has no window above it whose title names the preferences: every
+        // document sheet here is another one than the printing-preferences window.
+        {kSheetModeUserDefault, u"Overlays", false, 1, false},
+        {kSheetModeUserDefault, u"Overlays", true, 1, true},
+        {kSheetModeApplication, u"Document Properties", false, 1, false},
+        {kSheetModeApplication, u"Document Properties", true, 1, true},
+        {kSheetModeApplication, u"Document Properties", true, 0, false},
+        {kSheetModeDevice, u"Document Properties", true, 1, false},
+    };
+    for (const Case& c : cases) {
+        OverlaySheet open("overlaylock");
+        open.sheet.sheetMode = c.mode;
+        PLT_EditPrinter(open.printer->printer, [&c](PltPrinter& p) {
+            p.refuseAllAccess = c.refuseAllAccess;
+            return DWORD{0};
+        });
+        open.setCurrent(kJstampItemLockSwitch, c.lock);
+        UiSession s;
+        open.run(s, c.caption);
+        s.click(s.control(1091));
+        ASSERT_EQ(s.dialogId(), 536);
+        EXPECT_EQ(s.enabled(s.control(1614)), !c.locked) << c.mode << " " << c.refuseAllAccess << " " << c.lock;
+        s.answer(1091);
+        s.cancel();
+    }
+}
+
+TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
+{
+    {
+        OverlaySheet open("jobstampnone");
+        UiSession s;
+        open.run(s);
+        s.click(s.control(1091));
+        ASSERT_EQ(s.dialogId(), 536);
+        EXPECT_EQ(s.items(1578), (std::vector<std::u16string>{resourceText(391)}));
+        s.answer(1091);
+        s.cancel();
+    }
+    OverlaySheet open("jobstamplines",
+                      "  record 4 1296 { name \"User\" control 1 default 2 options [881 882] }\n"
+                      "  record 14 881 { name \"Off\" value value 1 0 }\n"
+                      "  record 14 882 { name \"Print\" value value 1 1 }\n"
+                      "  record 4 1297 { name \"Date\" control 1 default 1 options [883 884] }\n"
+                      "  record 14 883 { name \"Off\" value value 1 0 }\n"
+                      "  record 14 884 { name \"On\" value value 1 1 }\n"
+                      "  record 4 351 { name \"User position\" control 1 default 2 options [885 886] }\n"
+                      "  record 14 885 { name \"Top left\" value value 8 0 }\n"
+                      "  record 14 886 { name \"Bottom right\" value value 8 1 }\n");
+    open.setCurrent(1296, 1);
+    open.setCurrent(1297, 0);
+    open.setCurrent(351, 1);
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1091));
+    ASSERT_EQ(s.dialogId(), 536);
+    const std::vector<std::u16string> lines = s.items(1578);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"User\tPrint\tBottom right") << "switched on: its position";
+    EXPECT_EQ(lines[1], u"Date\tOff\t") << "switched off: no position";
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(OverlayEditorTest, TheColourDialogsChoiceIsTheCustomAndTheTextColour)
+{
+    OverlaySheet open("overlaycolour");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1358));
+    ASSERT_EQ(s.dialogId(), 525);
+    const size_t boxes = s.boxes().size();
+    s.click(s.control(1424));
+    ASSERT_NE(s.control(PLT_CC_BASIC + 5), nullptr) << "the colour dialog";
+    EXPECT_EQ(s.boxes().size(), boxes) << "checking the page asked nothing";
+    EXPECT_NE(stamp_Exists(open.printer->printer, resourceText(1791).c_str(), open.printer->context), kStampOk)
+        << "and saved nothing";
+    s.click(s.control(PLT_CC_BASIC + 5));
+    const auto level = [&s](int id) { return std::stoi(std::string(s.text(s.control(id)).begin(), s.text(s.control(id)).end())); };
+    const COLORREF chosen = RGB(level(PLT_CC_RED), level(PLT_CC_GREEN), level(PLT_CC_BLUE));
+    s.ok();
+    ASSERT_EQ(s.dialogId(), 525) << "back in the editor";
+    typeInto(s, 1369, u"Coloured");
+    s.click(s.control(1408));
+    ASSERT_NE(s.dialogId(), 525) << "the new stamp is saved";
+    EXPECT_EQ(static_cast<COLORREF>(open.current(1855)), chosen);
+    EXPECT_EQ(static_cast<COLORREF>(open.current(kOvlColour)), chosen);
+    EXPECT_EQ(storedRecord(open, u"Coloured").value196, chosen);
+    s.cancel();
+}
