@@ -253,6 +253,33 @@ TEST(NumericControlsTest, ASliderTakesPageKeysOnlyAtTheEndOfTheGesture)
     s.cancel();
 }
 
+TEST(NumericControlsTest, AtActivationTheRadioOfTheStoredOptionIsMarked)
+{
+    struct Case {
+        const char* what;
+        LONG stored;
+        UINT portrait;
+        UINT landscape;
+    } cases[] = {
+        {"the first option", 1, BST_CHECKED, BST_UNCHECKED},
+        {"the second option", 2, BST_UNCHECKED, BST_CHECKED},
+        {"a value that is no option marks none", 3, BST_UNCHECKED, BST_UNCHECKED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionsSheet open("radioshown");
+        Templates templates;
+        open.setCurrent(7, c.stored);
+        UiSession s;
+        s.start([&] { runActions(open, templates.module); });
+        HWND page = currentPage(s);
+        EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), c.portrait);
+        EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 321); }), c.landscape);
+        EXPECT_EQ(open.current(7), c.stored) << "showing writes nothing";
+        s.cancel();
+    }
+}
+
 TEST(NumericControlsTest, ARadioButtonWritesItsOptionAndTheGroupFollows)
 {
     ActionsSheet open("radiopair");
