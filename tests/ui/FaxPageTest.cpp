@@ -34,16 +34,16 @@ std::string faxModel(const std::string& stem)
                            "  record 4 334 { name \"Job type\" control 1 default 1 options [901 906] }\n"
                            "  record 14 901 { name \"Normal\" value value 8 0 }\n"
                            "  record 14 906 { name \"Fax\" value value 8 5 }\n"
-                           "  record 4 1803 { name \"Resolution\" control 5 default 2 options [961 962 963 964] }\n"
+                           "  record 4 1803 { name \"Resolution\" control 2 default 2 options [961 962 963 964] }\n"
                            "  record 14 961 { name \"Standard\" value value 3 0 }\n"
                            "  record 14 962 { name \"Fine\" value value 3 1 }\n"
                            "  record 14 963 { name \"Super fine\" value value 3 2 }\n"
                            "  record 14 964 { name \"Ultra fine\" value value 3 3 }\n"
-                           "  record 4 1860 { name \"Cover\" control 5 default 1 options [971 972 973] }\n"
+                           "  record 4 1860 { name \"Cover\" control 2 default 1 options [971 972 973] }\n"
                            "  record 14 971 { name \"None\" value value 3 0 }\n"
                            "  record 14 972 { name \"Plain\" value value 3 1 }\n"
                            "  record 14 973 { name \"Comment\" value value 3 2 }\n"
-                           "  record 4 1859 { name \"Confirm\" control 7 default 2 options [982 981] }\n"
+                           "  record 4 1859 { name \"Confirm\" control 2 default 2 options [982 981] }\n"
                            "  record 14 981 { name \"Off\" value value 3 0 }\n"
                            "  record 14 982 { name \"On\" value value 3 1 }\n");
 }
@@ -129,6 +129,12 @@ TEST_F(FaxPageTest, BothTemplatesShowTheirControls)
             EXPECT_TRUE(s.visible(s.control(id))) << id;
         EXPECT_EQ(s.control(6006) != nullptr, !alternative);
         EXPECT_EQ(s.control(6008) != nullptr, !alternative);
+        for (int id : {6001, 6002, 6003, 6004}) {
+            HWND button = s.control(id);
+            EXPECT_EQ(s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }),
+                      id == 6003 ? BST_CHECKED : BST_UNCHECKED)
+                << id << ": the stored third resolution is marked";
+        }
         s.click(s.control(6004));
         EXPECT_EQ(sheet.current(1803), 3) << "the fourth resolution";
         s.png(std::string("out/ui/fax-page-") + (alternative ? "6011" : "517") + ".png", true);
