@@ -114,8 +114,9 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
                 EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
                 continue;
             }
-            if (page == 52)  // the cover-sheet group is template 517's alone
+            if (page == 52) {  // the cover-sheet group is template 517's alone
                 EXPECT_EQ(tree.find("#6006 ") != std::string::npos, templateId == 517) << templateId << " " << png;
+            }
             if (const char* own = writtenPageControl(templateId)) {
                 EXPECT_NE(tree.find(own), std::string::npos) << templateId << " " << png;
                 continue;
