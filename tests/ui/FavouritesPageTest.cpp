@@ -14,6 +14,7 @@
 #include "Memory.h"
 #include "PageFixture.h"
 #include "Registry.h"
+#include "Spooler.h"
 #include "ddm_Value.h"
 #include "fav_EditDialog.h"
 #include "fav_Combo.h"
@@ -215,6 +216,12 @@ TEST(FavouritesPageTest, ALockedSheetKeepsTheStampItemsOfTheCurrentSettings)
 {
     for (LONG lock : {0, 1}) {
         FavouritesSheet open("favpagelock");
+        // The test's sheet is another than the printing-preferences window: the lock holds for a
+        // user without full access to the printer.
+        PLT_EditPrinter(open.printer->printer, [](PltPrinter& p) {
+            p.refuseAllAccess = true;
+            return DWORD{0};
+        });
         const LONG line = open.current(kItemStampLine);
         const LONG colour = open.current(kItemStampColour);
         open.addUserFavourite(5, u"Stamped", kItemStampLine, line == 0 ? 1 : 0);
