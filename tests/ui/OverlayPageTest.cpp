@@ -367,7 +367,10 @@ TEST(OverlayEditorTest, TheColourDialogsChoiceIsTheCustomAndTheTextColour)
     EXPECT_NE(stamp_Exists(open.printer->printer, resourceText(1791).c_str(), open.printer->context), kStampOk)
         << "and saved nothing";
     s.click(s.control(PLT_CC_BASIC + 5));
-    const auto level = [&s](int id) { return std::stoi(std::string(s.text(s.control(id)).begin(), s.text(s.control(id)).end())); };
+    const auto level = [&s](int id) {
+        const std::u16string text = s.text(s.control(id));
+        return std::stoi(std::string(text.begin(), text.end()));
+    };
     const COLORREF chosen = RGB(level(PLT_CC_RED), level(PLT_CC_GREEN), level(PLT_CC_BLUE));
     s.ok();
     ASSERT_EQ(s.dialogId(), 525) << "back in the editor";

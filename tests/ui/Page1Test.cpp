@@ -604,7 +604,7 @@ LONG wizardStep(UiSession& s)
 
 bool wizardButtonOn(UiSession& s, int id)
 {
-    HWND button = s.ui([&s, id] { return GetDlgItem(GetActiveWindow(), id); });
+    HWND button = s.ui([id] { return GetDlgItem(GetActiveWindow(), id); });
     return button != nullptr && s.visible(button) && s.enabled(button);
 }
 

@@ -23,12 +23,16 @@
 #include "cfg_Model.h"
 #include "ddm_Value.h"
 #include "PropertySheet.h"
+#include "ui_Fonts.h"
+#include "ui_InfoTips.h"
 #include "ui_PageData.h"
 #include "ui_PageList.h"
 #include "ui_MessageContext.h"
 #include "ui_PageTypes.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "ui_Slots.h"
+#include "ui_SummaryTips.h"
 #include "ui_UiContext.h"
 #include "ui_Warnings.h"
 
@@ -293,6 +297,11 @@ public:
     }
     ~OpenSheet()
     {
+        // What the sheet host frees when a sheet closes: the records pages hang on the sheet.
+        ui_FreeBitmapChain(&sheet);
+        ui_FreeSheetFonts(&sheet);
+        ui_FreeInfoRecord(&sheet);
+        ui_FreeSummaryRecord(&sheet);
         ui_FreeSheetPageData(&sheet.pageData);
         ui_FreeWarningTexts(&sheet.warningTexts);
         ui_FreeUiContext(&ui);

@@ -206,6 +206,7 @@ INT_PTR wizardProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         proposeStep(window, page->step);
     } else if (code == PSN_WIZFINISH) {
         proposeStep(window, 0);
+        ctl_FreeListImages(window);
         SetWindowLongPtrW(window, DWLP_MSGRESULT, 0);
         return TRUE;
     } else if (message == WM_CTLCOLORSTATIC) {

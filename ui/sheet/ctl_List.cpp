@@ -581,6 +581,11 @@ LONG_PTR ctl_ComboBoxHandler(MessageContext* context, UINT message, WPARAM wPara
     return listHandler(context, message, wParam, lParam, record, args, kListModeComboBox);
 }
 
+void ctl_FreeListImages(HWND page)
+{
+    ctl_FreePageImages(page, kImageBitmaps, kImageIcons);
+}
+
 LONG_PTR ctl_ListBoxHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const ControlRecord* record, const void* args)
 {

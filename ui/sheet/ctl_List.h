@@ -66,6 +66,10 @@ struct ListParams {
     ListIconCallback icon;   // kListIconColumn
 };
 
+// The state icons a page's lists load when it becomes active, freed. Leaving or applying the page
+// frees them; a wizard's Finish, which neither leaves nor applies, calls this.
+void ctl_FreeListImages(HWND page);
+
 // The kind defaults: the list handler in combo mode (kind 1) and list mode (kind 2).
 LONG_PTR ctl_ComboBoxHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const ControlRecord* record, const void* args);
