@@ -81,22 +81,28 @@ void PreferencesOpenPaintOk(benchmark::State& state)
 }
 BENCHMARK(PreferencesOpenPaintOk)->Unit(benchmark::kMillisecond);
 
-// Page 1 in its third variant (the fullest table): the sheet opened, the page written to a PNG at
-// a stop, the sheet cancelled. Within 30 ms.
-void Page1Variant3OpenPaintPng(benchmark::State& state)
+// A tour of one sheet with one stop, played as often as the benchmark asks.
+void playOneStop(benchmark::State& state, const char* script, const char* failure)
 {
     const std::string dir = scratch();
     if (!machineWithSamples(dir)) {
         state.SkipWithError("no machine");
         return;
     }
-    const std::vector<ZpStep> tour = steps("open preferences \"Zeph Variant 3\"\nstop page1\ncancel\n");
+    const std::vector<ZpStep> tour = steps(script);
     for (auto _ : state) {
         const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
         if (!r.ok || r.stops.size() != 1)
-            state.SkipWithError("no picture of page 1");
+            state.SkipWithError(failure);
     }
     PLT_ClearPrinters();
+}
+
+// Page 1 in its third variant (the fullest table): the sheet opened, the page written to a PNG at
+// a stop, the sheet cancelled. Within 30 ms.
+void Page1Variant3OpenPaintPng(benchmark::State& state)
+{
+    playOneStop(state, "open preferences \"Zeph Variant 3\"\nstop page1\ncancel\n", "no picture of page 1");
 }
 BENCHMARK(Page1Variant3OpenPaintPng)->Unit(benchmark::kMillisecond);
 
@@ -104,19 +110,8 @@ BENCHMARK(Page1Variant3OpenPaintPng)->Unit(benchmark::kMillisecond);
 // address) and that page written to a PNG, the sheet cancelled. Within 30 ms.
 void DeviceSheetPage6OpenPaintPng(benchmark::State& state)
 {
-    const std::string dir = scratch();
-    if (!machineWithSamples(dir)) {
-        state.SkipWithError("no machine");
-        return;
-    }
-    const std::vector<ZpStep> tour =
-        steps("open properties \"Zeph Device Options\"\ntabpage 1\nstop page6\ncancel\n");
-    for (auto _ : state) {
-        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
-        if (!r.ok || r.stops.size() != 1)
-            state.SkipWithError("no picture of page 6");
-    }
-    PLT_ClearPrinters();
+    playOneStop(state, "open properties \"Zeph Device Options\"\ntabpage 1\nstop page6\ncancel\n",
+                "no picture of page 6");
 }
 BENCHMARK(DeviceSheetPage6OpenPaintPng)->Unit(benchmark::kMillisecond);
 
@@ -124,18 +119,7 @@ BENCHMARK(DeviceSheetPage6OpenPaintPng)->Unit(benchmark::kMillisecond);
 // PNG at a stop, the sheet cancelled. Within 20 ms.
 void Page2OpenPaintPng(benchmark::State& state)
 {
-    const std::string dir = scratch();
-    if (!machineWithSamples(dir)) {
-        state.SkipWithError("no machine");
-        return;
-    }
-    const std::vector<ZpStep> tour = steps("open preferences \"Zeph Class 1\"\ntabpage 1\nstop page2\ncancel\n");
-    for (auto _ : state) {
-        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
-        if (!r.ok || r.stops.size() != 1)
-            state.SkipWithError("no picture of page 2");
-    }
-    PLT_ClearPrinters();
+    playOneStop(state, "open preferences \"Zeph Class 1\"\ntabpage 1\nstop page2\ncancel\n", "no picture of page 2");
 }
 BENCHMARK(Page2OpenPaintPng)->Unit(benchmark::kMillisecond);
 
