@@ -15,7 +15,6 @@
 #include "Registry.h"
 #include "Spooler.h"
 #include "SpoolerForms.h"
-#include "StandIns.h"
 #include "ddd_Query.h"
 #include "ddd_Record.h"
 #include "ddm_Context.h"

@@ -10,7 +10,6 @@
 #include "Memory.h"
 #include "Spooler.h"
 #include "SpoolerForms.h"
-#include "StandIns.h"
 #include "fav_Favorites.h"
 #include "smon_Monitor.h"
 #include "ddd_Query.h"

@@ -7,7 +7,6 @@
 #include "Memory.h"
 #include "Registry.h"
 #include "Spooler.h"
-#include "StandIns.h"
 #include "smon_Monitor.h"
 #include "dcap_Capabilities.h"
 #include "ddd_Query.h"

@@ -1,5 +1,4 @@
 // The control rows, help maps and lookup tables of pages 5 and 46 and of the account dialog 47.
-#include "StandIns.h"
 #include "ctl_Button.h"
 #include "ctl_List.h"
 #include "ctl_Numeric.h"

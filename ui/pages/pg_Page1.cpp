@@ -8,7 +8,6 @@
 #include "Edit.h"
 #include "Memory.h"
 #include "PropertySheet.h"
-#include "StandIns.h"
 #include "smon_Monitor.h"
 #include "Window.h"
 #include "bmp_Control.h"

@@ -2,7 +2,6 @@
 // tables are picked in list order at compile time.
 #include <array>
 
-#include "StandIns.h"
 #include "fav_Combo.h"
 #include "bmp_Control.h"
 #include "ctl_Button.h"

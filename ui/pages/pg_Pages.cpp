@@ -1,6 +1,5 @@
 #include "pg_Pages.h"
 
-#include "StandIns.h"
 #include "about_Dialog.h"
 #include "img_ImagePage.h"
 #include "ovl_Overlay.h"
@@ -8,6 +7,9 @@
 #include "fav_AddDialog.h"
 #include "fav_EditDialog.h"
 #include "fax_Page.h"
+#include "fontset_Dialog.h"
+#include "fontsub_Dialog.h"
+#include "forms_Forms.h"
 #include "pg_Account.h"
 #include "dlg_Banner.h"
 #include "dlg_Finishing.h"
@@ -68,8 +70,7 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
 
 // Sub-dialogs: no page information in the page array (they are no property pages).
-// STAND-IN until the font settings page is written.
-constexpr PageRecord kSub4{4, &sheet_StandInSubDialog, nullptr};
+constexpr PageRecord kSub4{kFontSetPage, &fontset_Controls, nullptr};
 constexpr PageRecord kSub8{8, &kControls8, nullptr};
 constexpr PageRecord kSub10{10, &dlg_Controls10, nullptr};
 constexpr PageRecord kSub11{11, &img_AdjustControls, nullptr};
@@ -80,8 +81,8 @@ constexpr PageRecord kSub19{19, &ovl_TextEditorControls, nullptr};
 constexpr PageRecord kSub20{20, &dlg_Controls20, nullptr};
 constexpr PageRecord kSub21{21, &dlg_Controls21, nullptr};
 constexpr PageRecord kSub22{22, &dlg_Controls22, nullptr};
-constexpr PageRecord kSub23{23, &sheet_StandInFontsDialog, nullptr};
-constexpr PageRecord kSub24{24, &sheet_StandInFormsDialog, nullptr};
+constexpr PageRecord kSub23{kFontSubPage, &fontsub_Controls, nullptr};
+constexpr PageRecord kSub24{kFormsPage, &forms_Controls, nullptr};
 constexpr PageRecord kSub25{25, &ovl_JobStampControls, nullptr};
 constexpr PageRecord kSub26{26, &img_LevelControls, nullptr};
 constexpr PageRecord kSub27{27, &img_ProfileControls, nullptr};
@@ -131,14 +132,14 @@ constexpr PageInfo kInfo1Variant2{3856, page1_PageProc, 1, kUiNone, 0, kSubPages
 constexpr PageInfo kInfo1Variant3{580, page1_PageProc, 1, kUiNone, 0, kSubPages1V3, 15};
 constexpr PageInfo kInfo3Colour{2561, pageProcedure<3>, 3, kUiNone, 0, nullptr, 0};
 constexpr PageInfo kInfo52Fax{6011, fax_PageProc, 52, kUiNone, 0, nullptr, 0};
-constexpr PageInfo kInfo23{513, pageProcedure<23>, 23, kUiNone, 0, nullptr, 0};
+constexpr PageInfo kInfo23{kFontSubTemplate, fontsub_DialogProc, kFontSubPage, kUiNone, 0, nullptr, 0};
 
 }  // namespace
 
 // The sub-dialogs page 1 opens, named outside this file by its buttons' actions.
 extern constexpr PageInfo pg_Info10{509, pageProcedure<10>, 10, kUiNone, 0, nullptr, 0};
 // The user-defined forms dialog pages 5 and 46 open.
-extern constexpr PageInfo pg_Info24{514, pageProcedure<24>, 24, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info24{kFormsTemplate, forms_DialogProc, kFormsPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info20{532, pageProcedure<20>, 20, kUiNone, 0x9004, nullptr, 0};
 extern constexpr PageInfo pg_Info21{534, pageProcedure<21>, 21, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info22{533, dlg22_DialogProc, 22, kUiNone, 0, nullptr, 0};
@@ -167,7 +168,7 @@ extern constexpr PageInfo pg_ImageInfos[3] = {
     {507, img_ProfileDialogProc, 27, kUiNone, 0, nullptr, 0},
 };
 // Page 13's buttons: the font settings (4) and About (8).
-extern constexpr PageInfo pg_Info4{869, pageProcedure<4>, 4, kUiNone, 0, nullptr, 0};
+extern constexpr PageInfo pg_Info4{kFontSetTemplate, fontset_DialogProc, kFontSetPage, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info8{510, about_DialogProc, 8, kUiNone, 0, nullptr, 0};
 extern constexpr PageInfo pg_Info16{529, pageProcedure<16>, 16, kUiNone, 0x901B, nullptr, 0};
 // Button 1354's sheet takes them side by side; the last is left out under a model feature.
