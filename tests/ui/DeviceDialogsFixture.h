@@ -93,13 +93,16 @@ inline std::string dialogsModel(const std::string& stem)
     return text;
 }
 
-// The machine's TrueType faces: Alpha and its bold face, Beta; Gamma is no TrueType face.
+// The machine's TrueType faces: Alpha and its bold face, Beta; Gamma is no TrueType face. Alpha
+// comes first with a file, so that the dialogs' texts are drawn in it.
+#define ZEPH_DEJAVU "/usr/share/fonts/truetype/dejavu/"
 inline const PltFontFace kFaces[] = {
-    {u"Alpha", u"Alpha", u"Regular", TRUETYPE_FONTTYPE},
-    {u"Alpha", u"Alpha Bold", u"Bold", TRUETYPE_FONTTYPE},
+    {u"Alpha", u"Alpha", u"Regular", TRUETYPE_FONTTYPE, ZEPH_DEJAVU "DejaVuSans.ttf"},
+    {u"Alpha", u"Alpha Bold", u"Bold", TRUETYPE_FONTTYPE, ZEPH_DEJAVU "DejaVuSans-Bold.ttf"},
     {u"Gamma", u"Gamma", u"Regular", 0},
     {u"Beta", u"Beta", u"Regular", TRUETYPE_FONTTYPE},
 };
+#undef ZEPH_DEJAVU
 
 inline const SubDialogSpec kOpen4{pg_GetPageInfo(kFontSetPage), 0, 0, kUiNone, 0};
 inline const SubDialogSpec kOpen24{pg_GetPageInfo(kFormsPage), 0, 0, kUiNone, 0};

@@ -4,8 +4,11 @@
 // printer-wide settings (only the names while the forms cannot be written); Cancel writes nothing.
 #include "DeviceDialogsFixture.h"
 
+#include "SpoolerForms.h"
+#include "System.h"
 #include "ddm_Merge.h"
 #include "reg_PrinterBlock.h"
+#include "support/FreshProcess.h"
 #include "support/ui/ControlTableCheck.h"
 #include "util_Module.h"
 
@@ -341,4 +344,27 @@ TEST_F(FormsDialogTest, ADisplayNameHoldsFourteenBytesOfTheAllowedCharacters)
     EXPECT_EQ(s.boxes().size(), boxes);
     EXPECT_EQ(s.items(kFormsList)[0], u"Custom1\t150 x 200 mm\tCafe");
     close(s, kFormsCancel);
+}
+
+// From version 6.0 the probe writes slot 0's spooler form back as it is; the common library
+// keeps the version it first read, so the check runs in a process of its own.
+TEST_F(FormsDialogTest, FromVersionSixTheProbeWritesSlotZerosFormBack)
+{
+    EXPECT_IN_FRESH_PROCESS([this] {
+        Problems problems;
+        PLT_SetOsVersion({2, 6, 0, 6000, 0});
+        for (const bool refused : {false, true}) {
+            UiSession s;
+            openSheet(s);
+            if (refused)
+                s.ui([] { PLT_FailFormWrite(1); });
+            s.click(s.control(kOpenForms));
+            problems.check(s.dialogId() == kFormsTemplate, "the dialog opens");
+            problems.check(s.enabled(s.control(kFormsWidth)) == !refused,
+                           refused ? "a refused write leaves the sizes off" : "a written form leaves them on");
+            close(s, kFormsCancel);
+        }
+        problems.check(form(u"Custom1").size.cx == 150000, "the probe changes no form");
+        return problems.text();
+    });
 }

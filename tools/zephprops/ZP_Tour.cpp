@@ -39,7 +39,10 @@ constexpr Verb kVerbs[] = {{"stop", 1},   {"click", 1},     {"doubleclick", 1}, 
 
 class Player {
 public:
-    Player(const std::vector<ZpStep>& steps, std::string outDir) : steps_(steps), outDir_(std::move(outDir)) {}
+    Player(const std::vector<ZpStep>& steps, std::string outDir, bool ids)
+        : steps_(steps), outDir_(std::move(outDir)), ids_(ids)
+    {
+    }
 
     ZpTourResult play()
     {
@@ -209,7 +212,7 @@ private:
         const std::string base = (std::filesystem::path(outDir_) / (number + step.args[0])).string();
         std::ofstream tree(base + ".txt", std::ios::trunc);
         tree << PLT_WindowTree(nullptr);
-        if (!PLT_WriteWindowPng(nullptr, (base + ".png").c_str(), false) || !tree.flush()) {
+        if (!PLT_WriteWindowPng(nullptr, (base + ".png").c_str(), ids_) || !tree.flush()) {
             fail(step.line, "cannot write " + base + ".png");
             return;
         }
@@ -255,6 +258,7 @@ private:
 
     const std::vector<ZpStep>& steps_;
     std::string outDir_;
+    bool ids_;
     size_t next_ = 0;
     ZpTourResult result_{true, {}, {}, {}};
 };
@@ -346,11 +350,11 @@ bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::strin
     return true;
 }
 
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir)
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, bool ids)
 {
     std::error_code e;
     std::filesystem::create_directories(outDir, e);
     if (e)
         return {false, "cannot make " + outDir, {}, {}};
-    return Player(steps, outDir).play();
+    return Player(steps, outDir, ids).play();
 }

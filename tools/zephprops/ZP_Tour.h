@@ -29,4 +29,5 @@ struct ZpTourResult {
     std::vector<std::string> stops;  // the PNG files written
     std::vector<ZpResult> sheets;    // each open's result
 };
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir);
+// ids: every control's id drawn over its frame in the pictures.
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, bool ids = false);

@@ -21,7 +21,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: zephprops [--machine DIR] [--ui LIBRARY] PRINTER properties|preferences|defaults\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] PRINTER document IN OUT\n"
-    "       zephprops [--machine DIR] [--ui LIBRARY] --tour FILE --out DIR\n"
+    "       zephprops [--machine DIR] [--ui LIBRARY] --tour FILE --out DIR [--ids]\n"
     "       zephprops --machine DIR --new PRINTER LIBRARY [--model FILE] [--help-library FILE]\n"
     "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE] [--port PORT]\n"
     "                 [--device-script FILE]\n"
@@ -32,7 +32,8 @@ constexpr char kUsage[] =
     "device-configuration library's device answers on that port with (lines \"ATTRIBUTE INDEX\n"
     "boolean|integer|uinteger|string VALUE\"). A sheet needs a user: with a\n"
     "display the viewer shows it; a tour plays a script of the user's steps instead and writes a\n"
-    "PNG and the window tree at every stop into the --out folder. IN may be - for no DEVMODE.\n";
+    "PNG and the window tree at every stop into the --out folder (--ids draws each control's id\n"
+    "over its frame, to hold a picture against the control tables). IN may be - for no DEVMODE.\n";
 
 int usage(const char* problem)
 {
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     std::vector<std::string> rest;
     bool makeNew = false;
     bool add = false;
+    bool ids = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&](std::string* into) {
@@ -119,6 +121,8 @@ int main(int argc, char** argv)
             return usage(("missing value of " + a).c_str());
         if (a == "--new" || a == "--add")
             (a == "--new" ? makeNew : add) = true;
+        else if (a == "--ids")
+            ids = true;
         else if (a.rfind("--", 0) == 0 && a != "--machine" && a != "--ui" && a != "--tour" && a != "--out" &&
                  a != "--help-library" && a != "--model" && a != "--port" && a != "--device-script")
             return usage(("unknown option " + a).c_str());
@@ -150,7 +154,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zephprops: %s: %s\n", tour.c_str(), file ? error.c_str() : "cannot be read");
             return 2;
         }
-        const ZpTourResult r = ZP_PlayTour(steps, out);
+        const ZpTourResult r = ZP_PlayTour(steps, out, ids);
         for (const std::string& png : r.stops)
             std::printf("stop: %s\n", png.c_str());
         for (const ZpResult& sheet : r.sheets)

@@ -14,7 +14,7 @@
 #include "ddd_Query.h"
 #include "ddd_Record.h"
 #include "ddm_Context.h"
-#include "pg_SheetPrinter.h"
+#include "pg_OwnDialog.h"
 #include "reg_FontSub.h"
 #include "ui_PageInit.h"
 #include "ui_Routing.h"
@@ -29,14 +29,6 @@ namespace {
 constexpr UINT kNoSubstitute = 81;
 constexpr int kFontRecordKind = 11;
 constexpr int kTabStop = 145;
-
-// What a handler answers for a message that is not its own: 1 for a control's command or
-// scroll, which the dialog then counts as handled; 0 for the engine's broadcasts (painting among
-// them), whose answer is the dialog's.
-LONG_PTR notMine(UINT message)
-{
-    return message == WM_COMMAND || message == WM_VSCROLL ? 1 : 0;
-}
 
 FontSubWorkData* workOf(HWND window)
 {
@@ -209,7 +201,7 @@ LONG_PTR listHandler(MessageContext* context, UINT message, WPARAM wParam, LPARA
 {
     FontSubWorkData* work = context != nullptr ? workOf(context->window) : nullptr;
     if (work == nullptr || message != WM_COMMAND)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     const LONG row = currentRow(window);
     if (HIWORD(wParam) == LBN_SELCHANGE) {
@@ -222,14 +214,14 @@ LONG_PTR listHandler(MessageContext* context, UINT message, WPARAM wParam, LPARA
             setRow(window, work, row, (work->substitutes[face] + 1) % (work->deviceCount + 1));
         return 0;
     }
-    return notMine(message);
+    return pg_NotMine(message);
 }
 
 LONG_PTR comboHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const ControlRecord*, const void*)
 {
     FontSubWorkData* work = context != nullptr ? workOf(context->window) : nullptr;
     if (work == nullptr || message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE)
-        return notMine(message);
+        return pg_NotMine(message);
     const auto chosen = SendDlgItemMessageW(context->window, kFontSubChoice, CB_GETCURSEL, 0, 0);
     if (chosen >= 0 && chosen <= work->deviceCount)
         setRow(context->window, work, currentRow(context->window), static_cast<LONG>(chosen));
@@ -240,7 +232,7 @@ LONG_PTR okHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM,
 {
     FontSubWorkData* work = context != nullptr ? workOf(context->window) : nullptr;
     if (work == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     // A printer the user may not manage keeps its table, without a word.
     if (HANDLE printer = pg_OpenSheetPrinter(ui_GetSheetContext(context->window), PRINTER_ALL_ACCESS)) {
         (void)reg_WriteFontSubTable(printer, tableOf(work));
@@ -254,7 +246,7 @@ LONG_PTR cancelHandler(MessageContext* context, UINT message, WPARAM wParam, LPA
                        const void*)
 {
     if (context == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     finish(context->window, kFontSubCancel);
     return 0;
 }
@@ -264,7 +256,7 @@ LONG_PTR defaultsHandler(MessageContext* context, UINT message, WPARAM wParam, L
 {
     FontSubWorkData* work = context != nullptr ? workOf(context->window) : nullptr;
     if (work == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     SetFocus(GetDlgItem(window, kFontSubDefaults));
     WCHAR* table = reg_BuildFontSubTable(context->context);
@@ -304,11 +296,7 @@ INT_PTR onInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LO
 
 INT_PTR onCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call)
 {
-    if (LOWORD(wParam) == IDCANCEL) {
-        finish(window, IDCANCEL);
-        return 1;
-    }
-    return ui_OnControlMessage(window, message, wParam, lParam, pageId, call);
+    return pg_OwnDialogCommand(window, message, wParam, lParam, pageId, call, finish);
 }
 
 constexpr ControlFlags kKeepOnReadOnly{kUiFlagKeepOnReadOnly};
@@ -329,12 +317,7 @@ constexpr HelpMapEntry kHelp[] = {
 
 INT_PTR fontsub_DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SlotHandler handler = nullptr;
-    int slot = -1;
-    ui_GetDefaultSlotHandler(message, wParam, lParam, kUiProcDialog, &handler, &slot);
-    ui_SetSlotHandler(onInitDialog, kUiSlotInitDialog, &handler, slot);
-    ui_SetSlotHandler(onCommand, kUiSlotCommand, &handler, slot);
-    return ui_InvokeSlotHandler(window, message, wParam, lParam, kFontSubPage, kUiProcDialog, handler);
+    return pg_OwnDialogProcedure(window, message, wParam, lParam, kFontSubPage, onInitDialog, onCommand);
 }
 
 extern constexpr ControlSet fontsub_Controls{kRows, static_cast<LONG>(std::size(kRows)), 4150, kHelp, nullptr, 0};

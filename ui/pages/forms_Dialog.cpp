@@ -17,7 +17,7 @@
 #include "ddm_Merge.h"
 #include "ddm_Value.h"
 #include "forms_Forms.h"
-#include "pg_SheetPrinter.h"
+#include "pg_OwnDialog.h"
 #include "reg_PrinterBlock.h"
 #include "ui_Label.h"
 #include "ui_MessageContext.h"
@@ -62,14 +62,6 @@ constexpr int kSizeFieldChars = 20;
 constexpr int kTextChars = 128;
 constexpr DWORD kFormPrinter = 2;  // FORM_PRINTER
 constexpr WORD kNameFlags = kEditText | kEditEmptyValid;
-
-// What a handler answers for a message that is not its own: 1 for a control's command or
-// scroll, which the dialog then counts as handled; 0 for the engine's broadcasts (painting among
-// them), whose answer is the dialog's.
-LONG_PTR notMine(UINT message)
-{
-    return message == WM_COMMAND || message == WM_VSCROLL ? 1 : 0;
-}
 
 SheetContext* sheetOf(HWND window)
 {
@@ -321,7 +313,7 @@ LONG_PTR sizeEdit(MessageContext* context, UINT message, WPARAM wParam, int dime
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS)
-        return notMine(message);
+        return pg_NotMine(message);
     if (first->guard != 0)
         return 0;
     reactToCommit(context->window, first, selectedSlot(context->window), dimension, commitField(context, first, dimension));
@@ -385,12 +377,12 @@ LONG_PTR nameEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     if (message == kUiMsgValidate)
         return validateName(window, first) == 1 ? 0 : 1;
     if (message != WM_COMMAND)
-        return notMine(message);
+        return pg_NotMine(message);
     if (HIWORD(wParam) == EN_CHANGE) {
         UserFormNode* entry = forms_Slot(first, selectedSlot(window));
         LPWSTR text = nullptr;
@@ -407,7 +399,7 @@ LONG_PTR nameEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
             refillAndSelect(window, first, selectedSlot(window));
         return 0;
     }
-    return notMine(message);
+    return pg_NotMine(message);
 }
 
 LONG_PTR widthEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const ControlRecord*, const void*)
@@ -425,7 +417,7 @@ LONG_PTR spin(MessageContext* context, UINT message, WPARAM wParam, LPARAM lPara
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_VSCROLL || record == nullptr)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     const int slot = selectedSlot(window);
     const int dimension = record->controlId == kFormsWidthSpin ? 0 : 1;
@@ -434,7 +426,7 @@ LONG_PTR spin(MessageContext* context, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     if (LOWORD(wParam) != SB_THUMBPOSITION)
-        return notMine(message);
+        return pg_NotMine(message);
     (void)lParam;
     SHORT& stored = dimension == 0 ? first->widthSpin : first->heightSpin;
     const auto position = static_cast<SHORT>(HIWORD(wParam));
@@ -455,7 +447,7 @@ LONG_PTR list(MessageContext* context, UINT message, WPARAM wParam, LPARAM, cons
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != LBN_SELCHANGE)
-        return notMine(message);
+        return pg_NotMine(message);
     showSlot(context->window, first, selectedSlot(context->window));
     return 0;
 }
@@ -465,7 +457,7 @@ LONG_PTR unitRadio(MessageContext* context, UINT message, WPARAM wParam, LPARAM,
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     first->unit = record->controlId == kFormsInches ? 1 : 0;
     CheckRadioButton(window, kFormsMillimetres, kFormsInches, first->unit == 1 ? kFormsInches : kFormsMillimetres);
@@ -479,7 +471,7 @@ LONG_PTR nameCheck(MessageContext* context, UINT message, WPARAM wParam, LPARAM,
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     const int slot = selectedSlot(window);
     UserFormNode* entry = forms_Slot(first, slot);
@@ -513,7 +505,7 @@ LONG_PTR defaults(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     SetFocus(GetDlgItem(window, kFormsDefaults));
     for (UserFormNode* entry = first; entry != nullptr; entry = entry->next) {
@@ -597,7 +589,7 @@ LONG_PTR ok(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const 
     SheetContext* sheet = context != nullptr ? sheetOf(context->window) : nullptr;
     UserFormNode* first = sheet != nullptr ? sheet->userForms : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     HWND window = context->window;
     HWND focus = GetFocus();
     const int slot = selectedSlot(window);
@@ -621,7 +613,7 @@ LONG_PTR ok(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const 
 LONG_PTR cancel(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const ControlRecord*, const void*)
 {
     if (context == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
-        return notMine(message);
+        return pg_NotMine(message);
     finish(context->window, kFormsCancel);
     return 0;
 }
@@ -713,11 +705,7 @@ INT_PTR onInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LO
 
 INT_PTR onCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call)
 {
-    if (LOWORD(wParam) == IDCANCEL) {
-        finish(window, IDCANCEL);
-        return 1;
-    }
-    return ui_OnControlMessage(window, message, wParam, lParam, pageId, call);
+    return pg_OwnDialogCommand(window, message, wParam, lParam, pageId, call, finish);
 }
 
 constexpr ControlFlags kKeepOnReadOnly{kUiFlagKeepOnReadOnly};
@@ -795,12 +783,7 @@ void forms_FreeList(UserFormNode** first)
 
 INT_PTR forms_DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    SlotHandler handler = nullptr;
-    int slot = -1;
-    ui_GetDefaultSlotHandler(message, wParam, lParam, kUiProcDialog, &handler, &slot);
-    ui_SetSlotHandler(onInitDialog, kUiSlotInitDialog, &handler, slot);
-    ui_SetSlotHandler(onCommand, kUiSlotCommand, &handler, slot);
-    return ui_InvokeSlotHandler(window, message, wParam, lParam, kFormsPage, kUiProcDialog, handler);
+    return pg_OwnDialogProcedure(window, message, wParam, lParam, kFormsPage, onInitDialog, onCommand);
 }
 
 extern constexpr ControlSet forms_Controls{kRows, static_cast<LONG>(std::size(kRows)), 4270, kHelp, kShownDisabled, 0};
