@@ -21,6 +21,7 @@
 #include "reg_PaperMargins.h"
 #include "sum_CustomSize.h"
 #include "support/ui/ControlTableCheck.h"
+#include "support/ui/MessageBoxAnswer.h"
 #include "support/ui/UiSession.h"
 #include "util_Module.h"
 
@@ -165,15 +166,7 @@ protected:
         s.cancel();
         EXPECT_TRUE(s.finished());
     }
-    // The message box the last step showed, answered with OK; fails the test without one.
-    PltBoxRecord answerBox(UiSession& s)
-    {
-        EXPECT_EQ(s.dialogId(), 0) << "a message box is up";
-        if (s.dialogId() != 0)
-            return PltBoxRecord{};
-        s.ok();
-        return s.lastBox();
-    }
+    PltBoxRecord answerBox(UiSession& s) { return answerMessageBox(s); }
 
     TemplateModule templates{"Custom size",
                              {{"road.dlg", kRoadSource},

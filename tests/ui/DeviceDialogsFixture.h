@@ -25,6 +25,7 @@
 #include "fontsub_Dialog.h"
 #include "forms_Forms.h"
 #include "pg_Pages.h"
+#include "support/ui/MessageBoxAnswer.h"
 #include "support/ui/UiSession.h"
 
 namespace device_dialogs {
@@ -171,15 +172,7 @@ protected:
         s.type(text);
         s.tab();
     }
-    // The message box the last step showed, answered with OK; fails the test without one.
-    PltBoxRecord answerBox(UiSession& s)
-    {
-        EXPECT_EQ(s.dialogId(), 0) << "a message box is up";
-        if (s.dialogId() != 0)
-            return PltBoxRecord{};
-        s.ok();
-        return s.lastBox();
-    }
+    PltBoxRecord answerBox(UiSession& s) { return answerMessageBox(s); }
     // Leaves as a user does: the dialog's Cancel when it is still up, then the sheet's.
     void close(UiSession& s, LONG cancelId)
     {

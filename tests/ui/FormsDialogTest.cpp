@@ -27,24 +27,27 @@ Size slotSize(UiSession& s, const OpenSheet& open, int slot)
     });
 }
 
-// A number and a text of the printer's stored printer-wide block.
-LONG storedNumber(HANDLE printer, DdmContext* context, WORD id)
-{
-    std::vector<BYTE> block(DDM_PRINTERDATA_SIZE), devmode(DDM_DEVMODE_SIZE);
-    LONG value = -1;
-    EXPECT_EQ(reg_GetPrinterData(printer, block.data(), context), 1);
-    EXPECT_TRUE(ddm_ReadItemNumber(id, devmode.data(), block.data(), &value));
-    return value;
-}
-
-std::u16string storedText(HANDLE printer, DdmContext* context, WORD id)
-{
-    std::vector<BYTE> block(DDM_PRINTERDATA_SIZE), devmode(DDM_DEVMODE_SIZE);
-    WCHAR text[40] = {};
-    EXPECT_EQ(reg_GetPrinterData(printer, block.data(), context), 1);
-    ddm_ReadItemText(id, devmode.data(), block.data(), text, 40);
-    return text;
-}
+// The printer's stored printer-wide block, read as the common library reads it.
+struct StoredBlock {
+    StoredBlock(HANDLE printer, DdmContext* context) : block(DDM_PRINTERDATA_SIZE), devmode(DDM_DEVMODE_SIZE)
+    {
+        EXPECT_EQ(reg_GetPrinterData(printer, block.data(), context), 1);
+    }
+    LONG number(WORD id)
+    {
+        LONG value = -1;
+        EXPECT_TRUE(ddm_ReadItemNumber(id, devmode.data(), block.data(), &value)) << id;
+        return value;
+    }
+    std::u16string text(WORD id)
+    {
+        WCHAR value[40] = {};
+        ddm_ReadItemText(id, devmode.data(), block.data(), value, 40);
+        return value;
+    }
+    std::vector<BYTE> block;
+    std::vector<BYTE> devmode;
+};
 
 // The up (or down) arrow of a spin, clicked.
 void clickArrow(UiSession& s, int id, bool up)
@@ -264,13 +267,12 @@ TEST_F(FormsDialogTest, OkWritesTheSpoolerFormsAndThePrinterWideSettings)
     EXPECT_EQ(first.imageableArea.bottom, 200000);
     EXPECT_EQ(first.flags, 2u);
     EXPECT_EQ(form(u"Custom20").size.cx, 210000);
-    HANDLE printer = open->sheet.printer;
-    DdmContext* context = open->sheet.context;
-    EXPECT_EQ(storedNumber(printer, context, kDdmCustomWidth0), 1234);
-    EXPECT_EQ(storedNumber(printer, context, kDdmCustomLength0), 2000);
-    EXPECT_EQ(storedNumber(printer, context, kDdmCustomWidth0 + 19), 2100);
-    EXPECT_EQ(storedText(printer, context, kDdmCustomName0 + 1), u"Letterhead");
-    EXPECT_EQ(storedText(printer, context, kDdmCustomName0 + 2), u"");
+    StoredBlock stored(open->sheet.printer, open->sheet.context);
+    EXPECT_EQ(stored.number(kDdmCustomWidth0), 1234);
+    EXPECT_EQ(stored.number(kDdmCustomLength0), 2000);
+    EXPECT_EQ(stored.number(kDdmCustomWidth0 + 19), 2100);
+    EXPECT_EQ(stored.text(kDdmCustomName0 + 1), u"Letterhead");
+    EXPECT_EQ(stored.text(kDdmCustomName0 + 2), u"");
     EXPECT_EQ(open->current(kDdmCustomWidth0), 1234) << "the sheet's apply writes the same";
     EXPECT_EQ(textItem(*open, kDdmCustomName0 + 1), u"Letterhead");
     close(s, kFormsCancel);
@@ -306,8 +308,9 @@ TEST_F(FormsDialogTest, FormsThatCannotBeWrittenKeepTheirSizesAndOkSavesTheNames
     typeInto(s, kFormsName, u"Memo");
     s.answer(kFormsOk);
     EXPECT_EQ(form(u"Custom1").size.cx, 150000);
-    EXPECT_EQ(storedText(open->sheet.printer, open->sheet.context, kDdmCustomName0), u"Memo");
-    EXPECT_EQ(storedNumber(open->sheet.printer, open->sheet.context, kDdmCustomWidth0), 2100);
+    StoredBlock stored(open->sheet.printer, open->sheet.context);
+    EXPECT_EQ(stored.text(kDdmCustomName0), u"Memo");
+    EXPECT_EQ(stored.number(kDdmCustomWidth0), 2100);
     close(s, kFormsCancel);
 }
 

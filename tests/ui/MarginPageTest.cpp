@@ -17,6 +17,7 @@
 #include "margin_WorkArea.h"
 #include "pg_Pages.h"
 #include "reg_PaperMargins.h"
+#include "support/ui/MessageBoxAnswer.h"
 #include "support/ui/UiSession.h"
 #include "ui_SheetContext.h"
 
@@ -81,14 +82,7 @@ protected:
         s.type(text);
         s.tab();
     }
-    PltBoxRecord answerBox(UiSession& s)
-    {
-        EXPECT_EQ(s.dialogId(), 0) << "a message box is up";
-        if (s.dialogId() != 0)
-            return PltBoxRecord{};
-        s.ok();
-        return s.lastBox();
-    }
+    PltBoxRecord answerBox(UiSession& s) { return answerMessageBox(s); }
     // The margins the stores give back for A4 in portrait, in store order (m0..m3).
     std::array<LONG, 4> stored(DWORD perUser)
     {
