@@ -89,6 +89,11 @@ int forms_StepHeight(MessageContext* context, HWND window, UserFormNode* first, 
 // failure. The dialog's unit starts as the sheet's.
 UserFormNode* forms_BuildList(SheetContext* sheet, BYTE* devmode, BYTE* printerData);
 void forms_FreeList(UserFormNode** first);
+// At OK: the sizes as spooler forms and printer-wide settings (only while the forms may be
+// written), the names as printer-wide settings; each also into the sheet's current settings.
+// A printer that cannot be opened keeps them, without a word.
+void forms_SaveSizes(MessageContext* context, const SheetContext* sheet);
+void forms_SaveNames(MessageContext* context, const SheetContext* sheet);
 
 INT_PTR forms_DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 extern const ControlSet forms_Controls;
