@@ -1,0 +1,79 @@
+// The tour run.sh plays (tools/zephprops/tour.txt) over a printer of every sample model and the
+// device-query printer: it plays to its end, every stop is a picture ImageMagick reads at the
+// screen's size beside its window tree, and no message box comes up that the script does not
+// answer. The device query binds its library once per process, so the tour plays in a process
+// of its own.
+#include "HostFixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "DvqlDevice.h"
+#include "support/FreshProcess.h"
+#include "ZP_Tour.h"
+
+namespace {
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string identify(const std::string& path)
+{
+    std::string out;
+    if (FILE* pipe = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[64] = {};
+        out = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
+        pclose(pipe);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
+{
+    EXPECT_IN_FRESH_PROCESS([this] {
+        Problems problems;
+        const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
+                                    {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
+                                    {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
+                                    {"Zeph Device Options", "deviceoptions"}};
+        for (const auto& sample : samples)
+            addSamplePrinter(PLT_Utf8ToWide(sample[0]), sample[1]);
+        PltDvqlScript device;
+        std::string line;
+        problems.check(PLT_ParseDvqlScript(fileText(ZEPH_DEVICE_SCRIPT), &device, &line), "the device script reads");
+        PLT_SetDvqlScript("IP_192.168.0.50", device);
+        ZP_AddPrinter(u"Zeph Device Query", driverFile("libzephui.so"), driverFile("devicequery.ddd"),
+                      u"IP_192.168.0.50");
+        std::string script = fileText(ZEPH_TOUR_FILE);
+        const std::string document = "out/ui/document.dm";
+        const size_t at = script.find(document);
+        if (at != std::string::npos)
+            script.replace(at, document.size(), dir.path("document.dm"));
+        std::vector<ZpStep> steps;
+        std::string error;
+        problems.check(ZP_ReadTour(script, &steps, &error), "the tour reads");
+        const size_t boxes = PLT_MessageBoxLog().size();
+        ZpTourResult r;
+        session.start([&] { r = ZP_PlayTour(steps, dir.path("tour")); });
+        problems.check(session.finished(), "the tour ends");
+        problems.check(r.ok, ("the tour plays: " + r.error).c_str());
+        problems.check(PLT_MessageBoxLog().size() == boxes, "no message box comes up");
+        size_t stops = 0;
+        for (const ZpStep& step : steps)
+            stops += step.verb == "stop" ? 1 : 0;
+        problems.equal(r.stops.size(), stops, "stops written");
+        for (const std::string& png : r.stops) {
+            problems.check(identify(png) == "1024 768", (png + " is a picture of the screen").c_str());
+            problems.check(!fileText(png.substr(0, png.size() - 4) + ".txt").empty(), (png + " has its tree").c_str());
+        }
+        return problems.text();
+    });
+}
