@@ -4,8 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,27 @@ inline std::string driverFile(const std::string& name)
     // Appended piece by piece: GCC 12 warns of a bound it invents in a chain of string sums.
     std::string path = ZEPH_DRIVER_DIR;
     return path.append("/").append(name);
+}
+
+// A file's whole text; empty when it cannot be read.
+inline std::string fileText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// "WIDTH HEIGHT" of a picture as ImageMagick's identify reads it; empty when it cannot.
+inline std::string identifyPicture(const std::string& path)
+{
+    std::string out;
+    if (FILE* pipe = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[64] = {};
+        out = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
+        pclose(pipe);
+    }
+    return out;
 }
 
 // A printer of the sample model stem ("class4"...), installed as the spooler does.

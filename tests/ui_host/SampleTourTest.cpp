@@ -20,25 +20,6 @@ struct Sample {
     std::vector<std::pair<int, int>> pages;  // page id and template of each tab, in order
 };
 
-std::string identify(const std::string& path)
-{
-    std::string out;
-    if (FILE* pipe = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
-        char buffer[64] = {};
-        out = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
-        pclose(pipe);
-    }
-    return out;
-}
-
-std::string text(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // A written page by a control only its template has; null for a placeholder page.
 const char* writtenPageControl(int templateId)
 {
@@ -105,8 +86,8 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
         for (const auto& [page, templateId] : s.pages) {
             ASSERT_LT(stop, r.stops.size());
             const std::string png = r.stops[stop++];
-            EXPECT_EQ(identify(png), "1024 768") << png;
-            const std::string tree = text(png.substr(0, png.size() - 4) + ".txt");
+            EXPECT_EQ(identifyPicture(png), "1024 768") << png;
+            const std::string tree = fileText(png.substr(0, png.size() - 4) + ".txt");
             if (page == 1) {
                 // Page 1 is written: each variant by a control only its template has.
                 const char* own = templateId == 518 ? "#1003 " : templateId == 3856 ? "#3858 " : "#6021 ";

@@ -5,36 +5,9 @@
 // of its own.
 #include "HostFixture.h"
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 #include "DvqlDevice.h"
 #include "support/FreshProcess.h"
 #include "ZP_Tour.h"
-
-namespace {
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-std::string identify(const std::string& path)
-{
-    std::string out;
-    if (FILE* pipe = popen(("identify -format '%w %h' '" + path + "' 2>/dev/null").c_str(), "r")) {
-        char buffer[64] = {};
-        out = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
-        pclose(pipe);
-    }
-    return out;
-}
-
-}  // namespace
 
 TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
 {
@@ -71,7 +44,7 @@ TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
             stops += step.verb == "stop" ? 1 : 0;
         problems.equal(r.stops.size(), stops, "stops written");
         for (const std::string& png : r.stops) {
-            problems.check(identify(png) == "1024 768", (png + " is a picture of the screen").c_str());
+            problems.check(identifyPicture(png) == "1024 768", (png + " is a picture of the screen").c_str());
             problems.check(!fileText(png.substr(0, png.size() - 4) + ".txt").empty(), (png + " has its tree").c_str());
         }
         return problems.text();
