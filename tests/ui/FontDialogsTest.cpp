@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "ListBox.h"
+#include "support/ui/ListSteps.h"
 
 #include "reg_FontSub.h"
 
@@ -18,18 +18,6 @@ namespace {
 
 class FontDialogsTest : public DeviceDialogsTest {
 protected:
-    // A double click on a row of the list, as a user gives it.
-    static void doubleClickRow(UiSession& s, int row)
-    {
-        HWND list = s.control(kFontSubList);
-        s.ui([list, row] {
-            RECT r{};
-            SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-            POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-            ClientToScreen(list, &at);
-            PLT_MouseInput(PltMouse::DoubleClick, at);
-        });
-    }
     // The printer's stored table as {face, substitute} pairs; "(none)" when none is stored.
     std::vector<std::pair<std::u16string, std::u16string>> storedTable()
     {
@@ -149,11 +137,11 @@ TEST_F(FontDialogsTest, EdgeCasesOfTheTable)
          {},
          nullptr,
          [](UiSession& s) {
-             doubleClickRow(s, 1);
+             doubleClickEntry(s, kFontSubList, 1);
              EXPECT_EQ(s.items(kFontSubList)[1], u"Alpha Bold\tCourier");
              EXPECT_EQ(s.selection(kFontSubChoice), 1);
              // Beta's Letter Gothic is the last device font.
-             doubleClickRow(s, 2);
+             doubleClickEntry(s, kFontSubList, 2);
              EXPECT_EQ(s.items(kFontSubList)[2], u"Beta\tSend as TrueType");
              EXPECT_EQ(s.selection(kFontSubList), 2);
              s.answer(kFontSubOk);
@@ -181,7 +169,7 @@ TEST_F(FontDialogsTest, EdgeCasesOfTheTable)
          [this] { open->sheet.mayChange = 0; },
          [](UiSession& s) {
              EXPECT_FALSE(s.enabled(s.control(kFontSubChoice)));
-             doubleClickRow(s, 0);
+             doubleClickEntry(s, kFontSubList, 0);
              EXPECT_EQ(s.items(kFontSubList)[0], u"Alpha\tLetter Gothic");
              s.answer(kFontSubCancel);
          },

@@ -18,6 +18,7 @@
 #include "ddm_Value.h"
 #include "rule_Conflict.h"
 #include "support/FreshProcess.h"
+#include "support/ui/ListSteps.h"
 #include "support/ui/UiSession.h"
 #include "ui_ItemState.h"
 #include "ui_OptionCache.h"
@@ -38,20 +39,6 @@ HWND currentPage(UiSession& s)
 LONG_PTR resourceIcon(UiSession& s, LONG id)
 {
     return s.ui([id] { return reinterpret_cast<LONG_PTR>(LoadIconW(util_GetResourceModule(), MAKEINTRESOURCEW(id))); });
-}
-
-// A double-click in the middle of a list box's entry.
-void doubleClickEntry(UiSession& s, int id, int index)
-{
-    s.select(id, index);
-    HWND list = s.control(id);
-    s.ui([list, index] {
-        RECT r{};
-        SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        ClientToScreen(list, &p);
-        PLT_MouseInput(PltMouse::DoubleClick, p);
-    });
 }
 
 int minVisible(UiSession& s, int id)
