@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Controls.h"
+#include "DriverPageSheet.h"
 #include "Edit.h"
-#include "PageFixture.h"
-#include "pg_Pages.h"
 #include "support/ui/UiSession.h"
 #include "ui_SheetAccess.h"
-#include "util_Module.h"
 
 namespace {
 
@@ -68,23 +67,10 @@ std::string moreModel()
     return text;
 }
 
-std::vector<PageRecord> morePages()
-{
-    const PageRecord* page = pg_GetTopPage(13);
-    std::vector<PageRecord> pages{*page};
-    for (LONG i = 0; i < page->info->subPageCount; ++i)
-        pages.push_back(page->info->subPages[i]);
-    return pages;
-}
-
-struct PageList {
-    std::vector<PageRecord> pages;
-};
-
-class MoreSheet : private PageList, public page_fixture::OpenSheet {
+class MoreSheet : public page_fixture::DriverPageSheet {
 public:
-    explicit MoreSheet(DWORD jobMonitor = 1)
-        : PageList{morePages()}, OpenSheet(false, "morepage", moreModel(), pages.data(), static_cast<LONG>(pages.size()))
+    explicit MoreSheet(DWORD jobMonitor = 1, const std::string& model = moreModel())
+        : DriverPageSheet(13, "morepage", model)
     {
         sheet.jobMonitor = jobMonitor;
         setCurrent(11, 100);
@@ -92,10 +78,7 @@ public:
     }
     void run(UiSession& s)
     {
-        s.start([this] {
-            placeSheetResources();
-            page_fixture::runPages(pages.data(), 1, &sheet, ui, util_GetResourceModule(), u"Further settings");
-        });
+        s.start([this] { runFirst(u"Further settings"); });
         ASSERT_NE(s.control(kList), nullptr) << "page 13 is up";
     }
 };
@@ -133,6 +116,7 @@ TEST(MorePageTest, TheListOffersTheModelsItemsAndTheValueFollowsTheSelectedLine)
     s.select(kList, lineOf(s, u"Scaling"));
     EXPECT_EQ(s.items(kValue), (std::vector<std::u16string>{u"Off", u"On"}));
     EXPECT_EQ(s.text(s.control(kValue)), u"Off");
+    s.png("out/ui/page-504.png", true);
     // 1854 is shown through the marker, which stands for no item: the value goes and its label
     // is emptied.
     s.select(kList, lineOf(s, u"Folding"));
@@ -261,6 +245,36 @@ TEST(MorePageTest, AboutOpensWithoutTheNameAndLeavingAfterwardsStillAsksForIt)
     ASSERT_EQ(s.dialogId(), 0) << "message 739";
     s.ok();
     EXPECT_FALSE(s.finished());
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
+TEST(MorePageTest, OnASheetThatMayNotChangeTheDefaultsButtonResetsOnlyTheUsersOwnItems)
+{
+    // The switch and its name are the user's own settings (they live in the per-user store): a
+    // user who may not change the printer's settings still resets them; the toner item stays.
+    // The name has no default here (the test model's text item takes its range as options, whose
+    // number no text can take: its reset would fail and end the button's work unrefreshed).
+    std::string model = moreModel();
+    const std::string name = "  record 4 5147 { name \"Job name\" control 6 default 1 options [889 890] }\n";
+    ASSERT_NE(model.find(name), std::string::npos);
+    model.erase(model.find(name), name.size());
+    MoreSheet open(1, model);
+    open.sheet.mayChange = 0;
+    open.setCurrent(5146, 1);
+    open.setCurrent(457, 1);
+    UiSession s;
+    open.run(s);
+    s.select(kList, lineOf(s, u"Toner save"));
+    EXPECT_FALSE(s.enabled(s.control(kValue))) << "the value is the printer's";
+    EXPECT_FALSE(s.enabled(s.control(kValueLabel)));
+    ASSERT_TRUE(s.enabled(s.control(kDefaults)));
+    s.click(s.control(kDefaults));
+    EXPECT_EQ(open.current(5146), 0);
+    EXPECT_EQ(open.current(457), 1);
+    HWND box = s.control(kSwitch);
+    EXPECT_EQ(s.ui([box] { return SendMessageW(box, BM_GETCHECK, 0, 0); }), BST_UNCHECKED) << "the page shows it";
+    s.png("out/ui/page13-read-only.png", true);
     s.cancel();
     EXPECT_TRUE(s.finished());
 }

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "DriverPageSheet.h"
 #include "Edit.h"
-#include "PageFixture.h"
-#include "pg_Pages.h"
 #include "support/ui/UiSession.h"
-#include "util_Module.h"
 
 namespace {
 
@@ -48,23 +46,9 @@ std::string page2Model(const std::string& stem)
                            "conditions [(0 1 7 value 2 2 3)] entries [] }\n");
 }
 
-std::vector<PageRecord> page2Pages()
-{
-    const PageRecord* page = pg_GetTopPage(2);
-    std::vector<PageRecord> pages{*page};
-    for (LONG i = 0; i < page->info->subPageCount; ++i)
-        pages.push_back(page->info->subPages[i]);
-    return pages;
-}
-
-struct PageList {
-    std::vector<PageRecord> pages;
-};
-
-class Page2Sheet : private PageList, public page_fixture::OpenSheet {
+class Page2Sheet : public page_fixture::DriverPageSheet {
 public:
-    explicit Page2Sheet(const std::string& stem)
-        : PageList{page2Pages()}, OpenSheet(false, stem, page2Model(stem), pages.data(), static_cast<LONG>(pages.size()))
+    explicit Page2Sheet(const std::string& stem) : DriverPageSheet(2, stem, page2Model(stem))
     {
         setCurrent(8, kA4);
         setCurrent(262, kLetter);
@@ -73,10 +57,7 @@ public:
     }
     void run(UiSession& s)
     {
-        s.start([this] {
-            placeSheetResources();
-            page_fixture::runPages(pages.data(), 1, &sheet, ui, util_GetResourceModule(), u"Layout");
-        });
+        s.start([this] { runFirst(u"Layout"); });
         ASSERT_NE(s.control(kScale), nullptr) << "page 2 is up";
     }
 };
@@ -206,4 +187,26 @@ TEST(Page2Test, TheFurtherSettingsOpenPastTheGateOfTheirItem)
         s.cancel();
         EXPECT_TRUE(s.finished());
     }
+}
+
+TEST(Page2Test, TheFurtherSettingsSheetShowsItsFourPagesInOrder)
+{
+    Page2Sheet open("page2sheet");
+    UiSession s;
+    open.run(s);
+    s.png("out/ui/page-566.png", true);
+    s.click(s.control(kFurther));
+    // Each page by a control only its template has: 14 the shift position, 29 the second
+    // shift's, 28 the list of papers, 39 the two-way choice.
+    const std::pair<int, const char*> pages[] = {{1006, "2590"}, {1648, "2770"}, {1361, "2440"}, {3435, "3430"}};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            s.tabPage(i);
+        ASSERT_NE(s.control(pages[i].first), nullptr) << pages[i].second;
+        EXPECT_TRUE(s.visible(s.control(pages[i].first))) << pages[i].second;
+        s.png(std::string("out/ui/page-") + pages[i].second + ".png", true);
+    }
+    s.cancel();
+    s.cancel();
+    EXPECT_TRUE(s.finished());
 }
