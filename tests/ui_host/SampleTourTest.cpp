@@ -106,7 +106,7 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
     ZpTourResult r;
     session.start([&] { r = ZP_PlayTour(steps, out); });
     ASSERT_TRUE(session.finished());
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : text(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
 
     const std::regex note(R"(page (\d+), template (\d+)\))");
     size_t stop = 0;
@@ -160,7 +160,7 @@ TEST_F(HostTest, TheLayoutPagesSubDialogsAndTheFontSettingsShowTheirOwnControls)
     ZpTourResult r;
     session.start([&] { r = ZP_PlayTour(steps, dir.path("tour")); });
     ASSERT_TRUE(session.finished());
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : text(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
     ASSERT_EQ(r.stops.size(), stops.size());
     for (size_t i = 0; i < stops.size(); ++i) {
         const std::string& png = r.stops[i];
