@@ -16,7 +16,6 @@
 #include "Paint.h"
 #include "PageFixture.h"
 #include "about_Dialog.h"
-#include "ctl_Button.h"
 #include "support/ui/UiSession.h"
 #include "util_Module.h"
 
@@ -94,14 +93,7 @@ std::string aboutModel(const std::string& stem, bool withTexts)
     return paperModelNamed(stem, fields);
 }
 
-constexpr ButtonAction kOkAction{kButtonOk, nullptr};
-constexpr ButtonAction kCloseAction{kButtonCancel, nullptr};
-constexpr ControlRecord kRows[] = {
-    {kAboutOk, 0, nullptr, 6, nullptr, &kOkAction, kUiNone, kUiNone, nullptr},
-    {kAboutClose, 0, nullptr, 6, nullptr, &kCloseAction, kUiNone, kUiNone, nullptr},
-};
-constexpr ControlSet kButtons{kRows, 2, 0, nullptr, nullptr, 0};
-constexpr PageRecord kAboutPages[] = {{kAboutPageId, &kButtons, nullptr}};
+constexpr PageRecord kAboutPages[] = {{kAboutPageId, &about_Controls, nullptr}};
 
 class AboutSheet : public OpenSheet {
 public:

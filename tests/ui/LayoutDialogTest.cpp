@@ -102,5 +102,6 @@ TEST_F(LayoutDialogTest, TheSheetCountShowsTheValueAndFourTimesIt)
     UiSession s;
     openDialog(s);
     EXPECT_EQ(s.text(s.control(1777)), u"Sets of 5 sheets (20 pages)");
+    s.png("out/ui/sub-529.png", true);
     close(s);
 }

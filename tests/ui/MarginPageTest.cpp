@@ -224,3 +224,40 @@ TEST_F(MarginPageTest, RestoreDefaultsThenCustomMarginsClearsThePrintersListBefo
         << "a paper no longer listed went with the old list";
     reg_FreePaperMarginArray(after);
 }
+
+TEST_F(MarginPageTest, WithoutCustomMarginsEachSideShowsTheModelPapersMarginInTheSheetsOrientation)
+{
+    // A4's record names size record 1796 as b: third pair (10, 20), fourth (30, 40), so m0 = 40,
+    // m1 = 20, m2 = 10, m3 = 30. Portrait swaps the last two (40, 20, 30, 10), landscape the
+    // pairs (10, 30, 40, 20); the edits show sides (m3, m0, m2, m1): 1666 side 0, 1676 side 1,
+    // 1681 side 2, 1686 side 3, in tenths of a millimetre.
+    std::string model = marginModel();
+    const std::string a4 = "record 10 9 { name \"A4\" a 1700 c 1799 b 1799 d 0 }";
+    ASSERT_NE(model.find(a4), std::string::npos);
+    model.replace(model.find(a4), a4.size(), "record 10 9 { name \"A4\" a 1700 c 1799 b 1796 d 0 }");
+    struct Case {
+        LONG orientation;
+        const char16_t* shown[4];  // 1666, 1676, 1681, 1686
+    } cases[] = {
+        {1, {u"1.0", u"4.0", u"3.0", u"2.0"}},
+        {2, {u"2.0", u"1.0", u"4.0", u"3.0"}},
+    };
+    for (const Case& c : cases) {
+        open.reset();
+        open = std::make_unique<OpenSheet>(false, "mgpage", model, pages, 1);
+        open->setCurrent(8, kA4);
+        open->setCurrent(7, c.orientation);
+        open->setCurrent(387, 0);
+        open->setCurrent(383, 0);
+        UiSession s;
+        start(s, u"Margins");
+        const int edits[4] = {1666, 1676, 1681, 1686};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(s.text(s.control(edits[i])), c.shown[i]) << "orientation " << c.orientation << " edit " << edits[i];
+            EXPECT_TRUE(s.readOnly(edits[i])) << edits[i];
+        }
+        s.png("out/ui/page-2440-orientation-" + std::to_string(c.orientation) + ".png", true);
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}

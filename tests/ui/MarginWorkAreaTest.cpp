@@ -145,14 +145,31 @@ TEST(MarginWorkAreaTest, RangeBoundsAsTheUnitShowsThem)
         {18, 2, u".", u"0.18"},     // hundredths of an inch: two digits
         {5, 2, u".", u"0.05"},
         {1200, 2, u",", u"12,00"},
-        {-5, 2, u".", u"-0.05"},    // the sign stays in front
-        {-46, 1, u".", u"-4.6"},
     };
     for (const Case& c : cases) {
         WCHAR out[64] = {};
         const int written = margin_FormatBound(c.value, c.digits, c.sign, out);
         EXPECT_EQ(text(out), text(c.expected)) << c.value << " with " << c.digits;
         EXPECT_EQ(written, static_cast<int>(text(c.expected).size()));
+    }
+}
+
+TEST(MarginWorkAreaTest, ANegativeBoundKeepsItsSignInFrontOfTheWholePart)
+{
+    // Whole part and fraction split from the signed value would read -5 as "0.-5" (the whole part
+    // 0 loses the sign) and -105 as "-1.-5".
+    struct Case {
+        LONG value;
+        int digits;
+        LPCWSTR expected;
+    };
+    const Case cases[] = {
+        {-5, 2, u"-0.05"}, {-3, 1, u"-0.3"}, {-105, 2, u"-1.05"}, {-46, 1, u"-4.6"}, {-100, 2, u"-1.00"},
+    };
+    for (const Case& c : cases) {
+        WCHAR out[64] = {};
+        EXPECT_EQ(margin_FormatBound(c.value, c.digits, u".", out), static_cast<int>(text(c.expected).size()));
+        EXPECT_EQ(text(out), text(c.expected)) << c.value << " with " << c.digits;
     }
 }
 

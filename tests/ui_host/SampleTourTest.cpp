@@ -31,6 +31,16 @@ const char* writtenPageControl(int templateId)
     return found != own.end() ? found->second : nullptr;
 }
 
+// The line of a window shown in a stop's window tree that holds this text (a control as "#id ").
+bool shownIn(const std::string& tree, const std::string& text)
+{
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(text) != std::string::npos && line.find(" visible ") != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
@@ -77,7 +87,7 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
     ZpTourResult r;
     session.start([&] { r = ZP_PlayTour(steps, out); });
     ASSERT_TRUE(session.finished());
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : text(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
 
     const std::regex note(R"(page (\d+), template (\d+)\))");
     size_t stop = 0;
@@ -109,4 +119,33 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
         }
     }
     EXPECT_EQ(stop, r.stops.size());
+}
+
+TEST_F(HostTest, TheLayoutPagesSubDialogsAndTheFontSettingsShowTheirOwnControls)
+{
+    // Page 2's layout dialog and its sheet of further settings, page 13's font settings (a
+    // stand-in): each stop by a control only its template has, shown.
+    addSamplePrinter(u"Zeph Class 1", "class1");
+    const std::vector<std::pair<std::string, std::string>> stops = {
+        {"click 1352\n", "#1476 "},   {"answer 1091\nclick 1354\n", "#1006 "}, {"tabpage 1\n", "#1648 "},
+        {"tabpage 2\n", "#1361 "},    {"tabpage 3\n", "#3435 "},
+        {"cancel\ntabpage 4\nclick 3311\n", "(page 4)"},
+    };
+    std::string script = "open preferences \"Zeph Class 1\"\ntabpage 1\n";
+    for (const auto& [steps, own] : stops)
+        script += steps + "stop sub\n";
+    script += "answer 1091\ncancel\n";
+    std::vector<ZpStep> steps;
+    std::string error;
+    ASSERT_TRUE(ZP_ReadTour(script, &steps, &error)) << error;
+    ZpTourResult r;
+    session.start([&] { r = ZP_PlayTour(steps, dir.path("tour")); });
+    ASSERT_TRUE(session.finished());
+    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : text(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
+    ASSERT_EQ(r.stops.size(), stops.size());
+    for (size_t i = 0; i < stops.size(); ++i) {
+        const std::string& png = r.stops[i];
+        EXPECT_EQ(identify(png), "1024 768") << png;
+        EXPECT_TRUE(shownIn(text(png.substr(0, png.size() - 4) + ".txt"), stops[i].second)) << stops[i].second;
+    }
 }

@@ -10,6 +10,7 @@
 #include "PropertySheet.h"
 #include "Window.h"
 #include "ctl_Button.h"
+#include "ctl_Dependency.h"
 #include "ctl_Display.h"
 #include "ctl_Edit.h"
 #include "ctl_List.h"
@@ -232,6 +233,10 @@ LONG_PTR more_ValueComboHandler(MessageContext* context, UINT message, WPARAM wP
                         ui_SetControlActiveItem(page, record, index);
     HWND combo = GetDlgItem(page, record->controlId);
     HWND label = GetDlgItem(page, kComboLabel);
+    // The combo and its label show while the list's line is the combo's item: the marker that
+    // stands in for 1854 hides both.
+    const DependencyRecord follows{kListControl, item, 0, 0, kComboLabel};
+    (void)ctl_ApplyDependency(context, record->controlId, &follows);
     if (!active) {
         SendMessageW(combo, CB_RESETCONTENT, 0, 0);
         SetWindowTextW(label, ui_ResourceText(kStringNoValue).c_str());

@@ -17,8 +17,9 @@ LONG_PTR more_ItemListHandler(MessageContext* context, UINT message, WPARAM wPar
 // with 1321 selected, 3309 hides with 1854 selected.
 void more_ShowValueControls(MessageContext* context);
 // Combo 3303: the item selected in list 3300 (1854 by the marker 0x9039) becomes its active
-// item, then the combo; an item that cannot be made active empties it, label 3304 shows string
-// 392 and both are disabled, as they are on a sheet that may not change unless the marker is.
+// item; the combo and label 3304 show while the list's line is that item (the marker hides them),
+// then the combo; an item that cannot be made active empties it, the label shows string 392 and
+// both are disabled, as they are on a sheet that may not change unless the marker is active.
 LONG_PTR more_ValueComboHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const ControlRecord* record, const void* args);
 // Edit 1010 (item 11): a changed scale outside the item's range, or no number, is refused:

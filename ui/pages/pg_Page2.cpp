@@ -27,6 +27,7 @@
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
 #include "ui_PageInit.h"
+#include "ui_Refresh.h"
 #include "ui_Services.h"
 #include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
@@ -35,8 +36,9 @@
 
 namespace {
 
-constexpr SubDialogSpec kSheetAll{pg_Page2SheetInfos, 4, 0, kUiNone, 0x9010};
-constexpr SubDialogSpec kSheetNo39{pg_Page2SheetInfos, 3, 0, kUiNone, 0x9010};
+constexpr WORD kItemFurtherSettings = 0x9010;
+constexpr SubDialogSpec kSheetAll{pg_Page2SheetInfos, 4, 0, kUiNone, kItemFurtherSettings};
+constexpr SubDialogSpec kSheetNo39{pg_Page2SheetInfos, 3, 0, kUiNone, kItemFurtherSettings};
 constexpr ButtonAction kOpenSheetAll{kButtonSubSheet, &kSheetAll};
 constexpr ButtonAction kOpenSheetNo39{kButtonSubSheet, &kSheetNo39};
 
@@ -48,7 +50,7 @@ constexpr BoundItem kLayoutButton[] = {{0x901B, 3}};
 constexpr BoundItem kOutputPaper[] = {{262, 3}};
 constexpr BoundItem kFitOff[] = {{1281, 3}};
 constexpr BoundItem kScale[] = {{263, 3}};
-constexpr BoundItem kSheetButton[] = {{0x9010, 3}};
+constexpr BoundItem kSheetButton[] = {{kItemFurtherSettings, 3}};
 
 constexpr ListParams kOptions{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 constexpr PictureArgs kPreview{pic_LayoutPreviewBuilder, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
@@ -126,10 +128,12 @@ void applyScale(MessageContext* context, const ControlRecord* record, LONG scale
     if (current == nullptr)
         return;
     WORD* changed = nullptr;
-    if (ui_ApplyControlValue(context, record, current, current->type, &scale, &changed) == kUiChangeWritten)
+    if (ui_ApplyControlValue(context, record, current, current->type, &scale, &changed) == kUiChangeWritten) {
         ui_SetPendingChanges(context, changed, record);
-    else
+        (void)ui_ReadControlValues(context, record);
+    } else {
         GlobalFree(changed);
+    }
 }
 
 // The follow-up action of the scale's constraints with the scale the edit shows. Its message
@@ -152,6 +156,29 @@ void runFollowUp(MessageContext* context, const ControlRecord* record)
     sheet->scaleEditGuard = 0;
 }
 
+// Switch 1281 turned on takes the focus to the scale at 100; off, a normally shown scale is the
+// fit of the paper on the output paper.
+void followFitSwitch(MessageContext* context, const ControlRecord* record, HWND edit, bool refresh)
+{
+    LONG fitOff = 0;
+    if (!ddm_ReadItemNumber(kItemFitOff, context->devmode, context->printerData, &fitOff))
+        return;
+    if (fitOff != 0) {
+        if (refresh && ui_IsItemChanged(context, kItemFitOff)) {
+            if (edit != nullptr)
+                SetFocus(edit);
+            applyScale(context, record, 100);
+        }
+        return;
+    }
+    WORD state = 0;
+    DWORD value = 0;
+    LONG scale = 0;
+    if (ui_GetControlItemState(context, record, &state, &value) && (state == 0 || state == 14) &&
+        pg2_FitScale(context, record, &scale))
+        applyScale(context, record, scale);
+}
+
 }  // namespace
 
 LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -169,32 +196,15 @@ LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wPar
             static_cast<LONG>(typed) != held)
             ui_NotifySheetChanged(page);
     }
+    // The scale the switch asks for is written first, so that the edit shows it.
+    if (ctl_IsShowMessage(message, lParam))
+        followFitSwitch(context, record, edit, message == kUiMsgRefresh);
     const LONG_PTR answer = ctl_EditHandler(context, message, wParam, lParam, record, args);
     const bool leftEdit = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != nullptr &&
                           GetDlgCtrlID(GetFocus()) != kFitSwitch;
     const bool leftPage = ctl_NotifyCode(message, lParam) == PSN_KILLACTIVE && edit != nullptr && GetFocus() == edit;
     if (leftEdit || leftPage)
         runFollowUp(context, record);
-    const bool activation = ctl_NotifyCode(message, lParam) == PSN_SETACTIVE;
-    if (!activation && message != kUiMsgRefresh)
-        return answer;
-    LONG fitOff = 0;
-    if (!ddm_ReadItemNumber(kItemFitOff, context->devmode, context->printerData, &fitOff))
-        return answer;
-    if (fitOff != 0) {
-        if (message == kUiMsgRefresh && ui_IsItemChanged(context, kItemFitOff)) {
-            if (edit != nullptr)
-                SetFocus(edit);
-            applyScale(context, record, 100);
-        }
-        return answer;
-    }
-    WORD state = 0;
-    DWORD value = 0;
-    LONG scale = 0;
-    if (ui_GetControlItemState(context, record, &state, &value) && (state == 0 || state == 14) &&
-        pg2_FitScale(context, record, &scale))
-        applyScale(context, record, scale);
     return answer;
 }
 
@@ -202,6 +212,10 @@ LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wP
                                 const ControlRecord* record, const void* args)
 {
     if (args == nullptr)
+        return 0;
+    // A sheet of sub-pages has no gate of its own: the button checks its item first.
+    if (context != nullptr && ctl_IsCommand(message, wParam, BN_CLICKED) &&
+        ctl_RunOpenGate(context, kItemFurtherSettings) != kGateOpen)
         return 0;
     const SheetContext* sheet = context != nullptr ? ui_GetSheetContext(context->window) : nullptr;
     const bool no39 = ui_TestFeature(sheet, kPage2FeatureNoPage39) != 0;

@@ -30,7 +30,8 @@ extern const PageInfo pg_Page2SheetInfos[4];
 // Model feature bit 57 leaves page 39 out of button 1354's sheet.
 constexpr DWORD kPage2FeatureNoPage39 = 57;
 
-// Button 1354: the sheet of four pages, or of the first three under feature bit 57.
+// Button 1354: after the gate of item 0x9010 (its constraints and their resolution, as a
+// sub-dialog's gate), the sheet of four pages, or of the first three under feature bit 57.
 LONG_PTR pg2_SheetButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                 const ControlRecord* record, const void* args);
 

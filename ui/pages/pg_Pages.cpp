@@ -66,12 +66,9 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return ui_PageProcedure(window, message, wParam, lParam, PageId, kindOf(PageId));
 }
 
-// Control sets: empty tables until each page module fills its own.
-constexpr ControlSet kControls8{nullptr, 0, 0, nullptr, nullptr, 0};
-
 // Sub-dialogs: no page information in the page array (they are no property pages).
 constexpr PageRecord kSub4{kFontSetPage, &fontset_Controls, nullptr};
-constexpr PageRecord kSub8{8, &kControls8, nullptr};
+constexpr PageRecord kSub8{8, &about_Controls, nullptr};
 constexpr PageRecord kSub10{10, &dlg_Controls10, nullptr};
 constexpr PageRecord kSub11{11, &img_AdjustControls, nullptr};
 constexpr PageRecord kSub14{14, &pg_ShiftControls, nullptr};

@@ -16,6 +16,7 @@
 #include "Paint.h"
 #include "bmp_Bitmap.h"
 #include "cfg_Model.h"
+#include "ctl_Button.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
@@ -26,6 +27,19 @@
 #include "ui_Text.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
+
+namespace {
+
+constexpr ButtonAction kOk{kButtonOk, nullptr};
+constexpr ButtonAction kClose{kButtonCancel, nullptr};
+constexpr ControlRecord kRows[] = {
+    {kAboutOk, 0, nullptr, 6, nullptr, &kOk, kUiNone, kUiNone, nullptr},
+    {kAboutClose, 0, nullptr, 6, nullptr, &kClose, kUiNone, kUiNone, nullptr},
+};
+
+}  // namespace
+
+extern constexpr ControlSet about_Controls{kRows, 2, 0, nullptr, nullptr, 0};
 
 namespace {
 

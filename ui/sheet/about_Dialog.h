@@ -17,6 +17,8 @@ constexpr LONG kAboutPageId = 8;
 inline constexpr WCHAR kAboutPaletteProperty[] = u"PROP_LOGOBMP_PALHNDL";
 
 INT_PTR about_DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog's rows: OK (1353) and Close (1092), each ending the dialog; it edits nothing.
+extern const ControlSet about_Controls;
 
 // A font description from the template: the dialog's character set unless it is one of the
 // four East Asian sets (the template's stays), the height in points, the weight, then the

@@ -365,6 +365,34 @@ int ctl_OpenSubSheet(MessageContext* context, const SubDialogSpec* spec, void* u
     return answer == 1 ? 1 : answer == 0 ? 2 : -1;
 }
 
+int ctl_RunOpenGate(MessageContext* context, WORD gate)
+{
+    SheetContext* sheet = context != nullptr ? ui_GetSheetContext(context->window) : nullptr;
+    if (sheet == nullptr)
+        return kGateShut;
+    // A pseudo item has no value in the settings: its constraints are checked on their own.
+    ItemValue value{};
+    value.id = gate;
+    const bool pseudo = gate >= kUiPseudoItemBase;
+    ConflictList* list = rule_NewConflictList();
+    if (list == nullptr || (!pseudo && !ui_ReadItem(context, gate, &value)) ||
+        rule_CheckItemChange(0, sheet->printer, context->context, context->devmode, context->printerData, nullptr,
+                             gate, value.type, nullptr, list, nullptr, 0) != 0) {
+        rule_FreeConflictList(list);
+        return kGateShut;
+    }
+    WORD* changed = nullptr;
+    const int resolved = ui_ResolveValueConflicts(context->window, sheet->printer, kUiConflictFromControl,
+                                                  context->context, context->devmode, context->printerData, gate,
+                                                  value.type, nullptr, &changed, list);
+    GlobalFree(changed);
+    rule_FreeConflictList(list);
+    if (resolved == kUiConflictRefused || resolved == kUiConflictCancelled)
+        return resolved == kUiConflictCancelled ? kGateCancelled : kGateShut;
+    return ui_ApplyItem266Rules(context->context, context->devmode, context->printerData) == 0 ? kGateShut
+                                                                                             : kGateOpen;
+}
+
 int ctl_OpenSubDialog(MessageContext* context, const ControlRecord*, const ButtonAction* action)
 {
     const auto* spec = action != nullptr ? static_cast<const SubDialogSpec*>(action->data) : nullptr;
@@ -376,28 +404,9 @@ int ctl_OpenSubDialog(MessageContext* context, const ControlRecord*, const Butto
     if (ui == nullptr || sheet == nullptr)
         return 0;
     if (action->action == kButtonSubDialog && spec->second == 1) {
-        const auto gate = static_cast<WORD>(spec->third);
-        // A pseudo item has no value in the settings: its constraints are checked on their own.
-        ItemValue value{};
-        value.id = gate;
-        const bool pseudo = gate >= kUiPseudoItemBase;
-        ConflictList* list = rule_NewConflictList();
-        if (list == nullptr || (!pseudo && !ui_ReadItem(context, gate, &value)) ||
-            rule_CheckItemChange(0, sheet->printer, context->context, context->devmode, context->printerData, nullptr,
-                                 gate, value.type, nullptr, list, nullptr, 0) != 0) {
-            rule_FreeConflictList(list);
-            return 0;
-        }
-        WORD* changed = nullptr;
-        const int resolved = ui_ResolveValueConflicts(page, sheet->printer, kUiConflictFromControl, context->context,
-                                                      context->devmode, context->printerData, gate, value.type,
-                                                      nullptr, &changed, list);
-        GlobalFree(changed);
-        rule_FreeConflictList(list);
-        if (resolved == kUiConflictRefused || resolved == kUiConflictCancelled)
-            return resolved == kUiConflictCancelled ? 1 : 0;
-        if (ui_ApplyItem266Rules(context->context, context->devmode, context->printerData) == 0)
-            return 0;
+        const int gate = ctl_RunOpenGate(context, static_cast<WORD>(spec->third));
+        if (gate != kGateOpen)
+            return gate == kGateCancelled ? 1 : 0;
     }
     if (spec->pages->titleItem != 0)
         sheet->pendingTitleItem = static_cast<SHORT>(spec->pages->titleItem);

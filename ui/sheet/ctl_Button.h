@@ -78,6 +78,12 @@ LONG_PTR ctl_PushButtonHandler(MessageContext* context, UINT message, WPARAM wPa
 // Runs the action with the action number as the context's handler value. 0.
 LONG_PTR ctl_RunButtonAction(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                              const ControlRecord* record, const void* args);
+// The gate before a sub-dialog opens: the constraint check of the item with its current value (a
+// pseudo item's constraints on their own), the resolution of its conflicts and item 266's rules.
+constexpr int kGateShut = 0;       // refused or failed
+constexpr int kGateOpen = 1;
+constexpr int kGateCancelled = 10;  // the user cancelled the resolution
+int ctl_RunOpenGate(MessageContext* context, WORD gate);
 // Actions 4 and 5: 1 unless the dialog failed; a closed gate answers 1 when the user cancelled
 // its conflict, else 0.
 int ctl_OpenSubDialog(MessageContext* context, const ControlRecord* record, const ButtonAction* action);
