@@ -87,7 +87,7 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
     ZpTourResult r;
     session.start([&] { r = ZP_PlayTour(steps, out); });
     ASSERT_TRUE(session.finished());
-    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : text(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
+    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : fileText(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
 
     const std::regex note(R"(page (\d+), template (\d+)\))");
     size_t stop = 0;
@@ -123,13 +123,13 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
 
 TEST_F(HostTest, TheLayoutPagesSubDialogsAndTheFontSettingsShowTheirOwnControls)
 {
-    // Page 2's layout dialog and its sheet of further settings, page 13's font settings (a
-    // stand-in): each stop by a control only its template has, shown.
+    // Page 2's layout dialog and its sheet of further settings, page 13's font settings: each stop
+    // by a control only its template has, shown.
     addSamplePrinter(u"Zeph Class 1", "class1");
     const std::vector<std::pair<std::string, std::string>> stops = {
         {"click 1352\n", "#1476 "},   {"answer 1091\nclick 1354\n", "#1006 "}, {"tabpage 1\n", "#1648 "},
         {"tabpage 2\n", "#1361 "},    {"tabpage 3\n", "#3435 "},
-        {"cancel\ntabpage 4\nclick 3311\n", "(page 4)"},
+        {"cancel\ntabpage 4\nclick 3311\n", "#1390 "},
     };
     std::string script = "open preferences \"Zeph Class 1\"\ntabpage 1\n";
     for (const auto& [steps, own] : stops)
@@ -141,11 +141,11 @@ TEST_F(HostTest, TheLayoutPagesSubDialogsAndTheFontSettingsShowTheirOwnControls)
     ZpTourResult r;
     session.start([&] { r = ZP_PlayTour(steps, dir.path("tour")); });
     ASSERT_TRUE(session.finished());
-    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : text(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
+    ASSERT_TRUE(r.ok) << r.error << (r.stops.empty() ? std::string() : fileText(r.stops.back().substr(0, r.stops.back().size() - 4) + ".txt"));
     ASSERT_EQ(r.stops.size(), stops.size());
     for (size_t i = 0; i < stops.size(); ++i) {
         const std::string& png = r.stops[i];
-        EXPECT_EQ(identify(png), "1024 768") << png;
-        EXPECT_TRUE(shownIn(text(png.substr(0, png.size() - 4) + ".txt"), stops[i].second)) << stops[i].second;
+        EXPECT_EQ(identifyPicture(png), "1024 768") << png;
+        EXPECT_TRUE(shownIn(fileText(png.substr(0, png.size() - 4) + ".txt"), stops[i].second)) << stops[i].second;
     }
 }
