@@ -552,7 +552,7 @@ constexpr DdmItem kPrinterItems[] = {
     {0x141C, 6, 0, 1508, 26},
     {0x141D, 8, 0, 1504, 0}, // placed by us
     {0x141E, 6, 0, 1536, 66},
-    {0x1420, 3, 0, 1604, 0}, // placed by us
+    {0x1420, 6, 0, 2992, 26}, // placed by us
     {0x1421, 8, 0, 3024, 0},
     {0x1423, 3, 0, 3026, 0}, // placed by us
     {0x1424, 3, 0, 3028, 0}, // placed by us

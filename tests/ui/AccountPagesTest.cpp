@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Controls.h"
 #include "DeviceQueryFixture.h"
 #include "PageFixture.h"
 #include "System.h"
+#include "ctl_CharClasses.h"
 #include "ddm_Defaults.h"
 #include "pg_Account.h"
 #include "pg_Pages.h"
@@ -104,9 +106,6 @@ TEST(AccountFieldsTest, TheOwnerModeAccountModeAndFeaturesChooseTheFieldsItems)
 TEST(AccountFieldsTest, ALogonNameOutsideTheClassesShowsUnknownUser)
 {
     placeSheetResources();
-    constexpr UINT kSingle[] = {9235, 9220, 9221, 0};
-    constexpr UINT kDouble[] = {9222, 0};
-    const CharClassSet classes{kSingle, kDouble, nullptr, nullptr, 425};
     struct Case {
         std::u16string account;
         int limit;
@@ -125,7 +124,7 @@ TEST(AccountFieldsTest, ALogonNameOutsideTheClassesShowsUnknownUser)
     for (const Case& c : cases) {
         PLT_SetUserName(c.account.c_str());
         WCHAR shown[64] = {};
-        ASSERT_EQ(acct_GetLogonUserName(c.limit, &classes, 0x0302, shown, 64), 1);
+        ASSERT_EQ(acct_GetLogonUserName(c.limit, &ctl_IdClasses, 0x0302, shown, 64), 1);
         EXPECT_EQ(std::u16string(shown), c.shown);
     }
     PLT_SetUserName(hadName ? before : nullptr);
@@ -133,8 +132,8 @@ TEST(AccountFieldsTest, ALogonNameOutsideTheClassesShowsUnknownUser)
 
 namespace {
 
-// The account items of the device model: account mode 0/1, owner modes 0, 7 and 1 in both sets,
-// and the byte ranges of the owner names and of the code of set 1.
+// The account items of the device model: account mode 0/1, the prompt flags and owner modes 0, 7
+// and 1 of both sets, and the byte ranges of the owner names and codes.
 const std::string kAccountItems =
     "  record 4 5163 { name \"Account mode\" control 2 default 1 options [2701 2702] }\n"
     "  record 14 2701 { name \"Administrator\" value value 8 0 }\n"
@@ -144,7 +143,12 @@ const std::string kAccountItems =
     "  record 14 2704 { name \"Named\" value value 3 7 }\n"
     "  record 14 2705 { name \"None\" value value 3 1 }\n"
     "  record 4 5178 { name \"Job owner\" control 2 default 1 options [2703 2704 2705] }\n"
+    "  record 4 5164 { name \"Prompt\" control 2 default 1 options [2721 2722] }\n"
+    "  record 4 5165 { name \"Prompt\" control 2 default 1 options [2721 2722] }\n"
+    "  record 14 2721 { name \"Use these settings\" value value 8 0 }\n"
+    "  record 14 2722 { name \"Ask when printing\" value value 8 1 }\n"
     "  record 4 5148 { name \"Code\" control 4 default 1 options [2711 2712] }\n"
+    "  record 4 5152 { name \"Code\" control 4 default 1 options [2711 2712] }\n"
     "  record 4 5150 { name \"Owner name\" control 4 default 1 options [2711 2713] }\n"
     "  record 4 5121 { name \"Owner name\" control 4 default 1 options [2711 2713] }\n"
     "  record 14 2711 { name \"min\" value value 2 0 }\n"
@@ -277,7 +281,8 @@ TEST(AccountPageTest, WithoutTheRightToChangeTheAdministratorsFieldsAreLocked)
         open.setCurrent(account == 0 ? 5127 : 5178, 7);
         UiSession s;
         open.run(s);
-        for (int id : {1343, 1299, 1061}) {
+        // The code of set 1 (5148) stays the user's own; set 0's (5152) is locked with the rest.
+        for (int id : {1343, 1299, 1061, 1347, 1300}) {
             EXPECT_TRUE(s.visible(s.control(id))) << account << " " << id;
             EXPECT_EQ(s.enabled(s.control(id)), account == 1) << account << " " << id;
         }
@@ -286,14 +291,27 @@ TEST(AccountPageTest, WithoutTheRightToChangeTheAdministratorsFieldsAreLocked)
     }
 }
 
+// The setup button opens the account dialog while the prompt switch 5203 is on; where the
+// optional component answered the probe, only while check box 3479 (5186) is clear.
 TEST(AccountPageTest, TheSetupButtonOfPageFortySixFollowsThePromptSwitch)
 {
-    for (LONG prompt : {0L, 1L}) {
+    struct Case {
+        LONG prompt;
+        DWORD probe;
+        LONG optional;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false}, {1, 0, 0, true}, {1, 0, 1, true}, {1, 1, 0, true}, {1, 1, 1, false}, {0, 1, 0, false},
+    };
+    for (const Case& c : cases) {
         AccountSheet open("acctsetup", page46Pages(), {25});
-        open.setCurrent(5203, prompt);
+        open.setCurrent(5203, c.prompt);
+        open.setCurrent(5186, c.optional);
+        open.sheet.optionalProbe = c.probe;
         UiSession s;
         open.run(s);
-        EXPECT_EQ(s.enabled(s.control(3581)), prompt == 1) << prompt;
+        EXPECT_EQ(s.enabled(s.control(3581)), c.enabled) << c.prompt << c.probe << c.optional;
         EXPECT_FALSE(s.visible(s.control(1064)));
         s.cancel();
         EXPECT_TRUE(s.finished());
@@ -363,6 +381,9 @@ TEST(AccountPageTest, FeatureBitsHideTheAccountDialogsFields)
         for (int id : {3528, 3531, 3532, 3523, 1347}) {
             const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), id) != c.hidden.end();
             EXPECT_EQ(s.visible(s.control(id)), !hidden) << "bit " << c.bit << " control " << id;
+            if (hidden && id != 3528) {
+                EXPECT_FALSE(s.enabled(s.control(id))) << "bit " << c.bit << " control " << id;
+            }
         }
         s.click(s.control(1091));
         s.cancel();
@@ -402,17 +423,165 @@ TEST(AccountPageTest, TheDefaultsButtonOfALockedPageFive)
     struct Case {
         bool bit25;
         LONG account;
+        std::vector<WORD> hidden;  // by the model's cfg display flags
         bool enabled;
     };
-    const Case cases[] = {{true, 0, true}, {false, 0, false}, {false, 1, true}};
+    const Case cases[] = {
+        {true, 0, {}, true},
+        {false, 0, {}, false},
+        {false, 1, {}, true},
+        {false, 1, {5203}, true},
+        {false, 1, {5203, 5163}, false},
+        {true, 1, {5203, 5163}, true},
+    };
     for (const Case& c : cases) {
         AccountSheet open("acctdefaults", page5Pages(), c.bit25 ? std::initializer_list<int>{25}
                                                                 : std::initializer_list<int>{},
                           false);
+        if (!c.hidden.empty()) {
+            std::vector<Special1Item> hidden;
+            for (WORD id : c.hidden)
+                hidden.push_back({id, 0, kCfgFlagHide});
+            cfg_FreeSpecial1(open.printer->context->special1);
+            open.printer->context->special1 =
+                cfg_BuildSpecial1Settings(hidden.data(), static_cast<WORD>(hidden.size()), nullptr, 0);
+        }
         open.setCurrent(5163, c.account);
         UiSession s;
         open.run(s);
-        EXPECT_EQ(s.enabled(s.control(1090)), c.enabled) << c.bit25 << " " << c.account;
+        EXPECT_EQ(s.enabled(s.control(1090)), c.enabled) << c.bit25 << " " << c.account << " " << c.hidden.size();
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+namespace {
+
+bool checked(UiSession& s, int id)
+{
+    HWND button = s.control(id);
+    return s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
+}
+
+// A sheet of page 46 whose account dialog is open in the account mode, each set's owner named.
+struct OpenDialog {
+    OpenDialog(const std::string& stem, LONG account, bool mayChange = true,
+               std::initializer_list<int> features = {25})
+        : open(stem, page46Pages(), features, mayChange)
+    {
+        open.setCurrent(5203, 1);
+        open.setCurrent(5163, account);
+        open.setCurrent(5127, 7);
+        open.setCurrent(5178, 7);
+        open.setText(5121, u"Owner A");
+        open.setText(5150, u"Owner B");
+    }
+    void show()
+    {
+        open.run(s);
+        s.click(s.control(3581));
+        ASSERT_EQ(s.dialogId(), 3520) << s.tree();
+    }
+    // OK or Cancel leaves the dialog, its settings kept or dropped.
+    void leave(int button)
+    {
+        s.click(s.control(button));
+        EXPECT_NE(s.dialogId(), 3520) << s.tree();
+    }
+    void close()
+    {
+        leave(1091);
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+    AccountSheet open;
+    UiSession s;
+};
+
+}  // namespace
+
+// The two switches store the prompt flag of the account mode's set as the dialog's OK keeps it:
+// the first option 0, the second option 1; the other set's flag stays as it was, and Cancel
+// keeps nothing.
+TEST(AccountDialogTest, TheSwitchesEditTheAccountModesPromptFlag)
+{
+    for (LONG account : {0L, 1L}) {
+        const WORD mine = account == 0 ? 5164 : 5165;
+        const WORD other = account == 0 ? 5165 : 5164;
+        OpenDialog d("acctswitches", account);
+        d.open.setCurrent(mine, 0);
+        d.open.setCurrent(other, 1);
+        d.show();
+        EXPECT_TRUE(checked(d.s, 3521)) << account;
+        EXPECT_FALSE(checked(d.s, 3524)) << account;
+        d.s.click(d.s.control(3524));
+        EXPECT_FALSE(checked(d.s, 3521)) << account;
+        d.leave(3534);
+        EXPECT_EQ(d.open.current(mine), 1) << account;
+        EXPECT_EQ(d.open.current(other), 1) << account << ": the other set";
+        d.s.click(d.s.control(3581));
+        ASSERT_EQ(d.s.dialogId(), 3520);
+        EXPECT_TRUE(checked(d.s, 3524)) << account;
+        d.s.click(d.s.control(3521));
+        d.leave(1091);
+        EXPECT_EQ(d.open.current(mine), 1) << account << ": cancelled";
+        d.s.cancel();
+        EXPECT_TRUE(d.s.finished());
+    }
+}
+
+// The dialog's defaults button gives the account mode's set its model defaults: the
+// administrator's items (no per-user settings) in account mode 0, the user's in account mode 1.
+// The default owner mode 0 shows the logon name (feature bit 24), so OK is not held.
+TEST(AccountDialogTest, TheDefaultsButtonResetsOnlyTheAccountModesSet)
+{
+    PLT_SetUserName(u"alice");
+    for (LONG account : {0L, 1L}) {
+        OpenDialog d("acctdialogdefaults", account, true, {24, 25});
+        for (WORD id : {5164, 5165})
+            d.open.setCurrent(id, 1);
+        d.show();
+        d.s.click(d.s.control(3533));
+        EXPECT_EQ(d.s.dialogId(), 3520) << "the dialog stays open";
+        d.leave(3534);
+        const bool first = account == 0;
+        // The defaults: owner mode 0 (the logon name) and the prompt flag's option 0.
+        EXPECT_EQ(d.open.current(5127), first ? 0 : 7) << account;
+        EXPECT_EQ(d.open.current(5164), first ? 0 : 1) << account;
+        EXPECT_EQ(d.open.current(5178), first ? 7 : 0) << account;
+        EXPECT_EQ(d.open.current(5165), first ? 1 : 0) << account;
+        d.s.cancel();
+        EXPECT_TRUE(d.s.finished());
+    }
+}
+
+// A sheet without the right to change shows the administrator's set (account mode 0) in the
+// dialog without letting anything be changed; Cancel still leaves it.
+TEST(AccountDialogTest, WithoutTheRightToChangeTheAdministratorsSetIsLocked)
+{
+    OpenDialog d("acctdialoglocked", 0, false);
+    d.show();
+    for (int id : {1061, 1343, 1347, 3523, 3531, 3532, 3525, 3526, 3527, 3521, 3524, 3533, 3534})
+        EXPECT_FALSE(d.s.enabled(d.s.control(id))) << id;
+    EXPECT_TRUE(d.s.enabled(d.s.control(1091)));
+    d.close();
+}
+
+// The code field stores what the user types in the item of the account mode's set: 5152 for
+// the administrator, 5148 for the user, as text.
+TEST(AccountPageTest, TheCodeIsStoredAsTypedInEitherSet)
+{
+    for (LONG account : {0L, 1L}) {
+        const WORD code = account == 0 ? 5152 : 5148;
+        AccountSheet open("acctcode", page5Pages());
+        open.setCurrent(5163, account);
+        open.setCurrent(account == 0 ? 5127 : 5178, 7);
+        UiSession s;
+        open.run(s);
+        s.click(s.control(1347));
+        s.type(u"4711");
+        EXPECT_EQ(page_fixture::textItem(open, code), u"4711") << account;
+        EXPECT_EQ(page_fixture::textItem(open, account == 0 ? 5148 : 5152), u"") << account << ": the other set";
         s.cancel();
         EXPECT_TRUE(s.finished());
     }

@@ -2,6 +2,9 @@
 // printer whose key name is stored in printer data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "DeviceQueryFixture.h"
 #include "Launcher.h"
 #include "MonitorFixture.h"
 #include "PageFixture.h"
@@ -67,6 +70,87 @@ TEST(MonitorHandOffTest, ASheetWritesItsValuesWithTheCounterRaised)
     EXPECT_EQ(monitorNumber(key, u"ReferenceCounter"), 2);
     EXPECT_EQ(monitorNumber(key, u"SNMPVersion"), 2);
     EXPECT_EQ(smon_CollectDeviceInfo(open.sheet.printer, nullptr, devmode, printerData, &info), 0) << "no context";
+}
+
+// A printer without a key name gets one from the first write: model string 1 of the second
+// group and the printer's identifier ("PRNID", 16 bytes) as 32 upper-case hex digits.
+TEST(MonitorHandOffTest, TheFirstWriteNamesThePrintersKeyFromTheModelAndItsIdentifier)
+{
+    page_fixture::OpenSheet open(false, "smonkey",
+                                 devq_fixture::deviceModel("smonkey", "  field 33 \"Software\\\\Zeph\\\\Users\\\\Keyed\\\\\"\n"));
+    HANDLE printer = open.sheet.printer;
+    WCHAR valueName[] = u"StatusMonitorKey";
+    DWORD type = 0;
+    DWORD needed = 0;
+    BYTE probe[4] = {};
+    ASSERT_NE(GetPrinterDataW(printer, valueName, &type, probe, sizeof probe, &needed), 0u) << "no key name yet";
+    const DWORD one = 1;
+    ASSERT_EQ(smon_WriteUserValue(printer, open.sheet.context, &one, sizeof one, REG_DWORD, u"ReferenceCounter"), 1);
+
+    WCHAR idName[] = u"PRNID";
+    BYTE id[16] = {};
+    ASSERT_EQ(GetPrinterDataW(printer, idName, &type, id, sizeof id, &needed), 0u) << "the identifier made on the way";
+    ASSERT_EQ(needed, 16u);
+    std::string digits;
+    for (BYTE b : id) {
+        char pair[3] = {};
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        digits += pair;
+    }
+    const std::u16string expected = u"Software\\Zeph\\Users\\Keyed\\" + std::u16string(digits.begin(), digits.end());
+    char16_t stored[kSmonKeyNameChars] = {};
+    ASSERT_EQ(GetPrinterDataW(printer, valueName, &type, reinterpret_cast<BYTE*>(stored), sizeof stored, &needed), 0u);
+    EXPECT_EQ(type, DWORD{REG_SZ});
+    EXPECT_EQ(std::u16string(stored), expected);
+    EXPECT_EQ(needed, (expected.size() + 1) * sizeof(char16_t));
+    EXPECT_EQ(monitorNumber(expected, u"ReferenceCounter"), 1);
+}
+
+// What a sheet collects beside the settings: model strings 20 and 8 as the file names, the help
+// file's name after its folder with ",1300".
+TEST(MonitorHandOffTest, TheFileNamesComeFromTheModelAndTheHelpFileFromTheDriver)
+{
+    page_fixture::OpenSheet open(false, "smonfiles", devq_fixture::deviceModel("smonfiles", ""));
+    EXPECT_EQ(PLT_EditPrinter(open.sheet.printer,
+                              [](PltPrinter& p) {
+                                  p.helpFile = u"C:\\Drivers\\Zeph\\abc.chm";
+                                  return DWORD{ERROR_SUCCESS};
+                              }),
+              DWORD{ERROR_SUCCESS});
+    StatusMonitorInfo info{};
+    ASSERT_EQ(smon_CollectDeviceInfo(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                                     open.ui->current.printerData, &info),
+              1);
+    EXPECT_EQ(std::u16string(info.dataFileName), u"s20");
+    EXPECT_EQ(std::u16string(info.monitorFileName), u"eight");
+    EXPECT_EQ(std::u16string(info.helpFileId), u"abc.chm,1300");
+    EXPECT_EQ(info.pollingInterval, 10u);
+    smon_FreeDeviceInfo(&info);
+}
+
+// A text the sheet could not read (a null string of the record) is left out; the values after
+// it are still written.
+TEST(MonitorHandOffTest, AnAbsentTextIsSkippedAndTheOtherValuesWritten)
+{
+    page_fixture::OpenSheet open(false, "smonskip");
+    const std::u16string key = u"SkipPrinter";
+    storeKeyName(open.sheet.printer, key);
+    char16_t address[] = u"10.0.0.7";
+    char16_t help[] = u"abc.chm,1300";
+    StatusMonitorInfo info{};
+    info.deviceAddress = address;
+    info.helpFileId = help;
+    info.pollingInterval = 10;
+    info.referenceCounter = 3;
+    info.snmpVersion = 1;
+    EXPECT_EQ(smon_WriteDeviceInfo(open.sheet.printer, open.sheet.context, &info), 1);
+    EXPECT_EQ(monitorText(key, u"DeviceAddress"), u"10.0.0.7");
+    for (LPCWSTR absent : {u"SNMPCNString", u"DataFileName", u"CorvaneFileName"})
+        EXPECT_EQ(monitorText(key, absent), u"<none>") << PLT_WideToUtf8(absent);
+    EXPECT_EQ(monitorText(key, u"HelpFileID"), u"abc.chm,1300");
+    EXPECT_EQ(monitorNumber(key, u"PollingInterval"), 10);
+    EXPECT_EQ(monitorNumber(key, u"ReferenceCounter"), 3);
+    EXPECT_EQ(monitorNumber(key, u"SNMPVersion"), 1);
 }
 
 TEST(MonitorHandOffTest, ReadingAnswersWhetherTheKeyNameAndTheValueAreThere)

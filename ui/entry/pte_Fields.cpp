@@ -1,31 +1,15 @@
 #include "pte_Fields.h"
 
+#include "ctl_CharClasses.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
 
-namespace {
-
-// Allowed single-byte ranges: blanks, letters and digits, punctuation; allowed double-byte
-// ranges: the code page's double-byte characters, or its wide digits. No field forbids
-// characters of its own.
-constexpr UINT kIdSingle[] = {9235, 9220, 9221, 0};
-constexpr UINT kIdDouble[] = {9222, 0};
-constexpr UINT kTextSingle[] = {9235, 9220, 0};
-constexpr UINT kTextDouble[] = {9233, 0};
-constexpr UINT kDigitSingle[] = {9219, 0};
-
-constexpr CharClassSet kIdClasses{kIdSingle, kIdDouble, nullptr, nullptr, 425};
-constexpr CharClassSet kTextClasses{kTextSingle, kTextDouble, nullptr, nullptr, 738};
-constexpr CharClassSet kDigitClasses{kDigitSingle, kTextDouble, nullptr, nullptr, 743};
-
-}  // namespace
-
 const EntryField g_entryFields[kEntryFieldCount] = {
-    {1343, 1299, 5174, 0x0302, 32, 0, &kIdClasses},
-    {1347, 1300, 5175, 0x2202, 12, 0, &kTextClasses},
-    {3523, 3522, 5176, 0x0302, 32, 0, &kTextClasses},
-    {3531, 3529, 5184, 0x0302, 24, 1, &kIdClasses},
-    {3532, 3530, 5185, 0x2602, 12, 1, &kDigitClasses},
+    {1343, 1299, 5174, 0x0302, 32, 0, &ctl_IdClasses},
+    {1347, 1300, 5175, 0x2202, 12, 0, &ctl_TextClasses},
+    {3523, 3522, 5176, 0x0302, 32, 0, &ctl_TextClasses},
+    {3531, 3529, 5184, 0x0302, 24, 1, &ctl_IdClasses},
+    {3532, 3530, 5185, 0x2602, 12, 1, &ctl_DigitClasses},
 };
 
 const EntryField* pte_FindField(LONG control)

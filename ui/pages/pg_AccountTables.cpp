@@ -1,5 +1,6 @@
 // The control rows, help maps and lookup tables of pages 5 and 46 and of the account dialog 47.
 #include "ctl_Button.h"
+#include "ctl_CharClasses.h"
 #include "ctl_List.h"
 #include "ctl_Numeric.h"
 #include "pg_Account.h"
@@ -40,25 +41,16 @@ constexpr BoundItem kBox3[] = {{5172, 3}, {5173, 3}};
 
 constexpr ListParams kOptions{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 
-constexpr UINT kIdSingle[] = {9235, 9220, 9221, 0};
-constexpr UINT kIdDouble[] = {9222, 0};
-constexpr UINT kTextSingle[] = {9235, 9220, 0};
-constexpr UINT kTextDouble[] = {9233, 0};
-constexpr UINT kDigitSingle[] = {9219, 0};
-constexpr CharClassSet kIdClasses{kIdSingle, kIdDouble, nullptr, nullptr, 425};
-constexpr CharClassSet kCodeClasses5{kTextSingle, kTextDouble, nullptr, nullptr, 743};
-constexpr CharClassSet kTextClasses{kTextSingle, kTextDouble, nullptr, nullptr, 738};
-constexpr CharClassSet kDigitClasses{kDigitSingle, kTextDouble, nullptr, nullptr, 743};
 constexpr BYTE kValidate = kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep;
 
-constexpr EditParams kOwnerEdit5{0x0102, 31, &kIdClasses, nullptr, kValidate, nullptr};
-constexpr EditParams kOwnerEdit47{0x0302, 31, &kIdClasses, nullptr, kValidate, nullptr};
-constexpr EditParams kCommentEdit{0x0302, 32, &kTextClasses, nullptr, kValidate, nullptr};
-constexpr EditParams kFirstEdit{0x0302, 24, &kIdClasses, nullptr, kValidate, nullptr};
-constexpr EditParams kSecondEdit{0x2602, 12, &kDigitClasses, nullptr, kValidate, nullptr};
+constexpr EditParams kOwnerEdit5{0x0102, 31, &ctl_IdClasses, nullptr, kValidate, nullptr};
+constexpr EditParams kOwnerEdit47{0x0302, 31, &ctl_IdClasses, nullptr, kValidate, nullptr};
+constexpr EditParams kCommentEdit{0x0302, 32, &ctl_TextClasses, nullptr, kValidate, nullptr};
+constexpr EditParams kFirstEdit{0x0302, 24, &ctl_IdClasses, nullptr, kValidate, nullptr};
+constexpr EditParams kSecondEdit{0x2602, 12, &ctl_DigitClasses, nullptr, kValidate, nullptr};
 // The code fields switch their stored-scrambled flag with the 16-character variant.
-EditParams codeEdit5{0x0202, 12, &kCodeClasses5, nullptr, kValidate, nullptr};
-EditParams codeEdit47{0x0202, 12, &kTextClasses, nullptr, kValidate, nullptr};
+EditParams codeEdit5{0x0202, 12, &ctl_CodeClasses, nullptr, kValidate, nullptr};
+EditParams codeEdit47{0x0202, 12, &ctl_TextClasses, nullptr, kValidate, nullptr};
 constexpr const EditParams* kOwnerArgs5[1] = {&kOwnerEdit5};
 constexpr const EditParams* kOwnerArgs47[1] = {&kOwnerEdit47};
 constexpr const EditParams* kCommentArgs[1] = {&kCommentEdit};

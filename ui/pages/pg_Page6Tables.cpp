@@ -1,6 +1,7 @@
 // Page 6's control rows, help map and the controls a read-only sheet still shows.
 #include "bmp_Control.h"
 #include "ctl_Button.h"
+#include "ctl_CharClasses.h"
 #include "ctl_EditParams.h"
 #include "ctl_List.h"
 #include "pg_Page6.h"
@@ -49,14 +50,11 @@ constexpr ListParams kOptionList{2, kListColumnName | kListColumnValue, 120, kLi
 constexpr ListParams kOptions{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 constexpr ListParams kTrayList{1, 0, 0, kListDrawCallback, 0, nullptr, nullptr, ui_DrawInfoListItem, nullptr};
 
-constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
-constexpr UINT kNameDouble[] = {9222, 0};
 constexpr UINT kAddressSingle[] = {9225, 0};
 constexpr UINT kAddressDouble[] = {9233, 0};
-constexpr CharClassSet kNameClasses{kNameSingle, kNameDouble, nullptr, nullptr, 425};
 constexpr CharClassSet kAddressClasses{kAddressSingle, kAddressDouble, nullptr, nullptr, kUiNone};
 constexpr BYTE kValidate = kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep;
-constexpr EditParams kNameEdit{kEditText | kEditSpacesInvalid | kEditEmptyValid, 24, &kNameClasses, nullptr, kValidate, nullptr};
+constexpr EditParams kNameEdit{kEditText | kEditSpacesInvalid | kEditEmptyValid, 24, &ctl_IdClasses, nullptr, kValidate, nullptr};
 // The address stays empty until the device answers: an empty field must not keep the user on
 // the page (the field has no message to say why).
 constexpr EditParams kAddressEdit{kEditText | kEditEmptyValid, 42, &kAddressClasses, nullptr, kValidate, nullptr};
