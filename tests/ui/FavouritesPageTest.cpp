@@ -8,16 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CodePage.h"
 #include "ComboBox.h"
-#include "GdiDevice.h"
 #include "Memory.h"
+#include "OwnerDraw.h"
 #include "PageFixture.h"
-#include "Paint.h"
 #include "Registry.h"
 #include "Shell.h"
 #include "Spooler.h"
@@ -676,6 +674,23 @@ void typePath(UiSession& s, const std::string& hostPath)
     s.type(PLT_HostPathToWindows(hostPath));
 }
 
+// The entry at position exported to the host path through the save dialog.
+void exportEntry(UiSession& s, int position, const std::string& hostPath)
+{
+    s.select(1707, position);
+    s.answer(1716);
+    typePath(s, hostPath);
+    s.ok();
+}
+
+// A favourites file imported through the open dialog (a message it brings stays open).
+void importFile(UiSession& s, const std::string& hostPath)
+{
+    s.answer(1715);
+    typePath(s, hostPath);
+    s.ok();
+}
+
 TEST(FavouritesEditTest, ExportProposesTheNameWithoutFileCharactersAndWritesTheChosenPath)
 {
     FavouritesSheet open("faveditexport");
@@ -710,21 +725,14 @@ TEST(FavouritesEditTest, AnExportedFavouriteImportsAsANewEntryAndAnotherModelsFi
     UiSession s;
     open.run(s);
     openEdit(s);
-    s.answer(1715);
-    typePath(s, dir.path("other.zfv"));
-    s.ok();
+    importFile(s, dir.path("other.zfv"));
     s.ok();
     EXPECT_NE(s.lastBox().text.find(u"other.zfv"), std::u16string::npos) << PLT_WideToUtf8(s.lastBox().text);
     EXPECT_EQ(s.items(1707).size(), 4u);
 
     // Entry "A" (slot 3) out and in again: a new entry of the same name, comment and settings.
-    s.select(1707, 2);
-    s.answer(1716);
-    typePath(s, dir.path("A.zfv"));
-    s.ok();
-    s.answer(1715);
-    typePath(s, dir.path("A.zfv"));
-    s.ok();
+    exportEntry(s, 2, dir.path("A.zfv"));
+    importFile(s, dir.path("A.zfv"));
     s.ok();
     EXPECT_EQ(s.lastBox().text, u"Favorite \"A\" already exists. Enter another name.");
     EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B", u"A"}));
@@ -755,14 +763,9 @@ TEST(FavouritesEditTest, AnImportedFavouriteThatNeedsChangesSaysSoAndIsStoredCha
     UiSession s;
     open.run(s);
     openEdit(s);
-    s.select(1707, 2);
-    s.answer(1716);
-    typePath(s, dir.path("A.zfv"));
-    s.ok();
+    exportEntry(s, 2, dir.path("A.zfv"));
     const size_t before = s.boxes().size();
-    s.answer(1715);
-    typePath(s, dir.path("A.zfv"));
-    s.ok();
+    importFile(s, dir.path("A.zfv"));
     s.ok();
     const std::vector<PltBoxRecord> boxes = s.boxes();
     ASSERT_GE(boxes.size(), before + 1);
@@ -910,33 +913,13 @@ void refreshAfter(UiSession& s, LONG changer, LONG status)
 std::vector<std::string> drawnEntry(UiSession& s, int index, bool closedField)
 {
     HWND combo = s.control(1013);
-    const std::string recorded = s.ui([&] {
-        HWND page = GetParent(combo);
-        HDC window = GetDC(combo);
-        HDC dc = CreateCompatibleDC(window);
-        HBITMAP bitmap = CreateCompatibleBitmap(window, 300, 20);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        GDI_StartRecording(dc);
+    return s.ui([&] {
         const auto data = static_cast<ULONG_PTR>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-        DRAWITEMSTRUCT item{ODT_COMBOBOX, 1013, static_cast<UINT>(index), ODA_DRAWENTIRE,
-                            closedField ? UINT(ODS_COMBOBOXEDIT) : 0u, combo, dc, {0, 0, 300, 20}, data};
-        SendMessageW(page, WM_DRAWITEM, 1013, reinterpret_cast<LPARAM>(&item));
-        std::string text = GDI_Recorded(dc);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        ReleaseDC(combo, window);
-        return text;
+        return page_fixture::ownerDrawnTexts(
+            GetParent(combo), DRAWITEMSTRUCT{ODT_COMBOBOX, 1013, static_cast<UINT>(index), ODA_DRAWENTIRE,
+                                             closedField ? UINT(ODS_COMBOBOXEDIT) : 0u, combo, nullptr,
+                                             {0, 0, 300, 20}, data});
     });
-    std::vector<std::string> texts;
-    std::istringstream lines(recorded);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("TextOutW ", 0) == 0) {
-            const size_t open = line.find('"');
-            texts.push_back(line.substr(open + 1, line.size() - open - 2));
-        }
-    return texts;
 }
 
 }  // namespace
