@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
+#include "ComboBox.h"
 #include "Memory.h"
+#include "OwnerDraw.h"
 #include "PageFixture.h"
 #include "Registry.h"
+#include "Shell.h"
 #include "Spooler.h"
 #include "ddm_Value.h"
 #include "fav_EditDialog.h"
@@ -23,6 +27,7 @@
 #include "jstamp_Lock.h"
 #include "pg_Pages.h"
 #include "reg_Favorites.h"
+#include "reg_PaperMargins.h"
 #include "reg_UserRegistry.h"
 #include "CommonDialogs.h"
 #include "Path.h"
@@ -37,6 +42,7 @@
 
 namespace {
 
+constexpr WORD kItemPaper = 8;
 constexpr WORD kItemSource = 13;
 constexpr WORD kItemDuplex = 16;
 constexpr WORD kItemStampLine = 1296;
@@ -47,7 +53,9 @@ constexpr WORD kItemStampColour = 373;
 // the carriage return between a preset's name and its comment.
 // Without the custom size's range the custom paper is 0 x 0, and its margins never fit: every
 // restore then warns.
-std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset, const std::string& extra)
+// classField: model field 23, the device class less one.
+std::string favouritesModel(const std::string& stem, bool customSize, bool onePreset, const std::string& extra,
+                            int classField = 1)
 {
     const std::string size = customSize ? "  record 4 1863 { name \"Width\" control 4 default 1 options [931 932] }\n"
                                           "  record 14 931 { name \"min\" value value 2 900 }\n"
@@ -66,7 +74,8 @@ std::string favouritesModel(const std::string& stem, bool customSize, bool onePr
     text[text.find('@')] = '\r';
     // The per-user store lives under the model's registry path.
     const std::string fields = "  field 23 1\n";
-    text.replace(text.find(fields), fields.size(), fields + "  field 33 \"Software\\\\Zeph\\\\" + stem + "\\\\\"\n");
+    text.replace(text.find(fields), fields.size(),
+                 "  field 23 " + std::to_string(classField) + "\n  field 33 \"Software\\\\Zeph\\\\" + stem + "\\\\\"\n");
     return text;
 }
 
@@ -90,8 +99,8 @@ struct FreshStore {
 class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
 public:
     explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false,
-                             const std::string& extra = std::string())
-        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset, extra), pages.data(),
+                             const std::string& extra = std::string(), int classField = 1)
+        : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset, extra, classField), pages.data(),
                     static_cast<LONG>(pages.size()))
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
@@ -103,12 +112,15 @@ public:
         ui_FreeBitmapChain(&sheet);
         PLT_ClearRegistry();
     }
-    void run(UiSession& s)
+    // owned: the sheet has an owner window above it, as the printer folder's window is above its
+    // preferences sheet (the title match reads the caption below the top window).
+    void run(UiSession& s, const char16_t* caption = u"Page 1", bool owned = false)
     {
-        s.start([this] {
+        s.start([this, caption, owned] {
             placeSheetResources();
+            SheetWindow folder(nullptr, &sheet);
             page_fixture::runPages(pages.data(), static_cast<LONG>(pages.size()), &sheet, ui, util_GetResourceModule(),
-                                   u"Page 1");
+                                   caption, owned ? folder.window : nullptr);
         });
     }
     FavoritesWorkArea* area() const { return sheet.favorites; }
@@ -281,6 +293,49 @@ TEST(FavouritesPageTest, TheWarningsOfARestoreAskAUserFavouriteAndTellAPreset)
     }
 }
 
+TEST(FavouritesPageTest, AFavouritesMarginsGoWhereTheSheetKeepsMarginsAndItem463NamesTheStore)
+{
+    struct Case {
+        SHORT mode;
+        const char16_t* caption;
+        bool perUser;
+    };
+    const Case cases[] = {
+        {kSheetModeUserDefault, u"Printing Preferences", true},  // the printer folder's preferences window
+        {kSheetModeApplication, u"Page 1", true},                // an application's sheet: the user's own
+        {kSheetModeUserDefault, u"Some other window", false},    // the printer's default settings
+    };
+    const LONG a4[4] = {10, 20, 30, 125};
+    for (const Case& c : cases) {
+        const std::string row = PLT_WideToUtf8(c.caption);
+        FavouritesSheet open("favpagemargins");
+        open.sheet.sheetMode = c.mode;
+        // The favourite says the other store, so that only the restore can set item 463.
+        open.setCurrent(kFavItemMarginStore, c.perUser ? 0 : 1);
+        open.addUserFavourite(5, u"Margins", kFavItemHasMargins, 1);
+        ASSERT_EQ(reg_WriteFavoriteMargin(open.sheet.printer, open.sheet.context, 5, 1, u"9", a4), 1);
+        ASSERT_EQ(reg_WriteFavoriteMarginCount(open.sheet.printer, open.sheet.context, 5, 1), 1);
+        UiSession s;
+        open.run(s, c.caption, true);
+        s.select(1013, u"Margins");
+        EXPECT_EQ(s.boxes().size(), 0u) << row << ": the settings fit";
+        EXPECT_EQ(open.current(kFavItemMarginStore), c.perUser ? 1 : 0) << row;
+        LONG user[4] = {};
+        const bool inUserStore = reg_ReadUserPaperMarginOriented(open.sheet.printer, open.sheet.context, 9, user,
+                                                                 nullptr, 1) == kMarginOk &&
+                                 std::equal(user, user + 4, a4);
+        PaperMarginList* list = reg_LoadPaperMarginArray(open.sheet.printer);
+        ASSERT_NE(list, nullptr);
+        LONG printerWide[4] = {};
+        const bool inList = reg_FindPaperMarginOriented(open.sheet.printer, 9, printerWide, list, 1) == kMarginOk &&
+                            std::equal(printerWide, printerWide + 4, a4);
+        reg_FreePaperMarginArray(list);
+        EXPECT_EQ(inUserStore, c.perUser) << row;
+        EXPECT_EQ(inList, !c.perUser) << row;
+        s.cancel();
+    }
+}
+
 namespace {
 
 // Opens sub-dialog 35 from page 1 and types the name (and the comment after a tab).
@@ -385,6 +440,48 @@ TEST(FavouritesAddTest, NameRulesShowTheLengthMessageAndCutTheThirtyThirdCharact
     EXPECT_TRUE(focusIn(s, 1698));
     s.answer(1091);
     s.cancel();
+}
+
+TEST(FavouritesAddTest, DoubleByteNamesKeepWholeCharactersAndTheForbiddenOnesAreRefused)
+{
+    // Code page 932: U+3042 is two bytes (82 A0), U+3000 the double-byte space (81 40), which the
+    // name's forbidden characters (string 9222) list.
+    struct CodePage932 {
+        CodePage932() { PLT_SetAnsiCodePage(932); }
+        ~CodePage932() { PLT_SetAnsiCodePage(1252); }
+    } codePage;
+    struct Case {
+        std::u16string typed;
+        std::u16string kept;  // after the cut to 32 bytes
+        bool refused;
+    };
+    const Case cases[] = {
+        {std::u16string(17, u'\u3042'), std::u16string(16, u'\u3042'), false},
+        {u"a" + std::u16string(16, u'\u3042'), u"a" + std::u16string(15, u'\u3042'), false},
+        {u"a\u3000b", u"a\u3000b", true},
+    };
+    for (const Case& c : cases) {
+        FavouritesSheet open("favadddouble");
+        UiSession s;
+        open.run(s);
+        openAdd(s, c.typed);
+        EXPECT_EQ(s.text(s.control(1698)), c.kept) << PLT_WideToUtf8(c.typed);
+        const size_t before = s.boxes().size();
+        s.tab();
+        if (c.refused) {
+            s.ok();
+            ASSERT_EQ(s.boxes().size(), before + 1) << PLT_WideToUtf8(c.typed);
+            EXPECT_EQ(s.lastBox().text, u"Name: enter 1 to 32 bytes (32 single-byte or 16 double-byte characters).");
+            EXPECT_EQ(s.text(s.control(1698)), u"") << "set back to the name held";
+            EXPECT_TRUE(focusIn(s, 1698));
+        } else {
+            EXPECT_EQ(s.boxes().size(), before) << PLT_WideToUtf8(c.typed);
+            EXPECT_TRUE(focusIn(s, 1700)) << "no box holds the focus";
+            EXPECT_EQ(std::u16string(open.area()->editName), c.kept);
+        }
+        s.answer(1091);
+        s.cancel();
+    }
 }
 
 TEST(FavouritesAddTest, AFullListRefusesWithTheCapacity)
@@ -577,6 +674,23 @@ void typePath(UiSession& s, const std::string& hostPath)
     s.type(PLT_HostPathToWindows(hostPath));
 }
 
+// The entry at position exported to the host path through the save dialog.
+void exportEntry(UiSession& s, int position, const std::string& hostPath)
+{
+    s.select(1707, position);
+    s.answer(1716);
+    typePath(s, hostPath);
+    s.ok();
+}
+
+// A favourites file imported through the open dialog (a message it brings stays open).
+void importFile(UiSession& s, const std::string& hostPath)
+{
+    s.answer(1715);
+    typePath(s, hostPath);
+    s.ok();
+}
+
 TEST(FavouritesEditTest, ExportProposesTheNameWithoutFileCharactersAndWritesTheChosenPath)
 {
     FavouritesSheet open("faveditexport");
@@ -611,21 +725,14 @@ TEST(FavouritesEditTest, AnExportedFavouriteImportsAsANewEntryAndAnotherModelsFi
     UiSession s;
     open.run(s);
     openEdit(s);
-    s.answer(1715);
-    typePath(s, dir.path("other.zfv"));
-    s.ok();
+    importFile(s, dir.path("other.zfv"));
     s.ok();
     EXPECT_NE(s.lastBox().text.find(u"other.zfv"), std::u16string::npos) << PLT_WideToUtf8(s.lastBox().text);
     EXPECT_EQ(s.items(1707).size(), 4u);
 
     // Entry "A" (slot 3) out and in again: a new entry of the same name, comment and settings.
-    s.select(1707, 2);
-    s.answer(1716);
-    typePath(s, dir.path("A.zfv"));
-    s.ok();
-    s.answer(1715);
-    typePath(s, dir.path("A.zfv"));
-    s.ok();
+    exportEntry(s, 2, dir.path("A.zfv"));
+    importFile(s, dir.path("A.zfv"));
     s.ok();
     EXPECT_EQ(s.lastBox().text, u"Favorite \"A\" already exists. Enter another name.");
     EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"A", u"B", u"A"}));
@@ -644,6 +751,82 @@ TEST(FavouritesEditTest, AnExportedFavouriteImportsAsANewEntryAndAnotherModelsFi
     EXPECT_EQ(ddm_ItemNumber(kItemSource, settings.data(), open.ui->current.printerData), 4);
     s.answer(1091);
     s.cancel();
+}
+
+TEST(FavouritesEditTest, AnImportedFavouriteThatNeedsChangesSaysSoAndIsStoredChanged)
+{
+    // Paper 5 is none of the model's: the settings check puts back the default paper, A4 (9).
+    FavouritesSheet open("faveditimportwarn");
+    fourFavourites(open);
+    open.writeUserFavourite(3, u"A", kItemPaper, 5);
+    ScratchDir dir;
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    exportEntry(s, 2, dir.path("A.zfv"));
+    const size_t before = s.boxes().size();
+    importFile(s, dir.path("A.zfv"));
+    s.ok();
+    const std::vector<PltBoxRecord> boxes = s.boxes();
+    ASSERT_GE(boxes.size(), before + 1);
+    const PltBoxRecord& warning = boxes[before];
+    EXPECT_EQ(warning.style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(warning.caption, u"Printing Preferences");
+    EXPECT_EQ(warning.text.rfind(u"Favorite \"A\" was imported, and these settings were changed to fit this printer:\n", 0),
+              0u)
+        << PLT_WideToUtf8(warning.text);
+    EXPECT_NE(warning.text.find(u"Paper size"), std::u16string::npos) << PLT_WideToUtf8(warning.text);
+    if (s.dialogId() == 0)
+        s.ok();  // the duplicate name's message
+    ASSERT_EQ(s.items(1707).size(), 5u);
+    const LONG slot = reinterpret_cast<const FavoriteListItem*>(s.itemData(1707, 4))->slot;
+    std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+    ASSERT_EQ(reg_ReadFavorite(open.sheet.printer, open.sheet.context, open.ui->current.devmode,
+                               open.ui->current.printerData, static_cast<int>(slot), settings.data(), nullptr, nullptr,
+                               0, nullptr, 26),
+              1);
+    EXPECT_EQ(ddm_ItemNumber(kItemPaper, settings.data(), open.ui->current.printerData), 9)
+        << "the slot holds the settings as the check changed them";
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesEditTest, ExportMakesTheFavouritesFolderOfTheDeviceClass)
+{
+    ScratchDir dir;
+    PLT_SetCommonDocumentsFolder(PLT_HostPathToWindows(dir.path("docs")));
+    // The model's own favourites folder (item 0x9016), its backslashes doubled for the model text.
+    std::string own;
+    for (char16_t c : PLT_HostPathToWindows(dir.path("own/favourites")))
+        own += c == u'\\' ? std::string("\\\\") : std::string(1, static_cast<char>(c));
+    const std::string folderItem = "  record 4 36886 { name \"Folder\" control 6 default 1 options [3401] }\n"
+                                   "  record 14 3401 { name \"default\" value value 6 \"" + own + "\" }\n";
+    struct Case {
+        int classField;  // model field 23: the device class less one
+        std::string made;
+        std::string notMade;
+    };
+    const Case cases[] = {
+        {1, dir.path("own/favourites"), dir.path("docs/Zeph/Favorites")},  // class 2: the model's folder
+        {2, dir.path("docs/Zeph/Favorites"), dir.path("own/favourites")},  // class 3: the common documents'
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(dir.path("docs"));
+        std::filesystem::remove_all(dir.path("own"));
+        FavouritesSheet open("faveditfolder", true, false, folderItem, c.classField);
+        fourFavourites(open);
+        UiSession s;
+        open.run(s);
+        openEdit(s);
+        s.select(1707, 2);
+        s.answer(1716);
+        EXPECT_TRUE(std::filesystem::is_directory(c.made)) << c.classField;
+        EXPECT_FALSE(std::filesystem::exists(c.notMade)) << c.classField;
+        s.cancel();
+        s.answer(1091);
+        s.cancel();
+    }
+    PLT_SetCommonDocumentsFolder(u"\\var\\tmp");
 }
 
 namespace {
@@ -705,6 +888,61 @@ TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBr
     s.cancel();
 }
 
+namespace {
+
+// Page 1's refresh as the engine sends it after a change of another control (changer) that
+// reported the status; the variant of page 1 here has no restore-defaults button of its own.
+void refreshAfter(UiSession& s, LONG changer, LONG status)
+{
+    HWND combo = s.control(1013);
+    HWND page = s.ui([combo] { return GetParent(combo); });
+    s.ui([&] {
+        const ControlRecord record{changer, 0, nullptr, 6, nullptr, nullptr, kUiNone, kUiNone, nullptr};
+        MessageContext context{};
+        ui_FillMessageContext(&context, page, kUiMsgRefresh, 1, kUiProcPage);
+        context.changer = &record;
+        context.status = status;
+        fav_FillCombo(&context, combo);
+        ui_ClearMessageContext(&context);
+        return 0;
+    });
+}
+
+// The texts the combo box's entry at index puts down when its owner draws it, in the closed
+// field (ODS_COMBOBOXEDIT) or in the open list, as the recorder saw them.
+std::vector<std::string> drawnEntry(UiSession& s, int index, bool closedField)
+{
+    HWND combo = s.control(1013);
+    return s.ui([&] {
+        const auto data = static_cast<ULONG_PTR>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        return page_fixture::ownerDrawnTexts(
+            GetParent(combo), DRAWITEMSTRUCT{ODT_COMBOBOX, 1013, static_cast<UINT>(index), ODA_DRAWENTIRE,
+                                             closedField ? UINT(ODS_COMBOBOXEDIT) : 0u, combo, nullptr,
+                                             {0, 0, 300, 20}, data});
+    });
+}
+
+}  // namespace
+
+TEST(FavouritesPageTest, TheClosedFieldDrawsTheModifiedMarkBeforeTheNameUntilRestoreDefaults)
+{
+    FavouritesSheet open("favpagemark");
+    UiSession s;
+    open.run(s);
+    s.select(1013, u"Second");
+    EXPECT_EQ(drawnEntry(s, 1, true), (std::vector<std::string>{"Second"}));
+    s.select(1012, 0);
+    EXPECT_EQ(drawnEntry(s, 1, true), (std::vector<std::string>{"(Modified) Second"}));
+    EXPECT_EQ(drawnEntry(s, 1, false), (std::vector<std::string>{"Second"})) << "the open list shows no mark";
+    // What the restore-defaults action did to the settings, then its refresh.
+    open.setCurrent(kItemSource, 15);
+    open.setCurrent(kItemDuplex, 1);
+    refreshAfter(s, 1090, 1);
+    ASSERT_EQ(s.selection(1013), 0);
+    EXPECT_EQ(drawnEntry(s, 0, true), (std::vector<std::string>{"First"}));
+    s.cancel();
+}
+
 TEST(FavouritesPageTest, ARefreshByAnotherControlMarksTheFavouriteAndRestoreDefaultsUnmarksIt)
 {
     FavouritesSheet open("favpagerefresh");
@@ -712,8 +950,6 @@ TEST(FavouritesPageTest, ARefreshByAnotherControlMarksTheFavouriteAndRestoreDefa
     open.run(s);
     s.select(1013, u"Second");
     ASSERT_EQ(open.area()->modified, 0);
-    HWND combo = s.control(1013);
-    HWND page = s.ui([combo] { return GetParent(combo); });
     struct Case {
         LONG changer;
         LONG status;
@@ -732,16 +968,7 @@ TEST(FavouritesPageTest, ARefreshByAnotherControlMarksTheFavouriteAndRestoreDefa
             open.setCurrent(kItemSource, 15);
             open.setCurrent(kItemDuplex, 1);
         }
-        s.ui([&] {
-            const ControlRecord changer{c.changer, 0, nullptr, 6, nullptr, nullptr, kUiNone, kUiNone, nullptr};
-            MessageContext context{};
-            ui_FillMessageContext(&context, page, kUiMsgRefresh, 1, kUiProcPage);
-            context.changer = &changer;
-            context.status = c.status;
-            fav_FillCombo(&context, combo);
-            ui_ClearMessageContext(&context);
-            return 0;
-        });
+        refreshAfter(s, c.changer, c.status);
         EXPECT_EQ(open.area()->modified, c.modified) << c.changer << " " << c.status;
         EXPECT_EQ(open.current(kFavItemSelection), c.selection) << c.changer << " " << c.status;
         EXPECT_EQ(s.selection(1013), c.selection) << c.changer << " " << c.status;
@@ -793,6 +1020,75 @@ TEST(FavouritesTreeTest, TheOverlayHeadingFollowsItsNameAndTheTextColourTakesThr
             EXPECT_FALSE(has("  Overlay")) << "no overlay name: " << testing::PrintToString(lines);
             EXPECT_FALSE(has("Overlay settings")) << "a branch left empty disappears: "
                                                   << testing::PrintToString(lines);
+        }
+        s.answer(1091);
+        s.cancel();
+    }
+}
+
+TEST(FavouritesTreeTest, PaperMarginsListFourLinesAPaperAndExpandTheOneThatDiffers)
+{
+    // The layout's margin branch: its name, the custom-margins switch and the four margin items.
+    const std::string margins = "  record 4 36880 { name \"Page setup\" default 1 options [3301] }\n"
+                                "  record 14 3301 { name \"on\" value value 3 1 }\n"
+                                "  record 4 387 { name \"Custom margins\" control 2 default 1 options [3302 3303] }\n"
+                                "  record 14 3302 { name \"Off\" value value 8 0 }\n"
+                                "  record 14 3303 { name \"On\" value value 8 1 }\n"
+                                "  record 4 1825 { name \"Top\" control 4 default 1 options [3304 3305] }\n"
+                                "  record 4 1826 { name \"Bottom\" control 4 default 1 options [3304 3305] }\n"
+                                "  record 4 1827 { name \"Left\" control 4 default 1 options [3304 3305] }\n"
+                                "  record 4 1828 { name \"Right\" control 4 default 1 options [3304 3305] }\n"
+                                "  record 14 3304 { name \"min\" value value 4 0 }\n"
+                                "  record 14 3305 { name \"max\" value value 4 30000 }\n";
+    struct Case {
+        LONG customMargins;
+        SHORT unit;
+        std::vector<std::string> shown;  // the margins' part of the tree
+    };
+    // A4 (paper 9) stored as m0..m3 = 1.0, 2.0, 3.0 and 12.5 mm; the lines show sides 3, 2, 0, 1.
+    // 12.5 mm is 0.492 in, the default 4.6 mm 0.181 in.
+    const Case cases[] = {
+        {0, kSheetUnitMetric, {}},
+        {1, kSheetUnitMetric,
+         {"    Margins +", "      *Custom margins : On", "      Paper margins +", "        Letter",
+          "          Top : 4.6", "          Bottom : 4.6", "          Left : 4.6", "          Right : 4.6",
+          "        Letter Small", "          Top : 4.6", "          Bottom : 4.6", "          Left : 4.6",
+          "          Right : 4.6", "        A4 +", "          *Top : 12.5", "          *Bottom : 3.0",
+          "          *Left : 1.0", "          *Right : 2.0"}},
+        {1, kSheetUnitUs, {"        A4 +", "          *Top : 0.49", "          *Bottom : 0.12", "          *Left : 0.04",
+                           "          *Right : 0.08", "        B5 (JIS)", "          Top : 0.18"}},
+    };
+    for (const Case& c : cases) {
+        const std::string row = std::to_string(c.customMargins) + " unit " + std::to_string(c.unit);
+        FavouritesSheet open("favtreemargins", true, false, margins);
+        fourFavourites(open);
+        std::vector<BYTE> settings(open.ui->current.devmode, open.ui->current.devmode + DDM_DEVMODE_SIZE);
+        ASSERT_EQ(ddm_SetItemNumber(387, settings.data(), open.ui->current.printerData, c.customMargins), 0);
+        // The favourite's own custom size, not the sheet's, names its custom paper.
+        ASSERT_EQ(ddm_SetItemNumber(1863, settings.data(), open.ui->current.printerData, 1000), 0);
+        ASSERT_EQ(ddm_SetItemNumber(1864, settings.data(), open.ui->current.printerData, 1500), 0);
+        const DWORD flag = 1;
+        ASSERT_EQ(reg_WriteFavorite(open.sheet.printer, open.sheet.context, 3, settings.data(), u"A", u"", &flag), 1);
+        const LONG a4[4] = {10, 20, 30, 125};
+        ASSERT_EQ(reg_WriteFavoriteMargin(open.sheet.printer, open.sheet.context, 3, 1, u"9", a4), 1);
+        ASSERT_EQ(reg_WriteFavoriteMarginCount(open.sheet.printer, open.sheet.context, 3, 1), 1);
+        // The sheet's unit follows its measurement system on every activation.
+        open.sheet.measurement = c.unit;
+        UiSession s;
+        open.run(s);
+        openEdit(s);
+        s.select(1707, 2);
+        const std::vector<std::string> lines = treeLines(s, 1759);
+        if (c.shown.empty()) {
+            EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.find("Paper margins") != std::string::npos; }))
+                << row << ": " << testing::PrintToString(lines);
+        } else {
+            const auto at = std::search(lines.begin(), lines.end(), c.shown.begin(), c.shown.end());
+            EXPECT_NE(at, lines.end()) << row << ": " << testing::PrintToString(lines);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "        Custom size (100 x 150 mm)"), lines.end())
+                << row << ": " << testing::PrintToString(lines);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Layout +"), lines.end()) << row;
         }
         s.answer(1091);
         s.cancel();

@@ -4,16 +4,14 @@
 // texts cut with the ellipsis at their columns.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CommonControls.h"
 #include "ControlsFixture.h"
-#include "GdiDevice.h"
 #include "ListBox.h"
+#include "OwnerDraw.h"
 #include "Message.h"
-#include "Paint.h"
 #include "PropertySheet.h"
 #include "ctl_List.h"
 #include "support/ui/UiSession.h"
@@ -141,35 +139,13 @@ void restOnPicture(UiSession& s, HWND page, int x, int y)
 std::vector<std::string> drawnTexts(UiSession& s, int index)
 {
     HWND page = currentPage(s);
-    const std::string recorded = s.ui([&] {
+    return s.ui([&] {
         HWND list = GetDlgItem(page, kList);
-        HDC window = GetDC(list);
-        HDC dc = CreateCompatibleDC(window);
-        HBITMAP bitmap = CreateCompatibleBitmap(window, 600, 40);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
-        GDI_StartRecording(dc);
         RECT client{};
         GetClientRect(list, &client);
-        DRAWITEMSTRUCT item{ODT_LISTBOX, static_cast<UINT>(kList), static_cast<UINT>(index), ODA_DRAWENTIRE, 0, list,
-                            dc, {0, 0, client.right, 16}, 0};
-        SendMessageW(page, WM_DRAWITEM, kList, reinterpret_cast<LPARAM>(&item));
-        std::string text = GDI_Recorded(dc);
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-        ReleaseDC(list, window);
-        return text;
+        return ownerDrawnTexts(page, DRAWITEMSTRUCT{ODT_LISTBOX, static_cast<UINT>(kList), static_cast<UINT>(index),
+                                                    ODA_DRAWENTIRE, 0, list, nullptr, {0, 0, client.right, 16}, 0});
     });
-    std::vector<std::string> texts;
-    std::istringstream lines(recorded);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("TextOutW ", 0) == 0) {
-            const size_t open = line.find('"');
-            texts.push_back(line.substr(open + 1, line.size() - open - 2));
-        }
-    return texts;
 }
 
 }  // namespace

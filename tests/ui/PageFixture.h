@@ -233,7 +233,7 @@ inline void closePage(HWND page)
 
 // Pages in a property sheet of that caption, as the sheet host shows them: the sheet's answer.
 inline INT_PTR runPages(const PageRecord* records, LONG count, SheetContext* sheet, UiContext* ui, HMODULE module,
-                        LPCWSTR caption)
+                        LPCWSTR caption, HWND owner = nullptr)
 {
     LONG made = 0;
     PROPSHEETPAGEW* pages = ui_CreatePageDescriptions(records, sheet, count, &made);
@@ -246,6 +246,7 @@ inline INT_PTR runPages(const PageRecord* records, LONG count, SheetContext* she
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof header;
     header.dwFlags = PSH_PROPSHEETPAGE;
+    header.hwndParent = owner;
     header.hInstance = module;
     header.pszCaption = caption;
     header.nPages = static_cast<UINT>(made);

@@ -44,21 +44,6 @@ bool fitsBytes(LPCWSTR text, int limit)
     return text != nullptr && ui_ToAnsiBytes(text).size() <= static_cast<size_t>(limit);
 }
 
-std::u16string controlText(HWND control, int chars)
-{
-    std::u16string text(static_cast<size_t>(chars) + 1, u'\0');
-    const int got = GetWindowTextW(control, text.data(), chars + 1);
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return text;
-}
-
-void copyText(LPWSTR out, size_t chars, std::u16string_view text)
-{
-    const size_t n = text.size() < chars ? text.size() : chars - 1;
-    std::memcpy(out, text.data(), n * sizeof(WCHAR));
-    out[n] = 0;
-}
-
 void showText(HWND window, LPWSTR text)
 {
     if (text != nullptr)
@@ -83,12 +68,12 @@ bool focusGoesToCancel(HWND dialog)
 int takeName(MessageContext* context, FavoritesWorkArea* area, bool show)
 {
     HWND dialog = context->window;
-    const std::u16string name = controlText(GetDlgItem(dialog, kFavAddName), kFavNameBytes);
+    const std::u16string name = fav_DialogText(dialog, kFavAddName, kFavNameBytes);
     SheetContext* sheet = ui_GetSheetContext(dialog);
     const bool valid = fav_IsValidName(name.c_str(), kFavLeaveFlags) == 1;
     const bool preset = valid && !name.empty() && fav_FindPresetOption(sheet, name.c_str()) != 0;
     if (valid && !preset) {
-        copyText(area->editName, kFavEditNameChars, name);
+        fav_CopyInto(area->editName, kFavEditNameChars, name.c_str());
         return 1;
     }
     if (show) {
@@ -105,9 +90,9 @@ int takeName(MessageContext* context, FavoritesWorkArea* area, bool show)
 int takeComment(MessageContext* context, FavoritesWorkArea* area, bool show)
 {
     HWND dialog = context->window;
-    const std::u16string comment = controlText(GetDlgItem(dialog, kFavAddComment), kFavCommentBytes);
+    const std::u16string comment = fav_DialogText(dialog, kFavAddComment, kFavCommentBytes);
     if (fav_IsValidComment(comment.c_str()) == 1) {
-        copyText(area->comment, kFavCommentChars, comment);
+        fav_CopyInto(area->comment, kFavCommentChars, comment.c_str());
         return 1;
     }
     if (show) {
@@ -145,6 +130,14 @@ void dropUserFavourite(FavoritesWorkArea* area, WORD* index, int slot)
 }
 
 } // namespace
+
+std::u16string fav_DialogText(HWND dialog, LONG id, int chars)
+{
+    std::u16string text(static_cast<size_t>(chars) + 1, u'\0');
+    const int got = GetDlgItemTextW(dialog, id, text.data(), chars + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
 
 int fav_IsValidName(LPCWSTR text, WORD flags)
 {
@@ -207,9 +200,8 @@ int fav_AddFavorite(MessageContext* context, SheetContext* sheet, WORD* index)
     auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
     if (entry == nullptr)
         return 0;
-    copyText(entry->name, kFavNameChars, area->editName);
-    const size_t chars = std::char_traits<char16_t>::length(area->comment);
-    entry->comment = static_cast<LPWSTR>(GlobalAlloc(GPTR, (chars + 1) * sizeof(WCHAR)));
+    fav_CopyInto(entry->name, kFavNameChars, area->editName);
+    entry->comment = fav_CopyText(area->comment);
     entry->flag = kUserFlag;
     entry->slot = slot;
     entry->icon = static_cast<SHORT>(fav_PresetOptionCount(sheet));
@@ -220,7 +212,6 @@ int fav_AddFavorite(MessageContext* context, SheetContext* sheet, WORD* index)
         freeEntry(entry);
         return 0;
     }
-    std::memcpy(entry->comment, area->comment, chars * sizeof(WCHAR));
     area->modified = 0;
     (void)ddm_SetItemNumber(kFavItemSelection, context->devmode, context->printerData, 0);
     return 1;

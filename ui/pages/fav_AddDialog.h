@@ -2,6 +2,8 @@
 // (combo box 1698, offering the user favourites' names) and a comment (edit 1700), put at the
 // top of the favourites.
 #pragma once
+#include <string>
+
 #include "ctl_EditParams.h"
 #include "ui_PageTypes.h"
 
@@ -26,6 +28,8 @@ constexpr UINT kFavStringNameUsed = 4717;
 constexpr UINT kFavStringListFull = 482;
 constexpr UINT kFavStringLength = 425;
 
+// The text of a dialog's control, at most chars characters.
+std::u16string fav_DialogText(HWND dialog, LONG id, int chars);
 // 1 when the text passes the name (or comment) rules with the flags.
 int fav_IsValidName(LPCWSTR text, WORD flags);
 int fav_IsValidComment(LPCWSTR text);

@@ -53,12 +53,7 @@ bool sameAsStored(SheetContext* sheet, MessageContext* context, const FavoriteEn
 
 void copyComment(FavoritesWorkArea* area, const FavoriteEntry* entry)
 {
-    const size_t chars =
-        entry == nullptr || entry->comment == nullptr ? 0 : std::char_traits<char16_t>::length(entry->comment);
-    const size_t n = chars < kFavCommentChars ? chars : kFavCommentChars - 1;
-    if (n > 0)
-        std::memcpy(area->comment, entry->comment, n * sizeof(WCHAR));
-    area->comment[n] = 0;
+    fav_CopyInto(area->comment, kFavCommentChars, entry != nullptr ? entry->comment : nullptr);
 }
 
 void updateToolTip(MessageContext* context, FavoritesWorkArea* area)
@@ -252,10 +247,8 @@ LONG_PTR fav_AddButtonHandler(MessageContext* context, UINT message, WPARAM wPar
     if (entry == nullptr)
         return 0;
     area->editName[0] = 0;
-    if (entry->flag != static_cast<LONG>(kRegFavoritePreset)) {
-        std::memcpy(area->editName, entry->name, (kFavEditNameChars - 1) * sizeof(WCHAR));
-        area->editName[kFavEditNameChars - 1] = 0;
-    }
+    if (entry->flag != static_cast<LONG>(kRegFavoritePreset))
+        fav_CopyInto(area->editName, kFavEditNameChars, entry->name);
     copyComment(area, entry);
     return page1_MarkingButtonHandler(context, message, wParam, lParam, record, args);
 }

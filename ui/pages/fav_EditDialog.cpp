@@ -83,23 +83,6 @@ void freeItem(FavoriteListItem* item)
     GlobalFree(item);
 }
 
-LPWSTR copyOf(LPCWSTR text)
-{
-    const size_t chars = text == nullptr ? 0 : std::char_traits<char16_t>::length(text);
-    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (chars + 1) * sizeof(WCHAR)));
-    if (copy != nullptr && chars > 0)
-        std::memcpy(copy, text, chars * sizeof(WCHAR));
-    return copy;
-}
-
-void copyName(LPWSTR out, LPCWSTR name)
-{
-    size_t i = 0;
-    for (; name != nullptr && i + 1 < kFavNameChars && name[i] != 0; ++i)
-        out[i] = name[i];
-    out[i] = 0;
-}
-
 // The item with its text at a position of the list (append for -1); the position, or -1.
 LONG insertItem(HWND dialog, LONG position, FavoriteListItem* item)
 {
@@ -114,14 +97,6 @@ LONG insertItem(HWND dialog, LONG position, FavoriteListItem* item)
 void select(HWND dialog, LONG position)
 {
     SendMessageW(listOf(dialog), LB_SETCURSEL, static_cast<WPARAM>(position), 0);
-}
-
-std::u16string editText(HWND dialog, LONG id, int chars)
-{
-    std::u16string text(static_cast<size_t>(chars) + 1, u'\0');
-    const int got = GetDlgItemTextW(dialog, id, text.data(), chars + 1);
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return text;
 }
 
 // Another entry than the one at position has the name.
@@ -236,14 +211,15 @@ int fav_MakeFolder(MessageContext* context)
         if (!util_GetCommonDocumentsPath(kFavoritesFolderKind, folder, kFolderChars))
             return 0;
     } else {
+        // A pseudo item has no settings row: its default is the model file's own.
         WORD type = 0;
-        DWORD size = 0;
+        uint16_t status = 0;
         DdmValueSlot value{};
-        if (ddm_GetItemDefault(sheet->context, kFileCommonDocuments, &type, &size, &value) != 1)
+        if (ddm_GetModelDefault(sheet->context, kFileCommonDocuments, &value, &type, &status) != 1)
             return 0;
         if (type == DDM_TYPE_STRING && value.pointer != nullptr)
-            std::u16string_view(static_cast<LPCWSTR>(value.pointer)).substr(0, kFolderChars - 1).copy(folder, kFolderChars - 1);
-        ddm_FreeItemDefault(kFileCommonDocuments, &value, type);
+            fav_CopyInto(folder, kFolderChars, static_cast<LPCWSTR>(value.pointer));
+        (void)ddm_FreeModelValue(&value, type);
     }
     return folder[0] != 0 && ui_CreateDirectoryPath(folder) ? 1 : 0;
 }
@@ -260,8 +236,8 @@ void fav_FillEditList(MessageContext* context, HWND list)
         auto* item = static_cast<FavoriteListItem*>(GlobalAlloc(GPTR, sizeof(FavoriteListItem)));
         if (item == nullptr)
             return;
-        copyName(item->name, entry->name);
-        item->comment = copyOf(entry->comment);
+        fav_CopyInto(item->name, kFavNameChars, entry->name);
+        item->comment = fav_CopyText(entry->comment);
         item->flag = entry->flag;
         item->slot = entry->slot;
         item->icon = entry->icon;
@@ -327,7 +303,7 @@ int fav_CheckEditName(MessageContext* context)
     const FavoriteListItem* item = itemAt(dialog, position);
     if (item == nullptr || item->flag != kUserFlag)
         return 1;
-    const std::u16string name = editText(dialog, kFavEditName, kFavNameBytes);
+    const std::u16string name = fav_DialogText(dialog, kFavEditName, kFavNameBytes);
     if (fav_IsValidName(name.c_str(), kFavNameFlags) == 1 && !nameTaken(dialog, position, name.c_str()))
         return 1;
     SetFocus(GetDlgItem(dialog, kFavEditComment));
@@ -371,7 +347,7 @@ int fav_ImportFile(MessageContext* context, LPCWSTR path)
     }
     ui_FreeWarningTexts(&texts);
     item->devmode = devmode;
-    item->comment = copyOf(comment);
+    item->comment = fav_CopyText(comment);
     item->flag = kUserFlag;
     item->slot = slot;
     item->icon = static_cast<SHORT>(fav_PresetOptionCount(sheet));
@@ -449,12 +425,12 @@ LONG_PTR fav_EditNameHandler(MessageContext* context, UINT message, WPARAM wPara
                          GetFocus() != GetDlgItem(dialog, kFavCancelId);
     if ((!validation && !leaving) || item == nullptr || item->flag != kUserFlag)
         return 0;
-    const std::u16string name = editText(dialog, record->controlId, kFavNameBytes);
+    const std::u16string name = fav_DialogText(dialog, record->controlId, kFavNameBytes);
     const bool valid = fav_IsValidName(name.c_str(), kFavNameFlags) == 1;
     const bool taken = valid && nameTaken(dialog, position, name.c_str());
     if (valid && !taken) {
         if (name != item->name) {
-            copyName(item->name, name.c_str());
+            fav_CopyInto(item->name, kFavNameChars, name.c_str());
             SendMessageW(listOf(dialog), LB_DELETESTRING, static_cast<WPARAM>(position), 0);
             (void)insertItem(dialog, position, item);
             select(dialog, position);
@@ -493,9 +469,9 @@ LONG_PTR fav_EditCommentHandler(MessageContext* context, UINT message, WPARAM wP
     }
     if (HIWORD(wParam) != EN_KILLFOCUS || GetFocus() == GetDlgItem(dialog, kFavCancelId))
         return 0;
-    const std::u16string comment = editText(dialog, record->controlId, kFavCommentBytes);
+    const std::u16string comment = fav_DialogText(dialog, record->controlId, kFavCommentBytes);
     if (fav_IsValidComment(comment.c_str()) == 1) {
-        if (LPWSTR copy = copyOf(comment.c_str())) {
+        if (LPWSTR copy = fav_CopyText(comment.c_str())) {
             GlobalFree(item->comment);
             item->comment = copy;
         }
@@ -675,8 +651,8 @@ LONG_PTR fav_EditOkHandler(MessageContext* context, UINT message, WPARAM wParam,
         auto* entry = static_cast<FavoriteEntry*>(GlobalAlloc(GPTR, sizeof(FavoriteEntry)));
         if (entry == nullptr)
             break;
-        copyName(entry->name, item->name);
-        entry->comment = item->comment != nullptr ? item->comment : copyOf(u"");
+        fav_CopyInto(entry->name, kFavNameChars, item->name);
+        entry->comment = item->comment != nullptr ? item->comment : fav_CopyText(u"");
         item->comment = nullptr;
         entry->flag = item->flag;
         entry->slot = item->slot;

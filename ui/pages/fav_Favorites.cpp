@@ -43,15 +43,6 @@ void freeEntries(FavoritesWorkArea* area)
     (void)ui_FreeList(&area->entries);
 }
 
-LPWSTR copyText(LPCWSTR text)
-{
-    const size_t chars = text == nullptr ? 0 : PLT_WideView(text).size();
-    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (chars + 1) * sizeof(WCHAR)));
-    if (copy != nullptr && chars > 0)
-        std::memcpy(copy, text, chars * sizeof(WCHAR));
-    return copy;
-}
-
 void setSelection(BYTE* devmode, BYTE* printerData, LONG position)
 {
     (void)ddm_SetItemNumber(kFavItemSelection, devmode, printerData, position);
@@ -78,16 +69,24 @@ bool presetName(LPCWSTR text, LPCWSTR name)
     return name[i] == 0;
 }
 
-// A terminated copy of at most chars - 1 characters.
-void copyInto(LPWSTR out, size_t chars, LPCWSTR text)
+} // namespace
+
+LPWSTR fav_CopyText(LPCWSTR text)
+{
+    const size_t chars = text == nullptr ? 0 : PLT_WideView(text).size();
+    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, (chars + 1) * sizeof(WCHAR)));
+    if (copy != nullptr && chars > 0)
+        std::memcpy(copy, text, chars * sizeof(WCHAR));
+    return copy;
+}
+
+void fav_CopyInto(LPWSTR out, size_t chars, LPCWSTR text)
 {
     const std::u16string_view view = text == nullptr ? std::u16string_view() : PLT_WideView(text);
     const size_t n = view.size() < chars ? view.size() : chars - 1;
     std::memcpy(out, view.data(), n * sizeof(WCHAR));
     out[n] = 0;
 }
-
-} // namespace
 
 int fav_AllocWorkArea(SheetContext* sheet)
 {
@@ -250,7 +249,7 @@ void fav_BuildList(SheetContext* sheet, BYTE* devmode, BYTE* printerData, const 
         if (entry == nullptr)
             break;
         std::memcpy(entry->name, name, sizeof entry->name);
-        entry->comment = copyText(comment);
+        entry->comment = fav_CopyText(comment);
         entry->flag = static_cast<LONG>(flag);
         entry->slot = index[i];
         entry->icon = icon;
@@ -312,7 +311,7 @@ int fav_SelectDefault(SheetContext* sheet, BYTE* devmode, BYTE* printerData, LON
             continue;
         setSelection(devmode, printerData, i);
         area->modified = modified;
-        copyInto(area->comment, kFavCommentChars, entry->comment);
+        fav_CopyInto(area->comment, kFavCommentChars, entry->comment);
         return 1;
     }
     return 0;

@@ -53,6 +53,11 @@ WORD* fav_AllocIndex(const FavoritesWorkArea* area);
 // Frees every entry with its comment, the list and the work area; the sheet forgets it.
 void fav_FreeWorkArea(SheetContext* sheet);
 
+// A GlobalAlloc copy of the text (empty for none); null without memory.
+LPWSTR fav_CopyText(LPCWSTR text);
+// A terminated copy of at most chars - 1 characters of the text (none: empty).
+void fav_CopyInto(LPWSTR out, size_t chars, LPCWSTR text);
+
 // The work area's entry at a display position; null beyond the list.
 FavoriteEntry* fav_EntryAt(const FavoritesWorkArea* area, LONG position);
 LONG fav_EntryCount(const FavoritesWorkArea* area);

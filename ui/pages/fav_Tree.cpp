@@ -2,14 +2,18 @@
 
 #include <cstring>
 
+#include "Format.h"
 #include "Memory.h"
 #include "Window.h"
 #include "ctl_Edit.h"
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
+#include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "fav_Favorites.h"
+#include "reg_Favorites.h"
+#include "reg_PaperMargins.h"
 #include "ui_InfoText.h"
 #include "ui_Services.h"
 #include "ui_SheetAccess.h"
@@ -31,6 +35,15 @@ constexpr int kDeviceClassWithExtras = 4;
 constexpr UINT kStringNone = 79;
 constexpr UINT kStringPrinterDefault = 80;
 constexpr WORD kRgbItem = 301;
+constexpr WORD kPaperItem = 8;
+constexpr WORD kOrientationItem = 7;
+constexpr WORD kCustomMarginsItem = 387;
+constexpr LONG kPaperMarginsHeading = 5133;
+// The margin lines under a paper: items 1825 to 1828 show sides 3, 2, 0 and 1 of its margins.
+constexpr struct {
+    WORD id;
+    int side;
+} kMarginLines[] = {{1825, 3}, {1826, 2}, {1827, 0}, {1828, 1}};
 constexpr WORD kLengthItems[] = {268, 269, 324, 460, 461};
 constexpr WORD kNumberItems[] = {306, 359, 385};
 constexpr WORD kSequenceItems[] = {1840, 1841, 1842, 1843, 1844, 1845, 1846, 1847, 1848, 1849,
@@ -147,19 +160,21 @@ std::u16string firstOptionText(DdmContext* context, WORD id)
     return shown;
 }
 
-std::u16string shownNumber(MessageContext* context, WORD id, const Value& v)
+// A length in the sheet's unit with the item's decimals.
+std::u16string lengthText(MessageContext* context, WORD id, LONG value)
 {
     SheetContext* sheet = ui_GetSheetContext(context->window);
-    LONG value = v.number();
-    if (among(kLengthItems, id)) {
-        NumberFormat format{0, 0};
-        WORD flags = 0;
-        (void)ctl_ConvertLengthForUnit(id, sheet != nullptr ? sheet->unit : 0, kUiStoredToShown, &value, &format,
-                                       &flags);
-        return number(value, format.fractionDigits);
-    }
-    value = ctl_ConvertItemNumber(kUiStoredToShown, id, v.type, value);
-    return number(value, id == 385 ? 1 : 0);
+    NumberFormat format{0, 0};
+    WORD flags = 0;
+    (void)ctl_ConvertLengthForUnit(id, sheet != nullptr ? sheet->unit : 0, kUiStoredToShown, &value, &format, &flags);
+    return number(value, format.fractionDigits);
+}
+
+std::u16string shownNumber(MessageContext* context, WORD id, const Value& v)
+{
+    if (among(kLengthItems, id))
+        return lengthText(context, id, v.number());
+    return number(ctl_ConvertItemNumber(kUiStoredToShown, id, v.type, v.number()), id == 385 ? 1 : 0);
 }
 
 int generic(MessageContext* context, const FavTreeValues* values, const FavTreeRow* row, std::u16string* text,
@@ -200,6 +215,83 @@ std::u16string textOf(const FavTreeValues* values, WORD id)
 {
     const Value v = current(values, id);
     return v.ok && v.isText() && v.text() != nullptr ? std::u16string(v.text()) : std::u16string();
+}
+
+HTREEITEM insertLine(HWND tree, HTREEITEM parent, const std::u16string& text)
+{
+    std::u16string copy = text;
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = copy.data();
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+void expand(HWND tree, HTREEITEM item)
+{
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+}
+
+// The favourite's own paper margins (heading 5133) as the last child of parent: every model paper
+// with four lines, its margins from the favourite's key or else the defaults. Nothing while item
+// 387 holds its default; a paper or the heading is expanded when one of its margins is not the
+// default.
+void fillPaperMargins(MessageContext* context, HWND tree, const FavTreeValues* values, HTREEITEM parent, LONG slot,
+                      const std::u16string& heading, int* differ)
+{
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    const Value orientation = current(values, kOrientationItem);
+    LONG defaults[4] = {};
+    if (sheet == nullptr || !differs(values, kCustomMarginsItem) || !orientation.ok ||
+        reg_GetDefaultMarginsOriented(defaults, orientation.number()) != kMarginOk)
+        return;
+    std::u16string labels[std::size(kMarginLines)];
+    for (size_t i = 0; i < std::size(kMarginLines); ++i)
+        labels[i] = itemName(context->context, kMarginLines[i].id);
+    DWORD switches[2] = {0, 0};
+    ui_GetUnitOptions(sheet, switches);
+    const DdmUnitSetting units{switches[0], switches[1]};
+    // The papers' texts from the favourite's settings: its custom sizes, not the sheet's.
+    DdmOptionList* papers =
+        ddm_BuildOptionListChecked(sheet->printer, sheet->context, kPaperItem, util_GetResourceModule(), 0, nullptr,
+                                   values->devmode, values->printerData, &units);
+    HKEY key = nullptr;
+    if (reg_ReadFavoriteMarginCount(sheet->printer, sheet->context, static_cast<int>(slot)) == 0 ||
+        reg_OpenFavoriteMarginKey(sheet->printer, sheet->context, &key, static_cast<int>(slot)) != 1)
+        key = nullptr;
+    HTREEITEM top = papers != nullptr && papers->count > 0 ? insertLine(tree, parent, heading) : nullptr;
+    bool any = false;
+    for (LONG p = 0; top != nullptr && p < papers->count; ++p) {
+        const LONG code = ddm_ValueAsInt(papers->valueType, ddm_GetOptionValue(papers, p));
+        LPCWSTR name = ddm_GetOptionText(papers, p);
+        WCHAR valueName[12] = {};
+        wsprintfW(valueName, u"%u", static_cast<unsigned>(static_cast<WORD>(code)));
+        LONG margins[4] = {};
+        if (key == nullptr || reg_QueryMarginValue(key, valueName, orientation.number(), margins) != 1)
+            std::memcpy(margins, defaults, sizeof margins);
+        HTREEITEM paper = insertLine(tree, top, name != nullptr ? name : u"");
+        bool marked = false;
+        for (size_t i = 0; paper != nullptr && i < std::size(kMarginLines); ++i) {
+            if (labels[i].empty())
+                continue;
+            const int side = kMarginLines[i].side;
+            const bool off = margins[side] != defaults[side];
+            (void)insertLine(tree, paper,
+                             (off ? u"*" : u"") + labels[i] + u" : " + lengthText(context, kMarginLines[i].id, margins[side]));
+            marked |= off;
+        }
+        if (marked)
+            expand(tree, paper);
+        any |= marked;
+    }
+    if (any) {
+        expand(tree, top);
+        *differ = 1;
+    }
+    if (key != nullptr)
+        RegCloseKey(key);
+    ddm_FreeOptionList(papers);
 }
 
 } // namespace
@@ -320,25 +412,20 @@ int fav_FillSettingsTree(MessageContext* context, HWND window, const FavTreeValu
     SheetContext* sheet = ui_GetSheetContext(window);
     if (context == nullptr || values == nullptr || rows == nullptr || tree == nullptr || sheet == nullptr)
         return 1;
-    const auto insert = [tree, parent](const std::u16string& text) {
-        std::u16string copy = text;
-        TVINSERTSTRUCTW insert{};
-        insert.hParent = parent;
-        insert.hInsertAfter = TVI_LAST;
-        insert.item.mask = TVIF_TEXT;
-        insert.item.pszText = copy.data();
-        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
-    };
+    const auto insert = [tree, parent](const std::u16string& text) { return insertLine(tree, parent, text); };
     for (const FavTreeRow* row = rows; row->label != kFavTreeEnd; ++row) {
         std::u16string text;
         int differ = 0;
         const FavTreeRow* children = row->children;
         if (row->id == 0) {
-            if (row->label == 5133)
-                continue;  // the favourite's own paper margins are not listed yet
             text = ui_ResourceText(static_cast<UINT>(row->label));
             if (text.empty())
                 continue;
+            if (row->label == kPaperMarginsHeading) {
+                fillPaperMargins(context, tree, values, parent, slot, text, &differ);
+                *differs |= differ;
+                continue;
+            }
             if (row->label == 5121) {
                 if (textOf(values, 297).empty())
                     continue;
@@ -384,7 +471,7 @@ int fav_FillSettingsTree(MessageContext* context, HWND window, const FavTreeValu
             int below = 0;
             (void)fav_FillSettingsTree(context, window, values, children, item, treeId, slot, &below);
             if (below != 0)
-                SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+                expand(tree, item);
             differ |= below;
         }
         *differs |= differ;
