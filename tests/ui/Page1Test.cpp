@@ -257,6 +257,12 @@ TEST(Page1FinishingTest, JobTypeFiveDisablesTheFinishingSummaryOfVariantTwo)
         open.run(s);
         for (int id : {3857, 3858, 3859})
             EXPECT_EQ(s.enabled(s.control(id)), jobType != 5) << id << " job type " << jobType;
+        if (jobType != 5) {
+            s.click(s.control(3859));
+            EXPECT_EQ(s.dialogId(), 3771) << "the finishing dialog of the second variant";
+            s.png(page_fixture::outFolder() + "finishing-54.png", true);
+            s.answer(1091);
+        }
         s.cancel();
     }
 }
