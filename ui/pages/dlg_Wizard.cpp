@@ -56,7 +56,8 @@ struct StepPage {
 };
 
 constexpr StepPage kSteps[] = {
-    {56, {4910, 4911, 4912}, {4913, 4914, 4915}, {kStepCurrent, kStepLater, kStepLater}, 4910, 4916, PSWIZB_NEXT, 1},
+    {56, {4910, 4911, 4912}, {4913, 4914, 4915}, {kStepCurrent, kStepLater, kStepLater}, 4910, 4916,
+     PSWIZB_NEXT, 1},
     {57, {4940, 4941, 4942}, {4943, 4944, 4945}, {kStepDone, kStepCurrent, kStepLater}, 4941, 4946,
      PSWIZB_BACK | PSWIZB_NEXT, 2},
     {58, {4970, 4971, 4972}, {4973, 4974, 4975}, {kStepDone, kStepDone, kStepCurrent}, 4972, 4976,
