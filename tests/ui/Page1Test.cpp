@@ -13,12 +13,12 @@
 #include "Launcher.h"
 #include "MonitorFixture.h"
 #include "Paint.h"
+#include "Page1Fixture.h"
 #include "PageFixture.h"
 #include "PropertySheet.h"
 #include "cfg_Model.h"
 #include "ddm_Context.h"
 #include "dlg_JobEntry.h"
-#include "dlg_Wizard.h"
 #include "pg_Page1.h"
 #include "pg_Pages.h"
 #include "support/ui/ControlTableCheck.h"
@@ -29,85 +29,12 @@
 #include "ui_Text.h"
 #include "util_Module.h"
 
+using namespace page1_fixture;
+
 namespace {
 
 constexpr DWORD kApplyButton = 12321;
 constexpr WORD kItemDeviceKind = 0x1107;
-
-DWORD bit(int n)
-{
-    return 1u << (n % 32);
-}
-
-// Page 1's items on the paper model: the job type 0-5, copies up to `maxCopies`, staple with
-// values 9 and 10, punch with value 5, and the texts of the job types' entries.
-std::string page1Model(const std::string& stem, int maxCopies = 999)
-{
-    // The copies' maximum is the model's field 4.
-    std::string text = paperModelNamed(stem,
-                           "  record 4 334 { name \"Job type\" control 1 default 1 options [901 902 903 904 905 906] }\n"
-                           "  record 14 901 { name \"Normal\" value value 8 0 }\n"
-                           "  record 14 902 { name \"Secure\" value value 8 1 }\n"
-                           "  record 14 903 { name \"Stored\" value value 8 2 }\n"
-                           "  record 14 904 { name \"Held\" value value 8 3 }\n"
-                           "  record 14 905 { name \"Proof\" value value 8 4 }\n"
-                           "  record 14 906 { name \"Fax\" value value 8 5 }\n"
-                           "  record 4 12 { name \"Copies\" control 4 default 1 options [911 912] }\n"
-                           "  record 14 911 { name \"min\" value value 2 1 }\n"
-                           "  record 14 912 { name \"max\" value value 2 " +
-                               std::to_string(maxCopies) +
-                               " }\n"
-                               "  record 4 320 { name \"Staple\" control 1 default 1 options [921 922 923] }\n"
-                               "  record 14 921 { name \"Off\" value value 8 0 }\n"
-                               "  record 14 922 { name \"Left\" value value 8 9 }\n"
-                               "  record 14 923 { name \"Two\" value value 8 10 }\n"
-                               "  record 4 341 { name \"Punch\" control 1 default 1 options [931 932] }\n"
-                               "  record 14 931 { name \"Off\" value value 8 0 }\n"
-                               "  record 14 932 { name \"Four holes\" value value 8 5 }\n");
-    const size_t at = text.find("field 4 99\n");
-    if (at != std::string::npos)
-        text.replace(at, 10, "field 4 " + std::to_string(maxCopies));
-    return text;
-}
-
-std::string withRecords(std::string text, const std::string& records)
-{
-    const std::string at = "  record 4 7 {";
-    const size_t where = text.find(at);
-    if (where != std::string::npos)
-        text.insert(where, records);
-    return text;
-}
-
-// The resource file of the build, where the templates are.
-HMODULE resources()
-{
-    placeSheetResources();
-    return util_GetResourceModule();
-}
-
-const PageRecord* variantRecord(int variant)
-{
-    switch (variant) {
-    case 2:
-        return pg_GetAlternative(PgAlternative::Page1Variant2);
-    case 3:
-        return pg_GetAlternative(PgAlternative::Page1Variant3);
-    default:
-        return pg_GetTopPage(1);
-    }
-}
-
-// Page 1 of the variant with its sub-pages, then page 6 as a second tab to leave to.
-std::vector<PageRecord> sheetPages(int variant)
-{
-    const PageRecord* page = variantRecord(variant);
-    std::vector<PageRecord> pages{*page};
-    for (LONG i = 0; i < page->info->subPageCount; ++i)
-        pages.push_back(page->info->subPages[i]);
-    pages.push_back(*pg_GetTopPage(6));
-    return pages;
-}
 
 std::vector<LONG> subPageIds(const PageRecord* page)
 {
@@ -115,71 +42,6 @@ std::vector<LONG> subPageIds(const PageRecord* page)
     for (LONG i = 0; page->info != nullptr && i < page->info->subPageCount; ++i)
         ids.push_back(page->info->subPages[i].pageId);
     return ids;
-}
-
-// The text of a resource string.
-std::u16string resourceText(UINT id)
-{
-    WCHAR text[512] = {};
-    LoadStringW(resources(), id, text, 512);
-    return text;
-}
-
-struct PageList {
-    std::vector<PageRecord> pages;
-};
-
-// An open sheet of page 1 in a variant on the page-1 model, with model feature bits as given.
-class Page1Sheet : private PageList, public page_fixture::OpenSheet {
-public:
-    // records: more of the model's records, before its orientation.
-    Page1Sheet(int variant, const std::string& stem, std::initializer_list<int> features = {}, int maxCopies = 999,
-               const std::string& records = std::string())
-        : PageList{sheetPages(variant)},
-          OpenSheet(false, stem, withRecords(page1Model(stem, maxCopies), records), pages.data(),
-                    static_cast<LONG>(pages.size()))
-    {
-        for (int n : features)
-            sheet.capabilities[n / 32] |= bit(n);
-        monitor_fixture::storeKeyName(sheet.printer, keyName());
-        monitor_fixture::setMonitorNumber(keyName(), u"BidiLink", -1);
-    }
-    // What the sheet host frees when its sheet ends.
-    ~Page1Sheet()
-    {
-        ui_FreeInfoRecord(&sheet);
-        ui_FreeBitmapChain(&sheet);
-        monitor_fixture::setMonitorNumber(keyName(), u"BidiLink", -1);
-    }
-    static std::u16string keyName() { return u"Page1Printer"; }
-    // The monitor's flag item and its "BidiLink" value (-1: none), set on the UI thread.
-    void setMonitor(UiSession& s, bool available, LONG bidiLink)
-    {
-        s.ui([&] {
-            monitor_fixture::setMonitorFlag(ui, available);
-            monitor_fixture::setMonitorNumber(keyName(), u"BidiLink", bidiLink);
-            return 0;
-        });
-    }
-    void enforceJobType()
-    {
-        const Special1Item enforced{334, 0, kCfgFlagEnforced};
-        cfg_FreeSpecial1(printer->context->special1);
-        printer->context->special1 = cfg_BuildSpecial1Settings(&enforced, 1, nullptr, 0);
-    }
-    void run(UiSession& s)
-    {
-        s.start([this] {
-            page_fixture::runPages(pages.data(), static_cast<LONG>(pages.size()), &sheet, ui, resources(),
-                                   u"Page 1");
-        });
-    }
-};
-
-HWND currentPage(UiSession& s)
-{
-    HWND frame = s.active();
-    return s.ui([frame] { return PLT_SheetCurrentPage(frame); });
 }
 
 // Starts of the status monitor asked for by a button or picture (with its " -u").
@@ -292,7 +154,7 @@ TEST(Page1JobTypeTest, CancelWithoutTheEntryFallsBackToJobTypeZeroUnlessEnforced
     };
     for (const Case c : {Case{1, 533, false, true}, Case{2, 3340, false, true}, Case{3, 3400, false, false},
                          Case{4, 3377, false, false}, Case{1, 533, true, true}}) {
-        Page1Sheet open(1, c.enforced ? "page1jobfallbackenforced" : "page1jobfallback");
+        Page1Sheet open(1, c.enforced ? "page1jobfallbackenforced" : "page1jobfallback", {}, 999, countRecords());
         if (c.enforced)
             open.enforceJobType();
         open.setCurrent(334, c.jobType);
@@ -395,6 +257,12 @@ TEST(Page1FinishingTest, JobTypeFiveDisablesTheFinishingSummaryOfVariantTwo)
         open.run(s);
         for (int id : {3857, 3858, 3859})
             EXPECT_EQ(s.enabled(s.control(id)), jobType != 5) << id << " job type " << jobType;
+        if (jobType != 5) {
+            s.click(s.control(3859));
+            EXPECT_EQ(s.dialogId(), 3771) << "the finishing dialog of the second variant";
+            s.png(page_fixture::outFolder() + "finishing-54.png", true);
+            s.answer(1091);
+        }
         s.cancel();
     }
 }
@@ -577,83 +445,4 @@ TEST(Page1EntryDialogTest, TheTimeShowsTwoDigitsAndItsSpinsWrapAtTheEnds)
     s.png(page_fixture::outFolder() + "time-43.png", true);
     s.answer(1091);
     s.cancel();
-}
-
-namespace {
-
-// The wizard's step item (0-3).
-const std::string kWizardRecords = "  record 4 1887 { name \"Step\" control 4 default 1 options [971 972] }\n"
-                                   "  record 14 971 { name \"min\" value value 3 0 }\n"
-                                   "  record 14 972 { name \"max\" value value 3 3 }\n";
-
-// The wizard page shown, its step item, and whether its wizard button of that id is on.
-LONG wizardStep(UiSession& s)
-{
-    HWND wizard = s.active();
-    return s.ui([wizard] {
-        HWND page = PLT_SheetCurrentPage(wizard);
-        BYTE* devmode = nullptr;
-        BYTE* printerData = nullptr;
-        LONG value = -1;
-        return page != nullptr && ui_GetSettings(page, &devmode, &printerData) &&
-                       ddm_ReadItemNumber(1887, devmode, printerData, &value)
-                   ? value
-                   : -1;
-    });
-}
-
-bool wizardButtonOn(UiSession& s, int id)
-{
-    HWND button = s.ui([id] { return GetDlgItem(GetActiveWindow(), id); });
-    return button != nullptr && s.visible(button) && s.enabled(button);
-}
-
-}  // namespace
-
-TEST(Page1WizardTest, EachStepSetsItsButtonsAndProposesItsStepValue)
-{
-    Page1Sheet open(3, "page1wizard", {}, 999, kWizardRecords);
-    UiSession s;
-    open.run(s);
-    HWND frame = s.active();
-    s.click(s.control(6021));
-    ASSERT_NE(s.active(), frame) << "the wizard is up";
-    struct Step {
-        const char* name;
-        LONG value;
-        bool back, next, finish;
-    };
-    const auto check = [&s](const Step& step) {
-        EXPECT_EQ(wizardStep(s), step.value) << step.name;
-        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_BACK), step.back) << step.name << " back";
-        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_NEXT), step.next) << step.name << " next";
-        EXPECT_EQ(wizardButtonOn(s, PLT_SHEET_FINISH), step.finish) << step.name << " finish";
-    };
-    check({"first", 1, false, true, false});
-    s.png(page_fixture::outFolder() + "wizard-56.png", true);
-    s.wizardNext();
-    check({"second", 2, true, true, false});
-    s.png(page_fixture::outFolder() + "wizard-57.png", true);
-    s.wizardBack();
-    check({"back to the first", 1, false, true, false});
-    s.wizardNext();
-    s.wizardNext();
-    check({"third", 3, true, false, true});
-    s.png(page_fixture::outFolder() + "wizard-58.png", true);
-    s.wizardFinish();
-    EXPECT_EQ(s.active(), frame) << "Finish closes the wizard";
-    EXPECT_TRUE(open.sheet.wizardBrush == nullptr && open.sheet.wizardBoldFont == nullptr)
-        << "the wizard's brush and font go with it";
-    s.cancel();
-}
-
-TEST(Page1WizardTest, TheStepLabelSitsOnItsPictureAsTheBitmapSays)
-{
-    const RECT r = dlg_StepLabelRect(10, 20, 96, 24);
-    EXPECT_EQ(r.left, 13);
-    EXPECT_EQ(r.top, 20);
-    EXPECT_EQ(r.right - r.left, 75);
-    EXPECT_EQ(r.bottom - r.top, 24);
-    const RECT narrow = dlg_StepLabelRect(0, 0, 10, 8);
-    EXPECT_EQ(narrow.right - narrow.left, 0) << "a bitmap narrower than 21 pixels leaves no room";
 }

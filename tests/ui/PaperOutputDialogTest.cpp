@@ -150,6 +150,31 @@ TEST(PaperOutputDialogTest, TheOutputAndTimingButtonsOfferTheirSideAndYesSelects
     }
 }
 
+// An option the rules make unavailable is not in the side combo: Yes selects side 4 at its place
+// among the options listed, not among all those that are not hidden.
+TEST(PaperOutputDialogTest, YesSelectsTheSideAmongTheOptionsListed)
+{
+    // Tray 5 (value 5) sits before side 4 and is unavailable in portrait, the default.
+    const std::string rule = "  record 7 991 { trigger (0 0 265 value 3 none) flags 1 text \"\" "
+                             "conditions [(0 1 7 value 2 1 3)] entries [] }\n"
+                             "  record 14 8263 { name \"Tray 5\" rules7 [1] value value 3 5 }\n";
+    PaperOutputSheet open("paperoutputlisted", {8263, 8261, 8262}, rule);
+    UiSession s;
+    open.run(s);
+    s.click(s.control(kPaperOutputButton));
+    ASSERT_EQ(s.dialogId(), kPaperOutputTemplate);
+    ASSERT_EQ(s.items(kOutputSideCombo), (std::vector<std::u16string>{u"Auto", u"Face down", u"Face up"}));
+    s.click(s.control(2832));
+    ASSERT_EQ(s.dialogId(), 0) << "the question is up";
+    s.answer(IDYES);
+    ASSERT_EQ(s.dialogId(), kOutputTemplate);
+    s.answer(1091);
+    EXPECT_EQ(selectedText(s, kOutputSideCombo), u"Face down");
+    EXPECT_EQ(dialogItem(s, kItemOutputSide), 4);
+    s.answer(1091);
+    s.cancel();
+}
+
 TEST(PaperOutputDialogTest, TheOutputButtonOpensTheOutputDialogWithoutAQuestionWhenSideFourIsChosen)
 {
     PaperOutputSheet open("paperoutputcurrent");
@@ -267,7 +292,37 @@ TEST(PaperOutputDialogTest, TheInsertListIsRefusedOnceOrStoredAsTheFeaturesSay)
     }
 }
 
+// Cancel of either string-list dialog drops a list it would refuse without a word, and the stored
+// list stays.
+TEST(PaperOutputDialogTest, CancelDropsARefusedInsertListWithoutAMessage)
+{
+    for (const bool sorted : {false, true}) {
+        PaperOutputSheet open(sorted ? "insertcancelsorted" : "insertcancel");
+        open.sheet.capabilities[0] |= 1u << 27;
+        if (sorted)
+            open.sheet.capabilities[1] |= 1u << (38 - 32);
+        open.setCurrent(kFirstListItem, 7);
+        UiSession s;
+        open.run(s);
+        s.click(s.control(kPaperOutputButton));
+        s.click(s.control(1004));
+        const int list = sorted ? 3670 : 867;
+        ASSERT_EQ(s.dialogId(), list) << sorted;
+        EXPECT_EQ(s.text(s.control(kListEdit)), u"7") << sorted;
+        typeInto(s, kListEdit, u"1234567890");  // refused with 4730 on OK
+        s.answer(1091);
+        EXPECT_TRUE(s.boxes().empty()) << sorted;
+        ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << sorted;
+        EXPECT_EQ(dialogItem(s, kFirstListItem), 7) << sorted;
+        EXPECT_EQ(dialogItem(s, kFirstListItem + 1), 0) << sorted;
+        s.answer(1091);
+        s.cancel();
+    }
+}
+
 namespace {
+
+// The banner (332namespace {
 
 // The banner (332: none 0, one 1), its tray (333: 1 or 4) and the output tray (388: 1 or 2) with
 // its tray records (0x800B): tray 2's byte is 1.

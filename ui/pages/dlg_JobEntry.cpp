@@ -74,10 +74,9 @@ NumberFormat timeFormat{0, 0};
 constexpr EditParams kTime{kEditNumeric, 2, nullptr, &timeFormat, kValidateAlways, nullptr};
 // The spins find their buddy's parameters in its row.
 constexpr const EditParams* kTimeArgs[1] = {&kTime};
-NumberFormat countFormat{0, 0};
-constexpr EditParams kCount{kEditNumeric, 9, nullptr, &countFormat, kValidateAlways, nullptr};
-constexpr EditParams kCountOrEmpty{kEditNumeric | kEditEmptyValid, 9, nullptr, &countFormat, kValidateAlways,
-                                   nullptr};
+// The count is a text item of four characters: digits, judged as a number by its handler.
+constexpr EditParams kCount{kEditText, 4, &kPinClasses, nullptr, kValidateAlways, nullptr};
+constexpr EditParams kCountOrEmpty{kEditText | kEditEmptyValid, 4, &kPinClasses, nullptr, kValidateAlways, nullptr};
 
 bool feature(const MessageContext* context, DWORD bit)
 {
@@ -233,9 +232,10 @@ LONG_PTR pinEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM lP
 }
 
 // The window data of the count edit: its format takes an empty text (feature 46, set once a number
-// was accepted), and a message of it is up.
+// was accepted), a message of it is up, and Cancel is under way.
 constexpr LONG_PTR kCountEmptyValid = 1;
 constexpr LONG_PTR kCountMessageUp = 2;
+constexpr LONG_PTR kCountCancelling = 4;
 
 LONG_PTR countFlags(HWND edit)
 {
@@ -439,9 +439,18 @@ LONG_PTR dlg44_CountHandler(MessageContext* context, UINT message, WPARAM wParam
     const EditParams* params = (countFlags(edit) & kCountEmptyValid) != 0 ? &kCountOrEmpty : &kCount;
     if (ctl_NotifyCode(message, lParam) == PSN_RESET && !optional && emptyText(edit))
         dlg_JobTypeFallback(context);
-    // Leaving the edit for Cancel drops the count instead of checking it.
+    // Cancel (its reset comes before its kill-active) and leaving the edit for the Cancel button
+    // drop the count instead of checking or committing it.
+    if (edit != nullptr && message == kUiMsgResetControls)
+        setCountFlag(edit, kCountCancelling, true);
+    else if (edit != nullptr && ctl_IsShowMessage(message, lParam))
+        setCountFlag(edit, kCountCancelling, false);
     const bool toCancel = GetFocus() != nullptr && GetFocus() == GetDlgItem(context->window, 1091);
-    const bool check = message == kUiMsgValidate || (ctl_IsCommand(message, wParam, EN_KILLFOCUS) && !toCancel);
+    const bool leaving = message == kUiMsgValidate || ctl_NotifyCode(message, lParam) == PSN_KILLACTIVE ||
+                         ctl_IsCommand(message, wParam, EN_KILLFOCUS);
+    if (leaving && ((countFlags(edit) & kCountCancelling) != 0 || (toCancel && message == WM_COMMAND)))
+        return 0;
+    const bool check = message == kUiMsgValidate || ctl_IsCommand(message, wParam, EN_KILLFOCUS);
     if (!check || edit == nullptr)
         return editWith(context, message, wParam, lParam, record, params);
     if ((countFlags(edit) & kCountMessageUp) != 0)
@@ -465,7 +474,7 @@ LONG_PTR dlg44_CountHandler(MessageContext* context, UINT message, WPARAM wParam
         ui_ShowResourceMessage(context->window, kCaption, nullptr, MB_OK | MB_ICONEXCLAMATION, kUiNoString, body);
     GlobalFree(body);
     setCountFlag(edit, kCountMessageUp, false);
-    ctl_ShowEditValue(context, record, params);
+    ctl_RestoreAcceptedText(context, record, params);
     SetFocus(edit);
     return message == kUiMsgValidate ? 1 : 0;
 }

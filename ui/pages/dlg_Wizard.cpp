@@ -11,6 +11,7 @@
 #include "GdiPicture.h"
 #include "Memory.h"
 #include "Message.h"
+#include "Paint.h"
 #include "PropertySheet.h"
 #include "ResourceImages.h"
 #include "ScrollBar.h"
@@ -49,15 +50,17 @@ struct StepPage {
     LONG pictures[3];
     UINT bitmaps[3];
     LONG current;  // the bold label
+    LONG note;     // the step's note under the row of steps
     LPARAM buttons;
     WORD step;
 };
 
 constexpr StepPage kSteps[] = {
-    {56, {4910, 4911, 4912}, {4913, 4914, 4915}, {kStepCurrent, kStepLater, kStepLater}, 4910, PSWIZB_NEXT, 1},
-    {57, {4940, 4941, 4942}, {4943, 4944, 4945}, {kStepDone, kStepCurrent, kStepLater}, 4941,
+    {56, {4910, 4911, 4912}, {4913, 4914, 4915}, {kStepCurrent, kStepLater, kStepLater}, 4910, 4916,
+     PSWIZB_NEXT, 1},
+    {57, {4940, 4941, 4942}, {4943, 4944, 4945}, {kStepDone, kStepCurrent, kStepLater}, 4941, 4946,
      PSWIZB_BACK | PSWIZB_NEXT, 2},
-    {58, {4970, 4971, 4972}, {4973, 4974, 4975}, {kStepDone, kStepDone, kStepCurrent}, 4972,
+    {58, {4970, 4971, 4972}, {4973, 4974, 4975}, {kStepDone, kStepDone, kStepCurrent}, 4972, 4976,
      PSWIZB_BACK | PSWIZB_FINISH, 3},
 };
 
@@ -136,6 +139,14 @@ void placeSteps(HWND window, const StepPage& page)
             MoveWindow(label, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         }
     }
+}
+
+// One line of text, centred from top to bottom of its static.
+void centreVertically(HWND window, LONG id)
+{
+    HWND text = GetDlgItem(window, id);
+    if (text != nullptr)
+        SetWindowLongW(text, GWL_STYLE, GetWindowLongW(text, GWL_STYLE) | SS_CENTERIMAGE);
 }
 
 void dropStepBitmaps(HWND window, const StepPage& page)
@@ -226,6 +237,9 @@ INT_PTR wizardProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         if (sheet != nullptr && sheet->wizardBoldFont != nullptr)
             SendDlgItemMessageW(window, page->current, WM_SETFONT, reinterpret_cast<WPARAM>(sheet->wizardBoldFont), 0);
         placeSteps(window, *page);
+        for (LONG label : page->labels)
+            centreVertically(window, label);
+        centreVertically(window, page->note);
         if (pageId == 58)
             SendDlgItemMessageW(window, kNote, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                                 MAKELPARAM(kNoteMargin, kNoteMargin));
@@ -275,6 +289,22 @@ LONG_PTR dlg58_NoteHandler(MessageContext* context, UINT message, WPARAM wParam,
     return answer;
 }
 
+LRESULT dlg_StepPictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return bmp_BitmapControlProc(window, message, wParam, lParam);
+    const SheetContext* sheet = ui_GetSheetContext(GetParent(window));
+    const LRESULT answer = sheet != nullptr && sheet->pictureProcPrevious != nullptr
+                               ? CallWindowProcW(sheet->pictureProcPrevious, window, message, wParam, lParam)
+                               : DefWindowProcW(window, message, wParam, lParam);
+    // The step's label lies on the picture: what the picture painted over it is painted again.
+    if (HWND label = GetWindow(window, GW_HWNDNEXT)) {
+        InvalidateRect(label, nullptr, TRUE);
+        UpdateWindow(label);
+    }
+    return answer;
+}
+
 LONG_PTR dlg58_HelpButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const ControlRecord* record, const void* args)
 {
@@ -295,12 +325,14 @@ constexpr LONG kChoiceIds[] = {4922, 4919, 4923, 4920, 4924, 4921};
 constexpr RadioGroupParams kChoices{6, kChoiceIds};
 constexpr StaticTextParams kOptionText{1, 0};
 constexpr ButtonAction kHelp{kButtonHelp, nullptr};
+// The static paints the step bitmap it was given.
+constexpr PictureArgs kStepPicture{nullptr, 0, dlg_StepPictureProc, 0, 0, kPicBackgroundNone, 0};
 
 constexpr ControlRecord kPageEntry{kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr, kUiNone, kUiNone, nullptr};
 
 constexpr ControlRecord step(LONG id)
 {
-    return {id, 0, nullptr, 14, nullptr, nullptr, kUiNone, kUiNone, nullptr};
+    return {id, 0, nullptr, 14, nullptr, &kStepPicture, kUiNone, kUiNone, nullptr};
 }
 
 constexpr ControlRecord choice(LONG id)

@@ -16,6 +16,10 @@ INT_PTR dlg58_WizardProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // bitmap's size: 3 pixels right of the picture's left edge, 21 narrower than the bitmap, as high.
 RECT dlg_StepLabelRect(LONG pictureLeft, LONG pictureTop, LONG bitmapWidth, LONG bitmapHeight);
 
+// A step picture: the static's painting of its step bitmap, then the step label lying on it
+// (the next window) painted again.
+LRESULT dlg_StepPictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // 4978: after the static behaviour, the vertical scroll bar only when the text does not fit.
 LONG_PTR dlg58_NoteHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            const ControlRecord* record, const void* args);

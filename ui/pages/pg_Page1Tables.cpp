@@ -87,7 +87,8 @@ constexpr SubDialogSpec kOpen48{&pg_Info48, 1, 0x900A, kUiNone, 0};
 constexpr SubDialogSpec kOpen53{&pg_Info53, 0, 0, kUiNone, 0};
 constexpr SubDialogSpec kOpen54{&pg_Info54, 0, 0, kUiNone, 0};
 constexpr SubDialogSpec kOpen55{&pg_Info55, 0, 0, kUiNone, 0};
-constexpr SubDialogSpec kOpenWizard{pg_WizardInfos, 3, 3942, kUiNone, 0};
+// The wizard opens on its first step, captioned by the name of its button's item.
+constexpr SubDialogSpec kOpenWizard{pg_WizardInfos, 3, kUiNone, kUiNone, 0x9035};
 
 // By the job type (DDM 334): 0 nothing, 1 to 4 their dialogs.
 constexpr ButtonAction kJobTypeActions[5] = {

@@ -247,6 +247,18 @@ int applyValue(MessageContext* context, const ControlRecord* record, ItemValue* 
     return result;
 }
 
+// The text last accepted written back over what was applied as typed; false when there is none.
+bool takeBackAccepted(MessageContext* context, const ControlRecord* record, ItemValue* current,
+                      const EditPendingText* pending)
+{
+    if (pending == nullptr || pending->stored == nullptr)
+        return false;
+    LPCWSTR accepted = pending->stored;
+    if (!settingsHold(context, current->id, accepted))
+        applyValue(context, record, current, &accepted, kNumberTextItem);
+    return true;
+}
+
 // The byte limit of typed text, applied on every change; a text field that fits is applied.
 void limitTypedText(MessageContext* context, const ControlRecord* record, const EditParams* params)
 {
@@ -417,12 +429,22 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
     std::memcpy(current->value, original, sizeof original);
     current->size = originalSize;
     // A text refused on leaving was applied as it was typed: the last accepted text goes back.
-    if (answer == kEditRejected && isText(params) && pending != nullptr && pending->stored != nullptr &&
-        !settingsHold(context, current->id, pending->stored)) {
-        LPCWSTR accepted = pending->stored;
-        applyValue(context, record, current, &accepted, kNumberTextItem);
-    }
+    if (answer == kEditRejected && isText(params))
+        takeBackAccepted(context, record, current, pending);
     return answer;
+}
+
+int ctl_RestoreAcceptedText(MessageContext* context, const ControlRecord* record, const EditParams* params)
+{
+    if (context == nullptr || record == nullptr || params == nullptr || !isText(params))
+        return 0;
+    HWND page = context->window;
+    EditPendingText* pending = pendingOf(page, record->controlId);
+    ItemValue* current = ui_GetControlActiveValue(page, record);
+    if (current == nullptr || !takeBackAccepted(context, record, current, pending))
+        return 0;
+    ctl_ShowEditValue(context, record, params);
+    return 1;
 }
 
 namespace {

@@ -61,6 +61,9 @@ int ctl_ConvertLengthForUnit(WORD id, SHORT unit, int direction, LONG* value, Nu
 LONG ctl_ConvertItemNumber(int direction, WORD id, WORD type, LONG value);
 
 int ctl_ShowEditValue(MessageContext* context, const ControlRecord* record, const EditParams* params);
+// A text field takes back the text it last accepted, in the settings (it applies what is typed)
+// and on screen. 1 done, 0 when it has no accepted text.
+int ctl_RestoreAcceptedText(MessageContext* context, const ControlRecord* record, const EditParams* params);
 // 0 valid, kEditInvalid, -1 failure. *value: the number, or for a valid text field a new
 // GlobalAlloc text (the caller's); *text (when asked) a new GlobalAlloc copy of what was typed.
 int ctl_ReadEditValue(MessageContext* context, const ControlRecord* record, LONG_PTR* value, LPWSTR* text,

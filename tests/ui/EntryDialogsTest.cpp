@@ -1,0 +1,200 @@
+// The value-entry dialogs of page 1's job types as a user fills them in: the secure job's user id
+// and PIN (dialog 22), the held job's count, PIN and document name (dialog 44), the length each
+// field takes by the model's features, and what OK and Cancel do with what was typed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Edit.h"
+#include "Page1Fixture.h"
+#include "dlg_JobEntry.h"
+#include "ui_Text.h"
+
+using namespace page1_fixture;
+
+namespace {
+
+constexpr int kSecureTemplate = 533;
+constexpr int kHeldTemplate = 3400;
+constexpr int kOkButton = 1092;
+constexpr int kCancelButton = 1091;
+
+// The job types' text items, empty by default (the user id, the document name, the PINs), and the
+// held job's count, 1 by default, whose first option names the largest count after its carriage
+// return (countNote).
+std::string entryRecords(const std::string& countNote = "Sets\\r50")
+{
+    std::string text;
+    for (const char* item : {"5129", "1831", "5130", "5159", "436", "1858"})
+        text += std::string("  record 4 ") + item + " { name \"Text\" control 6 default 1 options [941] }\n";
+    return text + "  record 14 941 { name \"default\" value value 6 \"\" }\n" + countRecords(countNote);
+}
+
+// Opens the job type's dialog with the job-type button.
+void openEntry(UiSession& s, Page1Sheet& open, LONG jobType, int templateId)
+{
+    open.setCurrent(kItemJobType, jobType);
+    open.run(s);
+    s.click(s.control(3833));
+    ASSERT_EQ(s.dialogId(), templateId);
+}
+
+void typeInto(UiSession& s, int id, const std::u16string& text)
+{
+    HWND field = s.control(id);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(text);
+}
+
+std::u16string boxText(UiSession& s)
+{
+    return s.lastBox().text;
+}
+
+bool has(const std::u16string& text, const std::u16string& part)
+{
+    return text.find(part) != std::u16string::npos;
+}
+
+}  // namespace
+
+// Each field takes as many characters as its format allows: the user id 8 (24 with feature 2),
+// the PINs 4 (12 and 20 with feature 30), the document name 12 (24 with feature 2 or for the held
+// job).
+TEST(Page1EntryDialogTest, EachFieldTakesTheLengthOfItsFormat)
+{
+    struct Case {
+        const char* name;
+        LONG jobType;
+        int templateId;
+        std::vector<int> features;
+        int field;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"user id", 1, kSecureTemplate, {}, kUserIdEdit, 8},
+        {"long user id", 1, kSecureTemplate, {2}, kUserIdEdit, 24},
+        {"PIN", 1, kSecureTemplate, {}, kPinEdit, 4},
+        {"long PIN", 1, kSecureTemplate, {30}, kPinEdit, 12},
+        {"name", 1, kSecureTemplate, {}, kNameEdit, 12},
+        {"long name", 1, kSecureTemplate, {2}, kNameEdit, 24},
+        {"held job's name", 3, kHeldTemplate, {}, kNameEdit, 24},
+        {"held job's PIN", 3, kHeldTemplate, {}, kCountPinEdit, 4},
+        {"held job's long PIN", 3, kHeldTemplate, {30}, kCountPinEdit, 20},
+    };
+    const std::u16string typed = u"123456789012345678901234567890";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page1Sheet open(1, "entrylimits", {46}, 999, entryRecords());
+        for (int n : c.features)
+            open.sheet.capabilities[n / 32] |= bit(n);
+        UiSession s;
+        openEntry(s, open, c.jobType, c.templateId);
+        typeInto(s, c.field, typed);
+        EXPECT_EQ(s.text(s.control(c.field)), typed.substr(0, c.length));
+        s.answer(kCancelButton);
+        s.cancel();
+    }
+}
+
+// Without feature 46 the secure job needs its user id: OK without it tells so (message 701 naming
+// the job type) once and keeps the dialog; with it OK stores what was typed.
+TEST(Page1EntryDialogTest, OkWithoutTheUserIdTellsWhatIsMissing)
+{
+    Page1Sheet open(1, "entry701", {}, 999, entryRecords());
+    UiSession s;
+    openEntry(s, open, 1, kSecureTemplate);
+    s.png(page_fixture::outFolder() + "secure-22.png", true);
+    s.answer(kOkButton);
+    ASSERT_EQ(s.dialogId(), 0) << "a message is up";
+    s.ok();
+    ASSERT_EQ(s.boxes().size(), 1u) << "told once";
+    EXPECT_TRUE(has(boxText(s), u"Job type") && has(boxText(s), u"Secure")) << PLT_WideToUtf8(boxText(s));
+    EXPECT_EQ(s.dialogId(), kSecureTemplate) << "the dialog stays";
+    typeInto(s, kUserIdEdit, u"alice");
+    typeInto(s, kPinEdit, u"1234");
+    s.answer(kOkButton);
+    EXPECT_EQ(s.boxes().size(), 1u);
+    EXPECT_NE(s.dialogId(), kSecureTemplate) << "OK closes the dialog once the user id is there";
+    EXPECT_EQ(page_fixture::textItem(open, 5129), u"alice");
+    EXPECT_EQ(page_fixture::textItem(open, 5130), u"1234");
+    s.cancel();
+}
+
+// The held job's count runs from 1 to the number after the carriage return of its first option
+// (500 without one): leaving the field with another count shows message 446 once, shows the held
+// count again and keeps the focus; Cancel drops a typed count without judging it.
+TEST(Page1EntryDialogTest, TheCountIsJudgedAgainstItsMaximumExceptOnCancel)
+{
+    struct Case {
+        const char* name;
+        std::string countNote;
+        const char16_t* typed;
+        bool accepted;
+        const char16_t* maximum;  // in the message
+    };
+    const Case cases[] = {
+        {"zero", "Sets\\r50", u"0", false, u"50"},
+        {"above the maximum", "Sets\\r50", u"51", false, u"50"},
+        {"the maximum", "Sets\\r50", u"50", true, u""},
+        {"above 500", "Sets", u"501", false, u"500"},
+        {"500", "Sets", u"500", true, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page1Sheet open(1, "entrycount", {46}, 999, entryRecords(c.countNote));
+        UiSession s;
+        openEntry(s, open, 3, kHeldTemplate);
+        typeInto(s, kNameEdit, u"Report");
+        typeInto(s, kCountEdit, c.typed);
+        s.tab();
+        if (c.accepted) {
+            EXPECT_TRUE(s.boxes().empty());
+            s.answer(kOkButton);
+            EXPECT_NE(s.dialogId(), kHeldTemplate);
+            EXPECT_EQ(page_fixture::textItem(open, 435), c.typed);
+            s.cancel();
+            continue;
+        }
+        ASSERT_EQ(s.dialogId(), 0) << "message 446 is up";
+        s.ok();
+        ASSERT_EQ(s.boxes().size(), 1u) << "told once";
+        EXPECT_TRUE(has(boxText(s), c.maximum)) << PLT_WideToUtf8(boxText(s));
+        EXPECT_EQ(s.dialogId(), kHeldTemplate);
+        EXPECT_EQ(s.text(s.control(kCountEdit)), u"1") << "the held count again";
+        EXPECT_EQ(s.focus(), s.control(kCountEdit));
+        // Typed again and cancelled: no message, and the count stays as it was.
+        typeInto(s, kCountEdit, c.typed);
+        s.answer(kCancelButton);
+        EXPECT_EQ(s.boxes().size(), 1u) << "Cancel judges nothing";
+        EXPECT_NE(s.dialogId(), kHeldTemplate);
+        EXPECT_EQ(page_fixture::textItem(open, 435), u"1");
+        s.cancel();
+    }
+}
+
+// The held job needs its document name: OK with the name empty shows string 4723 once, puts the
+// stored name back, focuses the field and keeps the dialog.
+TEST(Page1EntryDialogTest, TheHeldJobNeedsItsDocumentName)
+{
+    Page1Sheet open(1, "entryname", {46}, 999, entryRecords());
+    UiSession s;
+    openEntry(s, open, 3, kHeldTemplate);
+    s.png(page_fixture::outFolder() + "held-44.png", true);
+    s.answer(kOkButton);
+    ASSERT_EQ(s.dialogId(), 0) << "message 4723 is up";
+    s.ok();
+    ASSERT_EQ(s.boxes().size(), 1u);
+    EXPECT_EQ(boxText(s), resourceText(4723));
+    EXPECT_EQ(s.dialogId(), kHeldTemplate);
+    EXPECT_EQ(s.focus(), s.control(kNameEdit));
+    EXPECT_EQ(s.text(s.control(kNameEdit)), u"");
+    typeInto(s, kNameEdit, u"Report");
+    s.answer(kOkButton);
+    EXPECT_EQ(s.boxes().size(), 1u);
+    EXPECT_NE(s.dialogId(), kHeldTemplate);
+    EXPECT_EQ(page_fixture::textItem(open, 1831), u"Report");
+    s.cancel();
+}
