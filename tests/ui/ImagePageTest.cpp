@@ -217,6 +217,8 @@ TEST(ImagePageTest, TheAdjustmentFieldsFollowTheObjectTypeOnlyPerType)
         EXPECT_EQ(activeItem(s, kImagePage, 1094), c.brightness) << c.perType << " " << c.objectType;
         EXPECT_EQ(activeItem(s, kImagePage, 1103), c.contrast) << c.perType << " " << c.objectType;
         EXPECT_EQ(activeItem(s, kImagePage, 1097), c.brightness) << "the slider too";
+        if (c.perType == 1 && c.objectType == 1)
+            s.png(page_fixture::outFolder() + "image-page-2561.png", true);
         s.cancel();
     }
 }
@@ -241,6 +243,7 @@ TEST(ColourProfileTest, AProfileChosenInTheFileDialogIsStoredAndShown)
     const std::vector<std::u16string> entries = s.items(1081);
     EXPECT_EQ(entries, (std::vector<std::u16string>{resourceText(79), u"srgb.icc"}));
     EXPECT_EQ(s.selection(1081), 1);
+    s.png(page_fixture::outFolder() + "image-profile-507.png", true);
     s.ok();
     EXPECT_EQ(open.current(1303), 1);
     EXPECT_EQ(pathItem(open, 1832), path);
@@ -418,5 +421,13 @@ TEST(ImagePageTest, EachOptionPictureShowsItsValuesBitmapAndAClickStepsItsCombo)
         EXPECT_EQ(differing(c.picture, c.bitmaps[next].second), 0) << "the picture follows";
     }
     s.png(page_fixture::outFolder() + "image-page-2231.png", true);
+    // The sheet of the adjustments opens at the adjustment page; the colour balance beside it.
+    s.click(s.control(1087));
+    ASSERT_NE(s.control(1094), nullptr);
+    s.png(page_fixture::outFolder() + "image-adjustment-506.png", true);
+    s.tabPage(1);
+    ASSERT_NE(s.control(2607), nullptr);
+    s.png(page_fixture::outFolder() + "image-balance-512.png", true);
+    s.cancel();
     s.cancel();
 }

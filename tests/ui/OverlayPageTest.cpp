@@ -226,6 +226,7 @@ TEST(OverlayEditorTest, ANewTextNamesTheOverlayWithItsFirst32Characters)
     typeInto(s, 1388, forty);
     s.tab();
     EXPECT_EQ(s.text(s.control(1369)), forty.substr(0, 32));
+    s.png(page_fixture::outFolder() + "overlay-editor-525.png", true);
     s.answer(1091);
     s.cancel();
 }
@@ -291,6 +292,7 @@ TEST(OverlayPageTest, DeleteAsksOnlyForAStampOfTheUser)
         s.click(s.control(1360));
     EXPECT_EQ(s.boxes().size(), boxes) << "a built-in stamp is not deleted";
     s.select(1361, u"Mine");
+    s.png(page_fixture::outFolder() + "overlay-page-538.png", true);
     s.click(s.control(1360));
     ASSERT_EQ(s.dialogId(), 0);
     s.ok();
@@ -372,6 +374,7 @@ TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], u"User\tPrint\tBottom right") << "switched on: its position";
     EXPECT_EQ(lines[1], u"Date\tOff\t") << "switched off: no position";
+    s.png(page_fixture::outFolder() + "job-stamp-536.png", true);
     s.answer(1091);
     s.cancel();
 }
@@ -519,6 +522,7 @@ TEST(OverlayEditorTest, APathTooLongInTheAnsiCodePageIsRefusedAndTheDialogReopen
     s.ok();
     EXPECT_EQ(s.control(PLT_OFN_NAME), nullptr);
     EXPECT_EQ(s.text(s.control(1474)), shortPath);
+    s.png(page_fixture::outFolder() + "overlay-editor-526.png", true);
     const std::u16string name = s.text(s.control(1472));
     s.click(s.control(1486));
     ASSERT_NE(s.dialogId(), 526) << "saved";

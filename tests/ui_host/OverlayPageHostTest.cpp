@@ -1,9 +1,23 @@
-// The job stamp's lock on the real sheets: with printer-wide item 5138 set, the printer folder's
-// preferences window locks the stamp whatever the user's rights; an application's sheet locks
-// it only for a user without full access to the printer.
+// Page 17 on the real sheets of a sample printer: the job stamp's lock (with printer-wide item
+// 5138 set, the printer folder's preferences window locks the stamp whatever the user's rights;
+// an application's sheet locks it only for a user without full access to the printer) and the
+// sample fonts' boxes of the editors.
 #include "HostFixture.h"
 
+#include "Controls.h"
 #include "ddm_Value.h"
+
+namespace {
+
+// The overlay page of the open sheet, the one with the list of stamps: true when it is shown.
+bool toOverlayPage(UiSession& session)
+{
+    for (int page = 0; page < 8 && session.control(1361) == nullptr; ++page)
+        session.tabPage(page);
+    return session.control(1361) != nullptr;
+}
+
+}  // namespace
 
 TEST_F(HostTest, TheJobStampLocksOnThePreferencesWindowWhateverTheAccess)
 {
@@ -35,10 +49,7 @@ TEST_F(HostTest, TheJobStampLocksOnThePreferencesWindowWhateverTheAccess)
         });
         ClosePrinter(printer);
         open(c.sheet, u"Zeph Class 4", "-", dir.path("out.dm"));
-        // The overlay page: the one with the list of stamps.
-        for (int page = 0; page < 8 && session.control(1361) == nullptr; ++page)
-            session.tabPage(page);
-        ASSERT_NE(session.control(1361), nullptr) << session.tree();
+        ASSERT_TRUE(toOverlayPage(session)) << session.tree();
         session.click(session.control(1091));
         ASSERT_EQ(session.dialogId(), 536);
         EXPECT_EQ(session.enabled(session.control(1614)), !c.locked) << "restore defaults";
@@ -47,4 +58,23 @@ TEST_F(HostTest, TheJobStampLocksOnThePreferencesWindowWhateverTheAccess)
         session.cancel();
         ASSERT_TRUE(session.finished()) << session.tree();
     }
+}
+
+// The sample fonts' boxes show their items: the new text overlay starts from the fallback stamp,
+// bold and upright.
+TEST_F(HostTest, TheSampleFontBoxesShowTheWeightAndTheSlant)
+{
+    open(ZpSheet::Preferences);
+    ASSERT_TRUE(toOverlayPage(session)) << session.tree();
+    const auto checked = [this](int id) {
+        HWND box = session.control(id);
+        return session.ui([box] { return SendMessageW(box, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
+    };
+    session.click(session.control(1358));
+    ASSERT_EQ(session.dialogId(), 525);
+    EXPECT_TRUE(checked(1435)) << "bold";
+    EXPECT_FALSE(checked(1436)) << "italic";
+    session.answer(1091);
+    session.cancel();
+    ASSERT_TRUE(session.finished()) << session.tree();
 }
