@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "FontService.h"
 #include "GdiDevice.h"
@@ -250,7 +251,17 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
     release(previous);
     slot = object;
     ++record->selections;
-    GDI_Record(*context, "SelectObject", "%p", object);
+    if (kind == GDI_KIND_FONT && (context->recorder != nullptr || context->device != nullptr)) {
+        // The font as it was asked for, so that a recording tells the face, size and angle drawn.
+        const LOGFONTW& f = reinterpret_cast<const GdiFont*>(record)->request;
+        std::string face;
+        for (int i = 0; i < LF_FACESIZE && f.lfFaceName[i] != 0; ++i)
+            face += f.lfFaceName[i] >= 0x20 && f.lfFaceName[i] < 0x7F ? static_cast<char>(f.lfFaceName[i]) : '?';
+        GDI_Record(*context, "SelectObject", "%p font \"%s\" %d %d %d %d", object, face.c_str(), int(f.lfHeight),
+                   int(f.lfWeight), int(f.lfItalic), int(f.lfEscapement));
+    } else {
+        GDI_Record(*context, "SelectObject", "%p", object);
+    }
     return previous;
 }
 

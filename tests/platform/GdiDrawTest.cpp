@@ -2,6 +2,7 @@
 // sections read pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -366,19 +367,35 @@ TEST_F(GdiDraw, TextAlignmentMovesTheReferencePoint)
 
 TEST_F(GdiDraw, TheRecorderListsEachCallWithItsArguments)
 {
+    LOGFONTW request{};
+    request.lfHeight = -40;
+    request.lfWeight = FW_BOLD;
+    request.lfItalic = 1;
+    request.lfEscapement = 450;
+    std::char_traits<char16_t>::copy(request.lfFaceName, u"DejaVu Sans", 12);
+    HFONT font = CreateFontIndirectW(&request);
+    ASSERT_NE(font, nullptr);
     ASSERT_TRUE(GDI_StartRecording(dc_));
     SaveDC(dc_);
     SetViewportOrgEx(dc_, 4, 5, nullptr);
     Rectangle(dc_, 1, 2, 3, 4);
     PatBlt(dc_, 0, 0, 2, 2, PATCOPY);
+    // A font tells its face, height, weight, italic and escapement as it was asked for.
+    HGDIOBJ oldFont = SelectObject(dc_, font);
     TextOutW(dc_, 1, 1, u"Hi", 2);
     RestoreDC(dc_, -1);
+    char selected[64];
+    std::snprintf(selected, sizeof selected, "SelectObject %p font ", static_cast<void*>(font));
     EXPECT_EQ(std::string(GDI_Recorded(dc_)),
               "SaveDC 1\n"
               "SetViewportOrgEx 4 5\n"
               "Rectangle 1 2 3 4\n"
-              "PatBlt 0 0 2 2 (nil) 0 0 2 2 0x00F00021\n"
-              "TextOutW 1 1 2 \"Hi\"\n"
-              "RestoreDC -1\n");
+              "PatBlt 0 0 2 2 (nil) 0 0 2 2 0x00F00021\n" +
+                  std::string(selected) +
+                  "\"DejaVu Sans\" -40 700 1 450\n"
+                  "TextOutW 1 1 2 \"Hi\"\n"
+                  "RestoreDC -1\n");
+    SelectObject(dc_, oldFont);
+    EXPECT_EQ(DeleteObject(font), TRUE);
     EXPECT_STREQ(GDI_Recorded(nullptr), "");
 }

@@ -40,7 +40,8 @@ HMODULE resources()
     return util_GetResourceModule();
 }
 
-// Page 3's items: processing 1-3 with the option of 390, the intent of 23, the object types.
+// Page 3's items: processing 1-3 with the option of 390, the intent of 23, the object types, the
+// print mode and the halftone.
 std::string imageModel(const std::string& stem)
 {
     return paperModelNamed(stem,
@@ -57,7 +58,13 @@ std::string imageModel(const std::string& stem)
                            "  record 4 272 { name \"Object type\" control 2 default 1 options [961 962 963] }\n"
                            "  record 14 961 { name \"Text\" value value 8 0 }\n"
                            "  record 14 962 { name \"Graphics\" value value 8 1 }\n"
-                           "  record 14 963 { name \"Image\" value value 8 2 }\n");
+                           "  record 14 963 { name \"Image\" value value 8 2 }\n"
+                           "  record 4 271 { name \"Print mode\" control 1 default 1 options [971 972] }\n"
+                           "  record 14 971 { name \"Standard\" value value 3 264 }\n"
+                           "  record 14 972 { name \"Fine\" value value 3 513 }\n"
+                           "  record 4 291 { name \"Halftone\" control 1 default 1 options [981 982] }\n"
+                           "  record 14 981 { name \"Pattern\" value value 8 0 }\n"
+                           "  record 14 982 { name \"Diffusion\" value value 8 3 }\n");
 }
 
 // Page 3 with its three sub-pages, and page 6 beside it.
@@ -210,6 +217,8 @@ TEST(ImagePageTest, TheAdjustmentFieldsFollowTheObjectTypeOnlyPerType)
         EXPECT_EQ(activeItem(s, kImagePage, 1094), c.brightness) << c.perType << " " << c.objectType;
         EXPECT_EQ(activeItem(s, kImagePage, 1103), c.contrast) << c.perType << " " << c.objectType;
         EXPECT_EQ(activeItem(s, kImagePage, 1097), c.brightness) << "the slider too";
+        if (c.perType == 1 && c.objectType == 1)
+            s.png(page_fixture::outFolder() + "image-page-2561.png", true);
         s.cancel();
     }
 }
@@ -234,6 +243,7 @@ TEST(ColourProfileTest, AProfileChosenInTheFileDialogIsStoredAndShown)
     const std::vector<std::u16string> entries = s.items(1081);
     EXPECT_EQ(entries, (std::vector<std::u16string>{resourceText(79), u"srgb.icc"}));
     EXPECT_EQ(s.selection(1081), 1);
+    s.png(page_fixture::outFolder() + "image-profile-507.png", true);
     s.ok();
     EXPECT_EQ(open.current(1303), 1);
     EXPECT_EQ(pathItem(open, 1832), path);
@@ -348,4 +358,76 @@ TEST(ScalePictureTest, ARightToLeftLanguageShowsThePictureMirrored)
         DestroyWindow(dialog);
         return problems.text();
     });
+}
+
+// Each option picture shows the bitmap of its item's value, the resource's own pixels where the
+// key colour does not let the page through (ImageMagick reads the bitmap files), and a click on
+// it steps its combo box to the next option, the picture following.
+TEST(ImagePageTest, EachOptionPictureShowsItsValuesBitmapAndAClickStepsItsCombo)
+{
+    struct Case {
+        int picture;
+        int combo;
+        WORD item;
+        std::vector<std::pair<LONG, int>> bitmaps;  // the model's options in order: value, bitmap
+    };
+    const Case cases[] = {
+        {2232, 1079, 270, {{1, 5315}, {2, 5316}}},
+        {2233, 1080, 271, {{264, 5341}, {513, 5342}}},
+        // The option before the processing, whose step to 3 hides it.
+        {2235, 1224, 390, {{0, 5321}, {1, 5322}}},
+        {2234, 1093, 293, {{1, 5317}, {2, 5318}, {3, 5399}}},
+        {2236, 1225, 291, {{0, 5334}, {3, 5337}}},
+    };
+    const std::string resources = ZEPH_RESOURCE_FILE;
+    const std::string art = resources.substr(0, resources.rfind('/') + 1) + "art/bitmap_";
+    ScratchDir dir;
+    ImageSheet open("imagepictures");
+    open.setCurrent(293, 2);  // processing 2: the option's picture shows item 390
+    UiSession s;
+    open.run(s);
+    // Pixels of the picture unlike the bitmap, key-coloured pixels left out.
+    const auto differing = [&](int picture, int bitmap) {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> rgb = MagickReadRgb(dir, art + std::to_string(bitmap) + ".bmp", &width, &height);
+        EXPECT_FALSE(rgb.empty()) << bitmap;
+        HWND control = s.control(picture);
+        return s.ui([&] {
+            HDC dc = GetDC(control);
+            int count = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                    const COLORREF want = RGB(p[0], p[1], p[2]);
+                    count += want != RGB(255, 0, 255) && GetPixel(dc, x, y) != want ? 1 : 0;
+                }
+            ReleaseDC(control, dc);
+            return count;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        ASSERT_TRUE(s.visible(s.control(c.picture)));
+        const LONG value = open.current(c.item);
+        size_t at = 0;
+        while (at < c.bitmaps.size() && c.bitmaps[at].first != value)
+            ++at;
+        ASSERT_LT(at, c.bitmaps.size()) << "value " << value;
+        EXPECT_EQ(differing(c.picture, c.bitmaps[at].second), 0);
+        s.click(s.control(c.picture));
+        const size_t next = (at + 1) % c.bitmaps.size();
+        EXPECT_EQ(open.current(c.item), c.bitmaps[next].first) << "the click steps to the next option";
+        EXPECT_EQ(s.selection(c.combo), int(next));
+        EXPECT_EQ(differing(c.picture, c.bitmaps[next].second), 0) << "the picture follows";
+    }
+    s.png(page_fixture::outFolder() + "image-page-2231.png", true);
+    // The sheet of the adjustments opens at the adjustment page; the colour balance beside it.
+    s.click(s.control(1087));
+    ASSERT_NE(s.control(1094), nullptr);
+    s.png(page_fixture::outFolder() + "image-adjustment-506.png", true);
+    s.tabPage(1);
+    ASSERT_NE(s.control(2607), nullptr);
+    s.png(page_fixture::outFolder() + "image-balance-512.png", true);
+    s.cancel();
+    s.cancel();
 }

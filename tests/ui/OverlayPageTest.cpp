@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "PageFixture.h"
 #include "PropertySheet.h"
+#include "CodePage.h"
 #include "CommonDialogs.h"
 #include "Edit.h"
+#include "Path.h"
 #include "Registry.h"
 #include "Spooler.h"
 #include "ui_SheetContext.h"
@@ -22,8 +28,13 @@
 #include "ovl_Overlay.h"
 #include "pg_Pages.h"
 #include "stamp_Store.h"
+#include "support/MagickReferee.h"
+#include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
+#include "ui_TextBytes.h"
 #include "util_Module.h"
+
+#include "DocEventsFixture.h"
 
 namespace {
 
@@ -49,7 +60,10 @@ std::string overlayModel(const std::string& stem, const std::string& more = std:
                                  "  record 14 872 { name \"max\" value value 2 32 }\n"
                                  "  record 4 299 { name \"Text\" control 6 default 1 options [873 874] }\n"
                                  "  record 14 873 { name \"min\" value value 2 0 }\n"
-                                 "  record 14 874 { name \"max\" value value 2 64 }\n" + more);
+                                 "  record 14 874 { name \"max\" value value 2 64 }\n"
+                                 "  record 4 311 { name \"Angle\" control 4 default 1 options [875 876] }\n"
+                                 "  record 14 875 { name \"min\" value value 10 0 }\n"
+                                 "  record 14 876 { name \"max\" value value 10 3599 }\n" + more);
 }
 
 std::vector<PageRecord> overlayPages()
@@ -131,6 +145,15 @@ void typeInto(UiSession& s, int id, const std::u16string& text)
     s.type(text);
 }
 
+// An 8 x 8 BMP file written by ImageMagick (uncompressed), in the driver's form of its path: the
+// previews read the overlay's file and refuse anything else with a box.
+std::u16string bitmapFile(const ScratchDir& dir, const std::string& name)
+{
+    const std::string path = dir.path(name);
+    EXPECT_EQ(std::system((MagickConvertTool() + " -size 8x8 xc:blue BMP3:" + path).c_str()), 0);
+    return PLT_HostPathToWindows(path);
+}
+
 StampRecord storedRecord(OverlaySheet& open, const std::u16string& name)
 {
     StampRecord record{};
@@ -203,6 +226,7 @@ TEST(OverlayEditorTest, ANewTextNamesTheOverlayWithItsFirst32Characters)
     typeInto(s, 1388, forty);
     s.tab();
     EXPECT_EQ(s.text(s.control(1369)), forty.substr(0, 32));
+    s.png(page_fixture::outFolder() + "overlay-editor-525.png", true);
     s.answer(1091);
     s.cancel();
 }
@@ -268,6 +292,7 @@ TEST(OverlayPageTest, DeleteAsksOnlyForAStampOfTheUser)
         s.click(s.control(1360));
     EXPECT_EQ(s.boxes().size(), boxes) << "a built-in stamp is not deleted";
     s.select(1361, u"Mine");
+    s.png(page_fixture::outFolder() + "overlay-page-538.png", true);
     s.click(s.control(1360));
     ASSERT_EQ(s.dialogId(), 0);
     s.ok();
@@ -349,6 +374,7 @@ TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], u"User\tPrint\tBottom right") << "switched on: its position";
     EXPECT_EQ(lines[1], u"Date\tOff\t") << "switched off: no position";
+    s.png(page_fixture::outFolder() + "job-stamp-536.png", true);
     s.answer(1091);
     s.cancel();
 }
@@ -381,4 +407,175 @@ TEST(OverlayEditorTest, TheColourDialogsChoiceIsTheCustomAndTheTextColour)
     EXPECT_EQ(static_cast<COLORREF>(open.current(kOvlColour)), chosen);
     EXPECT_EQ(storedRecord(open, u"Coloured").value196, chosen);
     s.cancel();
+}
+
+// The editors' OK against the store's answer to the name: free, in use (asked), the store full,
+// the name of a text stamp for a bitmap, of a bitmap stamp for a text, a built-in name for a
+// bitmap, and an edit that keeps the name of the stamp it edits.
+TEST(OverlayEditorTest, OkFollowsTheStoresAnswerToTheName)
+{
+    struct Case {
+        const char* what;
+        int opener;                // 1358 new text, 1359 edit text, 1357 new bitmap, 1356 edit bitmap
+        const char16_t* selected;  // the stamp chosen in the list first, or null
+        const char16_t* name;      // typed into the name, or null: as the editor opened
+        bool full;                 // 32 stamps stored
+        UINT box;                  // the message shown, 0 none
+        int answer;
+        bool saved;                // the stamp of the name holds what was typed, the editor closed
+    };
+    const Case cases[] = {
+        {"1, a free name", 1358, nullptr, u"Fresh", false, 0, IDOK, true},
+        {"2, a text's name, OK", 1358, nullptr, u"Words", false, 428, IDOK, true},
+        {"2, a text's name, Cancel", 1358, nullptr, u"Words", false, 428, IDCANCEL, false},
+        // A full store already refuses the new-overlay buttons; an edit can still name a new stamp.
+        {"4, the store full", 1359, u"Words", u"Fresh", true, 427, IDOK, false},
+        {"15, a bitmap named as a text", 1357, nullptr, u"Words", false, 9360, IDOK, false},
+        {"16, a text named as a bitmap", 1358, nullptr, u"Picture", false, 9361, IDOK, false},
+        {"17, a bitmap named as a built-in stamp", 1357, nullptr, u"Confidential", false, 9360, IDOK, false},
+        {"2, the text stamp edited under its name", 1359, u"Words", nullptr, false, 0, IDOK, true},
+        {"2, the bitmap stamp edited under its name", 1356, u"Picture", nullptr, false, 0, IDOK, true},
+    };
+    ScratchDir dir;
+    const std::u16string stored = bitmapFile(dir, "stored.bmp");
+    const std::u16string typed = bitmapFile(dir, "typed.bmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool bitmap = c.opener == 1357 || c.opener == 1356;
+        OverlaySheet open("overlaycheckname");
+        open.store(u"Words", u"WORDS");
+        open.store(u"Picture", u"", stored);
+        for (int i = open.storedCount(); c.full && i < 32; ++i)
+            open.store(u"Stored " + std::u16string(1, static_cast<char16_t>(u'A' + i)), u"TEXT");
+        UiSession s;
+        open.run(s);
+        if (c.selected != nullptr)
+            s.select(1361, c.selected);
+        s.click(s.control(c.opener));
+        const int editor = bitmap ? 526 : 525;
+        ASSERT_EQ(s.dialogId(), editor);
+        if (bitmap)
+            typeInto(s, 1474, typed);
+        else
+            typeInto(s, 1388, u"TYPED");
+        if (c.name != nullptr)
+            typeInto(s, bitmap ? 1472 : 1369, c.name);
+        const std::u16string name = s.text(s.control(bitmap ? 1472 : 1369));
+        const size_t boxes = s.boxes().size();
+        s.click(s.control(bitmap ? 1486 : 1408));
+        if (c.box != 0) {
+            ASSERT_EQ(s.dialogId(), 0) << "a message box";
+            s.answer(c.answer);
+            EXPECT_EQ(s.lastBox().text, named(c.box, name));
+        }
+        EXPECT_EQ(s.boxes().size(), boxes + (c.box != 0 ? 1 : 0));
+        EXPECT_EQ(s.dialogId() != editor, c.saved) << "the editor closes only when the stamp is saved";
+        if (!c.saved) {
+            EXPECT_EQ(s.focus(), s.control(bitmap ? 1472 : 1369)) << "back to the name";
+            s.answer(1091);
+        }
+        const bool saved = stamp_Exists(open.printer->printer, name.c_str(), open.printer->context) == kStampOk;
+        const StampRecord record = saved ? storedRecord(open, name) : StampRecord{};
+        const bool holdsTyped = saved && (bitmap ? std::u16string(record.path) == typed
+                                                 : std::u16string(record.text) == u"TYPED");
+        EXPECT_EQ(holdsTyped, c.saved);
+        s.cancel();
+    }
+}
+
+// Under code page 932 a path of fewer than 261 characters can take 261 bytes or more: it is
+// refused with 9364 and the file dialog opens again, where a shorter path is taken.
+TEST(OverlayEditorTest, APathTooLongInTheAnsiCodePageIsRefusedAndTheDialogReopens)
+{
+    ScratchDir dir;
+    // Two folders of 70 ideographs: three bytes each on the host, two in code page 932.
+    const std::u16string ideographs(70, u'\u6f22');
+    const std::string folder = PLT_WideToUtf8(ideographs);
+    ASSERT_TRUE(std::filesystem::create_directories(dir.path(folder + "/" + folder)));
+    const std::u16string longPath = bitmapFile(dir, folder + "/" + folder + "/a.bmp");
+    const std::u16string shortPath = bitmapFile(dir, "b.bmp");
+    ASSERT_LT(longPath.size(), 261u);
+    const struct CodePage932 {
+        CodePage932() { PLT_SetAnsiCodePage(932); }
+        ~CodePage932() { PLT_SetAnsiCodePage(1252); }
+    } codePage;
+    ASSERT_EQ(GetACP(), 932u);
+    ASSERT_GE(ui_GetAnsiByteLength(longPath.c_str()), 261);
+    OverlaySheet open("overlaycp932");
+    UiSession s;
+    open.run(s);
+    s.click(s.control(1357));
+    ASSERT_EQ(s.dialogId(), 526);
+    s.click(s.control(1475));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog";
+    typeInto(s, PLT_OFN_NAME, longPath);
+    s.ok();
+    ASSERT_EQ(s.dialogId(), 0) << "the refusal";
+    s.ok();
+    const PltBoxRecord refusal = s.lastBox();
+    EXPECT_EQ(refusal.text, resourceText(9364));
+    EXPECT_EQ(refusal.caption, resourceText(9365));
+    EXPECT_EQ(refusal.style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    ASSERT_NE(s.control(PLT_OFN_NAME), nullptr) << "the file dialog again";
+    EXPECT_EQ(s.text(s.control(1474)), u"") << "nothing taken";
+    typeInto(s, PLT_OFN_NAME, shortPath);
+    s.ok();
+    EXPECT_EQ(s.control(PLT_OFN_NAME), nullptr);
+    EXPECT_EQ(s.text(s.control(1474)), shortPath);
+    s.png(page_fixture::outFolder() + "overlay-editor-526.png", true);
+    const std::u16string name = s.text(s.control(1472));
+    s.click(s.control(1486));
+    ASSERT_NE(s.dialogId(), 526) << "saved";
+    EXPECT_EQ(std::u16string(storedRecord(open, name).path), shortPath);
+    s.cancel();
+}
+
+// A text overlay made in page 17's editor at 45 degrees, printed through the document events: the
+// context's recording holds the text, drawn in a font of the overlay's face and size turned by 450
+// tenths of a degree.
+TEST_F(DocEventsTest, ATextOverlaySavedOnPage17PrintsTurnedInItsFont)
+{
+    StampRecord made{};
+    {
+        OverlaySheet open("overlayprint");
+        UiSession s;
+        open.run(s);
+        s.click(s.control(1358));
+        ASSERT_EQ(s.dialogId(), 525);
+        typeInto(s, 1388, u"TURNED");
+        typeInto(s, 1397, u"450");
+        s.tab();
+        s.click(s.control(1408));
+        ASSERT_NE(s.dialogId(), 525) << "the overlay saved";
+        s.ok();
+        ASSERT_EQ(ovl_ReadRecord(open.ui->current.devmode, open.ui->current.printerData, &made), 1);
+        EXPECT_EQ(storedRecord(open, u"TURNED").font.lfEscapement, 450);
+    }
+    ASSERT_EQ(std::u16string(made.text), u"TURNED");
+    ASSERT_EQ(made.font.lfEscapement, 450);
+    ASSERT_EQ(ovl_WriteRecord(devmode_.data(), printerData_.data(), &made), 1);
+    answerDevmode();
+    startJob();
+    ASSERT_EQ(StartPage(dc_), 1);
+    setAnswer(kEscPageEndQuery, 1, bytesOf(pageEnd(0, 1, 0)));
+    ASSERT_EQ(event(DOCUMENTEVENT_ENDPAGE), 1);
+
+    LONG dpi = 0;
+    ASSERT_TRUE(ddm_ReadItemNumber(20, devmode_.data(), printerData_.data(), &dpi));
+    const std::string face = PLT_WideToUtf8(made.font.lfFaceName);
+    char font[160];
+    std::snprintf(font, sizeof font, " font \"%s\" %d %d %d 450", face.c_str(),
+                  -MulDiv(made.font.lfHeight, int(dpi), 72), int(made.font.lfWeight), int(made.font.lfItalic));
+    std::istringstream lines(GDI_Recorded(dc_));
+    std::string line, selected;
+    bool drawn = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("SelectObject ", 0) == 0 && line.find(" font ") != std::string::npos)
+            selected = line.substr(line.find(" font "));
+        if (line.rfind("TextOutW ", 0) == 0 && line.find("\"TURNED\"") != std::string::npos) {
+            drawn = true;
+            EXPECT_EQ(selected, font) << "the font the text was drawn in";
+        }
+    }
+    EXPECT_TRUE(drawn) << GDI_Recorded(dc_);
 }

@@ -7,6 +7,7 @@
 #include "ovl_Editors.h"
 #include "ovl_Overlay.h"
 #include "pg_Pages.h"
+#include "pg_Row.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ constexpr BoundItem kGate9001[] = {{0x9001, 3}};
 constexpr BoundItem kGate9002[] = {{0x9002, 3}};
 constexpr BoundItem kGate9003[] = {{0x9003, 3}};
 constexpr BoundItem kItem1286[] = {{1286, 3}};
-constexpr BoundItem kText[] = {{kOvlText, 3}};
+constexpr BoundItem kTextItem[] = {{kOvlText, 3}};
 constexpr BoundItem kName[] = {{kOvlName, 3}};
 constexpr BoundItem kFace[] = {{kOvlFace, 3}};
 constexpr BoundItem kHeight[] = {{306, 3}};
@@ -82,104 +83,90 @@ constexpr ButtonAction kOk{kButtonOk, nullptr};
 constexpr ButtonAction kCancel{kButtonCancel, nullptr};
 constexpr ButtonAction kRestore{kButtonDefaults, nullptr};
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone,
-                            const ControlFlags* flags = nullptr)
-{
-    return {id, count, items, kind, handler, args, label, labelText, flags};
-}
-
 constexpr ControlRecord kPageRows[] = {
-    row(1361, 1, kList, 2, ovl_ListHandler, &kOptions, 1363),
-    row(1357, 1, kGate9001, 6, ovl_NewBitmapButtonHandler, &kNewBitmap),
-    row(1356, 0, nullptr, 6, ovl_NewBitmapButtonHandler, &kEditBitmap),
-    row(1358, 1, kGate9001, 6, ovl_EditorButtonHandler, &kNewText),
-    row(1359, 1, kGate9002, 6, ovl_EditorButtonHandler, &kEditText),
-    row(1360, 1, kGate9003, 6, ovl_DeleteButtonHandler, &kNothing),
-    row(1362, 1, kItem1286, 7, nullptr, nullptr, 1362, 9143),
-    row(kUiNone, 1, kText, 0, nullptr, nullptr),
-    row(1451, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1091, 0, nullptr, 6, ovl_JobStampButtonHandler, &kJobStamp, kUiNone, kUiNone, &kKeepOnReadOnly),
+    pg_Row(1361, 1, kList, 2, ovl_ListHandler, &kOptions, 1363),
+    pg_Row(1357, 1, kGate9001, 6, ovl_NewBitmapButtonHandler, &kNewBitmap),
+    pg_Row(1356, 0, nullptr, 6, ovl_NewBitmapButtonHandler, &kEditBitmap),
+    pg_Row(1358, 1, kGate9001, 6, ovl_EditorButtonHandler, &kNewText),
+    pg_Row(1359, 1, kGate9002, 6, ovl_EditorButtonHandler, &kEditText),
+    pg_Row(1360, 1, kGate9003, 6, ovl_DeleteButtonHandler, &kNothing),
+    pg_Row(1362, 1, kItem1286, 7, nullptr, nullptr, 1362, 9143),
+    pg_Row(kUiNone, 1, kTextItem, 0, nullptr, nullptr),
+    pg_Row(1451, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly),
+    pg_Row(1091, 0, nullptr, 6, ovl_JobStampButtonHandler, &kJobStamp, kUiNone, kUiNone, &kKeepOnReadOnly),
 };
 
-constexpr ControlRecord kTextEditorRows[] = {
-    row(kUiNone, 0, nullptr, 0, ovl_EditorPageHandler, nullptr),
-    row(1369, 1, kName, 4, nullptr, kNameEditArgs, 1370, 9032),
-    row(1388, 1, kText, 4, ovl_TextEditHandler, kTextEditArgs, 1389, 9033),
-    row(1371, 1, kFace, 1, ovl_FontFaceHandler, &kOptions, 1393),
-    row(1390, 1, kHeight, 1, nullptr, &kOptions, 1394, 9202),
-    row(1435, 1, kWeight, 7, nullptr, nullptr),
-    row(1436, 1, kItalic, 7, nullptr, nullptr),
-    row(1405, 1, kTile, 7, nullptr, nullptr, 1405, 9035),
-    row(1368, 1, kPainter, 7, nullptr, nullptr, 1368, 9036),
-    row(1372, 1, kColourChoice, 1, ovl_ColourChoiceHandler, &kOptions, 1447, 9037),
-    row(1424, 1, kColour, 6, ovl_CustomColourHandler, &kNothing),
-    row(1398, 1, kFrame, 5, nullptr, &kFrameRadios),
-    row(1373, 1, kFrame, 5, nullptr, &kFrameRadios),
-    row(1392, 1, kFrame, 5, nullptr, &kFrameRadios),
-    row(1383, 1, kAngle, 12, nullptr, &kSlider),
-    row(1399, 1, kAngle, 9, nullptr, &kSpin),
-    row(1397, 1, kAngle, 4, nullptr, kAngleEditArgs),
-    row(1437, 1, kPosition, 5, ovl_PositionRadioHandler, &kPositionRadios),
-    row(1438, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1439, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1440, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1441, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1442, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1443, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1444, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1445, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1408, 0, nullptr, 6, ovl_OkHandler, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1406, 0, nullptr, 6, ovl_ResetHandler, &kNothing),
-    row(1453, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly),
+// The text editors (18, 19) and the bitmap editors (50, 51) in one list: their shared rows stand
+// once, in the place each table has them.
+constexpr unsigned kText = 1, kBitmap = 2, kBoth = kText | kBitmap;
+
+constexpr PgVariantRow kEditorRows[] = {
+    {kBoth, pg_Row(kUiNone, 0, nullptr, 0, ovl_EditorPageHandler, nullptr)},
+    {kText, pg_Row(1369, 1, kName, 4, nullptr, kNameEditArgs, 1370, 9032)},
+    {kText, pg_Row(1388, 1, kTextItem, 4, ovl_TextEditHandler, kTextEditArgs, 1389, 9033)},
+    {kText, pg_Row(1371, 1, kFace, 1, ovl_FontFaceHandler, &kOptions, 1393)},
+    {kText, pg_Row(1390, 1, kHeight, 1, nullptr, &kOptions, 1394, 9202)},
+    {kText, pg_Row(1435, 1, kWeight, 7, nullptr, nullptr)},
+    {kText, pg_Row(1436, 1, kItalic, 7, nullptr, nullptr)},
+    {kBitmap, pg_Row(1470, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly)},
+    {kBitmap, pg_Row(1472, 1, kName, 4, nullptr, kNameEditArgs, 1471, 9032)},
+    {kBitmap, pg_Row(1474, 0, nullptr, 4, ovl_BitmapPathHandler, nullptr, 1473)},
+    {kBitmap, pg_Row(1475, 0, nullptr, 6, ovl_BrowseBitmapHandler, &kNothing)},
+    {kBoth, pg_Row(1405, 1, kTile, 7, nullptr, nullptr, 1405, 9035)},
+    {kBoth, pg_Row(1368, 1, kPainter, 7, nullptr, nullptr, 1368, 9036)},
+    {kText, pg_Row(1372, 1, kColourChoice, 1, ovl_ColourChoiceHandler, &kOptions, 1447, 9037)},
+    {kText, pg_Row(1424, 1, kColour, 6, ovl_CustomColourHandler, &kNothing)},
+    {kText, pg_Row(1398, 1, kFrame, 5, nullptr, &kFrameRadios)},
+    {kText, pg_Row(1373, 1, kFrame, 5, nullptr, &kFrameRadios)},
+    {kText, pg_Row(1392, 1, kFrame, 5, nullptr, &kFrameRadios)},
+    {kText, pg_Row(1383, 1, kAngle, 12, nullptr, &kSlider)},
+    {kText, pg_Row(1399, 1, kAngle, 9, nullptr, &kSpin)},
+    {kText, pg_Row(1397, 1, kAngle, 4, nullptr, kAngleEditArgs)},
+    {kBitmap, pg_Row(1478, 1, kScale, 12, nullptr, &kSlider)},
+    {kBitmap, pg_Row(1485, 1, kScale, 9, nullptr, &kSpin)},
+    {kBitmap, pg_Row(1484, 1, kScale, 4, nullptr, kScaleEditArgs)},
+    {kBoth, pg_Row(1437, 1, kPosition, 5, ovl_PositionRadioHandler, &kPositionRadios)},
+    {kBoth, pg_Row(1438, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1439, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1440, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1441, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1442, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1443, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1444, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kBoth, pg_Row(1445, 1, kPosition, 5, nullptr, &kPositionRadios)},
+    {kText, pg_Row(1408, 0, nullptr, 6, ovl_OkHandler, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly)},
+    {kBitmap, pg_Row(1486, 0, nullptr, 6, ovl_OkHandler, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly)},
+    {kBoth, pg_Row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly)},
+    {kText, pg_Row(1406, 0, nullptr, 6, ovl_ResetHandler, &kNothing)},
+    {kBitmap, pg_Row(1487, 0, nullptr, 6, ovl_ResetHandler, &kNothing)},
+    {kText, pg_Row(1453, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly)},
+    {kBitmap, pg_Row(kUiNone, 0, nullptr, 0, ovl_BitmapDefaultsHandler, nullptr)},
 };
 
-constexpr ControlRecord kBitmapEditorRows[] = {
-    row(kUiNone, 0, nullptr, 0, ovl_EditorPageHandler, nullptr),
-    row(1470, 0, nullptr, 0, ovl_PreviewHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1472, 1, kName, 4, nullptr, kNameEditArgs, 1471, 9032),
-    row(1474, 0, nullptr, 4, ovl_BitmapPathHandler, nullptr, 1473),
-    row(1475, 0, nullptr, 6, ovl_BrowseBitmapHandler, &kNothing),
-    row(1405, 1, kTile, 7, nullptr, nullptr, 1405, 9035),
-    row(1368, 1, kPainter, 7, nullptr, nullptr, 1368, 9036),
-    row(1478, 1, kScale, 12, nullptr, &kSlider),
-    row(1485, 1, kScale, 9, nullptr, &kSpin),
-    row(1484, 1, kScale, 4, nullptr, kScaleEditArgs),
-    row(1437, 1, kPosition, 5, ovl_PositionRadioHandler, &kPositionRadios),
-    row(1438, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1439, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1440, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1441, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1442, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1443, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1444, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1445, 1, kPosition, 5, nullptr, &kPositionRadios),
-    row(1486, 0, nullptr, 6, ovl_OkHandler, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1487, 0, nullptr, 6, ovl_ResetHandler, &kNothing),
-    row(kUiNone, 0, nullptr, 0, ovl_BitmapDefaultsHandler, nullptr),
-};
+constexpr size_t kTextRowCount = pg_VariantRowCount(kEditorRows, kText);
+constexpr size_t kBitmapRowCount = pg_VariantRowCount(kEditorRows, kBitmap);
+constexpr auto kTextEditorRows = pg_VariantRows<kTextRowCount>(kEditorRows, kText);
+constexpr auto kBitmapEditorRows = pg_VariantRows<kBitmapRowCount>(kEditorRows, kBitmap);
 
 constexpr ControlRecord kJobStampRows[] = {
-    row(kUiNone, 0, nullptr, 0, jstamp_PageHandler, nullptr),
-    row(1579, 1, kJobFont, 0, nullptr, nullptr),
-    row(1578, 6, kJobLineItems, 2, jstamp_ListHandler, &kJobLines),
-    row(1369, 6, kJobLineItems, 7, jstamp_LineSwitchHandler, nullptr),
-    row(1603, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
-    row(1604, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
-    row(1605, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
-    row(1606, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
-    row(1607, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
-    row(1608, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
-    row(1587, 1, kJobColour, 1, jstamp_LockedItemHandler, &kOptions, 1586, 9058),
-    row(1581, 1, kJobFace, 1, jstamp_FontFaceHandler, &kOptions, 1580, 9318),
-    row(1583, 1, kJobHeight, 1, jstamp_LockedItemHandler, &kOptions, 1582, 9196),
-    row(1584, 1, kJobWeight, 7, jstamp_LockedItemHandler, nullptr),
-    row(1585, 1, kJobItalic, 7, jstamp_LockedItemHandler, nullptr),
-    row(1614, 0, nullptr, 6, jstamp_RestoreHandler, &kRestore),
-    row(1092, 0, nullptr, 6, nullptr, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
-    row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
+    pg_Row(kUiNone, 0, nullptr, 0, jstamp_PageHandler, nullptr),
+    pg_Row(1579, 1, kJobFont, 0, nullptr, nullptr),
+    pg_Row(1578, 6, kJobLineItems, 2, jstamp_ListHandler, &kJobLines),
+    pg_Row(1369, 6, kJobLineItems, 7, jstamp_LineSwitchHandler, nullptr),
+    pg_Row(1603, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
+    pg_Row(1604, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
+    pg_Row(1605, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
+    pg_Row(1606, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
+    pg_Row(1607, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
+    pg_Row(1608, 6, kJobPositions, 5, jstamp_PositionHandler, &kLinePositions),
+    pg_Row(1587, 1, kJobColour, 1, jstamp_LockedItemHandler, &kOptions, 1586, 9058),
+    pg_Row(1581, 1, kJobFace, 1, jstamp_FontFaceHandler, &kOptions, 1580, 9318),
+    pg_Row(1583, 1, kJobHeight, 1, jstamp_LockedItemHandler, &kOptions, 1582, 9196),
+    pg_Row(1584, 1, kJobWeight, 7, jstamp_LockedItemHandler, nullptr),
+    pg_Row(1585, 1, kJobItalic, 7, jstamp_LockedItemHandler, nullptr),
+    pg_Row(1614, 0, nullptr, 6, jstamp_RestoreHandler, &kRestore),
+    pg_Row(1092, 0, nullptr, 6, nullptr, &kOk, kUiNone, kUiNone, &kKeepOnReadOnly),
+    pg_Row(1091, 0, nullptr, 6, nullptr, &kCancel, kUiNone, kUiNone, &kKeepOnReadOnly),
 };
 
 template <typename T, size_t N>
@@ -191,7 +178,8 @@ constexpr LONG countOf(const T (&)[N])
 }  // namespace
 
 extern constexpr ControlSet ovl_PageControls{kPageRows, countOf(kPageRows), kUiTopPageHelp, nullptr, nullptr, 0};
-extern constexpr ControlSet ovl_TextEditorControls{kTextEditorRows, countOf(kTextEditorRows), 0, nullptr, nullptr, 0};
-extern constexpr ControlSet ovl_BitmapEditorControls{kBitmapEditorRows, countOf(kBitmapEditorRows), 0, nullptr,
+extern constexpr ControlSet ovl_TextEditorControls{kTextEditorRows.data(), LONG(kTextRowCount), 0, nullptr, nullptr,
+                                                   0};
+extern constexpr ControlSet ovl_BitmapEditorControls{kBitmapEditorRows.data(), LONG(kBitmapRowCount), 0, nullptr,
                                                      nullptr, 0};
 extern constexpr ControlSet ovl_JobStampControls{kJobStampRows, countOf(kJobStampRows), 0, nullptr, nullptr, 0};

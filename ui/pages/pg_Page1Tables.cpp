@@ -11,6 +11,7 @@
 #include "pg_Page1.h"
 #include "pg_PaperCombo.h"
 #include "pg_Pages.h"
+#include "pg_Row.h"
 #include "pic_ModelPicture.h"
 #include "pic_OptionPictures.h"
 #include "pic_ValuePicture.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr unsigned V1 = 1, V2 = 2, V3 = 4;
 constexpr unsigned kAll = V1 | V2 | V3;
-
-struct Page1Row {
-    unsigned variants;
-    ControlRecord record;
-};
 
 constexpr BoundItem kJobType[] = {{334, 3}};
 constexpr BoundItem kJobTypeButton[] = {{0x9020, 3}};
@@ -113,87 +109,63 @@ constexpr ButtonAction kOpenFinishingSheet{kButtonSubDialog, &kOpen54};
 constexpr ButtonAction kOpenCustomSize{kButtonSubDialog, &kOpen55};
 constexpr ButtonAction kOpenWizardSteps{kButtonSubSheet, &kOpenWizard};
 
-constexpr ControlRecord row(LONG id, LONG count, const BoundItem* items, SHORT kind, ControlHandler handler,
-                            const void* args, LONG label = kUiNone, LONG labelText = kUiNone)
-{
-    return {id, count, items, kind, handler, args, label, labelText, nullptr};
-}
-
-constexpr Page1Row kRows[] = {
-    {kAll, row(kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr)},
-    {kAll, row(1699, 1, kJobType, 1, nullptr, &kOptions, 1698, 9123)},
-    {kAll, row(3836, 1, kJobType, 14, nullptr, &kPlainPicture)},
-    {kAll, row(3833, 1, kJobTypeButton, 6, page1_JobTypeButtonHandler, kJobTypeActions, 3833, 9109)},
-    {V1 | V2, row(3855, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenPaperOutput)},
-    {kAll, row(3854, 0, nullptr, 0, page1_SummaryBoxHandler, nullptr)},
-    {kAll, row(1013, 0, nullptr, 1, fav_ComboHandler, nullptr)},
-    {kAll, row(3837, 0, nullptr, 14, nullptr, &kPlainPicture)},
-    {kAll, row(1355, 0, nullptr, 6, fav_AddButtonHandler, &kOpenFavouriteAdd)},
-    {kAll, row(1356, 0, nullptr, 6, fav_EditButtonHandler, &kOpenFavouriteEdit)},
-    {kAll, row(1012, 1, kDuplex, 1, nullptr, &kOptions, 1179, 9118)},
-    {kAll, row(3838, 1, kDuplex, 14, nullptr, &kPlainPicture)},
-    {kAll, row(1615, 1, kColourMode, 1, nullptr, &kOptions, 1616, 9121)},
-    {kAll, row(3849, 1, kColourMode, 14, nullptr, &kColourPicture)},
-    {kAll, row(1011, 1, kCopies, 4, page1_CopiesHandler, kCopiesArgs, 1327)},
-    {kAll, row(1029, 1, kCopies, 9, nullptr, &kSpin)},
-    {V1, row(1018, 1, kStaple, 1, nullptr, &kOptions, 2830, 9204)},
-    {V1, row(3850, 1, kStaple, 14, nullptr, &kPlainPicture)},
-    {V1 | V3, row(1031, 1, kCollate, 7, nullptr, nullptr, 1031, 9103)},
-    {V1, row(1019, 1, kPunch, 1, nullptr, &kOptions, 2831, 9105)},
-    {V1, row(3851, 1, kPunch, 14, nullptr, &kPlainPicture)},
-    {V1, row(1763, 1, kItem445, 5, nullptr, &kFinishingRadio)},
-    {V1, row(1769, 1, kItem445, 5, nullptr, &kFinishingRadio)},
-    {V1, row(1764, 1, kItem445, 5, nullptr, &kFinishingRadio)},
-    {V1, row(1003, 1, kFinishing, 6, page1_FinishingButtonHandler, &kOpenFinishing, 1003, 9106)},
-    {V2, row(3858, 0, nullptr, 0, page1_FinishingBoxHandler, nullptr)},
-    {V2, row(3859, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenFinishingSheet)},
-    {kAll, row(1214, 1, kItem444, 1, nullptr, &kOptions, 1191, 9101)},
-    {kAll, row(1015, 1, kItem331, 1, nullptr, &kOptions, 1181, 9102)},
-    {V3, row(1032, 1, kItem1349, 7, nullptr, nullptr, 1032, 9212)},
-    {kAll, row(3831, 1, kDeviceButton, 6, page1_DeviceButtonHandler, nullptr)},
-    {kAll, row(3852, 0, nullptr, 14, page1_ModelPictureHandler, &kModelPicture)},
-    {kAll, row(1187, 0, nullptr, 14, nullptr, &kSettingsPicture)},
-    {kAll, row(3856, 0, nullptr, 14, page1_LinkIndicatorHandler, &kLinkPicture)},
-    {V3, row(1006, 1, kPaper, 1, pg_PaperComboHandler, &kOptions, 1174, 9113)},
-    {V3, row(1816, 1, kCustomSize, 6, nullptr, &kOpenCustomSize)},
-    {V3, row(1016, 1, kDriverSource, 1, page1_OutputSideHandler, &kOptions, 1182, 9096)},
-    {V3, row(3464, 1, kItem388, 1, page1_LabelledComboHandler, &kOptions, kUiNone, 9008)},
-    {V3, row(3462, 1, kItem438, 1, nullptr, &kOptions, 3461, 9083)},
-    {V3, row(3465, 1, kItem438, 14, nullptr, &kPicture3465)},
-    {V3, row(3982, 1, kItem1352, 1, nullptr, &kOptions, 3980, 9315)},
-    {V3, row(3499, 1, kItem1352, 14, nullptr, &kPicture3499)},
-    {V3, row(1004, 1, kStringList, 6, page1_StringListButtonHandler, kStringListActions, 1004, 9099)},
-    {V3, row(1001, 1, kTiming, 6, page1_MarkingButtonHandler, &kOpenTiming, 1001, 9100)},
-    {V3, row(3492, 1, kItem453, 1, page1_LabelledComboHandler, &kOptions, kUiNone, 9141)},
-    {V3, row(6021, 1, kWizard, 6, nullptr, &kOpenWizardSteps, 6022)},
-    {V3, row(6022, 0, nullptr, 14, nullptr, &kPlainPicture)},
-    {V1 | V2, row(1013, 2, kFavouriteItems, 0, nullptr, nullptr)},
-    {V3, row(1013, 3, kFavouriteItemsV3, 0, nullptr, nullptr)},
+constexpr PgVariantRow kRows[] = {
+    {kAll, pg_Row(kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr)},
+    {kAll, pg_Row(1699, 1, kJobType, 1, nullptr, &kOptions, 1698, 9123)},
+    {kAll, pg_Row(3836, 1, kJobType, 14, nullptr, &kPlainPicture)},
+    {kAll, pg_Row(3833, 1, kJobTypeButton, 6, page1_JobTypeButtonHandler, kJobTypeActions, 3833, 9109)},
+    {V1 | V2, pg_Row(3855, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenPaperOutput)},
+    {kAll, pg_Row(3854, 0, nullptr, 0, page1_SummaryBoxHandler, nullptr)},
+    {kAll, pg_Row(1013, 0, nullptr, 1, fav_ComboHandler, nullptr)},
+    {kAll, pg_Row(3837, 0, nullptr, 14, nullptr, &kPlainPicture)},
+    {kAll, pg_Row(1355, 0, nullptr, 6, fav_AddButtonHandler, &kOpenFavouriteAdd)},
+    {kAll, pg_Row(1356, 0, nullptr, 6, fav_EditButtonHandler, &kOpenFavouriteEdit)},
+    {kAll, pg_Row(1012, 1, kDuplex, 1, nullptr, &kOptions, 1179, 9118)},
+    {kAll, pg_Row(3838, 1, kDuplex, 14, nullptr, &kPlainPicture)},
+    {kAll, pg_Row(1615, 1, kColourMode, 1, nullptr, &kOptions, 1616, 9121)},
+    {kAll, pg_Row(3849, 1, kColourMode, 14, nullptr, &kColourPicture)},
+    {kAll, pg_Row(1011, 1, kCopies, 4, page1_CopiesHandler, kCopiesArgs, 1327)},
+    {kAll, pg_Row(1029, 1, kCopies, 9, nullptr, &kSpin)},
+    {V1, pg_Row(1018, 1, kStaple, 1, nullptr, &kOptions, 2830, 9204)},
+    {V1, pg_Row(3850, 1, kStaple, 14, nullptr, &kPlainPicture)},
+    {V1 | V3, pg_Row(1031, 1, kCollate, 7, nullptr, nullptr, 1031, 9103)},
+    {V1, pg_Row(1019, 1, kPunch, 1, nullptr, &kOptions, 2831, 9105)},
+    {V1, pg_Row(3851, 1, kPunch, 14, nullptr, &kPlainPicture)},
+    {V1, pg_Row(1763, 1, kItem445, 5, nullptr, &kFinishingRadio)},
+    {V1, pg_Row(1769, 1, kItem445, 5, nullptr, &kFinishingRadio)},
+    {V1, pg_Row(1764, 1, kItem445, 5, nullptr, &kFinishingRadio)},
+    {V1, pg_Row(1003, 1, kFinishing, 6, page1_FinishingButtonHandler, &kOpenFinishing, 1003, 9106)},
+    {V2, pg_Row(3858, 0, nullptr, 0, page1_FinishingBoxHandler, nullptr)},
+    {V2, pg_Row(3859, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenFinishingSheet)},
+    {kAll, pg_Row(1214, 1, kItem444, 1, nullptr, &kOptions, 1191, 9101)},
+    {kAll, pg_Row(1015, 1, kItem331, 1, nullptr, &kOptions, 1181, 9102)},
+    {V3, pg_Row(1032, 1, kItem1349, 7, nullptr, nullptr, 1032, 9212)},
+    {kAll, pg_Row(3831, 1, kDeviceButton, 6, page1_DeviceButtonHandler, nullptr)},
+    {kAll, pg_Row(3852, 0, nullptr, 14, page1_ModelPictureHandler, &kModelPicture)},
+    {kAll, pg_Row(1187, 0, nullptr, 14, nullptr, &kSettingsPicture)},
+    {kAll, pg_Row(3856, 0, nullptr, 14, page1_LinkIndicatorHandler, &kLinkPicture)},
+    {V3, pg_Row(1006, 1, kPaper, 1, pg_PaperComboHandler, &kOptions, 1174, 9113)},
+    {V3, pg_Row(1816, 1, kCustomSize, 6, nullptr, &kOpenCustomSize)},
+    {V3, pg_Row(1016, 1, kDriverSource, 1, page1_OutputSideHandler, &kOptions, 1182, 9096)},
+    {V3, pg_Row(3464, 1, kItem388, 1, page1_LabelledComboHandler, &kOptions, kUiNone, 9008)},
+    {V3, pg_Row(3462, 1, kItem438, 1, nullptr, &kOptions, 3461, 9083)},
+    {V3, pg_Row(3465, 1, kItem438, 14, nullptr, &kPicture3465)},
+    {V3, pg_Row(3982, 1, kItem1352, 1, nullptr, &kOptions, 3980, 9315)},
+    {V3, pg_Row(3499, 1, kItem1352, 14, nullptr, &kPicture3499)},
+    {V3, pg_Row(1004, 1, kStringList, 6, page1_StringListButtonHandler, kStringListActions, 1004, 9099)},
+    {V3, pg_Row(1001, 1, kTiming, 6, page1_MarkingButtonHandler, &kOpenTiming, 1001, 9100)},
+    {V3, pg_Row(3492, 1, kItem453, 1, page1_LabelledComboHandler, &kOptions, kUiNone, 9141)},
+    {V3, pg_Row(6021, 1, kWizard, 6, nullptr, &kOpenWizardSteps, 6022)},
+    {V3, pg_Row(6022, 0, nullptr, 14, nullptr, &kPlainPicture)},
+    {V1 | V2, pg_Row(1013, 2, kFavouriteItems, 0, nullptr, nullptr)},
+    {V3, pg_Row(1013, 3, kFavouriteItemsV3, 0, nullptr, nullptr)},
 };
 
-constexpr size_t countOf(unsigned variant)
-{
-    size_t n = 0;
-    for (const Page1Row& r : kRows)
-        n += (r.variants & variant) != 0 ? 1 : 0;
-    return n;
-}
-
-template <size_t N>
-constexpr std::array<ControlRecord, N> pick(unsigned variant)
-{
-    std::array<ControlRecord, N> out{};
-    size_t n = 0;
-    for (const Page1Row& r : kRows)
-        if ((r.variants & variant) != 0)
-            out[n++] = r.record;
-    return out;
-}
-
-static_assert(countOf(V1) == 32 && countOf(V2) == 25 && countOf(V3) == 37);
-constexpr auto kTable1 = pick<32>(V1);
-constexpr auto kTable2 = pick<25>(V2);
-constexpr auto kTable3 = pick<37>(V3);
+static_assert(pg_VariantRowCount(kRows, V1) == 32 && pg_VariantRowCount(kRows, V2) == 25 &&
+              pg_VariantRowCount(kRows, V3) == 37);
+constexpr auto kTable1 = pg_VariantRows<32>(kRows, V1);
+constexpr auto kTable2 = pg_VariantRows<25>(kRows, V2);
+constexpr auto kTable3 = pg_VariantRows<37>(kRows, V3);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "WinTypes.h"
 #include "rule_Text.h"
+#include "ui_TextBytes.h"  // the unit names
 
 struct DdmContext;
 struct MessageContext;
@@ -23,7 +24,6 @@ constexpr UINT kUiStringMarginLine = 706;
 constexpr UINT kUiStringConstraintText = 711;
 constexpr UINT kUiStringCustomSuffix = 729;
 constexpr UINT kUiStringSizeSeparator = 736;
-constexpr UINT kUiStringMillimetres = 460;
 // At most this many user papers are tested.
 constexpr int kUiMarginPapers = 21;
 
