@@ -1,9 +1,11 @@
 // The tour run.sh plays (tools/zephprops/tour.txt) over a printer of every sample model and the
 // device-query printer: it plays to its end, every stop is a picture ImageMagick reads at the
-// screen's size beside its window tree, and no message box comes up that the script does not
-// answer. The device query binds its library once per process, so the tour plays in a process
+// screen's size beside its window tree, and no message box comes up but those the script
+// answers. The device query binds its library once per process, so the tour plays in a process
 // of its own.
 #include "HostFixture.h"
+
+#include <algorithm>
 
 #include "DvqlDevice.h"
 #include "support/FreshProcess.h"
@@ -38,7 +40,18 @@ TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
         session.start([&] { r = ZP_PlayTour(steps, dir.path("tour")); });
         problems.check(session.finished(), "the tour ends");
         problems.check(r.ok, ("the tour plays: " + r.error).c_str());
-        problems.check(PLT_MessageBoxLog().size() == boxes, "no message box comes up");
+        // The only boxes the script answers: the secure and stored jobs' entry dialogs, cancelled
+        // without a user id, put the job type back and say so.
+        std::vector<std::string> expected(2, "These settings have been changed:\nJob type: Normal print\n");
+        const std::vector<PltBoxRecord> shown = PLT_MessageBoxLog();
+        for (size_t i = boxes; i < shown.size(); ++i) {
+            const std::string text = PLT_WideToUtf8(shown[i].text);
+            const auto found = std::find(expected.begin(), expected.end(), text);
+            problems.check(found != expected.end(), ("no other message box comes up: \"" + text + "\"").c_str());
+            if (found != expected.end())
+                expected.erase(found);
+        }
+        problems.check(expected.empty(), "the entry dialogs' boxes come up");
         size_t stops = 0;
         for (const ZpStep& step : steps)
             stops += step.verb == "stop" ? 1 : 0;
