@@ -47,6 +47,7 @@ while IFS='|' read -r name model; do
     --model "$driver/$model.ddd" >/dev/null
 done <<'PRINTERS'
 Zeph Class 1|class1
+Zeph Class 1 Second|class1
 Zeph Class 3|class3
 Zeph Class 4|class4
 Zeph Class 4 Fax|class4fax

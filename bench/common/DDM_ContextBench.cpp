@@ -33,15 +33,12 @@ namespace {
 
 std::string binModel()
 {
-    std::string text = kPaperModel;
+    std::string text = paperModelNamed("bins");
     auto replace = [&text](const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
         if (at != std::string::npos)
             text.replace(at, from.size(), to);
     };
-    replace("file \"paper.ddd\"", "file \"bins.ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"bins2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"bins2.ddd\"");
     std::string options, records;
     for (int k = 1; k <= 10; ++k) {
         options += std::to_string(1000 + k) + " ";

@@ -28,14 +28,6 @@ constexpr int kFavourites = 30;
 // Seven presets and the user favourites' icon (a capacity of 31), colour class 1.
 std::string favouritesModel()
 {
-    std::string text = kPaperModel;
-    const auto replace = [&text](const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-    };
-    replace("file \"paper.ddd\"", "file \"favbench.ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"favbench2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"favbench2.ddd\"");
-    replace("  field 5 2\n", "  field 5 1\n");
     std::string records = "  field 33 \"Software\\\\Zeph\\\\Bench\\\\\"\n"
                           "  record 4 36888 { name \"Presets\" default 1 options [";
     for (int i = 1; i <= kPresets + 1; ++i)
@@ -45,7 +37,8 @@ std::string favouritesModel()
         records += "  record 14 " + std::to_string(3100 + i) + " { name \"Preset " + std::to_string(i) +
                    "\" value value 3 2101 }\n";
     records += "  record 21 2101 { name \"P\" presets [(16 value 2 2)] }\n";
-    replace("  record 4 7 {", records + "  record 4 7 {");
+    std::string text = paperModelNamed("favbench", records);
+    text.replace(text.find("  field 5 2\n"), 12, "  field 5 1\n");
     return text;
 }
 

@@ -17,21 +17,13 @@ constexpr int kPapers = 60;
 
 std::string marginModel()
 {
-    std::string text = kPaperModel;
-    const auto replace = [&text](const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-    };
-    replace("file \"paper.ddd\"", "file \"margins.ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"margins2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"margins2.ddd\"");
     std::string papers = "  field 30 \"Software\\\\Zeph\\\\MarginBench\\\\\"\n"
                          "  field 33 \"Software\\\\Zeph\\\\Users\\\\MarginBench\\\\\"\n";
     // The model has six papers; 54 more make 60.
     for (int i = 0; i < kPapers - 6; ++i)
         papers += "  record 10 " + std::to_string(700 + i) + " { name \"Paper " + std::to_string(i) +
                   "\" a 1700 c 1797 b 1796 d 0 }\n";
-    replace("  record 4 7 {", papers + "  record 4 7 {");
-    return text;
+    return paperModelNamed("margins", papers);
 }
 
 void BM_MarginBuildWorkArea(benchmark::State& state)

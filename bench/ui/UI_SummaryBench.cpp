@@ -17,13 +17,10 @@ namespace {
 
 std::string summaryModel()
 {
-    std::string text = kPaperModel;
+    std::string text = paperModelNamed("summary");
     const auto replace = [&text](const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
     };
-    replace("file \"paper.ddd\"", "file \"summary.ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"summary2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"summary2.ddd\"");
     replace("record 4 265 { name \"Driver source\" control 2 default 1 options [826] }",
             "record 4 265 { name \"Driver source\" control 2 default 2 options [826 915] }\n"
             "  record 14 915 { name \"Rear tray\" value value 3 4 }\n"

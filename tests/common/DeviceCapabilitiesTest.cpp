@@ -28,15 +28,12 @@ namespace {
 // and item 5201 (device options) defaulting as asked.
 std::string capabilityModel(const std::string& name, bool customAllowed, bool deviceOptions, bool manualForbidden = false)
 {
-    std::string text = kPaperModel;
+    std::string text = paperModelNamed(name);
     auto replace = [&text](const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from;
         text.replace(at, from.size(), to);
     };
-    replace("file \"paper.ddd\"", "file \"" + name + ".ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"" + name + "2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"" + name + "2.ddd\"");
     replace("field 4 99", "field 4 99\n  field 16 42");
     replace("options [801 802 803 804 805 806]", "options [801 802 803 804 805 806 807]");
     if (manualForbidden) {

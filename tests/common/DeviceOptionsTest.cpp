@@ -20,15 +20,12 @@ namespace {
 // The paper model under another name with room for `room` entries.
 std::string roomModel(const std::string& name, int room)
 {
-    std::string text = kPaperModel;
+    std::string text = paperModelNamed(name);
     auto replace = [&text](const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
         if (at != std::string::npos)
             text.replace(at, from.size(), to);
     };
-    replace("file \"paper.ddd\"", "file \"" + name + ".ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"" + name + "2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"" + name + "2.ddd\"");
     replace("field 41 12", "field 41 " + std::to_string(room));
     return text;
 }

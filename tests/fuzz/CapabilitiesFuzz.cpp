@@ -19,9 +19,9 @@
 
 namespace {
 
-std::string modelText()
+std::string modelText(const std::string& file)
 {
-    std::string text = kPaperModel;
+    std::string text = paperModelNamed(file);
     auto replace = [&text](const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
         if (at == std::string::npos)
@@ -60,11 +60,7 @@ Printers& printers()
         if (dir == nullptr)
             FuzzSetupFailed("no folder for the models");
         for (const char* name : {"plain", "devopt"}) {
-            std::string text = modelText();
-            const std::string file = std::string(name);
-            text.replace(text.find("file \"paper.ddd\""), 16, "file \"" + file + ".ddd\"");
-            text.replace(text.find("chain \"paper2.ddd\""), 18, "chain \"" + file + "2.ddd\"");
-            text.replace(text.find("file \"paper2.ddd\""), 17, "file \"" + file + "2.ddd\"");
+            const std::string text = modelText(name);
             outputs.clear();
             if (!DDC_Compile(text, outputs, error))
                 FuzzSetupFailed(("a model does not compile: " + error).c_str());

@@ -4,6 +4,7 @@
 // intent) and the colour items; and the spooler's first thirteen built-in forms with user forms
 // around the custom range: "Max" equals the maximum, "Above" lies just above it.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "Spooler.h"
@@ -77,6 +78,23 @@ file "paper2.ddd" {
   model "second"
 }
 )ddt";
+
+// The paper model as "stem.ddd" chained to "stem2.ddd", with the lines `before` ahead of its
+// record of item 7.
+inline std::string paperModelNamed(const std::string& stem, const std::string& before = std::string())
+{
+    std::string text = kPaperModel;
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("file \"paper.ddd\"", "file \"" + stem + ".ddd\"");
+    replace("chain \"paper2.ddd\"", "chain \"" + stem + "2.ddd\"");
+    replace("file \"paper2.ddd\"", "file \"" + stem + "2.ddd\"");
+    replace("  record 4 7 {", before + "  record 4 7 {");
+    return text;
+}
 
 inline std::vector<PltForm> paperForms()
 {

@@ -32,15 +32,12 @@ namespace {
 // and a watermark text.
 std::string messageModel()
 {
-    std::string text = kPaperModel;
+    std::string text = paperModelNamed("message");
     auto replace = [&text](const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
         if (at != std::string::npos)
             text.replace(at, from.size(), to);
     };
-    replace("file \"paper.ddd\"", "file \"message.ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"message2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"message2.ddd\"");
     replace("record 14 816 { name \"Manual\" value", "record 14 816 { name \"Manual\" rules7 [1] value");
     // The stamps live under the per-user root of the printer.
     replace("  record 4 7 {", "  field 30 \"Software\\\\Zeph\\\\Message\\\\\"\n"

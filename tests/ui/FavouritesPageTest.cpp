@@ -99,9 +99,10 @@ struct FreshStore {
 class FavouritesSheet : private FreshStore, public page_fixture::OpenSheet {
 public:
     explicit FavouritesSheet(const std::string& stem, bool customSize = true, bool onePreset = false,
-                             const std::string& extra = std::string(), int classField = 1)
+                             const std::string& extra = std::string(), int classField = 1,
+                             std::u16string_view printerName = u"Engine printer")
         : OpenSheet(false, stem, favouritesModel(stem, customSize, onePreset, extra, classField), pages.data(),
-                    static_cast<LONG>(pages.size()))
+                    static_cast<LONG>(pages.size()), printerName)
     {
         EXPECT_EQ(fav_AllocWorkArea(&sheet), 1);
     }
@@ -827,6 +828,69 @@ TEST(FavouritesEditTest, ExportMakesTheFavouritesFolderOfTheDeviceClass)
         s.cancel();
     }
     PLT_SetCommonDocumentsFolder(u"\\var\\tmp");
+}
+
+TEST(FavouritesEditTest, AFavouriteExportedOnOnePrinterImportsOnAnotherOfTheModel)
+{
+    ScratchDir dir;
+    const std::u16string comment = u"Long edge from the manual feed";
+    {
+        FavouritesSheet a("favsecond", true, false, std::string(), 1, u"Printer A");
+        a.writeUserFavourite(1, u"First", kItemSource, 15, 0);
+        a.writeUserFavourite(2, u"Second", kItemSource, 4, 0);
+        std::vector<BYTE> settings(a.ui->current.devmode, a.ui->current.devmode + DDM_DEVMODE_SIZE);
+        ASSERT_EQ(ddm_SetItemNumber(kItemSource, settings.data(), a.ui->current.printerData, 4), 0);
+        ASSERT_EQ(ddm_SetItemNumber(kItemDuplex, settings.data(), a.ui->current.printerData, 2), 0);
+        const DWORD flag = 1;
+        ASSERT_EQ(reg_WriteFavorite(a.sheet.printer, a.sheet.context, 3, settings.data(), u"Both sides",
+                                    comment.c_str(), &flag),
+                  1);
+        a.writeIndex({1, 2, 3});
+        UiSession s;
+        a.run(s);
+        openEdit(s);
+        s.select(1707, 2);
+        s.answer(1716);
+        typePath(s, dir.path("Both sides.zfv"));
+        s.ok();
+        s.answer(1091);
+        s.cancel();
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir.path("Both sides.zfv")));
+
+    FavouritesSheet b("favsecond", true, false, std::string(), 1, u"Printer B");
+    UiSession s;
+    b.run(s);
+    openEdit(s);
+    ASSERT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second"})) << "printer B's own first use";
+    s.answer(1715);
+    typePath(s, dir.path("Both sides.zfv"));
+    s.ok();
+    EXPECT_TRUE(s.boxes().empty()) << PLT_WideToUtf8(s.lastBox().text);
+    EXPECT_EQ(s.items(1707), (std::vector<std::u16string>{u"First", u"Second", u"Both sides"}));
+    EXPECT_EQ(s.selection(1707), 2);
+    EXPECT_EQ(s.text(s.control(1705)), u"Both sides");
+    EXPECT_EQ(s.text(s.control(1702)), comment);
+    s.answer(1092);
+    EXPECT_EQ(b.storedIndex(), (std::vector<WORD>{1, 2, 3}));
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"First", u"Second", u"Both sides"}));
+
+    DWORD flag = 0;
+    std::u16string storedComment;
+    EXPECT_EQ(b.stored(3, &flag, &storedComment), u"Both sides");
+    EXPECT_EQ(storedComment, comment);
+    EXPECT_EQ(flag, 1u);
+    std::vector<BYTE> settings(DDM_DEVMODE_SIZE);
+    BYTE* printerData = b.ui->current.printerData;
+    ASSERT_EQ(reg_ReadFavorite(b.sheet.printer, b.sheet.context, b.ui->current.devmode, printerData, 3,
+                               settings.data(), nullptr, nullptr, 0, nullptr, 26),
+              1);
+    EXPECT_EQ(ddm_ItemNumber(kItemSource, settings.data(), printerData), 4);
+    EXPECT_EQ(ddm_ItemNumber(kItemDuplex, settings.data(), printerData), 2);
+    WCHAR device[64] = {};
+    ddm_ReadItemText(kFavItemDeviceName, settings.data(), printerData, device, 64);
+    EXPECT_EQ(std::u16string(device), u"Printer B");
+    s.cancel();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DddModels.h"
@@ -270,13 +271,14 @@ public:
     // text: the model's description, else the paper model under the model's name.
     explicit OpenSheet(bool hideOrientation = false, const std::string& model = "engine",
                        const std::string& text = std::string(), const PageRecord* pages = kPages,
-                       LONG pageCount = 2)
+                       LONG pageCount = 2, std::u16string_view printerName = u"Engine printer")
     {
+        printerName.substr(0, std::size(name) - 1).copy(name, std::size(name) - 1);
         std::string error;
         EXPECT_TRUE(DddModels::get().ok());
         EXPECT_TRUE(DddModels::get().compile(text.empty() ? paperModelNamed(model) : text, &error)) << error;
         placeSheetResources();
-        printer = std::make_unique<SheetPrinter>(u"Engine printer", model + ".ddd");
+        printer = std::make_unique<SheetPrinter>(name, model + ".ddd");
         EXPECT_TRUE(printer->ok());
         if (hideOrientation) {
             const Special1Item hidden{7, 0, kCfgFlagHide};
@@ -322,7 +324,7 @@ public:
         EXPECT_EQ(ddm_SetItemNumber(id, ui->current.devmode, ui->current.printerData, value), 0) << id;
     }
 
-    WCHAR name[32] = u"Engine printer";
+    WCHAR name[32] = {};
     std::unique_ptr<SheetPrinter> printer;
     SheetContext sheet{};
     UiContext* ui = nullptr;

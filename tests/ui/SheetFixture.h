@@ -27,23 +27,6 @@ inline void placeSheetResources()
                                std::filesystem::copy_options::skip_existing, ignored);
 }
 
-// The paper model as "stem.ddd" chained to "stem2.ddd", with the lines `before` ahead of its
-// record of item 7.
-inline std::string paperModelNamed(const std::string& stem, const std::string& before = std::string())
-{
-    std::string text = kPaperModel;
-    auto replace = [&text](const std::string& from, const std::string& to) {
-        const size_t at = text.find(from);
-        if (at != std::string::npos)
-            text.replace(at, from.size(), to);
-    };
-    replace("file \"paper.ddd\"", "file \"" + stem + ".ddd\"");
-    replace("chain \"paper2.ddd\"", "chain \"" + stem + "2.ddd\"");
-    replace("file \"paper2.ddd\"", "file \"" + stem + "2.ddd\"");
-    replace("  record 4 7 {", before + "  record 4 7 {");
-    return text;
-}
-
 // A printer with the paper forms on the model file of the test folder, its driver-data context
 // and its default settings.
 class SheetPrinter {

@@ -18,7 +18,8 @@ TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
         const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
                                     {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
                                     {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
-                                    {"Zeph Device Options", "deviceoptions"}};
+                                    {"Zeph Device Options", "deviceoptions"},
+                                    {"Zeph Class 1 Second", "class1"}};
         for (const auto& sample : samples)
             addSamplePrinter(PLT_Utf8ToWide(sample[0]), sample[1]);
         PltDvqlScript device;

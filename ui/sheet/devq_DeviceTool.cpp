@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Launcher.h"
-#include "Loader.h"
 #include "Memory.h"
 #include "Registry.h"
 #include "Spooler.h"
@@ -12,7 +11,7 @@
 #include "devq_Query.h"
 #include "ui_SheetContext.h"
 #include "ui_UiContext.h"
-#include "util_Module.h"
+#include "ui_WideText.h"
 
 namespace {
 
@@ -26,52 +25,16 @@ constexpr WORD kItemDevice = 1;
 constexpr int kItemTextChars = 256;
 constexpr int kCommandChars = 1024;
 
-size_t length(LPCWSTR text)
-{
-    size_t n = 0;
-    while (text != nullptr && text[n] != 0)
-        ++n;
-    return n;
-}
-
-// Appends as much of text as fits (out keeps room for its terminator).
-void append(LPWSTR out, size_t capacity, LPCWSTR text)
-{
-    size_t at = length(out);
-    for (size_t i = 0; text != nullptr && text[i] != 0 && at + 1 < capacity; ++i)
-        out[at++] = text[i];
-    out[at] = 0;
-}
-
-bool loadString(UINT id, WCHAR (&out)[kResourceChars])
-{
-    out[0] = 0;
-    return LoadStringW(util_GetResourceModule(), id, out, kResourceChars) > 0;
-}
-
 // The printer's name from information level 5, else level 2, into a new block; null for neither.
 LPWSTR printerName(HANDLE printer)
 {
     for (DWORD level : {5u, 2u}) {
-        DWORD needed = 0;
-        GetPrinterW(printer, level, nullptr, 0, &needed);
-        if (needed == 0)
+        BYTE* info = ui_PrinterInfo(printer, level);
+        if (info == nullptr)
             continue;
-        BYTE* buffer = static_cast<BYTE*>(GlobalAlloc(GPTR, needed));
-        if (buffer == nullptr)
-            return nullptr;
-        LPWSTR name = nullptr;
-        if (GetPrinterW(printer, level, buffer, needed, &needed)) {
-            LPCWSTR found = level == 5 ? reinterpret_cast<PRINTER_INFO_5W*>(buffer)->pPrinterName
-                                       : reinterpret_cast<PRINTER_INFO_2W*>(buffer)->pPrinterName;
-            if (found != nullptr) {
-                const size_t chars = length(found) + 1;
-                name = static_cast<LPWSTR>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));
-                if (name != nullptr)
-                    append(name, chars, found);
-            }
-        }
-        GlobalFree(buffer);
+        LPWSTR name = ui_CopyText(level == 5 ? reinterpret_cast<PRINTER_INFO_5W*>(info)->pPrinterName
+                                             : reinterpret_cast<PRINTER_INFO_2W*>(info)->pPrinterName);
+        GlobalFree(info);
         if (name != nullptr)
             return name;
     }
@@ -86,16 +49,17 @@ LPWSTR devq_GetDeviceToolPath(HWND page)
     WCHAR root[kResourceChars];
     WCHAR check[kResourceChars];
     WCHAR value[kResourceChars];
-    if (sheet == nullptr || !loadString(kStringToolRoot, root) || !loadString(kStringToolCheck, check) ||
-        !loadString(kStringToolValue, value))
+    if (sheet == nullptr || !ui_LoadResourceText(kStringToolRoot, root, kResourceChars) ||
+        !ui_LoadResourceText(kStringToolCheck, check, kResourceChars) ||
+        !ui_LoadResourceText(kStringToolValue, value, kResourceChars))
         return nullptr;
 
     WCHAR checkKey[kDevqToolKeyChars + 1] = {};
-    append(checkKey, kDevqToolKeyChars + 1, root);
-    append(checkKey, kDevqToolKeyChars + 1, check);
+    ui_AppendText(checkKey, kDevqToolKeyChars + 1, root);
+    ui_AppendText(checkKey, kDevqToolKeyChars + 1, check);
     uint16_t status = 0;
     LPWSTR model = ddm_GetModelName(sheet->context, &status);
-    append(checkKey, kDevqToolKeyChars + 1, model);
+    ui_AppendText(checkKey, kDevqToolKeyChars + 1, model);
     GlobalFree(model);
 
     HKEY key = nullptr;
@@ -137,14 +101,14 @@ int devq_LaunchDeviceTool(HWND page)
         GlobalFree(name);
         return 0;
     }
-    const size_t chars = length(tool) + length(name) + 8;
+    const size_t chars = ui_TextLength(tool) + ui_TextLength(name) + 8;
     LPWSTR command = static_cast<LPWSTR>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));
     BOOL started = FALSE;
     if (command != nullptr) {
-        append(command, chars, u"\"");
-        append(command, chars, tool);
-        append(command, chars, u"\" /L:");
-        append(command, chars, name);
+        ui_AppendText(command, chars, u"\"");
+        ui_AppendText(command, chars, tool);
+        ui_AppendText(command, chars, u"\" /L:");
+        ui_AppendText(command, chars, name);
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -191,9 +155,9 @@ int devq_OpenDeviceWebPage(HWND page)
     if (!devq_ResolveNetworkAddress(page, sheet->context, sheet->portName, model, device, address, resolved))
         return 0;
     WCHAR url[kItemTextChars + 16] = {};
-    append(url, std::size(url), u"http://");
-    append(url, std::size(url), resolved);
-    append(url, std::size(url), u"/");
+    ui_AppendText(url, std::size(url), u"http://");
+    ui_AppendText(url, std::size(url), resolved);
+    ui_AppendText(url, std::size(url), u"/");
     const HINSTANCE result = ShellExecuteW(page, u"open", url, u"", u"", SW_SHOW);
     return reinterpret_cast<UINT_PTR>(result) > 32 ? 1 : 0;
 }

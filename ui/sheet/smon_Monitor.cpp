@@ -4,7 +4,6 @@
 
 #include "Format.h"
 #include "Launcher.h"
-#include "Loader.h"
 #include "User.h"
 #include "Memory.h"
 #include "Registry.h"
@@ -17,6 +16,7 @@
 #include "ui_SheetContext.h"
 #include "ui_Text.h"
 #include "ui_UiContext.h"
+#include "ui_WideText.h"
 #include "util_Module.h"
 
 namespace {
@@ -41,60 +41,12 @@ constexpr int kModelStringKeyPrefix = 1;
 constexpr DWORD kFeatureNoStatusMonitor = 0xFFFF0000u + 50;
 constexpr int kItemTextChars = 256;
 
-size_t length(LPCWSTR text)
-{
-    size_t n = 0;
-    while (text != nullptr && text[n] != 0)
-        ++n;
-    return n;
-}
-
-void append(LPWSTR out, size_t capacity, LPCWSTR text)
-{
-    size_t at = length(out);
-    for (size_t i = 0; text != nullptr && text[i] != 0 && at + 1 < capacity; ++i)
-        out[at++] = text[i];
-    out[at] = 0;
-}
-
-LPWSTR copyText(LPCWSTR text)
-{
-    if (text == nullptr)
-        return nullptr;
-    const size_t chars = length(text) + 1;
-    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));
-    if (copy != nullptr)
-        append(copy, chars, text);
-    return copy;
-}
-
-bool loadString(UINT id, LPWSTR out, int chars)
-{
-    out[0] = 0;
-    return LoadStringW(util_GetResourceModule(), id, out, chars) > 0;
-}
-
-// The printer's information record of the given level in a new block, or null.
-BYTE* printerInfo(HANDLE printer, DWORD level)
-{
-    DWORD needed = 0;
-    GetPrinterW(printer, level, nullptr, 0, &needed);
-    if (needed == 0)
-        return nullptr;
-    auto* buffer = static_cast<BYTE*>(GlobalAlloc(GPTR, needed));
-    if (buffer != nullptr && !GetPrinterW(printer, level, buffer, needed, &needed)) {
-        GlobalFree(buffer);
-        return nullptr;
-    }
-    return buffer;
-}
-
 // The key name stored in printer data into out (kSmonKeyNameChars).
 bool readKeyName(HANDLE printer, LPWSTR out)
 {
     WCHAR valueName[kShortStringChars];
     out[0] = 0;
-    if (!loadString(kStringKeyValueName, valueName, kShortStringChars))
+    if (!ui_LoadResourceText(kStringKeyValueName, valueName, kShortStringChars))
         return false;
     DWORD type = 0;
     DWORD needed = 0;
@@ -107,12 +59,12 @@ bool readKeyName(HANDLE printer, LPWSTR out)
 bool monitorKeyPath(LPCWSTR keyName, LPWSTR out, size_t chars)
 {
     WCHAR subKey[kShortStringChars];
-    if (!loadString(kStringMonitorSubKey, subKey, kShortStringChars))
+    if (!ui_LoadResourceText(kStringMonitorSubKey, subKey, kShortStringChars))
         return false;
     out[0] = 0;
-    append(out, chars, keyName);
-    append(out, chars, u"\\");
-    append(out, chars, subKey);
+    ui_AppendText(out, chars, keyName);
+    ui_AppendText(out, chars, u"\\");
+    ui_AppendText(out, chars, subKey);
     return true;
 }
 
@@ -139,7 +91,7 @@ bool writeText(HKEY key, LPCWSTR name, LPCWSTR text)
 {
     if (text == nullptr)
         return true;
-    return writeValue(key, name, REG_SZ, text, static_cast<DWORD>((length(text) + 1) * sizeof(WCHAR)));
+    return writeValue(key, name, REG_SZ, text, static_cast<DWORD>((ui_TextLength(text) + 1) * sizeof(WCHAR)));
 }
 
 // A text item as a new string; null when it cannot be read.
@@ -152,7 +104,7 @@ LPWSTR itemText(WORD id, BYTE* devmode, BYTE* printerData)
         return nullptr;
     WCHAR text[kItemTextChars];
     ddm_ReadItemText(id, devmode, printerData, text, kItemTextChars);
-    return copyText(text);
+    return ui_CopyText(text);
 }
 
 LPWSTR modelString(DdmContext* context, int index)
@@ -176,9 +128,9 @@ LPWSTR helpFileId(HANDLE printer)
         if (*at == u'\\')
             name = at + 1;
     WCHAR id[kSheetHelpPathChars + 8] = {};
-    append(id, std::size(id), name);
-    append(id, std::size(id), u",1300");
-    return copyText(id);
+    ui_AppendText(id, std::size(id), name);
+    ui_AppendText(id, std::size(id), u",1300");
+    return ui_CopyText(id);
 }
 
 } // namespace
@@ -187,7 +139,7 @@ int smon_StorePrinterKey(HANDLE printer, DdmContext* context, LPWSTR keyName)
 {
     if (context == nullptr || keyName == nullptr)
         return 0;
-    BYTE* info = printerInfo(printer, 5);
+    BYTE* info = ui_PrinterInfo(printer, 5);
     LPWSTR name = info != nullptr ? reinterpret_cast<PRINTER_INFO_5W*>(info)->pPrinterName : nullptr;
     HANDLE opened = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -201,7 +153,7 @@ int smon_StorePrinterKey(HANDLE printer, DdmContext* context, LPWSTR keyName)
     LPWSTR prefix = nullptr;
     WCHAR valueName[kShortStringChars];
     if (reg_EnsurePrnId(opened, id) && ddd_GetModelStringB(context->primary, kModelStringKeyPrefix, &prefix) == 0 &&
-        prefix != nullptr && loadString(kStringKeyValueName, valueName, kShortStringChars)) {
+        prefix != nullptr && ui_LoadResourceText(kStringKeyValueName, valueName, kShortStringChars)) {
         static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
         WCHAR digits[kRegPrnIdSize * 2 + 1] = {};
         for (DWORD i = 0; i < kRegPrnIdSize; ++i) {
@@ -209,9 +161,9 @@ int smon_StorePrinterKey(HANDLE printer, DdmContext* context, LPWSTR keyName)
             digits[2 * i + 1] = kDigits[id[i] & 0xF];
         }
         keyName[0] = 0;
-        append(keyName, kSmonKeyNameChars, prefix);
-        append(keyName, kSmonKeyNameChars, digits);
-        const DWORD bytes = static_cast<DWORD>((length(keyName) + 1) * sizeof(WCHAR));
+        ui_AppendText(keyName, kSmonKeyNameChars, prefix);
+        ui_AppendText(keyName, kSmonKeyNameChars, digits);
+        const DWORD bytes = static_cast<DWORD>((ui_TextLength(keyName) + 1) * sizeof(WCHAR));
         stored = SetPrinterDataW(opened, valueName, REG_SZ, reinterpret_cast<BYTE*>(keyName), bytes) == 0 ? 1 : 0;
     }
     GlobalFree(prefix);
@@ -237,7 +189,7 @@ int smon_CollectDeviceInfo(HANDLE printer, DdmContext* context, BYTE* devmode, B
     info->dataFileName = modelString(context, kModelStringDataFile);
     info->monitorFileName = modelString(context, kModelStringMonitorFile);
     WCHAR interval[kIntervalChars];
-    if (loadString(kStringPollingInterval, interval, kIntervalChars)) {
+    if (ui_LoadResourceText(kStringPollingInterval, interval, kIntervalChars)) {
         DWORD value = 0;
         for (LPCWSTR at = interval; *at >= u'0' && *at <= u'9'; ++at)
             value = value * 10 + static_cast<DWORD>(*at - u'0');
@@ -333,18 +285,18 @@ int smon_ReleaseReference(HANDLE printer, DdmContext* context)
 
 int smon_LaunchStatusMonitor(HANDLE printer, HWND owner, int switchFlag)
 {
-    BYTE* info = printerInfo(printer, 1);
+    BYTE* info = ui_PrinterInfo(printer, 1);
     LPCWSTR name = info != nullptr ? reinterpret_cast<PRINTER_INFO_1W*>(info)->pName : nullptr;
     WCHAR folder[kPathChars];
     WCHAR file[kPathChars];
     if (name == nullptr || !util_GetModuleDirectory(folder, sizeof(folder)) ||
-        !loadString(kStringMonitorProgram, file, kPathChars)) {
+        !ui_LoadResourceText(kStringMonitorProgram, file, kPathChars)) {
         GlobalFree(info);
         return 0;
     }
     WCHAR program[kPathChars] = {};
-    append(program, kPathChars, folder);
-    append(program, kPathChars, file);
+    ui_AppendText(program, kPathChars, folder);
+    ui_AppendText(program, kPathChars, file);
     std::u16string parameters = u"\"";
     parameters += name;
     parameters += u"\"";
