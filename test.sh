@@ -80,7 +80,7 @@ ctest --test-dir build-32 --output-on-failure
 # built at -O1 so the tests run fast, the test code at -O0 so it compiles fast (CMakeLists.txt);
 # line tables alone still name the file and line of every frame.
 stage "sanitizer build"
-CC=clang CXX=clang++ configure build-san -S . -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF \
+CC=clang CXX=clang++ configure build-san -S . -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF -DZEPH_UNITY_TESTS=ON \
   -DZEPH_ROAD_TESTS_ONLY=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-san -j "$jobs"
 # Every test program runs whole in one process, its tests shuffled with a fixed seed: a test that
