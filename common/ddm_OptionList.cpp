@@ -193,7 +193,8 @@ int ddm_FreeOptionList(DdmOptionList* list)
             // The palette goes with its icon: nothing else holds it.
             if (entry.palette != nullptr)
                 DeleteObject(entry.palette);
-            if (list->valueType == DDM_TYPE_STRING && list->controlKind != 6)
+            // Every list owns its text values, a text field's (kind 6) too: each was copied in.
+            if (list->valueType == DDM_TYPE_STRING)
                 GlobalFree(entry.value.pointer);
         }
         GlobalFree(list->entries);
