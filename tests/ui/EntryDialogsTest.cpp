@@ -10,6 +10,7 @@
 #include "Page1Fixture.h"
 #include "dlg_JobEntry.h"
 #include "ui_Text.h"
+#include "util_Scramble.h"
 
 using namespace page1_fixture;
 
@@ -22,12 +23,20 @@ constexpr int kCancelButton = 1091;
 
 // The job types' text items, empty by default (the user id, the document name, the PINs), and the
 // held job's count, 1 by default, whose first option names the largest count after its carriage
-// return (countNote).
-std::string entryRecords(const std::string& countNote = "Sets\\r50")
+// return (countNote). With pinLeast the secure job's PINs are lengths from pinLeast to 4 and to 12
+// (the first two options), empty by default (the third).
+std::string entryRecords(const std::string& countNote = "Sets\\r50", int pinLeast = -1)
 {
     std::string text;
     for (const char* item : {"5129", "1831", "5130", "5159", "436", "1858"})
-        text += std::string("  record 4 ") + item + " { name \"Text\" control 6 default 1 options [941] }\n";
+        if (pinLeast < 0 || (std::string(item) != "5130" && std::string(item) != "5159"))
+            text += std::string("  record 4 ") + item + " { name \"Text\" control 6 default 1 options [941] }\n";
+    if (pinLeast >= 0)
+        text += "  record 4 5130 { name \"PIN\" control 6 default 3 options [951 952 941] }\n"
+                "  record 4 5159 { name \"PIN\" control 6 default 3 options [951 953 941] }\n"
+                "  record 14 951 { name \"least\" value value 2 " + std::to_string(pinLeast) + " }\n"
+                "  record 14 952 { name \"most\" value value 2 4 }\n"
+                "  record 14 953 { name \"most\" value value 2 12 }\n";
     return text + "  record 14 941 { name \"default\" value value 6 \"\" }\n" + countRecords(countNote);
 }
 
@@ -51,6 +60,23 @@ void typeInto(UiSession& s, int id, const std::u16string& text)
 std::u16string boxText(UiSession& s)
 {
     return s.lastBox().text;
+}
+
+constexpr WORD kItemPin = 5130;
+constexpr WORD kItemLongPin = 5159;
+
+// A PIN as typed: the long PIN is stored scrambled.
+std::u16string storedPin(const page_fixture::OpenSheet& open, WORD item)
+{
+    const std::u16string stored = page_fixture::textItem(open, item);
+    LPWSTR plain = nullptr;
+    if (item != kItemLongPin || stored.empty())
+        return stored;
+    if (!util_ScrambleText(2, stored.c_str(), &plain))
+        return u"<not scrambled>";
+    std::u16string typed = plain;
+    GlobalFree(plain);
+    return typed;
 }
 
 bool has(const std::u16string& text, const std::u16string& part)
@@ -121,6 +147,54 @@ TEST(Page1EntryDialogTest, OkWithoutTheUserIdTellsWhatIsMissing)
     EXPECT_EQ(page_fixture::textItem(open, 5129), u"alice");
     EXPECT_EQ(page_fixture::textItem(open, 5130), u"1234");
     s.cancel();
+}
+
+// A PIN whose least length (its item's first option) is positive is required: OK with the user id
+// but no PIN tells so once (message 701 with the job type and the PIN's line), keeps the dialog
+// and stores no PIN; with the PIN typed OK closes and stores it. A PIN of least length 0 may stay
+// empty. With feature 30 the long PIN's item decides.
+TEST(Page1EntryDialogTest, ARequiredPinLeftEmptyTellsWhatIsMissing)
+{
+    struct Case {
+        const char* name;
+        int least;
+        std::vector<int> features;
+        WORD item;
+        const char16_t* pin;
+    };
+    const Case cases[] = {
+        {"required", 1, {}, kItemPin, u"1234"},
+        {"required long", 1, {30}, kItemLongPin, u"123456789012"},
+        {"optional", 0, {}, kItemPin, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page1Sheet open(1, "entrypin", {}, 999, entryRecords("Sets\\r50", c.least));
+        for (int n : c.features)
+            open.sheet.capabilities[n / 32] |= bit(n);
+        UiSession s;
+        openEntry(s, open, 1, kSecureTemplate);
+        typeInto(s, kUserIdEdit, u"alice");
+        s.answer(kOkButton);
+        if (c.least > 0) {
+            ASSERT_EQ(s.dialogId(), 0) << "a message is up";
+            s.ok();
+            ASSERT_EQ(s.boxes().size(), 1u) << "told once";
+            const std::u16string text = boxText(s);
+            for (const std::u16string& part : {std::u16string(u"Job type"), std::u16string(u"Secure"),
+                                               u"PIN: " + resourceText(306)})
+                EXPECT_TRUE(has(text, part)) << PLT_WideToUtf8(text);
+            EXPECT_EQ(s.dialogId(), kSecureTemplate) << "the dialog stays";
+            EXPECT_EQ(storedPin(open, c.item), u"");
+            typeInto(s, kPinEdit, c.pin);
+            s.answer(kOkButton);
+        }
+        EXPECT_EQ(s.boxes().size(), c.least > 0 ? 1u : 0u);
+        EXPECT_NE(s.dialogId(), kSecureTemplate) << "OK closes the dialog";
+        EXPECT_EQ(storedPin(open, c.item), c.pin);
+        EXPECT_EQ(open.current(kItemJobType), 1);
+        s.cancel();
+    }
 }
 
 // The held job's count runs from 1 to the number after the carriage return of its first option

@@ -44,20 +44,39 @@ std::string wizardRecords(const std::string& note = "Staples go top left.")
            "  record 14 974 { name \"Third\" value value 3 3 }\n";
 }
 
-// The wizard page shown, its step item, and whether its wizard button of that id is on.
-LONG wizardStep(UiSession& s)
+// The wizard's items with a forbidding rule on the step item (ordinal 1) that holds for step 2
+// while the orientation is portrait (the model's default), of the conflict kind given, and forces
+// the finishing Off.
+std::string refusingRecords(int kind)
+{
+    std::string text = wizardRecords();
+    const std::string item = "record 4 1887 { name \"Step\" control 2 default 1 options [971 972 973 974] }";
+    text.replace(text.find(item), item.size(),
+                 "record 4 1887 { name \"Step\" control 2 default 1 options [971 972 973 974] rules7 [1] }");
+    return text + "  record 7 951 { trigger (0 1 1887 value 3 2) flags " + std::to_string(kind) +
+           " text \"\" conditions [(0 1 7 value 2 1 3)] entries [(1 1 1882 value 3 0)] }\n";
+}
+
+// An item of the settings the wizard's page shown works on, its step item, and whether its wizard
+// button of that id is on.
+LONG wizardItem(UiSession& s, WORD id)
 {
     HWND wizard = s.active();
-    return s.ui([wizard] {
+    return s.ui([wizard, id] {
         HWND page = PLT_SheetCurrentPage(wizard);
         BYTE* devmode = nullptr;
         BYTE* printerData = nullptr;
         LONG value = -1;
         return page != nullptr && ui_GetSettings(page, &devmode, &printerData) &&
-                       ddm_ReadItemNumber(kItemWizardStep, devmode, printerData, &value)
+                       ddm_ReadItemNumber(id, devmode, printerData, &value)
                    ? value
                    : -1;
     });
+}
+
+LONG wizardStep(UiSession& s)
+{
+    return wizardItem(s, kItemWizardStep);
 }
 
 bool wizardButtonOn(UiSession& s, int id)
@@ -153,6 +172,63 @@ TEST(Page1WizardTest, EachStepSetsItsButtonsAndProposesItsStepValue)
     EXPECT_EQ(s.active(), frame);
     EXPECT_TRUE(open.sheet.wizardBrush == nullptr && open.sheet.wizardBoldFont == nullptr);
     s.cancel();
+}
+
+// A rule on the step item that holds for step 2: Next from the first step proposes 2, and what the
+// user sees and what is stored follow the rule's conflict kind. A notice (kinds 2 and 7) or a
+// declined question (kind 8) keeps step 1 stored; an accepted question stores 2 with the forced
+// finishing; kind 1 refuses without a word. The wizard shows its second step in every case. Back
+// then proposes 1, which the rule does not hold for, whatever is stored.
+TEST(Page1WizardTest, ARuleOnTheSecondStepShowsItsConflictBox)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        UINT style;             // of the box; 0: no box
+        const char16_t* words;  // in its text
+        int answer;
+        LONG step;       // stored after Next
+        LONG finishing;  // stored after Next
+    };
+    const Case cases[] = {
+        {"notice", 7, MB_ICONWARNING, u"cannot be set with these settings", IDOK, 1, 1},
+        {"notice of a value", 2, MB_ICONWARNING, u"cannot be set to \"Second\"", IDOK, 1, 1},
+        {"question declined", 8, MB_OKCANCEL | MB_ICONINFORMATION, u"Finishing: Off", IDCANCEL, 1, 1},
+        {"question accepted", 8, MB_OKCANCEL | MB_ICONINFORMATION, u"Finishing: Off", IDOK, 2, 0},
+        {"unavailable", 1, 0, u"", 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page1Sheet open(3, "page1wizardrule", {}, 999, refusingRecords(c.kind));
+        UiSession s;
+        openWizard(s, open);
+        ASSERT_EQ(wizardStep(s), 1) << "the rule does not hold for step 1";
+        ASSERT_TRUE(s.boxes().empty());
+        s.wizardNext();
+        if (c.style != 0) {
+            ASSERT_EQ(s.dialogId(), 0) << "the conflict box is up";
+            s.answer(c.answer);
+            ASSERT_EQ(s.boxes().size(), 1u) << "shown once";
+            const PltBoxRecord box = s.lastBox();
+            EXPECT_EQ(box.style & (MB_TYPEMASK | MB_ICONMASK), c.style);
+            EXPECT_EQ(box.caption, resourceText(265));
+            for (const char16_t* part : {u"\"Step\"", u"Orientation: Portrait", c.words})
+                EXPECT_NE(box.text.find(part), std::u16string::npos) << PLT_WideToUtf8(part) << " in "
+                                                                      << PLT_WideToUtf8(box.text);
+        } else {
+            EXPECT_TRUE(s.boxes().empty());
+        }
+        EXPECT_EQ(wizardStep(s), c.step);
+        EXPECT_EQ(wizardItem(s, 1882), c.finishing) << "the rule's forced finishing";
+        EXPECT_TRUE(s.visible(s.control(4949))) << "the second step is shown";
+        EXPECT_TRUE(wizardButtonOn(s, PLT_SHEET_BACK) && wizardButtonOn(s, PLT_SHEET_NEXT));
+        const size_t shown = s.boxes().size();
+        s.wizardBack();
+        EXPECT_EQ(s.boxes().size(), shown) << "the rule compares the proposed step, not the stored one";
+        EXPECT_EQ(wizardStep(s), 1);
+        s.cancel();
+        s.cancel();
+    }
 }
 
 // Each step's labels sit on their pictures as the step bitmaps say (3 pixels in from the picture's
