@@ -62,6 +62,7 @@ std::u16string boxText(UiSession& s)
     return s.lastBox().text;
 }
 
+constexpr WORD kItemUserId = 5129;
 constexpr WORD kItemPin = 5130;
 constexpr WORD kItemLongPin = 5159;
 
@@ -77,6 +78,36 @@ std::u16string storedPin(const page_fixture::OpenSheet& open, WORD item)
     std::u16string typed = plain;
     GlobalFree(plain);
     return typed;
+}
+
+// A text setting of the settings the open dialog works on.
+std::u16string dialogText(UiSession& s, WORD item)
+{
+    HWND dialog = s.active();
+    return s.ui([dialog, item] {
+        BYTE* devmode = nullptr;
+        BYTE* printerData = nullptr;
+        WORD type = 0;
+        DWORD size = 0;
+        DdmValueSlot value{};
+        WCHAR copy[64] = {};
+        if (!ui_GetSettings(dialog, &devmode, &printerData) ||
+            ddm_GetValue(item, devmode, printerData, &type, &size, &value) != 0)
+            return std::u16string(u"(unreadable)");
+        ddm_CopyText(static_cast<LPCWSTR>(value.pointer), size, copy, 64);
+        return std::u16string(copy);
+    });
+}
+
+// A text setting stored before the sheet opens.
+void storeText(page_fixture::OpenSheet& open, WORD item, const std::u16string& text)
+{
+    DdmValueSlot slot{};
+    slot.pointer = const_cast<char16_t*>(text.c_str());
+    EXPECT_EQ(ddm_SetValue(item, open.ui->current.devmode, open.ui->current.printerData, DDM_TYPE_STRING,
+                           static_cast<LONG>((text.size() + 1) * sizeof(char16_t)), &slot),
+              0)
+        << item;
 }
 
 bool has(const std::u16string& text, const std::u16string& part)
@@ -178,6 +209,8 @@ TEST(Page1EntryDialogTest, ARequiredPinLeftEmptyTellsWhatIsMissing)
         s.answer(kOkButton);
         if (c.least > 0) {
             ASSERT_EQ(s.dialogId(), 0) << "a message is up";
+            if (c.features.empty())
+                s.png(page_fixture::outFolder() + "secure-22-pin-missing.png");
             s.ok();
             ASSERT_EQ(s.boxes().size(), 1u) << "told once";
             const std::u16string text = boxText(s);
@@ -193,6 +226,76 @@ TEST(Page1EntryDialogTest, ARequiredPinLeftEmptyTellsWhatIsMissing)
         EXPECT_NE(s.dialogId(), kSecureTemplate) << "OK closes the dialog";
         EXPECT_EQ(storedPin(open, c.item), c.pin);
         EXPECT_EQ(open.current(kItemJobType), 1);
+        s.cancel();
+    }
+}
+
+// Without a user id there is no PIN: a PIN stored with an empty user id is emptied when the dialog
+// opens, and emptying the user id field empties the PIN's field and item; a user id keeps the PIN.
+TEST(Page1EntryDialogTest, AnEmptyUserIdEmptiesThePin)
+{
+    struct Case {
+        const char* name;
+        const char16_t* userId;  // stored
+        bool cleared;            // the user empties the field
+        const char16_t* pin;     // afterwards
+    };
+    const Case cases[] = {
+        {"opened without a user id", u"", false, u""},
+        {"user id emptied", u"alice", true, u""},
+        {"with a user id", u"alice", false, u"1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page1Sheet open(1, "entrypinclear", {46}, 999, entryRecords());
+        storeText(open, kItemUserId, c.userId);
+        storeText(open, kItemPin, u"1234");
+        UiSession s;
+        openEntry(s, open, 1, kSecureTemplate);
+        if (c.cleared) {
+            HWND field = s.control(kUserIdEdit);
+            s.click(field);
+            s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+            s.key(VK_DELETE);
+            ASSERT_EQ(s.text(field), u"");
+        }
+        EXPECT_EQ(s.text(s.control(kPinEdit)), c.pin);
+        EXPECT_EQ(dialogText(s, kItemPin), c.pin);
+        s.answer(kCancelButton);
+        s.cancel();
+    }
+}
+
+// Cancel goes back to the settings the dialog opened with; when they hold the user id but no PIN
+// and the PIN is required, the secure job is given up: message 711 names the job type of value 0
+// once, and the job type goes back to 0. A PIN that is not required lets Cancel keep the job type.
+TEST(Page1EntryDialogTest, CancelWithoutARequiredPinPutsTheJobTypeBack)
+{
+    struct Case {
+        const char* name;
+        int least;
+        LONG jobType;  // after Cancel
+    };
+    for (const Case& c : {Case{"required", 1, 0}, Case{"optional", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        Page1Sheet open(1, "entrypincancel", {}, 999, entryRecords("Sets\\r50", c.least));
+        storeText(open, kItemUserId, u"alice");
+        UiSession s;
+        openEntry(s, open, 1, kSecureTemplate);
+        ASSERT_EQ(s.text(s.control(kUserIdEdit)), u"alice");
+        typeInto(s, kPinEdit, u"12");
+        s.answer(kCancelButton);
+        if (c.jobType == 0) {
+            ASSERT_EQ(s.dialogId(), 0) << "a message is up";
+            s.ok();
+            ASSERT_EQ(s.boxes().size(), 1u) << "told once";
+            EXPECT_TRUE(has(boxText(s), u"Job type: Normal")) << PLT_WideToUtf8(boxText(s));
+        }
+        EXPECT_TRUE(s.boxes().size() == (c.jobType == 0 ? 1u : 0u));
+        EXPECT_NE(s.dialogId(), kSecureTemplate) << "Cancel closes the dialog";
+        EXPECT_EQ(open.current(kItemJobType), c.jobType);
+        EXPECT_EQ(storedPin(open, kItemPin), u"") << "the PIN typed is dropped";
+        EXPECT_EQ(page_fixture::textItem(open, kItemUserId), u"alice");
         s.cancel();
     }
 }

@@ -207,6 +207,8 @@ TEST(Page1WizardTest, ARuleOnTheSecondStepShowsItsConflictBox)
         s.wizardNext();
         if (c.style != 0) {
             ASSERT_EQ(s.dialogId(), 0) << "the conflict box is up";
+            if (c.kind == 7)
+                s.png(page_fixture::outFolder() + "wizard-57-conflict.png");
             s.answer(c.answer);
             ASSERT_EQ(s.boxes().size(), 1u) << "shown once";
             const PltBoxRecord box = s.lastBox();
