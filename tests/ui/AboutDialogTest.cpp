@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Controls.h"
+#include "DialogSource.h"
 #include "Dialog.h"
 #include "Gdi.h"
 #include "GdiObject.h"
@@ -84,9 +85,9 @@ std::string logoDibHex()
     return hex;
 }
 
-std::string aboutModel(const std::string& stem, bool withTexts)
+std::string aboutModel(const std::string& stem, bool withTexts, bool withLogo = true)
 {
-    std::string fields = "  field 1 1290\n  record 12 1290 { format 1 dib hex " + logoDibHex() + " }\n";
+    std::string fields = withLogo ? "  field 1 1290\n  record 12 1290 { format 1 dib hex " + logoDibHex() + " }\n" : "";
     if (withTexts)
         fields += "  field 31 \"Paper Printer 1\"\n  field 32 \"A printer that prints on paper.\"\n"
                   "  field 38 \"Paper Printer\"\n";
@@ -97,8 +98,8 @@ constexpr PageRecord kAboutPages[] = {{kAboutPageId, &about_Controls, nullptr}};
 
 class AboutSheet : public OpenSheet {
 public:
-    AboutSheet(const std::string& stem, bool withTexts)
-        : OpenSheet(false, stem, aboutModel(stem, withTexts), kAboutPages, 1)
+    AboutSheet(const std::string& stem, bool withTexts, bool withLogo = true)
+        : OpenSheet(false, stem, aboutModel(stem, withTexts, withLogo), kAboutPages, 1)
     {
     }
 };
@@ -220,6 +221,63 @@ TEST(AboutDialogTest, WithALogoTheDialogGrowsAroundItAndEverythingGoesWhenItClos
     EXPECT_EQ(about_GetTextFont(), nullptr);
     EXPECT_EQ(about_GetPaletteFlag(), 0);
     EXPECT_EQ(counts(), before) << "fonts, logo bitmap and palette deleted";
+}
+
+TEST(AboutDialogTest, TheDriversDialogKeepsItsButtonsInsideWithOrWithoutTheModelsLogo)
+{
+    // The template as the driver ships it: the logo and the placeholder fill the face above the
+    // buttons. With the logo the dialog takes the logo's size and the buttons move by the
+    // difference; without one nothing is measured and the dialog stays as drawn, in plain colours.
+    TemplateModule templates("About", {{"about.dlg", dialogSource("about.dlg")}});
+    const struct {
+        const char* stem;
+        bool logo;
+    } cases[] = {{"aboutshiplogo", true}, {"aboutshipbare", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        AboutSheet sheet(c.stem, true, c.logo);
+        UiSession s;
+        INT_PTR result = -99;
+        open(s, templates.module, kWithLogo, sheet.ui, &result);
+        ASSERT_EQ(s.dialogId(), kWithLogo);
+        HWND dialog = s.active();
+        const RECT client = s.ui([&] {
+            RECT r{};
+            GetClientRect(dialog, &r);
+            return r;
+        });
+        const auto units = [&](RECT r) {
+            return s.ui([&] {
+                MapDialogRect(dialog, &r);
+                return r;
+            });
+        };
+        const RECT templateFace = units({0, 0, 250, 104});
+        const LONG w = c.logo ? kLogoWidth - templateFace.right : 0;
+        const LONG h = c.logo ? kLogoHeight - templateFace.bottom : 0;
+        EXPECT_EQ(client.right, c.logo ? kLogoWidth : units({0, 0, 250, 130}).right);
+        const struct {
+            LONG id;
+            RECT drawn;
+        } buttons[] = {{kAboutOk, units({138, 110, 188, 124})}, {kAboutClose, units({193, 110, 243, 124})}};
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.id);
+            const RECT r = placeIn(s, b.id);
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, client.right);
+            EXPECT_LE(r.bottom, client.bottom);
+            EXPECT_EQ(r.left, b.drawn.left + w);
+            EXPECT_EQ(r.top, b.drawn.top + h);
+        }
+        EXPECT_EQ(s.visible(s.control(kAboutLogo)), c.logo);
+        EXPECT_EQ(s.visible(s.control(kAboutInfoLine)), !c.logo);
+        EXPECT_EQ(about_GetPaletteFlag(), c.logo ? 1 : 0) << "white text only over the logo";
+        EXPECT_TRUE(s.png(outFolder() + std::string(c.stem) + ".png"));
+        s.click(s.control(kAboutOk));
+        ASSERT_TRUE(s.finished());
+        EXPECT_EQ(result, 1);
+    }
 }
 
 TEST(AboutDialogTest, OpenedTwiceEachDialogHasLiveFontsAndOnlyTheLogoDialogWhiteText)

@@ -144,6 +144,33 @@ TEST_F(FormsDialogTest, ShowsTheTwentySlotsInEitherUnit)
     close(s, kFormsCancel);
 }
 
+TEST_F(FormsDialogTest, EveryTextOfTheDeviceDialogsShowsWhole)
+{
+    // Each dialog as it opens; the forms dialog also in inches, whose range texts and unit names
+    // it writes anew.
+    const struct {
+        LONG button;
+        LONG templateId;
+        LONG cancel;
+        LONG switchTo;  // a radio button clicked for a second look, or 0
+    } dialogs[] = {
+        {kOpenFonts, kFontSetTemplate, 1091, 0},
+        {kOpenTable, kFontSubTemplate, kFontSubCancel, 0},
+        {kOpenForms, kFormsTemplate, kFormsCancel, kFormsInches},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.templateId);
+        UiSession s;
+        openDialog(s, d.button, d.templateId);
+        EXPECT_EQ(s.cutTexts(), std::vector<std::string>{});
+        if (d.switchTo != 0) {
+            s.click(s.control(d.switchTo));
+            EXPECT_EQ(s.cutTexts(), std::vector<std::string>{}) << "after " << d.switchTo;
+        }
+        close(s, d.cancel);
+    }
+}
+
 TEST_F(FormsDialogTest, TypedSizesAreCheckedAgainstTheLimitsAndTheOtherSide)
 {
     // Slot 0 starts at 150.0 x 200.0 mm; each step types into one field and leaves it.

@@ -117,6 +117,31 @@ TEST(PageEngineTest, APropertyPageIsInitialisedAndItsControlsHearWhatConcernsThe
     EXPECT_EQ(open.sheet.activeTopPage, static_cast<DWORD>(kPage));
 }
 
+TEST(PageEngineTest, AChangeReportedDuringTheRefreshLeavesTheRefreshItsListAndIsClearedWithIt)
+{
+    OpenSheet open;
+    TestTemplates templates;
+    UiSession s;
+    s.start([&] { runSheet(&open.sheet, open.ui, templates.module); });
+    ASSERT_NE(currentPage(s), nullptr);
+    // Row 102 follows the change up with one of its own while it hears the refresh (as a scale
+    // follows its fit switch): the rows after it and the labels still read the refresh's list,
+    // and the follow-up is cleared with it rather than refreshed again.
+    recorder().calls.clear();
+    recorder().changes[104] = {8, 7};
+    recorder().refreshChanges[102] = {7};
+    const long blocks = PLT_LiveGlobalBlocks();
+    s.click(s.control(104));
+    EXPECT_EQ(controlsOf(recorder().of(kUiMsgRefresh)), kAllRows);
+    EXPECT_EQ(recorder().refreshed, std::vector<std::vector<WORD>>(kAllRows.size(), {8, 7}));
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks) << "both lists freed";
+    recorder().calls.clear();
+    s.click(s.control(101));
+    EXPECT_TRUE(recorder().of(kUiMsgRefresh).empty()) << "nothing left pending";
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
 TEST(PageEngineTest, AModalDialogActivatesItselfAndRoutesItsButtonTwo)
 {
     OpenSheet open;

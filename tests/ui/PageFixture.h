@@ -82,7 +82,10 @@ struct Recorder {
     std::map<LONG, LONG_PTR> answers;
     // Changes a row reports on WM_COMMAND (ended by 0), for the refresh that follows.
     std::map<LONG, std::vector<WORD>> changes;
-    // The changed-id lists that refreshes (2524) carried, one per row reached.
+    // Changes a row reports while it hears a refresh, as a control that follows a change up.
+    std::map<LONG, std::vector<WORD>> refreshChanges;
+    // The changed-id lists that refreshes (2524) carried, one per row reached; a list that is no
+    // live block any more reads as empty, unread.
     std::vector<std::vector<WORD>> refreshed;
     std::vector<Call> of(UINT message) const
     {
@@ -107,13 +110,15 @@ inline LONG_PTR recording(MessageContext* context, UINT message, WPARAM wParam, 
     const auto* header = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam) : nullptr;
     r.calls.push_back({record->controlId, message, wParam, lParam, header != nullptr ? static_cast<int>(header->code) : 0});
     if (message == kUiMsgRefresh) {
+        const auto* list = reinterpret_cast<const WORD*>(lParam);
         std::vector<WORD> ids;
-        for (const WORD* id = reinterpret_cast<const WORD*>(lParam); id != nullptr && *id != 0; ++id)
+        for (const WORD* id = GlobalHandle(list) != nullptr ? list : nullptr; id != nullptr && *id != 0; ++id)
             ids.push_back(*id);
         r.refreshed.push_back(ids);
     }
-    const auto change = r.changes.find(record->controlId);
-    if (message == WM_COMMAND && change != r.changes.end()) {
+    const std::map<LONG, std::vector<WORD>>& reported = message == kUiMsgRefresh ? r.refreshChanges : r.changes;
+    const auto change = reported.find(record->controlId);
+    if ((message == WM_COMMAND || message == kUiMsgRefresh) && change != reported.end()) {
         auto* list = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * (change->second.size() + 1)));
         for (size_t i = 0; i < change->second.size(); ++i)
             list[i] = change->second[i];

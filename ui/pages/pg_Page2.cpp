@@ -121,20 +121,15 @@ LONG_PTR pg2_PageOrderHandler(MessageContext* context, UINT message, WPARAM wPar
 
 namespace {
 
-// The scale written through the change path, as if typed; the changes wait for the engine. A
-// refresh under way still reads its own list of changes and clears the pending ones after it, so
-// within it the new list is not handed over (it would free the list being read).
-void applyScale(MessageContext* context, const ControlRecord* record, LONG scale, bool refresh)
+// The scale written through the change path, as if typed; the changes wait for the engine.
+void applyScale(MessageContext* context, const ControlRecord* record, LONG scale)
 {
     ItemValue* current = ui_GetControlActiveValue(context->window, record);
     if (current == nullptr)
         return;
     WORD* changed = nullptr;
     if (ui_ApplyControlValue(context, record, current, current->type, &scale, &changed) == kUiChangeWritten) {
-        if (refresh)
-            GlobalFree(changed);
-        else
-            ui_SetPendingChanges(context, changed, record);
+        ui_SetPendingChanges(context, changed, record);
         (void)ui_ReadControlValues(context, record);
     } else {
         GlobalFree(changed);
@@ -172,7 +167,7 @@ void followFitSwitch(MessageContext* context, const ControlRecord* record, HWND 
         if (refresh && ui_IsItemChanged(context, kItemFitOff)) {
             if (edit != nullptr)
                 SetFocus(edit);
-            applyScale(context, record, 100, refresh);
+            applyScale(context, record, 100);
         }
         return;
     }
@@ -181,7 +176,7 @@ void followFitSwitch(MessageContext* context, const ControlRecord* record, HWND 
     LONG scale = 0;
     if (ui_GetControlItemState(context, record, &state, &value) && (state == 0 || state == 14) &&
         pg2_FitScale(context, record, &scale))
-        applyScale(context, record, scale, refresh);
+        applyScale(context, record, scale);
 }
 
 }  // namespace

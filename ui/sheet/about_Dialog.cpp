@@ -245,11 +245,12 @@ void layOutAroundLogo(HWND window)
     ShowWindow(GetDlgItem(window, kAboutInfoLine), SW_HIDE);
 }
 
-void loadLogo(HWND window, DdmContext* context)
+// True when the logo control shows the model's logo.
+bool loadLogo(HWND window, DdmContext* context)
 {
     HWND logo = GetDlgItem(window, kAboutLogo);
     if (context == nullptr || logo == nullptr)
-        return;
+        return false;
     DWORD bytes = 0;
     BYTE* dib = ddd_GetDataRecord({context->primary, context->chained}, kFieldLogo, nullptr, nullptr, &bytes);
     HPALETTE palette = nullptr;
@@ -257,14 +258,14 @@ void loadLogo(HWND window, DdmContext* context)
     const int code = dib != nullptr ? bmp_CreateFromPackedDib(util_GetResourceModule(), logo, dib, bytes, &palette, &bitmap)
                                     : kPicFailed;
     GlobalFree(dib);
-    if (code != kPicDone && code != kPicNoMemory) {
+    if ((code != kPicDone && code != kPicNoMemory) || bitmap == nullptr) {
         DeleteObject(palette);
-        return;
+        return false;
     }
     if (palette != nullptr)
         SetPropW(logo, kAboutPaletteProperty, palette);
-    if (bitmap != nullptr)
-        SendMessageW(logo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    SendMessageW(logo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    return true;
 }
 
 void realizeLogoPalette(HWND window)
@@ -290,7 +291,14 @@ INT_PTR onInitDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LO
         return answer;
     gPaletteFlag = 1;
     setTexts(window, contextOf(call), true);
-    loadLogo(window, contextOf(call));
+    if (!loadLogo(window, contextOf(call))) {
+        // A model without a readable logo: the layout would measure the empty control (the
+        // dialog shrinking to it, the buttons off its edge), and white text would stand on the
+        // dialog's own face. The dialog stays as its template lays it out, in plain colours.
+        gPaletteFlag = 0;
+        ShowWindow(GetDlgItem(window, kAboutLogo), SW_HIDE);
+        return answer;
+    }
     layOutAroundLogo(window);
     return answer;
 }

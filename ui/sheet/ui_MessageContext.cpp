@@ -35,8 +35,10 @@ void ui_ClearMessageContext(MessageContext* context)
 {
     if (context == nullptr)
         return;
-    GlobalFree(context->changed);
+    if (context->changedHeld == 0)
+        GlobalFree(context->changed);
     context->changed = nullptr;
+    context->changedHeld = 0;
     context->pending = 0;
 }
 
@@ -144,8 +146,11 @@ void ui_SetPendingChanges(MessageContext* context, WORD* changed, const ControlR
 {
     if (context == nullptr)
         return;
-    if (context->changed != changed)
-        GlobalFree(context->changed);
+    if (context->changed != changed) {
+        if (context->changedHeld == 0)
+            GlobalFree(context->changed);
+        context->changedHeld = 0;
+    }
     context->changed = changed;
     context->pending = 1;
     context->changer = record;
@@ -153,8 +158,11 @@ void ui_SetPendingChanges(MessageContext* context, WORD* changed, const ControlR
 
 void ui_SetPendingChangeList(MessageContext* context, WORD* changed)
 {
-    if (context != nullptr)
-        context->changed = changed;
+    if (context == nullptr)
+        return;
+    if (context->changed != changed)
+        context->changedHeld = 0;
+    context->changed = changed;
 }
 
 void ui_ClearPendingChanges(MessageContext* context)

@@ -10,7 +10,7 @@
 // the UiContext's owner), the sheet's may-change flag, its driver-data context and the current
 // settings.
 void ui_FillMessageContext(MessageContext* context, HWND window, UINT message, LONG pageId, SHORT kind);
-// Frees the changed-id list.
+// Frees the changed-id list (as ui_ClearPendingChanges).
 void ui_ClearMessageContext(MessageContext* context);
 
 LONG ui_GetContextMessage(const void* record);  // first 32-bit field; -1 for none
@@ -32,11 +32,12 @@ DdmContext* ui_GetContextDdm(const MessageContext* context);
 LONG ui_GetPendingChanges(const MessageContext* context);
 const WORD* ui_GetChangedIds(const MessageContext* context);
 
-// Pending flag 1, the changed-id list replaced (the old one freed unless it is the same) and the
-// control that reported it.
+// Pending flag 1, the changed-id list replaced (the old one freed unless it is the same, or a
+// running refresh still walks it and frees it itself) and the control that reported it.
 void ui_SetPendingChanges(MessageContext* context, WORD* changed, const ControlRecord* record);
 // Replaces the list without freeing the old one.
 void ui_SetPendingChangeList(MessageContext* context, WORD* changed);
+// Frees the list (one a running refresh walks is left to it) and clears the pending flag.
 void ui_ClearPendingChanges(MessageContext* context);
 // 1 when id is on the changed-id list.
 int ui_IsItemChanged(const MessageContext* context, WORD id);

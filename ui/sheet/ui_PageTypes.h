@@ -129,7 +129,7 @@ struct MessageContext {
     LONG mayChange;
     LONG pageId;
     LONG pending;
-    WORD* changed;  // ended by 0, owned by the context (GlobalAlloc)
+    WORD* changed;  // ended by 0, owned by the context (GlobalAlloc) unless a refresh holds it
     ControlHandler kindHandler;
     const ControlRecord* changer;
     LONG handlerValue;
@@ -137,6 +137,9 @@ struct MessageContext {
     BYTE* devmode;
     BYTE* printerData;
     SHORT kind;
+    // 1 while a running refresh walks `changed`: a handler that replaces or clears the list then
+    // leaves it to the refresh, which releases it when its walk is done.
+    SHORT changedHeld;
 };
 
 // What every slot handler receives beside the message.

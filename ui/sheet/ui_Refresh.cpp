@@ -271,10 +271,10 @@ int ui_UpdateLabels(MessageContext* context, const ControlRecord* table, LONG co
     return updateLabels(context, table, count, mode, context != nullptr ? context->changed : nullptr);
 }
 
-int ui_RefreshPage(MessageContext* context, const WORD* changed)
+namespace {
+
+int refreshPage(MessageContext* context, const WORD* changed)
 {
-    if (context == nullptr)
-        return 0;
     const ControlRecord* table = nullptr;
     LONG count = 0;
     ui_GetPageControls(context->window, context->pageId, &table, &count);
@@ -288,4 +288,26 @@ int ui_RefreshPage(MessageContext* context, const WORD* changed)
     ui_BroadcastToControls(context, kUiMsgRefresh, 0, reinterpret_cast<LPARAM>(changed), table, count, 0);
     updateLabels(context, table, count, kUiLabelsRefresh, changed);
     return 1;
+}
+
+}  // namespace
+
+int ui_RefreshPage(MessageContext* context, const WORD* changed)
+{
+    if (context == nullptr)
+        return 0;
+    // A control may report changes of its own during the broadcast (a value it follows up with),
+    // replacing the context's list while this walk still reads it: the walk holds the list and
+    // releases it afterwards unless it is still the context's.
+    const bool holds = changed != nullptr && changed == context->changed && context->changedHeld == 0;
+    if (holds)
+        context->changedHeld = 1;
+    const int done = refreshPage(context, changed);
+    if (holds) {
+        if (context->changed == changed)
+            context->changedHeld = 0;
+        else
+            GlobalFree(const_cast<WORD*>(changed));
+    }
+    return done;
 }

@@ -16,6 +16,8 @@ constexpr int kUiLabelsRefresh = 1;
 // The page's table from the context's page id; a property page tells its sheet it changed;
 // values read, selections synced, the selected options evaluated against changed, synced again;
 // 2524 to every control with changed; labels. 1, or 0 at the first failure (nothing broadcast).
+// When changed is the context's own list it stays readable to the end even if a control
+// replaces or clears the context's list meanwhile.
 int ui_RefreshPage(MessageContext* context, const WORD* changed);
 // Every bound item below the pseudo items into its control's value slot. 1, or 0 when a read
 // fails.

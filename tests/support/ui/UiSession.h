@@ -85,6 +85,10 @@ public:
     bool enabled(HWND window);
     bool visible(HWND window);
     HWND focus();
+    // The visible static texts of the active window that do not fit their controls in the
+    // controls' own fonts (a word wider than the control, or more lines than it is high), one
+    // line each: the control's id and its text.
+    std::vector<std::string> cutTexts();
     std::string tree();
     // The active dialog's template id (0 for a message box, -1 when the active window is no
     // dialog) and its title.
