@@ -35,16 +35,21 @@ mkdir -p out
 ./build-run/tools/sample_host/sample_host "$(pwd)/build-run/Library/Decomposer/libzephdec.so" out
 ./build-run/tools/stream_inspector/stream_inspector out/sample.prn out
 ./build-run/tools/ddi_host/ddi_host out
-# zephprops: a machine folder with a printer of the sample sheet and one of each sample model on
-# the real user-interface library (out/machine), then tours of their sheets: a PNG and the window
-# tree at every stop in out/ui.
+# zephprops: a machine folder with a printer of each sample model on the real user-interface
+# library (out/machine), then a tour of each model's sheets (tools/zephprops/tours/MODEL.txt), each
+# in a process of its own: a PNG and the window tree at every stop in out/ui/MODEL.
 rm -rf out/machine out/ui
 driver="$(pwd)/build-run/driver"
-./build-run/tools/zephprops/zephprops --machine out/machine --new "Sample Printer" \
-  build-run/tools/zephprops/libzephui_sample.so --help-library build-run/help/hhctrl.ocx
+made=
 while IFS='|' read -r name model; do
-  ./build-run/tools/zephprops/zephprops --machine out/machine --add "$name" "$driver/libzephui.so" \
-    --model "$driver/$model.ddd" >/dev/null
+  if [ -z "$made" ]; then
+    ./build-run/tools/zephprops/zephprops --machine out/machine --new "$name" "$driver/libzephui.so" \
+      --model "$driver/$model.ddd" --help-library build-run/help/hhctrl.ocx >/dev/null
+    made=1
+  else
+    ./build-run/tools/zephprops/zephprops --machine out/machine --add "$name" "$driver/libzephui.so" \
+      --model "$driver/$model.ddd" >/dev/null
+  fi
 done <<'PRINTERS'
 Zeph Class 1|class1
 Zeph Class 1 Second|class1
@@ -60,5 +65,8 @@ PRINTERS
 ./build-run/tools/zephprops/zephprops --machine out/machine --add "Zeph Device Query" "$driver/libzephui.so" \
   --model "$driver/devicequery.ddd" --port IP_192.168.0.50 \
   --device-script tools/zephprops/sample/devicequery-port.txt >/dev/null
-./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/sample/tour.txt --out out/ui
-./build-run/tools/zephprops/zephprops --machine out/machine --tour tools/zephprops/tour.txt --out out/ui/sheets
+for tour in tools/zephprops/tours/*.txt; do
+  model=$(basename "$tour" .txt)
+  ./build-run/tools/zephprops/zephprops --machine out/machine --tour "$tour" --out "out/ui/$model" >/dev/null
+  echo "zephprops: the $model tour's pictures: out/ui/$model/NN-STOP.png (the window tree beside each)"
+done

@@ -2,11 +2,7 @@
 // DDI entry points GDI calls through, and the bodies the exported entry points hand each call to.
 #pragma once
 #include "DdiTypes.h"
-
-constexpr DWORD DLL_PROCESS_DETACH = 0;
-constexpr DWORD DLL_PROCESS_ATTACH = 1;
-constexpr DWORD DLL_THREAD_ATTACH = 2;
-constexpr DWORD DLL_THREAD_DETACH = 3;
+#include "Loader.h"
 
 constexpr int kPdevDdiRows = 25;
 // {DDI index, exported entry point} in table order.

@@ -1,8 +1,7 @@
 // The real sheets as a user meets them, through zephprops' host on libzephui.so: the class-4
 // printer's preferences opened, its first page painted and the sheet closed by OK; page 1 of the
 // third variant and page 2 (layout) opened and written to a PNG; the device sheet opened on page
-// 6 and written to a PNG; and the whole
-// tour of every sample printer's pages with a PNG at every stop.
+// 6 and written to a PNG; and each sample model's whole tour, every stop composed without its PNG.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -123,14 +122,16 @@ void Page2OpenPaintPng(benchmark::State& state)
 }
 BENCHMARK(Page2OpenPaintPng)->Unit(benchmark::kMillisecond);
 
-void WholeTour(benchmark::State& state)
+// One model's tour as run.sh plays it (tools/zephprops/tours/MODEL.txt): every stop opened, painted
+// and closed, the screen composed and its tree described at each stop, no PNG written. Within 1 s.
+void ModelTour(benchmark::State& state, const char* model)
 {
     const std::string dir = scratch();
     if (!machineWithSamples(dir)) {
         state.SkipWithError("no machine");
         return;
     }
-    std::ifstream file(ZEPH_TOUR_FILE);
+    std::ifstream file(std::string(ZEPH_TOURS_DIR "/") + model + ".txt");
     std::stringstream text;
     text << file.rdbuf();
     std::string script = text.str();
@@ -138,13 +139,21 @@ void WholeTour(benchmark::State& state)
     if (out != std::string::npos)
         script.replace(out, 18, dir + "/document.dm");
     const std::vector<ZpStep> tour = steps(script);
+    if (!file || tour.empty()) {
+        state.SkipWithError("no tour");
+        return;
+    }
     for (auto _ : state) {
-        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out");
+        const ZpTourResult r = ZP_PlayTour(tour, dir + "/out", {false, false});
         if (!r.ok)
             state.SkipWithError(r.error.c_str());
     }
     PLT_ClearPrinters();
 }
-BENCHMARK(WholeTour)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelTour, class1, "class1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelTour, class4, "class4")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelTour, variant3, "variant3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelTour, deviceoptions, "deviceoptions")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelTour, devicequery, "devicequery")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -28,7 +28,7 @@ constexpr int kSizeCombo = 263;         // item 306 with an edit part
 constexpr int kSourceList = 264;        // item 13, state icons, owner-drawn
 constexpr int kSwitchList = 265;        // items 16 and 18, on/off entries, two columns
 constexpr int kColourList = 266;        // item 300, colour squares, owner-drawn
-constexpr int kSettingsList = 267;      // items 7, 13, 14, two columns, updated in place
+constexpr int kSettingsList = 267;      // items 7, 13, 14 and one the model lacks, two columns, updated in place
 constexpr int kEmptyList = 268;         // mode 2 without items
 constexpr int kResolutionList = 269;    // item 14, double-click cycles
 
@@ -93,7 +93,8 @@ inline constexpr BoundItem kSource[] = {{13, 3}};
 inline constexpr BoundItem kSize[] = {{306, 3}};
 inline constexpr BoundItem kSwitches[] = {{16, 3}, {18, 3}};
 inline constexpr BoundItem kColour[] = {{300, 3}};
-inline constexpr BoundItem kSettings[] = {{7, 3}, {13, 3}, {14, 3}};
+// Item 457 is none of the model's: it has no options and no line.
+inline constexpr BoundItem kSettings[] = {{7, 3}, {457, 3}, {13, 3}, {14, 3}};
 inline constexpr BoundItem kResolution[] = {{14, 3}};
 
 inline NumberFormat sizeFormat{0, 0};
@@ -121,7 +122,7 @@ inline constexpr ControlRecord kRows[] = {
     {kSourceList, 1, kSource, 2, nullptr, &kSourceOptions, kUiNone, kUiNone, nullptr},
     {kSwitchList, 2, kSwitches, 2, nullptr, &kSwitchItems, kUiNone, kUiNone, nullptr},
     {kColourList, 1, kColour, 2, nullptr, &kColourOptions, kUiNone, kUiNone, nullptr},
-    {kSettingsList, 3, kSettings, 2, nullptr, &kSettingItems, kUiNone, kUiNone, nullptr},
+    {kSettingsList, 4, kSettings, 2, nullptr, &kSettingItems, kUiNone, kUiNone, nullptr},
     {kEmptyList, 0, nullptr, 2, nullptr, &kNoItems, kUiNone, kUiNone, nullptr},
     {kResolutionList, 1, kResolution, 2, nullptr, &kCycledOptions, kUiNone, kUiNone, nullptr},
 };

@@ -4,6 +4,7 @@
 // device cannot be asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,9 +237,11 @@ TEST(Page6QueryTest, ChangingAnOptionByHandEmptiesTheAddress)
     UiSession s;
     open.run(s);
     EXPECT_EQ(s.text(s.control(1750)), u"10.1.1.1");
-    EXPECT_EQ(s.items(1046)[4], u"Finisher\tNone");
     // The finisher chosen in the list, its value in the combo below it.
-    s.select(1046, 4);
+    const std::vector<std::u16string> options = s.items(1046);
+    const auto finisher = std::find(options.begin(), options.end(), u"Finisher\tNone");
+    ASSERT_NE(finisher, options.end());
+    s.select(1046, static_cast<int>(finisher - options.begin()));
     EXPECT_EQ(s.items(3742), (std::vector<std::u16string>{u"None", u"Stapler"}));
     s.select(3742, 1);
     EXPECT_EQ(open.current(4359), 1);

@@ -1,8 +1,8 @@
-// The tour run.sh plays (tools/zephprops/tour.txt) over a printer of every sample model and the
-// device-query printer: it plays to its end, every stop is a picture ImageMagick reads at the
-// screen's size beside its window tree, and no message box comes up but those the script
-// answers. The device query binds its library once per process, so the tour plays in a process
-// of its own.
+// The tours run.sh plays (tools/zephprops/tours/MODEL.txt), one a sample model over a machine with
+// a printer of every sample model and the device-query printer: each plays to its end, every stop
+// is a picture ImageMagick reads at the screen's size beside its window tree, and no message box
+// comes up but those the script answers. Each tour plays in a process of its own, as run.sh plays
+// it: the device query binds its library once per process.
 #include "HostFixture.h"
 
 #include <algorithm>
@@ -11,9 +11,26 @@
 #include "support/FreshProcess.h"
 #include "ZP_Tour.h"
 
-TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
+namespace {
+
+struct TourCase {
+    const char* model;
+    // The only boxes the script answers: class 1's secure and stored jobs' entry dialogs,
+    // cancelled without a user id, put the job type back and say so.
+    int jobTypeBoxes;
+};
+constexpr TourCase kTours[] = {{"class1", 2},   {"class3", 0},   {"class4", 0},        {"class4fax", 0},
+                               {"variant2", 0}, {"variant3", 0}, {"colour2", 0},       {"deviceoptions", 0},
+                               {"devicequery", 0}};
+
+class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
+
+} // namespace
+
+TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
 {
-    EXPECT_IN_FRESH_PROCESS([this] {
+    const TourCase tour = GetParam();
+    EXPECT_IN_FRESH_PROCESS([this, tour] {
         Problems problems;
         const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
                                     {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
@@ -28,22 +45,21 @@ TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
         PLT_SetDvqlScript("IP_192.168.0.50", device);
         ZP_AddPrinter(u"Zeph Device Query", driverFile("libzephui.so"), driverFile("devicequery.ddd"),
                       u"IP_192.168.0.50");
-        std::string script = fileText(ZEPH_TOUR_FILE);
+        std::string script = fileText(std::string(ZEPH_TOURS_DIR "/") + tour.model + ".txt");
+        problems.check(!script.empty(), "the tour file reads");
         const std::string document = "out/ui/document.dm";
         const size_t at = script.find(document);
         if (at != std::string::npos)
             script.replace(at, document.size(), dir.path("document.dm"));
         std::vector<ZpStep> steps;
         std::string error;
-        problems.check(ZP_ReadTour(script, &steps, &error), "the tour reads");
+        problems.check(ZP_ReadTour(script, &steps, &error), ("the tour reads: " + error).c_str());
         const size_t boxes = PLT_MessageBoxLog().size();
         ZpTourResult r;
-        session.start([&] { r = ZP_PlayTour(steps, dir.path("tour")); });
+        session.start([&] { r = ZP_PlayTour(steps, dir.path(tour.model)); });
         problems.check(session.finished(), "the tour ends");
         problems.check(r.ok, ("the tour plays: " + r.error).c_str());
-        // The only boxes the script answers: the secure and stored jobs' entry dialogs, cancelled
-        // without a user id, put the job type back and say so.
-        std::vector<std::string> expected(2, "These settings have been changed:\nJob type: Normal print\n");
+        std::vector<std::string> expected(tour.jobTypeBoxes, "These settings have been changed:\nJob type: Normal print\n");
         const std::vector<PltBoxRecord> shown = PLT_MessageBoxLog();
         for (size_t i = boxes; i < shown.size(); ++i) {
             const std::string text = PLT_WideToUtf8(shown[i].text);
@@ -56,6 +72,7 @@ TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
         size_t stops = 0;
         for (const ZpStep& step : steps)
             stops += step.verb == "stop" ? 1 : 0;
+        problems.check(stops > 0, "the tour has stops");
         problems.equal(r.stops.size(), stops, "stops written");
         for (const std::string& png : r.stops) {
             problems.check(identifyPicture(png) == "1024 768", (png + " is a picture of the screen").c_str());
@@ -64,3 +81,6 @@ TEST_F(HostTest, TheWholeTourPlaysToItsEnd)
         return problems.text();
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleModels, WholeTourTest, testing::ValuesIn(kTours),
+                         [](const testing::TestParamInfo<TourCase>& info) { return std::string(info.param.model); });

@@ -12,8 +12,10 @@
 #include "ListBox.h"
 #include "Message.h"
 #include "Path.h"
+#include "Paint.h"
 #include "PropertySheet.h"
 #include "Screen.h"
+#include "ZP_Record.h"
 #include "View.h"
 
 namespace {
@@ -35,12 +37,12 @@ struct Verb {
 };
 constexpr Verb kVerbs[] = {{"stop", 1},   {"click", 1},     {"doubleclick", 1}, {"rightclick", 1}, {"type", 1},
                            {"key", 1},    {"tab", 0},       {"select", 2},      {"tabpage", 1},    {"answer", 1},
-                           {"ok", 0},     {"cancel", 0},    {"apply", 0},       {"advance", 1}};
+                           {"ok", 0},     {"cancel", 0},    {"apply", 0},       {"advance", 1},    {"record", 1}};
 
 class Player {
 public:
-    Player(const std::vector<ZpStep>& steps, std::string outDir, bool ids)
-        : steps_(steps), outDir_(std::move(outDir)), ids_(ids)
+    Player(const std::vector<ZpStep>& steps, std::string outDir, ZpTourOptions options)
+        : steps_(steps), outDir_(std::move(outDir)), options_(options)
     {
     }
 
@@ -207,12 +209,21 @@ private:
 
     void stop(const ZpStep& step)
     {
+        if (!options_.pictures) {
+            // Composed as for a picture, and the tree described, without the files.
+            ReleaseDC(nullptr, GetDC(nullptr));
+            const std::string tree = PLT_WindowTree(nullptr);
+            if (tree.empty())
+                fail(step.line, "no window to show");
+            result_.stops.push_back(step.args[0]);
+            return;
+        }
         char number[8];
         std::snprintf(number, sizeof number, "%02zu-", result_.stops.size() + 1);
         const std::string base = (std::filesystem::path(outDir_) / (number + step.args[0])).string();
         std::ofstream tree(base + ".txt", std::ios::trunc);
         tree << PLT_WindowTree(nullptr);
-        if (!PLT_WriteWindowPng(nullptr, (base + ".png").c_str(), ids_) || !tree.flush()) {
+        if (!PLT_WriteWindowPng(nullptr, (base + ".png").c_str(), options_.ids) || !tree.flush()) {
             fail(step.line, "cannot write " + base + ".png");
             return;
         }
@@ -251,6 +262,13 @@ private:
             answer(step, IDCANCEL);
         } else if (v == "apply") {
             answer(step, PLT_SHEET_APPLY);
+        } else if (v == "record") {
+            HWND sheet = GetActiveWindow();
+            const auto page =
+                sheet != nullptr ? reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) : nullptr;
+            std::string error;
+            if (!ZP_OpenRecord(page, std::stol(step.args[0]), &error))
+                fail(step.line, error);
         } else if (v == "advance") {
             PLT_AdvanceClock(static_cast<DWORD>(std::stoul(step.args[0])));
         }
@@ -258,7 +276,7 @@ private:
 
     const std::vector<ZpStep>& steps_;
     std::string outDir_;
-    bool ids_;
+    ZpTourOptions options_;
     size_t next_ = 0;
     ZpTourResult result_{true, {}, {}, {}};
 };
@@ -350,11 +368,12 @@ bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::strin
     return true;
 }
 
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, bool ids)
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, ZpTourOptions options)
 {
     std::error_code e;
-    std::filesystem::create_directories(outDir, e);
+    if (options.pictures)
+        std::filesystem::create_directories(outDir, e);
     if (e)
         return {false, "cannot make " + outDir, {}, {}};
-    return Player(steps, outDir, ids).play();
+    return Player(steps, outDir, options).play();
 }

@@ -6,6 +6,8 @@
 //   click ID | doubleclick ID | rightclick ID
 //   type "TEXT" | key NAME (Enter, Esc, Tab, Space, Up, Down, Left, Right, Home, End, F1)
 //   tab | select ID INDEX | tabpage INDEX | answer ID | ok | cancel | apply | advance MS
+//   record ID                                opens the current page's sub-dialog ID as its button
+//                                            would (one no shipped control opens)
 // A step that cannot be done as a user would (a control missing, hidden or disabled) ends the
 // tour with its line. Windows still open at the end are closed.
 #pragma once
@@ -26,8 +28,11 @@ bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::strin
 struct ZpTourResult {
     bool ok;
     std::string error;
-    std::vector<std::string> stops;  // the PNG files written
+    std::vector<std::string> stops;  // the PNG files written (the stops' names without pictures)
     std::vector<ZpResult> sheets;    // each open's result
 };
-// ids: every control's id drawn over its frame in the pictures.
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, bool ids = false);
+struct ZpTourOptions {
+    bool ids = false;       // every control's id drawn over its frame in the pictures
+    bool pictures = true;   // false: each stop composes the screen and its tree but writes nothing
+};
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, ZpTourOptions options = {});

@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zephprops: %s: %s\n", tour.c_str(), file ? error.c_str() : "cannot be read");
             return 2;
         }
-        const ZpTourResult r = ZP_PlayTour(steps, out, ids);
+        const ZpTourResult r = ZP_PlayTour(steps, out, {ids, true});
         for (const std::string& png : r.stops)
             std::printf("stop: %s\n", png.c_str());
         for (const ZpResult& sheet : r.sheets)

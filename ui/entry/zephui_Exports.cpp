@@ -27,8 +27,6 @@ namespace {
 
 constexpr int kColourProfileField = 13;
 constexpr DWORD kAdvancedMode = DM_COPY | DM_PROMPT | DM_ADVANCED;
-constexpr DWORD DLL_PROCESS_DETACH = 0;
-constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr char16_t kQueryError[] = u"Invalid DEVMODE structure.";
 
 // The bracket of an export: its trace lines around the work, the resource module held meanwhile;

@@ -282,6 +282,9 @@ int fillItems(MessageContext* context, const ControlRecord* record, const ListPa
         WORD state = kUiStateNormal;
         if (ui_GetItemState(context, id, &state, nullptr) && hiddenOrOff(state))
             continue;
+        // An item the model lacks has no options and was skipped when the page was set up.
+        if (ui_GetControlItemOptionList(page, record, k) == nullptr)
+            continue;
         ++entries;
         if (inPlace && !affected(context, activeId, id)) {
             ++position;
