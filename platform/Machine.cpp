@@ -439,6 +439,7 @@ std::string printersText(const std::vector<PltPrinter>& printers)
         ini.text(u"driverPath", p.driverPath);
         ini.text(u"dataFile", p.dataFile);
         ini.text(u"configFile", p.configFile);
+        ini.text(u"helpFile", p.helpFile);
         ini.text(u"port", p.portName);
         ini.number(u"refuseAllAccess", p.refuseAllAccess ? 1 : 0);
         ini.number(u"attributes", p.attributes);
@@ -547,6 +548,7 @@ bool readPrinters(const fs::path& folder, std::vector<PltPrinter>* printers, std
         p.driverPath = textOf(s, u"driverPath");
         p.dataFile = textOf(s, u"dataFile");
         p.configFile = textOf(s, u"configFile");
+        p.helpFile = textOf(s, u"helpFile");
         p.portName = textOf(s, u"port");
         long long refuse = 0;
         long long attributes = 0;

@@ -12,6 +12,7 @@
 #include "Paint.h"
 #include "ResourceImages.h"
 #include "ScrollBar.h"
+#include "View.h"
 #include "WindowTable.h"
 
 namespace {
@@ -567,6 +568,17 @@ LRESULT CALLBACK_static(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// A check box's or radio button's mark in the window tree, under its line: a tour's reader sees
+// what the user ticked.
+void describeMark(HWND w, int depth, std::string* out)
+{
+    const DWORD kind = kindOf(w);
+    const LONG_PTR mark = stateOf(w) & 3;
+    if ((!isCheck(kind) && !isRadio(kind)) || mark == BST_UNCHECKED)
+        return;
+    out->append(static_cast<size_t>(2 * depth), ' ').append(mark == BST_CHECKED ? "checked\n" : "indeterminate\n");
+}
+
 } // namespace
 
 void UI_RegisterSystemClasses()
@@ -593,6 +605,7 @@ void UI_RegisterSystemClasses()
         };
         for (const WNDCLASSEXW& c : kClasses)
             RegisterClassExW(&c);
+        UI_SetRowsDescriber(u"Button", describeMark);
         UI_RegisterCommonControls();
     });
 }

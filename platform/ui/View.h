@@ -16,7 +16,7 @@ std::string PLT_WindowTree(HWND window);
 // The screen's context (GetDC of no window): a copy of the desktop as it is now, every visible
 // top-level window of the thread composed over the desktop colour, bottom first.
 HDC UI_ScreenContext();
-// A control that shows rows of its own (a tree view) lists them under its line, indented from
-// depth on.
+// A control that shows rows of its own (a tree view's items, a check box's mark) lists them under
+// its line, indented from depth on.
 using PltRowsDescriber = void (*)(HWND window, int depth, std::string* out);
 void UI_SetRowsDescriber(const char16_t* className, PltRowsDescriber describer);

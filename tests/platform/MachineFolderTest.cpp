@@ -66,6 +66,7 @@ void seedMachine(const std::string& folder)
     p.driverPath = u"\\opt\\zeph\\libzephren.so";
     p.configFile = u"\\opt\\zeph\\libzephui.so";
     p.dataFile = u"\\opt\\zeph\\model.ddd";
+    p.helpFile = u"\\opt\\zeph\\zeph.chm";
     p.portName = u"IP_192.0.2.7";
     p.refuseAllAccess = true;
     for (int i = 0; i < 300; ++i)
@@ -120,6 +121,7 @@ TEST_F(MachineFolderTest, ASavedMachineLoadsWholeInAFreshProcess)
             const PltPrinter& got = printers[0];
             p.check(got.name == u"Office [2nd] Printer" && got.portName == u"IP_192.0.2.7", "names");
             p.check(got.configFile == u"\\opt\\zeph\\libzephui.so" && got.refuseAllAccess, "driver");
+            p.check(got.helpFile == u"\\opt\\zeph\\zeph.chm", "the driver's help file");
             p.check(got.devmode.size() == 300 && got.devmode[299] == static_cast<BYTE>(299 * 7), "devmode");
             p.check(got.data.count(u"printerdata") == 1 && got.data.at(u"printerdata").bytes.size() == 5432, "data");
             p.check(got.forms.size() == 2 && got.forms[1].name == u"Card: 85=54" && got.forms[1].imageableArea.top == 2000,

@@ -46,23 +46,40 @@ struct Route {
     bool ok;
     const char* blocksAt;    // the start of a line naming where the N_Dev blocks went; null: none
     const char* userAt;      // the same for the per-user setting information
+    bool keepsDevmode;       // the printer folder keeps the DEVMODE given back as the printer's
 };
+
+std::vector<BYTE> printerDevmode(const std::u16string& name)
+{
+    for (const PltPrinter& p : PLT_Printers())
+        if (p.name == name)
+            return p.devmode;
+    return {};
+}
 
 } // namespace
 
 TEST_F(HostTest, EachRouteSavesWhereItsOpenerExpectsAndCancelWritesNothing)
 {
     const Route routes[] = {
-        {"preferences, OK", ZpSheet::Preferences, true, "registry [HKEY_CURRENT_USER", "registry [HKEY_CURRENT_USER"},
-        {"preferences, Cancel", ZpSheet::Preferences, false, nullptr, nullptr},
-        {"defaults, OK", ZpSheet::Defaults, true, nullptr, "printer data [Zeph Class 4] usersettinginfo"},
-        {"defaults, Cancel", ZpSheet::Defaults, false, nullptr, nullptr},
-        {"application, OK", ZpSheet::Document, true, nullptr, "registry [HKEY_CURRENT_USER"},
-        {"application, Cancel", ZpSheet::Document, false, nullptr, nullptr},
+        {"preferences, OK", ZpSheet::Preferences, true, "registry [HKEY_CURRENT_USER", "registry [HKEY_CURRENT_USER",
+         true},
+        {"preferences, Cancel", ZpSheet::Preferences, false, nullptr, nullptr, false},
+        {"defaults, OK", ZpSheet::Defaults, true, nullptr, "printer data [Zeph Class 4] usersettinginfo", true},
+        {"defaults, Cancel", ZpSheet::Defaults, false, nullptr, nullptr, false},
+        {"application, OK", ZpSheet::Document, true, nullptr, "registry [HKEY_CURRENT_USER", false},
+        {"application, Cancel", ZpSheet::Document, false, nullptr, nullptr, false},
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(r.name);
         before = PLT_SnapshotSettings();
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(std::u16string(u"Zeph Class 4").data(), &printer, nullptr));
+        PLT_EditPrinter(printer, [](PltPrinter& p) {
+            p.devmode.clear();
+            return DWORD{0};
+        });
+        ClosePrinter(printer);
         const std::string out = dir.path(std::string("out-") + std::to_string(&r - routes) + ".dm");
         open(r.sheet, u"Zeph Class 4", "-", out);
         ASSERT_EQ(session.boxes().size(), 0u) << "a new printer opens without warnings";
@@ -72,6 +89,15 @@ TEST_F(HostTest, EachRouteSavesWhereItsOpenerExpectsAndCancelWritesNothing)
             session.cancel();
         ASSERT_TRUE(session.finished()) << session.tree();
         EXPECT_EQ(result.sheetResult, r.ok ? 1u : 0u);
+        const std::vector<BYTE> kept = printerDevmode(u"Zeph Class 4");
+        if (r.keepsDevmode) {
+            ASSERT_EQ(kept.size(), 1576u);
+            DEVMODEW dm;
+            std::memcpy(&dm, kept.data(), sizeof dm);
+            EXPECT_EQ(std::u16string(dm.dmDeviceName), u"Zeph Class 4");
+        } else {
+            EXPECT_TRUE(kept.empty()) << kept.size() << " bytes kept";
+        }
         const std::vector<std::string> written = writtenNames();
         if (!r.ok) {
             EXPECT_TRUE(written.empty()) << written.front();

@@ -108,6 +108,14 @@ LONG commonUi(Run& run, HWND owner, const char* function, LPARAM header, DWORD* 
     return show(owner, CALLBACK_folderSheet, reinterpret_cast<LPARAM>(&folder), result);
 }
 
+// A DEVMODE given back, cut to its public and private part.
+void cutToDevmode(std::vector<BYTE>* devmode)
+{
+    DEVMODEW head{};
+    std::memcpy(&head, devmode->data(), std::min(sizeof head, devmode->size()));
+    devmode->resize(std::min<size_t>(devmode->size(), size_t(head.dmSize) + head.dmDriverExtra));
+}
+
 // As an application asks: the size first, then the call; the DEVMODE given back, cut to its
 // public and private part, on IDOK.
 ZpResult documentProperties(Run& run, HWND owner, LPWSTR name, const std::vector<BYTE>& in, std::vector<BYTE>* out)
@@ -128,9 +136,7 @@ ZpResult documentProperties(Run& run, HWND owner, LPWSTR name, const std::vector
         out->clear();
         return result;
     }
-    DEVMODEW head;
-    std::memcpy(&head, out->data(), sizeof head);
-    out->resize(std::min<size_t>(out->size(), size_t(head.dmSize) + head.dmDriverExtra));
+    cutToDevmode(out);
     return result;
 }
 
@@ -195,6 +201,15 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
                                       DM_USER_DEFAULT | DM_PROMPT | DM_COPY};
         result.answer = commonUi(run, owner, "DrvDocumentPropertySheets", reinterpret_cast<LPARAM>(&header),
                                  &result.sheetResult, &result.problem, &title);
+        // The printer folder keeps the DEVMODE the user chose (the user's own from the
+        // preferences, everyone's from the defaults; the machine has one user), and the next
+        // sheet and document start from it.
+        cutToDevmode(&out);
+        if (result.sheetResult == DWORD(CPSUI_OK) && out.size() >= sizeof(DEVMODEW))
+            PLT_EditPrinter(run.printer, [&out](PltPrinter& p) {
+                p.devmode = out;
+                return DWORD{0};
+            });
         break;
     }
     case ZpSheet::Document: {
@@ -218,7 +233,7 @@ ZpResult ZP_RunSheet(const ZpRequest& request)
 }
 
 void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model,
-                   const std::u16string& port)
+                   const std::u16string& port, const std::string& helpFile)
 {
     PltPrinter p;
     p.name = name;
@@ -227,6 +242,8 @@ void ZP_AddPrinter(const std::u16string& name, const std::string& library, const
     p.driverPath = p.configFile;
     if (!model.empty())
         p.dataFile = PLT_HostPathToWindows(model);
+    if (!helpFile.empty())
+        p.helpFile = PLT_HostPathToWindows(helpFile);
     p.portName = port;
     p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
                {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};

@@ -8,7 +8,9 @@
 //                window titled "<printer> Printing Preferences" under zephprops' top window; the
 //                sheet takes that title too (the system's localized one when the machine has it);
 //   defaults     the same call as the printer folder's defaults window makes it, the sheet
-//                titled "<printer> Printing Defaults" and owned by zephprops' top window;
+//                titled "<printer> Printing Defaults" and owned by zephprops' top window; on
+//                OK both keep the DEVMODE the sheet gave back as the printer's (one user), which
+//                the next sheet starts from;
 //   document     DocumentPropertiesW (the library's DrvDocumentProperties) with DM_PROMPT |
 //                DM_COPY on a DEVMODE file (none: no input), the DEVMODE it gives back written
 //                to the output file on OK.
@@ -35,8 +37,9 @@ ZpResult ZP_RunSheet(const ZpRequest& request);
 // The host's top window "zephprops", made with the first sheet (again after it was closed).
 HWND ZP_TopWindow();
 
-// Adds a printer whose user-interface library is library and model file model (host paths; no
-// model: none), with the built-in A4 and Letter forms, and has the library set it up as the
-// spooler does at installation (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE) when it exports that.
+// Adds a printer whose user-interface library is library, model file model and driver's help
+// file helpFile (host paths; no model or help file: none), with the built-in A4 and Letter forms,
+// and has the library set it up as the spooler does at installation (DrvPrinterEvent,
+// PRINTER_EVENT_INITIALIZE) when it exports that.
 void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model,
-                   const std::u16string& port = u"USB001");
+                   const std::u16string& port = u"USB001", const std::string& helpFile = {});

@@ -22,18 +22,21 @@ constexpr char kUsage[] =
     "usage: zephprops [--machine DIR] [--ui LIBRARY] PRINTER properties|preferences|defaults\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] PRINTER document IN OUT\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] --tour FILE --out DIR [--ids]\n"
-    "       zephprops --machine DIR --new PRINTER LIBRARY [--model FILE] [--help-library FILE]\n"
-    "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE] [--port PORT]\n"
-    "                 [--device-script FILE]\n"
+    "       zephprops --machine DIR --new PRINTER LIBRARY [--model FILE] [--help-file FILE]\n"
+    "                 [--help-library FILE]\n"
+    "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE] [--help-file FILE]\n"
+    "                 [--port PORT] [--device-script FILE]\n"
     "The machine folder keeps the printers, their settings and the registry between runs; --new\n"
-    "makes one with a printer whose user-interface library is LIBRARY (and model file FILE), --add\n"
-    "adds a printer to the folder's machine (the printer's data initialised by the library's\n"
-    "printer event when it has one) at port PORT (USB001 when not given); FILE is the script the\n"
-    "device-configuration library's device answers on that port with (lines \"ATTRIBUTE INDEX\n"
-    "boolean|integer|uinteger|string VALUE\"). A sheet needs a user: with a\n"
-    "display the viewer shows it; a tour plays a script of the user's steps instead and writes a\n"
-    "PNG and the window tree at every stop into the --out folder (--ids draws each control's id\n"
-    "over its frame, to hold a picture against the control tables). IN may be - for no DEVMODE.\n";
+    "makes one with a printer whose user-interface library is LIBRARY (and model file FILE, the\n"
+    "driver's help file FILE that the sheets' help opens through the HTML Help control of\n"
+    "--help-library), --add adds a printer to the folder's machine (the printer's data\n"
+    "initialised by the library's printer event when it has one) at port PORT (USB001 when not\n"
+    "given); FILE is the script the device-configuration library's device answers on that port\n"
+    "with (lines \"ATTRIBUTE INDEX boolean|integer|uinteger|string VALUE\"). A sheet needs a user:\n"
+    "with a display the viewer shows it; a tour plays a script of the user's steps instead and\n"
+    "writes a PNG and the window tree at every stop into the --out folder (--ids draws each\n"
+    "control's id over its frame, to hold a picture against the control tables). IN may be - for\n"
+    "no DEVMODE.\n";
 
 int usage(const char* problem)
 {
@@ -51,6 +54,7 @@ void reportWritten(const PltSettingsSnapshot& before)
 
 struct NewPrinter {
     std::string model;
+    std::string helpFile;
     std::string helpLibrary;
     std::string port;
     std::string deviceScript;
@@ -78,7 +82,7 @@ int newMachine(const std::string& machine, const std::string& printer, const std
         }
         PLT_SetDvqlScript(port, script);
     }
-    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, options.model, PLT_Utf8ToWide(port));
+    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, options.model, PLT_Utf8ToWide(port), options.helpFile);
     if (!PLT_SaveMachine(machine, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
@@ -113,6 +117,7 @@ int main(int argc, char** argv)
             : a == "--ui"    ? !value(&library)
             : a == "--tour"  ? !value(&tour)
             : a == "--out"   ? !value(&out)
+            : a == "--help-file" ? !value(&options.helpFile)
             : a == "--help-library" ? !value(&options.helpLibrary)
             : a == "--model" ? !value(&options.model)
             : a == "--port" ? !value(&options.port)
@@ -124,7 +129,7 @@ int main(int argc, char** argv)
         else if (a == "--ids")
             ids = true;
         else if (a.rfind("--", 0) == 0 && a != "--machine" && a != "--ui" && a != "--tour" && a != "--out" &&
-                 a != "--help-library" && a != "--model" && a != "--port" && a != "--device-script")
+                 a != "--help-file" && a != "--help-library" && a != "--model" && a != "--port" && a != "--device-script")
             return usage(("unknown option " + a).c_str());
         else if (a.rfind("--", 0) != 0)
             rest.push_back(a);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GdiBlit.h"
+#include "Controls.h"
 #include "GdiPicture.h"
 #include "View.h"
 #include "platform/ui/UiPicture.h"
@@ -122,6 +123,37 @@ TEST_F(PaintViewTest, TheWindowTreeNamesClassIdTextPlaceStylesStateAndFocus)
     EXPECT_EQ(tree, "UiTestWindow #0 \"Page\" [10,20,110,80] style=0x10000000 ex=0x00000000 visible enabled\n"
                     "  UiTestWindow #1001 \"42\" [5,5,45,25] style=0x50010000 ex=0x00000000 visible enabled focus\n"
                     "  UiTestWindow #1002 \"off\" [5,30,45,50] style=0x48000000 ex=0x00000000 hidden disabled\n");
+}
+
+TEST_F(PaintViewTest, TheWindowTreeShowsTheMarkOfACheckBoxOrRadioButtonUnderIt)
+{
+    begin({});
+    HWND top = topWindow(u"Page", {10, 20, 110, 80}, WS_VISIBLE);
+    const struct {
+        DWORD style;
+        WPARAM mark;
+    } buttons[] = {{BS_AUTOCHECKBOX, BST_CHECKED},
+                   {BS_AUTO3STATE, BST_INDETERMINATE},
+                   {BS_AUTORADIOBUTTON, BST_CHECKED},
+                   {BS_AUTOCHECKBOX, BST_UNCHECKED},
+                   {BS_PUSHBUTTON, BST_CHECKED}};
+    // A checked radio button takes its group's tab stop.
+    int id = 1001;
+    for (const auto& b : buttons) {
+        const int y = (id - 1001) * 10;
+        SendMessageW(child(top, u"Box", id++, {5, y, 95, y + 10}, WS_VISIBLE | b.style, 0, u"Button"), BM_SETCHECK,
+                     b.mark, 0);
+    }
+    EXPECT_EQ(PLT_WindowTree(top),
+              "UiTestWindow #0 \"Page\" [10,20,110,80] style=0x10000000 ex=0x00000000 visible enabled focus\n"
+              "  Button #1001 \"Box\" [5,0,95,10] style=0x50000003 ex=0x00000000 visible enabled\n"
+              "    checked\n"
+              "  Button #1002 \"Box\" [5,10,95,20] style=0x50000006 ex=0x00000000 visible enabled\n"
+              "    indeterminate\n"
+              "  Button #1003 \"Box\" [5,20,95,30] style=0x50010009 ex=0x00000000 visible enabled\n"
+              "    checked\n"
+              "  Button #1004 \"Box\" [5,30,95,40] style=0x50000003 ex=0x00000000 visible enabled\n"
+              "  Button #1005 \"Box\" [5,40,95,50] style=0x50000000 ex=0x00000000 visible enabled\n");
 }
 
 } // namespace

@@ -1,0 +1,173 @@
+// zephprops as a user runs it: a machine folder with a printer of the real user-interface library
+// on a sample model, tours through its sheets (every stop a PNG ImageMagick reads), and a DEVMODE
+// a document run wrote read back by a later run.
+#include <sys/wait.h>
+
+#include "HostFixture.h"
+
+namespace {
+
+struct Ran {
+    int status;
+    std::string output;
+};
+
+Ran run(const std::string& arguments)
+{
+    // Appended piece by piece: GCC 12 warns of a bound it invents in the chain of string sums.
+    std::string command = ZEPHPROPS_PATH;
+    command.append(" ").append(arguments).append(" 2>&1");
+    Ran r{-1, {}};
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            r.output.append(buffer, n);
+        const int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
+std::string shellQuoted(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+// The row the window tree shows under a control's line (a check box's mark), trimmed; empty when
+// the next line is another window's.
+std::string rowUnder(const std::string& tree, int id)
+{
+    const size_t line = tree.find("#" + std::to_string(id) + " ");
+    const size_t next = line == std::string::npos ? std::string::npos : tree.find('\n', line);
+    if (next == std::string::npos)
+        return {};
+    const size_t end = tree.find('\n', next + 1);
+    std::string row = tree.substr(next + 1, end == std::string::npos ? std::string::npos : end - next - 1);
+    row.erase(0, row.find_first_not_of(' '));
+    return row.find(" #") == std::string::npos ? row : std::string();
+}
+
+class ZephpropsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        machine = dir.path("machine");
+        const Ran made = run("--machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
+                             shellQuoted(driverFile("libzephui.so")) + " --model " +
+                             shellQuoted(driverFile("class1.ddd")) + " --help-file " +
+                             shellQuoted(dir.path("zeph.chm")) + " --help-library " ZHHCTRL_PATH);
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    Ran tour(const std::string& script, const std::string& out)
+    {
+        std::ofstream(dir.path("tour.txt")) << script;
+        return run("--machine " + shellQuoted(machine) + " --tour " + shellQuoted(dir.path("tour.txt")) + " --out " +
+                   shellQuoted(out));
+    }
+    ScratchDir dir;
+    std::string machine;
+};
+
+} // namespace
+
+TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheetWrote)
+{
+    const Ran r = tour("# the preferences as a new user goes through them\n"
+                       "open preferences \"Zeph Class 1\"\n"
+                       "stop opened\n"
+                       "click 1031\n"
+                       "select 1012 1\n"
+                       "tabpage 1\n"
+                       "stop layout\n"
+                       "tabpage 0\n"
+                       "click 9\n"
+                       "stop help\n"
+                       "ok\n"
+                       "stop closed\n",
+                       dir.path("ui"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* stop : {"01-opened", "02-layout", "03-help", "04-closed"}) {
+        SCOPED_TRACE(stop);
+        EXPECT_EQ(identifyPicture(dir.path("ui/") + stop + ".png"), "1024 768");
+        EXPECT_NE(fileText(dir.path("ui/") + stop + ".txt").find("zephprops"), std::string::npos);
+    }
+    // The printer folder names the preferences sheet as its own window, not "... Properties".
+    EXPECT_NE(fileText(dir.path("ui/01-opened.txt")).find("#32770 #0 \"Zeph Class 1 Printing Preferences\""),
+              std::string::npos);
+    EXPECT_EQ(fileText(dir.path("ui/01-opened.txt")).find("Zeph Class 1 Properties"), std::string::npos);
+    EXPECT_NE(fileText(dir.path("ui/02-layout.txt")).find("#1354 "), std::string::npos) << "the layout page's own";
+    EXPECT_NE(fileText(dir.path("ui/03-help.txt")).find("Help - zeph.chm"), std::string::npos)
+        << fileText(dir.path("ui/03-help.txt"));
+    EXPECT_EQ(fileText(dir.path("ui/04-closed.txt")).find("Zeph Class 1"), std::string::npos);
+    EXPECT_NE(r.output.find("sheet answered 1, result 1"), std::string::npos) << r.output;
+    // The user's defaults went to the registry, none to the printer's data.
+    EXPECT_NE(r.output.find("written: registry [HKEY_CURRENT_USER\\"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("written: printer data"), std::string::npos) << r.output;
+    EXPECT_NE(fileText(machine + "/registry.ini").find("Users\\Zeph Class 1\\"), std::string::npos);
+
+    // The machine folder kept them: the next run's preferences open with the user's choices.
+    const Ran again = tour("open preferences \"Zeph Class 1\"\nstop again\ncancel\n", dir.path("ui2"));
+    ASSERT_EQ(again.status, 0) << again.output;
+    const std::string first = fileText(dir.path("ui/01-opened.txt"));
+    const std::string next = fileText(dir.path("ui2/01-again.txt"));
+    EXPECT_EQ(rowUnder(first, 1031), "") << first;
+    EXPECT_EQ(rowUnder(next, 1031), "checked") << next;
+    EXPECT_EQ(first.find("ComboBox #1012 \"Long\""), std::string::npos) << first;
+    EXPECT_NE(next.find("ComboBox #1012 \"Long\""), std::string::npos) << next;
+}
+
+TEST_F(ZephpropsTest, TheOverlayBrowserOpensOnTheMachinesDrive)
+{
+    // The page asks for "C:": the machine's own drive, holding one picture, and nothing of the host.
+    std::ofstream(machine + "/c/overlay.bmp") << "x";
+    const Ran r = tour("open preferences \"Zeph Class 1\"\n"
+                       "tabpage 3\n"
+                       "click 1357\n"
+                       "click 1475\n"
+                       "stop browse\n"
+                       "select 1120 0\n"
+                       "ok\n"
+                       "stop chosen\n",
+                       dir.path("ui"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(fileText(dir.path("ui/01-browse.txt")).find("Static #1091 \"C:\\\""), std::string::npos)
+        << fileText(dir.path("ui/01-browse.txt"));
+    EXPECT_NE(fileText(dir.path("ui/02-chosen.txt")).find("Edit #1474 \"C:\\overlay.bmp\""), std::string::npos)
+        << fileText(dir.path("ui/02-chosen.txt"));
+}
+
+TEST_F(ZephpropsTest, ADevmodeWrittenByOneRunIsReadBackByTheNext)
+{
+    const std::string first = dir.path("first.dm"), second = dir.path("second.dm");
+    Ran r = tour("open document \"Zeph Class 1\" - " + first + "\n"
+                 "click 1011\n"
+                 "key End\n"
+                 "type \"7\"\n"
+                 "ok\n",
+                 dir.path("ui"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(first, std::ios::binary);
+    DEVMODEW dm{};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&dm), sizeof dm));
+    EXPECT_EQ(dm.dmCopies, 17);
+    EXPECT_EQ(dm.dmSize + dm.dmDriverExtra, 1576);
+    EXPECT_EQ(std::u16string(dm.dmDeviceName), u"Zeph Class 1");
+    r = tour("open document \"Zeph Class 1\" " + first + " " + second + "\nstop read\nok\n", dir.path("ui2"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(fileText(dir.path("ui2/01-read.txt")).find("Edit #1011 \"17\""), std::string::npos);
+    EXPECT_EQ(fileText(first), fileText(second));
+}
+
+TEST_F(ZephpropsTest, ABadScriptOrAMissingControlEndsWithItsLine)
+{
+    Ran r = tour("open preferences \"Zeph Class 1\"\nclick many\n", dir.path("ui"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find("line 2: click takes numbers"), std::string::npos) << r.output;
+    r = tour("open properties \"Zeph Class 1\"\nclick 4242\nok\n", dir.path("ui"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("line 2: no control 4242"), std::string::npos) << r.output;
+    r = tour("open properties \"No Such Printer\"\n", dir.path("ui"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("no printer"), std::string::npos) << r.output;
+    EXPECT_EQ(run("--tour").status, 2);
+}
