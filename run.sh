@@ -44,11 +44,12 @@ made=
 while IFS='|' read -r name model; do
   if [ -z "$made" ]; then
     ./build-run/tools/zephprops/zephprops --machine out/machine --new "$name" "$driver/libzephui.so" \
-      --model "$driver/$model.ddd" --help-library build-run/help/hhctrl.ocx >/dev/null
+      --model "$driver/$model.ddd" --help-file "$driver/zeph.chm" \
+      --help-library build-run/help/hhctrl.ocx >/dev/null
     made=1
   else
     ./build-run/tools/zephprops/zephprops --machine out/machine --add "$name" "$driver/libzephui.so" \
-      --model "$driver/$model.ddd" >/dev/null
+      --model "$driver/$model.ddd" --help-file "$driver/zeph.chm" >/dev/null
   fi
 done <<'PRINTERS'
 Zeph Class 1|class1
@@ -63,7 +64,7 @@ Zeph Device Options|deviceoptions
 PRINTERS
 # A printer of the device-query model on a network port whose device answers a script of ours.
 ./build-run/tools/zephprops/zephprops --machine out/machine --add "Zeph Device Query" "$driver/libzephui.so" \
-  --model "$driver/devicequery.ddd" --port IP_192.168.0.50 \
+  --model "$driver/devicequery.ddd" --help-file "$driver/zeph.chm" --port IP_192.168.0.50 \
   --device-script tools/zephprops/sample/devicequery-port.txt >/dev/null
 for tour in tools/zephprops/tours/*.txt; do
   model=$(basename "$tour" .txt)

@@ -34,15 +34,17 @@ const PltForm* findForm(const std::vector<PltForm>& forms, const std::u16string&
 // slot's name at 210 x 297 mm.
 TEST_F(HostTest, TheModelsPapersTheSpoolerLacksAreAddedAsPrinterForms)
 {
+    // The host's nine built-in forms (Letter to A4), then the model's B5 and its custom size.
     const std::vector<PltForm> forms = formsOf(u"Zeph Class 4");
-    ASSERT_EQ(forms.size(), 4u);
+    ASSERT_EQ(forms.size(), 11u);
     const PltForm* b5 = findForm(forms, u"B5 (JIS)");
     ASSERT_NE(b5, nullptr);
     EXPECT_EQ(b5->flags, FORM_PRINTER);
     EXPECT_EQ(b5->size.cx, 182000);
     EXPECT_EQ(b5->size.cy, 257000);
     EXPECT_EQ(b5->imageableArea.right, 182000);
-    EXPECT_EQ(findForm(forms, u"Letter Small"), nullptr);
+    ASSERT_NE(findForm(forms, u"Letter Small"), nullptr);
+    EXPECT_EQ(findForm(forms, u"Letter Small")->flags, FORM_BUILTIN) << "a paper the spooler has is not added";
     const PltForm& custom = forms.back();
     EXPECT_EQ(custom.flags, FORM_PRINTER);
     EXPECT_EQ(custom.size.cx, 210000);
@@ -56,16 +58,16 @@ TEST_F(HostTest, TheModelsPapersTheSpoolerLacksAreAddedAsPrinterForms)
     DdmContext* context = ddm_OpenContext(printer);
     ASSERT_NE(context, nullptr);
     EXPECT_TRUE(sheet_RegisterModelForms(printer, context));
-    EXPECT_EQ(formsOf(name).size(), 4u);
+    EXPECT_EQ(formsOf(name).size(), 11u);
     ASSERT_EQ(PLT_EditPrinter(printer,
                               [](PltPrinter& p) -> DWORD {
-                                  p.forms.resize(2);
+                                  p.forms.resize(9);
                                   return ERROR_SUCCESS;
                               }),
               ERROR_SUCCESS);
     PLT_FailFormWrite(1);
     EXPECT_FALSE(sheet_RegisterModelForms(printer, context));
-    EXPECT_EQ(formsOf(name).size(), 3u) << "the other paper still goes in";
+    EXPECT_EQ(formsOf(name).size(), 10u) << "the other paper still goes in";
     PLT_FailFormWrite(0);
     ddm_CloseContext(context);
     ClosePrinter(printer);

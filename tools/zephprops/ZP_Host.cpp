@@ -245,8 +245,18 @@ void ZP_AddPrinter(const std::u16string& name, const std::string& library, const
     if (!helpFile.empty())
         p.helpFile = PLT_HostPathToWindows(helpFile);
     p.portName = port;
-    p.forms = {{FORM_BUILTIN, u"A4", {210000, 297000}, {0, 0, 210000, 297000}},
-               {FORM_BUILTIN, u"Letter", {215900, 279400}, {0, 0, 215900, 279400}}};
+    // The built-in forms in the order of the standard paper codes: a DEVMODE's paper size is the
+    // form's position, so A4 must be ninth.
+    struct Builtin {
+        const char16_t* name;
+        LONG width, height;  // thousandths of a millimetre
+    };
+    static constexpr Builtin kBuiltin[] = {
+        {u"Letter", 215900, 279400},    {u"Letter Small", 215900, 279400}, {u"Tabloid", 279400, 431800},
+        {u"Ledger", 431800, 279400},    {u"Legal", 215900, 355600},        {u"Statement", 139700, 215900},
+        {u"Executive", 184150, 266700}, {u"A3", 297000, 420000},           {u"A4", 210000, 297000}};
+    for (const Builtin& f : kBuiltin)
+        p.forms.push_back({FORM_BUILTIN, f.name, {f.width, f.height}, {0, 0, f.width, f.height}});
     PLT_AddPrinter(p);
     HMODULE ui = LoadLibraryW(p.configFile.c_str());
     if (ui == nullptr)
