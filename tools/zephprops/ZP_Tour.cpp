@@ -21,6 +21,9 @@
 namespace {
 
 constexpr uint32_t kBusyLimit = 10000;
+// Cancels pressed at the end of a script before what is left is closed.
+constexpr int kCancelLimit = 16;
+constexpr int kDriverCancel = 1091;
 
 struct KeyName {
     const char* name;
@@ -74,7 +77,20 @@ private:
             return PltIdle::Quit;
         }
         if (!self->result_.ok || self->next_ >= self->steps_.size()) {
-            // The script is over with a sheet still up: it is closed.
+            // The script is over, or failed, with a sheet still up: a user leaves it window by window
+            // with its Cancel button (the system's, or the one the driver's dialogs carry) or Esc,
+            // so the library ends it by its own path; what that does not close is closed.
+            if (HWND active = GetActiveWindow(); active != nullptr && self->cancels_++ < kCancelLimit) {
+                for (int id : {IDCANCEL, kDriverCancel}) {
+                    HWND cancel = GetDlgItem(active, id);
+                    if (cancel != nullptr && IsWindowVisible(cancel) && IsWindowEnabled(cancel)) {
+                        PLT_MouseInput(PltMouse::Click, centre(cancel));
+                        return PltIdle::Continue;
+                    }
+                }
+                PLT_KeyInput(VK_ESCAPE);
+                return PltIdle::Continue;
+            }
             PLT_CloseAllWindows();
             return PltIdle::Quit;
         }
@@ -278,6 +294,7 @@ private:
     std::string outDir_;
     ZpTourOptions options_;
     size_t next_ = 0;
+    int cancels_ = 0;
     ZpTourResult result_{true, {}, {}, {}};
 };
 
