@@ -365,12 +365,10 @@ LONG_PTR dlg22_UserIdHandler(MessageContext* context, UINT message, WPARAM wPara
         dlg_JobTypeFallback(context);
     const LONG_PTR answer =
         editWith(context, message, wParam, lParam, record, feature(context, kFeatureLongTexts) ? &kUserIdLong : &kUserIdShort);
-    if (ctl_IsShowMessage(message, lParam) && emptyText(controlOf(context, record))) {
-        // The size counts the terminator: the empty text takes one character.
-        LPCWSTR empty = u"";
-        ddm_SetValue(pinItemOf(context), context->devmode, context->printerData, DDM_TYPE_STRING, sizeof(WCHAR),
-                     &empty);
-    }
+    // The size counts the terminator: the empty text takes one character.
+    if (ctl_IsShowMessage(message, lParam) && emptyText(controlOf(context, record)))
+        ddm_SetValueArg(context->devmode, context->printerData, pinItemOf(context), DDM_TYPE_STRING, sizeof(WCHAR),
+                        u"");
     return answer;
 }
 
