@@ -38,8 +38,8 @@ ZpResult ZP_RunSheet(const ZpRequest& request);
 HWND ZP_TopWindow();
 
 // Adds a printer whose user-interface library is library, model file model and driver's help
-// file helpFile (host paths; no model or help file: none), with the built-in A4 and Letter forms,
-// and has the library set it up as the spooler does at installation (DrvPrinterEvent,
-// PRINTER_EVENT_INITIALIZE) when it exports that.
+// file helpFile (host paths; no model or help file: none), with the nine built-in forms Letter to
+// A4 in the order of the standard paper codes, and has the library set it up as the spooler does
+// at installation (DrvPrinterEvent, PRINTER_EVENT_INITIALIZE) when it exports that.
 void ZP_AddPrinter(const std::u16string& name, const std::string& library, const std::string& model,
                    const std::u16string& port = u"USB001", const std::string& helpFile = {});

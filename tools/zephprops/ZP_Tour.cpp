@@ -11,12 +11,12 @@
 #include "Dialog.h"
 #include "ListBox.h"
 #include "Message.h"
-#include "Path.h"
 #include "Paint.h"
+#include "Path.h"
 #include "PropertySheet.h"
 #include "Screen.h"
-#include "ZP_Record.h"
 #include "View.h"
+#include "ZP_Record.h"
 
 namespace {
 
@@ -80,14 +80,12 @@ private:
             // The script is over, or failed, with a sheet still up: a user leaves it window by window
             // with its Cancel button (the system's, or the one the driver's dialogs carry) or Esc,
             // so the library ends it by its own path; what that does not close is closed.
-            if (HWND active = GetActiveWindow(); active != nullptr && self->cancels_++ < kCancelLimit) {
-                for (int id : {IDCANCEL, kDriverCancel}) {
-                    HWND cancel = GetDlgItem(active, id);
-                    if (cancel != nullptr && IsWindowVisible(cancel) && IsWindowEnabled(cancel)) {
+            if (GetActiveWindow() != nullptr && self->cancels_++ < kCancelLimit) {
+                for (int id : {IDCANCEL, kDriverCancel})
+                    if (HWND cancel = activeButton(id)) {
                         PLT_MouseInput(PltMouse::Click, centre(cancel));
                         return PltIdle::Continue;
                     }
-                }
                 PLT_KeyInput(VK_ESCAPE);
                 return PltIdle::Continue;
             }
@@ -164,11 +162,18 @@ private:
             PLT_MouseInput(kind, centre(c));
     }
 
-    void answer(const ZpStep& step, int id)
+    // The active window's button id when a user can press it; null otherwise.
+    static HWND activeButton(int id)
     {
         HWND active = GetActiveWindow();
         HWND button = active != nullptr ? GetDlgItem(active, id) : nullptr;
-        if (button == nullptr || !IsWindowVisible(button) || !IsWindowEnabled(button)) {
+        return button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button) ? button : nullptr;
+    }
+
+    void answer(const ZpStep& step, int id)
+    {
+        HWND button = activeButton(id);
+        if (button == nullptr) {
             fail(step.line, "the active window has no button " + std::to_string(id) + " to press");
             return;
         }
