@@ -103,6 +103,36 @@ TEST(SheetPathsTest, ApplyThenCancelReportsOkAndGoesBackToTheAppliedSettings)
     EXPECT_EQ(answer, CPSUI_OK);
 }
 
+// A change the user accepts may force other settings; one the configuration enforces is put back
+// at once and stays so through OK.
+TEST(SheetPathsTest, AnEnforcedSettingForcedByAnAcceptedChangeIsPutBack)
+{
+    TestTemplates templates;
+    ChangeSheet open("pathenforced");
+    const Special1Item enforced{16, 0, kCfgFlagEnforced};  // the configuration's 0 is one-sided
+    cfg_FreeSpecial1(open.printer->context->special1);
+    open.printer->context->special1 = cfg_BuildSpecial1Settings(&enforced, 1, nullptr, 0);
+    UiSession s;
+    LONG answer = -99;
+    s.start([&] { answer = runChangeSheet(open, templates.module); });
+    // The manual feed while portrait asks whether to change five settings, two-sided among them.
+    script().proposals[102] = 4;
+    s.click(onPage(s, 102));
+    EXPECT_EQ(s.dialogId(), 0) << "the rule's question";
+    s.ok();
+    const std::vector<int>& results = script().results;
+    EXPECT_EQ(std::count(results.begin(), results.end(), kUiChangeWritten), 1) << testing::PrintToString(results);
+    EXPECT_EQ(open.current(13), 4) << "the manual feed is taken";
+    EXPECT_EQ(open.current(17), 3) << "a forced setting the configuration leaves free";
+    EXPECT_EQ(open.current(16), 1) << "two-sided stays as the configuration enforces it";
+    s.key(VK_ESCAPE);  // the combo box's list the click opened
+    s.ok();
+    ASSERT_TRUE(s.finished());
+    EXPECT_EQ(answer, CPSUI_OK);
+    EXPECT_EQ(open.current(16), 1);
+    EXPECT_EQ(open.current(13), 4);
+}
+
 TEST(SheetPathsTest, CancelAloneGoesBackToTheOpeningSettings)
 {
     TestTemplates templates;
