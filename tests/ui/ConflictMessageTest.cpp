@@ -374,10 +374,9 @@ TEST_F(ConflictMessageTest, ListsNameEachSettingOnceWithItsStoredOrForcedValue)
         many.push_back(id);
     many.push_back(0);
     LPWSTR lines = rule_BuildValueLines(nullptr, &settings, many.data(), 0, nullptr);
-    if (lines != nullptr) {
-        const std::u16string all = taken(lines);
-        EXPECT_LE(std::count(all.begin(), all.end(), u'\n'), 20);
-    }
+    ASSERT_NE(lines, nullptr);
+    const std::u16string all = taken(lines);
+    EXPECT_EQ(std::count(all.begin(), all.end(), u'\n'), 20) << std::string(all.begin(), all.end());
     // Nothing to list: no text.
     const WORD none[] = {346, 0};
     EXPECT_EQ(rule_BuildValueLines(nullptr, &settings, none, 0, nullptr), nullptr);

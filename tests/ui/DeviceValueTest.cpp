@@ -120,6 +120,9 @@ TEST(DeviceValueTest, MonitorValuesMustHaveTheSizeOfTheirType)
         {"unsigned in 4 bytes", 5, {1, 2, 0, 0}, 1, 0x201},
         {"unsigned in 8 bytes", 5, bytes(8, 1), 0, 0},
         {"text in 510 bytes", 6, bytes(510, 0), 0, 0},
+        {"text in 514 bytes", 6, bytes(514, 0), 0, 0},
+        {"boolean in 1 byte", 1, {1}, 0, 0},
+        {"integer in 5 bytes", 4, bytes(5, 1), 0, 0},
         {"type 2 is not read", 2, {1, 0}, 0, 0},
     };
     for (const Row& row : rows) {

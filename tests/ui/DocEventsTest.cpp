@@ -225,8 +225,10 @@ TEST_F(DocEventsTest, TwoContextsOnTwoThreadsMakeAndFreeTheirNodes)
         for (int i = 0; i < 20; ++i) {
             HANDLE printer = nullptr;
             std::u16string name = kPrinter;
-            if (!OpenPrinterW(name.data(), &printer, nullptr))
+            if (!OpenPrinterW(name.data(), &printer, nullptr)) {
+                ADD_FAILURE() << "thread " << n << " could not open the printer";
                 return;
+            }
             DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(dcDevmode_.data()), FALSE};
             BYTE* handed = nullptr;
             EXPECT_EQ(evt_DocumentEvent(printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof handed,

@@ -922,6 +922,24 @@ std::vector<std::string> treeLines(UiSession& s, int id)
     });
 }
 
+// The tree of favourite 2 (slot 3) whose settings are the sheet's with the edits made; the lines.
+std::vector<std::string> favouriteTree(FavouritesSheet& open, const std::function<void(BYTE*, BYTE*)>& edit)
+{
+    fourFavourites(open);
+    std::vector<BYTE> settings(open.ui->current.devmode, open.ui->current.devmode + DDM_DEVMODE_SIZE);
+    edit(settings.data(), open.ui->current.printerData);
+    const DWORD flag = 1;
+    EXPECT_EQ(reg_WriteFavorite(open.sheet.printer, open.sheet.context, 3, settings.data(), u"A", u"", &flag), 1);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    s.select(1707, 2);
+    const std::vector<std::string> lines = treeLines(s, 1759);
+    s.answer(1091);
+    s.cancel();
+    return lines;
+}
+
 }  // namespace
 
 TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBranch)
@@ -1053,24 +1071,16 @@ TEST(FavouritesTreeTest, TheOverlayHeadingFollowsItsNameAndTheTextColourTakesThr
                  "  record 14 3204 { name \"max\" value value 5 16777215 }\n";
     for (bool named : {false, true}) {
         FavouritesSheet open("favtreeoverlay", true, false, overlay);
-        fourFavourites(open);
-        std::vector<BYTE> settings(open.ui->current.devmode, open.ui->current.devmode + DDM_DEVMODE_SIZE);
-        if (named) {
+        const std::vector<std::string> lines = favouriteTree(open, [named](BYTE* devmode, BYTE* printerData) {
+            if (!named)
+                return;
             // The overlay name's room in the settings.
-            ASSERT_EQ(ddm_SetValueArg(settings.data(), open.ui->current.printerData, 297, DDM_TYPE_STRING, 64, u"Draft"),
-                      0);
+            ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 297, DDM_TYPE_STRING, 64, u"Draft"), 0);
             WCHAR back[16] = {};
-            ddm_ReadItemText(297, settings.data(), open.ui->current.printerData, back, 16);
+            ddm_ReadItemText(297, devmode, printerData, back, 16);
             ASSERT_EQ(std::u16string(back), u"Draft");
-            ASSERT_EQ(ddm_SetItemNumber(301, settings.data(), open.ui->current.printerData, 0x0000FF), 0);
-        }
-        const DWORD flag = 1;
-        ASSERT_EQ(reg_WriteFavorite(open.sheet.printer, open.sheet.context, 3, settings.data(), u"A", u"", &flag), 1);
-        UiSession s;
-        open.run(s);
-        openEdit(s);
-        s.select(1707, 2);
-        const std::vector<std::string> lines = treeLines(s, 1759);
+            ASSERT_EQ(ddm_SetItemNumber(301, devmode, printerData, 0x0000FF), 0);
+        });
         const auto has = [&lines](const std::string& line) {
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         };
@@ -1085,8 +1095,6 @@ TEST(FavouritesTreeTest, TheOverlayHeadingFollowsItsNameAndTheTextColourTakesThr
             EXPECT_FALSE(has("Overlay settings")) << "a branch left empty disappears: "
                                                   << testing::PrintToString(lines);
         }
-        s.answer(1091);
-        s.cancel();
     }
 }
 
@@ -1156,5 +1164,66 @@ TEST(FavouritesTreeTest, PaperMarginsListFourLinesAPaperAndExpandTheOneThatDiffe
         }
         s.answer(1091);
         s.cancel();
+    }
+}
+
+// A favourite holding the custom size shows the size it holds, not the one the sheet has now.
+TEST(FavouritesTreeTest, ACustomSizeShowsTheFavouritesOwnSize)
+{
+    FavouritesSheet open("favtreecustom");
+    const std::vector<std::string> lines = favouriteTree(open, [](BYTE* devmode, BYTE* printerData) {
+        ASSERT_EQ(ddm_SetItemNumber(8, devmode, printerData, 256), 0);
+        ASSERT_EQ(ddm_SetItemNumber(1863, devmode, printerData, 1000), 0);
+        ASSERT_EQ(ddm_SetItemNumber(1864, devmode, printerData, 1500), 0);
+    });
+    const auto shown = [&lines](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(shown("*Paper size : Custom size (100 x 150 mm)")) << testing::PrintToString(lines);
+    EXPECT_FALSE(shown("Paper size : Custom size (90 x 120 mm)")) << "the sheet's own custom size";
+}
+
+// The overlay's font is marked against the face of the built-in stamp the favourite names (the
+// fallback record's for a stamp of the user's), the job stamp's against the default stamp font;
+// the model's defaults (Courier New for both) do not count.
+TEST(FavouritesTreeTest, StampFontsAreMarkedAgainstTheBuiltInFaces)
+{
+    const std::string stamps =
+        "  record 4 36894 { name \"Overlay settings\" default 1 options [3201] }\n"
+        "  record 14 3201 { name \"on\" value value 3 1 }\n"
+        "  record 4 297 { name \"Overlay name\" control 6 default 1 options [3202] }\n"
+        "  record 14 3202 { name \"default\" value value 6 \"\" }\n"
+        "  record 4 305 { name \"Overlay face\" control 6 default 1 options [3205] }\n"
+        "  record 4 358 { name \"Job stamp face\" control 6 default 1 options [3205] }\n"
+        "  record 14 3205 { name \"default\" value value 6 \"Courier New\" }\n";
+    struct Case {
+        const char16_t* stamp;
+        const char16_t* face;
+        const char16_t* jobFace;
+        std::string line, jobLine;
+    } cases[] = {
+        // Copy's own face is Times New Roman.
+        {u"Copy", u"Times New Roman", u"Arial", "    Font : Times New Roman", "    Font : Arial"},
+        {u"Copy", u"Arial", u"Courier New", "    *Font : Arial", "    *Font : Courier New"},
+        // A stamp of the user's: the fallback record's Arial.
+        {u"Mine", u"Arial", u"Times New Roman", "    Font : Arial", "    *Font : Times New Roman"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line));
+        FavouritesSheet open("favtreefaces", true, false, stamps);
+        const std::vector<std::string> lines = favouriteTree(open, [&c](BYTE* devmode, BYTE* printerData) {
+            ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 297, DDM_TYPE_STRING, 64, c.stamp), 0);
+            ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 305, DDM_TYPE_STRING, 64, c.face), 0);
+            ASSERT_EQ(ddm_SetValueArg(devmode, printerData, 358, DDM_TYPE_STRING, 64, c.jobFace), 0);
+        });
+        // Each face line follows its branch's first line: the overlay's name, the job stamp's heading.
+        const auto after = [&lines](const std::string& first) {
+            const auto at = std::find_if(lines.begin(), lines.end(),
+                                         [&first](const std::string& line) { return line.rfind(first, 0) == 0; });
+            return at != lines.end() && at + 1 != lines.end() ? *(at + 1) : std::string();
+        };
+        EXPECT_EQ(after("    *Overlay name : "), c.line) << testing::PrintToString(lines);
+        EXPECT_EQ(after("  Stamp"), c.jobLine) << testing::PrintToString(lines);
     }
 }

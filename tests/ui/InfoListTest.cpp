@@ -18,6 +18,7 @@
 #include "ui_InfoList.h"
 #include "ui_InfoTips.h"
 #include "ui_MessageContext.h"
+#include "ui_SheetAccess.h"
 
 using namespace page_fixture;
 
@@ -49,11 +50,13 @@ constexpr PageRecord kTrayPages[] = {{kPage, &kControls, &kInfo}};
 // The paper model whose sources are tray 1 (information key 1), tray 3 (key 3) and the manual
 // feed (value 4, no key); tray 1's paper, orientation and media items (0x1801, 0x1810, 0x181F)
 // and tray 3's (0x1802, 0x1811, 0x1820), a finisher item 388; field 23 (2 is device class 3).
-std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords = true)
+// relation: the fields of tray 1's record after its value (the papers it relates, its kind).
+std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords = true,
+                      const std::string& relation = "ddmids [] ids [9]", const std::string& fields = "")
 {
     // Trays 1 and 271 as the model's kind-5 records; tray 1's field placed from (10, 5) to (70,
     // 35) of the settings picture by its placement item 4609.
-    const std::string trays = trayRecords ? "  record 5 1 { name \"Tray 1\" size 1700 value 1 ddmids [] ids [] }\n"
+    const std::string trays = trayRecords ? "  record 5 1 { name \"Tray 1\" size 1700 value 1 " + relation + " }\n"
                                             "  record 5 2 { name \"Tray 271\" size 1700 value 271 ddmids [] ids [] }\n"
                                           : "";
     std::string text = paperModelNamed(stem, trays +
@@ -81,7 +84,7 @@ std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords
         if (at != std::string::npos)
             text.replace(at, from.size(), to);
     };
-    replace("  field 23 1\n", "  field 23 " + std::to_string(deviceClass) + "\n");
+    replace("  field 23 1\n", "  field 23 " + std::to_string(deviceClass) + "\n" + fields);
     replace("record 4 13 { name \"Source\" control 2 default 1 options [814 815 816] }",
             "record 4 13 { name \"Source\" control 2 default 1 options [815 909 816] }\n"
             "  record 14 909 { name \"Tray 3\" value value 2 3 }");
@@ -91,8 +94,9 @@ std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords
 // The sheet of the tray page; what the sheet host frees at its end is freed here.
 class TraySheet : public OpenSheet {
 public:
-    TraySheet(const std::string& stem, int deviceClass, bool trayRecords = true)
-        : OpenSheet(false, stem, trayModel(stem, deviceClass, trayRecords), kTrayPages, 1)
+    TraySheet(const std::string& stem, int deviceClass, bool trayRecords = true,
+              const std::string& relation = "ddmids [] ids [9]", const std::string& fields = "")
+        : OpenSheet(false, stem, trayModel(stem, deviceClass, trayRecords, relation, fields), kTrayPages, 1)
     {
     }
     ~TraySheet() { ui_FreeInfoRecord(&sheet); }
@@ -247,4 +251,49 @@ TEST(InfoListTest, InformationTipsShowTheirFieldOverThePictureUnlessTheShowFlagI
     EXPECT_FALSE(s.visible(tip));
     s.cancel();
     EXPECT_TRUE(s.finished());
+}
+
+// The model's relation record of a field decides what its tip says: the paper followed by its
+// orientation, or only the paper item's first option.
+TEST(InfoListTest, TheRelationRecordDecidesWhetherTheTipShowsTheOrientation)
+{
+    const std::u16string paper = u"A4 (210 x 297 mm)";
+    struct Case {
+        const char* what;
+        std::string relation;
+        bool feedsLandscape;  // model feature bit 31
+        LONG orientation;
+        std::u16string tip;
+    } cases[] = {
+        {"kind 0", "ddmids [] ids [275 9] byte 0", false, 2, paper + u"Landscape"},
+        {"kind 3", "ddmids [] ids [9] byte 3", false, 2, paper + u"Landscape"},
+        {"kind 1 in portrait", "ddmids [] ids [9] byte 1", false, 1, paper + u"Portrait"},
+        {"kind 1 in landscape", "ddmids [] ids [9] byte 1", false, 2, paper},
+        {"kind 2 in portrait", "ddmids [] ids [9] byte 2", false, 1, paper + u"Portrait"},
+        {"kind 2 in landscape", "ddmids [] ids [9] byte 2", false, 2, paper},
+        {"kind 2, feeding landscape, in landscape", "ddmids [] ids [9] byte 2", true, 2, paper + u"Landscape"},
+        {"kind 1, feeding landscape, in portrait", "ddmids [] ids [9] byte 1", true, 1, paper},
+        {"another kind", "ddmids [] ids [9] byte 4", false, 1, paper},
+        {"a paper the record does not hold", "ddmids [] ids [275] byte 3", false, 1, paper},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TraySheet open("inforelation" + std::to_string(n++), 2, true, c.relation,
+                       c.feedsLandscape ? "  field 26 0x80000000\n" : "");
+        ASSERT_EQ(ui_ReadCapabilityBits(&open.sheet), 1) << "as the sheet host reads them";
+        TrayTemplates templates;
+        UiSession s;
+        s.start([&] { runPages(kTrayPages, 1, &open.sheet, open.ui, templates.module, u"Trays"); });
+        open.setCurrent(0x1810, c.orientation);
+        HWND page = currentPage(s);
+        ASSERT_EQ(updateInfoTips(s, page, true), 1);
+        HWND tip = open.sheet.toolTips[0];
+        ASSERT_NE(tip, nullptr);
+        restOnPicture(s, page, 40, 20);
+        EXPECT_TRUE(s.visible(tip));
+        EXPECT_EQ(s.text(tip), c.tip);
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
 }

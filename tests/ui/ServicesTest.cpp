@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "DddModels.h"
+#include "DeviceContext.h"
 #include "SheetFixture.h"
 #include "FontFaces.h"
 #include "Folder.h"
@@ -342,4 +343,28 @@ TEST(ServicesTest, MirroringTurnsTheSheetAndItsTabControlsOnly)
     EXPECT_EQ(GetWindowLongW(other, GWL_EXSTYLE) & kMirror, 0);
     EXPECT_EQ(GetWindowLongW(page, GWL_EXSTYLE) & kMirror, 0);
     DestroyWindow(sheet);
+}
+
+// Pixel offsets drawn for 96 dots per inch grow with a display set to larger text, on both axes,
+// rounded half away from zero as the drawing code expects.
+TEST(ServicesTest, OffsetsScaleWithTheDisplaysDotsPerInch)
+{
+    struct Row {
+        int dpi;
+        int value;
+        int scaled;
+    } rows[] = {
+        {96, 14, 14},  {96, 78, 78},   {120, 14, 18},  {120, 78, 98},  {120, 1, 1},
+        {120, -3, -4}, {144, 14, 21},  {144, 1, 2},    {144, 135, 203}, {144, -1, -2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.dpi) + " dpi, " + std::to_string(row.value));
+        const int before = PLT_SetDisplayDpi(row.dpi);
+        HDC dc = CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(ui_ScaleForDpi(dc, row.value, LOGPIXELSX), row.scaled);
+        EXPECT_EQ(ui_ScaleForDpi(dc, row.value, LOGPIXELSY), row.scaled);
+        DeleteDC(dc);
+        PLT_SetDisplayDpi(before);
+    }
 }

@@ -3,9 +3,8 @@
 #include "HostFixture.h"
 
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <regex>
+#include <set>
 
 #include "CommonSheetUi.h"
 #include "DMA_ValueCore.h"
@@ -16,18 +15,15 @@
 
 namespace {
 
-std::map<int, std::string> ordinalTable()
-{
-    std::map<int, std::string> table;
-    std::ifstream in(ZEPHUI_EXPORTS_INC);
-    const std::regex row(R"(^ZEPHUI_EXPORT\((\d+), *(\w+)\))");
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, row))
-            table.emplace(std::stoi(m[1]), m[2]);
-    return table;
-}
+// The names callers bind by ordinal, written here apart from the list the library's exports are
+// generated from, so that a slip in that list shows.
+const std::map<int, std::string> kOrdinals = {
+    {1, "DevQueryPrintEx"},         {2, "DllInitialize"},          {3, "DrvAdvancedDocumentProperties"},
+    {4, "DrvConvertDevMode"},       {5, "DrvDeviceCapabilities"},  {6, "DrvDevicePropertySheets"},
+    {7, "DrvDocumentEvent"},        {8, "DrvDocumentProperties"},  {9, "DrvDocumentPropertySheets"},
+    {10, "DrvPrinterEvent"},        {11, "DrvQueryColorProfile"},  {12, "DrvUpgradePrinter"},
+    {13, "GetUpgradedPrinterData"}, {14, "PrinterProperties"},
+};
 
 using DocumentProperties = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 using ConvertDevMode = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
@@ -76,17 +72,13 @@ protected:
 
 TEST_F(ExportsTest, ExactlyTheFourteenNamesAtTheirOrdinals)
 {
-    const std::map<int, std::string> table = ordinalTable();
-    ASSERT_EQ(table.size(), 14u);
     std::set<std::string> names;
-    for (const auto& [ordinal, name] : table) {
+    for (const auto& [ordinal, name] : kOrdinals) {
         names.insert(name);
         const auto byName = GetProcAddress(library, name.c_str());
         EXPECT_NE(byName, nullptr) << name;
         EXPECT_EQ(GetProcAddress(library, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal))), byName) << name;
     }
-    EXPECT_EQ(table.begin()->first, 1);
-    EXPECT_EQ(table.rbegin()->first, 14);
     EXPECT_EQ(GetProcAddress(library, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(15))), nullptr);
     EXPECT_EQ(exportedFunctionNames(driverFile("libzephui.so")), names);
 }

@@ -73,6 +73,31 @@ TEST_F(HostTest, TheModelsPapersTheSpoolerLacksAreAddedAsPrinterForms)
     ClosePrinter(printer);
 }
 
+// A DEVMODE's standard paper code is the position of the spooler's form: every built-in form must
+// sit at its code, or a paper is shown and printed under another paper's name.
+TEST_F(HostTest, EachBuiltInFormSitsAtItsPaperCode)
+{
+    struct Standard {
+        size_t code;
+        const char16_t* name;
+        LONG width, height;  // thousandths of a millimetre
+    };
+    static constexpr Standard kStandard[] = {
+        {1, u"Letter", 215900, 279400},    {2, u"Letter Small", 215900, 279400}, {3, u"Tabloid", 279400, 431800},
+        {4, u"Ledger", 431800, 279400},    {5, u"Legal", 215900, 355600},        {6, u"Statement", 139700, 215900},
+        {7, u"Executive", 184150, 266700}, {8, u"A3", 297000, 420000},           {9, u"A4", 210000, 297000},
+    };
+    const std::vector<PltForm> forms = formsOf(u"Zeph Class 4");
+    ASSERT_GE(forms.size(), 9u);
+    for (const Standard& s : kStandard) {
+        const PltForm& form = forms[s.code - 1];
+        EXPECT_EQ(form.name, s.name) << "paper code " << s.code;
+        EXPECT_EQ(form.flags, FORM_BUILTIN) << "paper code " << s.code;
+        EXPECT_EQ(form.size.cx, s.width) << "paper code " << s.code;
+        EXPECT_EQ(form.size.cy, s.height) << "paper code " << s.code;
+    }
+}
+
 TEST_F(HostTest, APageTheCommonUiRefusesEndsTheStartWithNoSheetAndNothingKept)
 {
     const long blocks = PLT_LiveGlobalBlocks();

@@ -9,6 +9,8 @@
 #include <regex>
 #include <sstream>
 
+#include "CommonSheetUi.h"
+#include "Memory.h"
 #include "ZP_Tour.h"
 
 namespace {
@@ -148,4 +150,24 @@ TEST_F(HostTest, TheLayoutPagesSubDialogsAndTheFontSettingsShowTheirOwnControls)
         EXPECT_EQ(identifyPicture(png), "1024 768") << png;
         EXPECT_TRUE(shownIn(fileText(png.substr(0, png.size() - 4) + ".txt"), stops[i].second)) << stops[i].second;
     }
+}
+
+// A script that ends with a sheet and its sub-dialog still up: the user's Cancel leaves the
+// dialog and then the sheet, so the library ends both by its own path, frees what they held, and
+// the sheet reports Cancel.
+TEST_F(HostTest, ATourThatEndsWithASheetUpLeavesItByItsCancel)
+{
+    addSamplePrinter(u"Zeph Class 1", "class1");
+    std::vector<ZpStep> steps;
+    std::string error;
+    ASSERT_TRUE(ZP_ReadTour("open preferences \"Zeph Class 1\"\ntabpage 1\nclick 1352\n", &steps, &error)) << error;
+    const long blocks = PLT_LiveGlobalBlocks();
+    ZpTourResult r;
+    session.start([&] { r = ZP_PlayTour(steps, dir.path("tour"), {false, false}); });
+    ASSERT_TRUE(session.finished());
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.sheets.size(), 1u);
+    EXPECT_EQ(r.sheets[0].answer, CPSUI_CANCEL);
+    EXPECT_EQ(r.sheets[0].sheetResult, static_cast<DWORD>(CPSUI_CANCEL));
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks) << "what the sheet and its dialog held is freed";
 }

@@ -9,11 +9,13 @@
 #include "ddd_Query.h"
 #include "ddm_Context.h"
 #include "ddm_Defaults.h"
+#include "ddm_DeviceOptions.h"
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "fav_Favorites.h"
 #include "reg_Favorites.h"
 #include "reg_PaperMargins.h"
+#include "stamp_Store.h"
 #include "ui_InfoText.h"
 #include "ui_Services.h"
 #include "ui_SheetAccess.h"
@@ -36,6 +38,10 @@ constexpr UINT kStringNone = 79;
 constexpr UINT kStringPrinterDefault = 80;
 constexpr WORD kRgbItem = 301;
 constexpr WORD kPaperItem = 8;
+constexpr WORD kCustomPaperItem = 262;
+constexpr WORD kStampNameItem = 297;
+constexpr WORD kStampFaceItem = 305;
+constexpr WORD kJobStampFaceItem = 358;
 constexpr WORD kOrientationItem = 7;
 constexpr WORD kCustomMarginsItem = 387;
 constexpr LONG kPaperMarginsHeading = 5133;
@@ -144,22 +150,6 @@ std::u16string optionText(MessageContext* context, WORD id, LONG value)
     return last == std::u16string::npos ? shown : shown.substr(0, last);
 }
 
-std::u16string firstOptionText(DdmContext* context, WORD id)
-{
-    DddRecord* option = nullptr;
-    uint16_t status = 0;
-    if (ddm_GetItemOption(context, id, 1, &option, &status) != 1)
-        return {};
-    const DddValue* value = nullptr;
-    LPCWSTR text = nullptr;
-    WORD valueType = 0, picture = 0;
-    std::u16string shown;
-    if (ddm_GetOptionFields(option, &value, &text, &valueType, &picture) == 1 && text != nullptr)
-        shown = text;
-    ddm_ReleaseItemOption(&option);
-    return shown;
-}
-
 // A length in the sheet's unit with the item's decimals.
 std::u16string lengthText(MessageContext* context, WORD id, LONG value)
 {
@@ -175,6 +165,17 @@ std::u16string shownNumber(MessageContext* context, WORD id, const Value& v)
     if (among(kLengthItems, id))
         return lengthText(context, id, v.number());
     return number(ctl_ConvertItemNumber(kUiStoredToShown, id, v.type, v.number()), id == 385 ? 1 : 0);
+}
+
+// The line of a setting: marked when the favourite's value is not the default, labelled by the
+// row's string or else the item's name.
+int markedLine(const FavTreeValues* values, const FavTreeRow* row, const std::u16string& name,
+               const std::u16string& shown, std::u16string* text, int* differ)
+{
+    *differ = differs(values, row->id) ? 1 : 0;
+    const std::u16string label = row->label > 0 ? ui_ResourceText(static_cast<UINT>(row->label)) : name;
+    *text = (*differ ? u"*" : u"") + label + u" : " + shown;
+    return kOk;
 }
 
 int generic(MessageContext* context, const FavTreeValues* values, const FavTreeRow* row, std::u16string* text,
@@ -194,7 +195,7 @@ int generic(MessageContext* context, const FavTreeValues* values, const FavTreeR
         shown = optionText(context, row->id, v.number());
         break;
     case 3:
-        shown = firstOptionText(context->context, row->id);
+        shown = ui_GetFirstOptionText(context->context, row->id);
         break;
     case 4:
         shown = shownNumber(context, row->id, v);
@@ -205,16 +206,78 @@ int generic(MessageContext* context, const FavTreeValues* values, const FavTreeR
     default:
         return kLeftOut;
     }
-    *differ = differs(values, row->id) ? 1 : 0;
-    const std::u16string label = row->label > 0 ? ui_ResourceText(static_cast<UINT>(row->label)) : name;
-    *text = (*differ ? u"*" : u"") + label + u" : " + shown;
-    return kOk;
+    return markedLine(values, row, name, shown, text, differ);
 }
 
 std::u16string textOf(const FavTreeValues* values, WORD id)
 {
     const Value v = current(values, id);
     return v.ok && v.isText() && v.text() != nullptr ? std::u16string(v.text()) : std::u16string();
+}
+
+// The model's papers with their texts from the favourite's settings: its custom sizes, not the
+// sheet's. Null when the list cannot be built.
+DdmOptionList* favouritePapers(SheetContext* sheet, const FavTreeValues* values)
+{
+    DWORD switches[2] = {0, 0};
+    ui_GetUnitOptions(sheet, switches);
+    const DdmUnitSetting units{switches[0], switches[1]};
+    return ddm_BuildOptionListChecked(sheet->printer, sheet->context, kPaperItem, util_GetResourceModule(), 0, nullptr,
+                                      values->devmode, values->printerData, &units);
+}
+
+// A paper line: with the printer's device options the option's name of the paper code (item 8
+// only); the custom size and the custom slots by their sizes as the favourite holds them (their
+// texts are made from the settings); any other paper as every item.
+int paperLine(MessageContext* context, const FavTreeValues* values, const FavTreeRow* row, std::u16string* text,
+              int* differ)
+{
+    SheetContext* sheet = ui_GetSheetContext(context->window);
+    const std::u16string name = itemName(context->context, row->id);
+    const Value v = current(values, row->id);
+    if (sheet == nullptr || name.empty() || !v.ok)
+        return kLeftOut;
+    const LONG code = v.number();
+    std::u16string shown;
+    bool found = false;
+    if (row->id == kPaperItem && ddm_HasDeviceOptions(context->context)) {
+        const WORD key = static_cast<WORD>(code);
+        LPCWSTR option = nullptr;
+        found = ddm_FindDeviceOption(context->context, 1, &key, 3, &option) == kDdmDoOk && option != nullptr;
+        if (found)
+            shown = option;
+    }
+    if (!found && ddm_IsUserPaperCode(code)) {
+        DdmOptionList* papers = favouritePapers(sheet, values);
+        for (LONG p = 0; papers != nullptr && p < papers->count && !found; ++p) {
+            LPCWSTR option = ddm_GetOptionText(papers, p);
+            if (ddm_ValueAsInt(papers->valueType, ddm_GetOptionValue(papers, p)) == code && option != nullptr) {
+                shown = option;
+                found = true;
+            }
+        }
+        ddm_FreeOptionList(papers);
+    }
+    if (!found)
+        return generic(context, values, row, text, differ);
+    return markedLine(values, row, name, shown, text, differ);
+}
+
+// The face a stamp's font is marked against: for the overlay's stamp that of the built-in stamp
+// the favourite names (the fallback record when it names none), for the job stamp the default
+// stamp font's.
+std::u16string referenceFace(const FavTreeValues* values, WORD id)
+{
+    LOGFONTW font{};
+    if (id == kJobStampFaceItem)
+        return stamp_GetDefaultFont(&font) == 1 ? std::u16string(font.lfFaceName) : std::u16string();
+    const std::u16string named = textOf(values, kStampNameItem);
+    StampRecord record{};
+    for (DWORD i = kStampBuiltinCount; i > 0; --i)
+        if (stamp_LoadBuiltin(&record, stamp_BuiltinRow(i)) == 1 && named == record.name)
+            return record.font.lfFaceName;
+    return stamp_LoadBuiltin(&record, stamp_BuiltinRow(0)) == 1 ? std::u16string(record.font.lfFaceName)
+                                                                : std::u16string();
 }
 
 HTREEITEM insertLine(HWND tree, HTREEITEM parent, const std::u16string& text)
@@ -249,13 +312,7 @@ void fillPaperMargins(MessageContext* context, HWND tree, const FavTreeValues* v
     std::u16string labels[std::size(kMarginLines)];
     for (size_t i = 0; i < std::size(kMarginLines); ++i)
         labels[i] = itemName(context->context, kMarginLines[i].id);
-    DWORD switches[2] = {0, 0};
-    ui_GetUnitOptions(sheet, switches);
-    const DdmUnitSetting units{switches[0], switches[1]};
-    // The papers' texts from the favourite's settings: its custom sizes, not the sheet's.
-    DdmOptionList* papers =
-        ddm_BuildOptionListChecked(sheet->printer, sheet->context, kPaperItem, util_GetResourceModule(), 0, nullptr,
-                                   values->devmode, values->printerData, &units);
+    DdmOptionList* papers = favouritePapers(sheet, values);
     HKEY key = nullptr;
     if (reg_ReadFavoriteMarginCount(sheet->printer, sheet->context, static_cast<int>(slot)) == 0 ||
         reg_OpenFavoriteMarginKey(sheet->printer, sheet->context, &key, static_cast<int>(slot)) != 1)
@@ -333,16 +390,20 @@ int fav_ItemValueText(MessageContext* context, const FavTreeValues* values, cons
         }
         return kOk;
     }
+    case kPaperItem:
+    case kCustomPaperItem:
+        return paperLine(context, values, row, text, differ);
     case 303:
         if (current(values, 1288).number() != 0)
             return kLeftOut;
         return generic(context, values, row, text, differ);
-    case 305:
-    case 358: {
+    case kStampFaceItem:
+    case kJobStampFaceItem: {
         const std::u16string name = itemName(context->context, id);
         if (name.empty() || !current(values, id).ok)
             return kLeftOut;
-        line(differs(values, id), ui_ResourceText(5131), textOf(values, id));
+        const std::u16string face = textOf(values, id);
+        line(face != referenceFace(values, id), ui_ResourceText(5131), face);
         return kOk;
     }
     case 436:

@@ -5,6 +5,7 @@
 #include "Gdi.h"
 #include "Loader.h"
 #include "Memory.h"
+#include "ddm_Context.h"
 #include "ddm_ItemGroup.h"
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
@@ -151,4 +152,20 @@ LPCWSTR ui_GetInfoCurrentText(MessageContext* context, WORD id)
     return context != nullptr && ddm_ReadItemNumber(id, context->devmode, context->printerData, &value)
                ? ui_GetInfoOptionText(context, id, value)
                : nullptr;
+}
+
+std::u16string ui_GetFirstOptionText(DdmContext* context, WORD id)
+{
+    DddRecord* option = nullptr;
+    uint16_t status = 0;
+    if (ddm_GetItemOption(context, id, 1, &option, &status) != 1)
+        return {};
+    const DddValue* value = nullptr;
+    LPCWSTR text = nullptr;
+    WORD valueType = 0, picture = 0;
+    std::u16string shown;
+    if (ddm_GetOptionFields(option, &value, &text, &valueType, &picture) == 1 && text != nullptr)
+        shown = text;
+    ddm_ReleaseItemOption(&option);
+    return shown;
 }

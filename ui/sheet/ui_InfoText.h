@@ -2,8 +2,11 @@
 // ellipsis, a label joined with its value, an option text without its "(...)" part, the linked
 // string of a setting, and the three ids of an information field.
 #pragma once
+#include <string>
+
 #include "WinTypes.h"
 
+struct DdmContext;
 struct MessageContext;
 
 // Longest text drawn (characters) and longest ellipsis taken from the resources.
@@ -33,3 +36,5 @@ int ui_GetInfoFieldFormat(WORD key, WORD* first, WORD* second, WORD* third);
 LPCWSTR ui_GetInfoOptionText(MessageContext* context, WORD id, LONG value);
 // The text of the item's option of its current value; null when there is none.
 LPCWSTR ui_GetInfoCurrentText(MessageContext* context, WORD id);
+// The text of the item's first option in the model; empty when it cannot be read.
+std::u16string ui_GetFirstOptionText(DdmContext* context, WORD id);

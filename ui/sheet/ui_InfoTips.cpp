@@ -10,6 +10,7 @@
 #include "ui_InfoText.h"
 #include "ui_PageInit.h"
 #include "ui_PageTypes.h"
+#include "ui_Services.h"
 #include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "ui_ToolTip.h"
@@ -96,6 +97,12 @@ constexpr LONG kSettingsPicture = 1187;
 constexpr WORD kKeyManual = 4;
 constexpr WORD kSourceItem = 265;
 constexpr int kSizeRecords = 17;
+constexpr int kRelationRecords = 5;
+constexpr BYTE kRelationPlain = 0;
+constexpr BYTE kRelationFirst = 1;
+constexpr BYTE kRelationSecond = 2;
+constexpr BYTE kRelationAlways = 3;
+constexpr DWORD kFeatureFeedsLandscape = 0x80000000;  // feature bit 31
 
 // The rectangle of the placement item's first option's kind-17 record, from the anchor's
 // top-left corner; false when a record is missing.
@@ -120,8 +127,42 @@ bool placementRect(DdmContext* context, WORD placementItem, POINT anchor, RECT* 
 }
 
 
-// The field's text: the manual feed's option of the source item; any other field its paper and
-// orientation run together (the model's relation record is not read: both are always shown).
+// The model's relation record of a field (model item 0x8002, the kind-5 record whose id is the
+// field's key): the papers its id list holds are those it speaks of, its byte the relation kind.
+// Kinds 0 and 3 show the paper with its orientation; kinds 1 and 2 only while the orientation is
+// the one the model feeds (landscape with feature bit 31, else portrait).
+bool paperWithOrientation(MessageContext* context, WORD key, LONG paper, LONG orientation)
+{
+    DdmContext* model = context->context;
+    const DddPairRef pair{model->primary, model->chained};
+    DddRecord* record = nullptr;
+    bool listed = false;
+    BYTE kind = 0;
+    if (ddd_LookupRecord(TRUE, pair, kRelationRecords, key, 0, &record) == kDddOk && record != nullptr) {
+        for (WORD i = 0; i < record->limits.ids.count && !listed; ++i)
+            listed = record->limits.ids.items[i].id == static_cast<WORD>(paper);
+        kind = record->limits.byte512;
+    }
+    ddd_FreeRecord(&record, kRelationRecords);
+    if (!listed)
+        return false;
+    switch (kind) {
+    case kRelationAlways:
+    case kRelationPlain:
+        return true;
+    case kRelationFirst:
+    case kRelationSecond: {
+        const bool landscape = ui_TestFeature(ui_GetSheetContext(context->window), kFeatureFeedsLandscape) != 0;
+        return orientation == (landscape ? 2 : 1);
+    }
+    default:
+        return false;
+    }
+}
+
+// The field's text: the manual feed's option of the source item; any other field its paper
+// followed directly by its orientation where the relation record says so, else the paper item's
+// first option.
 std::u16string fieldText(MessageContext* context, WORD key)
 {
     if (key == kKeyManual) {
@@ -129,13 +170,18 @@ std::u16string fieldText(MessageContext* context, WORD key)
         return text != nullptr ? text : u"";
     }
     WORD g0 = 0, g1 = 0, g2 = 0;
-    if (!ui_GetInfoFieldFormat(key, &g0, &g1, &g2))
+    LONG paper = 0, orientation = 0;
+    if (!ui_GetInfoFieldFormat(key, &g0, &g1, &g2) ||
+        !ddm_ReadItemNumber(g0, context->devmode, context->printerData, &paper) ||
+        !ddm_ReadItemNumber(g1, context->devmode, context->printerData, &orientation))
         return {};
-    const LPCWSTR paper = ui_GetInfoCurrentText(context, g0);
-    const LPCWSTR orientation = ui_GetInfoCurrentText(context, g1);
-    std::u16string text = paper != nullptr ? paper : u"";
-    if (orientation != nullptr)
-        text += orientation;
+    if (!paperWithOrientation(context, key, paper, orientation))
+        return ui_GetFirstOptionText(context->context, g0);
+    const LPCWSTR paperText = ui_GetInfoOptionText(context, g0, paper);
+    const LPCWSTR orientationText = ui_GetInfoOptionText(context, g1, orientation);
+    std::u16string text = paperText != nullptr ? paperText : u"";
+    if (orientationText != nullptr)
+        text += orientationText;
     return text;
 }
 

@@ -5,14 +5,13 @@
 #include "Memory.h"
 #include "PropertySheet.h"
 #include "Registry.h"
-#include "Spooler.h"
 #include "User.h"
 #include "ddm_Merge.h"
 #include "ddm_Value.h"
-#include "optm_Stubs.h"
 #include "reg_UserRegistry.h"
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
+#include "ui_OutputModule.h"
 #include "ui_PageData.h"
 #include "ui_PageInit.h"
 #include "ui_Refresh.h"
@@ -22,22 +21,17 @@
 #include "ui_SheetContext.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
-#include "util_Spooler.h"
 
 namespace {
 
 constexpr WORD kItemFields = 6;
 constexpr WORD kItemPaper = 8;
-constexpr WORD kItemModelName = 259;
 constexpr WORD kItemOptionalModule = 1339;
 constexpr WORD kItemTrueType = 292;
 constexpr LONG kUserPaper = 256;
 constexpr LONG kPaperDimensionFields = 0xC;
 constexpr UINT kSetResult = 9;
 constexpr LPARAM kResultOk = 1;
-constexpr int kModuleGoesOn = 1;
-constexpr int kModuleRefuses = 4;
-constexpr int kModuleMissing = -101;
 
 bool validContext(const MessageContext* context, HWND window)
 {
@@ -57,23 +51,6 @@ void reportOk(SheetContext* sheet)
         sheet->comPropSheet(sheet->comPropSheetHandle, kSetResult,
                             reinterpret_cast<LPARAM>(sheet->pageHandles != nullptr ? sheet->pageHandles[0] : nullptr),
                             kResultOk);
-}
-
-// The module's answer for the current settings; without the printer's or the model's name it
-// counts as missing. The module of this system never opens, so its answer is that of the open.
-int offerToModule(SheetContext* sheet, UiContext* ui)
-{
-    auto* info = static_cast<PRINTER_INFO_1W*>(util_GetPrinterInfo(sheet->printer, 1));
-    DdmValueSlot model{};
-    WORD type = 0;
-    DWORD size = 0;
-    int answer = kModuleMissing;
-    if (info != nullptr && info->pName != nullptr &&
-        ddm_GetValue(kItemModelName, ui->current.devmode, ui->current.printerData, &type, &size, &model) == 0 &&
-        model.pointer != nullptr)
-        answer = optm_Open(info->pName, 0);
-    GlobalFree(info);
-    return answer;
 }
 
 // A module that did not take the settings: item 1339 off and the opening extension block back.
@@ -106,16 +83,16 @@ void deleteSelPosition(SheetContext* sheet)
 }
 
 // The sheet-wide part of an apply from a property page. 1 go on, 0 failure, 2 refused.
-INT_PTR applySheet(SheetContext* sheet, UiContext* ui, bool applyButton)
+INT_PTR applySheet(HWND window, SheetContext* sheet, UiContext* ui, bool applyButton)
 {
     LONG module = 0;
     if (!ddm_ReadItemNumber(kItemOptionalModule, ui->current.devmode, ui->current.printerData, &module))
         return 0;
     if (module != 0) {
-        const int answer = offerToModule(sheet, ui);
-        if (answer == kModuleRefuses)
+        const int answer = ui_OfferToOutputModule(window, sheet->printer, ui);
+        if (answer == kUiModuleRefuses)
             return 2;
-        if (answer != kModuleGoesOn && !dropModule(ui))
+        if (answer != kUiModuleGoesOn && !dropModule(ui))
             return 0;
     }
     deleteSelPosition(sheet);
@@ -222,7 +199,7 @@ INT_PTR ui_ApplyPage(MessageContext* context, HWND window, UINT message, WPARAM 
     if (sheet->applyDone == 0) {
         if (kind == kUiProcPage) {
             const auto* notice = reinterpret_cast<const PSHNOTIFY*>(lParam);
-            const INT_PTR done = applySheet(sheet, ui_GetUiContext(window), notice != nullptr && notice->lParam == 0);
+            const INT_PTR done = applySheet(window, sheet, ui_GetUiContext(window), notice != nullptr && notice->lParam == 0);
             if (done != 1)
                 return done;
         } else {
