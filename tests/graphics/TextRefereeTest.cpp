@@ -171,3 +171,57 @@ TEST(TextRefereeTest, TextThroughTheRealDecomposerMatchesFreeTypesRendering)
     // Simulated bold draws more ink than the plain line.
     EXPECT_GT(boldInk.size(), plainInk.size() * 11 / 10);
 }
+
+// Simulated bold outside graphics modes 1 and 2 draws bolder only with the resource file's
+// emboldening base (string 18): printed without the file beside the library, the bold line is the
+// plain line's ink; with it, each glyph is swept by a 2-pixel pen (12 points at 600 dpi).
+TEST(TextRefereeTest, SimulatedBoldNeedsTheResourceFilesBase)
+{
+    ASSERT_TRUE(pdevModels());
+    FreeTypeFace face(ZEPH_REFEREE_FONT, kPixels);
+    ASSERT_TRUE(face.ok()) << ZEPH_REFEREE_FONT;
+    const std::u16string text = u"AgQR@&8Wes";
+    for (const bool withResources : {false, true}) {
+        SCOPED_TRACE(withResources ? "with the resource file" : "without the resource file");
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        const std::string folder = dir.path("driver") + "/";
+        DjLibraries libraries = builtLibraries();
+        if (withResources)
+            libraries.zephui = ZEPHUI_PATH;
+        std::string log;
+        ASSERT_TRUE(DJ_PrepareFolder(folder, libraries, log)) << log;
+        FreeTypeText plain(face, text, {300, 400}, 7, 0);
+        FreeTypeText bold(face, text, {300, 800}, 8, FO_SIM_BOLD);
+        ASSERT_TRUE(plain.ok && bold.ok);
+        DjDocument d;
+        const bool open = DJ_OpenDocument(d, folder, log);
+        EXPECT_TRUE(open) << log;
+        const bool drawn = open && DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE &&
+                           plain.draw(d) && bold.draw(d) &&
+                           DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
+        EXPECT_TRUE(drawn);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(DJ_CloseDocument(d, &bytes));
+        ASSERT_TRUE(drawn);
+        const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+        ASSERT_EQ(job.error, "") << job.listing;
+        ASSERT_EQ(job.pages.size(), 1u);
+        const SiImage page = SI_DecodePage(job.pages[0]);
+        ASSERT_EQ(page.error, "");
+        const RefereeInk plainInk = inkBetween(page, 280 + 94, 440 + 95);
+        const RefereeInk boldInk = inkBetween(page, 680 + 94, 850 + 95);
+        ASSERT_FALSE(plainInk.empty());
+        if (!withResources) {
+            EXPECT_EQ(boldInk.size(), plainInk.size());
+            continue;
+        }
+        FreeTypeFace emboldened(ZEPH_REFEREE_FONT, kPixels);
+        emboldened.embolden(2.0, 2.0);
+        RefereeInk boldReferee;
+        ASSERT_TRUE(RefereePlace(emboldened, bold.characters, bold.pageOrigins(), 0.0, boldInk, boldReferee, 0.0,
+                                 2.0));
+        EXPECT_EQ(RefereeAgreement(boldInk, boldReferee, kEdgePercent), "");
+        EXPECT_GT(boldInk.size(), plainInk.size() * 11 / 10);
+    }
+}
