@@ -182,6 +182,27 @@ public:
 
 class JobTest : public RecorderTest {};
 
+// The PDEV's channel open on its printer with the decomposer started, for a scope.
+class DecomposerOpen {
+public:
+    explicit DecomposerOpen(PdevState* p) : pdev(p)
+    {
+        ok = pdev_CreateChannel(pdev) == 0 && chn_OpenOnPrinter(pdev->channel, pdev->printer) == 0 && hbb_Start(pdev) == 0;
+    }
+    ~DecomposerOpen()
+    {
+        if (pdev->channel == nullptr)
+            return;
+        hbb_Stop(pdev->channel);
+        chn_Close(pdev->channel, 0);
+        pdev_DestroyChannel(pdev);
+    }
+    DecomposerOpen(const DecomposerOpen&) = delete;
+    DecomposerOpen& operator=(const DecomposerOpen&) = delete;
+    PdevState* pdev;
+    bool ok = false;
+};
+
 // A model whose sources say how they feed: tray 1 feeds A4 turned and Letter as it comes and
 // prints both sides, tray 2 prints one side only and says nothing of its feed, the manual feed
 // (4) names no paper; media type 3 prints one side, 4 both; the tray unit of DDM 388 value 2
@@ -410,9 +431,8 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     Document doc(printer.printer.handle, printer.dc);
     ASSERT_NE(doc.pdev, nullptr);
     PdevState* pdev = doc.pdev;
-    ASSERT_EQ(pdev_CreateChannel(pdev), 0);
-    ASSERT_EQ(chn_OpenOnPrinter(pdev->channel, pdev->printer), 0);
-    ASSERT_EQ(hbb_Start(pdev), 0);
+    DecomposerOpen open(pdev);
+    ASSERT_TRUE(open.ok);
     DecomposerSession* s = pdev->channel->session;
     ASSERT_NE(s, nullptr);
     // A4 with 4 mm on every side, worked at 600 dpi: 2100 x 600 / 254 = 4960.63, 2970 -> 7015.75.
@@ -472,9 +492,6 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     EXPECT_EQ(d.height, 3543); // 3543.3
     pdev->effective.model = kept;
     ddd_FreeRecord(&custom, 10);
-    hbb_Stop(pdev->channel);
-    chn_Close(pdev->channel, 0);
-    pdev_DestroyChannel(pdev);
 }
 
 // Whether a side comes out turned: the source's feed byte for the paper (2 turned, 1 not) wins;
@@ -488,9 +505,8 @@ TEST_F(JobTest, SidesFedTurnedFollowTheSourcesFeedBytes)
     Document doc(printer.printer.handle, printer.dc);
     ASSERT_NE(doc.pdev, nullptr);
     PdevState* pdev = doc.pdev;
-    ASSERT_EQ(pdev_CreateChannel(pdev), 0);
-    ASSERT_EQ(chn_OpenOnPrinter(pdev->channel, pdev->printer), 0);
-    ASSERT_EQ(hbb_Start(pdev), 0);
+    DecomposerOpen open(pdev);
+    ASSERT_TRUE(open.ok);
     struct Row {
         WORD source, paper;
         LONG item1352, item438;
@@ -522,9 +538,6 @@ TEST_F(JobTest, SidesFedTurnedFollowTheSourcesFeedBytes)
         ASSERT_EQ(pdev_FillPageDescriptor(pdev, 1, 0, 2, 0, 0), 0);
         EXPECT_EQ(pdev->channel->session->pageParameter.turnFlag, r.turned);
     }
-    hbb_Stop(pdev->channel);
-    chn_Close(pdev->channel, 0);
-    pdev_DestroyChannel(pdev);
 }
 
 // Whether a source can print the paper on both sides: the paper's own word for the automatic
@@ -576,13 +589,7 @@ TEST_F(JobTest, JobCommentLine)
     ASSERT_TRUE(printer.dc.ok);
     Document doc(printer.printer.handle, printer.dc);
     ASSERT_NE(doc.pdev, nullptr);
-    SYSTEMTIME fixed{};
-    fixed.wYear = 2026;
-    fixed.wMonth = 1;
-    fixed.wDay = 2;
-    fixed.wHour = 3;
-    fixed.wMinute = 4;
-    fixed.wSecond = 5;
+    const SYSTEMTIME fixed{2026, 1, 5, 2, 3, 4, 5, 0}; // Friday 2 January 2026, 03:04:05
     PLT_SetLocalTime(&fixed);
     pdev_ResetJobClock(doc.pdev);
     char line[256];
