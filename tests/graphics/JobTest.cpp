@@ -203,7 +203,7 @@ public:
     bool ok = false;
 };
 
-// A model whose sources say how they feed: tray 1 feeds A4 turned and Letter as it comes and
+// A model with covers and inserted sheets whose sources say how they feed: tray 1 feeds A4 turned and Letter as it comes and
 // prints both sides, tray 2 prints one side only and says nothing of its feed, the manual feed
 // (4) names no paper; media type 3 prints one side, 4 both; the tray unit of DDM 388 value 2
 // prints one side.
@@ -213,6 +213,7 @@ bool feedModel()
         if (!pdevModels())
             return false;
         PdevModelOptions feed;
+        feed.capabilityWords[0] = 1u << 6; // bit 38: covers and inserted sheets
         feed.moreRecords = "  record 5 1 { name \"Tray 1\" size 1700 value 0 ddmids [] ids [9 1] byte 5 second \"21\" }\n"
                            "  record 5 2 { name \"Tray 2\" size 1700 value 0 ddmids [] ids [9] byte 0 }\n"
                            "  record 5 4 { name \"Manual\" size 1700 value 0 ddmids [] ids [] byte 3 }\n"
@@ -579,6 +580,68 @@ TEST_F(JobTest, TwoSidedPrintingAsTheSourceUnitAndMediaAllow)
     EXPECT_EQ(pdev_ModelItemAllows(pdev, 32779, 2), 0);
     EXPECT_EQ(pdev_ModelItemAllows(pdev, 32779, 5), 1);
     EXPECT_EQ(pdev_ModelItemAllows(pdev, 32779, 77), 1) << "no record allows";
+}
+
+// The sides a two-sided job of four pages starts, as the decomposer receives them: the side word
+// of each page start (1 front, 2 back) and whether it is a blank side. An inserted sheet before
+// sheet 2 is blank on both sides from a tray that prints two sides, on one side only from a
+// one-sided tray or on a one-sided media type, and the next page then starts a sheet of its own.
+// A cover from a one-sided tray has no back: the second page starts the next sheet.
+TEST_F(JobTest, InsertedSheetsAndCoversOnOneSidedTrays)
+{
+    ASSERT_TRUE(feedModel());
+    using Items = std::vector<std::pair<WORD, LONG>>;
+    struct Row {
+        const char* what;
+        Items items;
+        std::vector<int> sides;
+        std::vector<int> blank;
+    };
+    const Items insert = {{406, 1}, {1834, 2}};
+    const auto with = [](Items a, const Items& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Row rows[] = {
+        {"no insert, no cover", {}, {1, 2, 1, 2}, {0, 0, 0, 0}},
+        {"an insert from a tray without a record", with(insert, {{409, 3}}), {1, 2, 1, 2, 1, 2}, {0, 0, 1, 1, 0, 0}},
+        {"an insert from the one-sided tray", with(insert, {{409, 2}}), {1, 2, 1, 1, 2}, {0, 0, 1, 0, 0}},
+        {"an insert on the one-sided media type", with(insert, {{409, 3}, {266, 3}}), {1, 2, 1, 1, 2},
+         {0, 0, 1, 0, 0}},
+        {"an insert on a two-sided media type", with(insert, {{409, 3}, {266, 4}}), {1, 2, 1, 2, 1, 2},
+         {0, 0, 1, 1, 0, 0}},
+        {"a cover from a tray without a record", {{332, 1}, {333, 3}}, {1, 2, 1, 2}, {0, 0, 0, 0}},
+        {"a cover from the one-sided tray", {{332, 1}, {333, 2}}, {1, 1, 2, 1}, {0, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Recorder::get().clear();
+        JobPrinter printer(u"Job one-sided trays", "pdevfeed");
+        ASSERT_TRUE(printer.dc.ok);
+        Document doc(printer.printer.handle, printer.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        BYTE* dm = doc.pdev->devmode;
+        BYTE* pd = doc.pdev->printerData;
+        ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, dm, pd, 2), 0);
+        ASSERT_EQ(ddm_SetItemNumber(265, dm, pd, 3), 0);
+        for (const auto& [id, value] : r.items)
+            ASSERT_EQ(ddm_SetItemNumber(id, dm, pd, value), 0) << id;
+        ASSERT_EQ(doc.run("DPBSPBSPBSPBSE"), "11111111111111");
+        std::vector<int> sides, blank;
+        for (const std::string& line : Recorder::get().lines()) {
+            if (line.rfind("HB_StartPage ", 0) != 0)
+                continue;
+            const std::string parameter = line.substr(line.rfind(' ') + 1);
+            ASSERT_EQ(parameter.size(), 96u) << line;
+            const auto word = [&parameter](size_t offset) {
+                return std::stoi(parameter.substr(2 * offset + 2, 2) + parameter.substr(2 * offset, 2), nullptr, 16);
+            };
+            sides.push_back(word(34));
+            blank.push_back(word(30));
+        }
+        EXPECT_EQ(sides, r.sides);
+        EXPECT_EQ(blank, r.blank);
+    }
 }
 
 // The job comment: the local time, the printer the DEVMODE names, the user, the milliseconds
