@@ -680,6 +680,45 @@ TEST_F(JobTest, JobCommentLine)
     EXPECT_EQ(pdev_WriteJobComment(doc.pdev, std::string(600, 'x').c_str()), 0) << "a long text goes in pieces";
 }
 
+// A form-file job copies its recorded commands into the folder its settings name, unless the
+// settings transfer was left open (escape 0x5021 with 0 after the job data started): then the job
+// is printed without the copy.
+TEST_F(JobTest, FormFileJobCopiesToItsFolderOnlyWithoutTheTransferLock)
+{
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        JobPrinter printer(u"Job form copy");
+        ASSERT_TRUE(printer.dc.ok);
+        Document doc(printer.printer.handle, printer.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        BYTE* dm = doc.pdev->devmode;
+        BYTE* pd = doc.pdev->printerData;
+        ASSERT_EQ(ddm_SetItemNumber(336, dm, pd, 1), 0);
+        // Drive C: is the test's folder for the scope.
+        struct DriveC {
+            explicit DriveC(const std::string& root) { PLT_SetDriveRoot(root); }
+            ~DriveC() { PLT_SetDriveRoot(""); }
+        } drive(dir.prefix());
+        for (const auto& [id, text] : {std::pair{WORD(1829), std::u16string(u"C:\\forms")},
+                                       std::pair{WORD(338), std::u16string(u"form")}})
+            ASSERT_EQ(ddm_SetValueArg(dm, pd, id, DDM_TYPE_STRING, LONG((text.size() + 1) * 2), text.c_str()), 0) << id;
+        ASSERT_EQ(doc.run("DPBS"), "1111");
+        if (locked) {
+            BYTE lock[2] = {0, 0};
+            ASSERT_EQ(pdev_Escape(&doc.surface, 0x5021, sizeof lock, lock, 0, nullptr), 1u);
+            ASSERT_NE(doc.pdev->jobState.transferLock, 0u);
+        }
+        ASSERT_EQ(doc.run("E"), "1");
+        const std::string copy = dir.path("forms") + "/form.zpk";
+        EXPECT_EQ(std::filesystem::exists(copy), !locked);
+        if (!locked) {
+            EXPECT_GT(std::filesystem::file_size(copy), 0u) << "the recorded commands";
+        }
+    }
+}
+
 TEST_F(JobTest, SlotMatricesWorkedByHand)
 {
     // A4 page and sheet with 4 mm offsets: o = 40 x 600 / 254 = 94.488 pixels; printable
