@@ -320,8 +320,7 @@ ImpMatrix imp_PlacePage(const ImpositionInput& input, int n, int s, ImpRect* cel
     const float e = in.landscape ? in.marginLeft : in.marginTop;
     const float d = in.landscape ? in.marginBottom : in.marginLeft;
     ImpMatrix m = imp_Translate(d - in.pageLeft, in.pageHeight - in.pageBottom - e);
-    const bool turn = (in.rotate180 == 1 && in.landscape) || (in.rotate180 == 2 && !in.landscape) || in.rotate180 == 3;
-    if (turn)
+    if (imp_RotatesOnSide(in.rotate180, in.landscape != 0))
         m = imp_Compose(m, halfTurn(in.pageLeft + in.pageRight, in.pageTop + in.pageBottom));
     const float z = in.zoomOn ? static_cast<float>(in.zoomPercent) / 100.0f : 1.0f;
     float k = 1.0f;

@@ -85,6 +85,11 @@ void imp_PosterTilePosition(const ImpPosterGrid& grid, int n, int* x, int* y);
 // The neutral transform with the surface moved by (dx, dy) of its own pixels: a drawing at (x, y)
 // lands where the neutral transform puts (x + dx, y + dy).
 [[nodiscard]] int imp_PosterMarkMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out);
+// Whether the half-turn setting (1 landscape pages, 2 portrait pages, 3 all) turns a page.
+[[nodiscard]] bool imp_RotatesOnSide(LONG setting, bool landscape);
+// The transform of a drawing an escape places on the page: the poster-mark transform turned with
+// the page (booklet sides; one page per sheet by the half-turn setting).
+[[nodiscard]] int imp_EscapeSlotMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out);
 // Sheets of a booklet of the given pages: four pages a sheet.
 [[nodiscard]] constexpr DWORD imp_BookletSheetCount(DWORD pages)
 {

@@ -74,6 +74,33 @@ int imp_PosterMarkMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatr
     return 0;
 }
 
+bool imp_RotatesOnSide(LONG setting, bool landscape)
+{
+    return (setting == 1 && landscape) || (setting == 2 && !landscape) || setting == 3;
+}
+
+int imp_EscapeSlotMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out)
+{
+    ImpMatrix m;
+    if (out == nullptr || imp_PosterMarkMatrix(layout, dx, dy, &m) != 0)
+        return -1;
+    // The drawing turns with the page: a booklet's sides are printed turned (a binding of 2
+    // turns them back), a single page by its half-turn setting.
+    ImpositionInput page;
+    imp_BuildInput(layout, &page);
+    const bool booklet = layout->item322Mode != 0;
+    const bool turn = booklet ? layout->item322Mode != 2
+                              : page.pagesPerSheet == 1 && imp_RotatesOnSide(page.rotate180, page.landscape != 0);
+    if (turn) {
+        const LayoutRecord neutral = neutralLayout(*layout);
+        ImpositionInput sheet;
+        imp_BuildInput(&neutral, &sheet);
+        m = imp_Compose(m, imp_HalfTurn(sheet.sheetWidth, sheet.sheetHeight));
+    }
+    *out = m;
+    return 0;
+}
+
 bool imp_SheetIsLandscape(const LayoutRecord* layout, bool booklet)
 {
     const bool turn = layout->landscapeOrientation != 0;

@@ -26,7 +26,6 @@ constexpr DWORD kStoringShow = kStoreOpen | kStorePageOpen | kStoreShowPageChunk
 constexpr DWORD kStoringEnd = kStoreOpen | kStorePageOpen | kStoreEndPageChunks;
 constexpr DWORD kStoringAxis = kStoreOpen | kStorePageOpen | kStoreAxisChunks;
 constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
-constexpr WORD kSourceManual = 4;
 constexpr WORD kSourceFromSettings = 15;
 constexpr WORD kSourceFromDevmode = 258;
 constexpr BYTE kPaperCodeCustom = 255;
@@ -87,6 +86,16 @@ int recordBlank(void* context, const RecordItem& item)
     return result != 0 ? -1 : 0;
 }
 
+bool modelTwoSided(void* context, const PaperHead& head, WORD source)
+{
+    return pdev_CanPrintTwoSided(static_cast<PdevState*>(context), head, source) != 0;
+}
+
+TwoSidedCheck twoSidedCheck(PdevState* pdev)
+{
+    return TwoSidedCheck{modelTwoSided, pdev};
+}
+
 int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
 {
     if ((pdev->jobState.jobFlags & kJobDataStarted) == 0 || colourKind < 0)
@@ -124,20 +133,6 @@ int startPhysicalPage(PdevState* pdev, LONG colourKind, WORD source)
 
 }
 
-int pdev_IsSideTurned(PdevState* pdev)
-{
-    // Without the source's feed record (bytes 0 and 3 and no entry read alike) the model bit
-    // and the setting decide.
-    ModelBits bits;
-    pdev_ReadModelBits(pdev, &bits);
-    const bool bit31 = pdev_ModelBit(bits, 31);
-    if (pdev->jobState.counters.currentSource == kSourceManual)
-        return bit31 == (effective(pdev, 438) == 1) ? 1 : 0;
-    LONG item1352 = 0;
-    ddm_ReadItemNumber(1352, pdev->devmode, pdev->printerData, &item1352);
-    return bit31 != (item1352 != 0) ? 1 : 0;
-}
-
 int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out)
 {
     const EngineCounters& c = pdev->jobState.counters;
@@ -172,6 +167,7 @@ int pdev_ReadJobStartSettings(PdevState* pdev)
     state.counters = EngineCounters{};
     state.counters.escapePageNumber = 1;
     state.escapeMode = state.escapeSecond = 0;
+    pdev_ResetJobClock(pdev);
     if (clr_Create(&pdev->drawing.colourRecord, pdev->devmode, pdev->printerData, util_GetResourceModule(), pdev->printer) != 0)
         result = -1;
     return result != 0 ? -1 : 0;
@@ -200,7 +196,8 @@ int pdev_BeginSheetSide(PdevState* pdev)
     int result = 0;
     if (job.stateReset)
         result |= pdev_ResetGraphicsState(pdev, 0);
-    result |= plan_BeginSide(job, state, pdev->layout, sidePaper(pdev), recordBlank, pdev);
+    const TwoSidedCheck check = twoSidedCheck(pdev);
+    result |= plan_BeginSide(job, state, pdev->layout, sidePaper(pdev), recordBlank, pdev, &check);
     result |= pdev_BeginStoredSide(pdev);
     result |= startPhysicalPage(pdev, plan_SideColourKind(job, c), c.currentSource);
     return result != 0 ? -1 : 0;
@@ -258,7 +255,8 @@ int pdev_EndSheetSide(PdevState* pdev)
 
 int pdev_NeedBlankBack(PdevState* pdev, int type)
 {
-    return plan_NeedBlankBack(pdev->job, pdev->jobState.counters, pdev->layout, type);
+    const TwoSidedCheck check = twoSidedCheck(pdev);
+    return plan_NeedBlankBack(pdev->job, pdev->jobState.counters, pdev->layout, type, &check);
 }
 
 int pdev_CloseSheet(PdevState* pdev, int print)
@@ -275,7 +273,8 @@ int pdev_PrintCoverSide(PdevState* pdev, WORD source, bool back)
 
 int pdev_EndRecording(PdevState* pdev)
 {
-    return plan_EndRecording(pdev->job, pdev->jobState, pdev->layout, recordBlank, pdev);
+    const TwoSidedCheck check = twoSidedCheck(pdev);
+    return plan_EndRecording(pdev->job, pdev->jobState, pdev->layout, recordBlank, pdev, &check);
 }
 
 int pdev_EmitBlankSide(PdevState* pdev, WORD source)
@@ -367,7 +366,7 @@ int pdev_StartJobOutput(PdevState* pdev, DWORD destination)
         if (gsf_SetPatternResolution(filter, 0, resolution) != 0)
             return -1;
     }
-    return 0;
+    return pdev_WriteJobComment(pdev, "job output");
 }
 
 int pdev_EndJobOutput(PdevState* pdev)

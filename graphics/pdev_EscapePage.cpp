@@ -174,7 +174,7 @@ LONG pdev_EscPageTransform(EscapeCall& c)
     const auto dx = static_cast<LONG>(esc_Dword(c.in, 0));
     const auto dy = static_cast<LONG>(esc_Dword(c.in, 4));
     ImpMatrix m;
-    if (imp_PosterMarkMatrix(&pdev->layout, static_cast<float>(dx), static_cast<float>(dy), &m) != 0)
+    if (imp_EscapeSlotMatrix(&pdev->layout, static_cast<float>(dx), static_cast<float>(dy), &m) != 0)
         return -1;
     GraphicsStateFilter* filter = pdev->drawing.filter;
     const float matrix[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};

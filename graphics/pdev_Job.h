@@ -74,6 +74,13 @@ void pdev_FreeJobObjects(PdevState* pdev);
 // The job monitor of a job sent whole: started once, its client let go.
 void pdev_RunJobMonitor(PdevState* pdev);
 
+// The job comment: a quoted line of the local time, printer, user, the milliseconds since the
+// job clock was reset and the text, handed to the filter in pieces of at most 255 bytes. The
+// format gives the line's length or -1.
+void pdev_ResetJobClock(PdevState* pdev);
+int pdev_FormatJobComment(PdevState* pdev, const char* text, char* out, size_t size);
+int pdev_WriteJobComment(PdevState* pdev, const char* text);
+
 // Output of the job and its pages.
 int pdev_StartJobOutput(PdevState* pdev, DWORD destination);
 int pdev_EndJobOutput(PdevState* pdev);
@@ -83,7 +90,12 @@ int pdev_ShowPage(PdevState* pdev);
 int pdev_EmitEndPage(PdevState* pdev);
 // The slot transform of the current logical page (Imposition).
 [[nodiscard]] int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out);
+// What the model says about the current side's feed and a source's two sides: the side comes
+// out turned (1 or 0); the model record the item names for the value allows it (1; a record
+// that cannot be read allows); the source can print the paper on both sides (1 or 0).
 [[nodiscard]] int pdev_IsSideTurned(PdevState* pdev);
+[[nodiscard]] int pdev_ModelItemAllows(PdevState* pdev, WORD item, WORD value);
+[[nodiscard]] int pdev_CanPrintTwoSided(PdevState* pdev, const PaperHead& head, WORD source);
 
 // The engine's own marks on a side: frames around the first count slots (in the neutral
 // transform's space), the slot borders of DDM 1337, the poster's cutting marks.

@@ -6,6 +6,7 @@
 #include "chn_Channel.h"
 #include "ddd_Query.h"
 #include "ddm_Value.h"
+#include "pdev_Job.h"
 #include "pdev_Pdev.h"
 #include "util_Graphics.h"
 #include "xlt_Services.h"
@@ -385,6 +386,15 @@ int pdev_ReadLogicalPaper(PdevState* pdev)
     h->paperId = id == kPaperFollows ? pdev_GetDdmShort(pdev, kIdPaperSize) : id;
     fillHead(h, pdev->effective, false, pdev->job.edgeToEdge != 0);
     h->twoSidedAllowed = 1;
+    // A paper of a size range prints on both sides only while it lies within the range.
+    const DddRecord* record = pdev->effective.model != nullptr ? pdev->effective.model : pdev->requested.model;
+    if (record != nullptr && record->kind == kPaperRecordKind) {
+        const DddPair& low = record->paper.pairs[0];
+        const DddPair& high = record->paper.pairs[1];
+        if (std::memcmp(&low, &high, sizeof low) != 0 &&
+            (h->width < low.first || h->width > high.first || h->height < low.second || h->height > high.second))
+            h->twoSidedAllowed = 0;
+    }
     h->left = h->right = h->offsetX;
     h->top = h->bottom = h->offsetY;
     return 0;
@@ -454,7 +464,7 @@ int pdev_FillPageDescriptor(PdevState* pdev, LONG colourKind, BYTE mediaCode, BY
     HB_PageParameter& p = session->pageParameter;
     p = HB_PageParameter{};
     p.size = sizeof p;
-    p.turnFlag = 0; // sides are fed as they come until the feed records are read
+    p.turnFlag = static_cast<uint16_t>(pdev_IsSideTurned(pdev));
     p.attribute6 = paperCode;
     if (paperCode == kPaperCodeCustom) {
         p.attribute24 = 2;

@@ -32,12 +32,15 @@ SideRoad plan_SideRoad(const JobSettings& job)
     return job.hostReplay ? SideRoad::Kept : SideRoad::Direct;
 }
 
-bool plan_CanPrintTwoSided(const PaperHead& head, WORD source)
+bool plan_CanPrintTwoSided(const PaperHead& head, WORD source, const TwoSidedCheck* check)
 {
+    if (check != nullptr)
+        return check->canPrint(check->context, head, source);
     return !((source == kSourceAuto || source == kSourceManual) && head.twoSidedAllowed == 0);
 }
 
-WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& layout, const SidePaper& paper)
+WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& layout, const SidePaper& paper,
+                       const TwoSidedCheck* check)
 {
     WORD source = paper.source;
     if (paper.fromDevmode && job.coverMode == 1)
@@ -50,7 +53,7 @@ WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& 
         c.firstSideDone = 1;
         c.documentSource = source;
         if (job.coverMode == 1)
-            job.singleSidedCover = plan_CanPrintTwoSided(layout.logical, job.coverSource) ? 0 : 1;
+            job.singleSidedCover = plan_CanPrintTwoSided(layout.logical, job.coverSource, check) ? 0 : 1;
     }
     // A booklet's sheets take their paper when they are composed (the cover sheet's media).
     if (job.booklet)
@@ -67,14 +70,15 @@ WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& 
     return source;
 }
 
-bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper)
+bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper,
+                            const TwoSidedCheck* check)
 {
     EngineCounters& c = state.counters;
     bool changed = false;
     const bool first = c.sidesEnded == 0;
     // Every side takes its source; N-up and booklet sides keep the document's, so that only
     // single pages and covers change it.
-    const WORD source = plan_ChooseSource(job, c, layout, paper);
+    const WORD source = plan_ChooseSource(job, c, layout, paper, check);
     changed = !first && source != c.currentSource;
     c.currentSource = source;
     if (job.paperFollowsApplication) {
@@ -99,14 +103,15 @@ bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& lay
     return changed;
 }
 
-int plan_NeedBlankBack(const JobSettings& job, const EngineCounters& c, const LayoutRecord& layout, int type)
+int plan_NeedBlankBack(const JobSettings& job, const EngineCounters& c, const LayoutRecord& layout, int type,
+                       const TwoSidedCheck* check)
 {
     if (job.twoSided != 2)
         return 0;
     // An inserted sheet is blank on both sides when its own paper prints two-sided.
     if (type == 2)
-        return plan_CanPrintTwoSided(layout.logical, job.insertSource) ? 1 : 0;
-    return c.sideOfSheet == 1 && plan_CanPrintTwoSided(layout.logical, c.currentSource) && !job.booklet &&
+        return plan_CanPrintTwoSided(layout.logical, job.insertSource, check) ? 1 : 0;
+    return c.sideOfSheet == 1 && plan_CanPrintTwoSided(layout.logical, c.currentSource, check) && !job.booklet &&
                    (job.reverseOrder || job.manualTwoSided)
                ? 1
                : 0;
@@ -144,7 +149,7 @@ int plan_CloseSheet(const JobSettings& job, JobState& state, int print, RecordVi
 }
 
 int plan_BeginSide(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper,
-                   RecordVisit visit, void* context)
+                   RecordVisit visit, void* context, const TwoSidedCheck* check)
 {
     EngineCounters& c = state.counters;
     c.sideColourState = static_cast<DWORD>(job.colourMode);
@@ -155,12 +160,12 @@ int plan_BeginSide(JobSettings& job, JobState& state, LayoutRecord& layout, cons
         plan_CountCoverSheet(job, state, false);
     int result = 0;
     const WORD previous = c.currentSource;
-    const bool changed = plan_DetectSideChanges(job, state, layout, paper);
+    const bool changed = plan_DetectSideChanges(job, state, layout, paper, check);
     if (changed && job.twoSided == 2) {
         // The sheet is closed on its own paper.
         const WORD next = c.currentSource;
         c.currentSource = previous;
-        result |= plan_CloseSheet(job, state, plan_NeedBlankBack(job, c, layout, 0), visit, context);
+        result |= plan_CloseSheet(job, state, plan_NeedBlankBack(job, c, layout, 0, check), visit, context);
         c.currentSource = next;
     }
     if (!first)
@@ -172,8 +177,10 @@ int plan_BeginSide(JobSettings& job, JobState& state, LayoutRecord& layout, cons
             if (number != due)
                 continue;
             result |= blankSide(state, kRecordInsertedSide, job.insertSource, true, visit, context);
-            if (plan_NeedBlankBack(job, c, layout, 2))
+            if (plan_NeedBlankBack(job, c, layout, 2, check))
                 result |= blankSide(state, kRecordInsertedSide, job.insertSource, false, visit, context);
+            else if (job.twoSided == 2)
+                c.sideOfSheet = 2; // a sheet of its own, its back left empty: the next side is a front
             plan_AdvanceSheet(job, c, true);
             number = 0;
         }
@@ -224,10 +231,10 @@ void plan_CountCoverSheet(const JobSettings& job, JobState& state, bool printed)
 }
 
 int plan_EndRecording(const JobSettings& job, JobState& state, const LayoutRecord& layout, RecordVisit visit,
-                      void* context)
+                      void* context, const TwoSidedCheck* check)
 {
     int result = 0;
-    if (plan_NeedBlankBack(job, state.counters, layout, 1))
+    if (plan_NeedBlankBack(job, state.counters, layout, 1, check))
         result = plan_CloseSheet(job, state, 1, visit, context);
     ++state.counters.sheetNumber;
     return result;

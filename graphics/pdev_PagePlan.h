@@ -33,17 +33,26 @@ struct SidePaper {
     bool rotated; // the surface is rotated: the application's paper is compared page to page
 };
 
+// Whether a source can print the paper on both sides. The engine asks the model (the source, its
+// tray unit, the media type); without a check only the paper's own word and the source decide.
+struct TwoSidedCheck {
+    bool (*canPrint)(void* context, const PaperHead& head, WORD source);
+    void* context;
+};
+
 [[nodiscard]] SideRoad plan_SideRoad(const JobSettings& job);
-[[nodiscard]] bool plan_CanPrintTwoSided(const PaperHead& head, WORD source);
+[[nodiscard]] bool plan_CanPrintTwoSided(const PaperHead& head, WORD source, const TwoSidedCheck* check = nullptr);
 // The paper source of the side about to begin (covers, the document's source for N-up and
 // booklets); sets the single-sided cover and switches cover mode 1 off after the cover.
-WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& layout, const SidePaper& paper);
+WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& layout, const SidePaper& paper,
+                       const TwoSidedCheck* check = nullptr);
 // A change of source or of the application's paper since the last side; gives manual two-sided
 // printing up at a paper change.
-bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper);
+bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper,
+                            const TwoSidedCheck* check = nullptr);
 // Type 0 a paper change, 1 the end of the job, 2 an inserted sheet.
 [[nodiscard]] int plan_NeedBlankBack(const JobSettings& job, const EngineCounters& c, const LayoutRecord& layout,
-                                     int type);
+                                     int type, const TwoSidedCheck* check = nullptr);
 void plan_AdvanceSheet(const JobSettings& job, EngineCounters& c, bool changed);
 // A side has ended: the next one starts with an empty slot; carriesPage raises the page number
 // for escapes (not for added blank sides).
@@ -54,7 +63,7 @@ int plan_CloseSheet(const JobSettings& job, JobState& state, int print, RecordVi
 // Everything before a side begins: sheet changes, blank backs, inserted sheets and the side's
 // paper source (counters.currentSource). The side is open afterwards.
 int plan_BeginSide(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper,
-                   RecordVisit visit, void* context);
+                   RecordVisit visit, void* context, const TwoSidedCheck* check = nullptr);
 // The colour kind of a side's page start: 1 black, 2 colour, -1 unknown.
 [[nodiscard]] LONG plan_SideColourKind(const JobSettings& job, EngineCounters& c);
 // A page nothing was drawn on, with skip blank pages set, leaves no trace.
@@ -68,4 +77,4 @@ int plan_BeginSide(JobSettings& job, JobState& state, LayoutRecord& layout, cons
 void plan_CountCoverSheet(const JobSettings& job, JobState& state, bool printed);
 // The end of the recording: the last sheet's blank back and the sheet count.
 int plan_EndRecording(const JobSettings& job, JobState& state, const LayoutRecord& layout, RecordVisit visit,
-                      void* context);
+                      void* context, const TwoSidedCheck* check = nullptr);

@@ -206,7 +206,8 @@ struct JobState {
     BYTE pad[3];
     DWORD sideColours; // colours of the side's colour-usage set as the replay chose its parameter
     DWORD transferLock; // escape 0x5021: the settings-carrying escapes have no effect
-    BYTE spare[52];
+    DWORD jobClock;     // milliseconds of the host's steady clock when the job clock was reset
+    BYTE spare[48];
 };
 static_assert(sizeof(JobState) == 200);
 

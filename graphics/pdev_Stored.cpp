@@ -349,7 +349,10 @@ int pdev_EndFormJob(PdevState* pdev)
     int result = 0;
     if (pageOpen(pdev))
         result |= endPage(pdev);
-    result |= pdev_OpenFolderCopy(pdev);
+    // A job whose settings are still being handed over makes no folder copy.
+    const bool locked = pdev->jobState.transferLock != 0;
+    if (!locked)
+        result |= pdev_OpenFolderCopy(pdev);
     result |= pdev_StartJobOutput(pdev, 0);
     if (pdev->storedPages > 0)
         result |= immediate(pdev, [&] {
@@ -357,7 +360,8 @@ int pdev_EndFormJob(PdevState* pdev)
                                        pdev->job.colourMode, kNoMediaOverride);
         });
     result |= pdev_EndJobOutput(pdev);
-    result |= pdev_EndFolderCopy(pdev);
+    if (!locked)
+        result |= pdev_EndFolderCopy(pdev);
     return result != 0 ? -1 : 0;
 }
 

@@ -446,6 +446,33 @@ TEST_F(EscapeTest, QueriesHandOutWhatThePdevHolds)
     EXPECT_EQ(doc.outDword(), 0u);
 }
 
+// The blob query hands back blob C byte for byte, whichever escape wrote it last, and not blob A
+// or B although they are of the same size.
+TEST_F(EscapeTest, BlobQueryCopiesBlobCIntoTheCallersBuffer)
+{
+    EscDoc doc(u"Esc Blob Copy");
+    ASSERT_TRUE(doc.ok());
+    offerAll(doc.pdev);
+    const std::vector<BYTE> a = {1, 2, 3, 4, 5}, b = {6, 7, 8, 9, 10}, c = {0x51, 0x00, 0xC3, 0xFF, 0x7E};
+    ASSERT_EQ(doc.esc(0x502D, a), 1);
+    ASSERT_EQ(doc.esc(0x502F, b), 1);
+    ASSERT_EQ(doc.esc(0x5031, c), 1);
+    ASSERT_EQ(doc.esc(0x502E, word16(0), 4), 1);
+    EXPECT_EQ(doc.outDword(), c.size());
+    ASSERT_EQ(doc.esc(0x502E, word16(1), ULONG(c.size())), 1);
+    EXPECT_EQ(doc.out, c);
+    // The data-blob sub-function replaces blob C: with another size, then of the same size (the
+    // buffer written over in place).
+    for (const std::vector<BYTE>& data : {std::vector<BYTE>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6},
+                                          std::vector<BYTE>{0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69}}) {
+        ASSERT_EQ(doc.esc(0x1078, Bytes().u32(DWORD(data.size())).raw(data.data(), data.size()).b), 1);
+        ASSERT_EQ(doc.esc(0x502E, word16(0), 4), 1);
+        EXPECT_EQ(doc.outDword(), data.size());
+        ASSERT_EQ(doc.esc(0x502E, word16(1), ULONG(data.size())), 1);
+        EXPECT_EQ(doc.out, data);
+    }
+}
+
 TEST_F(EscapeTest, SharedPrinterQueryWithoutAJob)
 {
     EscDoc doc(u"Esc Shared");

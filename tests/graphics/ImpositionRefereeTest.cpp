@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "DDC_Compiler.h"
 #include "DdiJob.h"
 #include "PdevModel.h"
 #include "StreamInspector.h"
@@ -89,30 +92,77 @@ DjRect markOf(int page)
     return {kInset, kInset, kInset + page * kUnit, kInset + kUnit};
 }
 
+// A printed sheet's page attributes by item: the first byte of each item's value.
+using Attributes = std::map<int, int>;
+
+Attributes attributesOf(const SiPage& page)
+{
+    Attributes out;
+    const std::vector<uint8_t>& a = page.attributes;
+    for (size_t i = 0; i + 2 < a.size();) {
+        size_t length = 0;
+        switch (a[i + 1]) {
+        case 0xA1: length = 1; break;
+        case 0xA2: length = 2; break;
+        case 0xA4: case 0xC2: case 0xC3: length = 4; break;
+        case 0xC4: length = 8; break;
+        default: return out;
+        }
+        out[a[i]] = a[i + 2];
+        i += 2 + length;
+    }
+    return out;
+}
+
 struct Printed {
     bool ok = false;
     std::vector<SiImage> sheets;
+    std::vector<Attributes> attributes; // of each sheet
     std::string log;
 };
 
 // The pages, each its rectangles, printed with the settings; before each page, when given, the
 // test may reach into the PDEV.
+// The host's model compiled into the folder in place of its own, when a text is given.
+bool placeModel(const std::string& folder, const std::string& model, std::string& log)
+{
+    std::vector<DdcOutput> outputs;
+    std::string message;
+    if (!DDC_Compile(model, outputs, message)) {
+        log += "the model does not compile: " + message + "\n";
+        return false;
+    }
+    for (const DdcOutput& o : outputs) {
+        std::ofstream file(folder + o.name, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(o.bytes.data()), std::streamsize(o.bytes.size()));
+        if (!file) {
+            log += "cannot write " + o.name + "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// A page drawn in place of its rectangles: between StartPage and SendPage.
+using PageDrawing = std::function<bool(DjDocument&, size_t)>;
+
 Printed print(const std::vector<std::vector<DjRect>>& pages, const std::vector<DjSetting>& settings,
-              const std::function<void(PdevState*, size_t)>& beforePage = {})
+              const std::function<void(PdevState*, size_t)>& beforePage = {}, const std::string& model = {},
+              const PageDrawing& drawing = {})
 {
     Printed out;
     ScratchDir dir;
     if (!dir.ok())
         return out;
     const std::string folder = dir.path("driver") + "/";
-    if (!DJ_PrepareFolder(folder, builtLibraries(), out.log))
+    if (!DJ_PrepareFolder(folder, builtLibraries(), out.log) || (!model.empty() && !placeModel(folder, model, out.log)))
         return out;
     DjDocument d;
     bool ok = DJ_OpenDocument(d, folder, out.log, settings);
     for (size_t i = 0; ok && i < pages.size(); ++i) {
         if (beforePage)
             beforePage(static_cast<PdevState*>(d.pdev), i);
-        ok = DJ_PrintPageRects(d, pages[i], out.log);
+        ok = drawing ? drawing(d, i) : DJ_PrintPageRects(d, pages[i], out.log);
     }
     std::vector<uint8_t> bytes;
     ok = DJ_CloseDocument(d, &bytes) && ok;
@@ -122,6 +172,7 @@ Printed print(const std::vector<std::vector<DjRect>>& pages, const std::vector<D
         return out;
     }
     for (const SiPage& page : job.pages) {
+        out.attributes.push_back(attributesOf(page));
         out.sheets.push_back(SI_DecodePage(page));
         if (out.sheets.back().error != "") {
             out.log += out.sheets.back().error;
@@ -315,6 +366,63 @@ TEST(ImpositionRefereeTest, BookletSidesHoldTheirPagesInTheHalvesOfThePaper)
     }
 }
 
+// Booklets of 8 and 6 pages, bound on either side: every printed side, in the order the sheets
+// come out, holds the pages of the booklet's page order in its halves (slot 0 | slot 1: 8 pages
+// [8|1], [2|7], [6|3], [4|5]; the other binding [1|8], [7|2], [3|6], [5|4]; 6 pages [-|1],
+// [2|-], [6|3], [4|5] and [1|-], [-|2], [3|6], [5|4]). Read turned a quarter clockwise, a
+// binding-1 side holds slot 0 on the left: the paper's bottom half, each page's top-left corner
+// at the bottom left of its half and its width running up the paper. The other binding turns
+// every side half round: slot 0 on top, the corners at the top right.
+TEST(ImpositionRefereeTest, BookletPagesLandOnTheirHalfOfEachSideAndStandTheRightWay)
+{
+    ASSERT_TRUE(pdevModels());
+    constexpr WORD kIdBinding = 322;
+    struct Side {
+        int slot0, slot1; // pages from 1; 0: the half is blank
+    };
+    struct Row {
+        int pages;
+        LONG binding;
+        std::vector<Side> sides;
+        int slot0Row;  // the paper's half (row from the top) slot 0 lands in
+        Corner corner; // where a page's top-left corner lies in its half
+    };
+    const Row table[] = {
+        {8, 0, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}, 1, BottomLeft},
+        {8, 1, {{1, 8}, {7, 2}, {3, 6}, {5, 4}}, 0, TopRight},
+        {6, 0, {{0, 1}, {2, 0}, {6, 3}, {4, 5}}, 1, BottomLeft},
+        {6, 1, {{1, 0}, {0, 2}, {3, 6}, {5, 4}}, 0, TopRight},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(testing::Message() << r.pages << " pages, binding setting " << r.binding);
+        std::vector<std::vector<DjRect>> pages;
+        for (int p = 1; p <= r.pages; ++p)
+            pages.push_back({markOf(p)});
+        const Printed printed = print(pages, {{kIdLayout, 2}, {kIdBookletKind, 0}, {kIdBinding, r.binding}});
+        ASSERT_TRUE(printed.ok) << printed.log;
+        ASSERT_EQ(printed.sheets.size(), r.sides.size());
+        for (size_t n = 0; n < r.sides.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "side " << n + 1);
+            const Side& side = r.sides[n];
+            const std::vector<Found> found = marksOn(printed.sheets[n], 1, 2);
+            std::vector<std::pair<int, int>> expected; // (page, row)
+            for (const auto& [page, row] : {std::pair{side.slot0, r.slot0Row}, {side.slot1, 1 - r.slot0Row}})
+                if (page != 0)
+                    expected.push_back({page, row});
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(found.size(), expected.size()) << describe(found);
+            for (size_t k = 0; k < found.size(); ++k) {
+                EXPECT_EQ(found[k].page, expected[k].first) << describe(found);
+                EXPECT_EQ(found[k].column, 0) << describe(found);
+                EXPECT_EQ(found[k].row, expected[k].second) << describe(found);
+                EXPECT_EQ(found[k].corner, r.corner) << describe(found);
+                EXPECT_FALSE(found[k].across) << describe(found);
+                EXPECT_TRUE(found[k].solid) << describe(found);
+            }
+        }
+    }
+}
+
 // Pages stored and sent back in another order keep their place and their colour: each carries the
 // page transform and the black it draws with, although the page stored before it set the same.
 TEST(ImpositionRefereeTest, StoredPagesSentInReverseOrderKeepTheirPlaceAndColour)
@@ -371,5 +479,113 @@ TEST(ImpositionRefereeTest, APageLandsAtItsMarginsOnPaper)
         EXPECT_NEAR(ink[0].top, origin.y + kInset, 1.0);
         EXPECT_NEAR(ink[1].right + 1, origin.x + right - 100, 1.0);
         EXPECT_NEAR(ink[1].bottom + 1, origin.y + bottom - 100, 1.0);
+    }
+}
+
+namespace {
+
+// The host's model with feed records: trays 1 and 2 feed A4 turned, tray 2 prints one side only,
+// tray 3 has no record.
+std::string feedModelText()
+{
+    std::string text = DJ_ModelText();
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return at != std::string::npos;
+    };
+    const bool ok = replace("  record 15 1 {",
+                            "  record 5 1 { name \"Turned tray\" size 1700 value 0 ddmids [] ids [9] byte 1 second \"2\" }\n"
+                            "  record 5 2 { name \"One-sided tray\" size 1700 value 0 ddmids [] ids [9] byte 0 second \"2\" }\n"
+                            "  record 15 1 {");
+    return ok ? text : std::string();
+}
+
+constexpr WORD kIdSource = 265, kIdCoverMode = 332, kIdCoverSource = 333, kIdRotate180 = 437;
+constexpr int kTurnItem = 0x91;
+
+// Black PATCOPY blits of the rectangles on the open page.
+bool blits(DjDocument& d, const std::vector<DjRect>& rects)
+{
+    for (const DjRect& r : rects) {
+        RECTL rect = {r.left, r.top, r.right, r.bottom};
+        BRUSHOBJ black{0x000000, nullptr, 0};
+        POINTL origin{0, 0};
+        if (DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, nullptr, nullptr, nullptr, nullptr, &rect,
+                                    nullptr, nullptr, &black, &origin, ROP4{0xF0F0}) != TRUE)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Two-sided jobs of four pages through the whole road on a model that describes its trays: each
+// printed side's turn flag as the printer receives it tells the tray it came from. A cover tray
+// that prints one side only gives the cover sheet no back: only the first page comes from it.
+TEST(ImpositionRefereeTest, FeedRecordsDecideTurnedSidesAndCovers)
+{
+    ASSERT_TRUE(pdevModels());
+    const std::string model = feedModelText();
+    ASSERT_FALSE(model.empty());
+    struct Row {
+        const char* what;
+        std::vector<DjSetting> settings;
+        std::vector<int> turned; // of each printed side
+    };
+    const Row table[] = {
+        {"A4 from the turned tray", {{kIdDuplex, 2}, {kIdSource, 1}}, {1, 1, 1, 1}},
+        {"A4 from a tray without a record", {{kIdDuplex, 2}, {kIdSource, 3}}, {0, 0, 0, 0}},
+        {"a cover from a two-sided tray", {{kIdDuplex, 2}, {kIdSource, 3}, {kIdCoverMode, 1}, {kIdCoverSource, 1}},
+         {1, 1, 0, 0}},
+        {"a cover from a one-sided tray", {{kIdDuplex, 2}, {kIdSource, 3}, {kIdCoverMode, 1}, {kIdCoverSource, 2}},
+         {1, 0, 0, 0}},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::vector<DjRect>> pages;
+        for (int p = 1; p <= 4; ++p)
+            pages.push_back({markOf(p)});
+        const Printed printed = print(pages, r.settings, {}, model);
+        ASSERT_TRUE(printed.ok) << printed.log;
+        std::vector<int> turned;
+        for (size_t n = 0; n < printed.sheets.size(); ++n) {
+            const Attributes& a = printed.attributes[n];
+            turned.push_back(a.count(kTurnItem) != 0 ? a.at(kTurnItem) : -1);
+            EXPECT_FALSE(inkOf(printed.sheets[n]).empty()) << "side " << n + 1;
+        }
+        EXPECT_EQ(turned, r.turned);
+    }
+}
+
+// A stamp drawn through the escape-driven page transform (0x5004) turns with a page printed
+// upside down: the page's bar and the stamp's bar both end up at the sheet's bottom right. Without the half-turn setting both stand at the top left.
+TEST(ImpositionRefereeTest, EscapeDrawingsTurnWithThePage)
+{
+    ASSERT_TRUE(pdevModels());
+    const DjRect page = markOf(2);
+    const DjRect stamp = {kInset, kInset + 3 * kUnit, kInset + 3 * kUnit, kInset + 4 * kUnit};
+    const PageDrawing drawing = [&](DjDocument& d, size_t) {
+        BYTE offset[8] = {};
+        return DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE && blits(d, {page}) &&
+               DDI_Call<PFN_DrvEscape>(&d.driver, INDEX_DrvEscape, &d.surface, ULONG(0x5004), ULONG(sizeof offset),
+                                       static_cast<void*>(offset), ULONG(0), static_cast<void*>(nullptr)) == 1 &&
+               blits(d, {stamp}) &&
+               DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
+    };
+    for (const auto& [setting, corner] : {std::pair{0, TopLeft}, {3, BottomRight}}) {
+        SCOPED_TRACE(testing::Message() << "half-turn setting " << setting);
+        const Printed printed = print({{}}, {{kIdRotate180, setting}}, {}, {}, drawing);
+        ASSERT_TRUE(printed.ok) << printed.log;
+        ASSERT_EQ(printed.sheets.size(), 1u);
+        const std::vector<Found> found = marksOn(printed.sheets[0], 1, 1);
+        ASSERT_EQ(found.size(), 2u) << describe(found);
+        EXPECT_EQ(found[0].page, 2) << describe(found);
+        EXPECT_EQ(found[1].page, 3) << describe(found);
+        for (const Found& f : found) {
+            EXPECT_EQ(f.corner, corner) << describe(found);
+            EXPECT_TRUE(f.across && f.solid) << describe(found);
+        }
     }
 }

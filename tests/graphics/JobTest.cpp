@@ -24,6 +24,7 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "SpoolerJobs.h"
+#include "System.h"
 #include "PdevModel.h"
 #include "chn_Channel.h"
 #include "ddd_Query.h"
@@ -180,6 +181,54 @@ public:
 };
 
 class JobTest : public RecorderTest {};
+
+// The PDEV's channel open on its printer with the decomposer started, for a scope.
+class DecomposerOpen {
+public:
+    explicit DecomposerOpen(PdevState* p) : pdev(p)
+    {
+        ok = pdev_CreateChannel(pdev) == 0 && chn_OpenOnPrinter(pdev->channel, pdev->printer) == 0 && hbb_Start(pdev) == 0;
+    }
+    ~DecomposerOpen()
+    {
+        if (pdev->channel == nullptr)
+            return;
+        hbb_Stop(pdev->channel);
+        chn_Close(pdev->channel, 0);
+        pdev_DestroyChannel(pdev);
+    }
+    DecomposerOpen(const DecomposerOpen&) = delete;
+    DecomposerOpen& operator=(const DecomposerOpen&) = delete;
+    PdevState* pdev;
+    bool ok = false;
+};
+
+// A model with covers and inserted sheets whose sources say how they feed: tray 1 feeds A4 turned and Letter as it comes and
+// prints both sides, tray 2 prints one side only and says nothing of its feed, the manual feed
+// (4) names no paper; media type 3 prints one side, 4 both; the tray unit of DDM 388 value 2
+// prints one side.
+bool feedModel()
+{
+    static const bool ready = [] {
+        if (!pdevModels())
+            return false;
+        PdevModelOptions feed;
+        feed.capabilityWords[0] = 1u << 6; // bit 38: covers and inserted sheets
+        feed.moreRecords = "  record 5 1 { name \"Tray 1\" size 1700 value 0 ddmids [] ids [9 1] byte 5 second \"21\" }\n"
+                           "  record 5 2 { name \"Tray 2\" size 1700 value 0 ddmids [] ids [9] byte 0 }\n"
+                           "  record 5 4 { name \"Manual\" size 1700 value 0 ddmids [] ids [] byte 3 }\n"
+                           "  record 6 3 { name \"Film\" size 1700 value 0 ddmids [] ids [] byte 0 }\n"
+                           "  record 6 4 { name \"Plain\" size 1700 value 0 ddmids [] ids [] byte 1 }\n"
+                           "  record 19 2 { name \"Single unit\" byte 0 }\n"
+                           "  record 19 5 { name \"Double unit\" byte 1 }\n";
+        std::string message;
+        const bool ok = DddModels::get().compile(pdevModelText("pdevfeed", feed), &message);
+        if (!ok)
+            ADD_FAILURE() << message;
+        return ok;
+    }();
+    return ready;
+}
 
 }
 
@@ -383,9 +432,8 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     Document doc(printer.printer.handle, printer.dc);
     ASSERT_NE(doc.pdev, nullptr);
     PdevState* pdev = doc.pdev;
-    ASSERT_EQ(pdev_CreateChannel(pdev), 0);
-    ASSERT_EQ(chn_OpenOnPrinter(pdev->channel, pdev->printer), 0);
-    ASSERT_EQ(hbb_Start(pdev), 0);
+    DecomposerOpen open(pdev);
+    ASSERT_TRUE(open.ok);
     DecomposerSession* s = pdev->channel->session;
     ASSERT_NE(s, nullptr);
     // A4 with 4 mm on every side, worked at 600 dpi: 2100 x 600 / 254 = 4960.63, 2970 -> 7015.75.
@@ -408,7 +456,7 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     EXPECT_NEAR(d.extentY, 7015.75f, 0.01f);
     const HB_PageParameter& p = s->pageParameter;
     EXPECT_EQ(p.size, 48);
-    EXPECT_EQ(p.turnFlag, 0);
+    EXPECT_EQ(p.turnFlag, 0) << "no feed record for the source and item 1352 off: fed as it comes";
     EXPECT_EQ(p.attribute6, 2);
     EXPECT_EQ(p.attribute24, 0);
     EXPECT_EQ(p.attribute26, 3);
@@ -445,9 +493,230 @@ TEST_F(JobTest, ThePageBlocksOfAPageStart)
     EXPECT_EQ(d.height, 3543); // 3543.3
     pdev->effective.model = kept;
     ddd_FreeRecord(&custom, 10);
-    hbb_Stop(pdev->channel);
-    chn_Close(pdev->channel, 0);
-    pdev_DestroyChannel(pdev);
+}
+
+// Whether a side comes out turned: the source's feed byte for the paper (2 turned, 1 not) wins;
+// without one, DDM 1352 against model bit 31, and for the manual feed DDM 438. The page start
+// carries the answer as its turn flag.
+TEST_F(JobTest, SidesFedTurnedFollowTheSourcesFeedBytes)
+{
+    ASSERT_TRUE(feedModel());
+    JobPrinter printer(u"Job feed", "pdevfeed");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    DecomposerOpen open(pdev);
+    ASSERT_TRUE(open.ok);
+    struct Row {
+        WORD source, paper;
+        LONG item1352, item438;
+        int turned;
+    };
+    const Row rows[] = {
+        {1, 9, 0, 0, 1},  // A4 from tray 1: fed turned
+        {1, 9, 1, 0, 1},
+        {1, 1, 1, 0, 0},  // Letter from tray 1: as it comes, whatever the setting says
+        {1, 1, 0, 0, 0},
+        {1, 13, 1, 0, 1}, // B5 is not in tray 1's list: the setting decides
+        {1, 13, 0, 0, 0},
+        {2, 9, 1, 0, 1},  // tray 2 has no feed bytes
+        {2, 9, 0, 0, 0},
+        {3, 9, 1, 0, 1},  // no record for tray 3
+        {4, 9, 1, 0, 1},  // the manual feed: model bit 31 (clear) set exactly when DDM 438 is 1
+        {4, 9, 0, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "source " << r.source << ", paper " << r.paper << ", 1352 = " << r.item1352
+                                        << ", 438 = " << r.item438);
+        ASSERT_EQ(ddm_SetItemNumber(1352, pdev->devmode, pdev->printerData, r.item1352), 0);
+        ASSERT_EQ(ddm_SetItemNumber(438, pdev->devmode, pdev->printerData, r.item438), 0);
+        pdev->jobState.counters.currentSource = r.source;
+        pdev->layout.logical.paperId = r.paper;
+        pdev->layout.logical.width = 2100;
+        pdev->layout.logical.height = 2970;
+        EXPECT_EQ(pdev_IsSideTurned(pdev), r.turned);
+        ASSERT_EQ(pdev_FillPageDescriptor(pdev, 1, 0, 2, 0, 0), 0);
+        EXPECT_EQ(pdev->channel->session->pageParameter.turnFlag, r.turned);
+    }
+}
+
+// Whether a source can print the paper on both sides: the paper's own word for the automatic
+// and the manual feed, the source's capability byte (not for sources 0 and 7), the tray unit of
+// DDM 388 for the manual feed and the media type of DDM 266; a record that is not there allows.
+TEST_F(JobTest, TwoSidedPrintingAsTheSourceUnitAndMediaAllow)
+{
+    ASSERT_TRUE(feedModel());
+    JobPrinter printer(u"Job two sides", "pdevfeed");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    struct Row {
+        WORD source, allowed;
+        LONG media, unit;
+        int answer;
+    };
+    const Row rows[] = {
+        {1, 1, 0, 0, 1}, {2, 1, 0, 0, 0}, {3, 1, 0, 0, 1}, {0, 1, 0, 0, 1},
+        {7, 1, 0, 0, 1}, {7, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {1, 0, 0, 0, 1},
+        {4, 1, 0, 0, 1}, {4, 0, 0, 0, 0}, {4, 1, 0, 2, 0}, {4, 1, 0, 5, 1}, {1, 1, 0, 2, 1},
+        {1, 1, 3, 0, 0}, {1, 1, 4, 0, 1}, {1, 1, 9, 0, 1}, {7, 1, 3, 0, 0}, {0, 1, 3, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "source " << r.source << ", paper word " << r.allowed << ", media "
+                                        << r.media << ", unit " << r.unit);
+        ASSERT_EQ(ddm_SetItemNumber(266, pdev->devmode, pdev->printerData, r.media), 0);
+        ASSERT_EQ(ddm_SetItemNumber(388, pdev->devmode, pdev->printerData, r.unit), 0);
+        PaperHead head{};
+        head.paperId = 9;
+        head.twoSidedAllowed = r.allowed;
+        EXPECT_EQ(pdev_CanPrintTwoSided(pdev, head, r.source), r.answer);
+    }
+    // The records the capability is read from, by their item kinds.
+    EXPECT_EQ(pdev_ModelItemAllows(pdev, 32770, 2), 0);
+    EXPECT_EQ(pdev_ModelItemAllows(pdev, 32770, 1), 1);
+    EXPECT_EQ(pdev_ModelItemAllows(pdev, 32771, 3), 0);
+    EXPECT_EQ(pdev_ModelItemAllows(pdev, 32779, 2), 0);
+    EXPECT_EQ(pdev_ModelItemAllows(pdev, 32779, 5), 1);
+    EXPECT_EQ(pdev_ModelItemAllows(pdev, 32779, 77), 1) << "no record allows";
+}
+
+// The sides a two-sided job of four pages starts, as the decomposer receives them: the side word
+// of each page start (1 front, 2 back) and whether it is a blank side. An inserted sheet before
+// sheet 2 is blank on both sides from a tray that prints two sides, on one side only from a
+// one-sided tray or on a one-sided media type, and the next page then starts a sheet of its own.
+// A cover from a one-sided tray has no back: the second page starts the next sheet.
+TEST_F(JobTest, InsertedSheetsAndCoversOnOneSidedTrays)
+{
+    ASSERT_TRUE(feedModel());
+    using Items = std::vector<std::pair<WORD, LONG>>;
+    struct Row {
+        const char* what;
+        Items items;
+        std::vector<int> sides;
+        std::vector<int> blank;
+    };
+    const Items insert = {{406, 1}, {1834, 2}};
+    const auto with = [](Items a, const Items& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Row rows[] = {
+        {"no insert, no cover", {}, {1, 2, 1, 2}, {0, 0, 0, 0}},
+        {"an insert from a tray without a record", with(insert, {{409, 3}}), {1, 2, 1, 2, 1, 2}, {0, 0, 1, 1, 0, 0}},
+        {"an insert from the one-sided tray", with(insert, {{409, 2}}), {1, 2, 1, 1, 2}, {0, 0, 1, 0, 0}},
+        {"an insert on the one-sided media type", with(insert, {{409, 3}, {266, 3}}), {1, 2, 1, 1, 2},
+         {0, 0, 1, 0, 0}},
+        {"an insert on a two-sided media type", with(insert, {{409, 3}, {266, 4}}), {1, 2, 1, 2, 1, 2},
+         {0, 0, 1, 1, 0, 0}},
+        {"a cover from a tray without a record", {{332, 1}, {333, 3}}, {1, 2, 1, 2}, {0, 0, 0, 0}},
+        {"a cover from the one-sided tray", {{332, 1}, {333, 2}}, {1, 1, 2, 1}, {0, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Recorder::get().clear();
+        JobPrinter printer(u"Job one-sided trays", "pdevfeed");
+        ASSERT_TRUE(printer.dc.ok);
+        Document doc(printer.printer.handle, printer.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        BYTE* dm = doc.pdev->devmode;
+        BYTE* pd = doc.pdev->printerData;
+        ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, dm, pd, 2), 0);
+        ASSERT_EQ(ddm_SetItemNumber(265, dm, pd, 3), 0);
+        for (const auto& [id, value] : r.items)
+            ASSERT_EQ(ddm_SetItemNumber(id, dm, pd, value), 0) << id;
+        ASSERT_EQ(doc.run("DPBSPBSPBSPBSE"), "11111111111111");
+        std::vector<int> sides, blank;
+        for (const std::string& line : Recorder::get().lines()) {
+            if (line.rfind("HB_StartPage ", 0) != 0)
+                continue;
+            const std::string parameter = line.substr(line.rfind(' ') + 1);
+            ASSERT_EQ(parameter.size(), 96u) << line;
+            const auto word = [&parameter](size_t offset) {
+                return std::stoi(parameter.substr(2 * offset + 2, 2) + parameter.substr(2 * offset, 2), nullptr, 16);
+            };
+            sides.push_back(word(34));
+            blank.push_back(word(30));
+        }
+        EXPECT_EQ(sides, r.sides);
+        EXPECT_EQ(blank, r.blank);
+    }
+}
+
+// The job comment: the local time, the printer the DEVMODE names, the user, the milliseconds
+// since the job clock was reset and the text, in quotes; a buffer too small cuts the line.
+TEST_F(JobTest, JobCommentLine)
+{
+    JobPrinter printer(u"Job comment");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    const SYSTEMTIME fixed{2026, 1, 5, 2, 3, 4, 5, 0}; // Friday 2 January 2026, 03:04:05
+    PLT_SetLocalTime(&fixed);
+    pdev_ResetJobClock(doc.pdev);
+    char line[256];
+    const int length = pdev_FormatJobComment(doc.pdev, "job output", line, sizeof line);
+    PLT_SetLocalTime(nullptr);
+    ASSERT_GT(length, 0);
+    const std::string text(line, size_t(length));
+    std::string device;
+    for (const WCHAR* c = printer.dc.devmode()->dmDeviceName; *c != 0; ++c)
+        device += char(*c);
+    const std::string head = "\"[2026,01/02,03:04:05] " + device + " ";
+    EXPECT_EQ(text.substr(0, head.size()), head) << text;
+    const size_t clock = text.find(" [");
+    ASSERT_NE(clock, std::string::npos) << text;
+    const size_t ms = text.find("ms] job output\"", clock);
+    ASSERT_NE(ms, std::string::npos) << text;
+    EXPECT_EQ(ms + std::strlen("ms] job output\""), text.size()) << text;
+    const std::string elapsed = text.substr(clock + 2, ms - clock - 2);
+    ASSERT_FALSE(elapsed.empty()) << text;
+    EXPECT_EQ(elapsed.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_LT(std::stol(elapsed), 60000) << "counted from the reset";
+    char small[12];
+    EXPECT_EQ(pdev_FormatJobComment(doc.pdev, "job output", small, sizeof small), 11);
+    EXPECT_EQ(std::string(small).substr(0, 2), "\"[");
+    EXPECT_EQ(pdev_WriteJobComment(doc.pdev, std::string(600, 'x').c_str()), 0) << "a long text goes in pieces";
+}
+
+// A form-file job copies its recorded commands into the folder its settings name, unless the
+// settings transfer was left open (escape 0x5021 with 0 after the job data started): then the job
+// is printed without the copy.
+TEST_F(JobTest, FormFileJobCopiesToItsFolderOnlyWithoutTheTransferLock)
+{
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "not locked");
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        JobPrinter printer(u"Job form copy");
+        ASSERT_TRUE(printer.dc.ok);
+        Document doc(printer.printer.handle, printer.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        BYTE* dm = doc.pdev->devmode;
+        BYTE* pd = doc.pdev->printerData;
+        ASSERT_EQ(ddm_SetItemNumber(336, dm, pd, 1), 0);
+        // Drive C: is the test's folder for the scope.
+        struct DriveC {
+            explicit DriveC(const std::string& root) { PLT_SetDriveRoot(root); }
+            ~DriveC() { PLT_SetDriveRoot(""); }
+        } drive(dir.prefix());
+        for (const auto& [id, text] : {std::pair{WORD(1829), std::u16string(u"C:\\forms")},
+                                       std::pair{WORD(338), std::u16string(u"form")}})
+            ASSERT_EQ(ddm_SetValueArg(dm, pd, id, DDM_TYPE_STRING, LONG((text.size() + 1) * 2), text.c_str()), 0) << id;
+        ASSERT_EQ(doc.run("DPBS"), "1111");
+        if (locked) {
+            BYTE lock[2] = {0, 0};
+            ASSERT_EQ(pdev_Escape(&doc.surface, 0x5021, sizeof lock, lock, 0, nullptr), 1u);
+            ASSERT_NE(doc.pdev->jobState.transferLock, 0u);
+        }
+        ASSERT_EQ(doc.run("E"), "1");
+        const std::string copy = dir.path("forms") + "/form.zpk";
+        EXPECT_EQ(std::filesystem::exists(copy), !locked);
+        if (!locked) {
+            EXPECT_GT(std::filesystem::file_size(copy), 0u) << "the recorded commands";
+        }
+    }
 }
 
 TEST_F(JobTest, SlotMatricesWorkedByHand)

@@ -112,6 +112,40 @@ RefereeInk inkBetween(const SiImage& page, uint32_t top, uint32_t bottom)
     return ink;
 }
 
+// The plain line and then the bold one printed on one page through a driver folder of the
+// libraries (boldInMode1: the filter switched to graphics mode 1 between them, as a page of a
+// model with item 1293 set is); the decoded page, its error set when anything failed.
+SiImage printLines(const DjLibraries& libraries, FreeTypeText& plain, FreeTypeText& bold, bool boldInMode1)
+{
+    SiImage failed;
+    ScratchDir dir;
+    const std::string folder = dir.path("driver") + "/";
+    std::string log;
+    if (!dir.ok() || !DJ_PrepareFolder(folder, libraries, log)) {
+        failed.error = "no driver folder: " + log;
+        return failed;
+    }
+    DjDocument d;
+    const bool open = DJ_OpenDocument(d, folder, log);
+    const bool drawn = open && DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE &&
+                       plain.draw(d) &&
+                       (!boldInMode1 ||
+                        gsf_SetGraphicsMode(static_cast<PdevState*>(d.pdev)->drawing.filter, 1, 0) == 0) &&
+                       bold.draw(d) && DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
+    std::vector<uint8_t> bytes;
+    const bool closed = DJ_CloseDocument(d, &bytes);
+    if (!drawn || !closed) {
+        failed.error = "the page was not printed: " + log;
+        return failed;
+    }
+    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
+    if (job.error != "" || job.pages.size() != 1) {
+        failed.error = "not one page: " + job.error + job.listing;
+        return failed;
+    }
+    return SI_DecodePage(job.pages[0]);
+}
+
 } // namespace
 
 TEST(TextRefereeTest, TextThroughTheRealDecomposerMatchesFreeTypesRendering)
@@ -119,34 +153,13 @@ TEST(TextRefereeTest, TextThroughTheRealDecomposerMatchesFreeTypesRendering)
     ASSERT_TRUE(pdevModels());
     FreeTypeFace face(ZEPH_REFEREE_FONT, kPixels);
     ASSERT_TRUE(face.ok()) << ZEPH_REFEREE_FONT;
-    ScratchDir dir;
-    ASSERT_TRUE(dir.ok());
-    const std::string folder = dir.path("driver") + "/";
-    std::string log;
-    ASSERT_TRUE(DJ_PrepareFolder(folder, builtLibraries(), log)) << log;
     const std::u16string text = u"AgQR@&8Wes";
     FreeTypeText plain(face, text, {300, 400}, 7, 0);
     FreeTypeText bold(face, text, {300, 800}, 8, FO_SIM_BOLD);
     ASSERT_TRUE(plain.ok && bold.ok);
-    DjDocument d;
-    const bool open = DJ_OpenDocument(d, folder, log);
-    EXPECT_TRUE(open) << log;
     // The host's model has no graphics-mode setting (item 1293): the page's filter takes mode 1 as
     // a page of a model with it set does, through the library's own filter and channel.
-    const bool drawn = open && DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE &&
-                       plain.draw(d) &&
-                       gsf_SetGraphicsMode(static_cast<PdevState*>(d.pdev)->drawing.filter, 1, 0) == 0 &&
-                       bold.draw(d) &&
-                       DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
-    EXPECT_TRUE(drawn);
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(DJ_CloseDocument(d, &bytes));
-    ASSERT_TRUE(drawn);
-
-    const SiJob job = SI_InspectJob(bytes.data(), bytes.size());
-    ASSERT_EQ(job.error, "") << job.listing;
-    ASSERT_EQ(job.pages.size(), 1u);
-    const SiImage page = SI_DecodePage(job.pages[0]);
+    const SiImage page = printLines(builtLibraries(), plain, bold, true);
     ASSERT_EQ(page.error, "");
 
     // The plain line's glyphs stand between 120 pixels above their baseline and 40 below.
@@ -170,4 +183,40 @@ TEST(TextRefereeTest, TextThroughTheRealDecomposerMatchesFreeTypesRendering)
     EXPECT_EQ(RefereeAgreement(boldInk, boldReferee, kEdgePercent), "");
     // Simulated bold draws more ink than the plain line.
     EXPECT_GT(boldInk.size(), plainInk.size() * 11 / 10);
+}
+
+// Simulated bold outside graphics modes 1 and 2 draws bolder only with the resource file's
+// emboldening base (string 18): printed without the file beside the library, the bold line is the
+// plain line's ink; with it, each glyph is swept by a 2-pixel pen (12 points at 600 dpi).
+TEST(TextRefereeTest, SimulatedBoldNeedsTheResourceFilesBase)
+{
+    ASSERT_TRUE(pdevModels());
+    FreeTypeFace face(ZEPH_REFEREE_FONT, kPixels);
+    ASSERT_TRUE(face.ok()) << ZEPH_REFEREE_FONT;
+    const std::u16string text = u"AgQR@&8Wes";
+    for (const bool withResources : {false, true}) {
+        SCOPED_TRACE(withResources ? "with the resource file" : "without the resource file");
+        DjLibraries libraries = builtLibraries();
+        if (withResources)
+            libraries.zephui = ZEPHUI_PATH;
+        FreeTypeText plain(face, text, {300, 400}, 7, 0);
+        FreeTypeText bold(face, text, {300, 800}, 8, FO_SIM_BOLD);
+        ASSERT_TRUE(plain.ok && bold.ok);
+        const SiImage page = printLines(libraries, plain, bold, false);
+        ASSERT_EQ(page.error, "");
+        const RefereeInk plainInk = inkBetween(page, 280 + 94, 440 + 95);
+        const RefereeInk boldInk = inkBetween(page, 680 + 94, 850 + 95);
+        ASSERT_FALSE(plainInk.empty());
+        if (!withResources) {
+            EXPECT_EQ(boldInk.size(), plainInk.size());
+            continue;
+        }
+        FreeTypeFace emboldened(ZEPH_REFEREE_FONT, kPixels);
+        emboldened.embolden(2.0, 2.0);
+        RefereeInk boldReferee;
+        ASSERT_TRUE(RefereePlace(emboldened, bold.characters, bold.pageOrigins(), 0.0, boldInk, boldReferee, 0.0,
+                                 2.0));
+        EXPECT_EQ(RefereeAgreement(boldInk, boldReferee, kEdgePercent), "");
+        EXPECT_GT(boldInk.size(), plainInk.size() * 11 / 10);
+    }
 }
