@@ -5,7 +5,8 @@
 // from what the calls mean (the source's pixel where the mask selects it inside the clip, the
 // background elsewhere) and compared. At 1:1 and 3x the arithmetic is exact and so is the
 // comparison; at a half, the source pixel a device pixel samples is a matter of rounding, so a
-// pixel may print as one of its neighbours does. The same page printed on a job that turns its
+// pixel may print as one of its neighbours does; along the clip's edges the decomposer rounds
+// the region's outline (4 mm in from the paper's corner, at a fraction of a pixel) either way. The same page printed on a job that turns its
 // images, and stored and replayed in reverse order, prints the same.
 #include <gtest/gtest.h>
 
@@ -113,17 +114,37 @@ bool inside(const std::vector<RECTL>& rects, LONG x, LONG y)
     return false;
 }
 
-// What the page shows at surface pixel (x, y) of a case's cell.
-bool expected(const Case& c, LONG x, LONG y)
+bool inClip(const Case& c, LONG x, LONG y)
+{
+    return !c.clipped || inside(staircase(c.dest), x, y);
+}
+
+// What the page shows at surface pixel (x, y) of a case's cell, the pixel inside the clip or not.
+bool expectedIn(const Case& c, LONG x, LONG y, bool clipped)
 {
     const RECTL& d = c.dest;
-    const bool in = x >= d.left && x < d.right && y >= d.top && y < d.bottom &&
-                    (!c.clipped || inside(staircase(d), x, y));
+    const bool in = x >= d.left && x < d.right && y >= d.top && y < d.bottom && clipped;
     if (!in)
         return backgroundBlack(x, y);
     const LONG sx = (x - d.left) * kSource / c.side, sy = (y - d.top) * kSource / c.side;
     const bool selects = maskBit(c.mask, sx, sy) == ((c.rop4 & 0xFF) == 0xCC);
     return selects ? sourceBlack(sx, sy) : backgroundBlack(x, y);
+}
+
+bool expected(const Case& c, LONG x, LONG y)
+{
+    return expectedIn(c, x, y, inClip(c, x, y));
+}
+
+// A pixel beside the clip's edge, which the decomposer may round either way (as for any image).
+bool besideClipEdge(const Case& c, LONG x, LONG y)
+{
+    const bool in = inClip(c, x, y);
+    for (LONG dy = -1; dy <= 1; ++dy)
+        for (LONG dx = -1; dx <= 1; ++dx)
+            if (inClip(c, x + dx, y + dy) != in)
+                return true;
+    return false;
 }
 
 TestBitmap sourceBitmap()
@@ -217,7 +238,8 @@ std::string nameOf(const Case& c)
 }
 
 // Pixels of the case's cell that print other than expected; where the arithmetic is not exact a
-// pixel may print as one of its eight neighbours is expected to.
+// pixel may print as one of its eight neighbours is expected to, and a pixel beside the clip's
+// edge as it would on the edge's other side.
 long wrongPixels(const SiImage& page, const Case& c, std::string& where)
 {
     const bool exact = c.side % kSource == 0;
@@ -226,6 +248,8 @@ long wrongPixels(const SiImage& page, const Case& c, std::string& where)
         for (LONG x = c.dest.left - kMargin; x < c.dest.right + kMargin; ++x) {
             const bool printed = black(page, x, y);
             if (printed == expected(c, x, y))
+                continue;
+            if (besideClipEdge(c, x, y) && printed == expectedIn(c, x, y, !inClip(c, x, y)))
                 continue;
             bool nearby = false;
             for (LONG dy = -1; !exact && dy <= 1; ++dy)
