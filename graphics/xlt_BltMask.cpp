@@ -52,14 +52,12 @@ public:
     {
     }
 
-    // The source rectangle (x0, y0)-(x1, y1) drawn where the whole image puts it: both roads of
-    // an edge shared by two tiles round it alike, so tiles neither overlap nor leave gaps.
+    // The source rectangle (x0, y0)-(x1, y1) drawn where the whole image puts it: an edge two
+    // tiles share is rounded alike for both, so tiles neither overlap nor leave gaps.
     bool draw(LONG x0, LONG y0, LONG x1, LONG y1)
     {
-        RECTL d{place(dest_.left, x0, dest_.right - dest_.left, size_.cx),
-                place(dest_.top, y0, dest_.bottom - dest_.top, size_.cy),
-                place(dest_.left, x1, dest_.right - dest_.left, size_.cx),
-                place(dest_.top, y1, dest_.bottom - dest_.top, size_.cy)};
+        RECTL d{place(dest_.left, dest_.right, x0, size_.cx), place(dest_.top, dest_.bottom, y0, size_.cy),
+                place(dest_.left, dest_.right, x1, size_.cx), place(dest_.top, dest_.bottom, y1, size_.cy)};
         // Thinner than a device pixel where the image is drawn smaller.
         if (d.right <= d.left || d.bottom <= d.top)
             return true;
@@ -78,10 +76,11 @@ public:
     }
 
 private:
-    static LONG place(LONG from, LONG v, LONG extent, LONG sourceExtent)
+    // Source coordinate v of 0..sourceExtent on from..to, rounded half up; it lies between the two.
+    static LONG place(LONG from, LONG to, LONG v, LONG sourceExtent)
     {
-        const LONGLONG twice = 2LL * v * extent + sourceExtent;
-        return from + static_cast<LONG>(twice / (2LL * sourceExtent));
+        const LONGLONG extent = static_cast<LONGLONG>(to) - from;
+        return static_cast<LONG>(from + (2LL * v * extent + sourceExtent) / (2LL * sourceExtent));
     }
 
     PdevState* pdev_;

@@ -6,7 +6,8 @@
 // background elsewhere) and compared. At 1:1 and 3x the arithmetic is exact and so is the
 // comparison; at a half, the source pixel a device pixel samples is a matter of rounding, so a
 // pixel may print as one of its neighbours does; along the clip's edges the decomposer rounds
-// the region's outline (4 mm in from the paper's corner, at a fraction of a pixel) either way. The same page printed on a job that turns its
+// the region's outline (4 mm in from the paper's corner, at a fraction of a pixel) either way.
+// A one-bit source through a table of black and white prints the same page. The same page printed on a job that turns its
 // images, and stored and replayed in reverse order, prints the same.
 #include <gtest/gtest.h>
 
@@ -147,12 +148,20 @@ bool besideClipEdge(const Case& c, LONG x, LONG y)
     return false;
 }
 
+// The source's depth: 24 bits, or 1 bit through a table of black and white (tiles then start
+// inside a byte).
+ULONG sourceFormat = BMF_24BPP;
+
 TestBitmap sourceBitmap()
 {
-    TestBitmap b(BMF_24BPP, kSource, kSource);
+    TestBitmap b(sourceFormat, kSource, kSource);
     for (LONG y = 0; y < kSource; ++y)
-        for (LONG x = 0; x < kSource; ++x)
-            b.put24(x, y, sourceBlack(x, y) ? 0x000000 : 0xFFFFFF);
+        for (LONG x = 0; x < kSource; ++x) {
+            if (sourceFormat == BMF_24BPP)
+                b.put24(x, y, sourceBlack(x, y) ? 0x000000 : 0xFFFFFF);
+            else if (!sourceBlack(x, y))
+                b.row(y)[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
     return b;
 }
 
@@ -186,6 +195,8 @@ bool drawBackground(DjDocument& d, const RECTL& dest)
 bool drawCases(DjDocument& d, std::string& log)
 {
     TestBitmap source = sourceBitmap();
+    TestTable blackWhite({0x000000, 0xFFFFFF});
+    XLATEOBJ* xlate = sourceFormat == BMF_24BPP ? nullptr : &blackWhite.xo;
     bool ok = true;
     ULONG uniq = 300;
     for (const Case& c : cases()) {
@@ -200,12 +211,11 @@ bool drawCases(DjDocument& d, std::string& log)
         BOOL drawn = FALSE;
         if (c.side == kSource)
             drawn = DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, &source.surface, &mask.surface, co,
-                                            static_cast<XLATEOBJ*>(nullptr), &dest, &at, &maskAt,
+                                            xlate, &dest, &at, &maskAt,
                                             static_cast<BRUSHOBJ*>(nullptr), &at, c.rop4);
         else
             drawn = DDI_Call<PFN_DrvStretchBltROP>(&d.driver, INDEX_DrvStretchBltROP, &d.surface, &source.surface,
-                                                   &mask.surface, co, static_cast<XLATEOBJ*>(nullptr),
-                                                   static_cast<COLORADJUSTMENT*>(nullptr), &at, &dest, &src, &maskAt,
+                                                   &mask.surface, co, xlate, static_cast<COLORADJUSTMENT*>(nullptr), &at, &dest, &src, &maskAt,
                                                    ULONG{3}, static_cast<BRUSHOBJ*>(nullptr), c.rop4);
         if (drawn != TRUE)
             log += "a masked blit failed\n";
@@ -289,6 +299,19 @@ TEST_F(MaskedBltRefereeTest, TheSourcePrintsWhereTheMaskSelectsItAndThePageStays
         std::string where;
         EXPECT_EQ(wrongPixels(page, c, where), 0) << nameOf(c) << ":" << where;
     }
+}
+
+TEST_F(MaskedBltRefereeTest, AOneBitSourceThroughItsTablePrintsTheSame)
+{
+    const DjResult deep = DJ_PrintDrawnPages(folder, {drawCases});
+    sourceFormat = BMF_1BPP;
+    const DjResult oneBit = DJ_PrintDrawnPages(folder, {drawCases});
+    sourceFormat = BMF_24BPP;
+    ASSERT_TRUE(deep.ok) << deep.log;
+    ASSERT_TRUE(oneBit.ok) << oneBit.log;
+    const SiImage page = onePage(deep.job);
+    ASSERT_FALSE(page.bitmap.empty());
+    EXPECT_TRUE(onePage(oneBit.job).bitmap == page.bitmap);
 }
 
 TEST_F(MaskedBltRefereeTest, TurnedAndStoredInReverseOrderTheMaskedImagesPrintTheSame)
