@@ -499,11 +499,13 @@ TEST_F(BltTest, AMaskedImageGoesAsTheRectanglesItsMaskSelects)
         const char* name;
         ROP4 rop4;
         LONG scale; // destination pixels a source pixel
+        POINTL maskAt; // where the mask's rows lie in a 16 x 6 mask surface
         std::vector<Tile> tiles;
     } cases[] = {
-        {"where the mask is 1", 0xAACC, 1, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
-        {"where the mask is 0", 0xCCAA, 1, {{4, 0, 4, 2}, {2, 2, 2, 1}, {0, 3, 4, 1}}},
-        {"where the mask is 1, twice as large", 0xAACC, 2, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
+        {"where the mask is 1", 0xAACC, 1, {0, 0}, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
+        {"where the mask is 0", 0xCCAA, 1, {0, 0}, {{4, 0, 4, 2}, {2, 2, 2, 1}, {0, 3, 4, 1}}},
+        {"where the mask is 1, twice as large", 0xAACC, 2, {0, 0}, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
+        {"where the mask is 1, the mask from (3, 1)", 0xAACC, 1, {3, 1}, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,13 +516,17 @@ TEST_F(BltTest, AMaskedImageGoesAsTheRectanglesItsMaskSelects)
         for (LONG y = 0; y < 4; ++y)
             for (LONG x = 0; x < 8; ++x)
                 source.put24(x, y, static_cast<ULONG>(0x10 * y + x));
-        TestBitmap mask(BMF_1BPP, 8, 4);
+        TestBitmap mask(BMF_1BPP, 16, 6);
         for (LONG y = 0; y < 4; ++y)
-            mask.row(y)[0] = rows[y];
+            for (LONG x = 0; x < 8; ++x) {
+                const LONG at = c.maskAt.x + x;
+                if (((rows[y] >> (7 - x)) & 1) != 0)
+                    mask.row(c.maskAt.y + y)[at / 8] |= static_cast<BYTE>(0x80 >> (at % 8));
+            }
         Recorder::get().clear();
         RECTL dest{10, 20, 10 + 8 * c.scale, 20 + 4 * c.scale};
         RECTL src{0, 0, 8, 4};
-        POINTL maskAt{0, 0};
+        POINTL maskAt = c.maskAt;
         ASSERT_EQ(DrvStretchBltROP(&doc.surface, &source.surface, &mask.surface, nullptr, nullptr, nullptr, nullptr,
                                    &dest, &src, &maskAt, 3, nullptr, c.rop4),
                   TRUE);
