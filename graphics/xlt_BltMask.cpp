@@ -174,8 +174,9 @@ int xlt_BltMaskedImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ*
     if (rows.data == nullptr)
         return 0;
     // Queued images draw as plain copies at the flush: tiles under another ROP3 cannot wait
-    // among them.
-    if (clr_GetMode(pdev->drawing.colourRecord) == kDeferredMode && xlt_FlushImageQueue(pdev, 0) != 0)
+    // among them. The queue goes first, converted as its run asked, then the deferred mode ends.
+    if (clr_GetMode(pdev->drawing.colourRecord) == kDeferredMode &&
+        (xlt_FlushImageQueue(pdev, 1) != 0 || xlt_FlushImageQueue(pdev, 0) != 0))
         return 0;
     // A row has at most (width + 1) / 2 runs.
     const size_t spans = (static_cast<size_t>(size.cx) + 1) / 2 + 1;
