@@ -69,6 +69,14 @@ BOOL copy(DrawingDocument& doc, TestBitmap& b, RECTL dest, XLATEOBJ* xlate = nul
     return xlt_StretchBlt(&doc.surface, &b.surface, nullptr, nullptr, xlate, nullptr, nullptr, &dest, &src, nullptr, 0);
 }
 
+// The engine's conversions invert every byte, so its output shows in the rows.
+void invertingEngine()
+{
+    PltRuqAnswers answers;
+    answers.convertXor = 0xFF;
+    PLT_SetColourEngineAnswers(answers);
+}
+
 std::vector<PltRuqEntry> entriesOf(const std::vector<PltRuqCall>& calls)
 {
     std::vector<PltRuqEntry> out;
@@ -183,9 +191,7 @@ TEST_F(ImageQueueTest, AMaskedImageDrawsAfterTheQueuedRunUnderItsOwnRop)
         DrawingDocument doc(u"Queue masked", engineSettings, "pdevqueue");
         ASSERT_TRUE(doc.ok);
         ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
-        PltRuqAnswers answers;
-        answers.convertXor = 0xFF;
-        PLT_SetColourEngineAnswers(answers);
+        invertingEngine();
         Recorder::get().clear();
         TestBitmap band(BMF_24BPP, 16, 8);
         band.fill24(0x102030);
