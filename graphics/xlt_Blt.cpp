@@ -9,6 +9,7 @@
 #include "gsf_Filter.h"
 #include "pdev_Job.h"
 #include "pdev_State.h"
+#include "xlt_BltMask.h"
 #include "xlt_Brush.h"
 #include "xlt_Image.h"
 #include "xlt_PathShape.h"
@@ -30,6 +31,8 @@ constexpr LONG kR2Invert = 6;
 constexpr LONG kSpaceGrey = 3;
 constexpr LONG kSpaceRgb = 4;
 constexpr LONG kCallerBlt = 3;
+// A ROP4 under a mask: the decomposer takes none, xlt_BltMaskedImage draws it.
+constexpr LONG kRopModeMasked = 3;
 
 BOOL invalid()
 {
@@ -187,7 +190,9 @@ BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
         return FALSE;
     rop4 &= 0xFFFF;
     const bool plain = (rop4 >> 8) == (rop4 & 0xFF);
-    if ((!plain && rop4 != kPatternKeep && rop4 != kSourceKeep) || (rop4 == kPatternKeep && mask != nullptr)) {
+    const bool maskedImage = mask != nullptr && maskPoint != nullptr && xlt_IsMaskedImageRop(rop4) == 1;
+    if ((!plain && !maskedImage && rop4 != kPatternKeep && rop4 != kSourceKeep) ||
+        (rop4 == kPatternKeep && mask != nullptr)) {
         if (!flushed(pdev))
             return FALSE;
         if (mode == kBltStretchRop)
@@ -210,7 +215,7 @@ BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
     if (plain || maskPoint == nullptr)
         mask = nullptr;
     if (mask != nullptr) {
-        modeValue = 3;
+        modeValue = kRopModeMasked;
         rop = static_cast<LONG>(rop4);
     }
     const LONG bits = source != nullptr ? xlt_BitsPerPixel(source->iBitmapFormat) : 0;
@@ -253,6 +258,9 @@ int xlt_BltImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask,
     // Nothing of the source or of the destination is left to draw.
     if (size.cx <= 0 || size.cy <= 0 || destWidth <= 0 || destHeight <= 0)
         return 1;
+    if (ropModeValue == kRopModeMasked)
+        return xlt_BltMaskedImage(pdev, clip, source, mask, size, point, maskPoint, destination, xlate,
+                                  static_cast<ROP4>(rop));
     GraphicsStateFilter* filter = pdev->drawing.filter;
     const bool blackAndWhite =
         xlt_IsBlackWhiteSource(source, &size, &point, xlate, brush, brushOrigin, ropModeValue, rop) == 1;
@@ -264,10 +272,7 @@ int xlt_BltImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask,
         if (xlt_SetSolidBrush(pdev, 2, pixel) == 0)
             return 0;
     } else {
-        // The decomposer takes no ROP4 (mode value 3): under a mask the image is drawn with the
-        // ROP3 of where the mask is 0, the mask itself keeps the rest.
-        const bool masked = ropModeValue == 3;
-        if (gsf_SetRopMode(filter, masked ? 2 : ropModeValue, masked ? (rop >> 8) & 0xFF : rop) != 0)
+        if (gsf_SetRopMode(filter, ropModeValue, rop) != 0)
             return 0;
         if (brush != nullptr && xlt_SelectBrush(pdev, 2, brushOrigin, brush, nullptr) != 1)
             return 0;

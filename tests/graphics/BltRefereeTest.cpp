@@ -4,8 +4,8 @@
 // here by hand from what each DDI call means: pixel for pixel, but for few pixels within two of
 // an edge, where the roads may sample an image's edge or round a clip's edge differently.
 // Each region also prints what its call means - checks and stripes of black and white exactly,
-// away from a band of two pixels at each cell edge; inverted and masked regions their black and
-// white; red, green and blue images the same grey as brushes of their colour, three greys apart.
+// away from a band of two pixels at each cell edge (the masked image's stripes too); inverted
+// regions their black and white; red, green and blue images the same grey as brushes of their colour, three greys apart.
 #include <gtest/gtest.h>
 
 #include "HostFolderFixture.h"
@@ -207,16 +207,16 @@ bool drawStraight(const SjEntries& hb, HB_Handle h)
     s.fill(regions[4].rect, kInk);
     s.call(hb.SetRopMode(h, 1, 6));
     s.rect(unite(regions[3].rect, regions[4].rect));
-    // 0xCCAA under a mask: the decomposer draws a DrawImage's mask data nowhere and takes no ROP4,
-    // so no HB_* call draws a source through a mask; the whole black source prints, as through
-    // the driver.
+    // 0xCCAA under a mask of stripes: the black source where the mask is 0, the page (white)
+    // where it is 1, drawn as black ink through the stripes.
     {
         const DjRect& r = regions[5].rect;
-        const std::vector<uint8_t> rows(size_t(r.right - r.left) * size_t(r.bottom - r.top) * 3, 0);
-        s.call(hb.SetRopMode(h, 2, 0xCC));
-        s.call(hb.DrawImage(h, float(r.left), float(r.top), 1, 0, 0, 1, 0, 0, uint16_t(r.right - r.left),
-                            uint16_t(r.bottom - r.top), 0, 0, 0, 1, 4, 8, 0, 0, nullptr, 1, 8, 1,
-                            uint32_t(rows.size()), nullptr, rows.data(), nullptr));
+        const int side = int(r.right - r.left);
+        const std::vector<uint8_t> stripes = maskOf(side, int(regions[5].cell));
+        s.call(hb.SetRopMode(h, 1, 13));
+        s.call(hb.SetSolidColor(h, 2, 4, kInk));
+        s.call(hb.DrawImageMask(h, float(r.left), float(r.top), 1, 0, 0, 1, 0, 0, uint16_t(side), uint16_t(side), 0,
+                                uint32_t(stripes.size()), stripes.data()));
     }
     // An 8 x 8 brush of four black columns and four white ones, copied and XORed onto black. The
     // job draws brushes at 200 dpi (its pattern resolution), three of the page's pixels a brush

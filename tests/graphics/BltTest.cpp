@@ -115,7 +115,11 @@ TEST_F(BltTest, EachRop4TakesItsRoad)
         {"a true ROP4 without a mask", 0x1234, false, &red, TRUE, {}, 1},
         // Image data travel with the header to the decomposer's one image call.
         {"source copy", 0xCCCC, false, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage"}, 0},
-        {"source copy over a mask", 0xCCAA, true, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage"}, 0},
+        // The mask is all 0: 0xCCAA draws the source whole, 0xAACC nothing.
+        {"source copy where the mask is 0", 0xCCAA, true, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage"}, 0},
+        {"source copy where the mask is 1", 0xAACC, true, nullptr, TRUE, {}, 0},
+        {"source xor where the mask is 0", 0x66AA, true, nullptr, TRUE, {"HB_SetRopMode", "HB_DrawImage"}, 0},
+        {"source copy where the mask is 1, no mask", 0xAACC, false, nullptr, TRUE, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +141,8 @@ TEST_F(BltTest, EachRop4TakesItsRoad)
     Recorder::get().clear();
     ASSERT_TRUE(bitBlt(doc, nullptr, nullptr, nullptr, nullptr, {0, 0, 8, 8}, {0, 0}, nullptr, 0x5555));
     EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "1", "6"}));
-    // Under a mask the image goes with the ROP3 of where the mask is 0: the decomposer takes no
-    // ROP4 (mode value 3).
+    // Under a mask the image goes with the ROP3 of the pixels the mask selects: the decomposer
+    // takes no ROP4 (mode value 3).
     Recorder::get().clear();
     ASSERT_TRUE(bitBlt(doc, &source.surface, &mask.surface, nullptr, nullptr, {0, 0, 16, 16}, {0, 0}, nullptr, 0xCCAA));
     EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "2", "204"}));
@@ -482,31 +486,81 @@ TEST_F(BltTest, LargeImagesAreTurnedOnRotatingJobs)
     }
 }
 
-// Mend: a turned image with a mask would send its mask rows unturned; it goes unturned whole.
-TEST_F(BltTest, AnImageWithAMaskPrintsTheSameWithRotationOnAndOff)
+// A masked image goes as tiles: the runs of the pixels its mask selects, merged down the rows,
+// each drawn without mask data where the whole image puts it.
+TEST_F(BltTest, AMaskedImageGoesAsTheRectanglesItsMaskSelects)
 {
-    std::string lines[2];
-    for (int on = 0; on < 2; ++on) {
-        DrawingDocument doc(u"Blt masked turn", colourImages);
+    // Rows of the 8 x 4 mask, most significant bit first.
+    const BYTE rows[4] = {0xF0, 0xF0, 0xCF, 0x0F};
+    struct Tile {
+        LONG x, y, width, height;
+    };
+    const struct {
+        const char* name;
+        ROP4 rop4;
+        LONG scale; // destination pixels a source pixel
+        POINTL maskAt; // where the mask's rows lie in a 16 x 6 mask surface
+        std::vector<Tile> tiles;
+    } cases[] = {
+        {"where the mask is 1", 0xAACC, 1, {0, 0}, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
+        {"where the mask is 0", 0xCCAA, 1, {0, 0}, {{4, 0, 4, 2}, {2, 2, 2, 1}, {0, 3, 4, 1}}},
+        {"where the mask is 1, twice as large", 0xAACC, 2, {0, 0}, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
+        {"where the mask is 1, the mask from (3, 1)", 0xAACC, 1, {3, 1}, {{0, 0, 4, 2}, {0, 2, 2, 1}, {4, 2, 4, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawingDocument doc(u"Blt masked tiles", colourImages);
         ASSERT_TRUE(doc.ok);
         started(doc);
-        if (on != 0)
-            rotate(doc);
-        TestBitmap source(BMF_24BPP, 100, 80);
-        TestBitmap mask(BMF_1BPP, 100, 80);
-        for (LONG y = 0; y < 80; ++y) {
-            source.put24(y, y, 0x00FF00);
-            mask.row(y)[y / 8] = 0xAA;
-        }
+        TestBitmap source(BMF_24BPP, 8, 4);
+        for (LONG y = 0; y < 4; ++y)
+            for (LONG x = 0; x < 8; ++x)
+                source.put24(x, y, static_cast<ULONG>(0x10 * y + x));
+        TestBitmap mask(BMF_1BPP, 16, 6);
+        for (LONG y = 0; y < 4; ++y)
+            for (LONG x = 0; x < 8; ++x) {
+                const LONG at = c.maskAt.x + x;
+                if (((rows[y] >> (7 - x)) & 1) != 0)
+                    mask.row(c.maskAt.y + y)[at / 8] |= static_cast<BYTE>(0x80 >> (at % 8));
+            }
         Recorder::get().clear();
-        ASSERT_TRUE(bitBlt(doc, &source.surface, &mask.surface, nullptr, nullptr, {50, 60, 150, 140}, {0, 0}, nullptr,
-                           0xCCAA));
-        for (const std::string& l : Recorder::get().lines())
-            if (l.rfind("HB_DrawImage", 0) == 0)
-                lines[on] = l;
-        EXPECT_NE(lines[on].find(" 100 80 1 0 1040 1 "), std::string::npos) << "100 x 80 with 13 x 80 mask bytes";
+        RECTL dest{10, 20, 10 + 8 * c.scale, 20 + 4 * c.scale};
+        RECTL src{0, 0, 8, 4};
+        POINTL maskAt = c.maskAt;
+        ASSERT_EQ(DrvStretchBltROP(&doc.surface, &source.surface, &mask.surface, nullptr, nullptr, nullptr, nullptr,
+                                   &dest, &src, &maskAt, 3, nullptr, c.rop4),
+                  TRUE);
+        EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "2", "204"}));
+        const auto images = recorded("HB_DrawImage");
+        ASSERT_EQ(images.size(), c.tiles.size());
+        for (size_t i = 0; i < images.size(); ++i) {
+            const Tile& t = c.tiles[i];
+            const auto& f = images[i];
+            EXPECT_EQ(std::stof(f[kImgX]), 10.0f + float(c.scale * t.x)) << i;
+            EXPECT_EQ(std::stof(f[kImgY]), 20.0f + float(c.scale * t.y)) << i;
+            EXPECT_EQ(f[kImgWidth], std::to_string(t.width)) << i;
+            EXPECT_EQ(f[kImgHeight], std::to_string(t.height)) << i;
+            EXPECT_EQ(std::stof(f[kImgA]), 1.0f / float(c.scale)) << i;
+            EXPECT_EQ(f[kImgMaskSize], "0") << "no mask data";
+            // The tile's first pixel is the source's at its corner (blue first).
+            EXPECT_EQ(std::stoul(f[kImgData].substr(0, 2), nullptr, 16), 0x10u * ULONG(t.y) + ULONG(t.x)) << i;
+        }
+        EXPECT_TRUE(DDI_BlitCalls().empty());
     }
-    EXPECT_EQ(lines[0], lines[1]);
+}
+
+// A mask smaller than the source it should select from draws nothing and fails.
+TEST_F(BltTest, AMaskShortOfTheSourceFailsTheMaskedImage)
+{
+    DrawingDocument doc(u"Blt short mask", colourImages);
+    ASSERT_TRUE(doc.ok);
+    started(doc);
+    TestBitmap source(BMF_24BPP, 16, 16);
+    TestBitmap mask(BMF_1BPP, 16, 8);
+    Recorder::get().clear();
+    EXPECT_EQ(bitBlt(doc, &source.surface, &mask.surface, nullptr, nullptr, {0, 0, 16, 16}, {0, 0}, nullptr, 0xCCAA),
+              FALSE);
+    EXPECT_TRUE(recorded("HB_DrawImage").empty());
 }
 
 TEST(RotateTest, AQuarterTurnClockwiseIntoAReusedBuffer)

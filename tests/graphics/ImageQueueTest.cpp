@@ -69,6 +69,14 @@ BOOL copy(DrawingDocument& doc, TestBitmap& b, RECTL dest, XLATEOBJ* xlate = nul
     return xlt_StretchBlt(&doc.surface, &b.surface, nullptr, nullptr, xlate, nullptr, nullptr, &dest, &src, nullptr, 0);
 }
 
+// The engine's conversions invert every byte, so its output shows in the rows.
+void invertingEngine()
+{
+    PltRuqAnswers answers;
+    answers.convertXor = 0xFF;
+    PLT_SetColourEngineAnswers(answers);
+}
+
 std::vector<PltRuqEntry> entriesOf(const std::vector<PltRuqCall>& calls)
 {
     std::vector<PltRuqEntry> out;
@@ -170,6 +178,58 @@ TEST_F(ImageQueueTest, AnEngineErrorFailsTheFlushAndEmptiesTheQueue)
     Recorder::get().clear();
     EXPECT_EQ(xlt_FlushImageQueue(doc.pdev, 1), 0);
     EXPECT_TRUE(Recorder::get().lines().empty());
+}
+
+// A masked image under another ROP than a copy cannot wait in the run: the run is converted and
+// drawn first, then the masked image's tiles under their ROP, converted at once. Through the
+// bit-block transfer the colour front end ends the run; straight into the image branch, the
+// masked drawing ends it itself.
+TEST_F(ImageQueueTest, AMaskedImageDrawsAfterTheQueuedRunUnderItsOwnRop)
+{
+    for (bool straight : {false, true}) {
+        SCOPED_TRACE(straight ? "straight into the image branch" : "through the bit-block transfer");
+        DrawingDocument doc(u"Queue masked", engineSettings, "pdevqueue");
+        ASSERT_TRUE(doc.ok);
+        ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
+        invertingEngine();
+        Recorder::get().clear();
+        TestBitmap band(BMF_24BPP, 16, 8);
+        band.fill24(0x102030);
+        ASSERT_TRUE(copy(doc, band, {0, 0, 16, 8}));
+        ASSERT_TRUE(copy(doc, band, {0, 8, 16, 16}));
+        EXPECT_EQ(doc.pdev->drawing.imageQueue->count, 2);
+        // XOR where the mask's top half is 1.
+        TestBitmap mask(BMF_1BPP, 16, 8);
+        for (LONG y = 0; y < 4; ++y)
+            mask.row(y)[0] = mask.row(y)[1] = 0xFF;
+        RECTL dest{0, 16, 16, 24};
+        POINTL at{0, 0};
+        if (straight)
+            ASSERT_EQ(xlt_BltImage(doc.pdev, nullptr, &band.surface, &mask.surface, {16, 8}, at, at, &dest, nullptr,
+                                   nullptr, nullptr, 3, 0xAA66),
+                      1);
+        else
+            ASSERT_TRUE(xlt_BitBlt(&doc.surface, &band.surface, &mask.surface, nullptr, nullptr, &dest, &at, &at,
+                                   nullptr, &at, 0xAA66));
+        EXPECT_EQ(doc.pdev->drawing.imageQueue->count, 0);
+        EXPECT_EQ(clr_GetMode(doc.pdev->drawing.colourRecord), 3);
+        std::vector<std::string> order;
+        for (const std::string& line : Recorder::get().lines())
+            if (line.rfind("HB_DrawImage ", 0) == 0 || line.rfind("HB_SetRopMode ", 0) == 0)
+                order.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(order, (std::vector<std::string>{"HB_SetRopMode", "HB_DrawImage", "HB_DrawImage", "HB_SetRopMode",
+                                                   "HB_DrawImage"}));
+        const auto ropModes = recorded("HB_SetRopMode");
+        ASSERT_EQ(ropModes.size(), 2u);
+        EXPECT_EQ(ropModes[1], (std::vector<std::string>{"HB_SetRopMode", "2", "102"}));
+        const auto images = recorded("HB_DrawImage");
+        ASSERT_EQ(images.size(), 3u);
+        EXPECT_EQ(images[0][kImgData].substr(0, 6), "cfdfef") << "the run through the engine";
+        EXPECT_EQ(images[1][kImgData].substr(0, 6), "cfdfef") << "the run through the engine";
+        EXPECT_EQ(images[2][kImgY], "16");
+        EXPECT_EQ(images[2][kImgHeight], "4") << "the top half";
+        EXPECT_EQ(images[2][kImgData].substr(0, 6), "302010") << "converted at once, not by the engine";
+    }
 }
 
 TEST(ImageRunTest, RunsFollowCallerDepthAndTrackedSides)

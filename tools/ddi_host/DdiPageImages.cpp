@@ -30,9 +30,8 @@ const std::vector<DjRegion> regions = {
     {"brush where the source is black 0xB8", square(2, 0), DjInk::Stripes, kCell, -1},
     {"white inverted 0x5555", square(3, 0, 0, kSide / 2), DjInk::Black, 0, -1},
     {"black inverted 0x5555", square(3, 0, kSide / 2, kSide), DjInk::White, 0, -1},
-    // The decomposer drops the mask data of an image (it draws masks only as image masks): the
-    // masked copy prints its whole source, black.
-    {"source under a mask 0xCCAA", square(4, 0), DjInk::Black, 0, -1},
+    // The black source where the mask of stripes is 0: black stripes.
+    {"source under a mask 0xCCAA", square(4, 0), DjInk::Stripes, kCell, -1},
     // The job draws brushes at 200 dpi: a brush pixel is three of the page's.
     {"pattern copy 0xF0F0", square(5, 0), DjInk::Pattern, 12, -1},
     {"pattern xor 0x5A5A over black", square(6, 0), DjInk::Pattern, 12, -1},

@@ -1,0 +1,105 @@
+// A 256 x 256 24-bit icon drawn through DrvBitBlt on the DDI road (the engine harness,
+// libzephren.so, the real libzephdec.so), with a disc for its mask (ROP4 0xAACC) and without one
+// (0xCCCC), on one core: what a mask costs. Icons go 64 a page in a grid; the page changes are
+// not timed.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchDecomposer.h"
+#include "DdiHarness.h"
+#include "DdiJob.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+constexpr LONG kIcon = 256;
+constexpr LONG kPerRow = 8;
+constexpr LONG kPerPage = kPerRow * kPerRow;
+
+const std::string& maskBenchFolder()
+{
+    static ScratchDir dir;
+    static const std::string folder = [] {
+        benchDriverFolder();
+        std::string log;
+        const std::string path = dir.path("driver") + "/";
+        const DjLibraries libraries{ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH};
+        return DJ_PrepareFolder(path, libraries, log) ? path : std::string();
+    }();
+    return folder;
+}
+
+struct Bitmap {
+    Bitmap(ULONG format, LONG bitsPerPixel)
+        : stride((kIcon * bitsPerPixel + 31) / 32 * 4), bytes(static_cast<size_t>(stride) * kIcon)
+    {
+        surface.iType = STYPE_BITMAP;
+        surface.iBitmapFormat = format;
+        surface.sizlBitmap = {kIcon, kIcon};
+        surface.lDelta = stride;
+        surface.pvScan0 = bytes.data();
+        surface.fjBitmap = BMF_TOPDOWN;
+    }
+    LONG stride;
+    std::vector<BYTE> bytes;
+    SURFOBJ surface{};
+};
+
+void BM_IconThroughDdi(benchmark::State& state)
+{
+    const bool masked = state.range(0) != 0;
+    if (maskBenchFolder().empty()) {
+        state.SkipWithError("no driver folder");
+        return;
+    }
+    DjDocument d;
+    std::string log;
+    if (!DJ_OpenDocument(d, maskBenchFolder(), log)) {
+        DJ_CloseDocument(d, nullptr);
+        state.SkipWithError(log.c_str());
+        return;
+    }
+    Bitmap icon(BMF_24BPP, 24);
+    for (size_t i = 0; i < icon.bytes.size(); ++i)
+        icon.bytes[i] = static_cast<BYTE>(i * 13 / 7);
+    Bitmap disc(BMF_1BPP, 1);
+    for (LONG y = 0; y < kIcon; ++y)
+        for (LONG x = 0; x < kIcon; ++x) {
+            const LONG dx = 2 * x + 1 - kIcon, dy = 2 * y + 1 - kIcon;
+            if (dx * dx + dy * dy <= kIcon * kIcon)
+                disc.bytes[static_cast<size_t>(y * disc.stride + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
+    bool ok = DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
+    LONG drawn = 0;
+    for (auto _ : state) {
+        if (!ok)
+            break;
+        if (drawn == kPerPage) {
+            state.PauseTiming();
+            ok = DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE &&
+                 DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
+            drawn = 0;
+            state.ResumeTiming();
+        }
+        const LONG x = 200 + (kIcon + 40) * (drawn % kPerRow), y = 200 + (kIcon + 40) * (drawn / kPerRow);
+        RECTL rect{x, y, x + kIcon, y + kIcon};
+        POINTL at{0, 0};
+        ok = ok && DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, &icon.surface,
+                                           masked ? &disc.surface : static_cast<SURFOBJ*>(nullptr),
+                                           static_cast<CLIPOBJ*>(nullptr), static_cast<XLATEOBJ*>(nullptr), &rect,
+                                           &at, masked ? &at : static_cast<POINTL*>(nullptr),
+                                           static_cast<BRUSHOBJ*>(nullptr), &at,
+                                           ROP4{masked ? 0xAACCu : 0xCCCCu}) == TRUE;
+        ++drawn;
+    }
+    if (!ok)
+        state.SkipWithError("the icon or a page failed");
+    DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface);
+    DJ_CloseDocument(d, nullptr);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IconThroughDdi)->ArgName("masked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}

@@ -1,0 +1,191 @@
+#include "xlt_BltMask.h"
+
+#include "Memory.h"
+#include "clr_Front.h"
+#include "gsf_Filter.h"
+#include "pdev_State.h"
+#include "xlt_Blt.h"
+#include "xlt_Clip.h"
+#include "xlt_Image.h"
+#include "xlt_Pixels.h"
+
+namespace {
+
+constexpr LONG kKeep = 0xAA;
+constexpr LONG kDeferredMode = 4;
+
+// A ROP3 of source and destination gives the same for both pattern values; it uses the source
+// when its bits for source 0 and source 1 differ.
+bool drawsSource(LONG rop3)
+{
+    const bool patternFree = (rop3 >> 4) == (rop3 & 0x0F);
+    const bool usesSource = (rop3 & 0x03) != ((rop3 >> 2) & 0x03);
+    return rop3 != kKeep && patternFree && usesSource;
+}
+
+// A locked movable block, given back when it goes out of scope.
+struct Block {
+    BYTE* data = nullptr;
+    HGLOBAL handle = nullptr;
+    ~Block()
+    {
+        if (handle != nullptr) {
+            GlobalUnlock(handle);
+            GlobalFree(handle);
+        }
+    }
+};
+
+// Columns x0..x1 - 1 of the selected pixels, from row y0 on.
+struct Span {
+    LONG x0;
+    LONG x1;
+    LONG y0;
+};
+
+class Tiles {
+public:
+    Tiles(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, XLATEOBJ* xlate, SIZEL size, POINTL point,
+          const RECTL& destination, LONG rop3)
+        : pdev_(pdev), clip_(clip), source_(source), xlate_(xlate), size_(size), point_(point), dest_(destination),
+          rop3_(rop3)
+    {
+    }
+
+    // The source rectangle (x0, y0)-(x1, y1) drawn where the whole image puts it: an edge two
+    // tiles share is rounded alike for both, so tiles neither overlap nor leave gaps.
+    bool draw(LONG x0, LONG y0, LONG x1, LONG y1)
+    {
+        RECTL d{place(dest_.left, dest_.right, x0, size_.cx), place(dest_.top, dest_.bottom, y0, size_.cy),
+                place(dest_.left, dest_.right, x1, size_.cx), place(dest_.top, dest_.bottom, y1, size_.cy)};
+        // Thinner than a device pixel where the image is drawn smaller.
+        if (d.right <= d.left || d.bottom <= d.top)
+            return true;
+        // The ROP and the clip go out with the first tile: a mask that selects nothing sends nothing.
+        if (!ready_) {
+            if (gsf_SetRopMode(pdev_->drawing.filter, 2, rop3_) != 0 || xlt_ApplyClip(pdev_, clip_, &dest_) == 0)
+                return false;
+            ready_ = true;
+        }
+        const SIZEL tile{x1 - x0, y1 - y0};
+        const POINTL at{point_.x + x0, point_.y + y0};
+        const float matrix[6] = {static_cast<float>(tile.cx) / static_cast<float>(d.right - d.left), 0, 0,
+                                 static_cast<float>(tile.cy) / static_cast<float>(d.bottom - d.top), 0, 0};
+        const BltImageInfo info{tile.cx, tile.cy};
+        return xlt_DrawImage(pdev_, source_, nullptr, &tile, &at, nullptr, &d, xlate_, matrix, clip_, &info) == 1;
+    }
+
+private:
+    // Source coordinate v of 0..sourceExtent on from..to, rounded half up; it lies between the two.
+    static LONG place(LONG from, LONG to, LONG v, LONG sourceExtent)
+    {
+        const LONGLONG extent = static_cast<LONGLONG>(to) - from;
+        return static_cast<LONG>(from + (2LL * v * extent + sourceExtent) / (2LL * sourceExtent));
+    }
+
+    PdevState* pdev_;
+    CLIPOBJ* clip_;
+    SURFOBJ* source_;
+    XLATEOBJ* xlate_;
+    SIZEL size_;
+    POINTL point_;
+    RECTL dest_;
+    LONG rop3_;
+    bool ready_ = false;
+};
+
+// The runs of one mask row whose bits equal the selecting value.
+LONG runsOf(const BYTE* row, LONG width, BYTE selecting, Span* runs)
+{
+    const BYTE skip = selecting != 0 ? 0x00 : 0xFF;
+    LONG count = 0;
+    LONG x = 0;
+    while (x < width) {
+        if ((x & 7) == 0 && row[x >> 3] == skip) {
+            x += 8;
+            continue;
+        }
+        if (((row[x >> 3] >> (7 - (x & 7))) & 1) != selecting) {
+            ++x;
+            continue;
+        }
+        const LONG start = x;
+        while (x < width && ((row[x >> 3] >> (7 - (x & 7))) & 1) == selecting)
+            ++x;
+        runs[count++] = {start, x, 0};
+    }
+    return count;
+}
+
+// Walks the rows, keeping one rectangle open for each run that the rows below repeat exactly;
+// a rectangle is drawn when its run ends.
+bool drawSelected(Tiles& tiles, const BYTE* rows, LONG width, LONG height, BYTE selecting, Span* open,
+                  Span* next, Span* row)
+{
+    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    LONG openCount = 0;
+    for (LONG y = 0; y <= height; ++y) {
+        const LONG count = y < height ? runsOf(rows + rowBytes * static_cast<size_t>(y), width, selecting, row) : 0;
+        LONG i = 0, j = 0, kept = 0;
+        while (i < openCount || j < count) {
+            const bool fromOpen = j == count || (i < openCount && open[i].x0 <= row[j].x0);
+            const bool fromRow = i == openCount || (j < count && row[j].x0 <= open[i].x0);
+            if (fromOpen && fromRow && open[i].x1 == row[j].x1) {
+                next[kept++] = open[i++];
+                ++j;
+                continue;
+            }
+            if (fromOpen) {
+                if (!tiles.draw(open[i].x0, open[i].y0, open[i].x1, y))
+                    return false;
+                ++i;
+            }
+            if (fromRow) {
+                next[kept++] = {row[j].x0, row[j].x1, y};
+                ++j;
+            }
+        }
+        Span* swap = open;
+        open = next;
+        next = swap;
+        openCount = kept;
+    }
+    return true;
+}
+
+}
+
+int xlt_IsMaskedImageRop(ROP4 rop4)
+{
+    const LONG low = static_cast<LONG>(rop4 & 0xFF), high = static_cast<LONG>((rop4 >> 8) & 0xFF);
+    return (low == kKeep && drawsSource(high)) || (high == kKeep && drawsSource(low)) ? 1 : 0;
+}
+
+int xlt_BltMaskedImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask, SIZEL size, POINTL point,
+                       POINTL maskPoint, const RECTL* destination, XLATEOBJ* xlate, ROP4 rop4)
+{
+    if (pdev == nullptr || destination == nullptr || source == nullptr || xlt_IsMaskedImageRop(rop4) == 0)
+        return 0;
+    const LONG low = static_cast<LONG>(rop4 & 0xFF);
+    const BYTE selecting = low != kKeep ? 1 : 0;
+    const LONG rop3 = selecting != 0 ? low : static_cast<LONG>((rop4 >> 8) & 0xFF);
+    Block rows;
+    rows.data = xlt_CopyMaskRows(mask, size.cx, size.cy, &maskPoint, &rows.handle);
+    if (rows.data == nullptr)
+        return 0;
+    // Queued images draw as plain copies at the flush: tiles under another ROP3 cannot wait
+    // among them. The queue goes first, converted as its run asked, then the deferred mode ends.
+    if (clr_GetMode(pdev->drawing.colourRecord) == kDeferredMode &&
+        (xlt_FlushImageQueue(pdev, 1) != 0 || xlt_FlushImageQueue(pdev, 0) != 0))
+        return 0;
+    // A row has at most (width + 1) / 2 runs.
+    const size_t spans = (static_cast<size_t>(size.cx) + 1) / 2 + 1;
+    auto* store = static_cast<Span*>(GlobalAlloc(GMEM_FIXED, 3 * spans * sizeof(Span)));
+    if (store == nullptr)
+        return 0;
+    Tiles tiles(pdev, clip, source, xlate, size, point, *destination, rop3);
+    const bool drawn = drawSelected(tiles, rows.data, size.cx, size.cy, selecting, store, store + spans,
+                                    store + 2 * spans);
+    GlobalFree(store);
+    return drawn ? 1 : 0;
+}
