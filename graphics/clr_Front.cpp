@@ -263,6 +263,83 @@ void inChunks(BYTE* pixels, size_t count, Step step)
     }
 }
 
+// The settings of the DEVMODE and printer data, read when they are not held for them; null when
+// one cannot be read. Settings read anew drop the solid colours converted under the old ones.
+const ClrConversionSettings* settingsOf(ColourRecord* record, BYTE* devmode, BYTE* printerData)
+{
+    ClrConversionSettings& s = record->settings;
+    if (s.devmode == devmode && s.printerData == printerData)
+        return &s;
+    std::memset(record->solids, 0, sizeof record->solids);
+    s = ClrConversionSettings{};
+    LONG colourMode = 0, greyLevel = 0, black = 0;
+    if (!readNumber(devmode, printerData, kIdColourMode, &colourMode) ||
+        !readNumber(devmode, printerData, kIdGreyLevel, &greyLevel) ||
+        !readNumber(devmode, printerData, kIdPrintInBlack, &black))
+        return nullptr;
+    s = ClrConversionSettings{devmode, printerData, colourMode, greyLevel, black};
+    return &s;
+}
+
+// What a one-pixel conversion depends on besides the colour class held: never 0.
+DWORD solidKey(const BYTE* pixel, LONG type, LONG useCache, bool escape)
+{
+    return 0x80000000u | (escape ? 0x4000000u : 0) | (useCache == 1 ? 0x2000000u : 0) |
+           (type == kClrText ? 0x1000000u : 0) | DWORD{pixel[0]} | DWORD{pixel[1]} << 8 | DWORD{pixel[2]} << 16;
+}
+
+int convertPixels(ColourRecord* record, LONG* cell, const ClrConversionSettings& settings, bool escape,
+                  const BYTE* pixels, BYTE* output, LONG width, LONG height, LONG type, LONG useCache)
+{
+    const LONG bit = type == kClrText ? 1 : 2;
+    const bool greyFlag = settings.colourMode != 1 && (settings.greyLevel & bit) != 0;
+    const bool keepWhite = (settings.black & bit) != 0;
+    const ClrAdjustMatrix* adjust = type == kClrText ? record->textAdjust : record->graphicsAdjust;
+    const GreyAdjust* greyAdjust = type == kClrText ? record->textGrey : record->graphicsGrey;
+    WORD steps = 0;
+    if (!escape) {
+        if (greyFlag && ienc_GetColourClass(cell, pixels, width, height, kIencSpaceRgb, 24, useCache) == kIencGrey)
+            steps |= kStepGrey | (greyAdjust != nullptr ? kStepGreyAdjust : 0);
+        if (settings.colourMode == 1 ? !keepWhite : (steps & kStepGrey) == 0) {
+            if (adjust != nullptr)
+                steps |= kStepRgbAdjust;
+            if (record->builtIn != nullptr)
+                steps |= kStepBuiltIn;
+            if (record->textProfile != nullptr)
+                steps |= kStepProfile;
+        }
+        if (keepWhite)
+            steps |= kStepKeepWhite;
+    }
+    (type == kClrText ? record->textSteps : record->graphicsSteps) = steps;
+    if (output != pixels)
+        std::memmove(output, pixels, bytesOf(width, height, 3));
+    if ((steps & kStepGrey) != 0) {
+        // Grey bytes land before the pixels they come from: the chunks keep their order.
+        size_t at = 0;
+        inChunks(output, bytesOf(width, height, 1), [&](BYTE* p, LONG n) {
+            BYTE* grey = output + at;
+            util_RgbToGray(p, grey, n, 1);
+            if ((steps & kStepGreyAdjust) != 0)
+                ct_ApplyGreyAdjust(greyAdjust, grey, grey, n);
+            util_InvertBytes(grey, grey, n, 1);
+            at += static_cast<size_t>(n);
+        });
+        return 2;
+    }
+    inChunks(output, bytesOf(width, height, 1), [&](BYTE* p, LONG n) {
+        if ((steps & kStepBuiltIn) != 0)
+            ct_Convert(record->builtIn, p, p, n);
+        if ((steps & kStepProfile) != 0)
+            ct_Convert(record->textProfile, p, p, n);
+        if ((steps & kStepRgbAdjust) != 0)
+            clr_AdjustRgbRow(adjust, p, p, static_cast<DWORD>(n));
+        if ((steps & kStepKeepWhite) != 0)
+            util_RgbKeepWhite(p, p, n, 1);
+    });
+    return 1;
+}
+
 }
 
 int clr_Create(ColourRecord** slot, BYTE* devmode, BYTE* printerData, HMODULE resourceModule, HANDLE printer)
@@ -335,6 +412,14 @@ int clr_Destroy(ColourRecord** slot)
     return 0;
 }
 
+void clr_BeginPage(ColourRecord* record)
+{
+    if (record == nullptr)
+        return;
+    record->settings = ClrConversionSettings{};
+    std::memset(record->solids, 0, sizeof record->solids);
+}
+
 int clr_ConvertImage(ColourRecord* record, LONG* cell, PdevState* pdev, BYTE* devmode, BYTE* printerData,
                      const BYTE* pixels, BYTE* output, LONG width, LONG height, LONG type, LONG useCache)
 {
@@ -343,58 +428,31 @@ int clr_ConvertImage(ColourRecord* record, LONG* cell, PdevState* pdev, BYTE* de
         return -1;
     if (width > kMaxSide || height > kMaxSide)
         return -5;
-    LONG colourMode = 0, greyLevel = 0, black = 0;
-    if (!readNumber(devmode, printerData, kIdColourMode, &colourMode) ||
-        !readNumber(devmode, printerData, kIdGreyLevel, &greyLevel) ||
-        !readNumber(devmode, printerData, kIdPrintInBlack, &black))
+    const ClrConversionSettings* settings = settingsOf(record, devmode, printerData);
+    if (settings == nullptr)
         return -1;
-    const LONG bit = type == kClrText ? 1 : 2;
-    const bool greyFlag = colourMode != 1 && (greyLevel & bit) != 0;
-    const bool keepWhite = (black & bit) != 0;
-    const ClrAdjustMatrix* adjust = type == kClrText ? record->textAdjust : record->graphicsAdjust;
-    const GreyAdjust* greyAdjust = type == kClrText ? record->textGrey : record->graphicsGrey;
-    WORD steps = 0;
-    if (!pdev_InEscapeMode(pdev)) {
-        if (greyFlag && ienc_GetColourClass(cell, pixels, width, height, kIencSpaceRgb, 24, useCache) == kIencGrey)
-            steps |= kStepGrey | (greyAdjust != nullptr ? kStepGreyAdjust : 0);
-        if (colourMode == 1 ? !keepWhite : (steps & kStepGrey) == 0) {
-            if (adjust != nullptr)
-                steps |= kStepRgbAdjust;
-            if (record->builtIn != nullptr)
-                steps |= kStepBuiltIn;
-            if (record->textProfile != nullptr)
-                steps |= kStepProfile;
+    const bool escape = pdev_InEscapeMode(pdev) != 0;
+    const LONG held = cell != nullptr ? *cell : 0;
+    ClrSolidColour* solid = nullptr;
+    DWORD key = 0;
+    if (width == 1 && height == 1) {
+        key = solidKey(pixels, type, useCache, escape);
+        solid = &record->solids[(key * 0x9E3779B1u) >> 26];
+        if (solid->key == key && solid->held == held) {
+            (type == kClrText ? record->textSteps : record->graphicsSteps) = solid->steps;
+            std::memcpy(output, solid->out, solid->answer == 2 ? 1 : 3);
+            return solid->answer;
         }
-        if (keepWhite)
-            steps |= kStepKeepWhite;
     }
-    (type == kClrText ? record->textSteps : record->graphicsSteps) = steps;
-    if (output != pixels)
-        std::memmove(output, pixels, bytesOf(width, height, 3));
-    if ((steps & kStepGrey) != 0) {
-        // Grey bytes land before the pixels they come from: the chunks keep their order.
-        size_t at = 0;
-        inChunks(output, bytesOf(width, height, 1), [&](BYTE* p, LONG n) {
-            BYTE* grey = output + at;
-            util_RgbToGray(p, grey, n, 1);
-            if ((steps & kStepGreyAdjust) != 0)
-                ct_ApplyGreyAdjust(greyAdjust, grey, grey, n);
-            util_InvertBytes(grey, grey, n, 1);
-            at += static_cast<size_t>(n);
-        });
-        return 2;
+    const int answer = convertPixels(record, cell, *settings, escape, pixels, output, width, height, type, useCache);
+    if (solid != nullptr) {
+        solid->key = key;
+        solid->held = held;
+        solid->steps = type == kClrText ? record->textSteps : record->graphicsSteps;
+        solid->answer = static_cast<BYTE>(answer);
+        std::memcpy(solid->out, output, answer == 2 ? 1 : 3);
     }
-    inChunks(output, bytesOf(width, height, 1), [&](BYTE* p, LONG n) {
-        if ((steps & kStepBuiltIn) != 0)
-            ct_Convert(record->builtIn, p, p, n);
-        if ((steps & kStepProfile) != 0)
-            ct_Convert(record->textProfile, p, p, n);
-        if ((steps & kStepRgbAdjust) != 0)
-            clr_AdjustRgbRow(adjust, p, p, static_cast<DWORD>(n));
-        if ((steps & kStepKeepWhite) != 0)
-            util_RgbKeepWhite(p, p, n, 1);
-    });
-    return 1;
+    return answer;
 }
 
 int clr_ConvertImageRows(ColourRecord* record, const BYTE* rows, BYTE* output, LONG width, LONG height,

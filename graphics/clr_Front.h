@@ -34,6 +34,27 @@ constexpr WORD kStepKeepWhite = 0x20; // text, graphics; grey output for images
 constexpr WORD kStepDeferred = 0x100; // images
 
 
+// The three settings a conversion reads, as read from the DEVMODE and printer data named (none
+// read while devmode is null).
+struct ClrConversionSettings {
+    const BYTE* devmode;
+    const BYTE* printerData;
+    LONG colourMode;
+    LONG greyLevel;
+    LONG black;
+};
+
+// A one-pixel conversion kept (a solid brush's or a text colour): what it was asked with, the
+// colour class the caller held for it, and what came out.
+struct ClrSolidColour {
+    DWORD key; // 0: empty
+    LONG held;
+    WORD steps;
+    BYTE answer;
+    BYTE out[3];
+};
+constexpr int kClrSolidColours = 64; // slots by the top 6 bits of a multiplicative hash
+
 struct ColourRecord {
     WORD setup;
     WORD textSteps;
@@ -60,6 +81,8 @@ struct ColourRecord {
     RUQ_DeleteParam32Proc remove;
     RUQ_ColorConvert32Proc convert;
     WORD engineMode;
+    ClrConversionSettings settings; // read at a page's first conversion
+    ClrSolidColour solids[kClrSolidColours]; // the page's one-pixel conversions, by their pixel
 };
 
 // Object types of clr_ConvertImage.
@@ -73,6 +96,9 @@ constexpr LONG kClrGraphics = 1;
 int clr_Create(ColourRecord** slot, BYTE* devmode, BYTE* printerData, HMODULE resourceModule, HANDLE printer);
 // Frees the record and empties the slot: 0, or -1 without a slot.
 int clr_Destroy(ColourRecord** slot);
+// A page begins: its first conversion reads the settings again, and its solid colours are
+// converted afresh.
+void clr_BeginPage(ColourRecord* record);
 // width x height pixels of text (0) or graphics (1) into output: 1 RGB (3 bytes a pixel), 2 grey
 // (one byte, the amount of black), -1 failure, -5 a size above 65535.
 int clr_ConvertImage(ColourRecord* record, LONG* cell, PdevState* pdev, BYTE* devmode, BYTE* printerData,

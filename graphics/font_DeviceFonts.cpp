@@ -259,8 +259,8 @@ int listFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM da
 InstalledFaces listInstalledFaces()
 {
     InstalledFaces none{nullptr, 0, FALSE};
-    HWND desktop = GetDesktopWindow();
-    HDC dc = GetDC(desktop);
+    // A memory context lists the screen's fonts without a picture of the screen being made.
+    HDC dc = CreateCompatibleDC(nullptr);
     if (dc == nullptr)
         return none;
     FaceListing counting{0, 0, nullptr};
@@ -280,7 +280,7 @@ InstalledFaces listInstalledFaces()
             result.count = copying.count;
         }
     }
-    ReleaseDC(desktop, dc);
+    DeleteDC(dc);
     return result;
 }
 

@@ -206,6 +206,7 @@ int pdev_BeginSheetSide(PdevState* pdev)
 int pdev_BeginPageDrawing(PdevState* pdev)
 {
     pdev->jobState.jobFlags |= kJobPageOpen;
+    clr_BeginPage(pdev->drawing.colourRecord);
     ImpMatrix m = imp_Identity();
     int result = 0;
     if (!storing(pdev, kStoringAxis))

@@ -1,5 +1,6 @@
 #include "xlt_Brush.h"
 
+#include <array>
 #include <cstring>
 
 #include "Memory.h"
@@ -25,12 +26,19 @@ constexpr BYTE kOverlayMethod = 3;
 constexpr LONG kSpaceGrey = 3;
 constexpr LONG kSpaceRgb = 4;
 
+// The R2 code of each pattern ROP3, the lowest code where two give the same; copy pen for the
+// ROP3s no R2 code gives.
+constexpr std::array<BYTE, 256> kR2OfRop3 = [] {
+    std::array<BYTE, 256> table{};
+    table.fill(static_cast<BYTE>(kR2CopyPen));
+    for (ULONG code = 16; code >= 1; --code)
+        table[kRop3OfR2[code % 16]] = static_cast<BYTE>(code);
+    return table;
+}();
+
 ULONG r2Of(BYTE rop3)
 {
-    for (ULONG code = 1; code <= 16; ++code)
-        if (kRop3OfR2[code % 16] == rop3)
-            return code;
-    return kR2CopyPen;
+    return kR2OfRop3[rop3];
 }
 
 void pixelOf(ULONG colour, BYTE* out)

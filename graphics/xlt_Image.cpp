@@ -236,6 +236,7 @@ int xlt_DestroyImageQueue(ImageRecord** record, ImageQueue** queue)
     if (*record != nullptr) {
         if (chn_TempFileWritable(&(*record)->file) == 1)
             chn_DeleteTempFile(&(*record)->file);
+        xlt_FreeRows(&(*record)->rows);
         GlobalFree(*record);
         *record = nullptr;
     }
@@ -333,16 +334,22 @@ int xlt_DrawImage(PdevState* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* 
     }
     const POINTL origin = sourcePoint != nullptr ? *sourcePoint : POINTL{0, 0};
     Rows rows;
-    if (source != nullptr) {
+    if (source != nullptr && clipPending) {
+        // A queued image keeps its rows: a block of its own.
         rows.data = xlt_CopySourceRows(source, info->width, info->height, &origin, xlate, 0, &rows.handle);
-        if (rows.data == nullptr && clipPending) {
+        if (rows.data == nullptr) {
             if (xlt_FlushImageQueue(pdev, 0) != 0)
                 return 0;
             rows.data = xlt_CopySourceRows(source, info->width, info->height, &origin, xlate, 0, &rows.handle);
         }
-        if (rows.data == nullptr)
-            return 0;
+    } else if (source != nullptr && pdev->drawing.imageRecord != nullptr) {
+        rows.data = xlt_ReadSourceRows(source, info->width, info->height, &origin, xlate, 0,
+                                       &pdev->drawing.imageRecord->rows);
+    } else if (source != nullptr) {
+        rows.data = xlt_CopySourceRows(source, info->width, info->height, &origin, xlate, 0, &rows.handle);
     }
+    if (source != nullptr && rows.data == nullptr)
+        return 0;
     Rows maskRows;
     if (mask != nullptr) {
         const POINTL at = maskPoint != nullptr ? *maskPoint : POINTL{0, 0};

@@ -6,6 +6,7 @@
 #pragma once
 #include "iq_Queue.h"
 #include "chn_TempFile.h"
+#include "xlt_Pixels.h"
 
 struct PdevState;
 
@@ -14,6 +15,7 @@ struct PdevState;
 struct ImageRecord {
     SpoolTempFile file;
     BYTE compressionKind;
+    XltRowStore rows; // the rows of an image drawn at once, kept for the job's next one
 };
 
 // The clipped source size of one call.

@@ -164,60 +164,127 @@ void xlt_ShiftRow(const BYTE* source, BYTE* output, LONG bitCount, LONG shift)
     }
 }
 
-BYTE* xlt_CopySourceRows(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode,
-                         HGLOBAL* handle)
+namespace {
+
+// How a rectangle of the source becomes rows: 0 bytes when it cannot.
+struct RowsLayout {
+    LONG bits = 0;       // of a source pixel
+    LONG flags = 0;      // kXlt*
+    size_t firstBit = 0; // of the rectangle in a source row
+    size_t rowBytes = 0; // of an image row
+    size_t outRow = 0;   // of a row written
+    bool mask = false;
+    size_t bytes = 0;
+};
+
+RowsLayout layoutOf(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode)
 {
-    if (handle == nullptr)
-        return nullptr;
-    *handle = nullptr;
+    RowsLayout l;
     const LONG b = source != nullptr ? bitsOfFormat(source->iBitmapFormat) : 0;
     if (b == 0 || !inside(source, width, height, point))
-        return nullptr;
+        return l;
     LONG flags = xlt_ClassifyTranslation(xlate, b);
     // Without a translation, 32-bit pixels give their low three bytes; 16-bit ones cannot be read.
     if (flags == 0 && b == 32)
         flags = kXltEngine | kXltCopy;
     if (flags == 0 && b == 16)
-        return nullptr;
-    const size_t firstBit = static_cast<size_t>(b) * static_cast<size_t>(point->x);
-    if (firstBit % 8 != 0)
+        return l;
+    l.bits = b;
+    l.firstBit = static_cast<size_t>(b) * static_cast<size_t>(point->x);
+    if (l.firstBit % 8 != 0)
         flags |= kXltShift;
-    const size_t rowBits = static_cast<size_t>(b <= 8 ? b : 24) * static_cast<size_t>(width);
-    const size_t rowBytes = (rowBits + 7) / 8;
-    const bool mask = mode == 1 && b != 1;
-    const size_t outRow = mask ? (static_cast<size_t>(width) + 7) / 8 : rowBytes;
-    const size_t sourceBits = static_cast<size_t>(b) * static_cast<size_t>(width);
-    BYTE* rows = newBlock(outRow * static_cast<size_t>(height), handle);
-    if (rows == nullptr)
-        return nullptr;
+    l.flags = flags;
+    l.rowBytes = (static_cast<size_t>(b <= 8 ? b : 24) * static_cast<size_t>(width) + 7) / 8;
+    l.mask = mode == 1 && b != 1;
+    l.outRow = l.mask ? (static_cast<size_t>(width) + 7) / 8 : l.rowBytes;
+    l.bytes = l.outRow * static_cast<size_t>(height);
+    return l;
+}
+
+// The rows of a laid-out rectangle into rows; false without memory for the shifted row.
+bool readRows(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode,
+              const RowsLayout& l, BYTE* rows)
+{
+    const size_t sourceBits = static_cast<size_t>(l.bits) * static_cast<size_t>(width);
     BYTE* shifted = nullptr;
-    if ((flags & kXltShift) != 0)
+    if ((l.flags & kXltShift) != 0) {
         shifted = static_cast<BYTE*>(GlobalAlloc(GPTR, (sourceBits + 7) / 8));
-    if ((flags & kXltShift) != 0 && shifted == nullptr) {
-        GlobalUnlock(*handle);
-        GlobalFree(*handle);
-        *handle = nullptr;
-        return nullptr;
+        if (shifted == nullptr)
+            return false;
     }
-    const auto* base = static_cast<const BYTE*>(source->pvScan0) + firstBit / 8;
+    const auto* base = static_cast<const BYTE*>(source->pvScan0) + l.firstBit / 8;
     for (LONG y = 0; y < height; ++y) {
         const BYTE* row = base + static_cast<ptrdiff_t>(point->y + y) * source->lDelta;
         if (shifted != nullptr) {
-            xlt_ShiftRow(row, shifted, static_cast<LONG>(sourceBits), static_cast<LONG>(firstBit % 8));
+            xlt_ShiftRow(row, shifted, static_cast<LONG>(sourceBits), static_cast<LONG>(l.firstBit % 8));
             row = shifted;
         }
-        BYTE* out = rows + outRow * static_cast<size_t>(y);
-        if (mask) {
-            xlt_TranslateRowMask(row, out, xlate, flags, b, width);
-        } else if (mode == 0 && (flags & kXltEngine) != 0) {
-            xlt_TranslateRowRgb(row, out, xlate, flags, b, width);
+        BYTE* out = rows + l.outRow * static_cast<size_t>(y);
+        if (l.mask) {
+            xlt_TranslateRowMask(row, out, xlate, l.flags, l.bits, width);
+        } else if (mode == 0 && (l.flags & kXltEngine) != 0) {
+            xlt_TranslateRowRgb(row, out, xlate, l.flags, l.bits, width);
         } else {
-            std::memcpy(out, row, rowBytes);
+            std::memcpy(out, row, l.rowBytes);
         }
     }
     if (shifted != nullptr)
         GlobalFree(shifted);
+    return true;
+}
+
+}
+
+BYTE* xlt_CopySourceRows(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode,
+                         HGLOBAL* handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    XltRowStore own{};
+    BYTE* rows = xlt_ReadSourceRows(source, width, height, point, xlate, mode, &own);
+    *handle = own.handle;
     return rows;
+}
+
+BYTE* xlt_ReadSourceRows(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode,
+                         XltRowStore* store)
+{
+    if (store == nullptr)
+        return nullptr;
+    const RowsLayout l = layoutOf(source, width, height, point, xlate, mode);
+    if (l.bytes == 0)
+        return nullptr;
+    BYTE* rows = xlt_ReserveRows(store, l.bytes);
+    if (rows != nullptr && readRows(source, width, height, point, xlate, mode, l, rows))
+        return rows;
+    xlt_FreeRows(store);
+    return nullptr;
+}
+
+BYTE* xlt_ReserveRows(XltRowStore* store, size_t bytes)
+{
+    if (store == nullptr)
+        return nullptr;
+    if (store->data != nullptr && store->capacity >= bytes)
+        return store->data;
+    xlt_FreeRows(store);
+    HGLOBAL handle = nullptr;
+    BYTE* data = newBlock(bytes, &handle);
+    if (data == nullptr)
+        return nullptr;
+    store->handle = handle;
+    store->data = data;
+    store->capacity = bytes;
+    return data;
+}
+
+void xlt_FreeRows(XltRowStore* store)
+{
+    if (store == nullptr || store->handle == nullptr)
+        return;
+    GlobalUnlock(store->handle);
+    GlobalFree(store->handle);
+    *store = XltRowStore{};
 }
 
 BYTE* xlt_CopyMaskRows(SURFOBJ* mask, LONG width, LONG height, const POINTL* point, HGLOBAL* handle)

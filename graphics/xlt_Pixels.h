@@ -29,5 +29,21 @@ void xlt_ShiftRow(const BYTE* source, BYTE* output, LONG bitCount, LONG shift);
 // not know or no memory.
 BYTE* xlt_CopySourceRows(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode,
                          HGLOBAL* handle);
+// Rows kept from one image to the next (a movable block, locked while held), so an image drawn at
+// once takes no new memory once the largest has been drawn.
+struct XltRowStore {
+    HGLOBAL handle;
+    BYTE* data;
+    size_t capacity;
+};
+// The same rows into the store, grown when they do not fit; null as above, or without memory (the
+// store is then empty).
+BYTE* xlt_ReadSourceRows(SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate, LONG mode,
+                         XltRowStore* store);
+// At least bytes of the store's block, its contents kept only while it does not grow; null
+// without memory.
+BYTE* xlt_ReserveRows(XltRowStore* store, size_t bytes);
+// The block given back; the store is empty.
+void xlt_FreeRows(XltRowStore* store);
 // The one-bit mask's rectangle, (width + 7) / 8 bytes a row, in a new movable block, locked.
 BYTE* xlt_CopyMaskRows(SURFOBJ* mask, LONG width, LONG height, const POINTL* point, HGLOBAL* handle);

@@ -76,3 +76,19 @@ inline PdevState* benchBridgePdev(HANDLE printer, const std::u16string& printerN
     return static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0, nullptr,
                                                    sizeof caps, caps, sizeof info, &info, &device, nullptr, printer));
 }
+
+// The DDI host's driver folder (tools/ddi_host), made once: the build's libraries and the host's
+// model; empty when it cannot be made.
+inline const std::string& benchDdiFolder()
+{
+    static ScratchDir dir;
+    static const std::string folder = [] {
+        benchDriverFolder(); // the process's own module and accessor come first
+        std::string log;
+        const std::string path = dir.path("driver") + "/";
+        return DJ_PrepareFolder(path, {ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH}, log)
+                   ? path
+                   : std::string();
+    }();
+    return folder;
+}

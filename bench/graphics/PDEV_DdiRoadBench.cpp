@@ -25,30 +25,15 @@ namespace {
 
 constexpr ROP4 kPatCopy = 0xF0F0;
 
-// The DDI host's driver folder, made once.
-const std::string& ddiFolder()
-{
-    static ScratchDir dir;
-    static const std::string folder = [] {
-        benchDriverFolder(); // the process's own module and accessor come first
-        std::string log;
-        const std::string path = dir.path("driver") + "/";
-        return DJ_PrepareFolder(path, {ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH}, log)
-                   ? path
-                   : std::string();
-    }();
-    return folder;
-}
-
 void BM_BlankPageThroughDdi(benchmark::State& state)
 {
-    if (ddiFolder().empty()) {
+    if (benchDdiFolder().empty()) {
         state.SkipWithError("no driver folder");
         return;
     }
     DjDocument d;
     std::string log;
-    if (!DJ_OpenDocument(d, ddiFolder(), log)) {
+    if (!DJ_OpenDocument(d, benchDdiFolder(), log)) {
         DJ_CloseDocument(d, nullptr);
         state.SkipWithError(log.c_str());
         return;

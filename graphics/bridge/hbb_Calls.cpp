@@ -425,13 +425,8 @@ int hbb_DrawImageMask(OutputChannel* ch, const HbbMaskHeader* header)
     }
     s->pendingImage = copy;
     s->pendingKind = kHbbPendingMask;
-    s->pendingData = static_cast<BYTE*>(alloc(ch, copy->dataSize));
     s->pendingExpected = copy->dataSize;
     s->pendingReceived = 0;
-    if (s->pendingData == nullptr) {
-        hbb_DropPendingImage(ch);
-        return -1;
-    }
     return 0;
 }
 
@@ -469,13 +464,8 @@ int hbb_DrawImage(OutputChannel* ch, const HbbImageHeader* header)
         std::copy(header->palette, header->palette + header->paletteBytes, palette);
         copy->palette = palette;
     }
-    s->pendingData = static_cast<BYTE*>(alloc(ch, static_cast<DWORD>(expected)));
     s->pendingExpected = static_cast<DWORD>(expected);
     s->pendingReceived = 0;
-    if (s->pendingData == nullptr) {
-        hbb_DropPendingImage(ch);
-        return -1;
-    }
     return 0;
 }
 
@@ -488,17 +478,29 @@ int hbb_SendImageData(OutputChannel* ch, const BYTE* bytes, DWORD length)
         hbb_DropPendingImage(ch);
         return -1;
     }
-    std::copy(bytes, bytes + length, s->pendingData + s->pendingReceived);
+    // The data in one piece is drawn from the caller's bytes; pieces are gathered in a block of
+    // the announced size taken with the first.
+    const BYTE* data = bytes;
+    if (length != s->pendingExpected) {
+        if (s->pendingData == nullptr)
+            s->pendingData = static_cast<BYTE*>(alloc(ch, s->pendingExpected));
+        if (s->pendingData == nullptr) {
+            hbb_DropPendingImage(ch);
+            return -1;
+        }
+        std::copy(bytes, bytes + length, s->pendingData + s->pendingReceived);
+        data = s->pendingData;
+    }
     s->pendingReceived += length;
     if (s->pendingReceived < s->pendingExpected)
         return 0;
     int rc;
     if (s->pendingKind == kHbbPendingMask) {
         const auto* mask = static_cast<const HbbMaskHeader*>(s->pendingImage);
-        rc = drawMask(s, *mask, mask->dataSize, s->pendingData);
+        rc = drawMask(s, *mask, mask->dataSize, data);
     } else {
         const auto* image = static_cast<const HbbImageHeader*>(s->pendingImage);
-        rc = drawImage(s, *image, s->pendingData, s->pendingData + image->maskSize);
+        rc = drawImage(s, *image, data, data + image->maskSize);
     }
     hbb_DropPendingImage(ch);
     return rc;

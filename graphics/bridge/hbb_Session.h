@@ -56,7 +56,7 @@ struct DecomposerSession {
     HB_Handle handle;
     void* pendingImage; // the header copy (HbbMaskHeader or HbbImageHeader)
     WORD pendingKind;
-    BYTE* pendingData;
+    BYTE* pendingData;  // the pieces gathered, taken with the first piece; data in one piece is not copied
     DWORD pendingExpected;
     DWORD pendingReceived;
     BYTE backgroundColourSpace; // 3 grey, 4 RGB

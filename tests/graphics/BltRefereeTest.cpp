@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DdiPageImages.h"
+#include "DdiPageStraight.h"
 #include "Memory.h"
 #include "PageCompare.h"
 #include "PdevModel.h"
@@ -238,7 +239,7 @@ bool drawStraight(const SjEntries& hb, HB_Handle h)
         const bool indexed = bits[i] <= 8;
         const std::vector<RECTL>& clip = DJ_ImageClip(size_t(8 + i));
         if (!clip.empty())
-            s.ok = s.ok && StraightRegionClip(hb, h, clip);
+            s.ok = s.ok && DJ_StraightRegionClip(hb, h, clip);
         s.image(regions[size_t(8 + i)].rect, 0xCC, indexed ? 11 : 4, uint16_t(indexed ? bits[i] : 8),
                 indexed ? paletteOf(1 << bits[i]) : std::vector<uint8_t>{}, rowsOf(bits[i], true));
         if (!clip.empty())

@@ -317,6 +317,23 @@ TEST_F(BridgeCallsTest, ImageAndMaskCases)
     }
 }
 
+// Data in one piece is drawn from the caller's bytes: no block of its size is taken.
+TEST_F(BridgeCallsTest, AnImageInOnePieceIsDrawnWithoutACopy)
+{
+    const std::vector<BYTE> image = pattern(4000, 7);
+    const HbbImageHeader h = imageHeader(0, 4000);
+    const long blocks = PLT_LiveGlobalBlocks();
+    ASSERT_EQ(hbb_DrawImage(ch, &h), 0);
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks + 1) << "the header copy alone";
+    EXPECT_EQ(ch->session->pendingData, nullptr);
+    ASSERT_EQ(hbb_SendImageData(ch, image.data(), 4000), 0);
+    ASSERT_EQ(Recorder::get().lines().size(), 1u);
+    EXPECT_NE(Recorder::get().lines()[0].find(" " + hexOf(image) + " "), std::string::npos)
+        << Recorder::get().lines()[0].substr(0, 120);
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
+    EXPECT_EQ(ch->liveAllocations, base);
+}
+
 TEST_F(BridgeCallsTest, ThePaletteIsCopiedSoTheCallersMayGo)
 {
     std::vector<BYTE> palette = {0, 0, 0, 255, 255, 255};
@@ -362,7 +379,7 @@ TEST_F(BridgeCallsTest, APendingImageIsFreedByTheNextHeaderAndByStop)
     EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks + 3) << "header, palette copy and data";
     const HbbImageHeader second = imageHeader(0, 8);
     ASSERT_EQ(hbb_DrawImage(ch, &second), 0);
-    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks + 2) << "the first image dropped";
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks + 1) << "the first image dropped; the second has no piece yet";
     EXPECT_EQ(ch->session->pendingExpected, 8u);
     HbbMaskHeader third{1, 2, 8, 8, 1, 1, 0, 0, 1, 0, 0, 8};
     ASSERT_EQ(hbb_DrawImageMask(ch, &third), 0); // left waiting

@@ -241,6 +241,48 @@ TEST_F(ColourFrontTest, TextAndGraphicsColoursFollowTheirItems)
     }
 }
 
+// A one-pixel conversion is kept for the page: the settings are read at its first conversion, and
+// a setting changed in the page's course takes effect on the next page; the colour class the
+// caller holds for the pixel is part of what is kept.
+TEST_F(ColourFrontTest, ASolidColourIsConvertedOncePerPage)
+{
+    DrawingDocument doc(u"Colour kept", [](BYTE* devmode) {
+        ddm_SetItemNumber(kIdColourItemsMode, devmode, nullptr, 2);
+        ddm_SetItemNumber(270, devmode, nullptr, 2);
+        ddm_SetItemNumber(455, devmode, nullptr, 1);
+    });
+    ASSERT_TRUE(doc.ok);
+    PdevState* pdev = doc.pdev;
+    ASSERT_EQ(pdev_BeginDrawing(pdev), 0);
+    ColourRecord* r = pdev->drawing.colourRecord;
+    ASSERT_NE(r, nullptr);
+    const BYTE grey[3] = {128, 128, 128};
+    const auto convert = [&](LONG held, LONG useCache, std::vector<BYTE>& out) {
+        LONG cell = held;
+        BYTE bytes[3] = {};
+        const int answer =
+            clr_ConvertImage(r, &cell, pdev, pdev->devmode, pdev->printerData, grey, bytes, 1, 1, kClrText, useCache);
+        out.assign(bytes, bytes + (answer == 2 ? 1 : 3));
+        return answer;
+    };
+    std::vector<BYTE> out;
+    // Item 455 = 1 sends grey text as its amount of black, unless the caller holds it for colour.
+    EXPECT_EQ(convert(0, 1, out), 2);
+    EXPECT_EQ(out, std::vector<BYTE>{127});
+    EXPECT_EQ(convert(kIencColour, 1, out), 1);
+    EXPECT_EQ(out, (std::vector<BYTE>{128, 128, 128}));
+    EXPECT_EQ(convert(kIencColour, 0, out), 2) << "a held class is read only when the caller says so";
+    EXPECT_EQ(convert(0, 1, out), 2);
+    EXPECT_NE(r->textSteps & kStepGrey, 0);
+    // Grey text off in the page's course: this page keeps what it read.
+    ASSERT_EQ(ddm_SetItemNumber(455, pdev->devmode, pdev->printerData, 0), 0);
+    EXPECT_EQ(convert(0, 1, out), 2);
+    clr_BeginPage(r);
+    EXPECT_EQ(convert(0, 1, out), 1) << "the next page reads the settings again";
+    EXPECT_EQ(out, (std::vector<BYTE>{128, 128, 128}));
+    EXPECT_EQ(r->textSteps & kStepGrey, 0);
+}
+
 TEST_F(ColourFrontTest, ConversionsRefuseBadArguments)
 {
     DrawingDocument doc(u"Colour refusals");

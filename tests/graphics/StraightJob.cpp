@@ -56,14 +56,3 @@ std::vector<uint8_t> StraightPage(const std::string& dir, std::string& log, cons
     });
 }
 
-bool StraightRegionClip(const SjEntries& hb, HB_Handle h, const std::vector<RECTL>& region)
-{
-    bool ok = hb.InitClip(h) == 0 && hb.InitPath(h) == 0;
-    for (const RECTL& r : region) {
-        const HB_FloatPoint corners[3] = {
-            {float(r.right), float(r.top)}, {float(r.right), float(r.bottom)}, {float(r.left), float(r.bottom)}};
-        ok = ok && hb.MovePoint(h, float(r.left), float(r.top)) == 0 && hb.AddLinePath(h, 3, corners) == 0 &&
-             hb.ClosePath(h) == 0;
-    }
-    return ok && hb.SetDrawMode(h, 2) == 0 && hb.ClipPath(h, 2) == 0;
-}

@@ -18,6 +18,3 @@ std::vector<uint8_t> StraightJob(const std::string& dir, std::string& log, const
 // ShowPage and EndPage. The page's origin is the paper's corner.
 using StraightPageDrawing = std::function<bool(const SjEntries& hb, HB_Handle h)>;
 std::vector<uint8_t> StraightPage(const std::string& dir, std::string& log, const StraightPageDrawing& draw);
-
-// A region clip as the path of its rectangles, in force until InitClip.
-bool StraightRegionClip(const SjEntries& hb, HB_Handle h, const std::vector<RECTL>& region);

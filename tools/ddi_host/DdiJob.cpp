@@ -221,7 +221,8 @@ std::vector<DjRect> DJ_SampleDocument()
 
 bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log, const std::vector<DjSetting>& settings)
 {
-    if (!DDI_LoadDriver(&d.driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str()) ||
+    if ((d.driver.module == nullptr &&
+         !DDI_LoadDriver(&d.driver, PLT_HostPathToWindows(folder + "libzephren.so").c_str())) ||
         !DDI_EnableDriver(&d.driver)) {
         log += "the graphics library cannot be loaded and enabled\n";
         return false;

@@ -84,7 +84,7 @@ struct DjDocument {
     bool started = false; // DrvStartDoc succeeded
 };
 
-// Loads and enables the library, opens the printer, makes the PDEV (its DC DEVMODE with the
+// Loads (unless the document's driver holds it already) and enables the library, opens the printer, makes the PDEV (its DC DEVMODE with the
 // settings written) and its surface, starts a spooler job and DrvStartDoc; false at the first
 // step that failed (close the document anyway).
 bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log,

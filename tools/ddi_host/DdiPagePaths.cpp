@@ -259,12 +259,12 @@ bool DJ_PlaceText(const DjClippedText& text, std::vector<DjGlyphPlace>& places, 
     return true;
 }
 
-bool DJ_DrawPathPage(DjDocument& d, std::string& log)
+bool DJ_DrawPaths(DjDocument& d, const std::vector<DjPathDrawing>& drawings, std::string& log)
 {
     BRUSHOBJ black{0x000000, nullptr, 0};
     POINTL origin{0, 0};
     int n = 0;
-    for (const DjPathDrawing& p : DJ_PathPage()) {
+    for (const DjPathDrawing& p : drawings) {
         EngineDrawing e(p);
         CLIPOBJ* clip = p.clip.empty() ? nullptr : &e.clip.co;
         BOOL drawn = FALSE;
@@ -284,6 +284,14 @@ bool DJ_DrawPathPage(DjDocument& d, std::string& log)
         }
         ++n;
     }
+    return true;
+}
+
+bool DJ_DrawPathPage(DjDocument& d, std::string& log)
+{
+    if (!DJ_DrawPaths(d, DJ_PathPage(), log))
+        return false;
+    BRUSHOBJ black{0x000000, nullptr, 0};
     std::vector<DjGlyphPlace> places;
     if (!DJ_PlaceText(DJ_PathPageText(), places, log))
         return false;

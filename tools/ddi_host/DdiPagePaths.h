@@ -58,6 +58,9 @@ struct DjGlyphPlace {
     const SjGlyph* glyph;
 };
 bool DJ_PlaceText(const DjClippedText& text, std::vector<DjGlyphPlace>& places, std::string& log);
+// Draws the drawings through the document's DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath
+// on a started page; false at the first refused call, named in log.
+bool DJ_DrawPaths(DjDocument& d, const std::vector<DjPathDrawing>& drawings, std::string& log);
 // Draws them through the document's DrvStrokePath, DrvFillPath and DrvStrokeAndFillPath, and the
 // text through DrvTextOut, on a started page; false at the first refused call (or a face that
 // does not load), named in log.

@@ -243,7 +243,13 @@ struct Kernels {
         }
     }
 };
-const Kernels kKernels;
+
+// Built at the first image doubled, not when the library is loaded: most jobs double none.
+const Kernels& builtKernels()
+{
+    static const Kernels kernels;
+    return kernels;
+}
 
 int32_t positiveMod(int32_t v, int32_t m)
 {
@@ -356,7 +362,7 @@ struct EdgePass {
     void edgeCell(int32_t x, int32_t y, const Gradient& cell, int32_t kw)
     {
         const int32_t kind = shapeClass(g(x, y), g(x + 1, y), g(x, y + 1), g(x + 1, y + 1));
-        const Built& k = kKernels.k[kKernelOf[kind][directionCode(x, y, cell)]];
+        const Built& k = builtKernels().k[kKernelOf[kind][directionCode(x, y, cell)]];
         for (int32_t c = 0; c < channels; ++c) {
             int32_t w[16] = {};
             for (int32_t i = 0; i < 16; ++i)
@@ -500,9 +506,9 @@ uint16_t IMG_Atan16(int32_t x, int32_t y)
 
 const int8_t* IMG_EdgeKernel(int32_t number)
 {
-    if (number < 0 || number >= 104 || !kKernels.k[number].present)
+    if (number < 0 || number >= 104 || !builtKernels().k[number].present)
         return nullptr;
-    return kKernels.k[number].weights;
+    return builtKernels().k[number].weights;
 }
 
 int32_t IMG_ImageEnhance_Double(IMG_ImageEnhancer* e, int32_t type)
