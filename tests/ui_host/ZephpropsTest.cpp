@@ -253,9 +253,13 @@ TEST_F(ZephpropsTest, AMachineMadeWithRelativePathsTourFromAnyFolder)
     EXPECT_NE(printers.find("helpFile = " + PLT_WideToUtf8(PLT_HostPathToWindows(dir.path("zeph.chm")))),
               std::string::npos)
         << printers;
-    std::ofstream(dir.path("tour.txt")) << "open preferences \"Relative\"\nstop opened\ncancel\n";
+    std::ofstream(dir.path("tour.txt")) << "open preferences \"Relative\"\nstop opened\ncancel\n"
+                                           "open document \"Relative\" - relative.dm\nok\n";
     r = runIn("/", "--machine " + shellQuoted(machine) + " --tour " + shellQuoted(dir.path("tour.txt")) + " --out " +
                        shellQuoted(dir.path("ui")));
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(fileText(dir.path("ui/01-opened.txt")).find("Relative Printing Preferences"), std::string::npos);
+    // The tour's DEVMODE file, named without a folder, lands in the tour's own folder.
+    std::error_code e;
+    EXPECT_EQ(std::filesystem::file_size(dir.path("ui/relative.dm"), e), 1576u) << e.message();
 }
