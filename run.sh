@@ -37,8 +37,11 @@ mkdir -p out
 ./build-run/tools/ddi_host/ddi_host out
 # zephprops: a machine folder with a printer of each sample model on the real user-interface
 # library (out/machine), then a tour of each model's sheets (tools/zephprops/tours/MODEL.txt), each
-# in a process of its own: a PNG and the window tree at every stop in out/ui/MODEL.
+# in a process of its own: a PNG and the window tree at every stop in out/ui/MODEL. The machine is
+# made anew on every run, so that its printers have the models just built and the tours start
+# from their defaults: what the last run's machine held (settings a sheet saved) goes with it.
 rm -rf out/machine out/ui
+echo "zephprops: the machine folder out/machine, made anew (the last run's is replaced)"
 driver="$(pwd)/build-run/driver"
 made=
 while IFS='|' read -r name model; do

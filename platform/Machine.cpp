@@ -532,6 +532,15 @@ PltPrinter* printerNamed(std::vector<PltPrinter>& printers, const std::u16string
     return nullptr;
 }
 
+// A section of a printer printers.ini does not hold: the fault may be in either file, so the
+// message names both.
+bool unlisted(const char* file, const IniSection& s, std::string* error)
+{
+    *error = std::string(file) + ":" + std::to_string(s.line) + ": the printer \"" + PLT_WideToUtf8(s.name) +
+             "\", which printers.ini does not hold";
+    return false;
+}
+
 bool readPrinters(const fs::path& folder, std::vector<PltPrinter>* printers, std::string* error)
 {
     const auto load = [&](const char* name, std::vector<IniSection>* sections) {
@@ -565,9 +574,11 @@ bool readPrinters(const fs::path& folder, std::vector<PltPrinter>* printers, std
     }
     for (const IniSection& s : data) {
         PltPrinter* p = printerNamed(*printers, s.name);
+        if (p == nullptr && !s.entries.empty())
+            return unlisted("printer-data.ini", s, error);
         for (const IniEntry& e : s.entries) {
             PltPrinterValue v{};
-            if (p == nullptr || !parseTypedValue(e.value, &v.type, &v.bytes)) {
+            if (!parseTypedValue(e.value, &v.type, &v.bytes)) {
                 *error = "printer-data.ini:" + std::to_string(e.line) + ": a value that does not read";
                 return false;
             }
@@ -579,10 +590,12 @@ bool readPrinters(const fs::path& folder, std::vector<PltPrinter>* printers, std
     }
     for (const IniSection& s : forms) {
         PltPrinter* p = printerNamed(*printers, s.name);
+        if (p == nullptr && !s.entries.empty())
+            return unlisted("forms.ini", s, error);
         for (const IniEntry& e : s.entries) {
             PltForm f{};
             f.name = e.key;
-            if (p == nullptr || std::sscanf(e.value.c_str(), "%u %d %d %d %d %d %d", &f.flags, &f.size.cx, &f.size.cy,
+            if (std::sscanf(e.value.c_str(), "%u %d %d %d %d %d %d", &f.flags, &f.size.cx, &f.size.cy,
                                             &f.imageableArea.left, &f.imageableArea.top, &f.imageableArea.right,
                                             &f.imageableArea.bottom) != 7) {
                 *error = "forms.ini:" + std::to_string(e.line) + ": a form that does not read";
@@ -879,6 +892,16 @@ bool PLT_LoadMachine(const std::string& folder, std::string* error)
         return false;
     }
     return true;
+}
+
+std::string PLT_MachineFileIn(const std::string& folder)
+{
+    std::error_code e;
+    for (const char* name : {"printers.ini", "printer-data.ini", "forms.ini", "jobs.ini", "registry.ini", "folders.ini",
+                             "dvql"})
+        if (fs::exists(fs::path(folder) / name, e))
+            return name;
+    return {};
 }
 
 bool PLT_NewMachine(const std::string& folder, const std::string& helpLibrary, std::string* error)

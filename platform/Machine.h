@@ -40,6 +40,9 @@ bool PLT_SaveMachine(const std::string& folder, std::string* error);
 // the HTML Help control's InprocServer32 value naming helpLibrary (a host path; none when
 // empty). The platform's folders point into it; nothing is saved yet.
 bool PLT_NewMachine(const std::string& folder, const std::string& helpLibrary, std::string* error);
+// The first of the machine's own files (printers.ini ... folders.ini, dvql/) the folder holds, as
+// its name; empty when it holds none, so that a new machine there would lose nothing.
+std::string PLT_MachineFileIn(const std::string& folder);
 
 // The system's localized "Printing Preferences" title the MUI file holds; empty for none.
 void PLT_SetMuiTitle(std::u16string_view title);

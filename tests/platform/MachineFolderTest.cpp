@@ -212,6 +212,38 @@ TEST_F(MachineFolderTest, AFileThatDoesNotReadNamesItsLineAndChangesNothing)
     EXPECT_FALSE(PLT_LoadMachine(dir.path("absent"), &error));
 }
 
+// Each broken file is named with the line the fault is on, as a user would look for it: a file
+// emptied by hand names the file that still speaks of its printer and says which file lacks it.
+TEST_F(MachineFolderTest, AMachineFileThatDoesNotReadIsNamedWithTheLineOfItsFault)
+{
+    const struct {
+        const char* file;
+        const char* text;  // the file's whole new text
+        const char* error; // what the error starts with
+    } kCases[] = {
+        {"printers.ini", "", "printer-data.ini:1: the printer \"Office [2nd] Printer\", which printers.ini does not hold"},
+        {"printers.ini", "[Other]\nrefuseAllAccess = 0\n", "printer-data.ini:1: the printer \"Office [2nd] Printer\""},
+        {"printers.ini", "[Office %5B2nd%5D Printer]\nrefuseAllAccess = x\n", "printers.ini:1: a printer that does not read"},
+        {"printers.ini", "\n\nrefuseAllAccess = 0\n", "printers.ini:3: a key before the first section"},
+        {"printer-data.ini", "[Office %5B2nd%5D Printer]\n\npermission = dword:zz\n", "printer-data.ini:3: a value that does not read"},
+        {"forms.ini", "[Nobody]\nA4 = 1 2 3 4 5 6 7\n", "forms.ini:1: the printer \"Nobody\", which printers.ini does not hold"},
+        {"jobs.ini", "[job one]\n", "jobs.ini:1: a job that does not read"},
+        {"registry.ini", "[HKEY_NOWHERE\\Software]\n", "registry.ini:1: an unknown root key"},
+        {"folders.ini", "[folders\n", "folders.ini:1: a section name without its closing bracket"},
+    };
+    ScratchDir dir;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.text);
+        const std::string machine = dir.path("machine");
+        seedMachine(machine);
+        ASSERT_TRUE(PLT_SaveMachine(machine, nullptr));
+        std::ofstream(machine + "/" + c.file, std::ios::trunc) << c.text;
+        std::string error;
+        EXPECT_FALSE(PLT_LoadMachine(machine, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
 TEST_F(MachineFolderTest, TheSettingsWrittenAreTheValuesSetOrChangedSinceTheSnapshot)
 {
     ScratchDir dir;

@@ -92,6 +92,14 @@ inline std::string paperModelNamed(const std::string& stem, const std::string& b
     replace("file \"paper.ddd\"", "file \"" + stem + ".ddd\"");
     replace("chain \"paper2.ddd\"", "chain \"" + stem + "2.ddd\"");
     replace("file \"paper2.ddd\"", "file \"" + stem + "2.ddd\"");
+    // A record the caller gives in place of the model's own: the model's goes, as the compiler
+    // takes a kind and id once.
+    for (size_t at = before.find("record "); at != std::string::npos; at = before.find("record ", at + 1)) {
+        const std::string head = "  " + before.substr(at, before.find('{', at) - at + 1);
+        const size_t own = text.find(head);
+        if (own != std::string::npos)
+            text.erase(own, text.find('\n', text.find('}', own)) + 1 - own);
+    }
     replace("  record 4 7 {", before + "  record 4 7 {");
     return text;
 }

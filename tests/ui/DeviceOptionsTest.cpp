@@ -43,11 +43,14 @@ Read queryOptions(const std::string& records, const PltDvqlScript& script, int f
     return read;
 }
 
-// A kind-22 record of item 4353 (a byte): group 1, the method, flags, index, names and pairs.
+// A kind-22 record of item 4353 (a byte): group 1, the method, flags, index, names and pairs. The
+// query walks the records by position; each still has an id of its own, as a model takes a kind
+// and id once.
 std::string record(int method, int flags, const std::string& names, const std::string& values = "",
                    int index = 0, int group = 1, int id = 4353, int type = 8, int length = 1)
 {
-    return "  record 22 2201 { value1 " + std::to_string(group) + " value2 " + std::to_string(id) + " vtype " +
+    static int next = 2201;
+    return "  record 22 " + std::to_string(next++) + " { value1 " + std::to_string(group) + " value2 " + std::to_string(id) + " vtype " +
            std::to_string(type) + " vlength " + std::to_string(length) + " byte " + std::to_string(method) +
            " value3 " + std::to_string(flags) + " value4 " + std::to_string(index) + " texts [" + names +
            "] values [" + values + "] }\n";

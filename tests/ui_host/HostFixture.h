@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,36 @@ inline std::string fileText(const std::string& path)
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+// Every file under a folder, by its path inside it, with its bytes: a folder's state to compare
+// byte for byte.
+inline std::map<std::string, std::string> folderBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        out[std::filesystem::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? bytes.str() : std::string("(folder)");
+    }
+    return out;
+}
+
+// The paths whose bytes differ between two such states (or that one of them lacks), for a
+// failure message a reader can use.
+inline std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
+                                             const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : before)
+        if (auto it = after.find(path); it == after.end() || it->second != bytes)
+            changed.push_back(path);
+    for (const auto& [path, bytes] : after)
+        if (before.find(path) == before.end())
+            changed.push_back(path);
+    return changed;
 }
 
 // "WIDTH HEIGHT" of a picture as ImageMagick's identify reads it; empty when it cannot.

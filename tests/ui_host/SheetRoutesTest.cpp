@@ -160,3 +160,23 @@ TEST_F(HostTest, AnApplicationGetsATemporaryDocumentFileThatTheNextRunReadsBack)
     ASSERT_TRUE(session.finished()) << session.tree();
     EXPECT_EQ(documentFileOf(fileBytes(again)), file);
 }
+
+// A temporary folder whose names do not fit item 374 is passed over for the Windows folder, and
+// the empty file its name made there goes with it: nothing is left that no DEVMODE names.
+TEST_F(HostTest, ATemporaryFolderTooDeepForTheDocumentFileKeepsNoFileOfIt)
+{
+    const std::string deep = dir.path("machine/temp/") + std::string(100, 'd') + "/" + std::string(40, 'e');
+    std::filesystem::create_directories(deep);
+    PLT_SetFolder(PltFolder::Temp, PLT_HostPathToWindows(deep) + u"\\");
+    const std::string out = dir.path("out.dm");
+    open(ZpSheet::Document, u"Zeph Class 4", "-", out);
+    session.ok();
+    ASSERT_TRUE(session.finished()) << session.tree();
+    ASSERT_EQ(result.answer, 1);
+    const std::u16string file = documentFileOf(fileBytes(out));
+    WCHAR windows[MAX_PATH] = {};
+    const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(file.rfind(std::u16string(windows, n) + u"\\QYF", 0), 0u) << PLT_WideToUtf8(file);
+    EXPECT_TRUE(std::filesystem::is_empty(deep));
+}

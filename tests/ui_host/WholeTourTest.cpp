@@ -45,12 +45,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
         PLT_SetDvqlScript("IP_192.168.0.50", device);
         ZP_AddPrinter(u"Zeph Device Query", driverFile("libzephui.so"), driverFile("devicequery.ddd"),
                       u"IP_192.168.0.50");
-        std::string script = fileText(std::string(ZEPH_TOURS_DIR "/") + tour.model + ".txt");
+        const std::string script = fileText(std::string(ZEPH_TOURS_DIR "/") + tour.model + ".txt");
         problems.check(!script.empty(), "the tour file reads");
-        const std::string document = "out/ui/document.dm";
-        const size_t at = script.find(document);
-        if (at != std::string::npos)
-            script.replace(at, document.size(), dir.path("document.dm"));
         std::vector<ZpStep> steps;
         std::string error;
         problems.check(ZP_ReadTour(script, &steps, &error), ("the tour reads: " + error).c_str());

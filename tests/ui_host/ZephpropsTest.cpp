@@ -12,10 +12,12 @@ struct Ran {
     std::string output;
 };
 
-Ran run(const std::string& arguments)
+// zephprops run in the folder given (the test's own when none).
+Ran runIn(const std::string& folder, const std::string& arguments)
 {
     // Appended piece by piece: GCC 12 warns of a bound it invents in the chain of string sums.
-    std::string command = ZEPHPROPS_PATH;
+    std::string command = folder.empty() ? std::string() : "cd '" + folder + "' && ";
+    command.append(ZEPHPROPS_PATH);
     command.append(" ").append(arguments).append(" 2>&1");
     Ran r{-1, {}};
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -26,6 +28,11 @@ Ran run(const std::string& arguments)
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return r;
+}
+
+Ran run(const std::string& arguments)
+{
+    return runIn({}, arguments);
 }
 
 std::string shellQuoted(const std::string& path)
@@ -170,4 +177,89 @@ TEST_F(ZephpropsTest, ABadScriptOrAMissingControlEndsWithItsLine)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no printer"), std::string::npos) << r.output;
     EXPECT_EQ(run("--tour").status, 2);
+}
+
+// A run that would lose a printer or a machine, or make a printer that cannot open, is refused
+// before it touches the folder: the machine stays byte for byte as it was.
+TEST_F(ZephpropsTest, ARunThatWouldLoseDataIsRefusedAndLeavesTheMachineAsItWas)
+{
+    const std::string ui = shellQuoted(driverFile("libzephui.so"));
+    const std::string class4 = " --model " + shellQuoted(driverFile("class4.ddd"));
+    const Ran added = run("--machine " + shellQuoted(machine) + " --add \"Zeph Query\" " + ui + class4 +
+                          " --port IP_192.0.2.9 --device-script " + shellQuoted(ZEPH_DEVICE_SCRIPT));
+    ASSERT_EQ(added.status, 0) << added.output;
+    ASSERT_TRUE(std::filesystem::is_directory(machine + "/dvql"));
+    const auto before = folderBytes(machine);
+    const std::string missing = shellQuoted(dir.path("absent/libzephui.so"));
+    const struct {
+        const char* what;
+        std::string arguments;
+        const char* error;
+    } kCases[] = {
+        {"a new machine over this one", "--new \"Zeph Other\" " + ui + class4, "already holds a machine (printers.ini)"},
+        {"a printer of a name it has", "--add \"Zeph Class 1\" " + ui + class4, "already has a printer \"Zeph Class 1\""},
+        {"the same name in other letters", "--add \"zeph class 1\" " + ui, "already has a printer \"zeph class 1\""},
+        {"a missing library", "--add \"Zeph New\" " + missing, "no user-interface library"},
+        {"a missing model", "--add \"Zeph New\" " + ui + " --model " + shellQuoted(dir.path("absent.ddd")),
+         "no model file"},
+        {"a new machine from a missing library", "--new \"Zeph New\" --force " + missing, "no user-interface library"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Ran r = run("--machine " + shellQuoted(machine) + " " + c.arguments);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+        EXPECT_EQ(changedFiles(before, folderBytes(machine)), std::vector<std::string>{});
+    }
+    // A new machine from a missing library makes no folder either.
+    const Ran r = run("--machine " + shellQuoted(dir.path("fresh")) + " --new \"Zeph New\" " + missing);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("fresh")));
+    EXPECT_EQ(run("--machine " + shellQuoted(machine) + " --add \"Zeph New\" --force " + ui).status, 2);
+}
+
+// Said outright, the same runs do what they say: --replace gives the printer its new model, and
+// --force makes a machine of the one new printer.
+TEST_F(ZephpropsTest, ReplaceAndForceDoWhatTheySay)
+{
+    const std::string ui = shellQuoted(driverFile("libzephui.so"));
+    Ran r = run("--machine " + shellQuoted(machine) + " --add \"Zeph Class 1\" --replace " + ui + " --model " +
+                shellQuoted(driverFile("class4.ddd")));
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string printers = fileText(machine + "/printers.ini");
+    EXPECT_NE(printers.find("class4.ddd"), std::string::npos) << printers;
+    EXPECT_EQ(printers.find("class1.ddd"), std::string::npos) << printers;
+    r = run("--machine " + shellQuoted(machine) + " --new \"Zeph Fresh\" --force " + ui);
+    ASSERT_EQ(r.status, 0) << r.output;
+    printers = fileText(machine + "/printers.ini");
+    EXPECT_NE(printers.find("[Zeph Fresh]"), std::string::npos) << printers;
+    EXPECT_EQ(printers.find("Zeph Class 1"), std::string::npos) << printers;
+}
+
+// A machine made with paths relative to the folder it was made in opens its printers from any
+// other folder: it keeps them whole.
+TEST_F(ZephpropsTest, AMachineMadeWithRelativePathsTourFromAnyFolder)
+{
+    const std::filesystem::path base = dir.path("");
+    const std::string library = std::filesystem::relative(driverFile("libzephui.so"), base).string();
+    const std::string model = std::filesystem::relative(driverFile("class1.ddd"), base).string();
+    ASSERT_EQ(library.rfind("..", 0), 0u) << library;
+    // Made from the scratch folder, where the relative paths hold.
+    Ran r = runIn(base.string(), "--machine " + shellQuoted(machine) + " --add Relative " + shellQuoted(library) +
+                                 " --model " + shellQuoted(model) + " --help-file zeph.chm");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string printers = fileText(machine + "/printers.ini");
+    EXPECT_EQ(printers.find("..\\"), std::string::npos) << printers;
+    EXPECT_NE(printers.find("helpFile = " + PLT_WideToUtf8(PLT_HostPathToWindows(dir.path("zeph.chm")))),
+              std::string::npos)
+        << printers;
+    std::ofstream(dir.path("tour.txt")) << "open preferences \"Relative\"\nstop opened\ncancel\n"
+                                           "open document \"Relative\" - relative.dm\nok\n";
+    r = runIn("/", "--machine " + shellQuoted(machine) + " --tour " + shellQuoted(dir.path("tour.txt")) + " --out " +
+                       shellQuoted(dir.path("ui")));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(fileText(dir.path("ui/01-opened.txt")).find("Relative Printing Preferences"), std::string::npos);
+    // The tour's DEVMODE file, named without a folder, lands in the tour's own folder.
+    std::error_code e;
+    EXPECT_EQ(std::filesystem::file_size(dir.path("ui/relative.dm"), e), 1576u) << e.message();
 }

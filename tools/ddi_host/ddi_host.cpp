@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     }
     const bool host = save(DJ_PrintHostDocument(folder), out, "ddi");
     // The same library behind a printer context of the platform, the user-interface library
-    // drawing a tiled overlay and the job stamp on its pages.
-    // The overlay in light grey, halftoned, so that the page's own drawing and the stamp read
-    // through it.
+    // drawing a tiled overlay and the job stamp at the end of each page, over what the page drew:
+    // the overlay in light grey, so that its halftone dots cover the page's lines only in part,
+    // and the stamp after it, over both.
     const bool context = save(DJ_PrintContextDocument(folder, DJ_OverlayAndStamp(DC_OVERLAY_GREY)), out, "dc");
     return host && context ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "DDC_Check.h"
 
+#include <vector>
+
 #include "Memory.h"
 #include "Path.h"
 #include "ddd_File.h"
@@ -72,6 +74,22 @@ const char* kindName(int kind)
     }
 }
 
+// The reader finds a record by kind and id, so a second record of the same pair is never read:
+// one line for each such id, with the positions that hold it.
+std::string idsGivenTwice(int kind, const std::vector<uint32_t>& ids)
+{
+    std::string out;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        size_t first = 0;
+        while (ids[first] != ids[i])
+            ++first;
+        if (first != i)
+            out += "  kind " + std::to_string(kind) + " id " + std::to_string(ids[i]) + " a second time, at " +
+                   std::to_string(i + 1) + " (first at " + std::to_string(first + 1) + ")\n";
+    }
+    return out;
+}
+
 }
 
 bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
@@ -105,6 +123,7 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
             continue;
         listing += "kind " + std::to_string(kind) + " (" + kindName(kind) + "): " + std::to_string(count) +
                    " records\n";
+        std::vector<uint32_t> ids;
         for (WORD position = 1; position <= count; ++position) {
             DddRecord* record = nullptr;
             const uint16_t status = ddd_GetRecordByIndex(TRUE, pair, kind, position, &record);
@@ -114,6 +133,7 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
                 ok = false;
             } else {
                 ++records;
+                ids.push_back(record->id);
                 line += "id " + std::to_string(record->id);
                 if (record->fileNumber == kDddChainedFile)
                     line += " (chained file)";
@@ -128,6 +148,9 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
             }
             listing += line + "\n";
         }
+        const std::string twice = idsGivenTwice(kind, ids);
+        ok = ok && twice.empty();
+        listing += twice;
     }
     ddd_CloseModelFiles(&primary, &chained);
     listing += ok ? "read " + std::to_string(records) + " records\n" : "the reader refused part of the file\n";

@@ -364,6 +364,30 @@ uint32_t number(const Node* n)
     return static_cast<uint32_t>(static_cast<int64_t>(n->number));
 }
 
+// ---- Refusals: what the file format cannot hold, or what would be written where it should not
+
+constexpr int64_t kLargestId = 0xFFFF; // ids are 16-bit everywhere in the file
+
+int64_t checkedId(int64_t id, int line)
+{
+    if (id < 0 || id > kLargestId)
+        throw CompileError(line, "id " + std::to_string(id) + " is outside 0-" + std::to_string(kLargestId));
+    return id;
+}
+
+uint32_t idNumber(const Node* n)
+{
+    number(n); // refuses what is no number
+    return static_cast<uint32_t>(checkedId(static_cast<int64_t>(n->number), n->line));
+}
+
+// An output name is a plain file name: the compiler writes only into the output folder.
+void checkOutputName(const std::string& name, int line)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        throw CompileError(line, "\"" + name + "\" is no plain file name (the output goes into the output folder)");
+}
+
 // The n bytes of a model-file text.
 Bytes textBytes(const Node* n)
 {
@@ -516,7 +540,7 @@ void putField(Bytes& b, const FieldSpec& spec, const RecordKeys& keys)
     case Form::U16: put16(b, n != nullptr ? number(n) : 0); break;
     case Form::U32: put32(b, n != nullptr ? number(n) : 0); break;
     case Form::Text: putText(b, n); break;
-    case Form::Ids: putList(b, n, [](Bytes& o, const Node* e) { put16(o, number(e)); }); break;
+    case Form::Ids: putList(b, n, [](Bytes& o, const Node* e) { put16(o, idNumber(e)); }); break;
     case Form::Cond: putCondition(b, n); break;
     case Form::CondList: putList(b, n, putCondition); break;
     case Form::JoinedList:
@@ -618,6 +642,7 @@ struct IndexEntry {
     uint8_t fileByte;
     uint32_t offset;      // as given, or
     int linkRecord = -1;  // a record of the chained file
+    int line = 0;         // where the description names it
 };
 
 struct ModelFile {
@@ -634,7 +659,16 @@ struct ModelFile {
 struct Library {
     std::string name;
     std::vector<ZrsItem> strings;
+    std::vector<int> lines; // where each string is given
 };
+
+void refuseDuplicateString(const Library& lib, uint16_t id, int line)
+{
+    for (size_t i = 0; i < lib.strings.size(); ++i)
+        if (lib.strings[i].id == id)
+            throw CompileError(line, "string " + std::to_string(id) + " of \"" + lib.name +
+                                         "\" a second time (first on line " + std::to_string(lib.lines[i]) + ")");
+}
 
 void putHeaderText(Bytes& b, size_t at, const std::string& text, size_t width, int line)
 {
@@ -730,12 +764,23 @@ Bytes layOut(ModelFile& f, const ModelFile* chained)
     return b;
 }
 
+// The reader finds a record by its kind and id: a second entry of the same pair would never be read.
+void refuseDuplicates(const ModelFile& f)
+{
+    for (size_t i = 0; i < f.index.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (f.index[i].kind == f.index[j].kind && f.index[i].id == f.index[j].id)
+                throw CompileError(f.index[i].line, "kind " + std::to_string(f.index[i].kind) + " id " +
+                                                        std::to_string(f.index[i].id) + " a second time (first on line " +
+                                                        std::to_string(f.index[j].line) + ")");
+}
+
 Record compileRecord(Parser& p, const ModelFile& f)
 {
     Record r;
     const int line = p.peek().line;
     r.kind = static_cast<int>(p.integer());
-    r.id = static_cast<uint32_t>(p.integer());
+    r.id = static_cast<uint32_t>(checkedId(p.integer(), line));
     const KindSpec* spec = nullptr;
     for (const KindSpec& s : kindSpecs())
         for (int k : s.kinds)
@@ -769,6 +814,7 @@ ModelFile compileFile(Parser& p)
     ModelFile f;
     f.line = p.peek().line;
     f.name = p.string();
+    checkOutputName(f.name, f.line);
     p.expect("{");
     while (!p.at("}")) {
         const int line = p.peek().line;
@@ -793,24 +839,25 @@ ModelFile compileFile(Parser& p)
         } else if (what == "record") {
             f.records.push_back(compileRecord(p, f));
             const Record& r = f.records.back();
-            f.index.push_back({r.kind, r.id, 2, 0, -1});
+            f.index.push_back({r.kind, r.id, 2, 0, -1, line});
             f.index.back().linkRecord = -2 - static_cast<int>(f.records.size() - 1); // own record
         } else if (what == "link") {
             const int kind = static_cast<int>(p.integer());
-            const uint32_t id = static_cast<uint32_t>(p.integer());
-            f.index.push_back({kind, id, 1, 0, -1});
+            const uint32_t id = static_cast<uint32_t>(checkedId(p.integer(), line));
+            f.index.push_back({kind, id, 1, 0, -1, line});
             f.links.emplace_back(static_cast<int>(f.index.size() - 1), static_cast<uint32_t>(line));
         } else if (what == "entry") {
             const int kind = static_cast<int>(p.integer());
-            const uint32_t id = static_cast<uint32_t>(p.integer());
+            const uint32_t id = static_cast<uint32_t>(checkedId(p.integer(), line));
             const uint8_t fileByte = static_cast<uint8_t>(p.integer());
             const uint32_t offset = static_cast<uint32_t>(p.integer());
-            f.index.push_back({kind, id, fileByte, offset, -1});
+            f.index.push_back({kind, id, fileByte, offset, -1, line});
         } else {
             throw CompileError(line, "unknown statement " + what);
         }
     }
     p.expect("}");
+    refuseDuplicates(f);
     return f;
 }
 
@@ -843,9 +890,12 @@ bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std
             } else if (what == "library") {
                 Library lib;
                 lib.name = p.string();
+                checkOutputName(lib.name, line);
                 p.expect("{");
                 while (!p.at("}")) {
-                    const auto id = static_cast<uint16_t>(p.integer());
+                    const int idLine = p.peek().line;
+                    const auto id = static_cast<uint16_t>(checkedId(p.integer(), idLine));
+                    refuseDuplicateString(lib, id, idLine);
                     std::u16string wide;
                     for (uint8_t c : latin1(p.string(), line))
                         wide += static_cast<char16_t>(c);
@@ -855,6 +905,7 @@ bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std
                         item.data.push_back(static_cast<uint8_t>(c >> 8));
                     }
                     lib.strings.push_back(std::move(item));
+                    lib.lines.push_back(idLine);
                 }
                 p.expect("}");
                 libraries.push_back(std::move(lib));
@@ -862,6 +913,8 @@ bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std
                 throw CompileError(line, "expected file or library, not " + what);
             }
         }
+        if (files.empty() && libraries.empty())
+            throw CompileError(1, "the description holds no file and no library: nothing to write");
         if (files.size() > 2)
             throw CompileError(0, "a description holds a model file and at most one chained file");
         // The chained file is written first: the primary's links need its record offsets.

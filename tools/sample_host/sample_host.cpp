@@ -3,12 +3,16 @@
 // into OUTDIR/sample.prn through our spool library; what happened goes to
 // OUTDIR/sample_host.txt. A fourth argument picks the page streams: ovra2 or duzi2 (gray
 // pages), ovra2-cmyk or duzi2-cmyk; without it the printer's KWM stream. The job is written
-// under a temporary name and takes the place of sample.prn only when it is complete. Exit 0 when
+// under a temporary name and takes the place of sample.prn only when it is complete; the
+// temporaries carry the process id, and those of a run that was killed are removed by the next
+// run into the folder. Exit 0 when
 // every call succeeded, 1 when the library or the job failed, 2 for a usage error.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +72,38 @@ void removeStartingWith(const std::string& dir, const std::string& prefix)
     closedir(d);
 }
 
+// The temporaries of a run start with one of these, then the process id and a dot.
+constexpr const char* kTemporaryStarts[] = {".sample.prn.", ".sample-temp."};
+
+std::string temporaryStart(const char* start)
+{
+    return start + std::to_string(getpid()) + ".";
+}
+
+// Removes the temporaries of runs whose process is gone (killed before they could clean up); a
+// run still going in the same folder keeps its own. The count of files removed.
+int removeStaleTemporaries(const std::string& dir)
+{
+    int removed = 0;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return 0;
+    while (const dirent* entry = readdir(d)) {
+        for (const char* start : kTemporaryStarts) {
+            const size_t length = std::strlen(start);
+            if (std::strncmp(entry->d_name, start, length) != 0)
+                continue;
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name + length, &end, 10);
+            if (pid <= 0 || *end != '.' || !(kill(pid_t(pid), 0) == -1 && errno == ESRCH))
+                continue;
+            removed += std::remove((dir + "/" + entry->d_name).c_str()) == 0;
+        }
+    }
+    closedir(d);
+    return removed;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -115,8 +151,8 @@ int main(int argc, char** argv)
     // a second one, whose empty file is gone again before the block is handed over.
     SjPaths paths = SJ_PathsIn(outDir + "/", "sample.prn", ZSPOOL_DEFAULT_PATH, ZRES_DEFAULT_PATH);
     const std::string finalJob = paths.job;
-    const std::string partName = ".sample.prn.";
-    const std::string tempName = "zeph";
+    const std::string partName = temporaryStart(kTemporaryStarts[0]);
+    const std::string tempName = temporaryStart(kTemporaryStarts[1]);
     paths.job = outDir + "/" + partName + "XXXXXX";
     paths.tempPrefix = outDir + "/" + tempName + "XXXXXX";
     const int jobFd = mkstemp(paths.job.data());
@@ -137,6 +173,8 @@ int main(int argc, char** argv)
     }
     close(tempFd);
     std::remove(paths.tempPrefix.c_str());
+    if (const int stale = removeStaleTemporaries(outDir))
+        say("removed " + std::to_string(stale) + " temporary files an earlier run that was stopped left");
 
     say(std::string("loaded ") + libraryPath);
     uint32_t listSize = 0, renderSize = 0;

@@ -77,8 +77,13 @@ std::string SI_CheckJobHeader(const uint8_t* bytes, size_t length)
 
 std::string SI_CheckTrailer(const uint8_t* bytes, size_t from, size_t length)
 {
-    if (from == length)
-        return "";
+    // A job that opened with a header closes with a trailer: one cut off after its stream is
+    // not whole, however well its stream reads.
+    if (from == length) {
+        const size_t header = SI_JobHeaderLength(bytes, length);
+        return header != 0 && from > header ? "the job ends after its stream: expected the trailer (ESC %-12345X)" + at(from)
+                                            : "";
+    }
     if (!startsWith(bytes + from, length - from, kUel, kUelLength))
         return "expected the trailer (ESC %-12345X) or the end of the file" + at(from);
     bool cut = false;

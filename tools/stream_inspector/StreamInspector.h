@@ -39,8 +39,8 @@ size_t SI_JobHeaderLength(const uint8_t* bytes, size_t length);
 // Why the file's header does not start a job (empty, cut inside a line, nothing after it
 // although no exit closes it), with the byte where it stopped; "" when it does.
 std::string SI_CheckJobHeader(const uint8_t* bytes, size_t length);
-// Why the bytes from `from` are not a trailer (nothing, or the universal exit and "@PJL" lines
-// each ending in LF); "" when they are.
+// Why the bytes from `from` are not a trailer (the universal exit and "@PJL" lines each ending in
+// LF; nothing only where no job header opened the job or no stream follows it); "" when they are.
 std::string SI_CheckTrailer(const uint8_t* bytes, size_t from, size_t length);
 SiImage SI_DecodePage(const SiPage& page);
 // The bytes of an item value of the given type; -1 for a type the stream does not know.

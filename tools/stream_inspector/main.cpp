@@ -2,11 +2,13 @@
 // and every page as an image, NAME being the job file's name without its suffix: the printer's
 // KWM stream as OUTDIR/NAME-page-N.pbm; with a mode word (ovra2, duzi2, ovra2-cmyk, duzi2-cmyk;
 // the page headers tell gray from CMYK) a job or a page file of OVRA2 or DUZI2 pages as
-// NAME-page-N.pgm (gray) or .pam (CMYK). Exit 0 when the whole job was read and written, 1 when
-// the input does not read (what was expected and where it stopped goes to standard error) or an
-// output cannot be written, 2 for a usage error.
+// NAME-page-N.pgm (gray) or .pam (CMYK). Page images an earlier run left under NAME go first, and
+// a run that fails leaves none, so no picture looks like the job's when it is not. Exit 0 when the
+// whole job was read and written, 1 when the input does not read (what was expected and where it
+// stopped goes to standard error) or an output cannot be written, 2 for a usage error.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +72,23 @@ bool inspectPageStreams(const std::vector<uint8_t>& bytes, bool ovra2, const std
     return ok;
 }
 
+// Removes the page images NAME-page-N.pbm, .pgm or .pam in the folder.
+void removePageImages(const std::string& folder, const std::string& name)
+{
+    std::error_code e;
+    const std::string prefix = name + "-page-";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, e)) {
+        const std::string file = entry.path().filename().string();
+        const std::string ext = entry.path().extension().string();
+        const std::string number = file.substr(0, file.size() - ext.size());
+        if (file.rfind(prefix, 0) != 0 || (ext != ".pbm" && ext != ".pgm" && ext != ".pam") ||
+            number.size() == prefix.size() ||
+            number.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        std::filesystem::remove(entry.path(), e);
+    }
+}
+
 }
 
 const char usage[] = "usage: stream_inspector JOB OUTDIR [ovra2 | duzi2 | ovra2-cmyk | duzi2-cmyk]\n";
@@ -101,9 +120,14 @@ int main(int argc, char** argv)
     name = name.substr(0, name.find_last_of('.'));
     const std::string stem = outDir + "/" + name;
 
+    removePageImages(outDir, name);
     std::string listing, error;
     const bool read = ovra2 || duzi2 ? inspectPageStreams(bytes, ovra2, stem, listing, error)
                                      : inspectKwm(bytes, stem, listing, error);
+    if (!read) {
+        removePageImages(outDir, name);
+        listing += "no page images kept: the job does not read whole\n";
+    }
     std::fputs(listing.c_str(), stdout);
     std::ofstream text(stem + ".txt");
     text << listing;

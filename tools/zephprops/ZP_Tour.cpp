@@ -110,6 +110,15 @@ private:
         result_.error = (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) + what;
     }
 
+    // A tour's DEVMODE file named without a folder lies in the tour's own folder, so that the
+    // tour plays the same from whatever folder it is started in.
+    std::string inOutFolder(const std::string& path) const
+    {
+        if (path.empty() || path == "-" || std::filesystem::path(path).is_absolute())
+            return path;
+        return (std::filesystem::path(outDir_) / path).string();
+    }
+
     void open(const ZpStep& step)
     {
         ZpRequest request{ZpSheet::Properties, PLT_Utf8ToWide(step.args[1]), {}, {}};
@@ -119,8 +128,8 @@ private:
             request.sheet = ZpSheet::Defaults;
         } else if (step.args[0] == "document") {
             request.sheet = ZpSheet::Document;
-            request.in = step.args[2];
-            request.out = step.args[3];
+            request.in = inOutFolder(step.args[2]);
+            request.out = inOutFolder(step.args[3]);
         }
         const ZpResult r = ZP_RunSheet(request);
         if (!r.problem.empty())

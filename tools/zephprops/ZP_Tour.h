@@ -1,7 +1,9 @@
 // A tour: a script of a user's steps played on zephprops' one thread, a PNG of the screen and
 // the window tree written at every stop. Steps, one a line ('#' comments, "quoted" texts):
 //   open properties|preferences|defaults PRINTER  opens the sheet; the steps after it are played at
-//   open document PRINTER IN OUT             the sheet's idle points until it closes
+//   open document PRINTER IN OUT             the sheet's idle points until it closes; IN and OUT
+//                                            DEVMODE files (IN - for none), a relative path
+//                                            taken in the tour's --out folder
 //   stop NAME                                writes DIR/NN-NAME.png and DIR/NN-NAME.txt
 //   click ID | doubleclick ID | rightclick ID
 //   type "TEXT" | key NAME (Enter, Esc, Tab, Space, Up, Down, Left, Right, Home, End, F1)

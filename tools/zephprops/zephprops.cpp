@@ -2,6 +2,7 @@
 // at (PNG files and window trees). See ZP_Host.h and ZP_Tour.h; --help prints the usage.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,15 +23,18 @@ constexpr char kUsage[] =
     "usage: zephprops [--machine DIR] [--ui LIBRARY] PRINTER properties|preferences|defaults\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] PRINTER document IN OUT\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] --tour FILE --out DIR [--ids]\n"
-    "       zephprops --machine DIR --new PRINTER LIBRARY [--model FILE] [--help-file FILE]\n"
+    "       zephprops --machine DIR --new PRINTER LIBRARY [--force] [--model FILE] [--help-file FILE]\n"
     "                 [--help-library FILE]\n"
-    "       zephprops --machine DIR --add PRINTER LIBRARY [--model FILE] [--help-file FILE]\n"
+    "       zephprops --machine DIR --add PRINTER LIBRARY [--replace] [--model FILE] [--help-file FILE]\n"
     "                 [--port PORT] [--device-script FILE]\n"
     "The machine folder keeps the printers, their settings and the registry between runs; --new\n"
     "makes one with a printer whose user-interface library is LIBRARY (and model file FILE, the\n"
     "driver's help file FILE that the sheets' help opens through the HTML Help control of\n"
-    "--help-library), --add adds a printer to the folder's machine (the printer's data\n"
-    "initialised by the library's printer event when it has one) at port PORT (USB001 when not\n"
+    "--help-library); it refuses a folder that already holds a machine unless --force says to\n"
+    "make the new one in its place, losing the old one's printers, jobs and registry. --add adds a\n"
+    "printer to the folder's machine (the printer's data initialised by the library's printer\n"
+    "event when it has one); it refuses a name the machine has unless --replace says to replace\n"
+    "that printer, its model and its saved settings. The port is PORT (USB001 when not\n"
     "given); FILE is the script the device-configuration library's device answers on that port\n"
     "with (lines \"ATTRIBUTE INDEX boolean|integer|uinteger|string VALUE\"). A sheet needs a user:\n"
     "with a display the viewer shows it; a tour plays a script of the user's steps instead and\n"
@@ -53,6 +57,8 @@ void reportWritten(const PltSettingsSnapshot& before)
 }
 
 struct NewPrinter {
+    bool force = false;    // --new over a machine already there
+    bool replace = false;  // --add over a printer of the same name
     std::string model;
     std::string helpFile;
     std::string helpLibrary;
@@ -60,11 +66,47 @@ struct NewPrinter {
     std::string deviceScript;
 };
 
+// What would lose a machine or make a printer that cannot open, found before anything is
+// loaded or written.
+bool refused(const std::string& machine, const std::string& library, const NewPrinter& options, bool add,
+             std::string* error)
+{
+    const std::pair<const std::string*, const char*> files[] = {{&library, "user-interface library"},
+                                                                {&options.model, "model file"}};
+    for (const auto& [file, what] : files) {
+        std::error_code e;
+        if (!file->empty() && !std::filesystem::is_regular_file(*file, e)) {
+            *error = std::string("no ") + what + " " + *file;
+            return true;
+        }
+    }
+    const std::string held = add || options.force ? std::string() : PLT_MachineFileIn(machine);
+    if (!held.empty())
+        *error = machine + " already holds a machine (" + held + "); --force makes a new one in its place";
+    return !held.empty();
+}
+
+bool hasPrinter(const std::string& name)
+{
+    const std::u16string wide = PLT_Utf8ToWide(name);
+    for (const PltPrinter& p : PLT_Printers())
+        if (PLT_EqualNoCase(p.name, wide))
+            return true;
+    return false;
+}
+
 int newMachine(const std::string& machine, const std::string& printer, const std::string& library,
                const NewPrinter& options, bool add)
 {
     std::string error;
-    if (add ? !PLT_LoadMachine(machine, &error) : !PLT_NewMachine(machine, options.helpLibrary, &error)) {
+    bool ok = !refused(machine, library, options, add, &error);
+    ok = ok && (add ? PLT_LoadMachine(machine, &error) : PLT_NewMachine(machine, options.helpLibrary, &error));
+    if (ok && add && !options.replace && hasPrinter(printer)) {
+        error = "the machine in " + machine + " already has a printer \"" + printer +
+                "\" (--replace replaces it, its model and its saved settings)";
+        ok = false;
+    }
+    if (!ok) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
     }
@@ -82,7 +124,13 @@ int newMachine(const std::string& machine, const std::string& printer, const std
         }
         PLT_SetDvqlScript(port, script);
     }
-    ZP_AddPrinter(PLT_Utf8ToWide(printer), library, options.model, PLT_Utf8ToWide(port), options.helpFile);
+    // The machine keeps whole paths, so that its printers open from whatever folder a later run
+    // starts in.
+    const auto whole = [](const std::string& path) {
+        return path.empty() ? path : std::filesystem::absolute(path).lexically_normal().string();
+    };
+    ZP_AddPrinter(PLT_Utf8ToWide(printer), whole(library), whole(options.model), PLT_Utf8ToWide(port),
+                  whole(options.helpFile));
     if (!PLT_SaveMachine(machine, &error)) {
         std::fprintf(stderr, "zephprops: %s\n", error.c_str());
         return 1;
@@ -126,6 +174,8 @@ int main(int argc, char** argv)
             return usage(("missing value of " + a).c_str());
         if (a == "--new" || a == "--add")
             (a == "--new" ? makeNew : add) = true;
+        else if (a == "--force" || a == "--replace")
+            (a == "--force" ? options.force : options.replace) = true;
         else if (a == "--ids")
             ids = true;
         else if (a.rfind("--", 0) == 0 && a != "--machine" && a != "--ui" && a != "--tour" && a != "--out" &&
@@ -137,6 +187,8 @@ int main(int argc, char** argv)
     if (makeNew || add) {
         if (machine.empty() || rest.size() != 2 || (makeNew && add))
             return usage("--new or --add takes --machine, a printer name and a library");
+        if ((options.force && !makeNew) || (options.replace && !add))
+            return usage("--force goes with --new, --replace with --add");
         return newMachine(machine, rest[0], rest[1], options, add);
     }
     std::string error;

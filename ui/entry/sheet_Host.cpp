@@ -359,9 +359,13 @@ void makeDocumentFileName(WCHAR* name)
         if (n == 0 || n >= MAX_PATH)
             return false;
         WCHAR made[MAX_PATH];
-        if (GetTempFileNameW(folder, kDocumentFilePrefix, 0, made) == 0 ||
-            std::char_traits<char16_t>::length(made) > kDocumentFileChars)
+        if (GetTempFileNameW(folder, kDocumentFilePrefix, 0, made) == 0)
             return false;
+        // The name made its file: one that does not fit the item is no one's, and goes.
+        if (std::char_traits<char16_t>::length(made) > kDocumentFileChars) {
+            DeleteFileW(made);
+            return false;
+        }
         std::memcpy(name, made, (std::char_traits<char16_t>::length(made) + 1) * sizeof(WCHAR));
         return true;
     };

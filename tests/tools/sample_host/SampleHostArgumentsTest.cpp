@@ -2,6 +2,10 @@
 // job exits 1, and neither leaves a temporary file or touches the sample.prn already there.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,6 +89,35 @@ TEST(SampleHostArgumentsTest, AJobThatRunsReplacesTheOldOneAndLeavesOnlyItsFiles
     EXPECT_GT(job.size(), SJ_HEADER.size() + SJ_TRAILER.size());
     EXPECT_EQ(job.compare(job.size() - SJ_TRAILER.size(), SJ_TRAILER.size(), SJ_TRAILER), 0);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"image.raw", "sample.prn", "sample_host.txt"}));
+}
+
+// A run killed halfway leaves its partial job and the decomposer's temporaries under its process
+// id; the next run into the folder removes them, and keeps those of a run still going.
+TEST(SampleHostArgumentsTest, ARunRemovesTheTemporariesOfARunThatWasKilled)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    const std::vector<std::string> stale = {".sample.prn." + dead + ".Ab12Cd", ".sample-temp." + dead + ".Ef34Gh0001"};
+    const std::vector<std::string> kept = {".sample.prn." + alive + ".Ij56Kl", ".sample-temp." + alive + ".Mn78Op",
+                                           ".sample.prn.notes", "zeph-notes.txt"};
+    for (const std::string& name : stale)
+        std::ofstream(dir.path(name)) << std::string(4096, 'x');
+    for (const std::string& name : kept)
+        std::ofstream(dir.path(name)) << "kept";
+    const std::string out = dir.path("").substr(0, dir.path("").size() - 1);
+    std::string output;
+    ASSERT_EQ(runToolStatus(sampleHost() + " " + quoted(ZEPHDEC_PATH) + " " + quoted(out) + " 1", output), 0) << output;
+    EXPECT_NE(output.find("removed 2 temporary files an earlier run that was stopped left"), std::string::npos) << output;
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"image.raw", "sample.prn", "sample_host.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.names(), expected);
 }
 
 }

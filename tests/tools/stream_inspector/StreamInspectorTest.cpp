@@ -298,6 +298,12 @@ TEST(StreamInspectorTest, TheToolFailsLoudlyOnWhatDoesNotRead)
          "no job end: the stream stops without its job end B at byte " + std::to_string(header.size() + 47)},
         {"bytes after the job end", header + kwmStream + "junk", "", 1,
          "expected the trailer (ESC %-12345X) or the end of the file at byte " + std::to_string(header.size() + 48)},
+        {"cut before its trailer", header + kwmStream, "", 1,
+         "the job ends after its stream: expected the trailer (ESC %-12345X) at byte " +
+             std::to_string(header.size() + 48)},
+        {"OVRA2 job cut before its trailer", header + ovra2Page, "ovra2", 1,
+         "the job ends after its stream: expected the trailer (ESC %-12345X) at byte " +
+             std::to_string(header.size() + ovra2Page.size())},
         {"cut inside its trailer", header + kwmStream + trailer.substr(0, 15), "", 1,
          "the trailer is cut inside a @PJL line at byte " + std::to_string(header.size() + 48 + 15)},
         {"DUZI2 job without its mode word", header + duzi2Page + trailer, "", 1,
@@ -330,6 +336,49 @@ TEST(StreamInspectorTest, TheToolFailsLoudlyOnWhatDoesNotRead)
             EXPECT_EQ(output.find(" 0 pages"), std::string::npos) << output;
         }
     }
+}
+
+// The pictures in the folder are the job's or none: a run takes away the page images an earlier
+// run of the same name left, and a run that fails leaves none of its own.
+TEST(StreamInspectorTest, NoPageImageOutlivesTheRunItBelongsTo)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    KwmJob kwmTwo, kwmOne;
+    const std::string twoPages = kwmTwo.write(2, 40, 9);
+    const std::string onePage = kwmOne.write(1, 40, 9);
+    ASSERT_FALSE(twoPages.empty());
+    ASSERT_FALSE(onePage.empty());
+    const auto run = [&](const std::string& bytes, const char* mode) {
+        std::ofstream(dir.path("job.prn"), std::ios::binary | std::ios::trunc) << bytes;
+        std::string output;
+        return runToolStatus(quoted(STREAM_INSPECTOR_PATH) + " " + quoted(dir.path("job.prn")) + " " +
+                                 quoted(dir.path("")) + " " + mode,
+                             output);
+    };
+    const auto images = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : dir.names())
+            if (name.rfind("job-page-", 0) == 0)
+                found.push_back(name);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::ofstream(dir.path("job-page-notes.pbm")) << "not a page image";
+    std::ofstream(dir.path("other-page-1.pbm")) << "another job's";
+    ASSERT_EQ(run(header + twoPages + trailer, ""), 0);
+    EXPECT_EQ(images(), (std::vector<std::string>{"job-page-1.pbm", "job-page-2.pbm", "job-page-notes.pbm"}));
+    ASSERT_EQ(run(header + onePage + trailer, ""), 0);
+    EXPECT_EQ(images(), (std::vector<std::string>{"job-page-1.pbm", "job-page-notes.pbm"}));
+    // Cut before its trailer: its page decodes, and still it is not kept.
+    EXPECT_EQ(run(header + onePage, ""), 1);
+    EXPECT_EQ(images(), (std::vector<std::string>{"job-page-notes.pbm"}));
+    EXPECT_NE(readFile(dir.path("job.txt")).find("no page images kept"), std::string::npos);
+    ASSERT_EQ(run(header + ovra2Page + ovra2Page + trailer, "ovra2"), 0);
+    EXPECT_EQ(images(), (std::vector<std::string>{"job-page-1.pgm", "job-page-2.pgm", "job-page-notes.pbm"}));
+    EXPECT_EQ(run(header + ovra2Page + ovra2Page.substr(0, 18), "ovra2"), 1);
+    EXPECT_EQ(images(), (std::vector<std::string>{"job-page-notes.pbm"}));
+    EXPECT_EQ(readFile(dir.path("other-page-1.pbm")), "another job's");
 }
 
 TEST(StreamInspectorTest, TheToolRefusesWhatItIsNotGiven)
