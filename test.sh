@@ -121,15 +121,15 @@ if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
 # document-property split, user-setting record and stored-text decoding; the printer-data block
 # readers; the settings migration seeded with old layouts; the job header; the model's kind-11
 # font records seeded by DeviceFontSeeds.py; the decomposer's targets, the colour transforms'
-# profile reading, the replay of stored pages, the escapes, a fax job's destinations, the BMP
-# reader of bitmap overlays and the favourites file's reader, with their corpora from
-# tests/fuzz/corpus. The targets are built in
+# profile reading, the replay of stored pages, the escapes, a fax job's destinations, the DDI
+# calls in any order, the BMP reader of bitmap overlays and the favourites file's reader, with
+# their corpora from tests/fuzz/corpus. The targets are built in
 # build-san above, where the code under test carries libFuzzer's coverage (the tests do not): one
 # tree instead of a second compile of every library. A finding is written under build-san/ and
 # fails the run.
 accessor_fuzzers=(docpropsplit_fuzz usersetting_fuzz decodeunscramble_fuzz printerdatablocks_fuzz)
 fuzzers=(hb_script_fuzz image_record_fuzz glyph_blob_fuzz ovra_decoder_fuzz icc_profile_fuzz icc_transform_fuzz replay_fuzz
-         escape_fuzz fax_fuzz bitmap_file_fuzz favfile_fuzz)
+         escape_fuzz fax_fuzz ddi_calls_fuzz bitmap_file_fuzz favfile_fuzz)
 stage "fuzzing"
 # Each run must end clean and reach a coverage floor (tests/fuzz/run_fuzzer.sh), set between what
 # the target's set-up alone or an empty input covers and what a first run reached: a target that
@@ -151,7 +151,7 @@ $fuzz device_font_fuzz 6 360 build-san/corpus-fonts
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150 [icc_transform_fuzz]=300 [replay_fuzz]=1300
-                   [escape_fuzz]=5400 [fax_fuzz]=6200 [bitmap_file_fuzz]=450
+                   [escape_fuzz]=5400 [fax_fuzz]=6200 [ddi_calls_fuzz]=5500 [bitmap_file_fuzz]=450
                    [favfile_fuzz]=1500)
 for f in "${accessor_fuzzers[@]}"; do
   $fuzz "$f" 5 "${floors[$f]}"

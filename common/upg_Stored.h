@@ -24,5 +24,5 @@ void upg_FreeStored(UpgStored* stored);
 
 // The current model id (default of item 0x1411); 0 when the model has none.
 [[nodiscard]] int upg_CurrentModelId(DdmContext* context, LONG* id);
-// (v + 5) / 10 x 10.
-[[nodiscard]] constexpr LONG upg_RoundToTen(LONG v) { return (v + 5) / 10 * 10; }
+// A 16-bit value's nearest ten that 16 bits still hold: 65531 and up come back as 65530.
+[[nodiscard]] constexpr LONG upg_RoundToTen(LONG v) { return v > 65530 ? 65530 : (v + 5) / 10 * 10; }

@@ -67,6 +67,12 @@ BOOL pdev_StartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId)
     if (pdev == nullptr)
         return FALSE;
     log_DumpDdmItems(0x80000, u"<STARTDOC DEVMODE>", pdev->devmode, pdev->printerData);
+    // A document already open keeps its channel and job objects: a second start would make new
+    // ones over them. The continued job of a reset is no second start.
+    if ((pdev->ddiFlags & (kDdiDocumentOpen | kDdiContinuedJob)) == kDdiDocumentOpen) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     pdev->ddiFlags |= kDdiDocumentOpen;
     if (jobId != 0)
         pdev->jobId = jobId;

@@ -225,6 +225,16 @@ bool readSetting(PdevState* pdev, WORD id, WORD* type, DdmValueSlot* value)
     return acc_GetValue(id, pdev->devmode, pdev->printerData, type, &size, value) == DMA_OK;
 }
 
+// The document's session, channel and job objects, then the device surface.
+void dropSurface(PdevState* pdev)
+{
+    hbb_Stop(pdev->channel);
+    pdev_FinishDoc(pdev);
+    if (pdev->surface != nullptr)
+        EngDeleteSurface(pdev->surface);
+    pdev->surface = nullptr;
+}
+
 bool jobDataStarted(const PdevState* pdev)
 {
     return (pdev->jobState.jobFlags & (kJobStarted | kJobDataStarted)) == (kJobStarted | kJobDataStarted);
@@ -351,7 +361,8 @@ void pdev_CompletePdev(DHPDEV handle, HDEV device)
 HSURF pdev_EnableSurface(DHPDEV handle)
 {
     PdevState* pdev = validOrNull(handle);
-    if (pdev == nullptr) {
+    // One surface a PDEV: a second would be made over the live one.
+    if (pdev == nullptr || pdev->surface != nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -378,11 +389,7 @@ void pdev_DisableSurface(DHPDEV handle)
         SetLastError(ERROR_INVALID_PARAMETER);
         return;
     }
-    hbb_Stop(pdev->channel);
-    pdev_FinishDoc(pdev);
-    if (pdev->surface != nullptr)
-        EngDeleteSurface(pdev->surface);
-    pdev->surface = nullptr;
+    dropSurface(pdev);
 }
 
 void pdev_DisablePdev(DHPDEV handle)
@@ -393,10 +400,9 @@ void pdev_DisablePdev(DHPDEV handle)
         SetLastError(ERROR_INVALID_PARAMETER);
         return;
     }
-    if ((pdev->ddiFlags & kDdiDocumentOpen) != 0) {
-        hbb_Stop(pdev->channel);
-        pdev_FinishDoc(pdev);
-    }
+    // A PDEV ended without DisableSurface still has its surface to go.
+    if ((pdev->ddiFlags & kDdiDocumentOpen) != 0 || pdev->surface != nullptr)
+        dropSurface(pdev);
     pdev->signature = pdev->signatureEnd = 0;
     discard(pdev, pdev->resourceHeld != 0);
 }

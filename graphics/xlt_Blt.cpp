@@ -14,6 +14,7 @@
 #include "xlt_Image.h"
 #include "xlt_PathShape.h"
 #include "xlt_Services.h"
+#include "xlt_Wide.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ int xlt_ClipCutsRect(const SIZEL* size, const CLIPOBJ* clip, const RECTL* rect)
 {
     if (size == nullptr || clip == nullptr || rect == nullptr || clip->iDComplexity != DC_RECT)
         return 0;
-    if (size->cx != rect->right - rect->left || size->cy != rect->bottom - rect->top)
+    if (size->cx != int64_t{rect->right} - rect->left || size->cy != int64_t{rect->bottom} - rect->top)
         return 0;
     const RECTL& b = clip->rclBounds;
     return b.left > rect->left || b.top > rect->top || b.right < rect->right || b.bottom < rect->bottom ? 1 : 0;
@@ -176,7 +177,8 @@ BOOL xlt_BltCore(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
 {
     if (target == nullptr || destination == nullptr || sourceRect == nullptr)
         return invalid();
-    const SIZEL size{sourceRect->right - sourceRect->left, sourceRect->bottom - sourceRect->top};
+    const SIZEL size{xlt_ToLong(int64_t{sourceRect->right} - sourceRect->left),
+                     xlt_ToLong(int64_t{sourceRect->bottom} - sourceRect->top)};
     RECTL dest;
     xlt_MakeRect(&dest, destination->left, destination->top, destination->right, destination->bottom);
     auto* pdev = static_cast<PdevState*>(target->dhpdev);
@@ -239,22 +241,22 @@ int xlt_BltImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ* mask,
         if (xlate == nullptr && xlt_BitsPerPixel(source->iBitmapFormat) != 24)
             return 0;
         if (point.x < 0) {
-            size.cx += point.x;
+            size.cx = xlt_ToLong(int64_t{size.cx} + point.x);
             point.x = 0;
         }
         if (point.y < 0) {
-            size.cy += point.y;
+            size.cy = xlt_ToLong(int64_t{size.cy} + point.y);
             point.y = 0;
         }
-        size.cx = std::min(size.cx, source->sizlBitmap.cx - point.x);
-        size.cy = std::min(size.cy, source->sizlBitmap.cy - point.y);
+        size.cx = std::min(size.cx, xlt_ToLong(int64_t{source->sizlBitmap.cx} - point.x));
+        size.cy = std::min(size.cy, xlt_ToLong(int64_t{source->sizlBitmap.cy} - point.y));
     }
     if (mask != nullptr) {
         maskPoint.x = std::max<LONG>(maskPoint.x, 0);
         maskPoint.y = std::max<LONG>(maskPoint.y, 0);
     }
-    const LONG destWidth = destination->right - destination->left;
-    const LONG destHeight = destination->bottom - destination->top;
+    const LONG destWidth = xlt_ToLong(int64_t{destination->right} - destination->left);
+    const LONG destHeight = xlt_ToLong(int64_t{destination->bottom} - destination->top);
     // Nothing of the source or of the destination is left to draw.
     if (size.cx <= 0 || size.cy <= 0 || destWidth <= 0 || destHeight <= 0)
         return 1;

@@ -1,10 +1,12 @@
 #include "xlt_LineAttrs.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "gsf_Filter.h"
 #include "pdev_Pdev.h"
 #include "pdev_State.h"
+#include "xlt_Wide.h"
 
 namespace {
 
@@ -23,7 +25,10 @@ void startWithGap(Value* dashes, ULONG count, Value* phase)
     const Value last = dashes[count - 1];
     std::copy_backward(dashes, dashes + count - 1, dashes + count);
     dashes[0] = last;
-    *phase += last;
+    if constexpr (std::is_integral_v<Value>)
+        *phase = xlt_ToLong(int64_t{*phase} + last);
+    else
+        *phase += last;
 }
 
 int setCosmeticStyle(PdevState* pdev, GraphicsStateFilter* filter, const LINEATTRS* line)
@@ -37,8 +42,9 @@ int setCosmeticStyle(PdevState* pdev, GraphicsStateFilter* filter, const LINEATT
         return -1;
     const LONG multiplier = alternate ? 1 : pdev_GetDdmShort(pdev, kDdmResolution) / kDashUnitsPerInch;
     LONG dashes[kMaxDashes];
+    // An entry is a length: a negative one draws nothing, a huge one stops at the longest dash.
     for (ULONG i = 0; i < count; ++i)
-        dashes[i] = (alternate ? kAlternate[i] : line->pstyle[i].l) * multiplier;
+        dashes[i] = std::max<LONG>(xlt_ToLong(int64_t{alternate ? kAlternate[i] : line->pstyle[i].l} * multiplier), 0);
     LONG phase = line->elStyleState.l;
     if ((line->fl & LA_STARTGAP) != 0)
         startWithGap(dashes, count, &phase);

@@ -1,6 +1,7 @@
 #include "xlt_Path.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "LastError.h"
 #include "gsf_Filter.h"
@@ -12,6 +13,7 @@
 #include "xlt_PathEmit.h"
 #include "xlt_PathShape.h"
 #include "xlt_Services.h"
+#include "xlt_Wide.h"
 
 namespace {
 
@@ -67,19 +69,34 @@ int drawEllipse(const PathCall& call)
     return gsf_DrawRectangleFixed(filter, &r) == 0 ? 1 : 0;
 }
 
+constexpr LONG kFixMax = std::numeric_limits<LONG>::max();
+
+// A clip may reach beyond the device space.
+LONG toFix(LONG pixels)
+{
+    return xlt_ToLong(int64_t{pixels} * 16);
+}
+
 int drawRectangle(const PathCall& call, const PATHDATA& first)
 {
     const POINTFIX* p = first.pptfx;
     RECTL r{};
     xlt_MakeRect(&r, p[3].x, p[1].y, p[1].x, p[3].y);
     if (r.left == r.right && r.top == r.bottom) {
-        ++r.right;
-        ++r.bottom;
+        // A dot at the far edge of the device space grows inwards.
+        if (r.right < kFixMax)
+            ++r.right;
+        else
+            --r.left;
+        if (r.bottom < kFixMax)
+            ++r.bottom;
+        else
+            --r.top;
     }
     if (call.cuttingClip != nullptr) {
         const RECTL& c = call.cuttingClip->rclBounds;
-        r = {std::max(r.left, c.left * 16), std::max(r.top, c.top * 16), std::min(r.right, c.right * 16),
-             std::min(r.bottom, c.bottom * 16)};
+        r = {std::max(r.left, toFix(c.left)), std::max(r.top, toFix(c.top)), std::min(r.right, toFix(c.right)),
+             std::min(r.bottom, toFix(c.bottom))};
         // Nothing of the rectangle is inside the clip.
         if (r.left >= r.right || r.top >= r.bottom)
             return 1;
@@ -144,7 +161,9 @@ bool strokeArgumentsMissing(SURFOBJ* surface, PATHOBJ* path, LINEATTRS* line, XF
 
 RECTL xlt_PixelBounds(const RECTFX& b)
 {
-    return {b.xLeft >> 4, b.yTop >> 4, (b.xRight + 16) >> 4, (b.yBottom + 16) >> 4};
+    // The far edge rounds up past the last pixel: near the end of the 28.4 space that is 2^27.
+    const auto past = [](FIX v) { return static_cast<LONG>((int64_t{v} + 16) >> 4); };
+    return {b.xLeft >> 4, b.yTop >> 4, past(b.xRight), past(b.yBottom)};
 }
 
 int xlt_SetPathAttributes(PdevState* pdev, LONG mode, const LINEATTRS* line, BRUSHOBJ* penBrush, BRUSHOBJ* fillBrush,

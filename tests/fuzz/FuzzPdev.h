@@ -26,6 +26,7 @@ struct FuzzPdev {
     SURFOBJ surface{};
     std::vector<BYTE> devmode;     // the PDEV's settings as made, for each input to start from
     std::vector<BYTE> printerData; // the same of the printer's data
+    std::vector<BYTE> dc;          // the DC DEVMODE the PDEV was made of
     void (*clearLog)() = nullptr;
     ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
     DEVINFO info{};
@@ -63,6 +64,7 @@ inline void FuzzOpenPdev(FuzzPdev* b, const std::string& dir, const char16_t* na
     ddm_CloseContext(context);
     for (WORD id : {WORD{270}, WORD{295}, kIdDuplex})
         ddm_SetItemNumber(id, dc.data(), nullptr, 1);
+    b->dc = dc;
     static int device;
     b->pdev = static_cast<PdevState*>(pdev_EnablePdev(reinterpret_cast<DEVMODEW*>(dc.data()), nullptr, 0, nullptr,
                                                       sizeof b->caps, b->caps, sizeof b->info, &b->info, &device,

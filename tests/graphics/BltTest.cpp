@@ -4,6 +4,7 @@
 // quarter turn of large images, and the black-and-white test itself.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,29 @@ TEST_F(BltTest, TheSourceIsClippedToItsBitmap)
         EXPECT_EQ(images[0][kImgX], "0");
         // a = clipped source width / destination width.
         EXPECT_EQ(std::stod(images[0][kImgA]), std::stod(c.drawnWidth) / 200.0);
+    }
+    // Rectangles whose sizes are beyond a LONG, which the engine never gives: the sizes are worked
+    // without overflow, and one turned inside out draws nothing.
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    constexpr LONG kMax = std::numeric_limits<LONG>::max();
+    const struct {
+        RECTL src;
+        bool insideOut;
+    } beyond[] = {
+        {{6155, -32768, kMin, -1654816421}, true},
+        {{kMax, 0, kMin, 10}, true},
+        {{kMin, 0, 100, 10}, false},
+        {{kMin, kMin, kMax, kMax}, false},
+    };
+    for (const auto& b : beyond) {
+        Recorder::get().clear();
+        RECTL src = b.src;
+        RECTL dest{kMin, 0, kMax, 10};
+        EXPECT_TRUE(xlt_StretchBlt(&doc.surface, &source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &dest,
+                                   &src, nullptr, 0))
+            << src.left << " " << src.right;
+        if (b.insideOut)
+            EXPECT_EQ(recorded("HB_DrawImage").size(), 0u) << src.left << " " << src.right;
     }
 }
 

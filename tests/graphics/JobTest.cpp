@@ -127,7 +127,8 @@ public:
     ~Document()
     {
         if (pdev != nullptr) {
-            pdev_DisableSurface(pdev);
+            if (disableSurface)
+                pdev_DisableSurface(pdev);
             pdev_DisablePdev(pdev);
         }
     }
@@ -174,6 +175,7 @@ public:
     }
 
     PdevState* pdev = nullptr;
+    bool disableSurface = true; // false: the engine ends the PDEV without DisableSurface
     int marks = 0;
     SURFOBJ surface{};
     ULONG caps[kGdiInfoMaxBytes / sizeof(ULONG) + 4];
@@ -280,6 +282,53 @@ TEST_F(JobTest, DdiSequencesDriveTheJobAndPageStates)
         EXPECT_EQ(doc.pdev->channel, nullptr);
         EXPECT_EQ(doc.pdev->ddiFlags & (kDdiDocumentOpen | kDdiPageStarted), 0u);
         EXPECT_EQ(doc.pdev->jobState.jobFlags, 0u);
+    }
+}
+
+TEST_F(JobTest, CallsOutOfOrderOverwriteNothingLive)
+{
+    struct Row {
+        const char* what;
+        const char* steps;
+        const char* results;
+        bool surfaceTwice;
+        bool disableSurface;
+    };
+    const Row rows[] = {
+        {"a StartDoc inside an open document is refused", "DDA", "101", false, true},
+        {"and so after a drawn page", "DPBDSE", "111011", false, true},
+        {"the engine's own order", "DPBSE", "11111", false, true},
+        {"a second EnableSurface is refused", "DPBSE", "11111", true, true},
+        {"DisablePDEV without DisableSurface ends the surface", "", "", false, false},
+        {"and the document left open", "DPB", "111", false, false},
+        {"and the document ended", "DPBSE", "11111", true, false},
+    };
+    JobPrinter p(u"Job out of order");
+    ASSERT_TRUE(p.dc.ok);
+    { // the first document loads what stays for the process
+        Document warm(p.printer.handle, p.dc);
+        ASSERT_EQ(warm.run("DPBSE"), "11111");
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const long blocks = PLT_LiveGlobalBlocks();
+        const long heaps = PLT_LiveHeaps();
+        const long surfaces = DDI_LiveSurfaces();
+        {
+            Document doc(p.printer.handle, p.dc);
+            ASSERT_NE(doc.pdev, nullptr);
+            ASSERT_NE(doc.pdev->surface, nullptr);
+            if (row.surfaceTwice) {
+                const HSURF first = doc.pdev->surface;
+                EXPECT_EQ(pdev_EnableSurface(doc.pdev), nullptr);
+                EXPECT_EQ(doc.pdev->surface, first);
+            }
+            doc.disableSurface = row.disableSurface;
+            EXPECT_EQ(doc.run(row.steps), row.results);
+        }
+        EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);
+        EXPECT_EQ(PLT_LiveHeaps(), heaps);
+        EXPECT_EQ(DDI_LiveSurfaces(), surfaces);
     }
 }
 

@@ -3,6 +3,7 @@
 // pieces, the world transform of geometric strokes, and the calls that are refused.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -136,6 +137,90 @@ TEST_F(PathTest, LineAttributesOfGeometricAndCosmeticPens)
     std::vector<FLOAT_LONG> tooMany(256, FLOAT_LONG{1.0f});
     const LINEATTRS many = geometric(1, JOIN_ROUND, ENDCAP_ROUND, 1, tooMany.data(), 256);
     EXPECT_EQ(xlt_SetLineAttributes(doc->pdev, &many), 0) << "the decomposer takes 255 dashes";
+}
+
+// A cosmetic style's entries are lengths times resolution / 25 worked without overflow: a
+// negative entry is no length at all, a huge one stops at the longest a LONG says; so the phase a
+// start gap moves on.
+TEST_F(PathTest, CosmeticStylesAtTheEndsOfTheLongRange)
+{
+    FLOAT_LONG edges[3];
+    edges[0].l = std::numeric_limits<LONG>::min();
+    edges[1].l = 89478486; // the first entry whose 24-fold is beyond a LONG
+    edges[2].l = 1;
+    const struct {
+        const char* what;
+        LINEATTRS line;
+        Lines sent;
+    } rows[] = {
+        {"negative and huge", cosmetic(1, 0, edges, 3), {"HB_SetLineType 6 0 3 0,2.14748e+09,24"}},
+        {"a start gap from the largest phase",
+         cosmetic(1, LA_STARTGAP, edges, 3, std::numeric_limits<LONG>::max()),
+         {"HB_SetLineType 6 2.14748e+09 3 24,0,2.14748e+09"}},
+        {"a start gap of nothing from the smallest phase",
+         cosmetic(1, LA_STARTGAP, edges, 1, std::numeric_limits<LONG>::min()),
+         {"HB_SetLineType 6 -2.14748e+09 1 0"}},
+    };
+    gsf_SwapStateMode(filter(), 0);
+    for (const auto& row : rows) {
+        Recorder::get().clear();
+        EXPECT_EQ(xlt_SetLineAttributes(doc->pdev, &row.line), 1) << row.what;
+        EXPECT_EQ(linesOf({"HB_SetLineType"}), row.sent) << row.what;
+    }
+}
+
+// Paths whose points reach the end of the 28.4 space (x = 2^27 pixels) and clips that reach
+// beyond it: their pixel bounds, cut rectangles and dots are worked without overflow.
+TEST_F(PathTest, PathsAtTheEndOfTheFixedSpace)
+{
+    constexpr FIX kMax = std::numeric_limits<FIX>::max();
+    constexpr FIX kMin = std::numeric_limits<FIX>::min();
+    const struct {
+        RECTFX bounds;
+        RECTL pixels;
+    } bounds[] = {
+        {{0, 0, 0x7FFFFFF0, kMax}, {0, 0, 0x8000000, 0x8000000}},
+        {{kMin, kMin, -16, -17}, {-0x8000000, -0x8000000, 0, -1}},
+        {{16, 31, 32, 47}, {1, 1, 3, 3}},
+    };
+    for (const auto& row : bounds) {
+        const RECTL r = xlt_PixelBounds(row.bounds);
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{row.pixels.left, row.pixels.top, row.pixels.right, row.pixels.bottom}));
+    }
+
+    const POINTFIX far{0x7FFFFFF0, 0x7FFFFFF0};
+    const POINTFIX corner{kMax, kMax};
+    const RECTL everything{std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::min(), 100, 100};
+    const struct {
+        const char* what;
+        GlyphPath::Runs runs;
+        bool clipped;
+        LONG mode;
+        Lines drawn;
+    } rows[] = {
+        {"one point far out", {{PD_BEGINSUBPATH | PD_ENDSUBPATH, {far}}}, false, kPathStrokeAndFill,
+         {"HB_SetDrawMode 3", "HB_DrawPath 0"}},
+        {"a dot at the last corner", {{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, {corner, corner, corner, corner}}},
+         false, kPathFill, {"HB_SetDrawMode 2", "HB_DrawRectangle 1.34218e+08 1.34218e+08 1.34218e+08 1.34218e+08 1"}},
+        {"a rectangle cut by a clip from the smallest LONG", RectRuns(10, 10, 500, 500), true, kPathFill,
+         {"HB_SetDrawMode 2", "HB_DrawRectangle 10 10 100 100 1"}},
+    };
+    const LINEATTRS plain = cosmetic(1);
+    for (const auto& row : rows) {
+        GlyphPath path(row.runs);
+        DdiClip clip = DDI_RectClip(1, everything);
+        gsf_Reset(filter());
+        Recorder::get().clear();
+        CLIPOBJ* c = row.clipped ? &clip.co : nullptr;
+        const BOOL answer = row.mode == kPathFill
+                                ? xlt_FillPath(&doc->surface, &path.path.po, c, &black, nullptr, kCopyPen, FP_WINDINGMODE)
+                                : xlt_StrokeAndFillPath(&doc->surface, &path.path.po, c, nullptr, &black,
+                                                        const_cast<LINEATTRS*>(&plain), &black, nullptr, kCopyPen,
+                                                        FP_WINDINGMODE);
+        EXPECT_EQ(answer, TRUE) << row.what;
+        EXPECT_EQ(linesOf({"HB_SetDrawMode", "HB_DrawRectangle", "HB_DrawPath"}), row.drawn) << row.what;
+    }
 }
 
 // What a path is drawn as: an ellipse when it is one and it is filled or its pen is cosmetic and

@@ -1,6 +1,10 @@
 // The four exports that work on the handle itself.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "EdgeSink2/ES_EdgeSink2Mgr.h"
 #include "HBS_HostContext.h"
@@ -30,11 +34,50 @@ bool applyDefaultsAndCheck(HB_InitBlock& init)
     return strnlen(init.tempDirectory, sizeof init.tempDirectory) <= HB_MAX_TEMP_DIRECTORY;
 }
 
+// The arenas are mapped, not allocated: a page is made only when the job first touches it, so
+// an arena of gigabytes costs nothing at the start. Each mapping is a header page (the mapping's
+// length), the arena's pages and a guard page; the arena ends on 16 bytes at the guard, so a run
+// past its end faults.
+constexpr size_t kArenaAlign = 16;
+
+size_t pageSize()
+{
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void* mapArena(uint32_t bytes)
+{
+    const size_t page = pageSize();
+    const size_t pages = (size_t{bytes} + page - 1) / page * page;
+    const size_t length = page + pages + page;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    auto* bytesAt = static_cast<uint8_t*>(base);
+    if (mprotect(bytesAt + page + pages, page, PROT_NONE) != 0) {
+        munmap(base, length);
+        return nullptr;
+    }
+    std::memcpy(bytesAt, &length, sizeof length);
+    return bytesAt + page + ((pages - bytes) & ~(kArenaAlign - 1));
+}
+
+void unmapArena(void* arena)
+{
+    if (arena == nullptr)
+        return;
+    const size_t page = pageSize();
+    auto* base = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(arena) / page * page - page);
+    size_t length = 0;
+    std::memcpy(&length, base, sizeof length);
+    munmap(base, length);
+}
+
 void releaseHandle(HB_HandleRecord* h)
 {
-    std::free(h->listArena);
-    std::free(h->poolArena);
-    std::free(h->renderArena);
+    unmapArena(h->listArena);
+    unmapArena(h->poolArena);
+    unmapArena(h->renderArena);
     std::free(h);
 }
 
@@ -79,9 +122,9 @@ HB_Handle HB_Initialize(const HB_InitBlock* initBlock, const HB_SpoolBlock* spoo
     auto* h = static_cast<HB_HandleRecord*>(std::calloc(1, sizeof(HB_HandleRecord)));
     if (h == nullptr)
         return nullptr;
-    h->listArena = std::malloc(init.listArenaSize);
-    h->poolArena = std::malloc(init.poolArenaSize);
-    h->renderArena = std::malloc(init.renderArenaSize);
+    h->listArena = mapArena(init.listArenaSize);
+    h->poolArena = mapArena(init.poolArenaSize);
+    h->renderArena = mapArena(init.renderArenaSize);
     if (h->listArena == nullptr || h->poolArena == nullptr || h->renderArena == nullptr) {
         releaseHandle(h);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "IMG_BitmapPlacement.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "PageManager/PM_PixelRules.h"
 
@@ -12,18 +13,22 @@ float inverse(float term)
 }
 
 // One direction of the device box: its first pixel and size, or one pixel at the centre when
-// it rounds to nothing and may collapse.
-void deviceSpan(float from, float to, uint8_t collapse, float* position, uint16_t* size, uint8_t* addOffset)
+// it rounds to nothing and may collapse. A box of more pixels than a size holds is refused.
+bool deviceSpan(float from, float to, uint8_t collapse, float* position, uint16_t* size, uint8_t* addOffset)
 {
     const int32_t first = PM_Truncate(from + 0.5), last = PM_Truncate(to + 0.5);
     if (collapse != 0 && first == last) {
         *size = 1;
         *position = static_cast<float>(PM_Truncate((from + to) * 0.5 + 0.5));
         *addOffset = 0;
-        return;
+        return true;
     }
-    *size = static_cast<uint16_t>(last - first);
+    const int64_t span = int64_t{last} - first;
+    if (span < 0 || span > UINT16_MAX)
+        return false;
+    *size = static_cast<uint16_t>(span);
     *position = static_cast<float>(first);
+    return true;
 }
 
 }  // namespace
@@ -81,8 +86,9 @@ int32_t IMG_BitmapPlacement_Place(IMG_BitmapPlacement* p, uint16_t width, uint16
     IMG_Point dp{}, dq{};
     if (IMG_Matrix_TransformCorners(ctm, &at, &atFar, &dp, &dq) != 0)
         return -1;
-    deviceSpan(dp.x, dq.x, p->collapse, &p->position.x, &p->deviceWidth, &p->offsetX);
-    deviceSpan(dp.y, dq.y, p->collapse, &p->position.y, &p->deviceHeight, &p->offsetY);
+    if (!deviceSpan(dp.x, dq.x, p->collapse, &p->position.x, &p->deviceWidth, &p->offsetX) ||
+        !deviceSpan(dp.y, dq.y, p->collapse, &p->position.y, &p->deviceHeight, &p->offsetY))
+        return -1;
     (void)IMG_Matrix_Multiply(&p->matrix, ctm, &p->matrix);
     p->matrix.tx = p->matrix.ty = 0;
     p->orientation = IMG_Matrix_GetOrientation(&p->matrix);

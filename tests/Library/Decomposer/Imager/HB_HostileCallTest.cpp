@@ -371,6 +371,25 @@ TEST_F(HostileCallTest, MaskAndImageDataShortOfTheirGeometryAreRefused)
             EXPECT_EQ(imgtest::withoutLine(reports.all().back()), maskCheck);
         }
     }
+    // A mask whose device box spans the whole pixel range (first pixel -2^30, last 2^30) is more
+    // than a box can hold: it is placed nowhere and draws nothing, and the call still succeeds.
+    struct FarMask {
+        const char* what;
+        float x, a, d;
+        uint16_t width;
+    };
+    const FarMask far[] = {
+        {"a mask 65535 pixels wide at a millionth", -3e10f, 1e-6f, 1.0f, 65535},
+        {"the same mirrored", 3e10f, -1e-6f, -1.0f, 65535},
+    };
+    for (const FarMask& f : far) {
+        SCOPED_TRACE(f.what);
+        reports.clear();
+        const uint32_t size = (f.width + 7u) / 8u;
+        std::vector<uint8_t> bits(size, 0xFF);
+        EXPECT_EQ(HB_DrawImageMask(handle_, f.x, 10, f.a, 0, 0, f.d, 0, 0, f.width, 1, 1, size, bits.data()), 0);
+        EXPECT_TRUE(reports.all().empty());
+    }
     struct ImageCase {
         uint16_t space, depth, width, height;
         uint32_t size, paletteBytes;

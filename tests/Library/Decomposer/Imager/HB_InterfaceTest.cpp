@@ -17,6 +17,8 @@
 #include "support/ExportTable.h"
 #include "support/ScratchDir.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 struct NullCall {
@@ -233,6 +235,30 @@ TEST_F(InitializeTest, EachArenaIsAcceptedAtItsMinimumAndRefusedOneByteBelow)
             EXPECT_EQ(HB_Finalize(h), 0);
         }
     }
+}
+
+// Arenas of any size cost nothing until the job uses their pages: making three of 512 MiB takes
+// page faults for a few megabytes at most (touching them takes tens of thousands), and each arena
+// still gives memory.
+TEST_F(InitializeTest, ArenasAreNotTouchedUntilTheJobUsesThem)
+{
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    constexpr uint32_t kArena = 512u << 20;
+    init.listArenaSize = init.poolArenaSize = init.renderArenaSize = kArena;
+    const long before = faults();
+    HB_Handle h = initialize();
+    const long after = faults();
+    ASSERT_NE(h, nullptr);
+    EXPECT_LT(after - before, 4096);
+    MEM_Manager* manager = h->job->context.memoryManager;
+    EXPECT_EQ(manager->renderHeap->byteSize, int32_t(kArena));
+    EXPECT_NE(MEM_Alloc(manager, 1u << 20), nullptr);
+    EXPECT_NE(HBS_Alloc(static_cast<HB_HostContext*>(h->poolArena), 1u << 20), nullptr);
+    EXPECT_EQ(HB_Finalize(h), 0);
 }
 
 TEST_F(InitializeTest, TemporaryDirectoryMayHave243CharactersNotMore)
