@@ -357,6 +357,12 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
     });
 }
 
+// The tours are made from the models found when the program starts: none found would run none.
+TEST(RandomUserToursTest, TheBuildHasSampleModelsToTour)
+{
+    EXPECT_FALSE(sampleTours().empty()) << "no sample model in " << ZEPH_DRIVER_DIR;
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleModels, RandomUserTest, testing::ValuesIn(sampleTours()),
                          [](const testing::TestParamInfo<Tour>& info) {
                              return info.param.model + (info.param.sheet == ZpSheet::Preferences ? "_preferences"
