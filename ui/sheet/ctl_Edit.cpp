@@ -197,7 +197,11 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
     HMODULE resources = util_GetResourceModule();
     LONG minimum = 0;
     LONG maximum = 0;
-    ui_GetControlRange(context, record, &minimum, &maximum);
+    // Without a range of its own the field is held to the length typing is cut to.
+    if (!ui_GetControlRange(context, record, &minimum, &maximum)) {
+        minimum = 0;
+        maximum = params->maxLength;
+    }
     LPCWSTR title = ui_GetControlItemName(page, record);
     LPCWSTR name = title != nullptr ? title : u"";
     LPWSTR text = nullptr;
