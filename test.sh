@@ -148,6 +148,8 @@ rm -rf build-san/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-
 $fuzz migration_fuzz 6 1300 build-san/corpus-migration
 rm -rf build-san/corpus-fonts && python3 tests/fuzz/DeviceFontSeeds.py build-san/corpus-fonts
 $fuzz device_font_fuzz 6 360 build-san/corpus-fonts
+rm -rf build-san/corpus-uientry && python3 tests/fuzz/UiEntrySeeds.py build-san/corpus-uientry
+$fuzz ui_entry_fuzz 6 3000 build-san/corpus-uientry
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150 [icc_transform_fuzz]=300 [replay_fuzz]=1300

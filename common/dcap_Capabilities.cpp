@@ -443,7 +443,7 @@ LONG printerDataHandler(HANDLE, WORD index, void*, uint64_t, BYTE*, BYTE* printe
                : 0;
 }
 
-LONG fixedHandler(HANDLE, WORD index, void* output, uint64_t, BYTE*, BYTE*, DdmContext*)
+LONG fixedHandler(HANDLE, WORD index, void*, uint64_t, BYTE*, BYTE*, DdmContext*)
 {
     switch (index) {
     case DC_TRUETYPE:
@@ -451,8 +451,7 @@ LONG fixedHandler(HANDLE, WORD index, void* output, uint64_t, BYTE*, BYTE*, DdmC
     case DC_ORIENTATION:
         return 90;
     case DC_FILEDEPENDENCIES:
-        if (output != nullptr)
-            std::memset(output, 0, sizeof(WCHAR));
+        // No entries: the caller's block for them may be empty.
         return 0;
     case DC_COLLATE:
         return util_IsOsVersion51OrLater() ? 1 : -1;

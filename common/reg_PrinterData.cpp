@@ -46,9 +46,10 @@ LPWSTR writable(LPCWSTR text)
     return const_cast<LPWSTR>(text);
 }
 
+// Counted without a sum that could wrap: a damaged size near 4 GiB stays far above the limit.
 DWORD chunkCount(DWORD size)
 {
-    return (size + kRegChunkSize - 1) / kRegChunkSize;
+    return size / kRegChunkSize + (size % kRegChunkSize != 0 ? 1 : 0);
 }
 
 // "<base><i>": the base name with up to two digits.

@@ -39,6 +39,30 @@ constexpr RGBQUAD kBlack{0, 0, 0, 0};
 constexpr RGBQUAD kWhite{255, 255, 255, 0};
 
 // The 1 x 1 monochrome bitmap every memory context starts with.
+// GetStockObject's DEFAULT_PALETTE: the display's 20 static colours, which every new context
+// starts with, so that a palette selected in is selected out again by the handle it gave back.
+constexpr int kDefaultPalette = 15;
+
+HGDIOBJ stockPalette()
+{
+    static const HGDIOBJ stock = [] {
+        static constexpr PALETTEENTRY kStatic[20] = {
+            {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+            {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+            {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+            {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
+        auto* record = new (std::nothrow) GdiPalette{};
+        if (record == nullptr)
+            return HGDIOBJ{};
+        record->base = {[](GdiObject* object) { delete reinterpret_cast<GdiPalette*>(object); }, GDI_KIND_PALETTE,
+                        GDI_SELECT_PALETTE, 0, 1};
+        record->count = 20;
+        std::memcpy(record->entries, kStatic, sizeof kStatic);
+        return GDI_AddObject(&record->base);
+    }();
+    return stock;
+}
+
 HGDIOBJ stockBitmap()
 {
     static HGDIOBJ handle = [] {
@@ -84,7 +108,8 @@ HDC newContext(bool memory)
     s.polyFillMode = ALTERNATE;
     GdiLock lock;
     const HGDIOBJ objects[] = {GetStockObject(SYSTEM_FONT), memory ? stockBitmap() : nullptr,
-                               GetStockObject(WHITE_BRUSH), GetStockObject(BLACK_PEN)};
+                               GetStockObject(WHITE_BRUSH), GetStockObject(BLACK_PEN),
+                               GetStockObject(kDefaultPalette)};
     HDC dc = GDI_AddObject(&context->base);
     if (dc == nullptr)
         return nullptr;
@@ -277,6 +302,8 @@ HGDIOBJ GetStockObject(int index)
 {
     if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT)
         return GDI_StockFont();
+    if (index == kDefaultPalette)
+        return stockPalette();
     return GDI_StockDrawObject(index);
 }
 

@@ -334,9 +334,11 @@ LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         if (kind == BS_GROUPBOX)
             return 0;
-        SetFocus(w);
+        // Capture first: a box the focus change brings up ends it, and the press with it.
         SetCapture(w);
-        setState(w, stateOf(w) | kPushed);
+        SetFocus(w);
+        if (GetCapture() == w)
+            setState(w, stateOf(w) | kPushed);
         return 0;
     case WM_LBUTTONUP:
         if (!(stateOf(w) & kPushed))

@@ -506,7 +506,9 @@ LRESULT UI_EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         SetFocus(w);
-        if (!IsWindow(w))
+        // A refusal the focus change brought up (its box, the focus taken back) ends the press:
+        // no selection is dragged and no capture outlives it.
+        if (!IsWindow(w) || GetFocus() != w)
             return 0;
         const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (multiLine(w) && (styleOf(w) & WS_VSCROLL)) {

@@ -1053,18 +1053,29 @@ HWND SetFocus(HWND window)
         return nullptr;
     if (old == window)
         return old;
+    // A window under a disabled top-level (the owner of a modal box) takes no focus: taking it
+    // would activate the owner over its own box.
     UiWindow* top = UI_TopLevel(w);
+    if (top != nullptr && (top->style & WS_DISABLED))
+        return nullptr;
     if (top != nullptr && s.active != top->handle)
         SetActiveWindow(top->handle);
+    // The messages sent on the way may have destroyed the window: it is looked up again.
+    const auto alive = [window] {
+        UiWindow* again = UI_WindowAnyThread(window);
+        return again != nullptr && !again->dead && !again->dying ? again : nullptr;
+    };
     if (s.focus == window)  // activation put it there
         return old;
+    if (alive() == nullptr)
+        return nullptr;
     // The new focus is set first: a window losing it asks where it went.
     const HWND previous = s.focus;
     s.focus = window;
     if (UiWindow* l = UI_WindowAnyThread(previous); l != nullptr && !l->dead)
         UI_Send(l, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (s.focus == window && !w->dead)
-        UI_Send(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    if (UiWindow* now = alive(); s.focus == window && now != nullptr)
+        UI_Send(now, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return old;
 }
 
@@ -1089,6 +1100,10 @@ HWND SetActiveWindow(HWND window)
     if (old == w->handle)
         return old;
     s.active = w->handle;
+    // Another top-level's activation ends a capture held outside it (a box shown between a
+    // button's press and its release).
+    if (UiWindow* held = UI_WindowAnyThread(s.capture); held != nullptr && UI_TopLevel(held) != w)
+        s.capture = nullptr;
     bringToTop(*w);
     if (UiWindow* o = UI_WindowAnyThread(old); o != nullptr && !o->dead) {
         o->frame = true;

@@ -4,6 +4,7 @@
 // printer's data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -172,6 +173,8 @@ TEST(DeviceCapabilitiesTest, EveryRowsCountQueryIsWhatTheFilledCallWrites)
             if (unit == 0 || count <= 0) {
                 std::vector<BYTE> out(64, 0xCD);
                 EXPECT_EQ(p.ask(index, out.data()), count);
+                if (count == 0)
+                    EXPECT_EQ(std::count(out.begin(), out.end(), 0xCD), 64) << "no entries, nothing written";
                 continue;
             }
             // Exactly count elements, then bytes that must stay untouched.
@@ -191,7 +194,7 @@ TEST(DeviceCapabilitiesTest, FixedRowsAnswerWithoutAnySpoolerCall)
     EXPECT_EQ(p.ask(DC_ORIENTATION), 90);
     WCHAR text[4] = {u'x', u'y', u'z', 0};
     EXPECT_EQ(p.ask(DC_FILEDEPENDENCIES, text), 0);
-    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(text[0], u'x') << "no entries, nothing written";
     EXPECT_EQ(PLT_SpoolerCalls(), before);
     // Not even a printer is needed.
     EXPECT_EQ(dcap_DeviceCapabilities(nullptr, nullptr, DC_TRUETYPE, nullptr, nullptr), 6);

@@ -207,6 +207,8 @@ TEST_F(PrinterDataStoreTest, DamagedSizesAndChunksFailTheRead)
         size_t chunkBytes;
     } rows[] = {
         {"a size needing 100 chunks", 76033, 768},
+        {"a size whose rounded-up count wraps to 0", 0xFFFFFFFF, 768},
+        {"the smallest size whose count wraps", 0xFFFFFD01, 768},
         {"size 0", 0, 0},
         {"a chunk shorter than its piece", 700, 699},
         {"a chunk longer than its piece", 700, 701},

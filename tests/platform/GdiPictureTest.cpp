@@ -26,20 +26,32 @@ std::vector<BYTE> logPalette(int count)
 
 }  // namespace
 
+constexpr int kDefaultPalette = 15;  // GetStockObject's DEFAULT_PALETTE
+
 TEST(GdiPictureTest, APaletteIsRealisedOnlyWhenSelectedAndIsNotDeletedWhileSelected)
 {
     HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(RealizePalette(dc), GDI_ERROR);
+    // A new context holds the stock palette of the 20 static colours.
+    EXPECT_EQ(RealizePalette(dc), 20u);
     std::vector<BYTE> storage = logPalette(16);
     HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(storage.data()));
     ASSERT_NE(palette, nullptr);
     EXPECT_EQ(GDI_Palette(palette)->entries[3].peBlue, 252);
-    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
+    const HPALETTE first = SelectPalette(dc, palette, FALSE);
+    EXPECT_EQ(first, GetStockObject(kDefaultPalette));
     EXPECT_EQ(RealizePalette(dc), 16u);
     EXPECT_EQ(DeleteObject(palette), FALSE);
+    // Selecting back what the context had frees the palette, as a painter that restores does.
+    EXPECT_EQ(SelectPalette(dc, first, FALSE), palette);
+    EXPECT_EQ(DeleteObject(palette), TRUE);
+    palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(storage.data()));
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), first);
     EXPECT_EQ(DeleteDC(dc), TRUE);
     EXPECT_EQ(DeleteObject(palette), TRUE);
+    EXPECT_EQ(DeleteObject(first), TRUE) << "a stock object's delete is a quiet no-op";
+    EXPECT_EQ(GDI_Palette(first)->count, 20);
     for (int count : {0, 257}) {
         std::vector<BYTE> bad = logPalette(count > 256 ? 1 : 0);
         reinterpret_cast<LOGPALETTE*>(bad.data())->palNumEntries = static_cast<WORD>(count);
@@ -305,7 +317,7 @@ TEST(GdiPictureTest, ARealisedPaletteGivesSetDibitsItsColoursAndPaletteColoursLa
     ASSERT_NE(palette, nullptr);
     HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     HDC dc = CreateCompatibleDC(display);
-    EXPECT_EQ(SelectPalette(dc, palette, FALSE), nullptr);
+    EXPECT_EQ(SelectPalette(dc, palette, FALSE), GetStockObject(kDefaultPalette));
     EXPECT_EQ(RealizePalette(dc), 256u);
     HBITMAP bitmap = CreateCompatibleBitmap(display, 16, 16);
     HGDIOBJ old = SelectObject(dc, bitmap);

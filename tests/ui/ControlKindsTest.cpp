@@ -154,6 +154,28 @@ TEST(ControlKindsTest, ACheckBoxShowsEntryZeroAsMarkedAndAppliesWhatAClickLeaves
     }
 }
 
+// The item offers only its first option: a click that leaves the box unmarked cannot be held,
+// so the mark comes back and nothing is written.
+TEST(ControlKindsTest, ACheckBoxClickTheItemCannotHoldShowsTheHeldMarkAgain)
+{
+    std::string model = controlsModel("ctlcheckone");
+    const std::string both = "record 4 18 { name \"Collate\" control 2 default 2 options [823 824] }";
+    ASSERT_NE(model.find(both), std::string::npos);
+    model.replace(model.find(both), both.size(), "record 4 18 { name \"Collate\" control 2 default 1 options [823] }");
+    ControlsSheet open("ctlcheckone", model);
+    Templates templates;
+    open.setCurrent(18, 0);
+    OpenControls page(open, templates.module);
+    ASSERT_TRUE(page.ok);
+    HWND box = page.control(201);
+    EXPECT_EQ(page.notify(201, PSN_SETACTIVE), 0);
+    ASSERT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);  // what the click did to the box
+    (void)page.send(201, WM_COMMAND, MAKEWPARAM(201, BN_CLICKED), 0);
+    EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(open.current(18), 0);
+}
+
 TEST(ControlKindsTest, StaticTextsAndOptionNotesShowWhatTheirModeSays)
 {
     ControlsSheet open("ctlstatic");

@@ -275,7 +275,10 @@ public:
 // An open sheet of the controls page on the controls model.
 class ControlsSheet : public page_fixture::OpenSheet {
 public:
-    explicit ControlsSheet(const std::string& stem) : OpenSheet(false, stem, controlsModel(stem), kPages, 1) {}
+    explicit ControlsSheet(const std::string& stem, const std::string& model = std::string())
+        : OpenSheet(false, stem, model.empty() ? controlsModel(stem) : model, kPages, 1)
+    {
+    }
 };
 
 // The page on the test thread, initialised and activated as the engine does it.

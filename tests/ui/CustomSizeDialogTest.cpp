@@ -308,3 +308,30 @@ TEST_F(CustomSizeDialogTest, OkWithAConflictTheUserDeclinesKeepsTheDialog)
     EXPECT_EQ(open->current(16), 2);
     close(s);
 }
+
+// Both sides hold a refused value when the user moves from one to the other: the refusal of the
+// side left takes the focus back, and the other side's leaving then refuses nothing of its own,
+// or the two would take the focus from each other box after box.
+TEST_F(CustomSizeDialogTest, TwoRefusedSidesMeetOneRefusalAtATime)
+{
+    UiSession s;
+    openSheet(s);
+    HWND width = s.control(kCustomSizeWidth);
+    HWND length = s.control(kCustomSizeLength);
+    s.click(width);
+    s.ui([width, length] {
+        SetWindowTextW(width, u"10.0");
+        SetWindowTextW(length, u"10.0");
+    });
+    const size_t boxes = s.boxes().size();
+    s.click(length);
+    answerBox(s);
+    ASSERT_EQ(s.dialogId(), kCustomSizeTemplate) << "no second box";
+    EXPECT_EQ(s.boxes().size(), boxes + 1);
+    EXPECT_EQ(s.focus(), width);
+    EXPECT_EQ(dialogItem(s, 1863), 2100);
+    EXPECT_EQ(dialogItem(s, 1864), 2970);
+    // The length's refused text goes, or Cancel's own check would refuse it.
+    s.ui([length] { SetWindowTextW(length, u"297.0"); });
+    close(s);
+}

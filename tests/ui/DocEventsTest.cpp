@@ -167,6 +167,30 @@ TEST_F(DocEventsTest, EdgeCasesOfTheEventTable)
     EXPECT_EQ(dcDevmode_[5552] | dcDevmode_[5553] << 8, 24);
 }
 
+// The device's answer to the received-block size query is believed only up to the largest
+// extension a job can store; past it the job goes on without a received block.
+TEST_F(DocEventsTest, AReceivedBlockSizeBeyondAnyExtensionIsRefused)
+{
+    struct Row {
+        DWORD size;
+        bool kept;
+    };
+    // The refused rows first, stopping at the first: a believed 2 GiB would be allocated.
+    for (const Row r : {Row{0x10000, false}, Row{0x7FFFFFF0, false}, Row{16, true}, Row{0xFFFF, true}}) {
+        SCOPED_TRACE(r.size);
+        std::vector<BYTE> answer(sizeof r.size);
+        std::memcpy(answer.data(), &r.size, sizeof r.size);
+        setAnswer(kEscExtensionQuery, 1, answer);
+        DOCINFOW info{sizeof(DOCINFOW), u"Report.txt", nullptr, nullptr, 0};
+        const DOCINFOW* pointer = &info;
+        (void)event(DOCUMENTEVENT_STARTDOC, sizeof pointer, &pointer);
+        const DocEventNode* node = evt_FindNode(printer_->printer);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(node->received != nullptr, r.kept);
+        EXPECT_EQ(node->receivedSize, r.kept ? r.size : 0u);
+    }
+}
+
 TEST_F(DocEventsTest, StartPageSendsTheDefaultMarginsForAPaperWithoutModelRecord)
 {
     startJob();

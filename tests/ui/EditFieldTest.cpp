@@ -152,6 +152,34 @@ TEST(EditFieldTest, TextFieldsCutDoubleByteTextAtTheByteLimitAndRefuseInvalidTex
     PLT_SetAnsiCodePage(1252);
 }
 
+// A text item without a range of its own (a DEL typed into it is refused): the box names the
+// length typing is cut to, never "0 to 0".
+TEST(EditFieldTest, ARefusedTextWithoutARangeNamesTheFieldsOwnLimit)
+{
+    std::string model = controlsModel("editnorange");
+    const std::string ranged = "record 4 297 { name \"Owner\" control 6 default 1 options [855 856] }";
+    ASSERT_NE(model.find(ranged), std::string::npos);
+    model.replace(model.find(ranged), ranged.size(), "record 4 297 { name \"Owner\" control 6 default 1 options [] }");
+    ControlsSheet open("editnorange", model);
+    Templates templates;
+    ownerClasses.message = 445;
+    UiSession s;
+    s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+    HWND field = s.control(217);
+    s.click(field);
+    s.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+    s.type(u"   ");
+    s.tab();
+    ASSERT_EQ(s.title(), u"Printing Preferences");
+    s.key(VK_RETURN);
+    const std::u16string text = s.lastBox().text;
+    EXPECT_NE(text.find(u"enter 0 to 10 bytes of the allowed characters."), std::u16string::npos)
+        << PLT_WideToUtf8(text);
+    typeInto(s, 217, u"Ab");
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
 TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
 {
     ControlsSheet open("editcancel");

@@ -85,6 +85,7 @@ TEST(FontsTest, AFontGroupIsWrittenInTableOrderWithoutTheFaceOfAPrinterFont)
     LONG count = 0;
     ASSERT_EQ(ui_StoreFontItems(&page.context, &ids, &count, open.ui->current.devmode, open.ui->current.printerData, 1), 1);
     const std::vector<WORD> model(ids, ids + count);
+    EXPECT_EQ(ids[count], 0);
     GlobalFree(ids);
     EXPECT_EQ(model, (std::vector<WORD>{312, 313, 314, 315, 316, 317, 318, 319}));
     EXPECT_EQ(open.current(314), 0) << "the printer font's character set";
@@ -93,6 +94,7 @@ TEST(FontsTest, AFontGroupIsWrittenInTableOrderWithoutTheFaceOfAPrinterFont)
     ASSERT_EQ(ui_StoreFontItems(&page.context, &ids, &count, open.ui->current.devmode, open.ui->current.printerData, 1), 1);
     EXPECT_EQ(count, 9);
     EXPECT_EQ(ids[0], 305);
+    EXPECT_EQ(ids[count], 0) << "the rule walk stops at the 0 after the last id";
     GlobalFree(ids);
     ui_FreeSheetFonts(&open.sheet);
     PLT_ResetInstalledFonts();

@@ -398,3 +398,28 @@ TEST_F(FormsDialogTest, FromVersionSixTheProbeWritesSlotZerosFormBack)
         return problems.text();
     });
 }
+
+// The dialog's OK reaches it while its own refusal box is up (a click queued behind the box):
+// the OK waits for the box, which the refused field still needs, and nothing is written.
+TEST_F(FormsDialogTest, AnOkArrivingDuringARefusalWaitsForTheBox)
+{
+    UiSession s;
+    openDialog(s, kOpenForms, kFormsTemplate);
+    HWND dialog = s.active();
+    HWND width = s.control(kFormsWidth);
+    s.click(width);
+    s.ui([width] { SetWindowTextW(width, u"5.0"); });
+    s.click(s.control(kFormsHeight));
+    ASSERT_EQ(s.dialogId(), 0) << "the refusal's box";
+    s.ui([dialog] {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFormsOk, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, kFormsOk)));
+    });
+    ASSERT_EQ(s.dialogId(), 0) << "the box is still up";
+    answerBox(s);
+    ASSERT_EQ(s.dialogId(), kFormsTemplate) << "the dialog outlives the OK sent during the box";
+    EXPECT_TRUE(s.settingsWritten().empty()) << s.settingsWritten().front();
+    EXPECT_EQ(slotSize(s, *open, 0).first, 1500) << "the refused width is not taken";
+    EXPECT_EQ(s.text(width), u"150.0");
+    close(s, kFormsCancel);
+}

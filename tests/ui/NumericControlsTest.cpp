@@ -299,3 +299,26 @@ TEST(NumericControlsTest, ARadioButtonWritesItsOptionAndTheGroupFollows)
     EXPECT_TRUE(s.png(page_fixture::outFolder() + "actions.png"));
     s.cancel();
 }
+
+// The item offers only its first option: a click on the second radio cannot be held, so the
+// group shows the held option again and nothing is written.
+TEST(NumericControlsTest, ARadioWhoseOptionTheItemLacksShowsTheHeldOptionAgain)
+{
+    std::string model = actionsModel("radiolack");
+    const std::string both = "record 4 7 { name \"Orientation\" control 2 default 1 options [811 812] }";
+    ASSERT_NE(model.find(both), std::string::npos);
+    model.replace(model.find(both), both.size(),
+                  "record 4 7 { name \"Orientation\" control 2 default 1 options [811] }");
+    ActionsSheet open("radiolack", model);
+    Templates templates;
+    open.setCurrent(7, 1);
+    UiSession s;
+    s.start([&] { runActions(open, templates.module); });
+    HWND page = currentPage(s);
+    ASSERT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED);
+    s.click(s.control(321));
+    EXPECT_EQ(open.current(7), 1);
+    EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 320); }), BST_CHECKED);
+    EXPECT_EQ(s.ui([page] { return IsDlgButtonChecked(page, 321); }), BST_UNCHECKED);
+    s.cancel();
+}

@@ -213,6 +213,36 @@ TEST(HtmlHelpTest, TheRegisteredControlIsBoundOnceAndAnswers)
     });
 }
 
+// A sheet's close asks for the help window and closes all: before any help was shown nothing
+// is open, and the control is not loaded to say so.
+TEST(HtmlHelpTest, AskingOrClosingBeforeAnyHelpLoadsNothing)
+{
+    EXPECT_IN_FRESH_PROCESS([] {
+        Problems problems;
+        const std::string setup = inSearchFolder(false);
+        if (!setup.empty())
+            return setup;
+        PLT_SetRegistryText(HKEY_CLASSES_ROOT, kHtmlHelpKey, nullptr, PLT_HostPathToWindows(ZHHCTRL_PATH).c_str());
+        const long loads = PLT_LibraryLoads();
+        for (int close = 0; close < 3; ++close) {
+            problems.check(ui_HtmlHelp(nullptr, u"help.chm", HH_GET_WIN_HANDLE,
+                                       reinterpret_cast<DWORD_PTR>(u"main")) == nullptr,
+                           "no window");
+            problems.check(ui_HtmlHelp(nullptr, nullptr, HH_CLOSE_ALL, 0) == nullptr, "nothing to close");
+        }
+        problems.equal(PLT_LibraryLoads() - loads, 0L, "loads before any help");
+        problems.equal(helpCalls(), 0L, "calls");
+        // Shown once, the same questions reach the control.
+        const HWND shown = ui_HtmlHelp(nullptr, u"help.chm", HH_HELP_CONTEXT, 1);
+        problems.check(shown != nullptr, "shown");
+        problems.check(ui_HtmlHelp(nullptr, u"help.chm", HH_GET_WIN_HANDLE, reinterpret_cast<DWORD_PTR>(u"main")) ==
+                           shown,
+                       "the window shown");
+        problems.equal(PLT_LibraryLoads() - loads, 1L, "loads");
+        return problems.text();
+    });
+}
+
 TEST(HtmlHelpTest, WithoutARegisteredControlTheSystemNameIsLoaded)
 {
     EXPECT_IN_FRESH_PROCESS([] {

@@ -12,6 +12,7 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "support/DynamicSymbols.h"
+#include "support/GuardedBytes.h"
 
 namespace {
 
@@ -166,4 +167,48 @@ TEST_F(ExportsTest, ACopyIntoAGlobalBlockNeverPassesItsEnd)
         }
         GlobalFree(block);
     }
+}
+
+// A document copy is written only where the caller's block (cbOut) says it may be: a block
+// too small is refused before a byte is written, and a public-only input needs only its size.
+TEST_F(ExportsTest, ADocumentCopyNeverWritesPastTheCallersBlock)
+{
+    using PropertySheets = LONG (*)(PROPSHEETUI_INFO*, LPARAM);
+    const auto sheets = entry<PropertySheets>("DrvDocumentPropertySheets");
+    std::u16string name = u"Zeph Class 4";
+    std::vector<BYTE> publicOnly = copyDevmode();
+    publicOnly.resize(220);
+    reinterpret_cast<DEVMODEW*>(publicOnly.data())->dmDriverExtra = 0;
+    struct Case {
+        DWORD block;
+        bool publicInput;
+        LONG answer;
+    };
+    for (const Case c : {Case{220, false, -1}, Case{1575, false, -1}, Case{1576, false, 1}, Case{219, true, -1},
+                         Case{220, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.block << (c.publicInput ? " public input" : ""));
+        GuardedBytes out(c.block);
+        std::memset(out.data(), 0xA5, c.block);
+        DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, printer, name.data(),
+                                      c.publicInput ? reinterpret_cast<DEVMODEW*>(publicOnly.data()) : nullptr,
+                                      reinterpret_cast<DEVMODEW*>(out.data()), c.block, DM_COPY};
+        SetLastError(0);
+        EXPECT_EQ(sheets(nullptr, reinterpret_cast<LPARAM>(&header)), c.answer);
+        EXPECT_EQ(header.cbOut, c.block) << "the caller's size is its own";
+        if (c.answer < 0) {
+            EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+            EXPECT_EQ(out.data()[0], 0xA5) << "nothing written";
+        } else {
+            EXPECT_EQ(reinterpret_cast<DEVMODEW*>(out.data())->dmSize, 220);
+        }
+    }
+
+    // The sheets themselves refuse to open for a block they could not fill at OK.
+    GuardedBytes small(220);
+    DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, printer, name.data(), nullptr,
+                                  reinterpret_cast<DEVMODEW*>(small.data()), 220, DM_PROMPT | DM_COPY};
+    PROPSHEETUI_INFO info{sizeof(PROPSHEETUI_INFO), 0x100, 0, PROPSHEETUI_REASON_INIT, nullptr, nullptr,
+                          reinterpret_cast<LPARAM>(&header), 0, 0};
+    EXPECT_EQ(sheets(&info, 0), -1);
+    EXPECT_EQ(info.UserData, 0u);
 }

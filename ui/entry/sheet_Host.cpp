@@ -181,6 +181,16 @@ DOCUMENTPROPERTYHEADER* documentHeader(LPARAM header)
     return h != nullptr && h->cbSize >= sizeof(DOCUMENTPROPERTYHEADER) ? h : nullptr;
 }
 
+// A copy out of the sheet writes the whole DEVMODE: the caller's block must hold it.
+bool copyOutFits(const DOCUMENTPROPERTYHEADER* header)
+{
+    if ((header->fMode & (DM_UPDATE | DM_COPY)) == 0 || header->pdmOut == nullptr ||
+        header->cbOut >= kSheetDevmodeOut)
+        return true;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+}
+
 DEVICEPROPERTYHEADER* deviceHeader(LPARAM header)
 {
     auto* h = reinterpret_cast<DEVICEPROPERTYHEADER*>(header);
@@ -244,7 +254,7 @@ LONG hostInit(int sheetKind, PROPSHEETUI_INFO* info, LPARAM headerParam)
 {
     DOCUMENTPROPERTYHEADER* document = sheetKind == kUiSheetDocument ? documentHeader(headerParam) : nullptr;
     DEVICEPROPERTYHEADER* device = sheetKind == kUiSheetDevice ? deviceHeader(headerParam) : nullptr;
-    if (document == nullptr && device == nullptr)
+    if ((document == nullptr && device == nullptr) || (document != nullptr && !copyOutFits(document)))
         return -1;
     UiContext* ui = document != nullptr ? sheet_CreateContext(document->hPrinter, document->pdmIn, document->fMode)
                                         : sheet_CreateContext(device->hPrinter, nullptr, 0);
@@ -378,7 +388,7 @@ void makeDocumentFileName(WCHAR* name)
 // Steps 4 to 12 of the document save.
 LONG saveDocument(PROPSHEETUI_INFO* info, UiContext* ui, DOCUMENTPROPERTYHEADER* header, LRESULT result)
 {
-    if (header->pdmOut == nullptr)
+    if (header->pdmOut == nullptr || !copyOutFits(header))
         return -1;
     BYTE* devmode = ui->current.devmode;
     BYTE* printerData = ui->current.printerData;
@@ -606,7 +616,8 @@ LONG sheet_LoadCommonUI(HWND owner, PFNPROPSHEETUI sheet, LPARAM lParam, DWORD* 
 
 LONG sheet_DocumentProperties(HWND owner, HANDLE printer, LPWSTR device, DEVMODEW* out, DEVMODEW* in, DWORD mode)
 {
-    DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, printer, device, in, out, 0, mode};
+    // The caller's block is the size the query answered: the call itself has no size.
+    DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, printer, device, in, out, kSheetDevmodeOut, mode};
     if ((mode & DM_PROMPT) == 0)
         return sheet_DocumentPropertiesNoUI(&header);
     DWORD result = 0;
@@ -618,9 +629,10 @@ LONG sheet_DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header)
 {
     if (header == nullptr)
         return -1;
-    header->cbOut = kSheetDevmodeOut;
-    if (header->fMode == 0 || header->pdmOut == nullptr)
+    if (header->fMode == 0 || header->pdmOut == nullptr) {
+        header->cbOut = kSheetDevmodeOut;
         return static_cast<LONG>(kSheetDevmodeOut);
+    }
     if ((header->fMode & (DM_UPDATE | DM_COPY)) == 0)
         return 1;
     Making m;
@@ -661,6 +673,11 @@ LONG sheet_DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header)
         LONG extra = -1;
         if (ddm_ReadItemNumber(kItemDriverExtra, incoming, m.printerData, &extra) && extra == 0)
             bytes = kDdmPublicSize;
+    }
+    if (header->cbOut < bytes) {
+        GlobalFree(incoming);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return -1;
     }
     std::memcpy(out, m.devmode, bytes);
     if (bytes < kSheetDevmodeOut)

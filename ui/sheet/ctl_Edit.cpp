@@ -197,7 +197,11 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
     HMODULE resources = util_GetResourceModule();
     LONG minimum = 0;
     LONG maximum = 0;
-    ui_GetControlRange(context, record, &minimum, &maximum);
+    // Without a range of its own the field is held to the length typing is cut to.
+    if (!ui_GetControlRange(context, record, &minimum, &maximum)) {
+        minimum = 0;
+        maximum = params->maxLength;
+    }
     LPCWSTR title = ui_GetControlItemName(page, record);
     LPCWSTR name = title != nullptr ? title : u"";
     LPWSTR text = nullptr;
@@ -402,6 +406,11 @@ int ctl_ReadEditValue(MessageContext* context, const ControlRecord* record, LONG
 namespace {
 int commitRead(MessageContext* context, const ControlRecord* record, const EditParams* params, int validate,
                ItemValue* current, HWND control, EditPendingText* pending);
+
+// Commits running on this thread. A refusal's box and its focus taken back make other edits
+// lose the focus: their commits on leaving wait, or two refused edits would take the focus from
+// each other without end.
+thread_local int t_commits = 0;
 }  // namespace
 
 int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, const EditParams* params, int validate)
@@ -425,7 +434,9 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
         std::memcpy(current->value, &pending->stored, sizeof pending->stored);
         current->size = static_cast<DWORD>((lengthOf(pending->stored) + 1) * sizeof(WCHAR));
     }
+    ++t_commits;
     const int answer = commitRead(context, record, params, validate, current, control, pending);
+    --t_commits;
     std::memcpy(current->value, original, sizeof original);
     current->size = originalSize;
     // A text refused on leaving was applied as it was typed: the last accepted text goes back.
@@ -576,7 +587,7 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         const WORD notification = HIWORD(wParam);
         EditPendingText* pending = pendingOf(page, record->controlId);
         if (notification == EN_KILLFOCUS) {
-            if (pending == nullptr || (pending->busy == 0 && pending->guard == 0))
+            if (t_commits == 0 && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
                 ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnFocus) != 0);
             return 0;
         }

@@ -108,6 +108,22 @@ void refreshRadio(MessageContext* context, const ControlRecord* record, LONG g)
     ctl_ApplyDisplayState(GetDlgItem(page, record->controlId), state);
 }
 
+// The whole group marked as the settings hold it; a button whose option the item lacks is
+// never shown as held.
+void refreshRadioGroup(MessageContext* context, const RadioGroupParams* params)
+{
+    for (LONG i = 0; i < params->count; ++i) {
+        const ControlRecord* button = ui_FindControlRecord(context->window, context->pageId, params->ids[i]);
+        if (button == nullptr)
+            continue;
+        const DdmOptionList* list = ui_GetControlOptionList(context->window, button);
+        if (list == nullptr || list->entries == nullptr || i >= list->count)
+            CheckDlgButton(context->window, button->controlId, BST_UNCHECKED);
+        else
+            refreshRadio(context, button, i);
+    }
+}
+
 LONG buttonIndex(const RadioGroupParams* params, LONG controlId)
 {
     for (LONG i = 0; params != nullptr && params->ids != nullptr && i < params->count; ++i)
@@ -220,17 +236,14 @@ LONG_PTR ctl_RadioGroupHandler(MessageContext* context, UINT message, WPARAM, LP
     if (message != WM_COMMAND || g < 0 || IsDlgButtonChecked(context->window, record->controlId) != BST_CHECKED)
         return 0;
     const DdmOptionList* list = ui_GetControlOptionList(context->window, record);
-    if (list == nullptr || list->entries == nullptr || g >= list->count)
+    if (list == nullptr || list->entries == nullptr || g >= list->count) {
+        refreshRadioGroup(context, params);
         return 1;
-    const int result = ctl_ApplyControlNumber(context, record, ddm_ValueAsInt(list->valueType, &list->entries[g].value));
-    if (result == kUiChangeFailed)
-        return 1;
-    if (result == kUiChangeNothing) {
-        for (LONG i = 0; i < params->count; ++i)
-            if (const ControlRecord* button = ui_FindControlRecord(context->window, context->pageId, params->ids[i]))
-                refreshRadio(context, button, i);
     }
-    return 0;
+    const int result = ctl_ApplyControlNumber(context, record, ddm_ValueAsInt(list->valueType, &list->entries[g].value));
+    if (result == kUiChangeFailed || result == kUiChangeNothing)
+        refreshRadioGroup(context, params);
+    return result == kUiChangeFailed ? 1 : 0;
 }
 
 LONG_PTR ctl_ScrollBarHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,

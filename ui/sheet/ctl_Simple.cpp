@@ -68,8 +68,15 @@ LONG_PTR ctl_CheckBoxHandler(MessageContext* context, UINT message, WPARAM wPara
     const LONG entry = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 0 : 1;
     const DdmOptionList* list = ui_GetControlOptionList(page, record);
     ItemValue* current = ui_GetControlActiveValue(page, record);
-    if (list == nullptr || current == nullptr || list->entries == nullptr || entry >= list->count)
+    if (list == nullptr || current == nullptr || list->entries == nullptr || entry >= list->count) {
+        // A state the item cannot hold is not shown as held: the click is taken back.
+        const LONG held = ui_GetActiveOptionIndex(page, record);
+        if (held >= 0)
+            showMark(box, held);
+        else
+            SendMessageW(box, BM_SETCHECK, entry == 0 ? BST_UNCHECKED : BST_CHECKED, 0);
         return 1;
+    }
     WORD* changed = nullptr;
     const int result = ui_ApplyControlValue(context, record, current, current->type, &list->entries[entry].value,
                                             &changed);

@@ -242,7 +242,8 @@ int ui_StoreFontItems(MessageContext* context, WORD** ids, LONG* count, BYTE* de
         found.font.lfCharSet = found.charSet;
         found.font.lfPitchAndFamily = found.pitch;
     }
-    auto* written = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * (2 + kGroupBytes)));
+    // The face, the group's bytes, the width, and the 0 that ends the list for the rule walk.
+    auto* written = static_cast<WORD*>(GlobalAlloc(GPTR, sizeof(WORD) * (1 + kGroupBytes + 1 + 1)));
     if (written == nullptr)
         return 0;
     LONG n = 0;

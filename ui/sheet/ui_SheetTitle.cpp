@@ -9,6 +9,7 @@
 #include "LastError.h"
 #include "Registry.h"
 #include "Window.h"
+#include "ui_Help.h"
 #include "util_Module.h"
 #include "util_OsVersion.h"
 
@@ -246,6 +247,10 @@ int ui_LoadMuiPreferencesTitle(LPWSTR buffer, size_t capacity)
 HWND ui_HtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data)
 {
     if (g_htmlHelp.failed)
+        return nullptr;
+    // Asking for or closing windows the process never opened needs no control: a sheet's close
+    // would otherwise load it each time.
+    if (g_htmlHelp.entry == nullptr && (command == kUiHtmlHelpGetWindow || command == kUiHtmlHelpCloseAll))
         return nullptr;
     if (g_htmlHelp.entry == nullptr) {
         g_htmlHelp.module = loadHtmlHelpControl();

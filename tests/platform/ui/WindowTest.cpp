@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "Controls.h"
 #include "LastError.h"
+#include "User.h"
 #include "platform/ui/UiTestWindows.h"
 
 using namespace uitest;
@@ -330,6 +332,81 @@ TEST_F(WindowTest, TheFocusMovesKillBeforeSetAndTheLoserSeesTheWinner)
     EXPECT_EQ(GetActiveWindow(), top);
     DestroyWindow(b);
     EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// The focus asked for a window under a disabled top-level (the owner of a modal box) is refused
+// and the box keeps the activation; a window the activation's messages destroy is not taken.
+TEST_F(WindowTest, TheFocusRefusesADisabledTopLevelAndAWindowDestroyedOnTheWay)
+{
+    begin({});
+    HWND owner = topWindow(u"owner", {0, 0, 200, 200});
+    HWND field = child(owner, u"field", 1, {0, 0, 20, 20});
+    HWND box = topWindow(u"box", {50, 50, 150, 150}, WS_VISIBLE | WS_CAPTION, owner);
+    HWND button = child(box, u"button", 2, {0, 0, 20, 20});
+    SetFocus(button);
+    EnableWindow(owner, FALSE);
+    EXPECT_EQ(SetFocus(field), nullptr);
+    EXPECT_EQ(GetFocus(), button);
+    EXPECT_EQ(GetActiveWindow(), box);
+    EnableWindow(owner, TRUE);
+
+    // The other top-level destroys the window when it is activated.
+    static HWND doomed;
+    HWND other = topWindow(u"other", {0, 0, 50, 50});
+    doomed = child(other, u"doomed", 3, {0, 0, 10, 10});
+    SetWindowLongPtrW(other, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                          if (m == WM_ACTIVATE && wp != 0 && IsWindow(doomed))
+                              DestroyWindow(doomed);
+                          return recordingProc(w, m, wp, lp);
+                      }));
+    SetActiveWindow(owner);
+    ASSERT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(SetFocus(doomed), nullptr);
+    EXPECT_FALSE(IsWindow(doomed));
+    EXPECT_NE(GetFocus(), doomed) << "a destroyed window never holds the focus";
+}
+
+// A box brought up between a button's press and its release (the focus the press takes makes
+// a field refuse its text) ends the press: the release clicks nothing, and no capture is left.
+TEST_F(WindowTest, ABoxShownWhileAButtonTakesTheFocusEndsThePress)
+{
+    begin({});
+    HWND top = topWindow(u"top", {0, 0, 200, 200});
+    static HWND refusal;
+    refusal = nullptr;
+    HWND field = child(top, u"field", 1, {0, 0, 50, 20});
+    HWND button = CreateWindowExW(0, u"Button", u"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 40, 50, 20, top,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(IDOK)), nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    SetFocus(field);
+    SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                          if (m == WM_KILLFOCUS && refusal == nullptr) {
+                              refusal = topWindow(u"refusal", {20, 20, 120, 80}, WS_VISIBLE | WS_CAPTION,
+                                                  GetParent(w));
+                              SetActiveWindow(refusal);
+                          }
+                          return recordingProc(w, m, wp, lp);
+                      }));
+    static int clicks;
+    clicks = 0;
+    SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                          if (m == WM_COMMAND && LOWORD(wp) == IDOK && HIWORD(wp) == BN_CLICKED)
+                              ++clicks;
+                          return recordingProc(w, m, wp, lp);
+                      }));
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(GetCapture(), nullptr) << "the box ended the capture";
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(clicks, 0);
+    // Without a box in between the press clicks.
+    DestroyWindow(refusal);
+    SetActiveWindow(top);
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(GetCapture(), button);
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 std::vector<std::string> diagnostics;

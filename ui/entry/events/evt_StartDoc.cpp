@@ -123,7 +123,10 @@ void askReceivedBlock(DocEventNode* node, HDC dc)
 {
     WORD which = 0;
     DWORD size = 0;
-    if (evt_Escape(dc, kEscExtensionQuery, &which, sizeof which, &size, sizeof size) <= 0 || size == 0)
+    // The block becomes the job's extension, whose stored form holds at most a 16-bit length:
+    // a larger answer is a damaged device, not a 2 GiB allocation.
+    if (evt_Escape(dc, kEscExtensionQuery, &which, sizeof which, &size, sizeof size) <= 0 || size == 0 ||
+        size > kRegMax16BitSize)
         return;
     auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
     if (block == nullptr)

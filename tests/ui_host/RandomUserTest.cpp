@@ -1,0 +1,370 @@
+// A seeded random user on every page of both sheets of every sample printer the build has: clicks,
+// choices, odd and long texts, keys and tab switches, the boxes answered as they come, then OK.
+// The sheet opened again on the same page shows what was shown at OK (marks and choices), and
+// the sanitizers watch every step. Each model plays in a process of its own. ZEPH_TOUR_SEED
+// replays another seed.
+#include "HostFixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "DvqlDevice.h"
+#include "ComboBox.h"
+#include "CommonControls.h"
+#include "Controls.h"
+#include "Edit.h"
+#include "ListBox.h"
+#include "PropertySheet.h"
+#include "support/FreshProcess.h"
+
+namespace {
+
+struct Tour {
+    std::string model;
+    ZpSheet sheet;
+};
+
+// Both sheets of each sample model the build placed beside the library, whatever they are.
+std::vector<Tour> sampleTours()
+{
+    std::vector<std::string> stems;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ZEPH_DRIVER_DIR, error))
+        if (entry.path().extension() == ".ddd")
+            stems.push_back(entry.path().stem().string());
+    std::sort(stems.begin(), stems.end());
+    std::vector<Tour> tours;
+    for (const std::string& stem : stems)
+        for (ZpSheet sheet : {ZpSheet::Preferences, ZpSheet::Properties})
+            tours.push_back({stem, sheet});
+    return tours;
+}
+
+const std::u16string kTexts[] = {u"",     u"0",         u"-1",         u"99999999999", u"abc", u"1.5", u"\x7f",
+                                 u"  7 ", u"\u00e9\u20ac", u"%s%n%d", std::u16string(300, u'W'), u"12,5"};
+const UINT kKeys[] = {VK_TAB, VK_UP, VK_DOWN, VK_SPACE, VK_HOME, VK_END, VK_LEFT, VK_RIGHT};
+
+std::u16string classOf(HWND window)
+{
+    WCHAR name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// Every window under the window, depth first.
+std::vector<HWND> descendants(HWND window)
+{
+    std::vector<HWND> all;
+    for (HWND c = GetWindow(window, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        all.push_back(c);
+        const std::vector<HWND> below = descendants(c);
+        all.insert(all.end(), below.begin(), below.end());
+    }
+    return all;
+}
+
+bool usable(HWND control)
+{
+    if (!IsWindowVisible(control))
+        return false;
+    for (HWND at = control; at != nullptr; at = GetAncestor(at, GA_PARENT))
+        if (!IsWindowEnabled(at))
+            return false;
+    return true;
+}
+
+// The controls a user could reach in the window, leaving out what ends or leaves the sheet
+// (OK, Cancel, Apply, Help) so that the sequence runs to its end.
+std::vector<HWND> reachable(HWND window)
+{
+    std::vector<HWND> found;
+    for (HWND control : descendants(window)) {
+        const int id = GetDlgCtrlID(control);
+        const std::u16string cls = classOf(control);
+        const bool known = cls == u"Button" || cls == u"Edit" || cls == u"ComboBox" || cls == u"ListBox";
+        WCHAR text[64] = {};
+        GetWindowTextW(control, text, 64);
+        std::u16string label;
+        for (const WCHAR* p = text; *p != 0; ++p)
+            if (*p != u'&')
+                label.push_back(*p);
+        // Browse opens the system's file dialog, which is not the library's to test.
+        const bool leaves = id == IDOK || id == IDCANCEL || id == 9 || id == 12321 ||
+                            label.find(u"Help") != std::u16string::npos || label.find(u"Browse") != std::u16string::npos;
+        if (known && !leaves && usable(control))
+            found.push_back(control);
+    }
+    return found;
+}
+
+// What the page shows of its settings: every mark and every choice, by control id.
+std::map<int, LRESULT> shownState(HWND sheet)
+{
+    std::map<int, LRESULT> state;
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (page == nullptr)
+        return state;
+    for (HWND control : descendants(page)) {
+        const std::u16string cls = classOf(control);
+        const int id = GetDlgCtrlID(control);
+        if (!IsWindowVisible(control) || id <= 0)
+            continue;
+        if (cls == u"Button")
+            state[id] = SendMessageW(control, BM_GETCHECK, 0, 0);
+        else if (cls == u"ComboBox")
+            state[id] = SendMessageW(control, CB_GETCURSEL, 0, 0);
+    }
+    return state;
+}
+
+// The button that leaves a box or dialog: OK, Yes, Cancel or No by id, else one the driver's
+// own dialogs label so.
+HWND leavingButton(HWND window)
+{
+    if (window == nullptr)
+        return nullptr;
+    // A file dialog's OK opens what its name field holds: its Cancel leaves.
+    const bool fileDialog = GetDlgItem(window, 1152) != nullptr;
+    for (int id : {fileDialog ? IDCANCEL : IDOK, IDYES, IDCANCEL, IDNO})
+        if (HWND b = GetDlgItem(window, id); b != nullptr && usable(b))
+            return b;
+    for (const char16_t* wanted : {u"Cancel", u"Close", u"OK", u"No"})
+        for (HWND control : descendants(window)) {
+            WCHAR text[32] = {};
+            GetWindowTextW(control, text, 32);
+            std::u16string label;
+            for (const WCHAR* p = text; *p != 0; ++p)
+                if (*p != u'&')
+                    label.push_back(*p);
+            if (classOf(control) == u"Button" && label == wanted && usable(control))
+                return control;
+        }
+    return nullptr;
+}
+
+class RandomUser {
+public:
+    // closed: whether the sheet the session runs has closed (the session's own flag stays set
+    // from the first sheet on).
+    RandomUser(UiSession& s, unsigned seed, std::function<bool()> closed)
+        : s_(s), random_(seed), closed_(std::move(closed))
+    {
+    }
+
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+
+    // Answers what stands between the user and the sheet: boxes and dialogs, each with the
+    // first button it has of OK, Yes, Cancel, No, else Esc. False when the sheet is gone.
+    bool backToSheet(HWND sheet)
+    {
+        for (int round = 0; round < 20 && !closed_(); ++round) {
+            const HWND active = s_.active();
+            if (active == sheet)
+                return true;
+            const HWND button = s_.ui([active] { return leavingButton(active); });
+            if (button != nullptr)
+                s_.click(button);
+            else if (round % 2 == 0)
+                s_.key(VK_ESCAPE);
+            else
+                s_.ui([active] { PostMessageW(active, WM_CLOSE, 0, 0); });  // the title bar's close
+        }
+        return !closed_() && s_.active() == sheet;
+    }
+
+    // The sheet just opened, past the boxes it may show first (*told: whether it said it changed
+    // something); null when it closed.
+    HWND sheetWindow(bool* told = nullptr)
+    {
+        if (told != nullptr)
+            *told = false;
+        for (int round = 0; round < 10 && !closed_(); ++round) {
+            const HWND active = s_.active();
+            if (s_.ui([active] { return active != nullptr && GetDlgItem(active, PLT_SHEET_TABS) != nullptr; }))
+                return active;
+            if (told != nullptr)
+                *told = true;
+            const HWND button = s_.ui([active] { return leavingButton(active); });
+            if (button != nullptr)
+                s_.click(button);
+            else
+                s_.key(VK_ESCAPE);
+        }
+        return nullptr;
+    }
+
+    // One random step in the active window (the sheet or a dialog it opened).
+    void step(HWND sheet, int tabs)
+    {
+        const HWND active = s_.active();
+        if (active == sheet && tabs > 1 && pick(8) == 0) {
+            s_.tabPage(static_cast<int>(pick(static_cast<size_t>(tabs))));
+            return;
+        }
+        if (pick(6) == 0) {
+            s_.key(kKeys[pick(std::size(kKeys))]);
+            return;
+        }
+        const std::vector<HWND> controls = s_.ui([active] { return reachable(active); });
+        if (controls.empty())
+            return;
+        const HWND control = controls[pick(controls.size())];
+        const std::u16string cls = s_.ui([control] { return classOf(control); });
+        if (cls == u"Edit") {
+            s_.click(control);
+            if (!s_.ui([control] { return IsWindow(control) && usable(control); }))
+                return;
+            s_.ui([control] { return SendMessageW(control, EM_SETSEL, 0, -1); });
+            s_.type(kTexts[pick(std::size(kTexts))]);
+            if (pick(2) == 0)
+                s_.tab();
+        } else if (cls == u"ComboBox" || cls == u"ListBox") {
+            const bool combo = cls == u"ComboBox";
+            const LRESULT count =
+                s_.ui([control, combo] { return SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0); });
+            const int id = s_.ui([control] { return GetDlgCtrlID(control); });
+            if (count > 0 && s_.control(id) == control)
+                s_.select(id, static_cast<int>(pick(static_cast<size_t>(count))));
+        } else {
+            s_.click(control);
+        }
+    }
+
+private:
+    UiSession& s_;
+    std::mt19937 random_;
+    std::function<bool()> closed_;
+};
+
+int tabCount(UiSession& s, HWND sheet)
+{
+    return static_cast<int>(s.ui([sheet] {
+        HWND tabs = GetDlgItem(sheet, PLT_SHEET_TABS);
+        return tabs != nullptr ? SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) : LRESULT{0};
+    }));
+}
+
+std::string describe(const std::map<int, LRESULT>& state)
+{
+    std::ostringstream text;
+    for (const auto& [id, value] : state)
+        text << id << "=" << value << " ";
+    return text.str();
+}
+
+class RandomUserTest : public HostTest, public testing::WithParamInterface<Tour> {};
+
+} // namespace
+
+TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAgain)
+{
+    const std::string model = GetParam().model;
+    const ZpSheet kind = GetParam().sheet;
+    unsigned seed = 121;
+    if (const char* given = std::getenv("ZEPH_TOUR_SEED"))
+        seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+    seed += static_cast<unsigned>(std::hash<std::string>{}(model) & 0xFFFF) + static_cast<unsigned>(kind);
+    EXPECT_IN_FRESH_PROCESS([this, model, kind, seed] {
+        Problems problems;
+        const std::u16string printer = u"Zeph Random " + PLT_Utf8ToWide(model);
+        PltDvqlScript device;
+        std::string line;
+        if (PLT_ParseDvqlScript(fileText(ZEPH_DEVICE_SCRIPT), &device, &line))
+            PLT_SetDvqlScript("IP_192.168.0.50", device);
+        ZP_AddPrinter(printer, driverFile("libzephui.so"), driverFile(model + ".ddd"), u"IP_192.168.0.50");
+        constexpr LONG kRunning = -99;
+        const auto closed = [this] { return result.answer != kRunning; };
+        const auto openSheet = [&] {
+            result.answer = kRunning;
+            open(kind, printer);
+        };
+        RandomUser user(session, seed, closed);
+        int compared = 0;
+        {
+            const std::string sheetName = kind == ZpSheet::Preferences ? "preferences" : "properties";
+            openSheet();
+            if (closed()) {
+                problems.check(false, (model + ": the " + sheetName + " sheet does not open: " + result.problem).c_str());
+                return problems.text();
+            }
+            HWND sheet = user.sheetWindow();
+            const int tabs = tabCount(session, sheet);
+            problems.check(tabs > 0, (model + ": the " + sheetName + " sheet shows no tabs").c_str());
+            session.cancel();
+            user.backToSheet(sheet);
+            for (int tab = 0; tab < tabs; ++tab) {
+                const std::string where = model + " " + sheetName + " tab " + std::to_string(tab);
+                openSheet();
+                sheet = user.sheetWindow();
+                session.tabPage(tab);
+                for (int n = 0; n < 12 && !closed(); ++n) {
+                    user.step(sheet, tabs);
+                    if (session.active() != sheet && user.pick(3) != 0)
+                        user.backToSheet(sheet);
+                }
+                if (!user.backToSheet(sheet)) {
+                    if (closed())
+                        continue;  // the user's steps closed the sheet
+                    problems.check(false, (where + ": a window the user cannot leave: " +
+                                           PLT_WideToUtf8(session.title()))
+                                              .c_str());
+                    return problems.text();
+                }
+                // OK on the page the user ended on; a refused OK (a required text, a conflict
+                // kept) is cancelled and compares nothing.
+                const int shownTab = static_cast<int>(session.ui([sheet] {
+                    return SendMessageW(GetDlgItem(sheet, PLT_SHEET_TABS), TCM_GETCURSEL, 0, 0);
+                }));
+                const std::map<int, LRESULT> shown = session.ui([sheet] { return shownState(sheet); });
+                session.ok();
+                user.backToSheet(sheet);
+                if (!closed()) {
+                    session.cancel();
+                    user.backToSheet(sheet);
+                    if (!closed()) {
+                        problems.check(false, (where + ": neither OK nor Cancel closes the sheet").c_str());
+                        return problems.text();
+                    }
+                    continue;
+                }
+                openSheet();
+                bool told = false;
+                sheet = user.sheetWindow(&told);
+                session.tabPage(shownTab);
+                const std::map<int, LRESULT> again = session.ui([sheet] { return shownState(sheet); });
+                // A sheet that opens with a box saying what it changed (a job type whose entry was
+                // not kept) shows its own settings, not those of the OK.
+                compared += told ? 0 : 1;
+                problems.check(told || again == shown, (where + ": shown at OK " + describe(shown) + "\n  opened again " +
+                                                describe(again))
+                                                   .c_str());
+                session.cancel();
+                user.backToSheet(sheet);
+                if (!closed()) {
+                    problems.check(false, (where + ": the sheet opened again does not close").c_str());
+                    return problems.text();
+                }
+            }
+        }
+        // A tour whose every OK was refused compared nothing and shows nothing.
+        problems.check(compared > 0, (model + ": no sheet was opened again to compare").c_str());
+        return problems.text();
+    });
+}
+
+// The tours are made from the models found when the program starts: none found would run none.
+TEST(RandomUserToursTest, TheBuildHasSampleModelsToTour)
+{
+    EXPECT_FALSE(sampleTours().empty()) << "no sample model in " << ZEPH_DRIVER_DIR;
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleModels, RandomUserTest, testing::ValuesIn(sampleTours()),
+                         [](const testing::TestParamInfo<Tour>& info) {
+                             return info.param.model + (info.param.sheet == ZpSheet::Preferences ? "_preferences"
+                                                                                                 : "_properties");
+                         });
