@@ -204,6 +204,52 @@ TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
     ownerEdit.validateWhen = kValidateAlways;
 }
 
+// The sheet's Cancel or OK pressed while a refusal's box is up (a message the disabled sheet
+// still takes): the field's pending text, and on Cancel its state, are released under the box,
+// and what the commit does after the box touches only what is still there. Cancel restores the
+// settings the sheet opened with; after OK, which the page refuses, the field still works.
+TEST(EditFieldTest, TheSheetEndingUnderARefusalsBoxLeavesTheFieldSound)
+{
+    struct Case {
+        int field;
+        const char16_t* typed;  // refused: blanks by the text check, 600 by the range check
+        WPARAM button;
+    } cases[] = {
+        {217, u"   ", PSBTN_CANCEL},
+        {222, u"600", PSBTN_CANCEL},
+        {217, u"   ", PSBTN_OK},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.field) + " button " + std::to_string(c.button);
+        ControlsSheet open("editunderbox");
+        Templates templates;
+        for (SettingsSet* set : {&open.ui->saved, &open.ui->current}) {
+            ASSERT_EQ(ddm_SetValueArg(set->devmode, set->printerData, 297, 6, 66, u"Initial"), 0);
+            ASSERT_EQ(ddm_SetItemNumber(460, set->devmode, set->printerData, 100), 0);
+        }
+        UiSession s;
+        s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+        HWND sheet = s.active();
+        const std::u16string sheetTitle = s.title();
+        typeInto(s, c.field, c.typed);
+        ASSERT_NE(s.title(), sheetTitle) << what << ": the refusal's box is up";
+        s.ui([sheet, &c] { return SendMessageW(sheet, PSM_PRESSBUTTON, c.button, 0); });
+        s.key(VK_RETURN);
+        if (c.button == PSBTN_OK) {
+            EXPECT_FALSE(s.finished()) << what << ": the page refuses the leave";
+            typeInto(s, c.field, u"Ab");
+            EXPECT_EQ(textItem(open, 297), u"Ab") << what;
+            s.ok();
+            EXPECT_TRUE(s.finished()) << what;
+            EXPECT_EQ(textItem(open, 297), u"Ab") << what;
+            continue;
+        }
+        EXPECT_TRUE(s.finished()) << what;
+        EXPECT_EQ(textItem(open, 297), u"Initial") << what;
+        EXPECT_EQ(open.current(460), 100) << what;
+    }
+}
+
 TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
 {
     ControlsSheet open("editunits");
