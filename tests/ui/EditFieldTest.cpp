@@ -200,6 +200,8 @@ TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
     SetWindowTextW(page.control(217), u"   ");
     EXPECT_EQ(page.notify(217, PSN_KILLACTIVE), 1) << "any other leave refuses the blanks";
     EXPECT_EQ(PLT_MessageBoxLog().size() - before, 1u);
+    // The refused leave keeps the page; the sheet ends it later.
+    page.notify(217, PSN_RESET);
     PLT_SetMessageBoxHook(nullptr);
     ownerEdit.validateWhen = kValidateAlways;
 }
@@ -207,7 +209,8 @@ TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
 // The sheet's Cancel or OK pressed while a refusal's box is up (a message the disabled sheet
 // still takes): the field's pending text, and on Cancel its state, are released under the box,
 // and what the commit does after the box touches only what is still there. Cancel restores the
-// settings the sheet opened with; after OK, which the page refuses, the field still works.
+// settings the sheet opened with; OK is refused by the page, which takes the accepted text back
+// and goes on working.
 TEST(EditFieldTest, TheSheetEndingUnderARefusalsBoxLeavesTheFieldSound)
 {
     struct Case {
@@ -237,6 +240,9 @@ TEST(EditFieldTest, TheSheetEndingUnderARefusalsBoxLeavesTheFieldSound)
         s.key(VK_RETURN);
         if (c.button == PSBTN_OK) {
             EXPECT_FALSE(s.finished()) << what << ": the page refuses the leave";
+            EXPECT_EQ(s.title(), sheetTitle) << what << ": one box";
+            EXPECT_EQ(textItem(open, 297), u"Initial") << what << ": the accepted text is back";
+            EXPECT_EQ(s.text(s.control(c.field)), u"Initial") << what;
             typeInto(s, c.field, u"Ab");
             EXPECT_EQ(textItem(open, 297), u"Ab") << what;
             s.ok();

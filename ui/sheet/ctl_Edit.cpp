@@ -455,6 +455,10 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
     if (!IsWindowEnabled(control))
         return kEditDisabled;
     EditPendingText* pending = pendingOf(page, record->controlId);
+    // The field's refusal box is up (a leave or a check arriving through its loop): that commit
+    // refuses the text and takes the accepted one back; a second would compare against it.
+    if (pending != nullptr && pending->guard != 0)
+        return kEditRejected;
     // The change path compares against the last applied text; the value points back into the
     // settings when the commit ends.
     BYTE original[sizeof current->value];
@@ -474,8 +478,16 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
     current->size = originalSize;
     // A text refused on leaving was applied as it was typed: the last accepted text goes back,
     // if the field still has one (a box of the commit may have let the sheet drop it).
-    if (answer == kEditRejected && isText(params))
-        takeBackAccepted(context, record, current, pendingOf(page, record->controlId));
+    if (answer == kEditRejected && isText(params) &&
+        takeBackAccepted(context, record, current, pendingOf(page, record->controlId))) {
+        // The page may have read the refused text into the field's state under the box.
+        ItemValue held{};
+        if (ui_ReadItem(context, current->id, &held) && held.type == current->type) {
+            std::memcpy(current->value, held.value, sizeof held.value);
+            current->size = held.size;
+        }
+        ctl_ShowEditValue(context, record, params);
+    }
     return answer;
 }
 
@@ -611,8 +623,11 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         int result = 0;
         if (!cancel)
             result = ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnLeave) != 0);
+        // A refused leave keeps the page, and with it the text last accepted.
+        if (result == kEditRejected)
+            return 1;
         dropPending(page, record->controlId);
-        return result == kEditRejected ? 1 : 0;
+        return 0;
     }
     case PSN_RESET:
     case PSN_APPLY:
