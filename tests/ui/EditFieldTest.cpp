@@ -200,8 +200,60 @@ TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
     SetWindowTextW(page.control(217), u"   ");
     EXPECT_EQ(page.notify(217, PSN_KILLACTIVE), 1) << "any other leave refuses the blanks";
     EXPECT_EQ(PLT_MessageBoxLog().size() - before, 1u);
+    // The refused leave keeps the page; the sheet ends it later.
+    page.notify(217, PSN_RESET);
     PLT_SetMessageBoxHook(nullptr);
     ownerEdit.validateWhen = kValidateAlways;
+}
+
+// The sheet's Cancel or OK pressed while a refusal's box is up (a message the disabled sheet
+// still takes): the field's pending text, and on Cancel its state, are released under the box,
+// and what the commit does after the box touches only what is still there. Cancel restores the
+// settings the sheet opened with; OK is refused by the page, which takes the accepted text back
+// and goes on working.
+TEST(EditFieldTest, TheSheetEndingUnderARefusalsBoxLeavesTheFieldSound)
+{
+    struct Case {
+        int field;
+        const char16_t* typed;  // refused: blanks by the text check, 600 by the range check
+        WPARAM button;
+    } cases[] = {
+        {217, u"   ", PSBTN_CANCEL},
+        {222, u"600", PSBTN_CANCEL},
+        {217, u"   ", PSBTN_OK},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.field) + " button " + std::to_string(c.button);
+        ControlsSheet open("editunderbox");
+        Templates templates;
+        for (SettingsSet* set : {&open.ui->saved, &open.ui->current}) {
+            ASSERT_EQ(ddm_SetValueArg(set->devmode, set->printerData, 297, 6, 66, u"Initial"), 0);
+            ASSERT_EQ(ddm_SetItemNumber(460, set->devmode, set->printerData, 100), 0);
+        }
+        UiSession s;
+        s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+        HWND sheet = s.active();
+        const std::u16string sheetTitle = s.title();
+        typeInto(s, c.field, c.typed);
+        ASSERT_NE(s.title(), sheetTitle) << what << ": the refusal's box is up";
+        s.ui([sheet, &c] { return SendMessageW(sheet, PSM_PRESSBUTTON, c.button, 0); });
+        s.key(VK_RETURN);
+        if (c.button == PSBTN_OK) {
+            EXPECT_FALSE(s.finished()) << what << ": the page refuses the leave";
+            EXPECT_EQ(s.title(), sheetTitle) << what << ": one box";
+            EXPECT_EQ(textItem(open, 297), u"Initial") << what << ": the accepted text is back";
+            EXPECT_EQ(s.text(s.control(c.field)), u"Initial") << what;
+            typeInto(s, c.field, u"Ab");
+            EXPECT_EQ(textItem(open, 297), u"Ab") << what;
+            s.ok();
+            EXPECT_TRUE(s.finished()) << what;
+            EXPECT_EQ(textItem(open, 297), u"Ab") << what;
+            continue;
+        }
+        EXPECT_TRUE(s.finished()) << what;
+        EXPECT_EQ(textItem(open, 297), u"Initial") << what;
+        EXPECT_EQ(open.current(460), 100) << what;
+    }
 }
 
 TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)

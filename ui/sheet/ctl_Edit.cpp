@@ -187,13 +187,15 @@ size_t lengthOf(LPCWSTR text)
     return n;
 }
 
-void showInvalidTextMessage(MessageContext* context, const ControlRecord* record, const EditParams* params,
-                            EditPendingText* pending)
+// The box's loop takes the sheet's messages: a reset, an apply or a leave may drop the field's
+// pending text while it is up, so no pointer to it is held across the box.
+void showInvalidTextMessage(MessageContext* context, const ControlRecord* record, const EditParams* params)
 {
+    HWND page = context->window;
+    EditPendingText* pending = pendingOf(page, record->controlId);
     const LONG id = params->charClasses != nullptr ? params->charClasses->message : kUiNone;
     if (id == kUiNone || (pending != nullptr && pending->guard != 0))
         return;
-    HWND page = context->window;
     HMODULE resources = util_GetResourceModule();
     LONG minimum = 0;
     LONG maximum = 0;
@@ -212,7 +214,7 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
     if (pending != nullptr)
         pending->guard = 1;
     rule_ShowBox(page, resources, text, MB_ICONEXCLAMATION);
-    if (pending != nullptr)
+    if ((pending = pendingOf(page, record->controlId)) != nullptr)
         pending->guard = 0;
     GlobalFree(text);
 }
@@ -257,9 +259,15 @@ bool takeBackAccepted(MessageContext* context, const ControlRecord* record, Item
 {
     if (pending == nullptr || pending->stored == nullptr)
         return false;
-    LPCWSTR accepted = pending->stored;
-    if (!settingsHold(context, current->id, accepted))
-        applyValue(context, record, current, &accepted, kNumberTextItem);
+    // A copy: a conflict's box during the change may let the sheet drop the pending text.
+    LPWSTR accepted = dupText(pending->stored);
+    if (accepted == nullptr)
+        return false;
+    if (!settingsHold(context, current->id, accepted)) {
+        LPCWSTR proposed = accepted;
+        applyValue(context, record, current, &proposed, kNumberTextItem);
+    }
+    GlobalFree(accepted);
     return true;
 }
 
@@ -290,7 +298,9 @@ void limitTypedText(MessageContext* context, const ControlRecord* record, const 
         return;
     }
     LPCWSTR proposed = stored;
-    if (applyValue(context, record, current, &proposed, kNumberTextItem) == kUiChangeWritten) {
+    // Looked up again: a conflict's box during the change may let the sheet drop it.
+    if (applyValue(context, record, current, &proposed, kNumberTextItem) == kUiChangeWritten &&
+        (pending = pendingOf(page, record->controlId)) != nullptr) {
         GlobalFree(pending->typed);
         pending->typed = typed;
         typed = nullptr;
@@ -407,10 +417,30 @@ namespace {
 int commitRead(MessageContext* context, const ControlRecord* record, const EditParams* params, int validate,
                ItemValue* current, HWND control, EditPendingText* pending);
 
-// Commits running on this thread. A refusal's box and its focus taken back make other edits
-// lose the focus: their commits on leaving wait, or two refused edits would take the focus from
-// each other without end.
-thread_local int t_commits = 0;
+// The commits running on this thread, innermost first. A refusal's box and its focus taken back
+// make other edits lose the focus: their commits on leaving wait, or two refused edits would take
+// the focus from each other without end. A box's loop takes the sheet's messages too: a reset or
+// an apply of the page then releases the field's state under the commit, which is marked so and
+// touches that state no more.
+struct CommitFrame {
+    HWND page;
+    LONG controlId;
+    bool released;
+    CommitFrame* outer;
+};
+thread_local CommitFrame* t_commits = nullptr;
+
+void markReleased(HWND page, LONG controlId)
+{
+    for (CommitFrame* frame = t_commits; frame != nullptr; frame = frame->outer)
+        if (frame->page == page && frame->controlId == controlId)
+            frame->released = true;
+}
+
+bool commitReleased()
+{
+    return t_commits != nullptr && t_commits->released;
+}
 }  // namespace
 
 int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, const EditParams* params, int validate)
@@ -425,6 +455,10 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
     if (!IsWindowEnabled(control))
         return kEditDisabled;
     EditPendingText* pending = pendingOf(page, record->controlId);
+    // The field's refusal box is up (a leave or a check arriving through its loop): that commit
+    // refuses the text and takes the accepted one back; a second would compare against it.
+    if (pending != nullptr && pending->guard != 0)
+        return kEditRejected;
     // The change path compares against the last applied text; the value points back into the
     // settings when the commit ends.
     BYTE original[sizeof current->value];
@@ -434,14 +468,26 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
         std::memcpy(current->value, &pending->stored, sizeof pending->stored);
         current->size = static_cast<DWORD>((lengthOf(pending->stored) + 1) * sizeof(WCHAR));
     }
-    ++t_commits;
+    CommitFrame frame{page, record->controlId, false, t_commits};
+    t_commits = &frame;
     const int answer = commitRead(context, record, params, validate, current, control, pending);
-    --t_commits;
+    t_commits = frame.outer;
+    if (frame.released)
+        return answer;
     std::memcpy(current->value, original, sizeof original);
     current->size = originalSize;
-    // A text refused on leaving was applied as it was typed: the last accepted text goes back.
-    if (answer == kEditRejected && isText(params))
-        takeBackAccepted(context, record, current, pending);
+    // A text refused on leaving was applied as it was typed: the last accepted text goes back,
+    // if the field still has one (a box of the commit may have let the sheet drop it).
+    if (answer == kEditRejected && isText(params) &&
+        takeBackAccepted(context, record, current, pendingOf(page, record->controlId))) {
+        // The page may have read the refused text into the field's state under the box.
+        ItemValue held{};
+        if (ui_ReadItem(context, current->id, &held) && held.type == current->type) {
+            std::memcpy(current->value, held.value, sizeof held.value);
+            current->size = held.size;
+        }
+        ctl_ShowEditValue(context, record, params);
+    }
     return answer;
 }
 
@@ -469,7 +515,11 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
     if (read < 0)
         return -1;
     if (isText(params) && read == kEditInvalid) {
-        showInvalidTextMessage(context, record, params, pending);
+        showInvalidTextMessage(context, record, params);
+        if (commitReleased()) {
+            GlobalFree(typed);
+            return kEditRejected;
+        }
         SetFocus(control);
         ctl_ShowEditValue(context, record, params);
         recordEmptyChange(context, record);
@@ -511,7 +561,7 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
             ctl_ShowEditValue(context, record, params);
             SetFocus(control);
         }
-        if (check != 1)
+        if (check != 1 || commitReleased())
             answer = kEditRejected;
     }
     if (answer == kEditApplied && isText(params) && settingsHold(context, current->id, stored))
@@ -573,11 +623,15 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         int result = 0;
         if (!cancel)
             result = ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnLeave) != 0);
+        // A refused leave keeps the page, and with it the text last accepted.
+        if (result == kEditRejected)
+            return 1;
         dropPending(page, record->controlId);
-        return result == kEditRejected ? 1 : 0;
+        return 0;
     }
     case PSN_RESET:
     case PSN_APPLY:
+        markReleased(page, record->controlId);
         dropPending(page, record->controlId);
         return 0;
     default:
@@ -587,7 +641,7 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         const WORD notification = HIWORD(wParam);
         EditPendingText* pending = pendingOf(page, record->controlId);
         if (notification == EN_KILLFOCUS) {
-            if (t_commits == 0 && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
+            if (t_commits == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
                 ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnFocus) != 0);
             return 0;
         }
