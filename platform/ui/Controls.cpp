@@ -42,18 +42,7 @@ void setState(HWND w, LONG_PTR state)
 
 std::u16string textOf(HWND w)
 {
-    const int n = GetWindowTextLengthW(w);
-    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
-    GetWindowTextW(w, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
-    // A single & marks the mnemonic and is not shown; && shows one.
-    std::u16string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
-            ++i;
-        shown.push_back(text[i]);
-    }
-    return shown;
+    return UI_ShownText(w);
 }
 
 void etched(HDC dc, const RECT& r)
@@ -639,4 +628,19 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
     return TRUE;
 }
 
+}
+
+std::u16string UI_ShownText(HWND control)
+{
+    const int n = GetWindowTextLengthW(control);
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowTextW(control, text.data(), n + 1);
+    text.resize(static_cast<size_t>(n));
+    std::u16string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown.push_back(text[i]);
+    }
+    return shown;
 }

@@ -5,6 +5,8 @@
 // colour, as the null brush, leaves the background as it is) and draws its text with the font
 // WM_SETFONT gave it. Both classes exist before the first window is made.
 #pragma once
+#include <string>
+
 #include "Message.h"
 #include "Window.h"
 
@@ -77,3 +79,6 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 
 // Registers "Button" and "Static" once per process; CreateWindowExW calls it.
 void UI_RegisterSystemClasses();
+
+// A control's text as drawn: a single & marks the mnemonic and is not shown; && shows one.
+std::u16string UI_ShownText(HWND control);

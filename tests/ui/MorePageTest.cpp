@@ -278,3 +278,43 @@ TEST(MorePageTest, OnASheetThatMayNotChangeTheDefaultsButtonResetsOnlyTheUsersOw
     s.cancel();
     EXPECT_TRUE(s.finished());
 }
+
+TEST(MorePageTest, ASwitchAndTextTheModelLeavesUnnamedAreNamedByThePagesOwnLabels)
+{
+    // The switch's and the scale's names empty and the text's item not in the model at all, as
+    // some models have them.
+    std::string model = moreModel();
+    const std::string scale = "record 4 11 { name \"Scale\"";
+    ASSERT_NE(model.find(scale), std::string::npos);
+    model.replace(model.find(scale), scale.size(), "record 4 11 { name \"\"");
+    const std::string named = "record 4 5146 { name \"Name on each job\"";
+    ASSERT_NE(model.find(named), std::string::npos);
+    model.replace(model.find(named), named.size(), "record 4 5146 { name \"\"");
+    const std::string text = "  record 4 5147 { name \"Job name\" control 6 default 1 options [889 890] }\n";
+    ASSERT_NE(model.find(text), std::string::npos);
+    model.erase(model.find(text), text.size());
+    MoreSheet open(1, model);
+    open.setCurrent(1324, 1);
+    UiSession s;
+    open.run(s);
+    s.select(kList, lineOf(s, u"Scaling"));
+    HWND edit = s.control(kScale);
+    s.click(edit);
+    s.ui([edit] { return SendMessageW(edit, EM_SETSEL, 0, -1); });
+    s.type(u"401");
+    s.tab();
+    ASSERT_EQ(s.dialogId(), 0) << "the range box is up";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"Scale: enter a value from 25 to 400.");
+    s.ui([edit] { return SendMessageW(edit, EM_SETSEL, 0, -1); });
+    s.type(u"100");
+    EXPECT_EQ(s.text(s.control(kSwitch)), u"&Name on each job");
+    s.click(s.control(kSwitch));
+    ASSERT_EQ(open.current(5146), 1);
+    s.ok();
+    ASSERT_EQ(s.dialogId(), 0) << "the sheet stays while the text is missing";
+    s.ok();
+    EXPECT_EQ(s.lastBox().text, u"When \"Name on each job\" is on, the text \"Name\" must be entered: (not entered)");
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}

@@ -20,6 +20,7 @@
 #include "reg_UserRegistry.h"
 #include "sheet_Forms.h"
 #include "sheet_Host.h"
+#include "ui_SheetTitle.h"
 #include "util_Lock.h"
 #include "util_Module.h"
 
@@ -228,6 +229,7 @@ BOOL DllInitialize(HMODULE module, DWORD reason, void*)
             util_InitLock(i);
         util_SetModuleHandle(module);
     } else if (reason == DLL_PROCESS_DETACH) {
+        ui_ReleaseHtmlHelp();
         for (int i = 0; i < kLibraryLayout.lockCount; ++i)
             util_DeleteLock(i);
     }

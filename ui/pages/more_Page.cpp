@@ -22,6 +22,7 @@
 #include "pg_Row.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
+#include "ui_Label.h"
 #include "ui_MessageContext.h"
 #include "ui_OptionCache.h"
 #include "ui_Services.h"
@@ -43,10 +44,12 @@ constexpr WORD kItemSwitch = 5146;
 constexpr WORD kItemText = 5147;
 constexpr LONG kSwitchControl = 3292;
 constexpr LONG kTextControl = 3294;
+constexpr LONG kTextLabel = 3293;
 constexpr LONG kListControl = 3300;
 constexpr LONG kComboLabel = 3304;
 constexpr LONG kScaleEdit = 1010;
 constexpr LONG kScaleUnit = 1185;
+constexpr LONG kScaleLabel = 3305;
 constexpr UINT kStringCaption = 265;
 constexpr UINT kStringRange = 700;
 constexpr UINT kStringTextRequired = 739;
@@ -126,7 +129,20 @@ WORD selectedItem(const MessageContext* context)
     return list != nullptr ? ui_GetControlActiveItemId(context->window, list) : 0;
 }
 
-std::u16string itemTitle(MessageContext* context, WORD id)
+// A label as the user reads it: without its mnemonic marks and the label suffix.
+std::u16string labelShown(HWND label)
+{
+    std::u16string shown = label != nullptr ? UI_ShownText(label) : std::u16string();
+    const std::u16string suffix = ui_ResourceText(kUiStringLabelSuffix);
+    if (!suffix.empty() && shown.size() >= suffix.size() &&
+        shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0)
+        shown.resize(shown.size() - suffix.size());
+    return shown;
+}
+
+// The model's name of the item; a model that names it nowhere leaves the page's own label, the
+// name the user sees beside the control.
+std::u16string itemTitle(MessageContext* context, WORD id, LONG labelId)
 {
     std::u16string title;
     HWND page = context->window;
@@ -141,6 +157,8 @@ std::u16string itemTitle(MessageContext* context, WORD id)
             title = name;
         GlobalFree(name);
     }
+    if (title.empty())
+        title = labelShown(GetDlgItem(page, labelId));
     return title;
 }
 
@@ -290,15 +308,14 @@ LONG_PTR more_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wPa
                 SetFocus(GetDlgItem(page, kScaleUnit));
                 return 1;
             }
-            LPWSTR name = ui_CopyItemName(context->context, kItemScale);
+            const std::u16string name = itemTitle(context, kItemScale, kScaleLabel);
             const std::u16string low = asText(minimum);
             const std::u16string high = asText(maximum);
             LPWSTR message700 = nullptr;
             if (ui_LoadFormattedString(util_GetResourceModule(), &message700, kMessageChars, kStringRange,
-                                       name != nullptr ? name : u"", low.c_str(), high.c_str()))
+                                       name.c_str(), low.c_str(), high.c_str()))
                 showBox(page, message700);
             GlobalFree(message700);
-            GlobalFree(name);
             SetFocus(edit);
             return 0;
         }
@@ -335,8 +352,8 @@ void more_ShowTextRequired(MessageContext* context)
 {
     if (context == nullptr)
         return;
-    const std::u16string switchTitle = itemTitle(context, kItemSwitch);
-    const std::u16string textTitle = itemTitle(context, kItemText);
+    const std::u16string switchTitle = itemTitle(context, kItemSwitch, kSwitchControl);
+    const std::u16string textTitle = itemTitle(context, kItemText, kTextLabel);
     const std::u16string joiner = ui_ResourceText(kStringAnd);
     const std::u16string missing = ui_ResourceText(kStringNotEntered);
     LPWSTR text = nullptr;

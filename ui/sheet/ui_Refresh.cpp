@@ -135,9 +135,12 @@ void updateLabel(MessageContext* context, const ControlRecord& row, int mode, co
     WORD state = kUiStateNormal;
     const DdmOptionList* list = ui_GetControlOptionList(page, &row);
     if (list != nullptr && ui_GetControlItemState(context, &row, &state, nullptr)) {
-        if (newText && (!refreshing || state != kUiStateHidden || row.labelTextId != kUiNone)) {
+        // An item the model leaves unnamed keeps the page's own label.
+        const LPCWSTR title = ddm_GetOptionListTitle(list);
+        if (newText && title != nullptr && title[0] != 0 &&
+            (!refreshing || state != kUiStateHidden || row.labelTextId != kUiNone)) {
             LPWSTR text = nullptr;
-            ui_BuildLabelText(resources, &text, ddm_GetOptionListTitle(list), row.labelTextId,
+            ui_BuildLabelText(resources, &text, title, row.labelTextId,
                               row.kind == kCheckBoxKind ? kUiNone : kUiStringLabelSuffix, nullptr);
             setLabel(label, text);
         }

@@ -269,3 +269,13 @@ HWND ui_HtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data)
     }
     return g_htmlHelp.entry(window, file, command, data);
 }
+
+void ui_ReleaseHtmlHelp()
+{
+    // Its windows go first: their procedure is the control's code.
+    if (g_htmlHelp.entry != nullptr)
+        g_htmlHelp.entry(nullptr, nullptr, kUiHtmlHelpCloseAll, 0);
+    if (g_htmlHelp.module != nullptr)
+        FreeLibrary(g_htmlHelp.module);
+    g_htmlHelp = HtmlHelpBinding{nullptr, nullptr, false};
+}

@@ -41,3 +41,5 @@ LPCWSTR ui_BuiltInPreferencesTitle(int index);
 // HtmlHelpW of the control registered under its class id (else "hhctrl.ocx"), bound on the first
 // call; after a failed binding nothing is tried again and null is answered.
 HWND ui_HtmlHelp(HWND window, LPCWSTR file, UINT command, DWORD_PTR data);
+// Lets the bound control go as the library unloads; the next call binds it again.
+void ui_ReleaseHtmlHelp();
