@@ -43,7 +43,6 @@ constexpr UINT kStringPathTooLong = 9364;
 constexpr UINT kStringPathCaption = 9365;
 constexpr int kNameBytes = 32;
 constexpr int kRadioPrefix = 100;
-constexpr LONG kTextEdit = 1388;
 constexpr LONG kTextReset = 1406;
 constexpr LONG kTextNameEdit = 1369;
 constexpr LONG kBitmapNameEdit = 1472;

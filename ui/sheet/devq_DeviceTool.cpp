@@ -23,7 +23,6 @@ constexpr WORD kItemAddress = 8213;
 constexpr WORD kItemModel = 259;
 constexpr WORD kItemDevice = 1;
 constexpr int kItemTextChars = 256;
-constexpr int kCommandChars = 1024;
 
 // The printer's name from information level 5, else level 2, into a new block; null for neither.
 LPWSTR printerName(HANDLE printer)
