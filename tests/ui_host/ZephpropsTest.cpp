@@ -112,8 +112,8 @@ TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheet
     const std::string next = fileText(dir.path("ui2/01-again.txt"));
     EXPECT_EQ(rowUnder(first, 1031), "") << first;
     EXPECT_EQ(rowUnder(next, 1031), "checked") << next;
-    EXPECT_EQ(first.find("ComboBox #1012 \"Long\""), std::string::npos) << first;
-    EXPECT_NE(next.find("ComboBox #1012 \"Long\""), std::string::npos) << next;
+    EXPECT_EQ(first.find("ComboBox #1012 \"Long edge\""), std::string::npos) << first;
+    EXPECT_NE(next.find("ComboBox #1012 \"Long edge\""), std::string::npos) << next;
 }
 
 TEST_F(ZephpropsTest, TheOverlayBrowserOpensOnTheMachinesDrive)
