@@ -24,10 +24,14 @@ struct TourCase {
     // The only boxes the script answers: class 1's secure and stored jobs' entry dialogs,
     // cancelled without a user id, put the job type back and say so.
     int jobTypeBoxes;
+    // A stop whose lists a model's constraint greys, and those lists' ids: the production
+    // printer without its finisher greys staple and punch, keeping their Off.
+    const char* greyedStop = nullptr;
+    std::vector<std::string> greyedIds = {};
 };
-constexpr TourCase kTours[] = {{"class1", 2},   {"class3", 0},   {"class4", 0},        {"class4fax", 0},
-                               {"variant2", 0}, {"variant3", 0}, {"colour2", 0},       {"deviceoptions", 0},
-                               {"devicequery", 0}};
+const TourCase kTours[] = {{"class1", 2},   {"class3", 0, "without-finisher", {"1018", "1019"}},
+                           {"class4", 0},   {"class4fax", 0}, {"variant2", 0}, {"variant3", 0},
+                           {"colour2", 0},  {"deviceoptions", 0}, {"devicequery", 0}};
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
@@ -110,7 +114,13 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             const std::string tree = fileText(png.substr(0, png.size() - 4) + ".txt");
             problems.check(!tree.empty(), (png + " has its tree").c_str());
             const std::string stop = png.substr(png.rfind('/') + 1);
-            for (const GreyedList& list : greyedLists(tree)) {
+            const std::vector<GreyedList> lists = greyedLists(tree);
+            for (const std::string& id : tour.greyedStop != nullptr && stop.find(tour.greyedStop) != std::string::npos
+                                             ? tour.greyedIds
+                                             : std::vector<std::string>{})
+                problems.check(std::any_of(lists.begin(), lists.end(), [&](const GreyedList& l) { return l.id == id; }),
+                               (stop + ": the list #" + id + " is greyed").c_str());
+            for (const GreyedList& list : lists) {
                 problems.check(!list.value.empty(),
                                (stop + ": the list #" + list.id + " \"" + list.label + "\" is greyed with no value").c_str());
                 greyed << "  " << stop << ": #" << list.id << " \"" << list.label << "\" keeps \"" << list.value << "\"\n";
