@@ -37,6 +37,19 @@ struct Checker {
             warn(key.line, recordText(r) + " depends on item " + std::to_string(id) + ", which the model does not describe");
     }
 
+    // A forbidding rule's conditions are walked group by group, and only a condition joined by 3
+    // or 4 ends a group that holds: a last condition joined otherwise leaves the rule unable to
+    // fire.
+    void groupEnd(const DdcWrittenRecord& r, const DdcWrittenKey& conditions)
+    {
+        if (conditions.tuples.empty() || conditions.tuples.back().size() < 4)
+            return;
+        const int64_t join = conditions.tuples.back()[3];
+        if (join != 3 && join != 4)
+            warn(conditions.line, recordText(r) + " ends its conditions with join " + std::to_string(join) +
+                                      ", not 3 or 4: no group ends, so the rule never fires");
+    }
+
     static std::string recordText(const DdcWrittenRecord& r)
     {
         std::string text = "record " + std::to_string(r.kind) + " " + std::to_string(r.id);
@@ -64,6 +77,8 @@ struct Checker {
                 for (const auto& t : key.tuples)
                     if (t.size() > 2)
                         item(r, key, t[2]);
+                if (r.kind == 7 && key.name == "conditions")
+                    groupEnd(r, key);
             } else if (key.name == "presets") {
                 for (const auto& t : key.tuples)
                     item(r, key, t[0]);
