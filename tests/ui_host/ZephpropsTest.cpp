@@ -1,36 +1,15 @@
 // zephprops as a user runs it: a machine folder with a printer of the real user-interface library
 // on a sample model, tours through its sheets (every stop a PNG ImageMagick reads), and a DEVMODE
 // a document run wrote read back by a later run.
-#include <sys/wait.h>
-
 #include "HostFixture.h"
 
 namespace {
-
-struct Ran {
-    int status;
-    std::string output;
-};
 
 Ran run(const std::string& arguments)
 {
     // Appended piece by piece: GCC 12 warns of a bound it invents in the chain of string sums.
     std::string command = ZEPHPROPS_PATH;
-    command.append(" ").append(arguments).append(" 2>&1");
-    Ran r{-1, {}};
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            r.output.append(buffer, n);
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
-}
-
-std::string shellQuoted(const std::string& path)
-{
-    return "'" + path + "'";
+    return runCommand(command.append(" ").append(arguments));
 }
 
 // The row the window tree shows under a control's line (a check box's mark), trimmed; empty when
