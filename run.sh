@@ -73,10 +73,11 @@ for tour in tools/zephprops/tours/*.txt; do
   echo "zephprops: the $model tour's pictures: out/ui/$model/NN-STOP.png (the window tree beside each)"
 done
 # The DDI host prints once more, on the production printer of a machine of its own whose user
-# chose two-sided printing bound on the long edge and 2 pages per sheet on its defaults sheet:
-# out/settings/ddi-job.txt and dc-job.txt list the job (the header's "@PJL SET DUPLEX=ON",
-# "BINDING=LONGEDGE" and "NUP=2" lines are at the top of the .prn files), the document's pages
-# two to a sheet in out/settings/ddi-page-N.pbm and dc-page-N.pbm.
+# chose two-sided printing bound on the long edge, a staple at the top left and 2 pages per sheet
+# on its defaults sheet: out/settings/ddi-job.txt and dc-job.txt list the job (the header's
+# "@PJL SET DUPLEX=ON", "BINDING=LONGEDGE", "STAPLE=TOPLEFT" and "NUP=2" lines are at the top of
+# the .prn files), the document's pages two to a sheet in out/settings/ddi-page-N.pbm and
+# dc-page-N.pbm.
 rm -rf out/settings
 mkdir -p out/settings
 ./build-run/tools/zephprops/zephprops --machine out/settings/machine --new "Zeph Class 3" "$driver/libzephui.so" \
@@ -86,6 +87,8 @@ open defaults "Zeph Class 3"
 select 1012 1
 tabpage 2
 select 1351 1
+tabpage 0
+select 1018 1
 ok
 CHOICES
 ./build-run/tools/zephprops/zephprops --machine out/settings/machine --tour out/settings/choices.txt \

@@ -58,7 +58,8 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
     const PrintedJob plain = print();
     EXPECT_NE(plain.header.find("@PJL JOB MODE=PRINTER\n"), std::string::npos) << plain.header;
     EXPECT_EQ(plain.header.find("DUPLEX"), std::string::npos) << plain.header;
-    EXPECT_EQ(plain.header.find("NUP"), std::string::npos) << plain.header;
+    for (const char* word : {"NUP", "QUALITY", "ECONOMODE", "STAPLE"})
+        EXPECT_EQ(plain.header.find(word), std::string::npos) << plain.header;
     EXPECT_EQ(plain.sheets, 2u);
 
     struct Case {
@@ -75,6 +76,12 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
         // The document's two pages on one sheet.
         {"2 pages per sheet", "tabpage 2\nselect 1351 1\n", {"@PJL SET NUP=2\n"}, "DUPLEX", 1},
         {"4 pages per sheet", "tabpage 2\nselect 1351 2\n", {"@PJL SET NUP=4\n"}, "NUP=2", 1},
+        {"fine quality", "select 1214 1\n", {"@PJL SET QUALITY=FINE\n"}, "ECONOMODE", 2},
+        {"draft quality", "select 1214 2\n", {"@PJL SET QUALITY=DRAFT\n"}, "FINE", 2},
+        {"toner save", "select 1015 1\n", {"@PJL SET ECONOMODE=ON\n"}, "QUALITY", 2},
+        {"stapled top left", "select 1018 1\n", {"@PJL SET STAPLE=TOPLEFT\n"}, "DUPLEX", 2},
+        {"two-sided and stapled", "select 1012 1\nselect 1018 2\n",
+         {"@PJL SET DUPLEX=ON\n", "@PJL SET STAPLE=TOPRIGHT\n"}, "TOPLEFT", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
