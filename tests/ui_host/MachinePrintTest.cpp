@@ -58,7 +58,7 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
     const PrintedJob plain = print();
     EXPECT_NE(plain.header.find("@PJL JOB MODE=PRINTER\n"), std::string::npos) << plain.header;
     EXPECT_EQ(plain.header.find("DUPLEX"), std::string::npos) << plain.header;
-    for (const char* word : {"NUP", "QUALITY", "ECONOMODE", "STAPLE"})
+    for (const char* word : {"NUP", "QUALITY", "ECONOMODE", "STAPLE", "MEDIASOURCE"})
         EXPECT_EQ(plain.header.find(word), std::string::npos) << plain.header;
     EXPECT_EQ(plain.sheets, 2u);
 
@@ -80,6 +80,10 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
         {"draft quality", "select 1214 2\n", {"@PJL SET QUALITY=DRAFT\n"}, "FINE", 2},
         {"toner save", "select 1015 1\n", {"@PJL SET ECONOMODE=ON\n"}, "QUALITY", 2},
         {"stapled top left", "select 1018 1\n", {"@PJL SET STAPLE=TOPLEFT\n"}, "DUPLEX", 2},
+        // The paper and output dialog's source, by its OK.
+        {"tray 2", "click 3855\nselect 1016 2\nclick 1092\n", {"@PJL SET MEDIASOURCE=TRAY2\n"}, "STAPLE", 2},
+        {"large-capacity tray", "click 3855\nselect 1016 4\nclick 1092\n", {"@PJL SET MEDIASOURCE=LCT\n"},
+         "TRAY", 2},
         {"two-sided and stapled", "select 1012 1\nselect 1018 2\n",
          {"@PJL SET DUPLEX=ON\n", "@PJL SET STAPLE=TOPRIGHT\n"}, "TOPLEFT", 2},
     };
