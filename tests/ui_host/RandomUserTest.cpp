@@ -102,23 +102,53 @@ std::vector<HWND> reachable(HWND window)
     return found;
 }
 
-// What the page shows of its settings: every mark and every choice, by control id.
-std::map<int, LRESULT> shownState(HWND sheet)
+// The Others page's item list picks the item its value box shows: the list's line is where the
+// user looks, not a setting, so the box is read at every line, each line as a click on it leaves it.
+constexpr int kItemList = 3300;
+constexpr int kItemValue = 3303;
+
+void readEveryLine(HWND list, HWND value, std::map<std::string, LRESULT>* state)
 {
-    std::map<int, LRESULT> state;
+    const auto showLine = [list](LRESULT line) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(kItemList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    };
+    const LRESULT held = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    const LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    state->erase(std::to_string(kItemValue));
+    for (LRESULT line = 0; line < lines; ++line) {
+        showLine(line);
+        (*state)[std::to_string(kItemValue) + " at line " + std::to_string(line)] =
+            IsWindowVisible(value) ? SendMessageW(value, CB_GETCURSEL, 0, 0) : LRESULT{-2};
+    }
+    showLine(held);
+}
+
+// What the page shows of its settings: every mark and every choice, by control id.
+std::map<std::string, LRESULT> shownState(HWND sheet)
+{
+    std::map<std::string, LRESULT> state;
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (page == nullptr)
         return state;
+    HWND list = nullptr;
+    HWND value = nullptr;
     for (HWND control : descendants(page)) {
         const std::u16string cls = classOf(control);
         const int id = GetDlgCtrlID(control);
+        if (id == kItemList && cls == u"ListBox")
+            list = control;
+        if (id == kItemValue && cls == u"ComboBox")
+            value = control;
         if (!IsWindowVisible(control) || id <= 0)
             continue;
         if (cls == u"Button")
-            state[id] = SendMessageW(control, BM_GETCHECK, 0, 0);
+            state[std::to_string(id)] = SendMessageW(control, BM_GETCHECK, 0, 0);
         else if (cls == u"ComboBox")
-            state[id] = SendMessageW(control, CB_GETCURSEL, 0, 0);
+            state[std::to_string(id)] = SendMessageW(control, CB_GETCURSEL, 0, 0);
     }
+    if (list != nullptr && value != nullptr && IsWindowVisible(list))
+        readEveryLine(list, value, &state);
     return state;
 }
 
@@ -249,7 +279,7 @@ int tabCount(UiSession& s, HWND sheet)
     }));
 }
 
-std::string describe(const std::map<int, LRESULT>& state)
+std::string describe(const std::map<std::string, LRESULT>& state)
 {
     std::ostringstream text;
     for (const auto& [id, value] : state)
@@ -320,7 +350,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 const int shownTab = static_cast<int>(session.ui([sheet] {
                     return SendMessageW(GetDlgItem(sheet, PLT_SHEET_TABS), TCM_GETCURSEL, 0, 0);
                 }));
-                const std::map<int, LRESULT> shown = session.ui([sheet] { return shownState(sheet); });
+                const std::map<std::string, LRESULT> shown = session.ui([sheet] { return shownState(sheet); });
                 session.ok();
                 user.backToSheet(sheet);
                 if (!closed()) {
@@ -336,7 +366,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 bool told = false;
                 sheet = user.sheetWindow(&told);
                 session.tabPage(shownTab);
-                const std::map<int, LRESULT> again = session.ui([sheet] { return shownState(sheet); });
+                const std::map<std::string, LRESULT> again = session.ui([sheet] { return shownState(sheet); });
                 // A sheet that opens with a box saying what it changed (a job type whose entry was
                 // not kept) shows its own settings, not those of the OK.
                 compared += told ? 0 : 1;
