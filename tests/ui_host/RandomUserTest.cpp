@@ -102,23 +102,27 @@ std::vector<HWND> reachable(HWND window)
     return found;
 }
 
-// The Others page's item list picks the item its value box shows: the list's line is where the
-// user looks, not a setting, so the box is read at every line, each line as a click on it leaves it.
-constexpr int kItemList = 3300;
-constexpr int kItemValue = 3303;
+// A list of items whose selected line picks the item a value box beside it shows (the Others
+// page's items, the Device Settings page's installable options): the line is where the user
+// looks, not a setting, so the box is read at every line, each line as a click on it leaves it.
+struct ItemList {
+    int list;
+    int value;
+};
+constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}};
 
-void readEveryLine(HWND list, HWND value, std::map<std::string, LRESULT>* state)
+void readEveryLine(const ItemList& pair, HWND list, HWND value, std::map<std::string, LRESULT>* state)
 {
-    const auto showLine = [list](LRESULT line) {
+    const auto showLine = [&pair, list](LRESULT line) {
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
-        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(kItemList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(pair.list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     };
     const LRESULT held = SendMessageW(list, LB_GETCURSEL, 0, 0);
     const LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    state->erase(std::to_string(kItemValue));
+    state->erase(std::to_string(pair.value));
     for (LRESULT line = 0; line < lines; ++line) {
         showLine(line);
-        (*state)[std::to_string(kItemValue) + " at line " + std::to_string(line)] =
+        (*state)[std::to_string(pair.value) + " at line " + std::to_string(line)] =
             IsWindowVisible(value) ? SendMessageW(value, CB_GETCURSEL, 0, 0) : LRESULT{-2};
     }
     showLine(held);
@@ -131,15 +135,12 @@ std::map<std::string, LRESULT> shownState(HWND sheet)
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (page == nullptr)
         return state;
-    HWND list = nullptr;
-    HWND value = nullptr;
+    std::map<int, HWND> byId;
     for (HWND control : descendants(page)) {
         const std::u16string cls = classOf(control);
         const int id = GetDlgCtrlID(control);
-        if (id == kItemList && cls == u"ListBox")
-            list = control;
-        if (id == kItemValue && cls == u"ComboBox")
-            value = control;
+        if (cls == u"ListBox" || cls == u"ComboBox")
+            byId[id] = control;
         if (!IsWindowVisible(control) || id <= 0)
             continue;
         if (cls == u"Button")
@@ -147,8 +148,13 @@ std::map<std::string, LRESULT> shownState(HWND sheet)
         else if (cls == u"ComboBox")
             state[std::to_string(id)] = SendMessageW(control, CB_GETCURSEL, 0, 0);
     }
-    if (list != nullptr && value != nullptr && IsWindowVisible(list))
-        readEveryLine(list, value, &state);
+    for (const ItemList& pair : kItemLists) {
+        const auto list = byId.find(pair.list);
+        const auto value = byId.find(pair.value);
+        if (list != byId.end() && value != byId.end() && classOf(list->second) == u"ListBox" &&
+            IsWindowVisible(list->second))
+            readEveryLine(pair, list->second, value->second, &state);
+    }
     return state;
 }
 
