@@ -5,7 +5,8 @@
 # command list out/ddi-job.txt and pages out/ddi-page-N.pbm, and a document drawn on a printer
 # context bound to the same library, whose user-interface library (libzephui.so) tiles a text
 # overlay over each page and stamps it with the document's name and the page's number:
-# out/dc-job.prn, out/dc-job.txt, out/dc-page-N.pbm. zephprops tours the printer sheets into out/ui.
+# out/dc-job.prn, out/dc-job.txt, out/dc-page-N.pbm. zephprops tours the printer sheets into out/ui;
+# last, the DDI host prints on a sample printer with settings a user chose (out/settings).
 # Works on a fresh machine by itself: it installs what the build needs and builds only the
 # libraries and the two tools, without the tests and benchmarks, in a folder of its own
 # (build-run), so GoogleTest and Google Benchmark are not needed. ZEPH_JOBS sets the build's jobs.
@@ -74,3 +75,25 @@ for tour in tools/zephprops/tours/*.txt; do
   ./build-run/tools/zephprops/zephprops --machine out/machine --tour "$tour" --out "out/ui/$model" >/dev/null
   echo "zephprops: the $model tour's pictures: out/ui/$model/NN-STOP.png (the window tree beside each)"
 done
+# The DDI host prints once more, on the production printer of a machine of its own whose user
+# chose two-sided printing bound on the long edge, a staple at the top left and 2 pages per sheet
+# on its defaults sheet: out/settings/ddi-job.txt and dc-job.txt list the job (the header's
+# "@PJL SET DUPLEX=ON", "BINDING=LONGEDGE", "STAPLE=TOPLEFT" and "NUP=2" lines are at the top of
+# the .prn files), the document's pages two to a sheet in out/settings/ddi-page-N.pbm and
+# dc-page-N.pbm.
+rm -rf out/settings
+mkdir -p out/settings
+./build-run/tools/zephprops/zephprops --machine out/settings/machine --new "Zeph Class 3" "$driver/libzephui.so" \
+  --model "$driver/class3.ddd" >/dev/null
+cat >out/settings/choices.txt <<'CHOICES'
+open defaults "Zeph Class 3"
+select 1012 1
+tabpage 2
+select 1351 1
+tabpage 0
+select 1018 1
+ok
+CHOICES
+./build-run/tools/zephprops/zephprops --machine out/settings/machine --tour out/settings/choices.txt \
+  --out out/settings/ui >/dev/null
+./build-run/tools/ddi_host/ddi_host --machine out/settings/machine --printer "Zeph Class 3" out/settings

@@ -3,6 +3,7 @@
 // the sheets opened through zephprops' host on a user's UI thread, and the settings read back.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +72,30 @@ inline std::vector<std::string> changedFiles(const std::map<std::string, std::st
         if (before.find(path) == before.end())
             changed.push_back(path);
     return changed;
+}
+
+// A program run through the shell, its standard output and error together.
+struct Ran {
+    int status;
+    std::string output;
+};
+
+inline Ran runCommand(const std::string& command)
+{
+    Ran r{-1, {}};
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            r.output.append(buffer, n);
+        const int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return r;
+}
+
+inline std::string shellQuoted(const std::string& path)
+{
+    return "'" + path + "'";
 }
 
 // "WIDTH HEIGHT" of a picture as ImageMagick's identify reads it; empty when it cannot.

@@ -102,22 +102,58 @@ std::vector<HWND> reachable(HWND window)
     return found;
 }
 
-// What the page shows of its settings: every mark and every choice, by control id.
-std::map<int, LRESULT> shownState(HWND sheet)
+// A list of items whose selected line picks the item a value box beside it shows (the Others
+// page's items, the Device Settings page's installable options): the line is where the user
+// looks, not a setting, so the box is read at every line, each line as a click on it leaves it.
+struct ItemList {
+    int list;
+    int value;
+};
+constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}};
+
+void readEveryLine(const ItemList& pair, HWND list, HWND value, std::map<std::string, LRESULT>* state)
 {
-    std::map<int, LRESULT> state;
+    const auto showLine = [&pair, list](LRESULT line) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(pair.list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    };
+    const LRESULT held = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    const LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    state->erase(std::to_string(pair.value));
+    for (LRESULT line = 0; line < lines; ++line) {
+        showLine(line);
+        (*state)[std::to_string(pair.value) + " at line " + std::to_string(line)] =
+            IsWindowVisible(value) ? SendMessageW(value, CB_GETCURSEL, 0, 0) : LRESULT{-2};
+    }
+    showLine(held);
+}
+
+// What the page shows of its settings: every mark and every choice, by control id.
+std::map<std::string, LRESULT> shownState(HWND sheet)
+{
+    std::map<std::string, LRESULT> state;
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (page == nullptr)
         return state;
+    std::map<int, HWND> byId;
     for (HWND control : descendants(page)) {
         const std::u16string cls = classOf(control);
         const int id = GetDlgCtrlID(control);
+        if (cls == u"ListBox" || cls == u"ComboBox")
+            byId[id] = control;
         if (!IsWindowVisible(control) || id <= 0)
             continue;
         if (cls == u"Button")
-            state[id] = SendMessageW(control, BM_GETCHECK, 0, 0);
+            state[std::to_string(id)] = SendMessageW(control, BM_GETCHECK, 0, 0);
         else if (cls == u"ComboBox")
-            state[id] = SendMessageW(control, CB_GETCURSEL, 0, 0);
+            state[std::to_string(id)] = SendMessageW(control, CB_GETCURSEL, 0, 0);
+    }
+    for (const ItemList& pair : kItemLists) {
+        const auto list = byId.find(pair.list);
+        const auto value = byId.find(pair.value);
+        if (list != byId.end() && value != byId.end() && classOf(list->second) == u"ListBox" &&
+            IsWindowVisible(list->second))
+            readEveryLine(pair, list->second, value->second, &state);
     }
     return state;
 }
@@ -249,7 +285,7 @@ int tabCount(UiSession& s, HWND sheet)
     }));
 }
 
-std::string describe(const std::map<int, LRESULT>& state)
+std::string describe(const std::map<std::string, LRESULT>& state)
 {
     std::ostringstream text;
     for (const auto& [id, value] : state)
@@ -320,7 +356,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 const int shownTab = static_cast<int>(session.ui([sheet] {
                     return SendMessageW(GetDlgItem(sheet, PLT_SHEET_TABS), TCM_GETCURSEL, 0, 0);
                 }));
-                const std::map<int, LRESULT> shown = session.ui([sheet] { return shownState(sheet); });
+                const std::map<std::string, LRESULT> shown = session.ui([sheet] { return shownState(sheet); });
                 session.ok();
                 user.backToSheet(sheet);
                 if (!closed()) {
@@ -336,7 +372,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 bool told = false;
                 sheet = user.sheetWindow(&told);
                 session.tabPage(shownTab);
-                const std::map<int, LRESULT> again = session.ui([sheet] { return shownState(sheet); });
+                const std::map<std::string, LRESULT> again = session.ui([sheet] { return shownState(sheet); });
                 // A sheet that opens with a box saying what it changed (a job type whose entry was
                 // not kept) shows its own settings, not those of the OK.
                 compared += told ? 0 : 1;

@@ -75,7 +75,8 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
             script += (i > 0 ? "tabpage " + std::to_string(i) + "\n" : std::string()) + "stop page\n";
         script += "cancel\n";
     }
-    // The multifunction device's kind lives in the printer-wide block, which takes no model default.
+    // The multifunction device's kind lives in the printer-wide block; set as another program sets
+    // it, whatever the model's default.
     editStoredBlock(
         [](BYTE* block) {
             BYTE devmode[DDM_DEVMODE_SIZE] = {};

@@ -1,16 +1,9 @@
 // zephprops as a user runs it: a machine folder with a printer of the real user-interface library
 // on a sample model, tours through its sheets (every stop a PNG ImageMagick reads), and a DEVMODE
 // a document run wrote read back by a later run.
-#include <sys/wait.h>
-
 #include "HostFixture.h"
 
 namespace {
-
-struct Ran {
-    int status;
-    std::string output;
-};
 
 // zephprops run in the folder given (the test's own when none).
 Ran runIn(const std::string& folder, const std::string& arguments)
@@ -18,26 +11,12 @@ Ran runIn(const std::string& folder, const std::string& arguments)
     // Appended piece by piece: GCC 12 warns of a bound it invents in the chain of string sums.
     std::string command = folder.empty() ? std::string() : "cd '" + folder + "' && ";
     command.append(ZEPHPROPS_PATH);
-    command.append(" ").append(arguments).append(" 2>&1");
-    Ran r{-1, {}};
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            r.output.append(buffer, n);
-        const int status = pclose(pipe);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return r;
+    return runCommand(command.append(" ").append(arguments));
 }
 
 Ran run(const std::string& arguments)
 {
     return runIn({}, arguments);
-}
-
-std::string shellQuoted(const std::string& path)
-{
-    return "'" + path + "'";
 }
 
 // The row the window tree shows under a control's line (a check box's mark), trimmed; empty when
@@ -119,8 +98,8 @@ TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheet
     const std::string next = fileText(dir.path("ui2/01-again.txt"));
     EXPECT_EQ(rowUnder(first, 1031), "") << first;
     EXPECT_EQ(rowUnder(next, 1031), "checked") << next;
-    EXPECT_EQ(first.find("ComboBox #1012 \"Long\""), std::string::npos) << first;
-    EXPECT_NE(next.find("ComboBox #1012 \"Long\""), std::string::npos) << next;
+    EXPECT_EQ(first.find("ComboBox #1012 \"Long edge\""), std::string::npos) << first;
+    EXPECT_NE(next.find("ComboBox #1012 \"Long edge\""), std::string::npos) << next;
 }
 
 TEST_F(ZephpropsTest, TheOverlayBrowserOpensOnTheMachinesDrive)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "DDC_Compiler.h"
@@ -9,11 +10,14 @@
 #include "DdiPagePaths.h"
 #include "DdiPageImages.h"
 #include "Loader.h"
+#include "Machine.h"
+#include "Memory.h"
 #include "Path.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
 #include "acc_Binding.h"
 #include "ddm_Context.h"
+#include "ddm_Convert.h"
 #include "ddm_DcDevmode.h"
 #include "ddm_Value.h"
 #include "util_Module.h"
@@ -23,6 +27,13 @@ namespace {
 constexpr const char16_t* kPrinterName = u"DDI Host Printer";
 constexpr ROP4 kPatCopy = 0xF0F0;
 constexpr ULONG kGdiInfoLongs = 96;
+
+// The machine folder's printer the host prints on in place of its own (DJ_UseMachinePrinter).
+std::optional<PltPrinter>& machinePrinter()
+{
+    static std::optional<PltPrinter> printer;
+    return printer;
+}
 
 HDEV engineDevice()
 {
@@ -55,11 +66,29 @@ void unbindAccessor(HMODULE driver, bool bound)
 }
 
 // The settings the job reads that the model's defaults leave at 0: black pages, one page per
-// sheet, one-sided.
-bool completeDevmode(BYTE* devmode)
+// sheet, one-sided. A user's saved settings keep what they chose; only those still 0 are filled.
+bool completeDevmode(BYTE* devmode, bool keepChosen = false)
 {
-    return ddm_SetItemNumber(270, devmode, nullptr, 1) == 0 && ddm_SetItemNumber(295, devmode, nullptr, 1) == 0 &&
-           ddm_SetItemNumber(16, devmode, nullptr, 1) == 0;
+    bool ok = true;
+    for (const WORD id : {WORD{270}, WORD{295}, WORD{16}})
+        if (!keepChosen || ddm_ItemNumber(id, devmode, nullptr) == 0)
+            ok = ok && ddm_SetItemNumber(id, devmode, nullptr, 1) == 0;
+    return ok;
+}
+
+// A machine's printer keeps the settings its user chose: its saved DEVMODE in the current
+// layout, as the spooler hands it out, with nothing of the host's own written over it.
+bool savedDevmode(HANDLE printer, DdmContext* context, BYTE* devmode)
+{
+    std::vector<BYTE> work(DDM_DEVMODE_SIZE);
+    DWORD size = kDdmPrivateEnd;
+    int converted = 0;
+    void* info = ddm_GetPrinterDevmode(printer, context, work.data(), &size, &converted);
+    if (info == nullptr)
+        return false;
+    GlobalFree(info);
+    ddm_MakeDcDevmode(work.data(), nullptr, devmode);
+    return completeDevmode(devmode, true);
 }
 
 // The DC DEVMODE as the user-interface library builds it, through the bound accessor.
@@ -67,8 +96,10 @@ bool buildDevmode(HANDLE printer, const std::vector<DjSetting>& settings, std::v
 {
     devmode.assign(kDdmDcDevmodeSize, 0);
     DdmContext* context = ddm_OpenContext(printer);
-    bool built = context != nullptr && ddm_BuildDcDevmode(context, kPrinterName, nullptr, devmode.data()) == 1 &&
-                 completeDevmode(devmode.data());
+    bool built = context != nullptr &&
+                 (machinePrinter() ? savedDevmode(printer, context, devmode.data())
+                                   : ddm_BuildDcDevmode(context, DJ_PrinterName(), nullptr, devmode.data()) == 1 &&
+                                         completeDevmode(devmode.data()));
     for (const DjSetting& s : settings) {
         if (s.text == nullptr) {
             built = built && ddm_SetItemNumber(s.id, devmode.data(), nullptr, s.value) == 0;
@@ -86,11 +117,39 @@ bool buildDevmode(HANDLE printer, const std::vector<DjSetting>& settings, std::v
 
 const char16_t* DJ_PrinterName()
 {
-    return kPrinterName;
+    return machinePrinter() ? machinePrinter()->name.c_str() : kPrinterName;
+}
+
+bool DJ_UseMachinePrinter(const std::string& machine, const std::string& printer, std::string& log)
+{
+    std::string error;
+    if (!PLT_LoadMachine(machine, &error)) {
+        log += error + "\n";
+        return false;
+    }
+    const std::u16string name = PLT_Utf8ToWide(printer);
+    for (const PltPrinter& p : PLT_Printers())
+        if (p.name == name) {
+            if (p.dataFile.empty()) {
+                log += "the printer \"" + printer + "\" of " + machine + " has no model\n";
+                return false;
+            }
+            machinePrinter() = p;
+            return true;
+        }
+    log += "no printer \"" + printer + "\" in " + machine + "\n";
+    return false;
 }
 
 void DJ_AddPrinter(const std::string& folder)
 {
+    if (machinePrinter()) {
+        // Its own model, settings, forms and user-interface library; the folder's graphics library.
+        PltPrinter p = *machinePrinter();
+        p.driverPath = PLT_HostPathToWindows(folder + DJ_DRIVER_FILE);
+        PLT_AddPrinter(p);
+        return;
+    }
     PltPrinter p;
     p.name = kPrinterName;
     p.driverName = u"Zeph Driver";
@@ -113,7 +172,7 @@ bool DJ_DcDevmode(const std::string& folder, std::vector<BYTE>& devmode, std::st
     }
     const bool bound = bindAccessor(driver.module);
     DJ_AddPrinter(folder);
-    std::u16string name = kPrinterName;
+    std::u16string name = DJ_PrinterName();
     HANDLE printer = nullptr;
     const bool built = bound && OpenPrinterW(name.data(), &printer, nullptr) && buildDevmode(printer, settings, devmode);
     if (printer != nullptr)
@@ -231,7 +290,7 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log,
     // a program with a module of its own keeps it, with an accessor in its folder.
     d.bound = bindAccessor(d.driver.module);
     DJ_AddPrinter(folder);
-    std::u16string name = kPrinterName;
+    std::u16string name = DJ_PrinterName();
     if (!d.bound || !OpenPrinterW(name.data(), &d.printer, nullptr)) {
         log += "the printer cannot be opened\n";
         return false;
@@ -308,7 +367,7 @@ bool DJ_CloseDocument(DjDocument& d, std::vector<uint8_t>* job)
     if (d.pdev != nullptr)
         DDI_Call<PFN_DrvDisablePDEV>(&d.driver, INDEX_DrvDisablePDEV, d.pdev);
     if (job != nullptr) {
-        const std::vector<PltJob> jobs = PLT_Jobs(kPrinterName);
+        const std::vector<PltJob> jobs = PLT_Jobs(DJ_PrinterName());
         if (!jobs.empty())
             *job = jobs.back().bytes;
     }

@@ -5,7 +5,8 @@
 // the same library (DdiContextDocument.h), with the user-interface library's tiled overlay and job
 // stamp on its pages: OUTDIR/dc-job.prn, dc-page-N.pbm, dc-job.txt. The
 // driver folder is OUTDIR/ddi-driver. Exit 0 when both documents printed and their jobs were read
-// whole, 1 otherwise, 2 for a usage error.
+// whole, 1 otherwise, 2 for a usage error. With --machine DIR --printer NAME both print on that
+// printer of a zephprops machine folder, with its model and the settings saved as its own.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,17 +59,32 @@ bool save(const DjResult& result, const std::string& out, const std::string& pre
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
-        std::fprintf(stderr, "usage: ddi_host [OUTDIR]\n  OUTDIR  an existing folder for the job and its pages "
-                             "(default: out)\n");
+    std::string machine, printer, outArg = "out";
+    int folders = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--machine" || a == "--printer") && i + 1 < argc)
+            (a == "--machine" ? machine : printer) = argv[++i];
+        else if (a.rfind("-", 0) != 0 && ++folders == 1)
+            outArg = a;
+        else
+            folders = 2;
+    }
+    if (folders > 1 || machine.empty() != printer.empty()) {
+        std::fprintf(stderr, "usage: ddi_host [--machine DIR --printer NAME] [OUTDIR]\n"
+                             "  OUTDIR  an existing folder for the job and its pages (default: out)\n"
+                             "  --machine DIR --printer NAME  print on that printer of a zephprops machine folder,\n"
+                             "          with its model and the settings saved as its own (the folder is not\n"
+                             "          changed)\n");
         return 2;
     }
-    const std::string out = std::string(argc == 2 ? argv[1] : "out") + "/";
+    const std::string out = outArg + "/";
     const std::string folder = out + "ddi-driver/";
     std::string log;
     const DjLibraries libraries{ZEPHREN_DEFAULT_PATH, ZEPHACC_DEFAULT_PATH, ZEPHDEC_DEFAULT_PATH, ZSPOOL_DEFAULT_PATH,
                                 ZRES_DEFAULT_PATH, ZEPHUI_DEFAULT_PATH};
-    if (!DJ_PrepareFolder(folder, libraries, log)) {
+    if ((!machine.empty() && !DJ_UseMachinePrinter(machine, printer, log)) ||
+        !DJ_PrepareFolder(folder, libraries, log)) {
         std::fprintf(stderr, "ddi_host: %s", log.c_str());
         return 1;
     }

@@ -969,3 +969,89 @@ std::string DDC_RecordKeys()
     }
     return out;
 }
+
+// ---- The description as written, for the maker's check --------------------------------------
+
+namespace {
+
+std::vector<int64_t> numbersOf(const Node& n)
+{
+    std::vector<int64_t> out;
+    if (n.kind == Node::Number)
+        out.push_back(static_cast<int64_t>(n.number));
+    for (const NodePtr& item : n.items)
+        if (n.kind == Node::Tuple && item->kind == Node::Number)
+            out.push_back(static_cast<int64_t>(item->number));
+    return out;
+}
+
+DdcWrittenKey writtenKey(const std::string& name, int line, const Node& n)
+{
+    DdcWrittenKey key{name, line, {}};
+    if (n.kind == Node::List) {
+        for (const NodePtr& item : n.items)
+            if (!numbersOf(*item).empty())
+                key.tuples.push_back(numbersOf(*item));
+    } else if (!numbersOf(n).empty()) {
+        key.tuples.push_back(numbersOf(n));
+    }
+    return key;
+}
+
+void readWrittenFile(Parser& p, std::vector<DdcWrittenRecord>& records)
+{
+    p.string();
+    p.expect("{");
+    while (!p.at("}")) {
+        const std::string what = p.word();
+        if (what == "record") {
+            DdcWrittenRecord r;
+            r.line = p.peek().line;
+            r.kind = static_cast<int>(p.integer());
+            r.id = static_cast<uint32_t>(p.integer());
+            p.expect("{");
+            while (!p.at("}")) {
+                const int line = p.peek().line;
+                const std::string name = p.word();
+                const NodePtr n = p.node();
+                if (name == "name" && n->kind == Node::Text)
+                    r.name = n->text;
+                r.keys.push_back(writtenKey(name, line, *n));
+            }
+            p.expect("}");
+            records.push_back(std::move(r));
+        } else if (what == "field") {
+            p.integer();
+            p.node();
+        } else if (what == "link" || what == "entry") {
+            for (int i = what == "link" ? 2 : 4; i > 0; --i)
+                p.integer();
+        } else {
+            p.node();
+        }
+    }
+    p.expect("}");
+}
+
+} // namespace
+
+bool DDC_ReadWritten(const std::string& source, std::vector<DdcWrittenRecord>& records, std::string& error)
+{
+    std::vector<DdcOutput> outputs;
+    if (!DDC_Compile(source, outputs, error))
+        return false;
+    Parser p(tokenize(source));
+    while (p.peek().kind != Token::End) {
+        const bool file = p.word() == "file";
+        if (file) {
+            readWrittenFile(p, records);
+            continue;
+        }
+        p.string();
+        p.expect("{");
+        while (!p.at("}"))
+            p.node();
+        p.expect("}");
+    }
+    return true;
+}

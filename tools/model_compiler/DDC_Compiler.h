@@ -38,3 +38,24 @@ bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std
 // The record keys of every kind with the form of their values, in file order, one a line (what
 // they mean: docs/model-compiler.md).
 std::string DDC_RecordKeys();
+
+// A record of a description as the maker wrote it, for the check of what it names: its kind,
+// id, name and line, and each key's numbers with the key's line (a number as one tuple, a
+// list's numbers or tuples one tuple each, a tuple's numbers in order; values and texts left
+// out).
+struct DdcWrittenKey {
+    std::string name;
+    int line = 0;
+    std::vector<std::vector<int64_t>> tuples;
+};
+struct DdcWrittenRecord {
+    int kind = 0;
+    uint32_t id = 0;
+    int line = 0;
+    std::string name;
+    std::vector<DdcWrittenKey> keys;
+};
+
+// The records of every model file of a description that compiles; false with the compiler's
+// error text when it does not.
+bool DDC_ReadWritten(const std::string& source, std::vector<DdcWrittenRecord>& records, std::string& error);

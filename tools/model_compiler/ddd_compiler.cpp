@@ -9,11 +9,13 @@
 
 #include "DDC_Check.h"
 #include "DDC_Compiler.h"
+#include "DDC_Lint.h"
 
 namespace {
 
 const char usage[] = "usage: ddd_compiler DESCRIPTION OUTDIR\n"
                      "       ddd_compiler --check MODEL.ddd\n"
+                     "       ddd_compiler --check DESCRIPTION\n"
                      "       ddd_compiler --help\n";
 
 const char syntax[] =
@@ -39,6 +41,28 @@ const char syntax[] =
     "docs/model-compiler.md.\n"
     "\n";
 
+// A compiled model by its name; anything else is read as a description.
+bool isModelFile(const std::string& path)
+{
+    const std::string ending = ".ddd";
+    return path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+int checkDescription(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "ddd_compiler: cannot read %s\n", path);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string report;
+    const bool clean = DDC_CheckDescription(path, text.str(), report);
+    std::fputs(report.c_str(), stderr);
+    return clean ? 0 : 1;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -50,6 +74,8 @@ int main(int argc, char** argv)
         std::fputs(DDC_RecordKeys().c_str(), stdout);
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0 && !isModelFile(argv[2]))
+        return checkDescription(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) {
         std::string listing;
         const bool ok = DDC_CheckModel(argv[2], listing);

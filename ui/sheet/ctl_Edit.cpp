@@ -641,7 +641,11 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         const WORD notification = HIWORD(wParam);
         EditPendingText* pending = pendingOf(page, record->controlId);
         if (notification == EN_KILLFOCUS) {
-            if (t_commits == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
+            // The focus going to Cancel checks nothing either: a refused text would take it back
+            // and the sheet could not be left.
+            HWND next = GetFocus();
+            const bool toCancel = next != nullptr && GetDlgCtrlID(next) == IDCANCEL;
+            if (!toCancel && t_commits == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
                 ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnFocus) != 0);
             return 0;
         }
