@@ -8,6 +8,7 @@
 #include "pdev_State.h"
 #include "xlt_Blt.h"
 #include "xlt_Image.h"
+#include "xlt_LockedBlock.h"
 #include "xlt_Pixels.h"
 
 namespace {
@@ -87,18 +88,6 @@ bool insideOf(const SURFOBJ* s, const SIZEL* size, const POINTL* point)
     return LONGLONG{point->x} + size->cx <= s->sizlBitmap.cx && LONGLONG{point->y} + size->cy <= s->sizlBitmap.cy;
 }
 
-struct Block {
-    BYTE* data = nullptr;
-    HGLOBAL handle = nullptr;
-    ~Block()
-    {
-        if (handle != nullptr) {
-            GlobalUnlock(handle);
-            GlobalFree(handle);
-        }
-    }
-};
-
 }
 
 int xlt_IsBlackWhiteSource(SURFOBJ* source, const SIZEL* size, const POINTL* point, XLATEOBJ* xlate,
@@ -160,7 +149,7 @@ int xlt_DrawImageMask(PdevState* pdev, SURFOBJ* source, const SIZEL*, const POIN
     m.polarity = entry0NotBlack ? (rop != kRopB8 ? 1 : 0) : (rop == kRopB8 ? 1 : 0);
     hbb_SetPlacement(m, matrix);
     m.maskSize = static_cast<DWORD>(info->height) * ((static_cast<DWORD>(info->width) + 7) / 8);
-    Block rows;
+    XltLockedBlock rows;
     rows.data = xlt_CopySourceRows(source, info->width, info->height, point, xlate, 1, &rows.handle);
     if (rows.data == nullptr)
         return 0;

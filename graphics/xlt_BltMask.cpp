@@ -7,6 +7,7 @@
 #include "xlt_Blt.h"
 #include "xlt_Clip.h"
 #include "xlt_Image.h"
+#include "xlt_LockedBlock.h"
 #include "xlt_Pixels.h"
 
 namespace {
@@ -22,19 +23,6 @@ bool drawsSource(LONG rop3)
     const bool usesSource = (rop3 & 0x03) != ((rop3 >> 2) & 0x03);
     return rop3 != kKeep && patternFree && usesSource;
 }
-
-// A locked movable block, given back when it goes out of scope.
-struct Block {
-    BYTE* data = nullptr;
-    HGLOBAL handle = nullptr;
-    ~Block()
-    {
-        if (handle != nullptr) {
-            GlobalUnlock(handle);
-            GlobalFree(handle);
-        }
-    }
-};
 
 // Columns x0..x1 - 1 of the selected pixels, from row y0 on.
 struct Span {
@@ -169,7 +157,7 @@ int xlt_BltMaskedImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ*
     const LONG low = static_cast<LONG>(rop4 & 0xFF);
     const BYTE selecting = low != kKeep ? 1 : 0;
     const LONG rop3 = selecting != 0 ? low : static_cast<LONG>((rop4 >> 8) & 0xFF);
-    Block rows;
+    XltLockedBlock rows;
     rows.data = xlt_CopyMaskRows(mask, size.cx, size.cy, &maskPoint, &rows.handle);
     if (rows.data == nullptr)
         return 0;

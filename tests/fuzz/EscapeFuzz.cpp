@@ -12,6 +12,7 @@
 #include "DdiHarness.h"
 #include "FuzzModelFolder.h"
 #include "FuzzPdev.h"
+#include "FuzzReader.h"
 #include "FuzzSetup.h"
 #include "Memory.h"
 #include "Spooler.h"
@@ -45,15 +46,6 @@ FuzzPdev* bench()
     return made;
 }
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool done() const { return at >= size; }
-    uint8_t u8() { return at < size ? data[at++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | u8() << 8); }
-};
-
 void draw(SURFOBJ* surface)
 {
     RECTL rect = {100, 200, 300, 400};
@@ -77,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pdev->subEscapes.transferCounter = counter;
     if (pdev_InitSubEscapeState(pdev) != 0)
         std::abort();
-    Reader r{data, size};
+    FuzzReader r{data, size};
     const uint8_t flags = r.u8();
     if ((flags & 1) != 0) {
         pdev->subEscapes.decomposerVersion = kDecomposerVersionHigh;
