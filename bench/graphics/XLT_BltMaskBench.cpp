@@ -10,26 +10,12 @@
 #include "BenchDecomposer.h"
 #include "DdiHarness.h"
 #include "DdiJob.h"
-#include "support/ScratchDir.h"
 
 namespace {
 
 constexpr LONG kIcon = 256;
 constexpr LONG kPerRow = 8;
 constexpr LONG kPerPage = kPerRow * kPerRow;
-
-const std::string& maskBenchFolder()
-{
-    static ScratchDir dir;
-    static const std::string folder = [] {
-        benchDriverFolder();
-        std::string log;
-        const std::string path = dir.path("driver") + "/";
-        const DjLibraries libraries{ZEPHREN_PATH, ZEPHACC_PATH, ZEPHDEC_PATH, ZSPOOL_PATH, ZRES_PATH};
-        return DJ_PrepareFolder(path, libraries, log) ? path : std::string();
-    }();
-    return folder;
-}
 
 struct Bitmap {
     Bitmap(ULONG format, LONG bitsPerPixel)
@@ -50,13 +36,13 @@ struct Bitmap {
 void BM_IconThroughDdi(benchmark::State& state)
 {
     const bool masked = state.range(0) != 0;
-    if (maskBenchFolder().empty()) {
+    if (benchDdiFolder().empty()) {
         state.SkipWithError("no driver folder");
         return;
     }
     DjDocument d;
     std::string log;
-    if (!DJ_OpenDocument(d, maskBenchFolder(), log)) {
+    if (!DJ_OpenDocument(d, benchDdiFolder(), log)) {
         DJ_CloseDocument(d, nullptr);
         state.SkipWithError(log.c_str());
         return;
