@@ -36,9 +36,16 @@ QueuedImage* iq_Append(ImageQueue* queue)
 {
     if (queue == nullptr)
         return nullptr;
-    auto* item = static_cast<QueuedImage*>(GlobalAlloc(GPTR, sizeof(QueuedImage)));
-    if (item == nullptr)
-        return nullptr;
+    QueuedImage* item = queue->spare;
+    if (item != nullptr) {
+        queue->spare = item->next;
+        freeRowsOf(item);
+        *item = QueuedImage{};
+    } else {
+        item = static_cast<QueuedImage*>(GlobalAlloc(GPTR, sizeof(QueuedImage)));
+        if (item == nullptr)
+            return nullptr;
+    }
     item->previous = queue->last;
     if (queue->last != nullptr)
         queue->last->next = item;
@@ -49,7 +56,7 @@ QueuedImage* iq_Append(ImageQueue* queue)
     return item;
 }
 
-int iq_Remove(ImageQueue* queue, QueuedImage* item, bool freeRows, bool freeClip)
+int iq_Remove(ImageQueue* queue, QueuedImage* item, bool dropRows, bool dropClip)
 {
     if (queue == nullptr || item == nullptr || (item != queue->first && item != queue->last))
         return -1;
@@ -61,13 +68,32 @@ int iq_Remove(ImageQueue* queue, QueuedImage* item, bool freeRows, bool freeClip
         item->next->previous = item->previous;
     else
         queue->last = item->previous;
-    if (freeRows)
-        freeRowsOf(item);
-    if (freeClip)
+    if (dropClip)
         freeClipCopy(item->clip);
-    GlobalFree(item);
+    HGLOBAL rows = dropRows ? item->rows : nullptr;
+    if (rows != nullptr && item->locked != nullptr)
+        GlobalUnlock(rows);
+    *item = QueuedImage{};
+    item->rows = rows;
+    item->next = queue->spare;
+    queue->spare = item;
     --queue->count;
     return 0;
+}
+
+HGLOBAL iq_TakeSpareRows(ImageQueue* queue, SIZE_T* bytes)
+{
+    if (queue == nullptr || bytes == nullptr)
+        return nullptr;
+    for (QueuedImage* item = queue->spare; item != nullptr; item = item->next)
+        if (item->rows != nullptr) {
+            HGLOBAL rows = item->rows;
+            item->rows = nullptr;
+            *bytes = GlobalSize(rows);
+            return rows;
+        }
+    *bytes = 0;
+    return nullptr;
 }
 
 int iq_First(const ImageQueue* queue, bool fromStart, QueuedImage** item)
@@ -156,6 +182,11 @@ void iq_Destroy(ImageQueue** slot)
     if (slot == nullptr || *slot == nullptr)
         return;
     iq_Clear(*slot);
+    while (QueuedImage* item = (*slot)->spare) {
+        (*slot)->spare = item->next;
+        freeRowsOf(item);
+        GlobalFree(item);
+    }
     GlobalFree(*slot);
     *slot = nullptr;
 }

@@ -43,15 +43,18 @@ struct ImageQueue {
     LONG count;
     QueuedImage* first;
     QueuedImage* last;
+    QueuedImage* spare; // items taken out, kept for the next ones with the rows blocks they held
 };
 
 // A zeroed queue into the slot: 0, -2 no memory, -1 no slot.
 int iq_Create(ImageQueue** slot);
-// A new zeroed item at the end; null without memory.
+// A new zeroed item at the end (a spare one first); null without memory.
 QueuedImage* iq_Append(ImageQueue* queue);
-// Takes the first or the last item out (-1 for any other), freeing its rows and clip copy as
-// asked.
-int iq_Remove(ImageQueue* queue, QueuedImage* item, bool freeRows, bool freeClip);
+// Takes the first or the last item out (-1 for any other). Its rows are kept among the spares
+// for later images when dropRows (else the caller has them); its clip copy is freed when dropClip.
+int iq_Remove(ImageQueue* queue, QueuedImage* item, bool dropRows, bool dropClip);
+// A rows block an image drawn from the queue left, unlocked, with its size; null when none is kept.
+HGLOBAL iq_TakeSpareRows(ImageQueue* queue, SIZE_T* bytes);
 // 0 found, 1 empty, -1 bad arguments.
 int iq_First(const ImageQueue* queue, bool fromStart, QueuedImage** item);
 // 0 found, 1 at the end.
@@ -65,7 +68,7 @@ int iq_LockRows(QueuedImage* item, BYTE** address, HGLOBAL* handle);
 // Unlocks the block and makes it the item's rows; -1 when the item is locked on another block.
 int iq_ReleaseRows(QueuedImage* item, BYTE* address, HGLOBAL handle);
 void iq_Clear(ImageQueue* queue);
-// Clears the queue, frees it and empties the slot.
+// Clears the queue, frees it with its spares and empties the slot.
 void iq_Destroy(ImageQueue** slot);
 int iq_GetRunInfo(const ImageQueue* queue, ImageRunInfo* out);
 int iq_SetRunInfo(ImageQueue* queue, const ImageRunInfo* run);

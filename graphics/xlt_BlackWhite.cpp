@@ -150,7 +150,7 @@ int xlt_DrawImageMask(PdevState* pdev, SURFOBJ* source, const SIZEL*, const POIN
     hbb_SetPlacement(m, matrix);
     m.maskSize = static_cast<DWORD>(info->height) * ((static_cast<DWORD>(info->width) + 7) / 8);
     XltLockedBlock rows;
-    rows.data = xlt_CopySourceRows(source, info->width, info->height, point, xlate, 1, &rows.handle);
+    rows.data = xlt_ReadRowsNow(pdev, source, info->width, info->height, point, xlate, 1, &rows.handle);
     if (rows.data == nullptr)
         return 0;
     GraphicsStateFilter* filter = pdev->drawing.filter;

@@ -7,7 +7,6 @@
 #include "xlt_Blt.h"
 #include "xlt_Clip.h"
 #include "xlt_Image.h"
-#include "xlt_LockedBlock.h"
 #include "xlt_Pixels.h"
 
 namespace {
@@ -157,23 +156,24 @@ int xlt_BltMaskedImage(PdevState* pdev, CLIPOBJ* clip, SURFOBJ* source, SURFOBJ*
     const LONG low = static_cast<LONG>(rop4 & 0xFF);
     const BYTE selecting = low != kKeep ? 1 : 0;
     const LONG rop3 = selecting != 0 ? low : static_cast<LONG>((rop4 >> 8) & 0xFF);
-    XltLockedBlock rows;
-    rows.data = xlt_CopyMaskRows(mask, size.cx, size.cy, &maskPoint, &rows.handle);
-    if (rows.data == nullptr)
-        return 0;
+    // The mask rows and three rows of runs (a row has at most (width + 1) / 2) in one block, the
+    // job's kept one where there is a job.
+    const size_t maskBytes = (static_cast<size_t>(size.cx) + 7) / 8 * static_cast<size_t>(size.cy);
+    const size_t runsAt = (maskBytes + alignof(Span) - 1) / alignof(Span) * alignof(Span);
+    const size_t spans = (static_cast<size_t>(size.cx) + 1) / 2 + 1;
+    XltRowStore own{};
+    XltRowStore* kept = pdev->drawing.imageRecord != nullptr ? &pdev->drawing.imageRecord->maskRows : &own;
+    BYTE* rows = xlt_ReadMaskRows(mask, size.cx, size.cy, &maskPoint, runsAt - maskBytes + 3 * spans * sizeof(Span),
+                                  kept);
     // Queued images draw as plain copies at the flush: tiles under another ROP3 cannot wait
     // among them. The queue goes first, converted as its run asked, then the deferred mode ends.
-    if (clr_GetMode(pdev->drawing.colourRecord) == kDeferredMode &&
-        (xlt_FlushImageQueue(pdev, 1) != 0 || xlt_FlushImageQueue(pdev, 0) != 0))
-        return 0;
-    // A row has at most (width + 1) / 2 runs.
-    const size_t spans = (static_cast<size_t>(size.cx) + 1) / 2 + 1;
-    auto* store = static_cast<Span*>(GlobalAlloc(GMEM_FIXED, 3 * spans * sizeof(Span)));
-    if (store == nullptr)
-        return 0;
-    Tiles tiles(pdev, clip, source, xlate, size, point, *destination, rop3);
-    const bool drawn = drawSelected(tiles, rows.data, size.cx, size.cy, selecting, store, store + spans,
-                                    store + 2 * spans);
-    GlobalFree(store);
+    bool drawn = rows != nullptr && !(clr_GetMode(pdev->drawing.colourRecord) == kDeferredMode &&
+                                      (xlt_FlushImageQueue(pdev, 1) != 0 || xlt_FlushImageQueue(pdev, 0) != 0));
+    if (drawn) {
+        auto* runs = reinterpret_cast<Span*>(rows + runsAt);
+        Tiles tiles(pdev, clip, source, xlate, size, point, *destination, rop3);
+        drawn = drawSelected(tiles, rows, size.cx, size.cy, selecting, runs, runs + spans, runs + 2 * spans);
+    }
+    xlt_FreeRows(&own);
     return drawn ? 1 : 0;
 }

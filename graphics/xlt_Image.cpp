@@ -156,6 +156,23 @@ bool snapshotClip(CLIPOBJ* clip, const RECTL* destination, ImageClipSnapshot* s)
     return clip->iDComplexity != DC_COMPLEX || copyClipPath(clip, s);
 }
 
+// The rows into a spare block of the queue's when it has one (grown when too small), else a new one.
+BYTE* queuedRows(ImageQueue* queue, SURFOBJ* source, LONG width, LONG height, const POINTL* point, XLATEOBJ* xlate,
+                 HGLOBAL* handle)
+{
+    XltRowStore store{};
+    store.handle = iq_TakeSpareRows(queue, &store.capacity);
+    store.data = store.handle != nullptr ? static_cast<BYTE*>(GlobalLock(store.handle)) : nullptr;
+    if (store.data == nullptr) {
+        if (store.handle != nullptr)
+            GlobalFree(store.handle);
+        store = XltRowStore{};
+    }
+    BYTE* rows = xlt_ReadSourceRows(source, width, height, point, xlate, 0, &store);
+    *handle = store.handle;
+    return rows;
+}
+
 // The snapshot's clip as the engine gave it.
 CLIPOBJ clipOf(const ImageClipSnapshot& s)
 {
@@ -237,6 +254,7 @@ int xlt_DestroyImageQueue(ImageRecord** record, ImageQueue** queue)
         if (chn_TempFileWritable(&(*record)->file) == 1)
             chn_DeleteTempFile(&(*record)->file);
         xlt_FreeRows(&(*record)->rows);
+        xlt_FreeRows(&(*record)->maskRows);
         GlobalFree(*record);
         *record = nullptr;
     }
@@ -297,6 +315,14 @@ int xlt_DrawQueuedImages(PdevState* pdev)
     return 1;
 }
 
+BYTE* xlt_ReadRowsNow(PdevState* pdev, SURFOBJ* source, LONG width, LONG height, const POINTL* point,
+                      XLATEOBJ* xlate, LONG mode, HGLOBAL* own)
+{
+    if (pdev != nullptr && pdev->drawing.imageRecord != nullptr)
+        return xlt_ReadSourceRows(source, width, height, point, xlate, mode, &pdev->drawing.imageRecord->rows);
+    return xlt_CopySourceRows(source, width, height, point, xlate, mode, own);
+}
+
 int xlt_DrawImage(PdevState* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size, const POINTL* sourcePoint,
                   const POINTL* maskPoint, const RECTL* destination, XLATEOBJ* xlate, const float* matrix,
                   CLIPOBJ* clip, const BltImageInfo* info)
@@ -335,18 +361,17 @@ int xlt_DrawImage(PdevState* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* 
     const POINTL origin = sourcePoint != nullptr ? *sourcePoint : POINTL{0, 0};
     Rows rows;
     if (source != nullptr && clipPending) {
-        // A queued image keeps its rows: a block of its own.
-        rows.data = xlt_CopySourceRows(source, info->width, info->height, &origin, xlate, 0, &rows.handle);
+        // A queued image keeps its rows: a block of its own, one an image drawn from the queue left
+        // where there is one.
+        rows.data = queuedRows(pdev->drawing.imageQueue, source, info->width, info->height, &origin, xlate,
+                               &rows.handle);
         if (rows.data == nullptr) {
             if (xlt_FlushImageQueue(pdev, 0) != 0)
                 return 0;
             rows.data = xlt_CopySourceRows(source, info->width, info->height, &origin, xlate, 0, &rows.handle);
         }
-    } else if (source != nullptr && pdev->drawing.imageRecord != nullptr) {
-        rows.data = xlt_ReadSourceRows(source, info->width, info->height, &origin, xlate, 0,
-                                       &pdev->drawing.imageRecord->rows);
     } else if (source != nullptr) {
-        rows.data = xlt_CopySourceRows(source, info->width, info->height, &origin, xlate, 0, &rows.handle);
+        rows.data = xlt_ReadRowsNow(pdev, source, info->width, info->height, &origin, xlate, 0, &rows.handle);
     }
     if (source != nullptr && rows.data == nullptr)
         return 0;

@@ -15,7 +15,8 @@ struct PdevState;
 struct ImageRecord {
     SpoolTempFile file;
     BYTE compressionKind;
-    XltRowStore rows; // the rows of an image drawn at once, kept for the job's next one
+    XltRowStore rows;     // the rows of an image drawn at once, kept for the job's next one
+    XltRowStore maskRows; // a masked image's mask rows and runs, likewise (its tiles use rows)
 };
 
 // The clipped source size of one call.
@@ -33,6 +34,10 @@ int xlt_DestroyImageQueue(ImageRecord** record, ImageQueue** queue);
 // The queued images converted (deferred mode kept or switched off first) and drawn: 0, or -1
 // with the queue emptied.
 int xlt_FlushImageQueue(PdevState* pdev, LONG keepDeferred);
+// The rows of an image drawn at once (xlt_ReadSourceRows' modes): into the job's kept block, or
+// without an image record into a new block left in *own. Valid until the next image is drawn.
+BYTE* xlt_ReadRowsNow(PdevState* pdev, SURFOBJ* source, LONG width, LONG height, const POINTL* point,
+                      XLATEOBJ* xlate, LONG mode, HGLOBAL* own);
 // 1 drawn or queued, 0 failed. matrix: a, b, c, d, tx, ty.
 int xlt_DrawImage(PdevState* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* size, const POINTL* sourcePoint,
                   const POINTL* maskPoint, const RECTL* destination, XLATEOBJ* xlate, const float* matrix,

@@ -291,11 +291,18 @@ BYTE* xlt_CopyMaskRows(SURFOBJ* mask, LONG width, LONG height, const POINTL* poi
 {
     if (handle == nullptr)
         return nullptr;
-    *handle = nullptr;
-    if (mask == nullptr || mask->iBitmapFormat != BMF_1BPP || !inside(mask, width, height, point))
+    XltRowStore own{};
+    BYTE* rows = xlt_ReadMaskRows(mask, width, height, point, 0, &own);
+    *handle = own.handle;
+    return rows;
+}
+
+BYTE* xlt_ReadMaskRows(SURFOBJ* mask, LONG width, LONG height, const POINTL* point, size_t extra, XltRowStore* store)
+{
+    if (store == nullptr || mask == nullptr || mask->iBitmapFormat != BMF_1BPP || !inside(mask, width, height, point))
         return nullptr;
     const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-    BYTE* rows = newBlock(rowBytes * static_cast<size_t>(height), handle);
+    BYTE* rows = xlt_ReserveRows(store, rowBytes * static_cast<size_t>(height) + extra);
     if (rows == nullptr)
         return nullptr;
     const auto* base = static_cast<const BYTE*>(mask->pvScan0) + point->x / 8;

@@ -47,3 +47,5 @@ BYTE* xlt_ReserveRows(XltRowStore* store, size_t bytes);
 void xlt_FreeRows(XltRowStore* store);
 // The one-bit mask's rectangle, (width + 7) / 8 bytes a row, in a new movable block, locked.
 BYTE* xlt_CopyMaskRows(SURFOBJ* mask, LONG width, LONG height, const POINTL* point, HGLOBAL* handle);
+// The same rows into the store, with extra bytes after them for the caller; null as above.
+BYTE* xlt_ReadMaskRows(SURFOBJ* mask, LONG width, LONG height, const POINTL* point, size_t extra, XltRowStore* store);

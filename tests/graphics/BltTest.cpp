@@ -619,3 +619,58 @@ TEST(RotateTest, AQuarterTurnClockwiseIntoAReusedBuffer)
         EXPECT_EQ(rot_Rotate(&buffer, 2, 2, 2, bits, small.data(), 1, &out), 1);
     GlobalFree(buffer.data);
 }
+
+// Images drawn at once (a plain copy, a black-and-white source as an image mask, a source under
+// a mask as its tiles) read their rows into blocks the job keeps: after the first call, the only
+// blocks a call takes are the bridge's copies of the headers it sends, one an image, and every
+// block it takes is given back.
+TEST_F(BltTest, ImagesDrawnAtOnceReuseTheJobsKeptRowBlocks)
+{
+    TestBitmap rgb(BMF_24BPP, 40, 12);
+    TestBitmap oneBit(BMF_1BPP, 40, 12);
+    TestBitmap mask(BMF_1BPP, 40, 12);
+    for (LONG y = 0; y < 12; ++y)
+        for (LONG x = 0; x < 40; ++x) {
+            rgb.put24(x, y, static_cast<ULONG>(0x030507 * (x + y)));
+            if (((x / 3 + y) & 1) != 0) {
+                oneBit.row(y)[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                mask.row(y)[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+            }
+        }
+    TestTable blackWhite({0x000000, 0xFFFFFF});
+    BRUSHOBJ black{0x000000, nullptr, 0};
+    const struct {
+        const char* name;
+        SURFOBJ* source;
+        SURFOBJ* mask;
+        XLATEOBJ* xlate;
+        ROP4 rop4;
+    } roads[] = {
+        {"24-bit copy", &rgb.surface, nullptr, nullptr, 0xCCCC},
+        {"one-bit black and white", &oneBit.surface, nullptr, &blackWhite.xo, 0xB8B8},
+        {"under a mask", &rgb.surface, &mask.surface, nullptr, 0xAACC},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        DrawingDocument doc(u"Blt kept rows", colourImages);
+        ASSERT_TRUE(doc.ok);
+        started(doc);
+        long liveAfterFirst = 0;
+        // Shorter and shorter images, lower down the page.
+        for (LONG call = 0; call < 3; ++call) {
+            Recorder::get().clear();
+            const long before = PLT_GlobalAllocCount();
+            ASSERT_TRUE(bitBlt(doc, r.source, r.mask, nullptr, r.xlate, {0, 20 * call, 40, 20 * call + 12 - 3 * call},
+                               {0, 0}, &black, r.rop4));
+            const long taken = PLT_GlobalAllocCount() - before;
+            const size_t images = recorded("HB_DrawImage").size() + recorded("HB_DrawImageMask").size();
+            ASSERT_GT(images, 0u);
+            if (call == 0) {
+                liveAfterFirst = PLT_LiveGlobalBlocks();
+                continue;
+            }
+            EXPECT_EQ(taken, static_cast<long>(images)) << "call " << call;
+            EXPECT_EQ(PLT_LiveGlobalBlocks(), liveAfterFirst) << "call " << call;
+        }
+    }
+}

@@ -137,6 +137,54 @@ TEST_F(ImageQueueTest, ARunOfBandsWaitsAndConvertsInTwoPassesWhenAnEightBitImage
     EXPECT_EQ(recorded("HB_SetRopMode").at(0), (std::vector<std::string>{"HB_SetRopMode", "2", "204"}));
 }
 
+// A picture queued in one call and in strips of several heights draws the same rows, the
+// engine's output, once the queue is flushed. The items and rows blocks of drawn strips serve the
+// next ones (the last drawn first), a block grown where a strip is taller than it: in the third
+// round every strip gets a block large enough, and queuing takes no new block at all.
+TEST_F(ImageQueueTest, APictureQueuedInStripsDrawsAsInOneCallAndReusesTheDrawnStripsBlocks)
+{
+    DrawingDocument doc(u"Queue strips", engineSettings, "pdevqueue");
+    ASSERT_TRUE(doc.ok);
+    ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
+    invertingEngine();
+    constexpr LONG kWidth = 23, kHeight = 60;
+    TestBitmap picture(BMF_24BPP, kWidth, kHeight);
+    for (LONG y = 0; y < kHeight; ++y)
+        for (LONG x = 0; x < kWidth; ++x)
+            picture.put24(x, y, static_cast<ULONG>(0x010203 * (x + 3 * y)) ^ (((x + y) & 1) != 0 ? 0x400000u : 0));
+    const std::vector<std::vector<LONG>> rounds = {{kHeight}, {7, 20, 3, 30}, {3, 30, 7, 20}, {7, 20, 3, 30}};
+    std::string whole;
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Recorder::get().clear();
+        long taken = 0;
+        LONG top = 0;
+        for (LONG h : rounds[round]) {
+            RECTL src{0, top, kWidth, top + h};
+            RECTL dest{100, 100 + top, 100 + kWidth, 100 + top + h};
+            const long before = PLT_GlobalAllocCount();
+            ASSERT_TRUE(xlt_StretchBlt(&doc.surface, &picture.surface, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       &dest, &src, nullptr, 0));
+            taken += PLT_GlobalAllocCount() - before;
+            top += h;
+        }
+        EXPECT_EQ(doc.pdev->drawing.imageQueue->count, static_cast<LONG>(rounds[round].size())) << "queued";
+        if (round == 3)
+            EXPECT_EQ(taken, 0) << "blocks taken while queuing";
+        ASSERT_EQ(xlt_FlushImageQueue(doc.pdev, 1), 0);
+        std::string rows;
+        for (const auto& image : recorded("HB_DrawImage"))
+            rows += image[kImgData];
+        ASSERT_EQ(recorded("HB_DrawImage").size(), rounds[round].size());
+        if (round == 0)
+            whole = rows;
+        else
+            EXPECT_EQ(rows, whole);
+    }
+    // Pixels 0x000000 and 0x410203, every byte inverted.
+    EXPECT_EQ(whole.substr(0, 12), "fffffffcfdbe") << "the engine's output";
+}
+
 TEST_F(ImageQueueTest, AnEngineNeedingNoConversionLeavesTheRowsToTheTransforms)
 {
     DrawingDocument doc(u"Queue end 1", engineSettings, "pdevqueue");
@@ -297,4 +345,41 @@ TEST(ImageQueueOpsTest, ItemsComeAndGoAtTheEndsOnly)
     EXPECT_EQ(queue->count, 0);
     EXPECT_EQ(queue->first, nullptr);
     iq_Destroy(&queue);
+}
+
+TEST(ImageQueueOpsTest, ADrawnItemsRowsServeALaterImageAndTheQueueFreesWhatItKeeps)
+{
+    const long live = PLT_LiveGlobalBlocks();
+    ImageQueue* queue = nullptr;
+    ASSERT_EQ(iq_Create(&queue), 0);
+    QueuedImage* a = iq_Append(queue);
+    QueuedImage* b = iq_Append(queue);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    HGLOBAL rows = GlobalAlloc(GMEM_MOVEABLE, 40);
+    ASSERT_EQ(iq_ReleaseRows(a, static_cast<BYTE*>(GlobalLock(rows)), rows), 0);
+    BYTE* at = nullptr;
+    HGLOBAL handle = nullptr;
+    ASSERT_EQ(iq_LockRows(a, &at, &handle), 0);
+    SIZE_T bytes = 1;
+    EXPECT_EQ(iq_TakeSpareRows(queue, &bytes), nullptr) << "rows of a waiting image are not spare";
+    EXPECT_EQ(bytes, 0u);
+    // Taken out locked, as a drawn image is.
+    ASSERT_EQ(iq_Remove(queue, a, true, true), 0);
+    EXPECT_EQ(iq_TakeSpareRows(queue, &bytes), rows);
+    EXPECT_EQ(bytes, 40u);
+    EXPECT_EQ(iq_TakeSpareRows(queue, &bytes), nullptr) << "taken once";
+    GlobalFree(rows);
+    // Rows another spare item still holds are freed when it serves as a new item, or with the queue.
+    HGLOBAL kept = GlobalAlloc(GMEM_MOVEABLE, 8);
+    ASSERT_EQ(iq_ReleaseRows(b, static_cast<BYTE*>(GlobalLock(kept)), kept), 0);
+    ASSERT_EQ(iq_Remove(queue, b, true, true), 0);
+    QueuedImage* c = iq_Append(queue);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->rows, nullptr);
+    EXPECT_EQ(queue->count, 1);
+    HGLOBAL last = GlobalAlloc(GMEM_MOVEABLE, 8);
+    ASSERT_EQ(iq_ReleaseRows(c, static_cast<BYTE*>(GlobalLock(last)), last), 0);
+    ASSERT_EQ(iq_Remove(queue, c, true, true), 0);
+    iq_Destroy(&queue);
+    EXPECT_EQ(PLT_LiveGlobalBlocks(), live);
 }
