@@ -30,6 +30,9 @@ constexpr LONG kPictureHeight = 6820;
 // The same picture scanned at 150 dpi, stretched four times.
 constexpr LONG kScanWidth = kPictureWidth / 4;
 constexpr LONG kScanHeight = kPictureHeight / 4;
+// The DDI road's pages are moved by the printable offset (4 mm at 600 dpi); the straight road
+// draws through the same axis, so both roads print in the same place at the same cost.
+constexpr float kPrintableOffset = 4.0f * 600.0f / 25.4f;
 
 double cpuSeconds()
 {
@@ -256,7 +259,8 @@ struct StraightJob {
         HB_PageParameter parameter;
         SJ_MakePageBlocks(job->settings, descriptor, parameter);
         bool ok = hb.StartPage(handle, &descriptor, &job->spool, &parameter) == 0 &&
-                  hb.SetColorParameter(handle, &job->colour, nullptr, nullptr) == 0;
+                  hb.SetColorParameter(handle, &job->colour, nullptr, nullptr) == 0 &&
+                  hb.SetAxis(handle, 1, 0, 0, 1, kPrintableOffset, kPrintableOffset) == 0;
         ok = ok && draw(hb, handle, log);
         return hb.ShowPage(handle) == 0 && hb.EndPage(handle, 0) == 0 && ok;
     }
