@@ -219,6 +219,33 @@ TEST_F(RndSpanListTest, PatternedInsertionsKeepTheFirstClaimOfEveryPixel)
     }
 }
 
+// Busy rows: hundreds of ranges in no order, long ones over many spans among them,
+// a range over the whole row early, late or never. Such a row stops moving its spans about
+// part-way through; each row, and the quiet row after it, still keeps the first claims.
+TEST_F(RndSpanListTest, BusyRowsOfRangesInNoOrderKeepTheFirstClaims)
+{
+    std::mt19937 random(120);
+    auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    const int32_t widths[] = {1, 7, 64, 199, kWidth};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t width = widths[round % std::size(widths)];
+        ASSERT_EQ(RND_SpanList_StartPage(list, width, 10), 0);
+        std::vector<Range> ranges;
+        const int32_t count = whole(100, 400);
+        const int32_t wholeAt = whole(-count, count);  // negative: none
+        for (int32_t i = 0; i < count; ++i) {
+            if (i == wholeAt)
+                ranges.push_back({0, width - 1, Claim{2, 1}});
+            const int32_t x0 = whole(0, width - 1);
+            const int32_t x1 = whole(0, 9) == 0 ? whole(x0, width - 1) : whole(x0, std::min(width - 1, x0 + 3));
+            ranges.push_back({x0, x1, Claim{uint32_t(whole(0, 2)), uint32_t(whole(0, 1))}});
+        }
+        InsertAndCheck(list, out, ranges, width, round % 4 != 0);
+        InsertAndCheck(list, out, {{0, 0, {1, 1}}, {width - 1, width - 1, {2, 0}}}, width, round % 2 != 0);
+    }
+}
+
 // Rows carry x in 16 bits: on the widest row the last pixel, 0x7FFE, is claimed like any.
 TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
 {
