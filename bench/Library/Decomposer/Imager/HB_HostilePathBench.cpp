@@ -1,7 +1,8 @@
 // A host's hostile paths through the HB_* calls, one A4 600-dpi page each, from the drawing call
 // to the stream written: random points anywhere in +-32768 pixels, so most of each path lies
 // off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
-// and on first-generation OVRA pages. Each page must stay well under a second.
+// and on first-generation OVRA pages; and a job opened with a huge display-list arena. Each
+// must stay well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -134,5 +135,26 @@ void BM_HostilePathOvraPages(benchmark::State& state)
     hostilePage(state, true);
 }
 BENCHMARK(BM_HostilePathOvraPages)->DenseRange(0, std::size(kCases) - 1)->Unit(benchmark::kMillisecond);
+
+// A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
+// are made only as the job touches them.
+void BM_JobWithHugeListArena(benchmark::State& state)
+{
+    ScratchDir dir;
+    const SjEntries hb = SJ_LinkedEntries();
+    SjSettings settings;
+    settings.listArenaSize = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) {
+        SjJob job;
+        SjCalls calls;
+        std::string log;
+        HB_Handle h = SJ_OpenJob(hb, settings, SJ_LinkedPaths(dir.prefix()), job, calls, log);
+        if (h == nullptr || !SJ_CloseJob(hb, h, calls)) {
+            state.SkipWithError(log.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_JobWithHugeListArena)->Arg(16 << 20)->Arg(1 << 30)->Arg(0xFFFFFFF0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
