@@ -93,7 +93,9 @@ void hostilePage(benchmark::State& state, bool ovraPages)
     SjJob job;
     SjCalls calls;
     std::string log;
-    HB_Handle h = SJ_OpenJob(hb, settings, SJ_LinkedPaths(dir.prefix()), job, calls, log);
+    // The spool block points into the paths: they live as long as the job.
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
+    HB_Handle h = SJ_OpenJob(hb, settings, paths, job, calls, log);
     if (h == nullptr) {
         state.SkipWithError(log.c_str());
         return;
@@ -144,11 +146,12 @@ void BM_JobWithHugeListArena(benchmark::State& state)
     const SjEntries hb = SJ_LinkedEntries();
     SjSettings settings;
     settings.listArenaSize = static_cast<uint32_t>(state.range(0));
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
     for (auto _ : state) {
         SjJob job;
         SjCalls calls;
         std::string log;
-        HB_Handle h = SJ_OpenJob(hb, settings, SJ_LinkedPaths(dir.prefix()), job, calls, log);
+        HB_Handle h = SJ_OpenJob(hb, settings, paths, job, calls, log);
         if (h == nullptr || !SJ_CloseJob(hb, h, calls)) {
             state.SkipWithError(log.c_str());
             break;
