@@ -92,3 +92,47 @@ inline const std::string& benchDdiFolder()
     }();
     return folder;
 }
+
+// A PDEV of the PDEV test model in-process with its document open on a surface of the given
+// size, the real decomposer behind the bridge; open() is false when any step failed.
+class BenchBridgeDocument {
+public:
+    BenchBridgeDocument(const std::u16string& printerName, const std::string& modelName, LONG width, LONG height)
+    {
+        printer_ = benchBridgePrinter(printerName, modelName);
+        pdev_ = printer_ != nullptr ? benchBridgePdev(printer_, printerName) : nullptr;
+        if (pdev_ == nullptr || pdev_EnableSurface(pdev_) == nullptr)
+            return;
+        surfaceEnabled_ = true;
+        surface_ = DDI_MakeSurface(pdev_, width, height);
+        DOC_INFO_1W docInfo{document_.data(), nullptr, nullptr};
+        job_ = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&docInfo));
+        open_ = job_ != 0 && pdev_StartDoc(&surface_, document_.data(), job_);
+    }
+    ~BenchBridgeDocument()
+    {
+        if (open_)
+            pdev_EndDoc(&surface_, 0);
+        if (job_ != 0)
+            EndDocPrinter(printer_);
+        if (surfaceEnabled_)
+            pdev_DisableSurface(pdev_);
+        if (pdev_ != nullptr)
+            pdev_DisablePdev(pdev_);
+        if (printer_ != nullptr)
+            ClosePrinter(printer_);
+    }
+    BenchBridgeDocument(const BenchBridgeDocument&) = delete;
+    BenchBridgeDocument& operator=(const BenchBridgeDocument&) = delete;
+    bool open() const { return open_; }
+    SURFOBJ* surface() { return &surface_; }
+
+private:
+    HANDLE printer_ = nullptr;
+    PdevState* pdev_ = nullptr;
+    bool surfaceEnabled_ = false;
+    SURFOBJ surface_{};
+    std::u16string document_ = u"Bench";
+    DWORD job_ = 0;
+    bool open_ = false;
+};

@@ -78,37 +78,20 @@ BENCHMARK(BM_BlankPageThroughHb)->Unit(benchmark::kMillisecond);
 // A PDEV of the PDEV test model in-process, its document open with the double recording.
 void BM_ZephrenWorkPerPage(benchmark::State& state)
 {
-    HANDLE printer = benchBridgePrinter(u"Road Bench", "benchroad");
-    if (printer == nullptr) {
-        state.SkipWithError("no printer");
-        return;
-    }
-    auto* pdev = benchBridgePdev(printer, u"Road Bench");
-    if (pdev == nullptr || pdev_EnableSurface(pdev) == nullptr) {
-        state.SkipWithError("no PDEV");
-        ClosePrinter(printer);
-        return;
-    }
-    SURFOBJ surface = DDI_MakeSurface(pdev, 4000, 6000);
-    std::u16string name = u"Bench";
-    std::u16string document = u"Bench";
-    DOC_INFO_1W docInfo{document.data(), nullptr, nullptr};
-    const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&docInfo));
-    if (job == 0 || !pdev_StartDoc(&surface, name.data(), job)) {
+    BenchBridgeDocument document(u"Road Bench", "benchroad", 4000, 6000);
+    if (!document.open()) {
         state.SkipWithError("the document did not start");
-        pdev_DisableSurface(pdev);
-        pdev_DisablePdev(pdev);
-        ClosePrinter(printer);
         return;
     }
+    SURFOBJ* surface = document.surface();
     RECTL rect = {100, 200, 300, 400};
     BRUSHOBJ brush{0, nullptr, 0};
     POINTL origin{0, 0};
     for (auto _ : state) {
-        const bool ok = pdev_StartPage(&surface) &&
-                        xlt_BitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, &brush,
+        const bool ok = pdev_StartPage(surface) &&
+                        xlt_BitBlt(surface, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, &brush,
                                    &origin, kPatCopy) &&
-                        pdev_SendPage(&surface);
+                        pdev_SendPage(surface);
         if (!ok) {
             state.SkipWithError("a page failed");
             break;
@@ -117,11 +100,6 @@ void BM_ZephrenWorkPerPage(benchmark::State& state)
         state.PauseTiming();
         state.ResumeTiming();
     }
-    pdev_EndDoc(&surface, 0);
-    EndDocPrinter(printer);
-    pdev_DisableSurface(pdev);
-    pdev_DisablePdev(pdev);
-    ClosePrinter(printer);
 }
 BENCHMARK(BM_ZephrenWorkPerPage)->Unit(benchmark::kMicrosecond);
 

@@ -264,9 +264,9 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
         return -1;
     const double slope = (x1 - x0) / (y1 - y0);
     if (y1 > y0)
-        *e = IMG_Edge{x0, y0, x1, y1, slope, 1, nullptr, nullptr};
+        *e = IMG_Edge{x0, y0, x1, y1, slope, 1, 0, nullptr, nullptr};
     else
-        *e = IMG_Edge{x1, y1, x0, y0, slope, -1, nullptr, nullptr};
+        *e = IMG_Edge{x1, y1, x0, y0, slope, -1, 0, nullptr, nullptr};
     // The bottom of an edge running down is the top of its neighbour, which inserts it; the
     // bottom of an edge running up has no such neighbour.
     if ((e->direction < 0 && IMG_EdgeTable_InsertLevel(table, e->yBottom) < 0) ||
@@ -412,22 +412,31 @@ bool insideOf(const RowFill& f, int32_t winding)
     return f.nonzero ? winding != 0 : (winding & 1) != 0;
 }
 
-// y: where the row samples the edges, which still hold their tops. Edges that the band walk
-// would have dropped at a level up to band (the first row of a band) leave on the way.
-int32_t fillRow(const RowFill& f, IMG_Edge** active, int32_t row, double y, double band)
+int32_t columnOf(const RowFill& f, const IMG_Edge* e, double y)
+{
+    const double x = e->x + (y - e->yTop) * e->slope + f.pmi->offsetX;
+    return f.inclusive ? PM_Floor(x) : PM_Centre(x);
+}
+
+// -1 left of the page, 0 on it, 1 right of it.
+int32_t sideOf(const RowFill& f, const IMG_Edge* e, double y)
+{
+    const int32_t column = columnOf(f, e, y);
+    return column < 0 ? -1 : column >= f.width ? 1 : 0;
+}
+
+// y: where the row samples the edges, which still hold their tops; before and beyond: the
+// winding of the edges left and right of the page in this row. Edges leave after their last row.
+int32_t fillRow(const RowFill& f, IMG_Edge** active, int32_t row, double y, int32_t before, int32_t beyond)
 {
     int32_t first = f.width;
     int32_t last = -1;
-    int32_t before = 0;  // winding of the edges left of the page
-    int32_t beyond = 0;  // and right of it
-    const double offsetX = f.pmi->offsetX;
     for (IMG_Edge* e = *active; e != nullptr; e = e->next) {
-        if (e->yBottom - band < kEpsilon) {
+        if (e->lastRow < row) {
             unlinkActive(active, e);
             continue;
         }
-        const double x = e->x + (y - e->yTop) * e->slope + offsetX;
-        const int32_t column = f.inclusive ? PM_Floor(x) : PM_Centre(x);
+        const int32_t column = columnOf(f, e, y);
         const int32_t change = f.nonzero ? e->direction : 1;
         if (column < 0) {
             before += change;
@@ -467,6 +476,70 @@ int32_t fillRow(const RowFill& f, IMG_Edge** active, int32_t row, double y, doub
     return end > start ? sendSpan(f, row, start, end) : 0;
 }
 
+// The page rows the bands between levels fill, each with the y where it samples the edges, and
+// the first row of each band with the level's y, where edges that end above it leave. Per row,
+// the changes of the winding left and right of the page and the edges that come onto it there.
+struct RowPlan {
+    int32_t firstRow;  // the page's first row; the arrays start there
+    int32_t coveredFirst = INT32_MAX;
+    int32_t coveredLast = INT32_MIN;
+    double* sampleY;
+    double* bandY;
+    int32_t* bandRow;
+    int32_t bands = 0;
+    IMG_Edge** entering;
+    int32_t* beforeChange;
+    int32_t* beyondChange;
+
+    void addRange(int32_t* changes, int32_t from, int32_t to, int32_t change) const
+    {
+        if (from > to)
+            return;
+        changes[from - firstRow] += change;
+        changes[to + 1 - firstRow] -= change;
+    }
+};
+
+// The first of from..to where holds turns true, or to + 1; once true it stays true.
+template <typename Holds>
+int32_t firstWhere(int32_t from, int32_t to, Holds holds)
+{
+    int32_t low = from, high = to + 1;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (holds(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// An edge hung on a level from row s: the rows until a band start it does not outlast, split
+// where it crosses the page's sides (its column moves one way along them). The rows off the
+// page change the winding there; the rows on it are where it enters the active list.
+void planEdge(const RowFill& f, RowPlan& plan, IMG_Edge* e, int32_t s)
+{
+    const int32_t leaves = firstWhere(0, plan.bands - 1, [&](int32_t band) {
+        return plan.bandRow[band] >= s && e->yBottom - plan.bandY[band] < kEpsilon;
+    });
+    const int32_t end = leaves == plan.bands ? plan.coveredLast : plan.bandRow[leaves] - 1;
+    if (end < s)
+        return;
+    const int32_t sign = e->slope >= 0 ? 1 : -1;
+    auto key = [&](int32_t row) { return sign * sideOf(f, e, plan.sampleY[row - plan.firstRow]); };
+    const int32_t onPage = firstWhere(s, end, [&](int32_t row) { return key(row) >= 0; });
+    const int32_t offAgain = firstWhere(onPage, end, [&](int32_t row) { return key(row) >= 1; });
+    const int32_t change = f.nonzero ? e->direction : 1;
+    plan.addRange(sign > 0 ? plan.beforeChange : plan.beyondChange, s, onPage - 1, change);
+    plan.addRange(sign > 0 ? plan.beyondChange : plan.beforeChange, offAgain, end, change);
+    if (onPage < offAgain) {
+        e->lastRow = offAgain - 1;
+        e->next = plan.entering[onPage - plan.firstRow];
+        plan.entering[onPage - plan.firstRow] = e;
+    }
+}
+
 }  // namespace
 
 int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi)
@@ -475,18 +548,59 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
     const int32_t lastRow = pmi->pageHeight - 1 - pmi->offsetY;
     if (pmi->pageWidth <= 0 || lastRow < firstRow)
         return 0;
-    auto* cells = static_cast<RowCell*>(MEM_Alloc(table->memory, static_cast<uint32_t>(pmi->pageWidth) * sizeof(RowCell)));
-    if (cells == nullptr)
+    const auto rows = static_cast<uint32_t>(lastRow - firstRow + 1);
+    const uint32_t bytes = static_cast<uint32_t>(pmi->pageWidth) * sizeof(RowCell) +
+                           rows * (2 * sizeof(double) + sizeof(IMG_Edge*) + sizeof(int32_t)) +
+                           2 * (rows + 1) * sizeof(int32_t);
+    auto* block = static_cast<unsigned char*>(MEM_Alloc(table->memory, bytes));
+    if (block == nullptr)
         return -1;
-    std::fill(cells, cells + pmi->pageWidth, RowCell{});
+    std::fill(block, block + bytes, 0);
+    auto* cells = reinterpret_cast<RowCell*>(block);
+    RowPlan plan{};
+    plan.firstRow = firstRow;
+    plan.sampleY = reinterpret_cast<double*>(cells + pmi->pageWidth);
+    plan.bandY = plan.sampleY + rows;
+    plan.entering = reinterpret_cast<IMG_Edge**>(plan.bandY + rows);
+    plan.bandRow = reinterpret_cast<int32_t*>(plan.entering + rows);
+    plan.beforeChange = plan.bandRow + rows;
+    plan.beyondChange = plan.beforeChange + rows + 1;
     const RowFill f{pmi, cells, pmi->pageWidth, fillRule == 1, pmi->inclusive != 0};
-    // Edges keep their top and are moved to a band only when one of its rows is filled: bands
-    // without rows on the page cost nothing, however many levels a tangle makes.
-    IMG_Edge* active = nullptr;
-    int32_t result = 0;
-    for (IMG_EdgeLevel* level = table->first; level != nullptr && level->next != nullptr && result == 0;
+
+    for (IMG_EdgeLevel* level = table->first; level != nullptr && level->next != nullptr; level = level->next) {
+        const int32_t y0 = IMG_EdgeTable_RowOf(level->y);
+        const int32_t from = std::max(y0, firstRow);
+        const int32_t to = std::min(IMG_EdgeTable_RowOf(level->next->y) - 1, lastRow);
+        if (from > to)
+            continue;
+        const double skipped = y0 - std::trunc(level->y + 0.5);
+        for (int32_t row = from; row <= to; ++row)
+            plan.sampleY[row - firstRow] = level->y + skipped + (row - y0);
+        plan.bandY[plan.bands] = level->y;
+        plan.bandRow[plan.bands++] = from;
+        plan.coveredFirst = std::min(plan.coveredFirst, from);
+        plan.coveredLast = std::max(plan.coveredLast, to);
+    }
+    // Each edge is placed once; those that never meet the page cost nothing per row.
+    for (IMG_EdgeLevel* level = table->first; level != nullptr && level->next != nullptr && plan.bands > 0;
          level = level->next) {
+        const int32_t s = std::max(IMG_EdgeTable_RowOf(level->y), plan.coveredFirst);
         for (IMG_Edge* e = level->first; e != nullptr;) {
+            IMG_Edge* following = e->next;
+            if (s <= plan.coveredLast)
+                planEdge(f, plan, e, s);
+            e = following;
+        }
+        level->first = level->last = nullptr;
+    }
+    IMG_Edge* active = nullptr;
+    int32_t before = 0, beyond = 0;
+    int32_t result = 0;
+    for (int32_t row = plan.coveredFirst; row <= plan.coveredLast && result == 0; ++row) {
+        const int32_t i = row - firstRow;
+        before += plan.beforeChange[i];
+        beyond += plan.beyondChange[i];
+        for (IMG_Edge* e = plan.entering[i]; e != nullptr;) {
             IMG_Edge* following = e->next;
             e->previous = nullptr;
             e->next = active;
@@ -495,17 +609,9 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
             active = e;
             e = following;
         }
-        level->first = level->last = nullptr;
-        const int32_t y0 = IMG_EdgeTable_RowOf(level->y);
-        const int32_t from = std::max(y0, firstRow);
-        const int32_t to = std::min(IMG_EdgeTable_RowOf(level->next->y) - 1, lastRow);
-        if (from > to)
-            continue;
-        const double skipped = y0 - std::trunc(level->y + 0.5);
-        for (int32_t row = from; row <= to && result == 0; ++row)
-            result = fillRow(f, &active, row, level->y + skipped + (row - y0), row == from ? level->y : -HUGE_VAL);
+        result = fillRow(f, &active, row, plan.sampleY[i], before, beyond);
     }
-    MEM_Free(table->memory, cells);
+    MEM_Free(table->memory, block);
     return result;
 }
 

@@ -18,6 +18,7 @@ struct IMG_Edge {
     double yBottom;
     double slope;    // dx/dy
     int8_t direction;  // +1 when the segment runs towards greater y
+    int32_t lastRow;   // the row fill's last row that meets the edge on the page
     IMG_Edge* next;
     IMG_Edge* previous;  // kept while the edge is in the active list
 };
@@ -71,7 +72,9 @@ bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y);
 int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi);
 // Fills the page's rows one by one without splitting at crossings: each row samples the edges
 // where its band between vertex levels does, and the covered pixels, by the same pixel rule,
-// go to fillSpan. Costs the rows of the page times the edges active in them, however tangled
-// the path. 0, or -1 when memory or fillSpan fails.
+// go to fillSpan. The rows where an edge lies left or right of the page are found once per
+// edge and only count in those rows' winding, so the cost is the edges, the page's rows and
+// the edges that meet the page in each row, however tangled the path and however much of it
+// lies off the page. 0, or -1 when memory or fillSpan fails.
 int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi);
 void IMG_EdgeTable_Free(IMG_EdgeTable* table);

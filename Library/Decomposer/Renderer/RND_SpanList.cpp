@@ -38,6 +38,10 @@ void RND_SpanList_Destroy(RndSpanList* list)
     MEM_Manager* memory = list->memory;
     if (list->store != nullptr)
         MEM_Free(memory, list->store - 1);
+    if (list->pieces != nullptr)
+        MEM_Free(memory, list->pieces);
+    if (list->unclaimed != nullptr)
+        MEM_Free(memory, list->unclaimed);
     MEM_Free(memory, list);
 }
 
@@ -62,6 +66,8 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
     list->rightStart = list->maxWidth;
     list->lastEnd = -1;
     list->filled = 0;
+    list->moved = 0;
+    list->scattered = 0;
 }
 
 static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
@@ -72,6 +78,87 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
     std::memcpy(run.colour, &value, sizeof value);
 }
 
+namespace {
+
+// Spans a row may move, in row widths, before it goes on scattered.
+constexpr int32_t kMovesPerWidth = 2;
+
+// The first unclaimed pixel at or after x (the width when none), halving the paths on the way.
+int32_t FirstUnclaimed(int32_t* unclaimed, int32_t x)
+{
+    while (unclaimed[x] != x) {
+        unclaimed[x] = unclaimed[unclaimed[x]];
+        x = unclaimed[x];
+    }
+    return x;
+}
+
+void LayPiece(RndSpanList* list, const EsRun& run)
+{
+    list->pieces[run.x0] = run;
+    for (int32_t x = run.x0; x <= run.x1; ++x)
+        list->unclaimed[x] = run.x1 + 1;
+}
+
+// The row's spans so far as pieces; false when there is no memory for them, and the row goes
+// on in the store.
+bool Scatter(RndSpanList* list)
+{
+    if (list->pieces == nullptr) {
+        const auto width = static_cast<uint32_t>(list->maxWidth);
+        list->pieces = static_cast<EsRun*>(MEM_Alloc(list->memory, width * sizeof(EsRun)));
+        list->unclaimed = static_cast<int32_t*>(MEM_Alloc(list->memory, (width + 1) * sizeof(int32_t)));
+        if (list->pieces == nullptr || list->unclaimed == nullptr) {
+            MEM_Free(list->memory, list->pieces);
+            MEM_Free(list->memory, list->unclaimed);
+            list->pieces = nullptr;
+            list->unclaimed = nullptr;
+            list->moved = INT32_MIN;  // not again this row
+            return false;
+        }
+    }
+    for (int32_t x = 0; x <= list->width; ++x)
+        list->unclaimed[x] = x;
+    const EsRun* store = list->store;
+    for (int32_t i = 0; i < list->leftEnd; ++i)
+        LayPiece(list, store[i]);
+    for (int32_t i = list->rightStart; i < list->maxWidth; ++i)
+        LayPiece(list, store[i]);
+    list->scattered = 1;
+    return true;
+}
+
+void InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+{
+    int32_t* unclaimed = list->unclaimed;
+    for (int32_t x = FirstUnclaimed(unclaimed, x0); x <= x1; x = FirstUnclaimed(unclaimed, x)) {
+        const int32_t start = x;
+        while (x <= x1 && unclaimed[x] == x) {
+            unclaimed[x] = x + 1;
+            ++x;
+        }
+        SetSpan(list->pieces[start], value, attr, start, x - 1);
+    }
+}
+
+// The pieces back into the store in x order, as the gap's left part.
+void Gather(RndSpanList* list)
+{
+    int32_t count = 0;
+    for (int32_t x = 0; x < list->width;) {
+        if (list->unclaimed[x] == x) {
+            ++x;
+            continue;
+        }
+        list->store[count++] = list->pieces[x];
+        x = list->pieces[x].x1 + 1;
+    }
+    list->leftEnd = count;
+    list->rightStart = list->maxWidth;
+}
+
+}  // namespace
+
 void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     if (list->filled != 0)
@@ -80,6 +167,11 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
         // Whatever is left is this range's; Finish lays it into the gaps.
         SetSpan(list->fill, value, attr, x0, x1);
         list->filled = 1;
+        return;
+    }
+    if (list->scattered != 0 ||
+        (list->moved > kMovesPerWidth * list->width && Scatter(list))) {
+        InsertScattered(list, value, attr, x0, x1);
         return;
     }
     EsRun* store = list->store;
@@ -94,10 +186,13 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
         // The parts may overlap: copy from the top down.
         for (int32_t i = left - 1; i >= k; --i)
             store[--right] = store[i];
+        list->moved += left - k;
         left = k;
     } else {
+        const int32_t from = right;
         while (store[right].x1 < x0)
             store[left++] = store[right++];
+        list->moved += right - from;
     }
     if (store[right].x0 > x1) {
         SetSpan(x0 <= list->lastEnd ? store[--right] : store[left++], value, attr, x0, x1);
@@ -114,6 +209,7 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
                 SetSpan(store[left++], value, attr, x, store[right].x0 - 1);
             x = store[right].x1 + 1;
             store[left++] = store[right++];
+            ++list->moved;
         }
     }
     list->leftEnd = left;
@@ -216,6 +312,8 @@ struct RunWriter {
 int32_t RND_SpanList_Finish(RndSpanList* list)
 {
     // The placeholder in hand before the first run is an image run: it absorbs nothing.
+    if (list->scattered != 0)
+        Gather(list);
     RunWriter writer{list->out, 0, 0, ES_RUN_IMAGE, 0, Load(list->fill), list->filled != 0, 0};
     const EsRun* store = list->store;
     writer.spans(store, store + list->leftEnd);

@@ -27,6 +27,14 @@ struct RndSpanList {
     int32_t filled;
     EsRun fill;
     EsRun* out;           // the run array being filled
+    // Ranges in no order move the gap across ever more spans. Once a row has moved more than
+    // a few widths' worth, it goes on scattered: each span lies at its x0 in pieces and
+    // unclaimed[x] leads to the first unclaimed pixel at or after x, so the row costs its
+    // width and its ranges. Finish lays the pieces back into the store in x order.
+    int32_t moved;
+    int32_t scattered;
+    EsRun* pieces;        // maxWidth spans, made when a row first needs them
+    int32_t* unclaimed;   // maxWidth + 1
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);
@@ -43,7 +51,7 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
 inline void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     EsRun* store = list->store;
-    if (list->filled != 0 || store[list->leftEnd - 1].x1 >= x0 || store[list->rightStart].x0 <= x1 ||
+    if (list->filled != 0 || list->scattered != 0 || store[list->leftEnd - 1].x1 >= x0 || store[list->rightStart].x0 <= x1 ||
         (x0 == 0 && x1 == list->width - 1)) {
         RND_SpanList_InsertElsewhere(list, value, attr, x0, x1);
         return;

@@ -28,7 +28,7 @@ protected:
 
 IMG_Edge edge(double x0, double y0, double x1, double y1)
 {
-    return IMG_Edge{x0, y0, x1, y1, (x1 - x0) / (y1 - y0), 1, nullptr, nullptr};
+    return IMG_Edge{x0, y0, x1, y1, (x1 - x0) / (y1 - y0), 1, 0, nullptr, nullptr};
 }
 
 }  // namespace

@@ -198,3 +198,36 @@ TEST_F(PathFillPageTest, TangledPathsFilledRowByRowMatchTheVertexBandOracle)
     checked += checkPage();
     EXPECT_GT(checked, 100000);
 }
+
+// Outlines reaching far past every side of the page, zigzagging between far left and far right
+// so that their edges cross past the crossing budget: the edges off the page in a row count only
+// in its winding, so the rows on the page are painted as the band oracle says, through the left
+// and right sides, above and below the page alike.
+TEST_F(PathFillPageTest, OutlinesMostlyOffThePageFillItsRowsAsTheOracleSays)
+{
+    std::mt19937 random(120);
+    struct Case {
+        float left, right;  // the points alternate between [-right, -left] and [left, right] + the page
+        float top, bottom;
+        int32_t rule;
+    };
+    const Case cases[] = {
+        {500, 3000, -3000, 3800, IMG_FILL_NONZERO},
+        {500, 3000, -3000, 3800, IMG_FILL_EVEN_ODD},
+        {5e5f, 1e6f, -1e6f, 1e6f, IMG_FILL_NONZERO},  // the page is a speck between the sides
+    };
+    int64_t checked = 0;
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<float> side(c.left, c.right), y(c.top, c.bottom);
+        std::vector<IMG_Point> polygon(140);
+        for (size_t i = 0; i < polygon.size(); ++i)
+            polygon[i] = {i % 2 == 0 ? -side(random) : kWidth + side(random), y(random)};
+        draw(polygon, c.rule, true);
+        const DlCanvas canvas = paint();
+        checked += imgoracle::check(canvas, polygon, c.rule, describe(polygon, c.rule), {}, false);
+        drawn.clear();
+        EXPECT_EQ(HB_EndPage(handle_, 0), 0);
+        ASSERT_EQ(startPage(), 0);
+    }
+    EXPECT_GT(checked, 2000000);
+}

@@ -230,3 +230,51 @@ TEST_F(StrokePageTest, CirclePiesFillTheirDiscAndArcsStrokeAlongTheCircle)
     EXPECT_EQ(t.missed, 0);
     EXPECT_EQ(t.spilled, 0);
 }
+
+// A negative line width strokes what its magnitude strokes: outlines, joins and caps of every
+// kind, dashes measured in widths, stroked rectangles and arcs.
+TEST_F(StrokePageTest, ANegativeWidthStrokesAsItsMagnitude)
+{
+    const float dashes[2] = {3, 2};
+    const struct {
+        const char* what;
+        float width;
+        uint16_t join, cap;
+        bool dashed;
+    } cases[] = {
+        {"round joins and caps", 9, 2, 2, false},
+        {"miter joins, square caps", 12, 1, 3, false},
+        {"bevel joins, flat caps, dashed", 7, 3, 1, true},
+        {"round caps, dashed", 5, 2, 2, true},
+        {"thin", 1, 1, 1, false},
+    };
+    const std::vector<IMG_Point> line = {{100, 100}, {300, 160}, {140, 320}, {380, 420}, {200, 600}};
+    auto strokePage = [&](const auto& c, float width) {
+        std::vector<std::string> rows;
+        EXPECT_EQ(HB_SetLineWidth(handle_, width), 0);
+        EXPECT_EQ(HB_SetLineJoin(handle_, c.join), 0);
+        EXPECT_EQ(HB_SetLineCap(handle_, c.cap), 0);
+        EXPECT_EQ(HB_SetMiterLimit(handle_, 10), 0);
+        EXPECT_EQ(HB_SetLineType(handle_, c.dashed ? 6 : 1, 0, c.dashed ? 2 : 0, c.dashed ? dashes : nullptr), 0);
+        polyline(line);
+        EXPECT_EQ(HB_DrawPath(handle_, 0), 0);
+        EXPECT_EQ(HB_DrawRectangle(handle_, 500, 100, 800, 300, 1), 0);
+        EXPECT_EQ(HB_DrawCircleArc(handle_, 650, 550, 120, 30, 300), 0);
+        const DlCanvas canvas = paint();
+        for (int32_t y = 0; y < canvas.height; ++y)
+            rows.push_back(canvas.rowText(y));
+        EXPECT_EQ(HB_EndPage(handle_, 0), 0);
+        EXPECT_EQ(startPage(), 0);
+        return rows;
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> positive = strokePage(c, c.width);
+        const std::vector<std::string> negative = strokePage(c, -c.width);
+        size_t painted = 0;
+        for (size_t y = 0; y < positive.size(); ++y) {
+            painted += !positive[y].empty();
+            ASSERT_EQ(negative[y], positive[y]) << c.what << ", row " << y;
+        }
+        EXPECT_GT(painted, 400u) << c.what;
+    }
+}

@@ -153,7 +153,8 @@ inline int32_t check(const DlCanvas& canvas, const std::vector<IMG_Point>& polyg
         const double top = *level, bottom = *std::next(level);
         const auto y0 = static_cast<int32_t>(std::trunc(top + 0.5));
         const auto y1 = static_cast<int32_t>(std::trunc(bottom + 0.5)) - 1;
-        for (int32_t row = y0; row <= y1; ++row) {
+        // Bands reach past the canvas when the outline does; only its rows are painted.
+        for (int32_t row = std::max(y0, 0); row <= std::min(y1, canvas.height - 1); ++row) {
             banded[static_cast<size_t>(row)] = true;
             const double y = top + (row - y0);
             for (int32_t x = region.x; x < region.x + region.width; ++x) {

@@ -88,6 +88,30 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
         ASSERT_EQ(laid[size_t(x)], model[size_t(x)].attr != ~0u) << "pixel " << x << " claimed but not laid";
 }
 
+int32_t Whole(std::mt19937& random, int32_t lo, int32_t hi)
+{
+    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+}
+
+// count ranges of few classes and colours, so that neighbours often could merge, each at most
+// 3 steps long, or one in longEvery (0: none) running anywhere up to the row's end; a range
+// over the whole row goes before range wholeAt.
+std::vector<Range> RandomRanges(std::mt19937& random, int32_t width, int32_t count, int32_t wholeAt, int32_t step,
+                                int32_t longEvery)
+{
+    std::vector<Range> ranges;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i == wholeAt)
+            ranges.push_back({0, width - 1, Claim{2, 1}});
+        const int32_t x0 = Whole(random, 0, width - 1);
+        const bool longRange = longEvery != 0 && Whole(random, 1, longEvery) == 1;
+        const int32_t x1 = longRange ? Whole(random, x0, width - 1)
+                                     : Whole(random, x0, std::min(width - 1, x0 + Whole(random, 0, 3) * step));
+        ranges.push_back({x0, x1, Claim{uint32_t(Whole(random, 0, 2)), uint32_t(Whole(random, 0, 1))}});
+    }
+    return ranges;
+}
+
 }  // namespace
 
 TEST_F(RndSpanListTest, RandomInsertionsKeepTheFirstClaimOfEveryPixel)
@@ -146,23 +170,14 @@ TEST_F(RndSpanListTest, OrderedInsertionsKeepTheFirstClaimOfEveryPixel)
 TEST_F(RndSpanListTest, RowsOfAnyWidthWithAWholeRowRangeAnywhereKeepTheFirstClaims)
 {
     std::mt19937 random(11);
-    auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
     const int32_t widths[] = {1, 2, 3, 63, 64, 65, 128, 199, kWidth};
     for (int round = 0; round < 900; ++round) {
         SCOPED_TRACE(round);
         const int32_t width = widths[round % std::size(widths)];
         ASSERT_EQ(RND_SpanList_StartPage(list, width, 10), 0);
-        std::vector<Range> ranges;
-        const int32_t count = whole(0, 40);
-        const int32_t wholeAt = whole(-1, count);  // -1: none
-        for (int32_t i = 0; i < count; ++i) {
-            if (i == wholeAt)
-                ranges.push_back({0, width - 1, Claim{2, 1}});
-            const int32_t x0 = whole(0, width - 1);
-            const int32_t x1 = whole(x0, std::min(width - 1, x0 + whole(0, 3) * 15));
-            ranges.push_back({x0, x1, Claim{uint32_t(whole(0, 2)), uint32_t(whole(0, 1))}});
-        }
-        InsertAndCheck(list, out, ranges, width, round % 3 != 0);
+        const int32_t count = Whole(random, 0, 40);
+        const int32_t wholeAt = Whole(random, -1, count);  // -1: none
+        InsertAndCheck(list, out, RandomRanges(random, width, count, wholeAt, 15, 0), width, round % 3 != 0);
     }
 }
 
@@ -216,6 +231,24 @@ TEST_F(RndSpanListTest, PatternedInsertionsKeepTheFirstClaimOfEveryPixel)
         SCOPED_TRACE(c.what);
         InsertAndCheck(list, out, c.ranges);
         InsertAndCheck(list, out, c.ranges, kWidth, false);
+    }
+}
+
+// Busy rows: hundreds of ranges in no order, long ones over many spans among them,
+// a range over the whole row early, late or never. Such a row stops moving its spans about
+// part-way through; each row, and the quiet row after it, still keeps the first claims.
+TEST_F(RndSpanListTest, BusyRowsOfRangesInNoOrderKeepTheFirstClaims)
+{
+    std::mt19937 random(120);
+    const int32_t widths[] = {1, 7, 64, 199, kWidth};
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t width = widths[round % std::size(widths)];
+        ASSERT_EQ(RND_SpanList_StartPage(list, width, 10), 0);
+        const int32_t count = Whole(random, 100, 400);
+        const int32_t wholeAt = Whole(random, -count, count);  // negative: none
+        InsertAndCheck(list, out, RandomRanges(random, width, count, wholeAt, 1, 10), width, round % 4 != 0);
+        InsertAndCheck(list, out, {{0, 0, {1, 1}}, {width - 1, width - 1, {2, 0}}}, width, round % 2 != 0);
     }
 }
 

@@ -1,0 +1,163 @@
+// A host's hostile paths through the HB_* calls, one A4 600-dpi page each, from the drawing call
+// to the stream written: random points anywhere in +-32768 pixels, so most of each path lies
+// off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
+// and on first-generation OVRA pages; and a job opened with a huge display-list arena. Each
+// must stay well under a second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SampleJobLinked.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+enum class Shape { Fill, Stroke, WideStroke, NegativeWidthStroke, ShortLines };
+
+struct HostileCase {
+    Shape shape;
+    int32_t points;
+};
+
+// The issue-sized cases, by benchmark argument.
+constexpr HostileCase kCases[] = {
+    {Shape::Fill, 56988},   {Shape::Fill, 79629},           {Shape::Stroke, 21494},
+    {Shape::WideStroke, 91}, {Shape::NegativeWidthStroke, 91}, {Shape::ShortLines, 12264},
+};
+
+const char* nameOf(Shape shape)
+{
+    switch (shape) {
+    case Shape::Fill: return "fill";
+    case Shape::Stroke: return "stroke";
+    case Shape::WideStroke: return "stroke 32768 wide";
+    case Shape::NegativeWidthStroke: return "stroke -32768 wide";
+    default: return "DrawLine";
+    }
+}
+
+std::vector<HB_FloatPoint> floatPoints(int32_t n)
+{
+    std::mt19937 random(120);
+    std::uniform_real_distribution<float> coordinate(-32768.0f, 32767.0f);
+    std::vector<HB_FloatPoint> points(static_cast<size_t>(n));
+    for (HB_FloatPoint& p : points)
+        p = {coordinate(random), coordinate(random)};
+    return points;
+}
+
+std::vector<HB_ShortPoint> shortPoints(int32_t n)
+{
+    std::mt19937 random(120);
+    std::uniform_int_distribution<int32_t> coordinate(-32768, 32767);
+    std::vector<HB_ShortPoint> points(static_cast<size_t>(n));
+    for (HB_ShortPoint& p : points)
+        p = {static_cast<int16_t>(coordinate(random)), static_cast<int16_t>(coordinate(random))};
+    return points;
+}
+
+int32_t draw(const SjEntries& hb, HB_Handle h, const HostileCase& c, const std::vector<HB_FloatPoint>& points,
+             const std::vector<HB_ShortPoint>& shorts)
+{
+    const uint8_t black[3] = {255, 255, 255};
+    int32_t rc = hb.SetRopMode(h, 1, 13) | hb.SetFillMode(h, 2) | hb.InitClip(h) | hb.SetSolidColor(h, 1, 3, black) |
+                 hb.SetSolidColor(h, 2, 3, black);
+    if (c.shape == Shape::ShortLines)
+        return rc | hb.SetDrawMode(h, 1) | hb.SetLineWidth(h, 1) |
+               hb.DrawLine(h, static_cast<uint16_t>(shorts.size() - 1), shorts.data());
+    const float width = c.shape == Shape::WideStroke ? 32768.0f : c.shape == Shape::NegativeWidthStroke ? -32768.0f : 1;
+    rc |= hb.SetDrawMode(h, c.shape == Shape::Fill ? 2 : 1) | hb.SetLineWidth(h, width) | hb.InitPath(h) |
+          hb.MovePoint(h, points[0].x, points[0].y) |
+          hb.AddLinePath(h, static_cast<uint16_t>(points.size() - 1), points.data() + 1);
+    if (c.shape == Shape::Fill)
+        rc |= hb.ClosePath(h);
+    return rc | hb.DrawPath(h, 0);
+}
+
+void hostilePage(benchmark::State& state, bool ovraPages)
+{
+    const HostileCase& c = kCases[state.range(0)];
+    state.SetLabel(std::string(nameOf(c.shape)) + ", " + std::to_string(c.points) + " points");
+    ScratchDir dir;
+    const SjEntries hb = SJ_LinkedEntries();
+    SjSettings settings;
+    if (ovraPages) {
+        settings.pageStreamFormatter = 0x6100;
+        settings.ovraPages = true;
+        settings.perPageFiles = true;
+        settings.jobFrame = false;
+    }
+    SjJob job;
+    SjCalls calls;
+    std::string log;
+    // The spool block points into the paths: they live as long as the job.
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
+    HB_Handle h = SJ_OpenJob(hb, settings, paths, job, calls, log);
+    if (h == nullptr) {
+        state.SkipWithError(log.c_str());
+        return;
+    }
+    const std::vector<HB_FloatPoint> points = floatPoints(c.points);
+    const std::vector<HB_ShortPoint> shorts = shortPoints(c.points);
+    int32_t refused = 0;
+    for (auto _ : state) {
+        HB_PageDescriptor descriptor;
+        HB_PageParameter parameter;
+        SJ_MakePageBlocks(job.settings, descriptor, parameter);
+        HB_SpoolBlock spool = job.spool;
+        if (!job.pagePath.empty())
+            std::snprintf(spool.outputFile, sizeof spool.outputFile, "%s1", job.pagePath.c_str());
+        if (hb.StartPage(h, &descriptor, &spool, &parameter) != 0 ||
+            hb.SetColorParameter(h, &job.colour, nullptr, nullptr) != 0) {
+            state.SkipWithError("the page did not start");
+            break;
+        }
+        refused += draw(hb, h, c, points, shorts) != 0;
+        if (hb.ShowPage(h) != 0 || hb.EndPage(h, 0) != 0) {
+            state.SkipWithError("the page did not end");
+            break;
+        }
+    }
+    // A drawing call that refuses the path costs nothing to speak of: say so beside the time.
+    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
+    SJ_CloseJob(hb, h, calls, !ovraPages);
+}
+
+void BM_HostilePathPrinterStream(benchmark::State& state)
+{
+    hostilePage(state, false);
+}
+BENCHMARK(BM_HostilePathPrinterStream)->DenseRange(0, std::size(kCases) - 1)->Unit(benchmark::kMillisecond);
+
+void BM_HostilePathOvraPages(benchmark::State& state)
+{
+    hostilePage(state, true);
+}
+BENCHMARK(BM_HostilePathOvraPages)->DenseRange(0, std::size(kCases) - 1)->Unit(benchmark::kMillisecond);
+
+// A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
+// are made only as the job touches them.
+void BM_JobWithHugeListArena(benchmark::State& state)
+{
+    ScratchDir dir;
+    const SjEntries hb = SJ_LinkedEntries();
+    SjSettings settings;
+    settings.listArenaSize = static_cast<uint32_t>(state.range(0));
+    const SjPaths paths = SJ_LinkedPaths(dir.prefix());
+    for (auto _ : state) {
+        SjJob job;
+        SjCalls calls;
+        std::string log;
+        HB_Handle h = SJ_OpenJob(hb, settings, paths, job, calls, log);
+        if (h == nullptr || !SJ_CloseJob(hb, h, calls)) {
+            state.SkipWithError(log.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_JobWithHugeListArena)->Arg(16 << 20)->Arg(1 << 30)->Arg(0xFFFFFFF0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
