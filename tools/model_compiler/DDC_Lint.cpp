@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "DDC_Compiler.h"
 
@@ -35,6 +36,10 @@ struct Checker {
     DdcSettingTypes settingTypes;
     Defined defined;
     std::map<std::pair<int, int64_t>, const DdcWrittenRecord*> records;
+    // The rule records (kinds 7 and 8) in file order: items and options name them by position.
+    std::vector<const DdcWrittenRecord*> rules[2];
+    // For each option record (kind, id), the items that list it.
+    std::map<std::pair<int, int64_t>, std::set<int64_t>> owners;
     std::string report;
 
     void warn(int line, const std::string& text) { report += path + ":" + std::to_string(line) + ": " + text + "\n"; }
@@ -70,20 +75,23 @@ struct Checker {
     }
 
     // What the setting does not take, as "TYPE: the setting ID takes TYPE", or empty. ddm_SetValue
-    // stores the setting's own type or its other type; a rule compares with the stored value, of
-    // the setting's own type alone (strict).
-    std::string refusal(int64_t id, int type, bool strict) const
+    // stores the setting's own type or its other type; a comparison (a rule's, a job
+    // attribute's) reads the stored value, which comes back in the other type where the setting
+    // has one, and holds on that type alone (read).
+    std::string refusal(int64_t id, int type, bool read) const
     {
         int own = 0;
         int other = 0;
         if (settingTypes == nullptr || type == 0 || type == 128 || !settingTypes(id, own, other))
             return {};
-        if (type == own || (!strict && other != 0 && type == other))
+        const bool taken = read ? type == (other != 0 ? other : own) : type == own || (other != 0 && type == other);
+        if (taken)
             return {};
-        std::string takes = typeName(own);
-        if (!strict && other != 0)
+        std::string takes = read ? "is read as " + std::string(typeName(other != 0 ? other : own))
+                                 : "takes " + std::string(typeName(own));
+        if (!read && other != 0)
             takes += " or " + std::string(typeName(other));
-        return std::string(typeName(type)) + ": the setting " + std::to_string(id) + " takes " + takes;
+        return std::string(typeName(type)) + ": the setting " + std::to_string(id) + " " + takes;
     }
 
     // Each option the item lists holds a value its setting takes: one that it refuses is never
@@ -103,12 +111,13 @@ struct Checker {
         }
     }
 
-    // Each tuple's value, for the item at position at of the tuple: a rule's comparison with a
-    // value of another type never holds; a value set (a rule's entries, a preset) is refused.
-    void tupleTypes(const DdcWrittenRecord& r, const DdcWrittenKey& key, size_t at, bool strict, const char* verb)
+    // Each tuple's value, for the item at position at of the tuple: a comparison with a value of
+    // another type than the stored value is read in never holds; a value set (a rule's entries,
+    // a preset) of a type the setting does not take is refused.
+    void tupleTypes(const DdcWrittenRecord& r, const DdcWrittenKey& key, size_t at, bool read, const char* verb)
     {
         for (size_t i = 0; i < key.tuples.size() && i < key.types.size(); ++i) {
-            const std::string why = key.tuples[i].size() > at ? refusal(key.tuples[i][at], key.types[i], strict) : "";
+            const std::string why = key.tuples[i].size() > at ? refusal(key.tuples[i][at], key.types[i], read) : "";
             if (!why.empty())
                 warn(key.line, recordText(r) + " " + verb + " item " + std::to_string(key.tuples[i][at]) + " in its " +
                                    key.name + " with " + why);
@@ -121,6 +130,31 @@ struct Checker {
         return r.name.empty() ? text : text + " (\"" + r.name + "\")";
     }
 
+    // A rule belongs to the setting its trigger names: an item's or option's rules7/rules8 naming a
+    // position past the file's rules, or a rule of another setting, checks the wrong rule.
+    void ruleOwners(const DdcWrittenRecord& r, const DdcWrittenKey& key)
+    {
+        const int kind = key.name == "rules7" ? 7 : 8;
+        const std::vector<const DdcWrittenRecord*>& list = rules[kind - 7];
+        std::set<int64_t> items = {r.id};
+        if (r.kind == 13 || r.kind == 14)
+            items = owners[{r.kind, r.id}];
+        for (const auto& t : key.tuples) {
+            if (t[0] < 1 || static_cast<size_t>(t[0]) > list.size()) {
+                warn(key.line, recordText(r) + " lists rule " + std::to_string(t[0]) + ", but the file holds " +
+                                   std::to_string(list.size()) + " of kind " + std::to_string(kind));
+                continue;
+            }
+            const DdcWrittenRecord& rule = *list[static_cast<size_t>(t[0]) - 1];
+            for (const DdcWrittenKey& trigger : rule.keys)
+                if (trigger.name == "trigger" && !trigger.tuples.empty() && trigger.tuples[0].size() > 2 &&
+                    !items.empty() && items.count(trigger.tuples[0][2]) == 0)
+                    warn(key.line, recordText(r) + " lists rule " + std::to_string(t[0]) + " (" + recordText(rule) +
+                                       "), whose trigger names item " + std::to_string(trigger.tuples[0][2]) +
+                                       ": the rule belongs to another setting");
+        }
+    }
+
     void check(const DdcWrittenRecord& r)
     {
         const bool isItem = r.kind == 3 || r.kind == 4;
@@ -131,6 +165,8 @@ struct Checker {
                 for (const auto& t : key.tuples)
                     names(r, key, r.kind + 10, t[0], "lists option");
                 optionTypes(r, key);
+            } else if ((isItem || r.kind == 13 || r.kind == 14) && (key.name == "rules7" || key.name == "rules8")) {
+                ruleOwners(r, key);
             } else if ((r.kind == 13 || r.kind == 14) && key.name == "refkind" && !key.tuples.empty()) {
                 for (const DdcWrittenKey& ref : r.keys)
                     if (ref.name == "refid" && !ref.tuples.empty())
@@ -148,7 +184,7 @@ struct Checker {
                 if (key.name == "entries")
                     tupleTypes(r, key, 2, false, "sets");
                 else
-                    tupleTypes(r, key, 2, r.kind == 7 || r.kind == 8, "compares");
+                    tupleTypes(r, key, 2, true, "compares");
             } else if (key.name == "presets") {
                 for (const auto& t : key.tuples)
                     item(r, key, t[0]);
@@ -174,10 +210,16 @@ bool DDC_CheckDescription(const std::string& path, const std::string& source, st
                                                                : path + ": " + error + "\n";
         return false;
     }
-    Checker checker{path, settingTypes, {}, {}, {}};
+    Checker checker{path, settingTypes, {}, {}, {}, {}, {}};
     for (const DdcWrittenRecord& r : records) {
         checker.defined.insert({r.kind, r.id});
         checker.records[{r.kind, r.id}] = &r;
+        if (r.kind == 7 || r.kind == 8)
+            checker.rules[r.kind - 7].push_back(&r);
+        for (const DdcWrittenKey& key : r.keys)
+            if ((r.kind == 3 || r.kind == 4) && key.name == "options")
+                for (const auto& t : key.tuples)
+                    checker.owners[{r.kind + 10, t[0]}].insert(r.id);
     }
     for (const DdcWrittenRecord& r : records)
         checker.check(r);

@@ -1,7 +1,7 @@
 // The model compiler's check of a description: what a maker gets wrong that still compiles (an
 // option list or a paper naming a record the file does not hold, a rule, preset or table on an
 // item the model does not describe, an item with no options to show, a value of a type its
-// setting does not take), each as FILE:LINE: text.
+// setting does not take, a rule an item names that is not its own), each as FILE:LINE: text.
 #pragma once
 #include <cstdint>
 #include <string>
