@@ -1,6 +1,7 @@
 // The production sample printer's paper path as a user meets it on its first page: the bypass
 // tray feeds one side only, transparencies (loaded in tray 1 on the Device Settings page) go
-// through once and cannot be stapled, and a booklet is printed on both sides. Choosing a source
+// through once and cannot be stapled, the finisher staples the papers its dialog offers (not
+// Executive), and a booklet is printed on both sides. Choosing a source
 // that conflicts asks the user first, naming the settings in the way and what will change; on OK
 // they change and the two-sided (and staple) lists are greyed keeping their new value, on Cancel
 // nothing changes. Each case is a printer of its own, its sheet closed by Cancel.
@@ -32,6 +33,8 @@ constexpr char kTransparencyBox[] = "Setting \"Driver source\" to \"Tray 1 (148 
                                          "these settings:\nTray 1 media: Transparency\nTwo-sided: Long edge\n"
                                          "Staple: Top left\n\nThese settings will change:\nTwo-sided: Off\nStaple: Off\n\n"
                                          "Do you want to continue?";
+constexpr char kExecutiveBox[] = "Setting \"Paper size\" to \"Executive\" conflicts with these settings:\n"
+                                 "Staple: Top left\n\nThese settings will change:\nStaple: Off\n\nDo you want to continue?";
 // Two-sided long edge and staple top left, then the Paper and Output dialog's driver source.
 const std::string kTwoSidedStapledSteps = "select 1012 1\nselect 1018 1\nclick 3855\n";
 
@@ -49,6 +52,13 @@ const PaperPathCase kPaperPathCases[] = {
     {"transparencies in tray 1 leave tray 2 alone", true, false,
      kTwoSidedStapledSteps + "select 1016 2\nanswer 1092\n", nullptr,
      {{"1012", "Long edge", false}, {"1018", "Top left", false}}},
+    {"Executive paper takes the staple off and greys it", false, false,
+     kTwoSidedStapledSteps + "select 1006 4\nok\nanswer 1092\n", kExecutiveBox,
+     {{"1012", "Long edge", false}, {"1018", "Off", true}}},
+    {"Cancel keeps the staple and the paper", false, false, kTwoSidedStapledSteps + "select 1006 4\ncancel\nanswer 1092\n",
+     kExecutiveBox, {{"1018", "Top left", false}}},
+    {"Legal paper is stapled", false, false, kTwoSidedStapledSteps + "select 1006 3\nanswer 1092\n", nullptr,
+     {{"1018", "Top left", false}}},
     {"a booklet greys two-sided, keeping both sides", false, true, "", nullptr,
      {{"1012", "Long edge", true}, {"1018", "Off", false}}},
 };

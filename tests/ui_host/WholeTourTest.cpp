@@ -42,7 +42,8 @@ struct TourCase {
 // back and say so.
 const std::string kJobTypeBack = "These settings have been changed:\nJob type: Normal print\n";
 // The production printer without its finisher greys staple and punch; with transparencies in
-// tray 1 as the source, two-sided printing and the staple; with the bypass tray, two-sided.
+// tray 1 as the source, two-sided printing and the staple; with the bypass tray, two-sided. The
+// device-query printer greys its staple on Executive paper.
 const std::string kTransparencyQuestion = "Setting \"Driver source\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts "
                                           "with these settings:\nTray 1 media: Transparency\nTwo-sided: Long edge\n\n"
                                           "These settings will change:\nTwo-sided: Off\n\nDo you want to continue?";
@@ -61,7 +62,10 @@ const TourCase kTours[] = {
     {"variant3"},
     {"colour2"},
     {"deviceoptions"},
-    {"devicequery"}};
+    {"devicequery",
+     {"Setting \"Paper size\" to \"Executive\" conflicts with these settings:\nStaple: Top left\n\n"
+      "These settings will change:\nStaple: Off\n\nDo you want to continue?"},
+     {{"executive-unstapled", "1018", "Off", 320, "Stapling takes A4, Letter, Legal, A3 and B5 (JIS) paper"}}}};
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
