@@ -132,3 +132,46 @@ TEST_F(HostTest, TheProductionPrintersPaperPathGreysAndAsksAsItsModelSays)
         }
     }
 }
+
+// Page 6 shows each tray's paper, orientation and media in the items of its source code: picking
+// a tray in the list labels the three lists with that tray's name, for every sample printer.
+TEST_F(HostTest, EachSampleTrayOnTheDeviceSettingsPageShowsItsOwnItems)
+{
+    const struct {
+        const char* model;
+        std::vector<const char*> trays;
+    } kTrayLists[] = {
+        {"class1", {"Tray 1", "Tray 2"}},
+        {"class3", {"Tray 1", "Tray 2", "Tray 3", "Large-capacity tray"}},
+        {"class4", {"Tray 1", "Tray 2"}},
+        {"class4fax", {"Tray 1"}},
+        {"colour2", {"Tray 1", "Tray 2"}},
+        {"deviceoptions", {"Tray 1", "Tray 2"}},
+        {"variant2", {"Tray 1", "Tray 2", "Tray 3"}},
+        {"variant3", {"Tray 1", "Tray 2"}},
+    };
+    for (const auto& c : kTrayLists) {
+        SCOPED_TRACE(c.model);
+        const std::u16string printer = u"Trays " + PLT_Utf8ToWide(c.model);
+        addSamplePrinter(printer, c.model);
+        std::string script = "open properties \"" + PLT_WideToUtf8(printer) + "\"\ntabpage 1\n";
+        for (size_t i = 0; i < c.trays.size(); ++i)
+            script += "select 1739 " + std::to_string(i) + "\nstop tray-" + std::to_string(i) + "\n";
+        std::vector<ZpStep> steps;
+        std::string error;
+        ASSERT_TRUE(ZP_ReadTour(script + "cancel\n", &steps, &error)) << error;
+        ZpTourResult r;
+        session.start([&] { r = ZP_PlayTour(steps, dir.path(c.model)); });
+        ASSERT_TRUE(session.finished());
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.stops.size(), c.trays.size());
+        for (size_t i = 0; i < c.trays.size(); ++i) {
+            std::string tree = fileText(r.stops[i].substr(0, r.stops[i].size() - 4) + ".txt");
+            tree.erase(std::remove(tree.begin(), tree.end(), '&'), tree.end());
+            for (const char* label : {"paper", "orientation", "media"})
+                EXPECT_NE(tree.find(std::string("\"") + c.trays[i] + " " + label), std::string::npos)
+                    << c.trays[i] << " " << label << "\n"
+                    << tree;
+        }
+    }
+}
