@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,63 @@ inline std::string identifyPicture(const std::string& path)
         out = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
         pclose(pipe);
     }
+    return out;
+}
+
+// A drop-down list shown in a stop's window tree (the .txt beside its picture): its id, the label
+// before it, the value it shows and whether it is greyed.
+struct ShownList {
+    std::string id, label, value;
+    bool greyed;
+};
+
+inline std::vector<ShownList> shownLists(const std::string& tree)
+{
+    static const std::regex row(R"re(^(\s*)(\S+) #(-?\d+) "(.*)" \[.*\] style=\S+ ex=\S+ (visible|hidden) (enabled|disabled))re");
+    std::vector<ShownList> out;
+    std::istringstream lines(tree);
+    std::string label;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+            continue;
+        if (m[2] == "Static" && m[4].length() > 0)
+            label = m[4];
+        if (m[2] == "ComboBox" && m[5] == "visible")
+            out.push_back({m[3], label, m[4], m[6] == "disabled"});
+    }
+    return out;
+}
+
+// The texts of the rules that grey an item in a sample model's description (the .ddt the build
+// writes from the shared model and the printer's part): forbidding rules (kind 7) of conflict
+// kind 1 whose trigger names the item and which the item's record lists among its rules (by
+// their position among the file's kind-7 records).
+inline std::vector<std::string> greyingReasons(const std::string& stem, int item)
+{
+    static const std::regex anyRule(R"re(^\s*record 7 )re");
+    static const std::regex rule(R"re(^\s*record 7 \d+ \{ trigger \(\d+ \d+ (\d+) value [^)]*\) flags (\S+) text "([^"]*)")re");
+    const std::regex owner("^\\s*record [34] " + std::to_string(item) + " \\{.* rules7 \\[([0-9 ]*)\\]");
+    std::map<int, std::string> greying; // position -> text
+    std::vector<int> listed;
+    std::istringstream lines(fileText(std::string(ZEPH_SAMPLE_MODELS_DIR "/") + stem + ".ddt"));
+    int position = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, anyRule))
+            ++position;
+        if (std::regex_search(line, m, rule) && std::stoi(m[1]) == item && (std::stol(m[2], nullptr, 0) & 0xFF) == 1)
+            greying[position] = m[3];
+        if (std::regex_search(line, m, owner)) {
+            std::istringstream ids(m[1].str());
+            for (int id = 0; ids >> id;)
+                listed.push_back(id);
+        }
+    }
+    std::vector<std::string> out;
+    for (int at : listed)
+        if (greying.count(at) != 0)
+            out.push_back(greying[at]);
     return out;
 }
 

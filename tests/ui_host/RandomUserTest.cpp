@@ -103,13 +103,14 @@ std::vector<HWND> reachable(HWND window)
 }
 
 // A list of items whose selected line picks the item a value box beside it shows (the Others
-// page's items, the Device Settings page's installable options): the line is where the user
+// page's items, the Device Settings page's installable options and its trays, whose line picks
+// the tray whose paper, orientation and media the three boxes show): the line is where the user
 // looks, not a setting, so the box is read at every line, each line as a click on it leaves it.
 struct ItemList {
     int list;
     int value;
 };
-constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}};
+constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}, {1739, 1743}, {1739, 1744}, {1739, 1741}};
 
 void readEveryLine(const ItemList& pair, HWND list, HWND value, std::map<std::string, LRESULT>* state)
 {

@@ -1,9 +1,10 @@
 // The tours run.sh plays (tools/zephprops/tours/MODEL.txt), one a sample model over a machine with
 // a printer of every sample model and the device-query printer: each plays to its end, every stop
 // is a picture ImageMagick reads at the screen's size beside its window tree, and no message box
-// comes up but those the script answers. No drop-down list is greyed with no value: a model that
-// leaves a setting out greys its list empty, where a greyed list of a described setting still
-// shows the value it keeps; those are listed per stop with their label and value. Each tour
+// comes up but those the script answers. Every drop-down list a stop shows greyed is greyed on
+// purpose: the case names it, the value it keeps and the text of the model's rule that greys it
+// (a model that leaves a setting out greys its list empty, with no reason); they are listed per
+// stop with their label, value and reason. Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process.
 #include "HostFixture.h"
@@ -19,45 +20,54 @@
 
 namespace {
 
+// A list a model greys on purpose: at the stops whose name holds stop, the list #id keeps value,
+// greyed by the model's rule on item whose text is reason.
+struct GreyedBy {
+    const char* stop;
+    const char* id;
+    const char* value;
+    int item;
+    const char* reason;
+};
+
 struct TourCase {
     const char* model;
-    // The only boxes the script answers: class 1's secure and stored jobs' entry dialogs,
-    // cancelled without a user id, put the job type back and say so.
-    int jobTypeBoxes;
-    // A stop whose lists a model's constraint greys, and those lists' ids: the production
-    // printer without its finisher greys staple and punch, keeping their Off.
-    const char* greyedStop = nullptr;
-    std::vector<std::string> greyedIds = {};
+    // The message boxes the script answers, by their text.
+    std::vector<std::string> boxes = {};
+    // Every list a stop shows greyed, and why.
+    std::vector<GreyedBy> greyed = {};
 };
-const TourCase kTours[] = {{"class1", 2},   {"class3", 0, "without-finisher", {"1018", "1019"}},
-                           {"class4", 0},   {"class4fax", 0}, {"variant2", 0}, {"variant3", 0},
-                           {"colour2", 0},  {"deviceoptions", 0}, {"devicequery", 0}};
+
+// Class 1's secure and stored jobs' entry dialogs, cancelled without a user id, put the job type
+// back and say so.
+const std::string kJobTypeBack = "These settings have been changed:\nJob type: Normal print\n";
+// The production printer without its finisher greys staple and punch; with transparencies in
+// tray 1 as the source, two-sided printing and the staple; with the bypass tray, two-sided. The
+// device-query printer greys its staple on Executive paper.
+const std::string kTransparencyQuestion = "Setting \"Driver source\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts "
+                                          "with these settings:\nTray 1 media: Transparency\nTwo-sided: Long edge\n\n"
+                                          "These settings will change:\nTwo-sided: Off\n\nDo you want to continue?";
+const GreyedBy kNoFinisher[] = {{"without-finisher", "1018", "Off", 320, "Needs the finisher"},
+                                {"without-finisher", "1019", "Off", 341, "Needs the finisher"}};
+const TourCase kTours[] = {
+    {"class1", {kJobTypeBack, kJobTypeBack}},
+    {"class3",
+     {kTransparencyQuestion},
+     {kNoFinisher[0], kNoFinisher[1],
+      {"transparency", "1012", "Off", 16, "Transparencies are printed on one side"},
+      {"bypass-tray", "1012", "Off", 16, "The bypass tray feeds one side of the paper only"}}},
+    {"class4"},
+    {"class4fax"},
+    {"variant2"},
+    {"variant3"},
+    {"colour2"},
+    {"deviceoptions"},
+    {"devicequery",
+     {"Setting \"Paper size\" to \"Executive\" conflicts with these settings:\nStaple: Top left\n\n"
+      "These settings will change:\nStaple: Off\n\nDo you want to continue?"},
+     {{"executive-unstapled", "1018", "Off", 320, "Stapling takes A4, Letter, Legal, A3 and B5 (JIS) paper"}}}};
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
-
-// A drop-down list shown greyed in a stop's window tree: its id, the label before it and the
-// value it shows.
-struct GreyedList {
-    std::string id, label, value;
-};
-
-std::vector<GreyedList> greyedLists(const std::string& tree)
-{
-    static const std::regex row(R"re(^(\s*)(\S+) #(-?\d+) "(.*)" \[.*\] style=\S+ ex=\S+ (visible|hidden) (enabled|disabled))re");
-    std::vector<GreyedList> out;
-    std::istringstream lines(tree);
-    std::string label;
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row))
-            continue;
-        if (m[2] == "Static" && m[4].length() > 0)
-            label = m[4];
-        if (m[2] == "ComboBox" && m[5] == "visible" && m[6] == "disabled")
-            out.push_back({m[3], label, m[4]});
-    }
-    return out;
-}
 
 } // namespace
 
@@ -89,7 +99,7 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
         session.start([&] { r = ZP_PlayTour(steps, dir.path(tour.model)); });
         problems.check(session.finished(), "the tour ends");
         problems.check(r.ok, ("the tour plays: " + r.error).c_str());
-        std::vector<std::string> expected(tour.jobTypeBoxes, "These settings have been changed:\nJob type: Normal print\n");
+        std::vector<std::string> expected = tour.boxes;
         const std::vector<PltBoxRecord> shown = PLT_MessageBoxLog();
         for (size_t i = boxes; i < shown.size(); ++i) {
             const std::string text = PLT_WideToUtf8(shown[i].text);
@@ -98,30 +108,54 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             if (found != expected.end())
                 expected.erase(found);
         }
-        problems.check(expected.empty(), "the entry dialogs' boxes come up");
+        problems.check(expected.empty(), "the boxes the script answers come up");
         size_t stops = 0;
         for (const ZpStep& step : steps)
             stops += step.verb == "stop" ? 1 : 0;
         problems.check(stops > 0, "the tour has stops");
         problems.equal(r.stops.size(), stops, "stops written");
         std::ostringstream greyed;
+        std::vector<bool> seen(tour.greyed.size(), false);
+        for (const GreyedBy& g : tour.greyed) {
+            const std::vector<std::string> reasons = greyingReasons(tour.model, g.item);
+            problems.check(std::find(reasons.begin(), reasons.end(), g.reason) != reasons.end(),
+                           ("the model greys item " + std::to_string(g.item) + " by a rule reading \"" + g.reason + "\"").c_str());
+        }
         for (const std::string& png : r.stops) {
             problems.check(identifyPicture(png) == "1024 768", (png + " is a picture of the screen").c_str());
             const std::string tree = fileText(png.substr(0, png.size() - 4) + ".txt");
             problems.check(!tree.empty(), (png + " has its tree").c_str());
             const std::string stop = png.substr(png.rfind('/') + 1);
-            const std::vector<GreyedList> lists = greyedLists(tree);
-            for (const std::string& id : tour.greyedStop != nullptr && stop.find(tour.greyedStop) != std::string::npos
-                                             ? tour.greyedIds
-                                             : std::vector<std::string>{})
-                problems.check(std::any_of(lists.begin(), lists.end(), [&](const GreyedList& l) { return l.id == id; }),
-                               (stop + ": the list #" + id + " is greyed").c_str());
-            for (const GreyedList& list : lists) {
+            const std::vector<ShownList> lists = shownLists(tree);
+            for (size_t i = 0; i < tour.greyed.size(); ++i) {
+                const GreyedBy& g = tour.greyed[i];
+                if (stop.find(g.stop) == std::string::npos)
+                    continue;
+                const auto list = std::find_if(lists.begin(), lists.end(), [&](const ShownList& l) { return l.id == g.id; });
+                problems.check(list != lists.end() && list->greyed, (stop + ": the list #" + g.id + " is greyed").c_str());
+                seen[i] = true;
+            }
+            for (const ShownList& list : lists) {
+                if (!list.greyed)
+                    continue;
                 problems.check(!list.value.empty(),
                                (stop + ": the list #" + list.id + " \"" + list.label + "\" is greyed with no value").c_str());
-                greyed << "  " << stop << ": #" << list.id << " \"" << list.label << "\" keeps \"" << list.value << "\"\n";
+                const auto why = std::find_if(tour.greyed.begin(), tour.greyed.end(), [&](const GreyedBy& g) {
+                    return stop.find(g.stop) != std::string::npos && list.id == g.id;
+                });
+                problems.check(why != tour.greyed.end(), (stop + ": the list #" + list.id + " \"" + list.label + "\" keeps \"" +
+                                                          list.value + "\" greyed with no reason the model gives")
+                                                             .c_str());
+                if (why == tour.greyed.end())
+                    continue;
+                problems.check(list.value == why->value,
+                               (stop + ": the greyed list #" + list.id + " keeps \"" + list.value + "\", not \"" + why->value + "\"").c_str());
+                greyed << "  " << stop << ": #" << list.id << " \"" << list.label << "\" keeps \"" << list.value << "\": "
+                       << why->reason << "\n";
             }
         }
+        for (size_t i = 0; i < tour.greyed.size(); ++i)
+            problems.check(seen[i], (std::string("a stop named ") + tour.greyed[i].stop + " shows #" + tour.greyed[i].id).c_str());
         std::cout << tour.model << ": greyed lists\n" << (greyed.str().empty() ? "  none\n" : greyed.str());
         return problems.text();
     });

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "DMA_ValueCore.h"
 #include "Memory.h"
 #include "Path.h"
 #include "ddd_File.h"
@@ -155,4 +156,21 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
     ddd_CloseModelFiles(&primary, &chained);
     listing += ok ? "read " + std::to_string(records) + " records\n" : "the reader refused part of the file\n";
     return ok;
+}
+
+bool DDC_SettingTypes(int64_t id, int& type, int& otherType)
+{
+    if (id <= 0 || id > 0xFFFF)
+        return false;
+    // Zeroed areas, so that the table's look-up finds the item whatever area it lives in.
+    static BYTE devmode[DDM_DEVMODE_SIZE];
+    static BYTE printerData[DDM_PRINTERDATA_SIZE];
+    WORD own = 0;
+    WORD other = 0;
+    if (dma_FindItem(static_cast<WORD>(id), &own, &other, nullptr, nullptr, devmode, printerData, nullptr, nullptr,
+                     nullptr) != DMA_OK)
+        return false;
+    type = own;
+    otherType = other;
+    return true;
 }

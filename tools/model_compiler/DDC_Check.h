@@ -2,8 +2,13 @@
 // model-file reader (the common library), its header and every record of every kind read back
 // and listed, and any status the reader gives named with the record it stopped at.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The listing of the model file at hostPath (and its chained file); false when the reader
 // refused the file or any record.
 bool DDC_CheckModel(const std::string& hostPath, std::string& listing);
+
+// The type the driver keeps a setting in and the other type it takes, from the driver's own
+// table of settings; false for an id it keeps no setting for.
+bool DDC_SettingTypes(int64_t id, int& type, int& otherType);

@@ -985,15 +985,32 @@ std::vector<int64_t> numbersOf(const Node& n)
     return out;
 }
 
+// The type of a written value that holds one, else 0.
+int valueTypeOf(const Node& n)
+{
+    return n.kind == Node::Value && !n.items.empty() && n.items[0]->kind != Node::None ? static_cast<int>(n.a) : 0;
+}
+
+int tupleValueType(const Node& n)
+{
+    for (const NodePtr& item : n.items)
+        if (n.kind == Node::Tuple && item->kind == Node::Value)
+            return valueTypeOf(*item);
+    return 0;
+}
+
 DdcWrittenKey writtenKey(const std::string& name, int line, const Node& n)
 {
-    DdcWrittenKey key{name, line, {}};
+    DdcWrittenKey key{name, line, {}, {}, valueTypeOf(n)};
     if (n.kind == Node::List) {
         for (const NodePtr& item : n.items)
-            if (!numbersOf(*item).empty())
+            if (!numbersOf(*item).empty()) {
                 key.tuples.push_back(numbersOf(*item));
+                key.types.push_back(tupleValueType(*item));
+            }
     } else if (!numbersOf(n).empty()) {
         key.tuples.push_back(numbersOf(n));
+        key.types.push_back(tupleValueType(n));
     }
     return key;
 }

@@ -42,11 +42,14 @@ std::string DDC_RecordKeys();
 // A record of a description as the maker wrote it, for the check of what it names: its kind,
 // id, name and line, and each key's numbers with the key's line (a number as one tuple, a
 // list's numbers or tuples one tuple each, a tuple's numbers in order; values and texts left
-// out).
+// out). A written value's type is kept apart: per tuple in types (0 where the tuple has no value
+// or its value is none), and for a key that is a value alone in valueType.
 struct DdcWrittenKey {
     std::string name;
     int line = 0;
     std::vector<std::vector<int64_t>> tuples;
+    std::vector<int> types;
+    int valueType = 0;
 };
 struct DdcWrittenRecord {
     int kind = 0;
