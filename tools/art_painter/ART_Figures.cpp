@@ -15,6 +15,8 @@ constexpr uint32_t kAccent = 0x1F5FBF;  // arrows, order paths, highlighted part
 constexpr uint32_t kMetal = 0x101010;   // staples
 constexpr uint32_t kInsert = 0x3FAF3F;  // an inserted sheet
 constexpr double kA4 = 297.0 / 210.0;
+constexpr double kDashes[] = {2, 2};
+constexpr double kFoldDashes[] = {2, 1};
 
 void colour(cairo_t* cr, uint32_t rgb)
 {
@@ -302,7 +304,7 @@ bool drawBooklet(cairo_t* cr, const ArtBox& box, const Words& w)
     if (has(w, "split")) {
         colour(cr, kAccent);
         cairo_set_line_width(cr, 1);
-        cairo_set_dash(cr, (const double[]){2, 2}, 2, 0);
+        cairo_set_dash(cr, kDashes, 2, 0);
         cairo_move_to(cr, b.x, top + ph + 3.5);
         cairo_line_to(cr, b.x + b.w, top + ph + 3.5);
         cairo_stroke(cr);
@@ -407,7 +409,7 @@ bool drawStaple(cairo_t* cr, const ArtBox& box, const Words& w)
     if (has(w, "saddle")) {
         colour(cr, kLine);
         cairo_set_line_width(cr, 1);
-        cairo_set_dash(cr, (const double[]){2, 1}, 2, 0);
+        cairo_set_dash(cr, kFoldDashes, 2, 0);
         if (landscape)
             cairo_move_to(cr, page.x + std::round(page.w / 2) + 0.5, page.y), cairo_line_to(cr, page.x + std::round(page.w / 2) + 0.5, page.y + page.h);
         else
@@ -477,7 +479,9 @@ bool drawHolesPart(cairo_t* cr, const ArtBox& box, const Words& w)
 bool drawColourMode(cairo_t* cr, const ArtBox& box, const Words& w)
 {
     const bool mono = has(w, "mono"), automatic = has(w, "auto");
-    const double r = std::min(box.w, box.h) * 0.27;
+    // On a white card, so that light greys stand out from a grey dialog.
+    paper(cr, snap(inset(box, 1)));
+    const double r = std::min(box.w, box.h) * 0.25;
     const double cx = box.x + box.w / 2, cy = box.y + box.h / 2;
     const uint32_t colours[3] = {0xE02020, 0x20B020, 0x2040E0};
     const double greys[3] = {0.3, 0.55, 0.75};
@@ -572,7 +576,7 @@ bool drawPrintMode(cairo_t* cr, const ArtBox& box, const Words& w)
     const ArtBox photo = snap({page.x + 3, page.y + 3, page.w * 0.55, page.h - 6});
     scene(cr, photo, [&](Rgb c) { return mono ? toGrey(c) : c; });
     textLines(cr, {photo.x + photo.w - 2, page.y, page.x + page.w - photo.x - photo.w + 2, page.h});
-    // Coarser modes: the photo in blocks of 1 + step pixels (drawn over by averaging corners).
+    // Coarser modes: the photo in blocks of 1 + step pixels, each its top-left pixel.
     if (coarse > 0) {
         cairo_surface_t* target = cairo_get_target(cr);
         cairo_surface_flush(target);

@@ -119,7 +119,7 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
     struct IconRow {
         int id;
         int side;
-    } icons[] = {{1508, 32}, {859, 16}, {252, 16}, {1011, 16}};
+    } icons[] = {{1011, 32}, {1508, 32}, {859, 16}, {252, 16}};
     std::vector<HICON> loaded;
     for (const IconRow& r : icons) {
         HICON icon = LoadIconW(module, MAKEINTRESOURCEW(r.id));
