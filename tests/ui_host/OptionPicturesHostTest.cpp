@@ -65,7 +65,7 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
                                 shellQuoted(driverFile("class3.ddd")));
     ASSERT_EQ(made.status, 0) << made.output;
     // Two-sided on the long edge, two staples on the left, three punch holes; then on the layout
-    // page 4 pages a sheet, then in the order left, then down.
+    // page 4 pages a sheet, then in the order left, then down, then 2 pages a sheet.
     std::ofstream(dir.path("tour.txt")) << "open preferences \"Zeph Class 3\"\n"
                                            "stop main\n"
                                            "select 1012 1\n"
@@ -78,6 +78,8 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
                                            "stop four-up\n"
                                            "select 1107 2\n"
                                            "stop four-up-left\n"
+                                           "select 1351 1\n"
+                                           "stop two-up-left\n"
                                            "cancel\n";
     const Ran r = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
                              shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
@@ -98,6 +100,8 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
         // no borders item, so the preview takes its preset, none.
         {"04-four-up", {5430}, {5410}},
         {"05-four-up-left", {5446}, {5430}},
+        // Two pages take no order from the left: no picture, and not the four pages' either.
+        {"06-two-up-left", {}, {5446, 5430, 5410}},
     };
     for (const Stop& s : stops) {
         SCOPED_TRACE(s.picture);

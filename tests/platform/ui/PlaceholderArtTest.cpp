@@ -112,6 +112,17 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
         // The key colour fills the corner; the paper starts two pixels in.
         const BYTE* corner = b->bits + (b->topDown ? 0 : static_cast<size_t>(b->height - 1) * b->stride);
         EXPECT_EQ(RGB(corner[2], corner[1], corner[0]), RGB(255, 0, 255));
+        // Inside its edge the paper is blank: the overlay preview's stamp is all that shows on it.
+        int marked = 0;
+        for (int y = 3; y < 2 + 151 - 1; ++y) {
+            const BYTE* row = b->bits + static_cast<size_t>(b->topDown ? y : b->height - 1 - y) * b->stride;
+            const int bytes = b->bitCount / 8;
+            for (int x = 3; x < 2 + 106 - 1; ++x) {
+                const BYTE* p = row + bytes * x;
+                marked += RGB(p[2], p[1], p[0]) != RGB(255, 255, 255) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marked, 0);
     }
     DeleteObject(portrait);
     // An option icon fills its cell; a list's state icon only the top-left 16 x 16 of it, which an
