@@ -322,7 +322,9 @@ bool drawBooklet(cairo_t* cr, const ArtBox& box, const Words& w)
 
 // --- Two-sided, staples, punch holes ------------------------------------------------------------
 
-// One sheet, or two fanned with their bound edge dark and the turn shown as an arrow.
+// One sheet printed on one side, or a printed sheet over the printed back of the one before,
+// bound along the accent edge: the long edge (an upright sheet's left, a lying sheet's top) or
+// the short edge.
 bool drawDuplex(cairo_t* cr, const ArtBox& box, const Words& w)
 {
     const bool landscape = has(w, "L");
@@ -330,31 +332,18 @@ bool drawDuplex(cairo_t* cr, const ArtBox& box, const Words& w)
         textPage(cr, sheetIn(box, landscape));
         return true;
     }
-    const bool longEdge = has(w, "long");
-    // The bound edge: the long edge is the left of an upright sheet and the top of a lying one.
-    const bool boundLeft = longEdge != landscape;
+    const bool boundLeft = has(w, "long") != landscape;
     const ArtBox back = sheetIn({box.x + box.w * 0.22, box.y, box.w * 0.78, box.h * 0.86}, landscape, 0);
     const ArtBox front = sheetIn({box.x, box.y + box.h * 0.14, box.w * 0.78, box.h * 0.86}, landscape, 0);
-    paper(cr, back);
-    fillRect(cr, inset(back, 2), 0xE4E4E4);
+    textPage(cr, back);
     textPage(cr, front);
-    if (boundLeft)
-        fillRect(cr, {front.x, front.y, 2, front.h}, kAccent);
-    else
-        fillRect(cr, {front.x, front.y, front.w, 2}, kAccent);
-    // The turn: over the bound edge.
-    colour(cr, kAccent);
-    cairo_set_line_width(cr, 1.2);
-    const double r = std::min(front.w, front.h) * 0.3;
-    const double cx = front.x + front.w / 2, cy = front.y + front.h / 2;
+    const double bar = 2;
     if (boundLeft) {
-        cairo_arc_negative(cr, cx, cy + r * 0.3, r, -0.3, -M_PI + 0.5);
-        cairo_stroke(cr);
-        arrowHead(cr, cx - r * std::cos(0.5), cy + r * 0.3 - r * std::sin(0.5) + 1, -0.4, 1, 3);
+        fillRect(cr, {front.x, front.y, bar, front.h}, kAccent);
+        fillRect(cr, {back.x, back.y, bar, back.h}, kAccent);
     } else {
-        cairo_arc(cr, cx - r * 0.3, cy, r, -M_PI / 2 + 0.3, M_PI / 2 - 0.5);
-        cairo_stroke(cr);
-        arrowHead(cr, cx - r * 0.3 + r * std::sin(0.5) - 1, cy + r * std::cos(0.5), -1, 0.4, 3);
+        fillRect(cr, {front.x, front.y, front.w, bar}, kAccent);
+        fillRect(cr, {back.x, back.y, back.w, bar}, kAccent);
     }
     return true;
 }
