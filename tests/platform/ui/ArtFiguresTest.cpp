@@ -182,12 +182,14 @@ TEST(ArtFiguresTest, AnIconIsClearWhereItsDrawingLeftTheKeyColour)
         for (size_t i = 0; i < mask.size(); ++i) {
             const uint8_t* px = &rows[0].picture.pixels[3 * i];
             const bool black = px[0] == 0 && px[1] == 0 && px[2] == 0;
-            if (mask[i] != 0)
+            if (mask[i] != 0) {
                 EXPECT_TRUE(black) << line << " pixel " << i;
+            }
             drawn += mask[i] == 0 ? 1 : 0;
             EXPECT_NE(allClear[i], 0) << "an empty drawing leaves every pixel clear";
-            if (line[0] == 's' && (i % 32 >= 16 || i / 32 >= 16))
+            if (line[0] == 's' && (i % 32 >= 16 || i / 32 >= 16)) {
                 EXPECT_NE(mask[i], 0) << line << " outside its cell at " << i;
+            }
         }
         EXPECT_GT(drawn, line[0] == 's' ? 40 : 200) << line;
     }
