@@ -335,16 +335,15 @@ bool drawDuplex(cairo_t* cr, const ArtBox& box, const Words& w)
     const bool boundLeft = has(w, "long") != landscape;
     const ArtBox back = sheetIn({box.x + box.w * 0.22, box.y, box.w * 0.78, box.h * 0.86}, landscape, 0);
     const ArtBox front = sheetIn({box.x, box.y + box.h * 0.14, box.w * 0.78, box.h * 0.86}, landscape, 0);
-    textPage(cr, back);
-    textPage(cr, front);
-    const double bar = 2;
-    if (boundLeft) {
-        fillRect(cr, {front.x, front.y, bar, front.h}, kAccent);
-        fillRect(cr, {back.x, back.y, bar, back.h}, kAccent);
-    } else {
-        fillRect(cr, {front.x, front.y, front.w, bar}, kAccent);
-        fillRect(cr, {back.x, back.y, back.w, bar}, kAccent);
-    }
+    const auto bound = [&](const ArtBox& sheet) {
+        textPage(cr, sheet);
+        if (boundLeft)
+            fillRect(cr, {sheet.x, sheet.y, 2, sheet.h}, kAccent);
+        else
+            fillRect(cr, {sheet.x, sheet.y, sheet.w, 2}, kAccent);
+    };
+    bound(back);
+    bound(front);
     return true;
 }
 
