@@ -26,9 +26,9 @@ Picture artBitmap(const ScratchDir& dir, int id)
     return readPicture(dir, std::string(ZEPH_DRIVER_DIR "/../art/bitmap_") + std::to_string(id) + ".bmp");
 }
 
-// Whether the bitmap lies on the screen somewhere in its top-left 480 x 560 (the sheet), the key
-// colour's pixels let through whatever is under them.
-bool shows(const Picture& screen, const Picture& bitmap)
+// Whether the bitmap lies on the screen somewhere in its top-left width x height (by default
+// the sheet's part), the key colour's pixels let through whatever is under them.
+bool shows(const Picture& screen, const Picture& bitmap, int width = 480, int height = 560)
 {
     const auto at = [](const Picture& p, int x, int y) {
         const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
@@ -41,7 +41,7 @@ bool shows(const Picture& screen, const Picture& bitmap)
                 drawn.emplace_back(x, y);
     if (drawn.empty())
         return false;
-    const int right = std::min(screen.width, 480) - bitmap.width, bottom = std::min(screen.height, 560) - bitmap.height;
+    const int right = std::min(screen.width, width) - bitmap.width, bottom = std::min(screen.height, height) - bitmap.height;
     for (int oy = 0; oy <= bottom; ++oy)
         for (int ox = 0; ox <= right; ++ox) {
             size_t i = 0;
@@ -80,6 +80,9 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
                                            "stop four-up-left\n"
                                            "select 1351 1\n"
                                            "stop two-up-left\n"
+                                           "click 1352\n"
+                                           "stop layout-dialog\n"
+                                           "answer 1091\n"
                                            "cancel\n";
     const Ran r = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
                              shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
@@ -115,4 +118,14 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
         for (int id : s.notShown)
             EXPECT_FALSE(shows(screen, artBitmap(dir, id))) << "bitmap " << id << " is still on the screen";
     }
+    // The layout dialog's information marker is the information icon, not a typed "(i)": the
+    // left half of icon 385's disc with its "i" is on the screen.
+    const std::string tree = fileText(dir.path("ui/07-layout-dialog.txt"));
+    EXPECT_NE(tree.find("Static #3838 \"\" "), std::string::npos) << tree;
+    const std::string middle = dir.path("info.bmp");
+    ASSERT_EQ(std::system((MagickConvertTool() + " " ZEPH_DRIVER_DIR "/../art/icon_385.ico -background magenta -flatten "
+                                                 "-crop 6x8+11+12 +repage -type TrueColor " + middle)
+                              .c_str()),
+              0);
+    EXPECT_TRUE(shows(readPicture(dir, dir.path("ui/07-layout-dialog.png")), readPicture(dir, middle), 1024, 768));
 }

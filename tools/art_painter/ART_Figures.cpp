@@ -852,6 +852,19 @@ bool drawStop(cairo_t* cr, const ArtBox& box, const Words&)
     return true;
 }
 
+// Information: a small blue disc with a white "i" (a dot over a bar), centred.
+bool drawInformation(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    const double r = std::round(std::min(box.w, box.h) * 0.2), cx = std::round(box.x + box.w / 2),
+                 cy = std::round(box.y + box.h / 2);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    colour(cr, kAccent);
+    cairo_fill(cr);
+    fillRect(cr, {cx - 1, cy - r * 0.6, 2, 2}, kPaper);
+    fillRect(cr, {cx - 1, cy - r * 0.1, 2, r * 0.8}, kPaper);
+    return true;
+}
+
 // The image shifted on its page: the text block moved toward the arrow (none: centred).
 bool drawShift(cairo_t* cr, const ArtBox& box, const Words& w)
 {
@@ -981,6 +994,7 @@ constexpr Figure kFigures[] = {
     {"check", "on off", drawCheck},
     {"warning", "", drawWarning},
     {"stop", "", drawStop},
+    {"information", "", drawInformation},
     {"shift", "none left right up down L", drawShift},
     {"margin", "top left bottom right L", drawMargin},
     {"insert", "# back L", drawInsert},

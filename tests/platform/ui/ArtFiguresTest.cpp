@@ -109,7 +109,7 @@ TEST(ArtFiguresTest, EveryVariantOfAFigureIsAPictureOfItsOwn)
                   "margin left", "margin bottom", "margin right", "margin top L", "insert 0", "insert 1", "insert 2",
                   "insert 3", "insert 4", "insert 1 back", "insert 1 L", "fold fold rtl", "fold fold ltr",
                   "fold flat rtl", "fold flat ltr", "tiles 2 1", "tiles 2 2", "tiles 3 3", "orientation P",
-                  "orientation L", "check on", "check off", "warning", "stop"}},
+                  "orientation L", "check on", "check off", "warning", "stop", "information"}},
     };
     for (const Group& g : groups) {
         const std::vector<uint32_t> blank = bitmap("", g.width, g.height);
