@@ -334,9 +334,19 @@ TEST(PictureControlsTest, StateIconsAreSetAtActivationAndRefresh)
     open.setCurrent(267, 0);
     page.send(1199, kUiMsgRefresh, 0, 0);
     EXPECT_EQ(shown(1199), icon(363));
-    // A missing icon leaves what the control shows.
-    open.setCurrent(267, 2);
-    EXPECT_EQ(pic_SetStateIcon(page.window, 1199), 5);
+    // Every position of either side and feed edge has its icon in the resource file.
+    for (LONG side : {0, 1, 2, 3})
+        for (LONG position = 0; position <= 8; ++position) {
+            open.setCurrent(267, position);
+            open.setCurrent(437, side);
+            EXPECT_EQ(pic_SetStateIcon(page.window, 1199), 0) << position << " " << side;
+            EXPECT_EQ(pic_SetStateIcon(page.window, 1205), 0) << position << " " << side;
+        }
+    open.setCurrent(267, 0);
+    page.send(1199, kUiMsgRefresh, 0, 0);
+    // A control without state icons answers 5 and is left as it was, and so are the others.
+    EXPECT_EQ(pic_SetStateIcon(page.window, 3838), 5);
+    EXPECT_EQ(shown(3838), nullptr);
     EXPECT_EQ(shown(1199), icon(363));
     open.setCurrent(1291, 1);
     open.setCurrent(322, 1);

@@ -1,5 +1,7 @@
 #include "ART_Painter.h"
 
+#include "ART_Figures.h"
+
 #include <cairo.h>
 
 #include <charconv>
@@ -79,13 +81,18 @@ bool ART_ParseTable(std::string_view table, std::vector<ArtRow>& rows, std::stri
             continue;
         ArtRow row{};
         const auto fail = [&] {
-            error = "line " + std::to_string(lineNumber) + ": expected bitmap ID WIDTH HEIGHT BITS BACKGROUND \"caption\" "
-                    "or icon ID \"caption\" or smallicon ID \"caption\"";
+            error = "line " + std::to_string(lineNumber) + ": expected bitmap ID WIDTH HEIGHT BITS BACKGROUND \"drawing\" "
+                    "or icon ID \"drawing\" or smallicon ID \"drawing\"";
             return false;
         };
         if (quote == std::string_view::npos || close == std::string_view::npos)
             return fail();
-        row.caption = std::string(line.substr(quote + 1, close - quote - 1));
+        row.drawing = std::string(line.substr(quote + 1, close - quote - 1));
+        std::string figureError;
+        if (!ART_ParseDrawing(row.drawing, row.figures, figureError)) {
+            error = "line " + std::to_string(lineNumber) + ": " + figureError;
+            return false;
+        }
         row.icon = w[0] == "icon" || w[0] == "smallicon";
         if (row.icon) {
             if (w.size() != 2 || !number(w[1], row.id))
@@ -130,33 +137,10 @@ bool ART_Paint(ArtRow& row, std::vector<uint8_t>& mask)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.width, p.height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
     setSource(cr, row.background);
     cairo_paint(cr);
     const double w = row.icon ? row.cell : p.width, h = row.icon ? row.cell : p.height;
-    if (row.icon) {
-        cairo_arc(cr, w / 2, h / 2, w / 2 - 1, 0, 6.2832);
-        setSource(cr, 0x3366CC);
-        cairo_fill(cr);
-    } else {
-        // A sheet: white with a dark edge, two pixels in from the corner as the pages draw on it.
-        cairo_rectangle(cr, 2.5, 2.5, w - 5, h - 5);
-        setSource(cr, kWhite);
-        cairo_fill_preserve(cr);
-        setSource(cr, 0x333333);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-    }
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, row.icon ? (row.cell < kIconSize ? 7 : 11) : 12);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, row.caption.c_str(), &e);
-    cairo_move_to(cr, (w - e.width) / 2 - e.x_bearing, (h - e.height) / 2 - e.y_bearing);
-    setSource(cr, row.icon ? kWhite : 0x000000);
-    cairo_show_text(cr, row.caption.c_str());
+    const bool drawn = ART_DrawFigures(cr, ArtBox{0, 0, w, h}, row.figures);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
@@ -180,7 +164,7 @@ bool ART_Paint(ArtRow& row, std::vector<uint8_t>& mask)
                 p.pixels.insert(p.pixels.end(), {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
                                                  static_cast<uint8_t>(rgb >> 16)});
         }
-    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    const bool ok = drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return ok;
 }

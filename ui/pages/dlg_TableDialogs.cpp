@@ -69,7 +69,9 @@ constexpr BoundItem kFinishing[] = {{0x9004, 3}};
 constexpr BoundItem kItem448[] = {{448, 3}};
 constexpr BoundItem kItem449[] = {{449, 3}};
 constexpr BoundItem kItem450[] = {{450, 3}};
-constexpr PictureArgs kPlainPicture{nullptr, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kStaplePicture{pic_ValuePicture3850, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kPunchPicture{pic_ValuePicture3851, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kBinPicture{pic_ValuePicture3772, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr LONG kFinishingRadioIds[] = {1763, 1769, 1764};
 constexpr RadioGroupParams kFinishingRadio{3, kFinishingRadioIds};
 constexpr LONG kFaceRadioIds[] = {1765, 1766};
@@ -81,16 +83,16 @@ constexpr ButtonAction kOpenFinishing{kButtonSubDialog, &kOpen20};
 
 constexpr ControlRecord kRows54[] = {
     {1018, 1, kStaple, 1, nullptr, &kOptions, 2830, 9204, nullptr},
-    {3850, 1, kStaple, 14, nullptr, &kPlainPicture, kUiNone, kUiNone, nullptr},
+    {3850, 1, kStaple, 14, nullptr, &kStaplePicture, kUiNone, kUiNone, nullptr},
     {1031, 1, kCollate, 7, nullptr, nullptr, 1031, 9103, nullptr},
     {1019, 1, kPunch, 1, nullptr, &kOptions, 2831, 9105, nullptr},
-    {3851, 1, kPunch, 14, nullptr, &kPlainPicture, kUiNone, kUiNone, nullptr},
+    {3851, 1, kPunch, 14, nullptr, &kPunchPicture, kUiNone, kUiNone, nullptr},
     {1763, 1, kItem445, 5, nullptr, &kFinishingRadio, kUiNone, kUiNone, nullptr},
     {1769, 1, kItem445, 5, nullptr, &kFinishingRadio, kUiNone, kUiNone, nullptr},
     {1764, 1, kItem445, 5, nullptr, &kFinishingRadio, kUiNone, kUiNone, nullptr},
     {1003, 1, kFinishing, 6, page1_FinishingButtonHandler, &kOpenFinishing, 1003, 9106, nullptr},
     {1020, 1, kItem448, 1, nullptr, &kOptions, 1189, 9045, nullptr},
-    {3772, 1, kItem448, 14, nullptr, &kPlainPicture, kUiNone, kUiNone, nullptr},
+    {3772, 1, kItem448, 14, nullptr, &kBinPicture, kUiNone, kUiNone, nullptr},
     {1765, 1, kItem449, 5, nullptr, &kFaceRadio, kUiNone, kUiNone, nullptr},
     {1766, 1, kItem449, 5, nullptr, &kFaceRadio, kUiNone, kUiNone, nullptr},
     {1767, 1, kItem450, 5, nullptr, &kSideRadio, kUiNone, kUiNone, nullptr},

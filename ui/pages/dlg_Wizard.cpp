@@ -25,6 +25,7 @@
 #include "ctl_Numeric.h"
 #include "pg_Pages.h"
 #include "pic_OptionPictures.h"
+#include "pic_ValuePicture.h"
 #include "rule_Conflict.h"
 #include "rule_Engine.h"
 #include "ui_Conflict.h"
@@ -321,6 +322,7 @@ constexpr BoundItem kItem1886[] = {{1886, 3}};
 constexpr BoundItem kItem9036[] = {{0x9036, 3}};
 constexpr ListParams kOptions{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 constexpr PictureArgs kOptionPicture{pic_OptionPictures, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kFinishingPicture{pic_ValuePicture4917, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr LONG kChoiceIds[] = {4922, 4919, 4923, 4920, 4924, 4921};
 constexpr RadioGroupParams kChoices{6, kChoiceIds};
 constexpr StaticTextParams kOptionText{1, 0};
@@ -342,13 +344,13 @@ constexpr ControlRecord choice(LONG id)
 
 constexpr ControlRecord kRows56[] = {
     kPageEntry, step(4913), step(4914), step(4915),
-    {4917, 1, kItem1882, 14, nullptr, &kOptionPicture, kUiNone, kUiNone, nullptr},
+    {4917, 1, kItem1882, 14, nullptr, &kFinishingPicture, kUiNone, kUiNone, nullptr},
     choice(4922), choice(4919), choice(4923), choice(4920), choice(4924), choice(4921),
 };
 
 constexpr ControlRecord kRows57[] = {
     step(4943), step(4944), step(4945),
-    {4947, 1, kItem1882, 14, nullptr, &kOptionPicture, kUiNone, kUiNone, nullptr},
+    {4947, 1, kItem1882, 14, nullptr, &kFinishingPicture, kUiNone, kUiNone, nullptr},
     {4949, 1, kItem1883, 2, nullptr, &kOptions, 4948, 9279, nullptr},
     {4951, 1, kItem1884, 2, nullptr, &kOptions, 4950, 9280, nullptr},
 };

@@ -62,6 +62,10 @@ constexpr RadioGroupParams kFinishingRadio{3, kFinishingRadioIds};
 
 constexpr PictureArgs kPlainPicture{nullptr, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kColourPicture{pic_ValuePictureColourMode, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kJobTypePicture{pic_ValuePicture3836, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kDuplexPicture{pic_ValuePicture3838, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kStaplePicture{pic_ValuePicture3850, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kPunchPicture{pic_ValuePicture3851, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kPicture3465{pic_ValuePicture3465, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kPicture3499{pic_ValuePicture3499, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kModelPicture{pic_ModelPicture, 0, nullptr, 0, 0, kPicBackgroundFace, 0};
@@ -112,7 +116,7 @@ constexpr ButtonAction kOpenWizardSteps{kButtonSubSheet, &kOpenWizard};
 constexpr PgVariantRow kRows[] = {
     {kAll, pg_Row(kUiNone, 0, nullptr, 0, page_NoOpHandler, nullptr)},
     {kAll, pg_Row(1699, 1, kJobType, 1, nullptr, &kOptions, 1698, 9123)},
-    {kAll, pg_Row(3836, 1, kJobType, 14, nullptr, &kPlainPicture)},
+    {kAll, pg_Row(3836, 1, kJobType, 14, nullptr, &kJobTypePicture)},
     {kAll, pg_Row(3833, 1, kJobTypeButton, 6, page1_JobTypeButtonHandler, kJobTypeActions, 3833, 9109)},
     {V1 | V2, pg_Row(3855, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenPaperOutput)},
     {kAll, pg_Row(3854, 0, nullptr, 0, page1_SummaryBoxHandler, nullptr)},
@@ -121,16 +125,16 @@ constexpr PgVariantRow kRows[] = {
     {kAll, pg_Row(1355, 0, nullptr, 6, fav_AddButtonHandler, &kOpenFavouriteAdd)},
     {kAll, pg_Row(1356, 0, nullptr, 6, fav_EditButtonHandler, &kOpenFavouriteEdit)},
     {kAll, pg_Row(1012, 1, kDuplex, 1, nullptr, &kOptions, 1179, 9118)},
-    {kAll, pg_Row(3838, 1, kDuplex, 14, nullptr, &kPlainPicture)},
+    {kAll, pg_Row(3838, 1, kDuplex, 14, nullptr, &kDuplexPicture)},
     {kAll, pg_Row(1615, 1, kColourMode, 1, nullptr, &kOptions, 1616, 9121)},
     {kAll, pg_Row(3849, 1, kColourMode, 14, nullptr, &kColourPicture)},
     {kAll, pg_Row(1011, 1, kCopies, 4, page1_CopiesHandler, kCopiesArgs, 1327)},
     {kAll, pg_Row(1029, 1, kCopies, 9, nullptr, &kSpin)},
     {V1, pg_Row(1018, 1, kStaple, 1, nullptr, &kOptions, 2830, 9204)},
-    {V1, pg_Row(3850, 1, kStaple, 14, nullptr, &kPlainPicture)},
+    {V1, pg_Row(3850, 1, kStaple, 14, nullptr, &kStaplePicture)},
     {V1 | V3, pg_Row(1031, 1, kCollate, 7, nullptr, nullptr, 1031, 9103)},
     {V1, pg_Row(1019, 1, kPunch, 1, nullptr, &kOptions, 2831, 9105)},
-    {V1, pg_Row(3851, 1, kPunch, 14, nullptr, &kPlainPicture)},
+    {V1, pg_Row(3851, 1, kPunch, 14, nullptr, &kPunchPicture)},
     {V1, pg_Row(1763, 1, kItem445, 5, nullptr, &kFinishingRadio)},
     {V1, pg_Row(1769, 1, kItem445, 5, nullptr, &kFinishingRadio)},
     {V1, pg_Row(1764, 1, kItem445, 5, nullptr, &kFinishingRadio)},

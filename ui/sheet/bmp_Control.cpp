@@ -87,6 +87,10 @@ void paintPicture(HWND window, HDC dc, int code, BitmapItem* list, HPALETTE pale
     if (code == kPicDone && list != nullptr)
         bmp_PaintItemList(util_GetResourceModule(), window, dc, &client, list, palette, transparent, background,
                           colour);
+    // No picture for the value now chosen: the background goes over the last one, which would
+    // otherwise stay and show a value no longer set.
+    else if (background)
+        bmp_PaintBackground(util_GetResourceModule(), window, dc, &client, colour);
     bmp_FreeObjectTable(list);
     if (palette != nullptr)
         DeleteObject(palette);

@@ -11,6 +11,7 @@
 #include "Loader.h"
 #include "Path.h"
 #include "ResourceImages.h"
+#include "support/MagickReferee.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ TEST(PlaceholderArtTest, ImageMagickReadsEachPictureAtTheSizeAndDepthThePagesCom
         {"bitmap_529.bmp", "155 110 DirectClass 0", 24, 0},
         {"bitmap_373.bmp", "128 64 PseudoClass 256", 8, 256},
         {"bitmap_374.bmp", "8 8 PseudoClass 256", 8, 0},
-        {"bitmap_5359.bmp", "110 155 PseudoClass 256", 8, 0},
-        {"bitmap_5360.bmp", "155 110 PseudoClass 256", 8, 0},
+        {"bitmap_5359.bmp", "30 22 PseudoClass 256", 8, 0},
+        {"bitmap_5360.bmp", "30 22 PseudoClass 256", 8, 0},
     };
     for (const Row& r : rows) {
         std::string path = ZEPH_ART_DIR "/";
@@ -111,6 +112,17 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
         // The key colour fills the corner; the paper starts two pixels in.
         const BYTE* corner = b->bits + (b->topDown ? 0 : static_cast<size_t>(b->height - 1) * b->stride);
         EXPECT_EQ(RGB(corner[2], corner[1], corner[0]), RGB(255, 0, 255));
+        // Inside its edge the paper is blank: the overlay preview's stamp is all that shows on it.
+        int marked = 0;
+        for (int y = 3; y < 2 + 151 - 1; ++y) {
+            const BYTE* row = b->bits + static_cast<size_t>(b->topDown ? y : b->height - 1 - y) * b->stride;
+            const int bytes = b->bitCount / 8;
+            for (int x = 3; x < 2 + 106 - 1; ++x) {
+                const BYTE* p = row + bytes * x;
+                marked += RGB(p[2], p[1], p[0]) != RGB(255, 255, 255) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(marked, 0);
     }
     DeleteObject(portrait);
     // An option icon fills its cell; a list's state icon only the top-left 16 x 16 of it, which an
@@ -118,7 +130,7 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
     struct IconRow {
         int id;
         int side;
-    } icons[] = {{1011, 32}, {859, 16}, {252, 16}};
+    } icons[] = {{1011, 32}, {1508, 32}, {859, 16}, {252, 16}};
     std::vector<HICON> loaded;
     for (const IconRow& r : icons) {
         HICON icon = LoadIconW(module, MAKEINTRESOURCEW(r.id));
@@ -158,4 +170,71 @@ TEST(PlaceholderArtTest, TheResourceFileServesThePicturesAndTemplates)
     GdiLock lock;
     for (HICON icon : loaded)
         EXPECT_EQ(GDI_Icon(icon), nullptr) << "the module's release destroys its shared icons";
+}
+
+// Every picture the pages choose by an option's value is in the resource file, ImageMagick reads
+// its file, it shows a drawing (not the bare key colour or paper), and no two values of one
+// option share a picture. The ids are the pages' tables: value by value, portrait before
+// landscape where the orientation chooses.
+TEST(PlaceholderArtTest, EachOptionsPicturesAreDrawingsThatTellItsValuesApart)
+{
+    struct Option {
+        const char* name;
+        std::vector<int> ids;
+    };
+    std::vector<int> staples{5363}, punches{5383}, layout;
+    for (int n = 0; n < 16; ++n)
+        staples.push_back(5364 + n);
+    staples.insert(staples.end(), {5380, 5381, 5382});
+    for (int n = 0; n < 8; ++n)
+        punches.push_back(5384 + n);
+    punches.push_back(5392);
+    for (int id = 5410; id <= 5645; ++id)
+        if (id < 5515 || id > 5546)
+            layout.push_back(id);
+    const Option options[] = {
+        {"duplex", {5358, 5646, 5359, 5360, 5361, 5362}},
+        {"colour mode", {5314, 5315, 5316}},
+        {"staple", staples},
+        {"punch", punches},
+        {"job type", {5352, 5353, 5354, 5355, 5356, 5357}},
+        {"print mode", {5341, 5342, 5343, 5344, 5345, 5346, 5347, 5348, 5349}},
+        {"print mode, other page", {5400, 5401, 5402, 5403, 5404, 5405, 5406, 5407, 5408}},
+        {"colour processing", {5317, 5318, 5399, 5320}},
+        {"processing option", {5321, 5322, 5323, 5324, 5325, 5327, 5329, 5330}},
+        {"halftone", {5334, 5337, 5338, 5339, 5340}},
+        {"output bin, feature on", {5648, 5647}},
+        {"output bin, feature off", {5649, 5650}},
+        {"output tray, feature on", {5663, 5662}},
+        {"output tray, feature off", {5664, 5665}},
+        {"finisher bin", {5393, 5394, 5395, 5396, 5397, 5398}},
+        {"wizard finishing", {5657, 5659, 5660}},
+        {"layout preview", layout},
+        {"adjustment scales", {5138, 5139, 5140}},
+    };
+    HMODULE module = LoadLibraryExW(PLT_HostPathToWindows(ZEPHRES_PATH).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    ScratchDir dir;
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.name);
+        std::vector<std::vector<uint8_t>> seen;
+        for (int id : o.ids) {
+            EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP), nullptr) << id;
+            int width = 0, height = 0;
+            const std::string file = std::string(ZEPH_ART_DIR "/bitmap_") + std::to_string(id) + ".bmp";
+            const std::vector<uint8_t> rgb = MagickReadRgb(dir, file, &width, &height);
+            ASSERT_FALSE(rgb.empty()) << id;
+            // Pixels neither the key colour nor white nor the dialog's face: what was drawn.
+            int drawn = 0;
+            for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+                const uint32_t p = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
+                drawn += p != 0xFF00FF && p != 0xFFFFFF && p != 0xD4D0C8 ? 1 : 0;
+            }
+            EXPECT_GT(drawn, width * height / 20) << id << " is mostly bare";
+            for (size_t i = 0; i < seen.size(); ++i)
+                EXPECT_NE(seen[i], rgb) << id << " looks as " << o.ids[i];
+            seen.push_back(rgb);
+        }
+    }
+    FreeLibrary(module);
 }
