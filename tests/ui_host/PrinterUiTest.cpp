@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CommonSheetUi.h"
+#include "Controls.h"
 #include "LastError.h"
 
 TEST_F(HostTest, AnApplicationsDocumentPropertiesComeFromThePrintersLibrary)
@@ -45,4 +46,69 @@ TEST_F(HostTest, TheSizeComesWithoutASheetAndAMissingLibraryIsAnError)
     ClosePrinter(printer);
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(HostTest, ApplyKeepsAChangeThatALaterCancelDoesNotTakeBack)
+{
+    session.documentProperties(u"Zeph Class 4", DM_PROMPT | DM_COPY);
+    ASSERT_FALSE(session.finished());
+    HWND apply = session.control(PLT_SHEET_APPLY);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(session.enabled(apply)) << "nothing changed yet";
+    session.click(session.control(1011));
+    session.key(VK_END);
+    session.type(u"3");
+    EXPECT_TRUE(session.enabled(apply)) << "a change offers Apply";
+    session.apply();
+    EXPECT_FALSE(session.enabled(apply)) << "what was applied is no change any more";
+    // The page goes on working: a change after the Apply offers it again, and goes with the
+    // Cancel; the applied one stays.
+    session.alt(u'p');
+    session.type(u"4");
+    EXPECT_EQ(session.text(session.control(1011)), u"4");
+    EXPECT_TRUE(session.enabled(apply));
+    session.cancel();
+    ASSERT_TRUE(session.finished()) << session.tree();
+    EXPECT_EQ(session.documentAnswer(), 1) << "applied settings are the application's";
+    const std::vector<BYTE> out = session.documentOut();
+    ASSERT_EQ(out.size(), 1576u);
+    DEVMODEW dm;
+    std::memcpy(&dm, out.data(), sizeof dm);
+    EXPECT_EQ(dm.dmCopies, 13);
+}
+
+TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
+{
+    addSamplePrinter(u"Zeph Class 1", "class1");
+    session.documentProperties(u"Zeph Class 1", DM_PROMPT | DM_COPY);
+    ASSERT_FALSE(session.finished());
+    HWND copies = session.control(1011), collate = session.control(1031), staple = session.control(1018);
+    ASSERT_NE(copies, nullptr);
+    ASSERT_NE(collate, nullptr);
+    ASSERT_NE(staple, nullptr);
+    // The copies' label takes the user to the field, whole, so that typing replaces it.
+    session.alt(u'p');
+    EXPECT_EQ(session.focus(), copies);
+    session.type(u"3");
+    // From the copies the collate box beside them, then the staple list below.
+    session.tab();
+    EXPECT_EQ(session.focus(), collate);
+    session.tab();
+    EXPECT_EQ(session.focus(), staple);
+    session.shiftTab();
+    EXPECT_EQ(session.focus(), collate);
+    const auto collated = [&] { return session.ui([collate] { return SendMessageW(collate, BM_GETCHECK, 0, 0); }); };
+    const LRESULT before = collated();
+    session.alt(u'o');
+    EXPECT_NE(collated(), before) << "the collate box's own key ticks it";
+    session.ok();
+    ASSERT_TRUE(session.finished()) << session.tree();
+    const std::vector<BYTE> out = session.documentOut();
+    ASSERT_EQ(out.size(), 1576u);
+    DEVMODEW dm;
+    std::memcpy(&dm, out.data(), sizeof dm);
+    EXPECT_EQ(dm.dmCopies, 3);
+    // Collate (item 18) opened at the model's default, 2; the user's tick changed it.
+    std::vector<BYTE> settings = out;
+    EXPECT_NE(ddm_ItemNumber(18, settings.data(), nullptr), 2) << "the tick the user gave is saved";
 }
