@@ -970,6 +970,59 @@ TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBr
     s.cancel();
 }
 
+TEST(FavouritesTreeTest, TheKeysMoveThroughTheSettingsTreeAndOpenAndCloseItsHeadings)
+{
+    FavouritesSheet open("favtreekeys");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    HWND tree = s.control(1759);
+    ASSERT_NE(tree, nullptr);
+    // A row's text, with " open" for an open heading: the selected row, or one related to the
+    // first row (TVGN_CHILD, TVGN_NEXT).
+    const auto rowText = [&](UINT relation) {
+        return s.ui([tree, relation] {
+            LPARAM item = SendMessageW(tree, TVM_GETNEXTITEM, relation == TVGN_CARET ? TVGN_CARET : TVGN_ROOT, 0);
+            if (relation != TVGN_CARET)
+                item = SendMessageW(tree, TVM_GETNEXTITEM, relation, item);
+            WCHAR text[260] = {};
+            TVITEMW query{};
+            query.mask = TVIF_TEXT | TVIF_STATE;
+            query.hItem = reinterpret_cast<HTREEITEM>(item);
+            query.pszText = text;
+            query.cchTextMax = 260;
+            query.stateMask = TVIS_EXPANDED;
+            if (item == 0 || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query)))
+                return std::string("(none)");
+            return PLT_WideToUtf8(text) + ((query.state & TVIS_EXPANDED) ? " open" : "");
+        });
+    };
+    const auto caret = [&] { return rowText(TVGN_CARET); };
+    s.click(tree);
+    ASSERT_EQ(s.focus(), tree);
+    s.key(VK_HOME);
+    s.key(VK_SUBTRACT);
+    const std::string heading = rowText(TVGN_ROOT);
+    const std::string firstLine = rowText(TVGN_CHILD), nextHeading = rowText(TVGN_NEXT);
+    ASSERT_NE(firstLine, "(none)");
+    ASSERT_NE(nextHeading, "(none)");
+    EXPECT_EQ(caret(), heading) << "Home goes to the first heading, number-pad minus closes it";
+    s.key(VK_RIGHT);
+    EXPECT_EQ(caret(), heading + " open") << "right opens a heading";
+    s.key(VK_RIGHT);
+    EXPECT_EQ(caret(), firstLine) << "and goes into it";
+    s.key(VK_LEFT);
+    EXPECT_EQ(caret(), heading + " open") << "left goes back to the heading";
+    s.key(VK_LEFT);
+    EXPECT_EQ(caret(), heading) << "and closes it";
+    s.key(VK_DOWN);
+    EXPECT_EQ(caret(), nextHeading) << "down to the next heading";
+    EXPECT_EQ(s.focus(), tree) << "the dialog leaves the arrows to the tree";
+    s.answer(1091);
+    s.cancel();
+}
+
 namespace {
 
 // Page 1's refresh as the engine sends it after a change of another control (changer) that

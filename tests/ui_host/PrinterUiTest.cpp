@@ -90,6 +90,12 @@ TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
     session.alt(u'p');
     EXPECT_EQ(session.focus(), copies);
     session.type(u"3");
+    // The arrow keys in the field step its spin.
+    session.key(VK_UP);
+    session.key(VK_UP);
+    session.key(VK_DOWN);
+    EXPECT_EQ(session.text(copies), u"4");
+    EXPECT_EQ(session.focus(), copies);
     // From the copies the collate box beside them, then the staple list below.
     session.tab();
     EXPECT_EQ(session.focus(), collate);
@@ -107,7 +113,7 @@ TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
     ASSERT_EQ(out.size(), 1576u);
     DEVMODEW dm;
     std::memcpy(&dm, out.data(), sizeof dm);
-    EXPECT_EQ(dm.dmCopies, 3);
+    EXPECT_EQ(dm.dmCopies, 4);
     // Collate (item 18) opened at the model's default, 2; the user's tick changed it.
     std::vector<BYTE> settings = out;
     EXPECT_NE(ddm_ItemNumber(18, settings.data(), nullptr), 2) << "the tick the user gave is saved";
