@@ -48,33 +48,45 @@ TEST_F(HostTest, TheSizeComesWithoutASheetAndAMissingLibraryIsAnError)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(HostTest, ApplyKeepsAChangeThatALaterCancelDoesNotTakeBack)
+TEST_F(HostTest, ApplyKeepsAChangeAndThePageGoesOnWorkingAfterIt)
 {
-    session.documentProperties(u"Zeph Class 4", DM_PROMPT | DM_COPY);
-    ASSERT_FALSE(session.finished());
-    HWND apply = session.control(PLT_SHEET_APPLY);
-    ASSERT_NE(apply, nullptr);
-    EXPECT_FALSE(session.enabled(apply)) << "nothing changed yet";
-    session.click(session.control(1011));
-    session.key(VK_END);
-    session.type(u"3");
-    EXPECT_TRUE(session.enabled(apply)) << "a change offers Apply";
-    session.apply();
-    EXPECT_FALSE(session.enabled(apply)) << "what was applied is no change any more";
-    // The page goes on working: a change after the Apply offers it again, and goes with the
-    // Cancel; the applied one stays.
-    session.alt(u'p');
-    session.type(u"4");
-    EXPECT_EQ(session.text(session.control(1011)), u"4");
-    EXPECT_TRUE(session.enabled(apply));
-    session.cancel();
-    ASSERT_TRUE(session.finished()) << session.tree();
-    EXPECT_EQ(session.documentAnswer(), 1) << "applied settings are the application's";
-    const std::vector<BYTE> out = session.documentOut();
-    ASSERT_EQ(out.size(), 1576u);
-    DEVMODEW dm;
-    std::memcpy(&dm, out.data(), sizeof dm);
-    EXPECT_EQ(dm.dmCopies, 13);
+    struct Case {
+        const char* name;
+        bool ok;
+        short copies;  // what the application gets
+    };
+    // After the Apply the user types 4 copies: OK takes them, Cancel goes back to the applied 13.
+    const Case cases[] = {{"then OK", true, 4}, {"then Cancel", false, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiSession user;  // each case a user of its own
+        user.documentProperties(u"Zeph Class 4", DM_PROMPT | DM_COPY);
+        ASSERT_FALSE(user.finished());
+        HWND apply = user.control(PLT_SHEET_APPLY);
+        ASSERT_NE(apply, nullptr);
+        EXPECT_FALSE(user.enabled(apply)) << "nothing changed yet";
+        user.click(user.control(1011));
+        user.key(VK_END);
+        user.type(u"3");
+        EXPECT_TRUE(user.enabled(apply)) << "a change offers Apply";
+        user.apply();
+        EXPECT_FALSE(user.enabled(apply)) << "what was applied is no change any more";
+        user.alt(u'p');
+        user.type(u"4");
+        EXPECT_EQ(user.text(user.control(1011)), u"4");
+        EXPECT_TRUE(user.enabled(apply));
+        if (c.ok)
+            user.ok();
+        else
+            user.cancel();
+        ASSERT_TRUE(user.finished()) << user.tree();
+        EXPECT_EQ(user.documentAnswer(), 1) << "applied settings are the application's";
+        const std::vector<BYTE> out = user.documentOut();
+        ASSERT_EQ(out.size(), 1576u);
+        DEVMODEW dm;
+        std::memcpy(&dm, out.data(), sizeof dm);
+        EXPECT_EQ(dm.dmCopies, c.copies);
+    }
 }
 
 TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
