@@ -23,6 +23,7 @@ struct ComboState {
     HFONT font = nullptr;
     bool settingText = false;  // the box itself sets the edit part's text: no CBN_EDITCHANGE
     bool focused = false;
+    UiTypeAhead typeAhead;
 };
 
 DWORD styleOf(HWND w)
@@ -304,8 +305,9 @@ void paint(HWND w, ComboState& s)
         return;
     const RECT client = paint.client;
     const bool enabled = paint.enabled;
-    const HBRUSH brush = UI_ControlColours(w, dc, WM_CTLCOLORLISTBOX, enabled ? COLOR_WINDOW : COLOR_BTNFACE,
-                                           enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    // A disabled field is grey, as a disabled edit is: the parent is asked as for a static.
+    const HBRUSH brush = UI_ControlColours(w, dc, enabled ? WM_CTLCOLORLISTBOX : WM_CTLCOLORSTATIC,
+                                           enabled ? COLOR_WINDOW : COLOR_BTNFACE, enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
     FillRect(dc, &client, brush);
     UI_SunkenField(dc, client);
     UI_ArrowButton(dc, buttonRect(w), 1, s.dropped, enabled);
@@ -415,8 +417,10 @@ LRESULT UI_ComboBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR: {
         if (!dropList(w) || wParam < 0x20)
             return 0;
-        const char16_t prefix[2] = {static_cast<char16_t>(wParam), 0};
-        const int found = static_cast<int>(toList(*s, LB_FINDSTRING, static_cast<WPARAM>(cursel(*s)), reinterpret_cast<LPARAM>(prefix)));
+        bool fromCurrent = false;
+        const std::u16string prefix = UI_TypeAhead(s->typeAhead, static_cast<char16_t>(wParam), &fromCurrent);
+        const int after = fromCurrent ? cursel(*s) - 1 : cursel(*s);
+        const int found = static_cast<int>(toList(*s, LB_FINDSTRING, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(prefix.c_str())));
         if (found >= 0 && found != cursel(*s)) {
             toList(*s, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
             showSelection(w, *s);

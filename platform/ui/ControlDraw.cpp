@@ -126,3 +126,21 @@ UiControlPaint::~UiControlPaint()
     SelectObject(dc, oldFont);
     EndPaint(w, &ps);
 }
+
+std::u16string UI_TypeAhead(UiTypeAhead& t, char16_t c, bool* fromCurrent)
+{
+    constexpr DWORD kPause = 1000;
+    const DWORD now = GetTickCount();
+    const auto upper = [](char16_t x) { return x >= u'a' && x <= u'z' ? static_cast<char16_t>(x - 32) : x; };
+    const bool fresh = t.typed.empty() || now - t.last > kPause;
+    const bool again = !fresh && t.typed.size() == 1 && upper(t.typed[0]) == upper(c);
+    t.last = now;
+    if (fresh || again) {
+        t.typed.assign(1, c);
+        *fromCurrent = false;
+    } else {
+        t.typed.push_back(c);
+        *fromCurrent = true;
+    }
+    return t.typed;
+}

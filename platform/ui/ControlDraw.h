@@ -74,3 +74,13 @@ int UI_LineHeight(HFONT font);
 int UI_TextWidth(HDC dc, std::u16string_view text);
 // Sends a WM_COMMAND notification to the parent with the control's id.
 void UI_Notify(HWND w, WORD code);
+
+// Type-ahead of the lists: characters typed close together (a second on the thread's clock) make
+// a prefix to look for; the same letter again goes on to the next entry that starts with it.
+struct UiTypeAhead {
+    std::u16string typed;
+    DWORD last = 0;
+};
+// The prefix to look for after the character; fromCurrent: the search starts at the current entry
+// (the longer prefix may still be it), else after it.
+std::u16string UI_TypeAhead(UiTypeAhead& t, char16_t c, bool* fromCurrent);

@@ -40,9 +40,22 @@ void setState(HWND w, LONG_PTR state)
     }
 }
 
-std::u16string textOf(HWND w)
+bool isStatic(HWND w)
 {
-    return UI_ShownText(w);
+    WCHAR name[8] = {};
+    GetClassNameW(w, name, 8);
+    return std::u16string_view(name) == u"Static";
+}
+
+// The text as drawn and where its access key is in it (-1: none); a static with SS_NOPREFIX
+// shows its & signs.
+std::u16string textOf(HWND w, int* mark)
+{
+    if (isStatic(w) && (GetWindowLongW(w, GWL_STYLE) & SS_NOPREFIX)) {
+        *mark = -1;
+        return UI_WindowText(w);
+    }
+    return UI_ShownText(w, mark);
 }
 
 void etched(HDC dc, const RECT& r)
@@ -51,19 +64,35 @@ void etched(HDC dc, const RECT& r)
     UI_Edge(dc, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
 }
 
-// One line of text in the rectangle: 0 left, 1 centred, 2 right; centred down when asked.
-void textLine(HDC dc, const RECT& r, std::u16string_view text, int align, bool middle, int top)
+// One line of text in the rectangle: 0 left, 1 centred, 2 right; centred down when asked. The
+// character at mark (the access key; -1 none) is underlined in the text's colour.
+void textLine(HDC dc, const RECT& r, std::u16string_view text, int align, bool middle, int top, int mark = -1)
 {
     SIZE size{0, 0};
     GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
     const int x = align == 1 ? (r.left + r.right - size.cx) / 2 : align == 2 ? r.right - size.cx : r.left;
     const int y = middle ? (r.top + r.bottom - size.cy) / 2 : top;
     TextOutW(dc, x, y, text.data(), static_cast<int>(text.size()));
+    if (mark < 0 || static_cast<size_t>(mark) >= text.size())
+        return;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const int from = x + UI_TextWidth(dc, text.substr(0, static_cast<size_t>(mark)));
+    const int to = x + UI_TextWidth(dc, text.substr(0, static_cast<size_t>(mark) + 1));
+    const int under = y + static_cast<int>(tm.tmAscent) + 1;
+    HBRUSH ink = CreateSolidBrush(GetTextColor(dc));
+    const RECT line{from, under, to, under + 1};
+    FillRect(dc, &line, ink);
+    DeleteObject(ink);
 }
 
-// Text broken into lines at its line ends and, when wrapping, at spaces to fit the width.
-void textBlock(HDC dc, const RECT& r, const std::u16string& text, int align, bool wrap)
+// Text broken into lines at its line ends and, when wrapping, at spaces to fit the width; mark
+// as textLine's, counted in the whole text.
+void textBlock(HDC dc, const RECT& r, const std::u16string& text, int align, bool wrap, int mark)
 {
+    const auto markIn = [&](std::u16string_view line) {
+        return mark < 0 ? -1 : mark - static_cast<int>(line.data() - text.data());
+    };
     SIZE size{0, 0};
     GetTextExtentPoint32W(dc, u"Ag", 2, &size);
     const int lineHeight = size.cy > 0 ? size.cy : 16;
@@ -87,13 +116,13 @@ void textBlock(HDC dc, const RECT& r, const std::u16string& text, int align, boo
             }
             if (fits >= line.size())
                 break;
-            textLine(dc, r, line.substr(0, fits), align, false, y);
+            textLine(dc, r, line.substr(0, fits), align, false, y, markIn(line));
             y += lineHeight;
             line.remove_prefix(fits);
             while (!line.empty() && line.front() == u' ')
                 line.remove_prefix(1);
         }
-        textLine(dc, r, line, align, false, y);
+        textLine(dc, r, line, align, false, y, markIn(line));
         y += lineHeight;
         at = end + 1;
     }
@@ -250,7 +279,8 @@ void paintButton(HWND w)
     const DWORD style = paint.style;
     const DWORD kind = style & BS_TYPEMASK;
     const LONG_PTR state = stateOf(w);
-    const std::u16string text = textOf(w);
+    int mark = -1;
+    const std::u16string text = textOf(w, &mark);
     if (isPush(kind)) {
         HBRUSH ignored;  // a push button's face is always the button colour
         (void)askColours(w, dc, WM_CTLCOLORBTN, &ignored);
@@ -264,7 +294,7 @@ void paintButton(HWND w)
             UI_Edge(dc, face, COLOR_BTNSHADOW, COLOR_BTNSHADOW);
         else
             UI_Edge(dc, face, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
-        textLine(dc, r, text, 1, true, 0);
+        textLine(dc, r, text, 1, true, 0, mark);
         if (GetFocus() == w)
             UI_Edge(dc, {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
         return;
@@ -281,7 +311,7 @@ void paintButton(HWND w)
             const RECT label{r.left + 8, r.top, r.left + 12 + size.cx, r.top + size.cy};
             if (askColours(w, dc, WM_CTLCOLORSTATIC, &brush))
                 FillRect(dc, &label, brush);
-            textLine(dc, {label.left + 2, label.top, label.right, label.bottom}, text, 0, false, r.top);
+            textLine(dc, {label.left + 2, label.top, label.right, label.bottom}, text, 0, false, r.top, mark);
         }
         return;
     }
@@ -296,7 +326,7 @@ void paintButton(HWND w)
     else
         checkMark(dc, box, state & 3, markColour);
     const RECT label = leftText ? RECT{r.left, r.top, box.left - 4, r.bottom} : RECT{box.right + 4, r.top, r.right, r.bottom};
-    textLine(dc, label, text, leftText ? 2 : 0, true, 0);
+    textLine(dc, label, text, leftText ? 2 : 0, true, 0, mark);
     if (GetFocus() == w)
         UI_Edge(dc, {label.left - 1, label.top, label.right, label.bottom}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
 }
@@ -469,10 +499,12 @@ void paintStatic(HWND w)
         const bool wrap = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
         // A sunken static's edge is its border: the text keeps inside it.
         const RECT inside = (style & SS_SUNKEN) ? RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1} : r;
+        int mark = -1;
+        const std::u16string text = textOf(w, &mark);
         if (style & SS_CENTERIMAGE)
-            textLine(dc, inside, textOf(w), align, true, 0);
+            textLine(dc, inside, text, align, true, 0, mark);
         else
-            textBlock(dc, inside, textOf(w), align, wrap);
+            textBlock(dc, inside, text, align, wrap, mark);
         break;
     }
     }
@@ -630,17 +662,32 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
 
 }
 
-std::u16string UI_ShownText(HWND control)
+std::u16string UI_ShownText(HWND control, int* mark)
 {
-    const int n = GetWindowTextLengthW(control);
-    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
-    GetWindowTextW(control, text.data(), n + 1);
-    text.resize(static_cast<size_t>(n));
+    const std::u16string text = UI_WindowText(control);
     std::u16string shown;
+    int key = -1;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
+        if (text[i] == u'&' && i + 1 < text.size()) {
             ++i;
+            if (text[i] != u'&' && key < 0)
+                key = static_cast<int>(shown.size());
+        }
         shown.push_back(text[i]);
     }
+    if (mark != nullptr)
+        *mark = key;
     return shown;
+}
+
+char16_t UI_AccessKey(HWND control)
+{
+    if (isStatic(control) && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX))
+        return 0;
+    int mark = -1;
+    const std::u16string shown = UI_ShownText(control, &mark);
+    if (mark < 0)
+        return 0;
+    const char16_t c = shown[static_cast<size_t>(mark)];
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }

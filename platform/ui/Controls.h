@@ -80,5 +80,9 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 // Registers "Button" and "Static" once per process; CreateWindowExW calls it.
 void UI_RegisterSystemClasses();
 
-// A control's text as drawn: a single & marks the mnemonic and is not shown; && shows one.
-std::u16string UI_ShownText(HWND control);
+// A control's text as drawn: a single & marks the mnemonic and is not shown; && shows one. mark,
+// when given, takes the mnemonic's place in the text drawn (-1 without one).
+std::u16string UI_ShownText(HWND control, int* mark = nullptr);
+// The key a user presses with Alt to reach the control (upper case for a letter), 0 for none: the
+// character after its text's single &; a static with SS_NOPREFIX has none.
+char16_t UI_AccessKey(HWND control);

@@ -32,6 +32,7 @@ struct DialogState {
     bool ended;
     INT_PTR result;
     HWND focus;  // the control that had the focus when the dialog was last deactivated
+    POINT placed;  // where the dialog was made: a modal one still there opens over its owner
 };
 
 // The thread's dialogs (every window belongs to its thread).
@@ -51,6 +52,7 @@ DialogState* stateOf(HWND dialog)
 
 thread_local bool keyShift = false;
 thread_local bool keyControl = false;
+thread_local bool keyAlt = false;
 
 LONG mulDiv(LONG value, int numerator, int denominator)
 {
@@ -130,6 +132,50 @@ void focusControl(HWND control)
         SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
+bool shown(HWND dialog, HWND control)
+{
+    for (HWND at = control; at != nullptr && at != dialog; at = GetParent(at))
+        if (!takesFocus(at))
+            return false;
+    return true;
+}
+
+// Alt and a key: the next control after the focus whose access key it is (so that a second press
+// goes on to another with the same key). A label gives the focus to the control after it in tab
+// order; a button is pressed, and a check box or radio button takes the focus first.
+void accessKey(HWND dialog, char16_t key)
+{
+    if (key >= u'a' && key <= u'z')
+        key = static_cast<char16_t>(key - u'a' + u'A');
+    std::vector<HWND> order;
+    flatten(dialog, &order);
+    const size_t n = order.size();
+    size_t at = n;
+    for (size_t i = 0; i < n; ++i)
+        if (order[i] == GetFocus() || IsChild(order[i], GetFocus()))
+            at = i;
+    for (size_t step = 1; step <= n; ++step) {
+        HWND c = order[(at == n ? step - 1 : at + step) % n];
+        if (!shown(dialog, c) || UI_AccessKey(c) != key)
+            continue;
+        const LRESULT code = dialogCode(c, nullptr);
+        if (code & DLGC_STATIC) {
+            if (HWND next = GetNextDlgTabItem(dialog, c, FALSE)) {
+                if (dialogCode(next, nullptr) & DLGC_RADIOBUTTON)
+                    next = checkedInGroup(dialog, next);
+                focusControl(next);
+            }
+        } else if (code & DLGC_BUTTON) {
+            if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+                SetFocus(c);
+            SendMessageW(c, BM_CLICK, 0, 0);
+        } else {
+            focusControl(c);
+        }
+        return;
+    }
+}
+
 // The template's font (8 points of the default face when it names none) and its base units: the
 // font's average character width across and its full line, ascent and descent, down, so that a
 // control 8 units high holds a line of the font.
@@ -155,6 +201,15 @@ HFONT dialogFont(const DlgTemplate& t, int* x, int* y)
     return font;
 }
 
+// The class name as a template gives it, in any case.
+bool isEditClass(const std::u16string& className)
+{
+    static constexpr std::u16string_view kEdit = u"edit";
+    return className.size() == kEdit.size() &&
+           std::equal(className.begin(), className.end(), kEdit.begin(),
+                      [](char16_t a, char16_t b) { return (a >= u'A' && a <= u'Z' ? a + 32 : a) == b; });
+}
+
 RECT mapUnits(const DialogState& d, int x, int y, int cx, int cy)
 {
     return {mulDiv(x, d.baseX, 4), mulDiv(y, d.baseY, 8), mulDiv(x + cx, d.baseX, 4), mulDiv(y + cy, d.baseY, 8)};
@@ -164,7 +219,7 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
                     bool modal)
 {
     UI_RegisterSystemClasses();
-    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr};
+    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr, {0, 0}};
     d.font = dialogFont(t, &d.baseX, &d.baseY);
     const RECT client = mapUnits(d, t.x, t.y, t.cx, t.cy);
     DWORD style = t.style & ~WS_VISIBLE;
@@ -192,6 +247,7 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
         return nullptr;
     }
     d.dialog = dialog;
+    d.placed = {x, y};
     dialogs().push_back(d);
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     for (const DlgItem& item : t.items) {
@@ -199,7 +255,13 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
         const RECT r = mapUnits(*s, item.x, item.y, item.cx, item.cy);
         const char16_t ordinal[3] = {0xFFFF, item.imageId, 0};
         const LPCWSTR text = item.imageId != 0 ? ordinal : item.text.c_str();
-        HWND control = CreateWindowExW(item.exStyle, item.className.c_str(), text, item.style | WS_CHILD, r.left, r.top,
+        // An edit with a plain border is drawn sunken, as the other fields are.
+        DWORD style = item.style | WS_CHILD, exStyle = item.exStyle;
+        if ((style & WS_BORDER) && isEditClass(item.className)) {
+            style &= ~WS_BORDER;
+            exStyle |= WS_EX_CLIENTEDGE;
+        }
+        HWND control = CreateWindowExW(exStyle, item.className.c_str(), text, style, r.left, r.top,
                                        r.right - r.left, r.bottom - r.top, dialog,
                                        reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance, nullptr);
         if (control == nullptr || !IsWindow(dialog)) {
@@ -226,6 +288,21 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
     return dialog;
 }
 
+// A modal dialog opens centred over its owner, on the screen, unless its procedure placed it.
+void centreOverOwner(const DialogState& d, HWND owner)
+{
+    RECT mine, theirs;
+    if (owner == nullptr || !GetWindowRect(d.dialog, &mine) || !GetWindowRect(owner, &theirs) ||
+        mine.left != d.placed.x || mine.top != d.placed.y)
+        return;
+    const int width = mine.right - mine.left, height = mine.bottom - mine.top;
+    const int x = std::clamp<int>((theirs.left + theirs.right - width) / 2, 0,
+                                  std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
+    const int y = std::clamp<int>((theirs.top + theirs.bottom - height) / 2, 0,
+                                  std::max(0, GetSystemMetrics(SM_CYSCREEN) - height));
+    SetWindowPos(d.dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // focus: what had the focus before the dialog was made.
 INT_PTR runModal(HWND dialog, HWND owner, HWND focus)
 {
@@ -234,6 +311,7 @@ INT_PTR runModal(HWND dialog, HWND owner, HWND focus)
         EnableWindow(owner, FALSE);
     DialogState* d = stateOf(dialog);
     if (d != nullptr && !d->ended) {
+        centreOverOwner(*d, owner);
         ShowWindow(dialog, SW_SHOW);
         if (GetFocus() == nullptr || !IsChild(dialog, GetFocus()))
             if (HWND first = firstTabStop(dialog))
@@ -353,11 +431,14 @@ void PLT_SetKeyDown(UINT virtualKey, bool down)
         keyShift = down;
     else if (virtualKey == 0x11)
         keyControl = down;
+    else if (virtualKey == VK_MENU)
+        keyAlt = down;
 }
 
 bool UI_DialogKeyboard(MSG* msg)
 {
-    if (msg == nullptr || msg->hwnd == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_CHAR))
+    if (msg == nullptr || msg->hwnd == nullptr ||
+        (msg->message != WM_KEYDOWN && msg->message != WM_CHAR && msg->message != WM_SYSCHAR))
         return false;
     UiWindow* w = UI_WindowAnyThread(msg->hwnd);
     UiWindow* top = w != nullptr ? UI_TopLevel(w) : nullptr;
@@ -501,6 +582,10 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
 {
     if (msg == nullptr || dialog == nullptr || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)))
         return FALSE;
+    if (msg->message == WM_SYSCHAR) {
+        accessKey(dialog, static_cast<char16_t>(msg->wParam));
+        return TRUE;
+    }
     if (msg->message == WM_KEYDOWN) {
         const LRESULT code = dialogCode(msg->hwnd, msg);
         const UINT key = static_cast<UINT>(msg->wParam);
@@ -689,7 +774,8 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD)
 
 SHORT GetKeyState(int virtualKey)
 {
-    const bool down = (virtualKey == VK_SHIFT && keyShift) || (virtualKey == 0x11 && keyControl);
+    const bool down = (virtualKey == VK_SHIFT && keyShift) || (virtualKey == 0x11 && keyControl) ||
+                      (virtualKey == static_cast<int>(VK_MENU) && keyAlt);
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
 

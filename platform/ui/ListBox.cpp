@@ -34,6 +34,7 @@ struct ListState {
     bool pressed = false;
     int asked = 0;         // the client height the list was made or sized to
     bool fitting = false;  // the list is sizing itself to whole entries
+    UiTypeAhead typeAhead;
 };
 
 DWORD styleOf(HWND w)
@@ -605,8 +606,9 @@ LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CHAR: {
         if (!hasStrings(w) || wParam < 0x20)
             return 0;
-        const char16_t c[2] = {static_cast<char16_t>(wParam), 0};
-        const int found = find(*s, s->caret, c, false);
+        bool fromCurrent = false;
+        const std::u16string prefix = UI_TypeAhead(s->typeAhead, static_cast<char16_t>(wParam), &fromCurrent);
+        const int found = find(*s, fromCurrent ? s->caret - 1 : s->caret, prefix, false);
         if (found >= 0)
             userSelect(w, *s, found);
         return 0;

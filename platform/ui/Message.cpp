@@ -294,8 +294,11 @@ void PLT_KeyInput(UINT virtualKey)
     HWND target = GetFocus() != nullptr ? GetFocus() : GetActiveWindow();
     if (target == nullptr)
         return;
-    postTo(target, WM_KEYDOWN, virtualKey, 1);
-    postTo(target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+    // Bit 29 of a key's lParam says Alt is down.
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    const LPARAM context = alt ? 0x20000000 : 0;
+    postTo(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1 | context);
+    postTo(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u) | context);
 }
 
 void PLT_CharInput(WCHAR character)
@@ -403,7 +406,7 @@ BOOL PeekMessageW(MSG* msg, HWND filter, UINT first, UINT last, UINT remove)
 // Keys that type a character post it, as the keyboard layout would.
 BOOL TranslateMessage(const MSG* msg)
 {
-    if (msg == nullptr || msg->message != WM_KEYDOWN)
+    if (msg == nullptr || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     const UINT key = static_cast<UINT>(msg->wParam);
     WCHAR c = 0;
@@ -415,7 +418,7 @@ BOOL TranslateMessage(const MSG* msg)
         c = static_cast<WCHAR>(key);
     if (c == 0)
         return FALSE;
-    postTo(msg->hwnd, WM_CHAR, c, msg->lParam);
+    postTo(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, c, msg->lParam);
     return TRUE;
 }
 

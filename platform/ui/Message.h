@@ -44,6 +44,9 @@ constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
@@ -80,6 +83,8 @@ constexpr UINT VK_MENU = 0x12;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
 constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_ADD = 0x6B;
+constexpr UINT VK_SUBTRACT = 0x6D;
 constexpr UINT VK_NEXT = 0x22;
 constexpr UINT VK_END = 0x23;
 constexpr UINT VK_HOME = 0x24;
@@ -176,7 +181,8 @@ bool PLT_NextTimerDue(DWORD* due);
 
 // Input as a user gives it, on the UI thread: the mouse at a screen point goes to the capture or
 // to the window under the point (WM_SETCURSOR, then the mouse messages, posted); keys go to the
-// focus (posted; TranslateMessage makes the characters, F1 asks for help).
+// focus (posted; TranslateMessage makes the characters, F1 asks for help); with Alt held
+// (PLT_SetKeyDown) a key comes as WM_SYSKEYDOWN and its character as WM_SYSCHAR.
 // Press and Release are the halves of a click, for a drag with moves between them.
 enum class PltMouse { Move, Click, RightClick, DoubleClick, Press, Release };
 // The window that received it, or null when nothing was under the point.

@@ -188,6 +188,9 @@ void applyAll(Sheet& s, bool ok)
     for (Page& p : s.pages)
         p.changed = false;
     updateApply(s);
+    // The page the user stays on let go before the apply: it takes over again.
+    if (s.current >= 0)
+        notifyPage(s, s.current, PSN_SETACTIVE, 0);
 }
 
 void cancel(Sheet& s)

@@ -11,8 +11,8 @@
 //   previous page, any other answer the page of that template id).
 // - OK: PSN_KILLACTIVE to the current page, then PSN_APPLY (lParam 1) to every page that has a
 //   window, in page order; a page that refuses is shown and the sheet stays.
-// - Apply (12321, enabled by PSM_CHANGED): the same with lParam 0; the sheet stays and the
-//   button is disabled again.
+// - Apply (12321, enabled by PSM_CHANGED): the same with lParam 0; the sheet stays, the
+//   button is disabled again and the current page, which let go, has PSN_SETACTIVE again.
 // - Cancel: PSN_QUERYCANCEL to the current page (non-zero: the sheet stays), then PSN_RESET to
 //   every page that has a window.
 // - Finish: PSN_WIZFINISH to the current page (non-zero: the wizard stays).

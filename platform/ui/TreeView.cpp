@@ -1,8 +1,9 @@
 // The tree view: items under items, each a text and a value, a branch shown open or closed.
 // The rows a user sees are the items whose ancestors are all open, from the first visible row
 // down; TVS_HASLINES draws the lines between them, TVS_HASBUTTONS the +/- box of every item that
-// has children, which a click opens or closes. The window tree lists the visible rows under the
-// control's line ("-" open, "+" closed, "*" selected).
+// has children, which a click opens or closes. The keys move the selection over the rows and open
+// and close branches. The window tree lists the visible rows under the control's line ("-" open,
+// "+" closed, "*" selected).
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -322,6 +323,68 @@ void click(HWND w, TreeState& s, POINT at, bool twice)
     }
 }
 
+// The selection on a row a user can see: the first visible row follows it up or down.
+void selectRow(HWND w, TreeState& s, PltTreeItem* item)
+{
+    const auto rows = shownRows(s);
+    std::vector<std::pair<PltTreeItem*, int>> all;
+    visibleRows(s.root, 0, &all);
+    const auto at = [&](const std::vector<std::pair<PltTreeItem*, int>>& list, const PltTreeItem* i) {
+        return static_cast<size_t>(std::find_if(list.begin(), list.end(), [i](const auto& r) { return r.first == i; }) -
+                                   list.begin());
+    };
+    RECT r;
+    GetClientRect(w, &r);
+    const size_t room = std::max<size_t>(1, static_cast<size_t>(r.bottom / kRowHeight));
+    const size_t row = at(all, item), top = rows.empty() ? 0 : at(all, rows.front().first);
+    if (row < top)
+        s.top = item;
+    else if (row >= top + room)
+        s.top = all[row + 1 - room].first;
+    s.selected = item;
+    InvalidateRect(w, nullptr, TRUE);
+}
+
+// The keys of a tree: up and down a row, Home and End, right opens a branch or goes into it, left
+// closes it or goes to its parent; + and - of the number pad open and close.
+bool treeKey(HWND w, TreeState& s, UINT key)
+{
+    std::vector<std::pair<PltTreeItem*, int>> rows;
+    visibleRows(s.root, 0, &rows);
+    if (rows.empty())
+        return false;
+    PltTreeItem* item = s.selected != nullptr ? s.selected : rows.front().first;
+    size_t at = 0;
+    while (at < rows.size() && rows[at].first != item)
+        ++at;
+    if (at == rows.size())
+        at = 0, item = rows.front().first;
+    switch (key) {
+    case VK_UP: selectRow(w, s, rows[at > 0 ? at - 1 : 0].first); return true;
+    case VK_DOWN: selectRow(w, s, rows[std::min(at + 1, rows.size() - 1)].first); return true;
+    case VK_HOME: selectRow(w, s, rows.front().first); return true;
+    case VK_END: selectRow(w, s, rows.back().first); return true;
+    case VK_RIGHT:
+        if (!item->children.empty() && !expanded(*item))
+            expand(w, s, TVE_EXPAND, item);
+        else if (!item->children.empty())
+            selectRow(w, s, item->children.front().get());
+        return true;
+    case VK_LEFT:
+        if (!item->children.empty() && expanded(*item))
+            expand(w, s, TVE_COLLAPSE, item);
+        else if (item->parent != nullptr && item->parent != &s.root)
+            selectRow(w, s, item->parent);
+        return true;
+    case VK_ADD:
+    case VK_SUBTRACT:
+        expand(w, s, key == VK_ADD ? TVE_EXPAND : TVE_COLLAPSE, item);
+        return true;
+    default:
+        return false;
+    }
+}
+
 LRESULT CALLBACK_tree(HWND w, TreeState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TreeState* s = &state;
@@ -377,6 +440,10 @@ LRESULT CALLBACK_tree(HWND w, TreeState& state, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+        if (treeKey(w, *s, static_cast<UINT>(wParam)))
+            return 0;
+        return UI_ControlDefault(w, message, wParam, lParam);
     default:
         return UI_ControlDefault(w, message, wParam, lParam);
     }

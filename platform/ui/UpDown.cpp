@@ -4,7 +4,8 @@
 // (UDN_DELTAPOS, a non-zero answer drops the step), writes the buddy's text with
 // UDS_SETBUDDYINT, and tells the parent with WM_VSCROLL (WM_HSCROLL for UDS_HORZ) and
 // SB_THUMBPOSITION with the position in the high word, also when an end held the position;
-// SB_ENDSCROLL follows when the mouse button comes up.
+// SB_ENDSCROLL follows when the mouse button comes up, or the arrow key (the buddy's too, with
+// UDS_ARROWKEYS).
 #include <algorithm>
 #include <string>
 
@@ -123,10 +124,46 @@ void step(HWND w, UpDownState& s, bool up)
     scrollParent(w, SB_THUMBPOSITION, s.pos);
 }
 
+// With UDS_ARROWKEYS the buddy's up and down arrow keys step the control: the buddy's procedure
+// is wrapped, its own kept in a property, and the control it steps in another.
+constexpr char16_t kBuddyProc[] = u"ZephUpDownBuddyProc";
+constexpr char16_t kBuddySpin[] = u"ZephUpDownBuddySpin";
+
+LRESULT buddyKeys(HWND buddy, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto own = reinterpret_cast<WNDPROC>(GetPropW(buddy, kBuddyProc));
+    HWND spin = static_cast<HWND>(GetPropW(buddy, kBuddySpin));
+    const bool arrow = wParam == VK_UP || wParam == VK_DOWN;
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && arrow && spin != nullptr && IsWindow(spin) &&
+        IsWindowEnabled(spin))
+        return SendMessageW(spin, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        RemovePropW(buddy, kBuddyProc);
+        RemovePropW(buddy, kBuddySpin);
+    }
+    return own != nullptr ? CallWindowProcW(own, buddy, message, wParam, lParam) : 0;
+}
+
+void release(HWND w, HWND buddy)
+{
+    if (buddy == nullptr || !IsWindow(buddy) || GetPropW(buddy, kBuddySpin) != w)
+        return;
+    SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GetPropW(buddy, kBuddyProc)));
+    RemovePropW(buddy, kBuddyProc);
+    RemovePropW(buddy, kBuddySpin);
+}
+
 void attach(HWND w, UpDownState& s, HWND buddy)
 {
+    release(w, s.buddy);
     s.buddy = buddy;
     const DWORD style = styleOf(w);
+    if (buddy != nullptr && (style & UDS_ARROWKEYS) && GetPropW(buddy, kBuddySpin) == nullptr) {
+        SetPropW(buddy, kBuddySpin, w);
+        SetPropW(buddy, kBuddyProc, reinterpret_cast<HANDLE>(GetWindowLongPtrW(buddy, GWLP_WNDPROC)));
+        SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buddyKeys));
+    }
     if (buddy == nullptr || !(style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)))
         return;
     // Aligned: the arrows sit on the buddy's side, and the buddy gives up their width.
@@ -177,6 +214,9 @@ LRESULT CALLBACK_updown(HWND w, UpDownState& state, UINT message, WPARAM wParam,
         if (styleOf(w) & UDS_AUTOBUDDY)
             attach(w, *s, GetWindow(w, GW_HWNDPREV));
         return 0;
+    case WM_DESTROY:
+        release(w, s->buddy);
+        return UI_ControlDefault(w, message, wParam, lParam);
     case UDM_SETRANGE:
         s->upper = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam)));
         s->lower = static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lParam)));

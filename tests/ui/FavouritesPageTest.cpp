@@ -895,6 +895,23 @@ TEST(FavouritesEditTest, AFavouriteExportedOnOnePrinterImportsOnAnotherOfTheMode
 
 namespace {
 
+// An item's text and whether it is open; false when the tree does not hold it. On the UI thread.
+bool treeItem(HWND tree, LPARAM item, std::string* text, bool* open)
+{
+    WCHAR buffer[260] = {};
+    TVITEMW query{};
+    query.mask = TVIF_TEXT | TVIF_STATE;
+    query.hItem = reinterpret_cast<HTREEITEM>(item);
+    query.pszText = buffer;
+    query.cchTextMax = 260;
+    query.stateMask = TVIS_EXPANDED;
+    if (item == 0 || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query)))
+        return false;
+    *text = PLT_WideToUtf8(buffer);
+    *open = (query.state & TVIS_EXPANDED) != 0;
+    return true;
+}
+
 // The tree's lines, indented by depth, "+" after an expanded branch.
 std::vector<std::string> treeLines(UiSession& s, int id)
 {
@@ -903,17 +920,11 @@ std::vector<std::string> treeLines(UiSession& s, int id)
         std::vector<std::string> lines;
         std::function<void(LPARAM, int)> walk = [&](LPARAM item, int depth) {
             for (; item != 0; item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item)) {
-                WCHAR text[260] = {};
-                TVITEMW query{};
-                query.mask = TVIF_TEXT | TVIF_STATE;
-                query.hItem = reinterpret_cast<HTREEITEM>(item);
-                query.pszText = text;
-                query.cchTextMax = 260;
-                query.stateMask = TVIS_EXPANDED;
-                SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+                std::string text;
+                bool open = false;
+                treeItem(tree, item, &text, &open);
                 const LPARAM child = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, item);
-                lines.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + PLT_WideToUtf8(text) +
-                                ((query.state & TVIS_EXPANDED) != 0 && child != 0 ? " +" : ""));
+                lines.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + text + (open && child != 0 ? " +" : ""));
                 walk(child, depth + 1);
             }
         };
@@ -966,6 +977,54 @@ TEST(FavouritesTreeTest, TheDefaultsShowNoMarkAndADifferingFavouriteExpandsItsBr
     EXPECT_TRUE(has("    Scale : 100")) << testing::PrintToString(second);
     // The model's colour class 2 lists items the model does not have.
     EXPECT_FALSE(has("Color")) << "a heading without lines disappears";
+    s.answer(1091);
+    s.cancel();
+}
+
+TEST(FavouritesTreeTest, TheKeysMoveThroughTheSettingsTreeAndOpenAndCloseItsHeadings)
+{
+    FavouritesSheet open("favtreekeys");
+    fourFavourites(open);
+    UiSession s;
+    open.run(s);
+    openEdit(s);
+    HWND tree = s.control(1759);
+    ASSERT_NE(tree, nullptr);
+    // A row's text, with " open" for an open heading: the selected row, or one related to the
+    // first row (TVGN_CHILD, TVGN_NEXT).
+    const auto rowText = [&](UINT relation) {
+        return s.ui([tree, relation] {
+            LPARAM item = SendMessageW(tree, TVM_GETNEXTITEM, relation == TVGN_CARET ? TVGN_CARET : TVGN_ROOT, 0);
+            if (relation != TVGN_CARET)
+                item = SendMessageW(tree, TVM_GETNEXTITEM, relation, item);
+            std::string text;
+            bool open = false;
+            if (!treeItem(tree, item, &text, &open))
+                return std::string("(none)");
+            return text + (open ? " open" : "");
+        });
+    };
+    const auto caret = [&] { return rowText(TVGN_CARET); };
+    s.click(tree);
+    ASSERT_EQ(s.focus(), tree);
+    s.key(VK_HOME);
+    s.key(VK_SUBTRACT);
+    const std::string heading = rowText(TVGN_ROOT);
+    const std::string firstLine = rowText(TVGN_CHILD), nextHeading = rowText(TVGN_NEXT);
+    ASSERT_NE(firstLine, "(none)");
+    ASSERT_NE(nextHeading, "(none)");
+    EXPECT_EQ(caret(), heading) << "Home goes to the first heading, number-pad minus closes it";
+    s.key(VK_RIGHT);
+    EXPECT_EQ(caret(), heading + " open") << "right opens a heading";
+    s.key(VK_RIGHT);
+    EXPECT_EQ(caret(), firstLine) << "and goes into it";
+    s.key(VK_LEFT);
+    EXPECT_EQ(caret(), heading + " open") << "left goes back to the heading";
+    s.key(VK_LEFT);
+    EXPECT_EQ(caret(), heading) << "and closes it";
+    s.key(VK_DOWN);
+    EXPECT_EQ(caret(), nextHeading) << "down to the next heading";
+    EXPECT_EQ(s.focus(), tree) << "the dialog leaves the arrows to the tree";
     s.answer(1091);
     s.cancel();
 }

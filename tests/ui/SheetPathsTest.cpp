@@ -87,12 +87,15 @@ TEST(SheetPathsTest, ApplyThenCancelReportsOkAndGoesBackToTheAppliedSettings)
     s.click(onPage(s, 105));
     ASSERT_EQ(open.current(7), 2);
     EXPECT_TRUE(s.enabled(s.control(PLT_SHEET_APPLY))) << "the change offered Apply";
+    const int held = states(open);
     s.apply();
     EXPECT_EQ(host().results, std::vector<LRESULT>{CPSUI_OK});
     ASSERT_NE(open.ui->snapshot, nullptr);
-    EXPECT_EQ(states(open), 0) << "the applied page released its states";
-    EXPECT_EQ(sourceState(), nullptr);
-    EXPECT_EQ(open.sheet.pageData->directory.slots[kFirst]->reinit, 1);
+    // The page the user stays on released its states at the apply and, active again, was
+    // initialised anew: its mark is taken and its states are back.
+    EXPECT_EQ(open.sheet.pageData->directory.slots[kFirst]->reinit, 0);
+    EXPECT_EQ(states(open), held);
+    EXPECT_NE(sourceState(), nullptr);
 
     // Shown again, the page rebuilds its states, and the user changes the orientation back.
     s.tabPage(1);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CommonSheetUi.h"
+#include "Controls.h"
 #include "LastError.h"
 
 TEST_F(HostTest, AnApplicationsDocumentPropertiesComeFromThePrintersLibrary)
@@ -45,4 +46,87 @@ TEST_F(HostTest, TheSizeComesWithoutASheetAndAMissingLibraryIsAnError)
     ClosePrinter(printer);
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0), -1);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(HostTest, ApplyKeepsAChangeAndThePageGoesOnWorkingAfterIt)
+{
+    struct Case {
+        const char* name;
+        bool ok;
+        short copies;  // what the application gets
+    };
+    // After the Apply the user types 4 copies: OK takes them, Cancel goes back to the applied 13.
+    const Case cases[] = {{"then OK", true, 4}, {"then Cancel", false, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiSession user;  // each case a user of its own
+        user.documentProperties(u"Zeph Class 4", DM_PROMPT | DM_COPY);
+        ASSERT_FALSE(user.finished());
+        HWND apply = user.control(PLT_SHEET_APPLY);
+        ASSERT_NE(apply, nullptr);
+        EXPECT_FALSE(user.enabled(apply)) << "nothing changed yet";
+        user.click(user.control(1011));
+        user.key(VK_END);
+        user.type(u"3");
+        EXPECT_TRUE(user.enabled(apply)) << "a change offers Apply";
+        user.apply();
+        EXPECT_FALSE(user.enabled(apply)) << "what was applied is no change any more";
+        user.alt(u'p');
+        user.type(u"4");
+        EXPECT_EQ(user.text(user.control(1011)), u"4");
+        EXPECT_TRUE(user.enabled(apply));
+        if (c.ok)
+            user.ok();
+        else
+            user.cancel();
+        ASSERT_TRUE(user.finished()) << user.tree();
+        EXPECT_EQ(user.documentAnswer(), 1) << "applied settings are the application's";
+        const std::vector<BYTE> out = user.documentOut();
+        ASSERT_EQ(out.size(), 1576u);
+        DEVMODEW dm;
+        std::memcpy(&dm, out.data(), sizeof dm);
+        EXPECT_EQ(dm.dmCopies, c.copies);
+    }
+}
+
+TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
+{
+    addSamplePrinter(u"Zeph Class 1", "class1");
+    session.documentProperties(u"Zeph Class 1", DM_PROMPT | DM_COPY);
+    ASSERT_FALSE(session.finished());
+    HWND copies = session.control(1011), collate = session.control(1031), staple = session.control(1018);
+    ASSERT_NE(copies, nullptr);
+    ASSERT_NE(collate, nullptr);
+    ASSERT_NE(staple, nullptr);
+    // The copies' label takes the user to the field, whole, so that typing replaces it.
+    session.alt(u'p');
+    EXPECT_EQ(session.focus(), copies);
+    session.type(u"3");
+    // The arrow keys in the field step its spin.
+    session.key(VK_UP);
+    session.key(VK_UP);
+    session.key(VK_DOWN);
+    EXPECT_EQ(session.text(copies), u"4");
+    EXPECT_EQ(session.focus(), copies);
+    // From the copies the collate box beside them, then the staple list below.
+    session.tab();
+    EXPECT_EQ(session.focus(), collate);
+    session.tab();
+    EXPECT_EQ(session.focus(), staple);
+    session.shiftTab();
+    EXPECT_EQ(session.focus(), collate);
+    const auto collated = [&] { return session.ui([collate] { return SendMessageW(collate, BM_GETCHECK, 0, 0); }); };
+    const LRESULT before = collated();
+    session.alt(u'o');
+    EXPECT_NE(collated(), before) << "the collate box's own key ticks it";
+    session.ok();
+    ASSERT_TRUE(session.finished()) << session.tree();
+    const std::vector<BYTE> out = session.documentOut();
+    ASSERT_EQ(out.size(), 1576u);
+    DEVMODEW dm;
+    std::memcpy(&dm, out.data(), sizeof dm);
+    EXPECT_EQ(dm.dmCopies, 4);
+    // Collate (item 18) opened at the model's default, 2; the user's tick changed it.
+    std::vector<BYTE> settings = out;
+    EXPECT_NE(ddm_ItemNumber(18, settings.data(), nullptr), 2) << "the tick the user gave is saved";
 }

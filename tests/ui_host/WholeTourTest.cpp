@@ -4,13 +4,16 @@
 // comes up but those the script answers. Every drop-down list a stop shows greyed is greyed on
 // purpose: the case names it, the value it keeps and the text of the model's rule that greys it
 // (a model that leaves a setting out greys its list empty, with no reason); they are listed per
-// stop with their label, value and reason. Each tour
+// stop with their label, value and reason. No two controls the user sees at a stop share an access
+// key (Alt and the key reaches only one). Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process.
 #include "HostFixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -69,6 +72,65 @@ const TourCase kTours[] = {
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
+// The access keys two or more controls share in the window a user works in at a stop (the
+// enabled top-level window; a modal dialog's owner is disabled under it), among its controls shown
+// (they and every window round them visible): "K: #id "text", #id "text"".
+std::vector<std::string> sharedAccessKeys(const std::string& tree)
+{
+    static const std::regex row(R"re(^( *)(\S+) #(-?\d+) "(.*)" \[.*\] style=0x([0-9A-Fa-f]+) ex=\S+ (visible|hidden) (enabled|disabled))re");
+    constexpr unsigned long kNoPrefix = 0x80, kStaticKind = 0x1F;
+    std::vector<std::string> out;
+    std::map<char, std::vector<std::string>> keys;
+    std::vector<std::pair<size_t, bool>> shown;  // depth and whether shown, of the windows round
+    bool working = false;
+    const auto flush = [&] {
+        for (const auto& [key, controls] : keys)
+            if (controls.size() > 1) {
+                std::string line = std::string(1, key) + ":";
+                for (const std::string& c : controls)
+                    line += " " + c;
+                out.push_back(line);
+            }
+        keys.clear();
+    };
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+            continue;
+        const size_t depth = m[1].length() / 2;
+        const bool visible = m[6] == "visible";
+        while (!shown.empty() && shown.back().first >= depth)
+            shown.pop_back();
+        if (depth == 0) {
+            flush();
+            working = visible && m[7] == "enabled";
+            shown = {{0, visible}};
+            continue;
+        }
+        const bool isShown = visible && !shown.empty() && shown.back().second;
+        shown.push_back({depth, isShown});
+        const unsigned long style = std::stoul(m[5].str(), nullptr, 16);
+        const bool text = m[2] == "Button" ||
+                          (m[2] == "Static" && !(style & kNoPrefix) && ((style & kStaticKind) <= 2 || (style & kStaticKind) == 11));
+        if (!working || !isShown || !text)
+            continue;
+        const std::string label = m[4];
+        for (size_t i = 0; i + 1 < label.size(); ++i) {
+            if (label[i] != '&')
+                continue;
+            if (label[i + 1] != '&') {
+                keys[static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])))].push_back(
+                    "#" + m[3].str() + " \"" + label + "\"");
+                break;
+            }
+            ++i;
+        }
+    }
+    flush();
+    return out;
+}
+
 } // namespace
 
 TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
@@ -126,6 +188,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             const std::string tree = fileText(png.substr(0, png.size() - 4) + ".txt");
             problems.check(!tree.empty(), (png + " has its tree").c_str());
             const std::string stop = png.substr(png.rfind('/') + 1);
+            for (const std::string& shared : sharedAccessKeys(tree))
+                problems.check(false, (stop + ": controls share an access key, " + shared).c_str());
             const std::vector<ShownList> lists = shownLists(tree);
             for (size_t i = 0; i < tour.greyed.size(); ++i) {
                 const GreyedBy& g = tour.greyed[i];

@@ -345,3 +345,47 @@ TEST_F(ComboBoxTest, TheOpenListIsAsHighAsItsVisibleEntries)
     EXPECT_EQ(c.s.selection(kDropList), 17);
     EXPECT_EQ(traceOf(c.run, kDropList), (std::vector<std::string>{"CBN_SELCHANGE", "CBN_SELENDOK", "CBN_CLOSEUP"}));
 }
+
+TEST_F(ComboBoxTest, ADisabledDropDownShowsItsFieldGreyAsADisabledEditDoes)
+{
+    ControlsSession c(module());
+    fill(c, kDropList, {u"first"});
+    c.send(kDropList, CB_SETCURSEL, 0);
+    const HWND combo = c.s.control(kDropList);
+    struct Case {
+        bool enabled;
+        UINT asked;
+        COLORREF field;
+    };
+    const Case cases[] = {{true, WM_CTLCOLORLISTBOX, GetSysColor(COLOR_WINDOW)},
+                          {false, WM_CTLCOLORSTATIC, GetSysColor(COLOR_BTNFACE)}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.enabled ? "enabled" : "disabled");
+        c.s.ui([&] { EnableWindow(combo, k.enabled ? TRUE : FALSE); });
+        c.run.colourAsks.clear();
+        const std::string path = fixture.dir.path(k.enabled ? "enabled.png" : "disabled.png");
+        EXPECT_TRUE(c.s.ui([&] {
+            InvalidateRect(combo, nullptr, TRUE);
+            UpdateWindow(combo);
+            return PLT_WriteWindowPng(combo, path.c_str(), false);
+        }));
+        ASSERT_FALSE(c.run.colourAsks.empty());
+        EXPECT_EQ(c.run.colourAsks.back(), k.asked);
+        const Picture p = readPng(fixture.dir, path);
+        ASSERT_GT(p.width, 20);
+        // Right of the text, left of the button: the field's own colour.
+        EXPECT_EQ(p.at(p.width - 24, p.height / 2), k.field);
+    }
+}
+
+TEST_F(ComboBoxTest, LettersTypedCloseTogetherChooseTheEntryTheyBegin)
+{
+    ControlsSession c(module());
+    fill(c, kDropList, {u"A4", u"A5", u"Letter", u"Legal", u"Ledger"});
+    expectTypedSelections(c, kDropList,
+                          {
+                              {0, u"l", 2}, {0, u"e", 2}, {0, u"g", 3},  // "leg"
+                              {1500, u"l", 4}, {0, u"l", 2},            // the same letter: on, round the end
+                              {1500, u"a5", 1},
+                          });
+}

@@ -72,6 +72,17 @@ void press(HWND w, POINT at)
     SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
 
+// A row of text at the end of parent's rows.
+HTREEITEM addTreeItem(HWND tree, HTREEITEM parent, const char16_t* text)
+{
+    TVINSERTSTRUCTW in{};
+    in.hParent = parent;
+    in.hInsertAfter = TVI_LAST;
+    in.item.mask = TVIF_TEXT;
+    in.item.pszText = const_cast<LPWSTR>(text);
+    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
+}
+
 } // namespace
 
 TEST_F(CommonControlsTest, UpDownStepsTowardItsUpperEndAndTellsItsParent)
@@ -206,14 +217,7 @@ TEST_F(CommonControlsTest, TrackbarDragsTrackTheThumbAndClicksBesideItPage)
 TEST_F(CommonControlsTest, TreeRowsAndExpansionShowInTheWindowTree)
 {
     HWND tree = make(WC_TREEVIEWW, 50, {10, 10, 210, 210}, WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT);
-    auto add = [&](HTREEITEM parent, const char16_t* text) {
-        TVINSERTSTRUCTW in{};
-        in.hParent = parent;
-        in.hInsertAfter = TVI_LAST;
-        in.item.mask = TVIF_TEXT;
-        in.item.pszText = const_cast<LPWSTR>(text);
-        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&in)));
-    };
+    auto add = [&](HTREEITEM parent, const char16_t* text) { return addTreeItem(tree, parent, text); };
     auto rows = [&] {
         const std::string all = PLT_WindowTree(tree);
         return all.substr(all.find('\n') + 1);
@@ -250,6 +254,45 @@ TEST_F(CommonControlsTest, TreeRowsAndExpansionShowInTheWindowTree)
     EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
     EXPECT_EQ(rows(), "");
+}
+
+TEST_F(CommonControlsTest, TheKeysMoveThroughATreeAndOpenAndCloseItsBranches)
+{
+    // Three rows high: the rows a user moves to are kept in sight.
+    HWND tree = make(WC_TREEVIEWW, 50, {10, 10, 210, 10 + 3 * 16}, WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT);
+    auto add = [&](HTREEITEM parent, const char16_t* text) { return addTreeItem(tree, parent, text); };
+    HTREEITEM paper = add(TVI_ROOT, u"Paper");
+    add(paper, u"Size");
+    add(paper, u"Source");
+    HTREEITEM finishing = add(TVI_ROOT, u"Finishing");
+    add(finishing, u"Staple");
+    add(TVI_ROOT, u"Fax");
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(paper));
+    struct Step {
+        UINT key;
+        const char* rows;  // the rows from the first in sight down after the key, the selected starred
+    };
+    const Step steps[] = {
+        {VK_RIGHT, "  - Paper *\n      Size\n      Source\n  + Finishing\n    Fax\n"},  // opens the branch
+        {VK_RIGHT, "  - Paper\n      Size *\n      Source\n  + Finishing\n    Fax\n"},  // goes into it
+        {VK_DOWN, "  - Paper\n      Size\n      Source *\n  + Finishing\n    Fax\n"},
+        {VK_DOWN, "      Size\n      Source\n  + Finishing *\n    Fax\n"},  // the first row follows
+        {VK_ADD, "      Size\n      Source\n  - Finishing *\n      Staple\n    Fax\n"},
+        {VK_END, "  - Finishing\n      Staple\n    Fax *\n"},
+        {VK_UP, "  - Finishing\n      Staple *\n    Fax\n"},
+        {VK_LEFT, "  - Finishing *\n      Staple\n    Fax\n"},  // to the parent
+        {VK_LEFT, "  + Finishing *\n    Fax\n"},                // closes it
+        {VK_HOME, "  - Paper *\n      Size\n      Source\n  + Finishing\n    Fax\n"},
+        {VK_SUBTRACT, "  + Paper *\n  + Finishing\n    Fax\n"},
+        {VK_UP, "  + Paper *\n  + Finishing\n    Fax\n"},  // at the top: nothing
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        SendMessageW(tree, WM_KEYDOWN, step.key, 0);
+        const std::string all = PLT_WindowTree(tree);
+        EXPECT_EQ(all.substr(all.find('\n') + 1), step.rows);
+    }
+    EXPECT_EQ(SendMessageW(tree, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
 }
 
 TEST_F(CommonControlsTest, TabsAskBeforeChangingAndTellAfter)

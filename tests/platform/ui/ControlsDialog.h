@@ -213,6 +213,26 @@ struct ControlsTest : ::testing::Test {
     HMODULE module() const { return fixture.module; }
 };
 
+// A user typing into a list or combo box: after each step's pause (milliseconds on the test
+// clock) its letters, then the box's selection.
+struct TypedStep {
+    DWORD pause;
+    const char16_t* typed;
+    int selection;
+};
+inline void expectTypedSelections(ControlsSession& c, int id, std::initializer_list<TypedStep> steps)
+{
+    const HWND box = c.s.control(id);
+    c.s.ui([box] { SetFocus(box); });
+    for (const TypedStep& step : steps) {
+        SCOPED_TRACE(PLT_WideToUtf8(step.typed));
+        if (step.pause != 0)
+            c.s.advance(step.pause);
+        c.s.type(step.typed);
+        EXPECT_EQ(c.s.selection(id), step.selection);
+    }
+}
+
 inline int count(const std::vector<std::string>& trace, const std::string& entry)
 {
     int n = 0;

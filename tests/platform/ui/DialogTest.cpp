@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ActivationContext.h"
+#include "CommonControls.h"
 #include "Controls.h"
 #include "LastError.h"
 #include "Dialog.h"
@@ -584,4 +586,218 @@ TEST(ActivationContextTest, ActivationsMustBeUndoneInTheOrderMade)
     EXPECT_EQ(PLT_LiveActivationContexts(), 0);
     request.cbSize = 12;
     EXPECT_EQ(CreateActCtxW(&request), INVALID_HANDLE_VALUE);
+}
+
+namespace {
+
+// The keys dialog's procedure: commands are recorded, OK and Cancel end it.
+std::vector<int>* keyCommands;
+
+INT_PTR keysProc(HWND d, UINT m, WPARAM wp, LPARAM)
+{
+    if (m == WM_INITDIALOG) {
+        ShowWindow(GetDlgItem(d, 30), SW_HIDE);
+        ShowWindow(GetDlgItem(d, 31), SW_HIDE);
+        return TRUE;
+    }
+    if (m != WM_COMMAND)
+        return FALSE;
+    if (HIWORD(wp) == BN_CLICKED)
+        keyCommands->push_back(LOWORD(wp));
+    if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)
+        EndDialog(d, LOWORD(wp));
+    return TRUE;
+}
+
+} // namespace
+
+TEST_F(DialogTest, AltAndAnAccessKeyReachesItsControl)
+{
+    std::vector<int> commands;
+    keyCommands = &commands;
+    UiSession s;
+    s.start([&] { DialogBoxParamW(module(), MAKEINTRESOURCEW(103), nullptr, keysProc, 0); });
+    ASSERT_FALSE(s.finished());
+    ASSERT_EQ(s.focus(), s.control(20));
+    struct Step {
+        char16_t key;
+        int focus;  // where the focus is after it
+        std::vector<int> commands;  // all the dialog heard so far
+    };
+    const Step steps[] = {
+        {u'c', 21, {}},              // a label gives the focus to the control after it
+        {u'N', 22, {}},              // the next label with that key after the focus
+        {u'n', 20, {}},              // and round again
+        {u'b', 24, {24}},            // a check box takes the focus and is clicked
+        {u'R', 24, {24, 25}},        // a push button is pressed where the focus is
+        {u'd', 27, {24, 25}},        // "R&D" shows its & and has no key: the group box's goes to its group
+        {u't', 28, {24, 25, 28}},    // a radio button is chosen
+        {u'h', 28, {24, 25, 28}},    // a hidden label is no key
+        {u'x', 28, {24, 25, 28}},    // no control has that key
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(step.key)));
+        s.alt(step.key);
+        EXPECT_EQ(s.focus(), s.control(step.focus));
+        EXPECT_EQ(commands, step.commands);
+    }
+    EXPECT_EQ(checked(s, 24), BST_CHECKED);
+    EXPECT_EQ(checked(s, 28), BST_CHECKED);
+    // The focus a label gives selects the field, so that typing replaces it.
+    s.alt(u'c');
+    s.type(u"4");
+    EXPECT_EQ(s.text(s.control(21)), u"4");
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
+TEST_F(DialogTest, AnAccessKeyIsDrawnUnderlinedAndTheRestOfTheLabelAsWithout)
+{
+    HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(103), nullptr, plainProc, 0);
+    ASSERT_NE(d, nullptr);
+    ShowWindow(d, SW_SHOW);
+    PLT_PumpMessages();
+    const std::string keyed = fixture.dir.path("keyed.png"), plain = fixture.dir.path("plain.png");
+    ASSERT_TRUE(PLT_WriteWindowPng(GetDlgItem(d, 10), keyed.c_str(), false));
+    ASSERT_TRUE(PLT_WriteWindowPng(GetDlgItem(d, 29), plain.c_str(), false));
+    const Picture with = readPng(fixture.dir, keyed), without = readPng(fixture.dir, plain);
+    ASSERT_GT(with.width, 0);
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    // "&Name:" differs from "Name:" in one row under the N, in the text's colour.
+    int rows = 0, left = with.width, right = -1;
+    for (int y = 0; y < with.height; ++y) {
+        bool differs = false;
+        for (int x = 0; x < with.width; ++x)
+            if (with.at(x, y) != without.at(x, y)) {
+                differs = true;
+                left = std::min(left, x), right = std::max(right, x);
+                EXPECT_EQ(with.at(x, y), GetSysColor(COLOR_BTNTEXT)) << x << ", " << y;
+            }
+        rows += differs ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(left, 0) << "the underline starts with the N";
+    EXPECT_GE(right, 4) << "and runs under it";
+    EXPECT_LT(right, 12) << "and not under the rest";
+    DestroyWindow(d);
+}
+
+namespace {
+
+// Dialog procedures that end on Cancel: one leaves the place to the platform, the other places
+// its dialog itself at (40, 50).
+INT_PTR cancelProc(HWND d, UINT m, WPARAM wp, LPARAM)
+{
+    if (m == WM_COMMAND && LOWORD(wp) == IDCANCEL)
+        EndDialog(d, IDCANCEL);
+    return m == WM_INITDIALOG || m == WM_COMMAND;
+}
+
+INT_PTR placedProc(HWND d, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_INITDIALOG)
+        SetWindowPos(d, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return cancelProc(d, m, wp, lp);
+}
+
+} // namespace
+
+TEST_F(DialogTest, AModalDialogOpensCentredOverItsOwnerOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        RECT owner;
+        DLGPROC proc;
+        bool centred;  // else at (40, 50), where its procedure put it
+    };
+    const Case cases[] = {
+        {"over the owner", {100, 80, 700, 580}, cancelProc, true},
+        {"an owner at the screen's corner", {900, 650, 1020, 760}, cancelProc, false},
+        {"placed by its procedure", {100, 80, 700, 580}, placedProc, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiSession s;
+        HWND owner = nullptr;
+        s.start([&] {
+            begin({});
+            owner = topWindow(u"owner", c.owner);
+            DialogBoxParamW(module(), MAKEINTRESOURCEW(103), owner, c.proc, 0);
+        });
+        ASSERT_FALSE(s.finished());
+        const auto [dialog, of] = s.ui([&] {
+            RECT mine{}, theirs{};
+            GetWindowRect(GetActiveWindow(), &mine);
+            GetWindowRect(owner, &theirs);
+            return std::pair<RECT, RECT>{mine, theirs};
+        });
+        const int width = dialog.right - dialog.left, height = dialog.bottom - dialog.top;
+        if (c.centred) {
+            EXPECT_LE(std::abs((dialog.left + dialog.right) - (of.left + of.right)), 1);
+            EXPECT_LE(std::abs((dialog.top + dialog.bottom) - (of.top + of.bottom)), 1);
+        } else if (c.proc == placedProc) {
+            EXPECT_EQ(dialog.left, 40);
+            EXPECT_EQ(dialog.top, 50);
+        } else {
+            // Kept on the screen, its bottom right corner at the screen's.
+            EXPECT_EQ(dialog.right, GetSystemMetrics(SM_CXSCREEN));
+            EXPECT_EQ(dialog.bottom, GetSystemMetrics(SM_CYSCREEN));
+        }
+        EXPECT_GT(width, 0);
+        EXPECT_GT(height, 0);
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
+}
+
+TEST_F(DialogTest, AnEditWithAPlainBorderIsDrawnSunkenAsOneWithAClientEdge)
+{
+    HWND d = CreateDialogParamW(module(), MAKEINTRESOURCEW(103), nullptr, plainProc, 0);
+    ASSERT_NE(d, nullptr);
+    HWND plain = GetDlgItem(d, 32), edged = GetDlgItem(d, 33);
+    EXPECT_EQ(GetWindowLongW(plain, GWL_STYLE) & WS_BORDER, 0);
+    EXPECT_EQ(GetWindowLongW(plain, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, static_cast<LONG>(WS_EX_CLIENTEDGE));
+    ShowWindow(d, SW_SHOW);
+    PLT_PumpMessages();
+    const std::string one = fixture.dir.path("plain.png"), two = fixture.dir.path("edged.png");
+    ASSERT_TRUE(PLT_WriteWindowPng(plain, one.c_str(), false));
+    ASSERT_TRUE(PLT_WriteWindowPng(edged, two.c_str(), false));
+    const Picture a = readPng(fixture.dir, one), b = readPng(fixture.dir, two);
+    ASSERT_GT(a.width, 4);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.rgb, b.rgb);
+    EXPECT_EQ(a.at(0, 0), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(a.at(1, 1), GetSysColor(COLOR_3DDKSHADOW));
+    DestroyWindow(d);
+}
+
+TEST_F(DialogTest, TheArrowKeysInAnUpDownsBuddyStepIt)
+{
+    std::vector<int> commands;
+    keyCommands = &commands;
+    UiSession s;
+    s.start([&] { DialogBoxParamW(module(), MAKEINTRESOURCEW(103), nullptr, keysProc, 0); });
+    ASSERT_FALSE(s.finished());
+    HWND spin = s.control(40);
+    ASSERT_NE(spin, nullptr);
+    s.ui([spin] { SendMessageW(spin, UDM_SETRANGE, 0, MAKELPARAM(4, 1)); });
+    s.alt(u'c');
+    ASSERT_EQ(s.focus(), s.control(21));
+    struct Step {
+        UINT key;
+        const char16_t* shown;
+    };
+    const Step steps[] = {{VK_UP, u"2"}, {VK_UP, u"3"}, {VK_DOWN, u"2"}, {VK_UP, u"3"}, {VK_UP, u"4"}, {VK_UP, u"4"}};
+    for (const Step& step : steps) {
+        s.key(step.key);
+        EXPECT_EQ(s.text(s.control(21)), step.shown);
+        EXPECT_EQ(s.focus(), s.control(21)) << "the field keeps the focus";
+    }
+    // Typed text is where the next step starts.
+    s.ui([&] { SetWindowTextW(GetDlgItem(GetActiveWindow(), 21), u"1"); });
+    s.key(VK_UP);
+    EXPECT_EQ(s.text(s.control(21)), u"2");
+    s.cancel();
+    EXPECT_TRUE(s.finished());
 }

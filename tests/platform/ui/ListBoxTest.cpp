@@ -404,3 +404,18 @@ TEST_F(ListBoxTest, AClientEdgeIsDrawnAndTheEntriesFitInsideIt)
                                            GetSysColor(COLOR_WINDOW)}));
     c.s.ui([list] { DestroyWindow(list); });
 }
+
+TEST_F(ListBoxTest, LettersTypedCloseTogetherFindTheEntryTheyBegin)
+{
+    ControlsSession c(module());
+    fill(c, kSortedList, {u"Cherry", u"Bread", u"Apple", u"Blueberry", u"Banana"});
+    // Apple 0, Banana 1, Blueberry 2, Bread 3, Cherry 4.
+    expectTypedSelections(c, kSortedList,
+                          {
+                              {0, u"b", 1}, {0, u"l", 2},  // "bl"
+                              {1500, u"b", 3},             // after a pause a new start, after the selection
+                              {0, u"b", 1},                // the same letter again: the next it begins, round the end
+                              {0, u"r", 3},                // "br"
+                              {1500, u"C", 4}, {0, u"x", 4},  // "cx" begins nothing: the selection stays
+                          });
+}

@@ -246,7 +246,8 @@ TEST_F(PropertySheetTest, ApplyIsEnabledByAChangeAndAppliesWithoutClosing)
     s.click(s.control(2001));
     EXPECT_TRUE(s.enabled(applyButton));
     s.apply();
-    EXPECT_EQ(taken(), (Trace{"200:KILLACTIVE", "200:APPLY0"}));
+    // The page the user stays on let go for the apply and is active again after it.
+    EXPECT_EQ(taken(), (Trace{"200:KILLACTIVE", "200:APPLY0", "200:SETACTIVE"}));
     EXPECT_FALSE(s.enabled(applyButton));
     EXPECT_FALSE(s.finished());
     // A cancel that the page refuses keeps the sheet; one it lets go resets every page.

@@ -259,6 +259,15 @@ void UiSession::shiftTab()
     run([] { PLT_SetKeyDown(VK_SHIFT, false); });
 }
 
+void UiSession::alt(char16_t key)
+{
+    run([key] {
+        PLT_SetKeyDown(VK_MENU, true);
+        PLT_KeyInput(key >= u'a' && key <= u'z' ? static_cast<UINT>(key - u'a' + u'A') : static_cast<UINT>(key));
+    });
+    run([] { PLT_SetKeyDown(VK_MENU, false); });
+}
+
 void UiSession::answer(int id)
 {
     const HWND button = ui([id] {

@@ -54,6 +54,8 @@ public:
     void key(UINT virtualKey);
     void tab();
     void shiftTab();
+    // Alt held with a letter or digit key: the control whose access key it is.
+    void alt(char16_t key);
     // Answers the active dialog or message box with the button of that id, as a click on it;
     // fails the test when the active window has no such button.
     void answer(int id);
