@@ -111,17 +111,13 @@ TEST_F(HostTest, APageTheCommonUiRefusesEndsTheStartWithNoSheetAndNothingKept)
     EXPECT_TRUE(writtenNames().empty()) << ::testing::PrintToString(writtenNames());
 }
 
-TEST_F(HostTest, TheHeaderNamesThePrinterWithThePrintersIconAndAnApplyButton)
+TEST_F(HostTest, TheHeaderNamesThePrinterWithThePrintersIconAndNoApply)
 {
     for (ZpSheet sheet : {ZpSheet::Properties, ZpSheet::Document}) {
         open(sheet, u"Zeph Class 4", "-", dir.path("out.dm"));
         const PltSheetUiHeader header = PLT_LastSheetUiHeader();
         EXPECT_EQ(header.frameTitle, u"Zeph Class 4");
-        EXPECT_EQ(header.flags, PSUIHDRF_PROPTITLE);
-        HWND apply = session.control(PLT_SHEET_APPLY);
-        ASSERT_NE(apply, nullptr);
-        EXPECT_TRUE(session.visible(apply));
-        EXPECT_FALSE(session.enabled(apply)) << "nothing changed yet";
+        EXPECT_EQ(header.flags, PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE);
         EXPECT_EQ(header.iconId, 64082u);
         EXPECT_EQ(session.title(), u"Zeph Class 4 Properties");
         session.cancel();

@@ -48,47 +48,6 @@ TEST_F(HostTest, TheSizeComesWithoutASheetAndAMissingLibraryIsAnError)
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-TEST_F(HostTest, ApplyKeepsAChangeAndThePageGoesOnWorkingAfterIt)
-{
-    struct Case {
-        const char* name;
-        bool ok;
-        short copies;  // what the application gets
-    };
-    // After the Apply the user types 4 copies: OK takes them, Cancel goes back to the applied 13.
-    const Case cases[] = {{"then OK", true, 4}, {"then Cancel", false, 13}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        UiSession user;  // each case a user of its own
-        user.documentProperties(u"Zeph Class 4", DM_PROMPT | DM_COPY);
-        ASSERT_FALSE(user.finished());
-        HWND apply = user.control(PLT_SHEET_APPLY);
-        ASSERT_NE(apply, nullptr);
-        EXPECT_FALSE(user.enabled(apply)) << "nothing changed yet";
-        user.click(user.control(1011));
-        user.key(VK_END);
-        user.type(u"3");
-        EXPECT_TRUE(user.enabled(apply)) << "a change offers Apply";
-        user.apply();
-        EXPECT_FALSE(user.enabled(apply)) << "what was applied is no change any more";
-        user.alt(u'p');
-        user.type(u"4");
-        EXPECT_EQ(user.text(user.control(1011)), u"4");
-        EXPECT_TRUE(user.enabled(apply));
-        if (c.ok)
-            user.ok();
-        else
-            user.cancel();
-        ASSERT_TRUE(user.finished()) << user.tree();
-        EXPECT_EQ(user.documentAnswer(), 1) << "applied settings are the application's";
-        const std::vector<BYTE> out = user.documentOut();
-        ASSERT_EQ(out.size(), 1576u);
-        DEVMODEW dm;
-        std::memcpy(&dm, out.data(), sizeof dm);
-        EXPECT_EQ(dm.dmCopies, c.copies);
-    }
-}
-
 TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
 {
     addSamplePrinter(u"Zeph Class 1", "class1");

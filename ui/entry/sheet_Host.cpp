@@ -323,8 +323,7 @@ LONG hostHeader(int sheetKind, LPARAM lParam, LPARAM headerParam, UiContext* ui)
     auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
     if (header == nullptr)
         return -1;
-    // With Apply: a user keeps what they set and goes on working in the sheet.
-    header->Flags = PSUIHDRF_PROPTITLE;
+    header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
     LPWSTR title = nullptr;
     if (sheetKind == kUiSheetDocument) {
         if (DOCUMENTPROPERTYHEADER* document = documentHeader(headerParam))
