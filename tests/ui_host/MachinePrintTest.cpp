@@ -67,18 +67,20 @@ struct PrintedJob {
 class MachinePrintTest : public ::testing::Test {
 protected:
     // A machine folder of its own with the printer as installed.
-    void install(const std::string& name)
+    void install(const std::string& name, const std::string& printerName = kMachinePrinter,
+                 const std::string& model = "class3.ddd")
     {
         machine = dir.path(name);
-        const Ran made = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --new '" +
-                                    kMachinePrinter + "' " + shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                    shellQuoted(driverFile("class3.ddd")));
+        printer = printerName;
+        const Ran made = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --new " +
+                                    shellQuoted(printer) + " " + shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                    shellQuoted(driverFile(model)));
         ASSERT_EQ(made.status, 0) << made.output;
     }
     // The user's steps on the printer's defaults sheet, ended with OK.
     void choose(const std::string& steps)
     {
-        std::ofstream(dir.path("tour.txt")) << "open defaults \"" << kMachinePrinter << "\"\n" << steps << "ok\n";
+        std::ofstream(dir.path("tour.txt")) << "open defaults \"" << printer << "\"\n" << steps << "ok\n";
         const Ran r = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
                                  shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
         ASSERT_EQ(r.status, 0) << r.output;
@@ -88,8 +90,8 @@ protected:
     {
         const std::string out = dir.path("out");
         std::filesystem::create_directories(out);
-        const Ran r = runCommand(std::string(DDI_HOST_PATH) + " --machine " + shellQuoted(machine) + " --printer '" +
-                                 kMachinePrinter + "' " + shellQuoted(out));
+        const Ran r = runCommand(std::string(DDI_HOST_PATH) + " --machine " + shellQuoted(machine) + " --printer " +
+                                 shellQuoted(printer) + " " + shellQuoted(out));
         EXPECT_EQ(r.status, 0) << r.output;
         const std::string bytes = fileText(out + "/ddi-job.prn");
         const SiJob job = SI_InspectJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -103,6 +105,7 @@ protected:
     }
     ScratchDir dir;
     std::string machine;
+    std::string printer;
 };
 
 } // namespace
@@ -152,6 +155,31 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
             EXPECT_NE(job.header.find(line), std::string::npos) << job.header;
         EXPECT_EQ(job.header.find(c.absent), std::string::npos) << job.header;
         EXPECT_EQ(job.sheets, c.sheets);
+    }
+}
+
+// Every sample printer prints the document as installed, the multifunction printers with fax
+// among them: a job header and both pages.
+TEST_F(MachinePrintTest, EverySamplePrinterPrintsTheDocument)
+{
+    const struct {
+        const char* model;
+        const char* printer;
+    } samples[] = {{"class1.ddd", "Zeph Class 1"},
+                   {"class3.ddd", "Zeph Class 3"},
+                   {"class4.ddd", "Zeph Class 4"},
+                   {"class4fax.ddd", "Zeph Class 4 Fax"},
+                   {"variant2.ddd", "Zeph Multifunction"},
+                   {"variant3.ddd", "Zeph Variant 3"},
+                   {"colour2.ddd", "Zeph Colour Class 2"},
+                   {"deviceoptions.ddd", "Zeph Device Options"},
+                   {"devicequery.ddd", "Zeph Device Query"}};
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.printer);
+        install(sample.model, sample.printer, sample.model);
+        const PrintedJob job = print();
+        EXPECT_NE(job.header.find("@PJL JOB MODE=PRINTER\n"), std::string::npos) << job.header;
+        EXPECT_EQ(job.sheets, 2u);
     }
 }
 
