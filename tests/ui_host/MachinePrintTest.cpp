@@ -77,10 +77,10 @@ protected:
                                     shellQuoted(driverFile(model)));
         ASSERT_EQ(made.status, 0) << made.output;
     }
-    // The user's steps on the printer's defaults sheet, ended with OK.
-    void choose(const std::string& steps)
+    // The user's steps on the printer's defaults (or properties) sheet, ended with OK.
+    void choose(const std::string& steps, const std::string& sheet = "defaults")
     {
-        std::ofstream(dir.path("tour.txt")) << "open defaults \"" << printer << "\"\n" << steps << "ok\n";
+        std::ofstream(dir.path("tour.txt")) << "open " << sheet << " \"" << printer << "\"\n" << steps << "ok\n";
         const Ran r = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
                                  shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
         ASSERT_EQ(r.status, 0) << r.output;
@@ -145,6 +145,12 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
          "TRAY", 2},
         {"two-sided and stapled", "select 1012 1\nselect 1018 2\n",
          {"@PJL SET DUPLEX=ON\n", "@PJL SET STAPLE=TOPRIGHT\n"}, "TOPLEFT", 2},
+        // The staple keeps its place on the sheet when 2 pages per sheet turn the pages on it: a
+        // corner stays a corner, two staples along an edge stay two.
+        {"stapled top left, then 2 pages per sheet", "select 1018 1\ntabpage 2\nselect 1351 1\n",
+         {"@PJL SET STAPLE=TOPRIGHT\n", "@PJL SET NUP=2\n"}, "LEFT2", 1},
+        {"two staples on the left, then 2 pages per sheet", "select 1018 3\ntabpage 2\nselect 1351 1\n",
+         {"@PJL SET STAPLE=TOP2\n", "@PJL SET NUP=2\n"}, "LEFT", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +186,25 @@ TEST_F(MachinePrintTest, EverySamplePrinterPrintsTheDocument)
         const PrintedJob job = print();
         EXPECT_NE(job.header.find("@PJL JOB MODE=PRINTER\n"), std::string::npos) << job.header;
         EXPECT_EQ(job.sheets, 2u);
+    }
+}
+
+// A job owner named on the printer's properties sheet is kept and named in the job's header, on
+// each kind of sample printer.
+TEST_F(MachinePrintTest, ANamedJobOwnerIsSavedAndNamedInTheJob)
+{
+    const struct {
+        const char* model;
+        const char* printer;
+    } samples[] = {{"class1.ddd", "Zeph Class 1"}, {"class3.ddd", "Zeph Class 3"}, {"class4fax.ddd", "Zeph Class 4 Fax"}};
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample.printer);
+        install(sample.model, sample.printer, sample.model);
+        const PrintedJob before = print();
+        EXPECT_EQ(before.header.find("OWNER"), std::string::npos) << before.header;
+        choose("select 1061 0\nclick 1343\ntype Hopper\n", "properties");
+        const PrintedJob job = print();
+        EXPECT_NE(job.header.find("@PJL SET OWNER=Hopper\n"), std::string::npos) << job.header;
     }
 }
 
