@@ -2,6 +2,8 @@
 // setting changed on its defaults sheet through zephprops (kept as the printer's DEVMODE), the DDI
 // host's document printed on that printer, and the job taken apart: the header's lines, the
 // sheets' count and where the pages' ink lies on them.
+#include <ctime>
+
 #include "HostFixture.h"
 #include "Memory.h"
 #include "StreamInspector.h"
@@ -240,6 +242,38 @@ TEST_F(MachinePrintTest, ABookletChosenInTheLayoutDialogIsPrintedAsABooklet)
         EXPECT_NEAR(static_cast<double>(half.width()) / page.height(), 0.7071, 0.02);
         EXPECT_NEAR(static_cast<double>(half.height()) / page.width(), 0.7071, 0.02);
     }
+}
+
+// The other job types with their entry dialogs: a stored job under its user id, and a delayed
+// one at the time of day its dialog holds (00:00 as it opens: the date is tomorrow's, unless the
+// job is printed at midnight itself).
+TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
+{
+    const auto day = [](int ahead) {
+        std::time_t now = std::time(nullptr);
+        std::tm date = *std::localtime(&now);
+        date.tm_mday += ahead;
+        date.tm_hour = 12;
+        std::mktime(&date);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d:%02d:%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+        return std::string(text);
+    };
+    install("stored");
+    choose("select 1699 2\nclick 3833\nclick 1549\ntype bob\nclick 1092\n");
+    const PrintedJob stored = print();
+    EXPECT_NE(stored.header.find("@PJL SET JOBTYPE=STORED\n"), std::string::npos) << stored.header;
+    EXPECT_NE(stored.header.find("@PJL SET USERID=bob\n"), std::string::npos) << stored.header;
+    EXPECT_EQ(stored.header.find("PIN"), std::string::npos) << stored.header;
+
+    install("delayed");
+    choose("select 1699 4\nclick 3833\nclick 1092\n");
+    const PrintedJob delayed = print();
+    EXPECT_NE(delayed.header.find("@PJL SET JOBTYPE=DELAYED\n"), std::string::npos) << delayed.header;
+    EXPECT_EQ(delayed.header.find("USERID"), std::string::npos) << delayed.header;
+    const bool tomorrow = delayed.header.find("@PJL SET PRINTTIME=" + day(1) + ":00:00\n") != std::string::npos;
+    const bool today = delayed.header.find("@PJL SET PRINTTIME=" + day(0) + ":00:00\n") != std::string::npos;
+    EXPECT_TRUE(tomorrow || today) << delayed.header;
 }
 
 // A secure job chosen on the main page with its user id and PIN: the header names the job type
