@@ -87,6 +87,13 @@ protected:
                                  shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
         ASSERT_EQ(r.status, 0) << r.output;
     }
+    // A printer of its own, the steps on its defaults sheet, and its job.
+    PrintedJob printAfter(const std::string& name, const std::string& steps)
+    {
+        install(name);
+        choose(steps);
+        return print();
+    }
     // With decode, the pages read back as pictures too.
     PrintedJob print(bool decode = false)
     {
@@ -259,16 +266,12 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
         std::snprintf(text, sizeof text, "%04d:%02d:%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
         return std::string(text);
     };
-    install("stored");
-    choose("select 1699 2\nclick 3833\nclick 1549\ntype bob\nclick 1092\n");
-    const PrintedJob stored = print();
-    EXPECT_NE(stored.header.find("@PJL SET JOBTYPE=STORED\n"), std::string::npos) << stored.header;
-    EXPECT_NE(stored.header.find("@PJL SET USERID=bob\n"), std::string::npos) << stored.header;
+    const PrintedJob stored = printAfter("stored", "select 1699 2\nclick 3833\nclick 1549\ntype bob\nclick 1092\n");
+    for (const char* line : {"@PJL SET JOBTYPE=STORED\n", "@PJL SET USERID=bob\n"})
+        EXPECT_NE(stored.header.find(line), std::string::npos) << stored.header;
     EXPECT_EQ(stored.header.find("PIN"), std::string::npos) << stored.header;
 
-    install("delayed");
-    choose("select 1699 4\nclick 3833\nclick 1092\n");
-    const PrintedJob delayed = print();
+    const PrintedJob delayed = printAfter("delayed", "select 1699 4\nclick 3833\nclick 1092\n");
     EXPECT_NE(delayed.header.find("@PJL SET JOBTYPE=DELAYED\n"), std::string::npos) << delayed.header;
     EXPECT_EQ(delayed.header.find("USERID"), std::string::npos) << delayed.header;
     const bool tomorrow = delayed.header.find("@PJL SET PRINTTIME=" + day(1) + ":00:00\n") != std::string::npos;
@@ -281,11 +284,10 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
 // header nor the machine folder's saved settings hold the PIN as typed.
 TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
 {
-    install("secure");
-    choose("select 1699 1\nclick 3833\nclick 1549\ntype alice\nclick 1550\ntype 4321\nclick 1092\n");
-    const PrintedJob job = print();
-    EXPECT_NE(job.header.find("@PJL SET JOBTYPE=SECURE\n"), std::string::npos) << job.header;
-    EXPECT_NE(job.header.find("@PJL SET USERID=alice\n"), std::string::npos) << job.header;
+    const PrintedJob job =
+        printAfter("secure", "select 1699 1\nclick 3833\nclick 1549\ntype alice\nclick 1550\ntype 4321\nclick 1092\n");
+    for (const char* line : {"@PJL SET JOBTYPE=SECURE\n", "@PJL SET USERID=alice\n"})
+        EXPECT_NE(job.header.find(line), std::string::npos) << job.header;
     EXPECT_EQ(job.header.find("4321"), std::string::npos) << job.header;
     // The folder's files as they stand and their binary values (base64) decoded, each file's in
     // its order, where a DEVMODE split over several values is whole again.
