@@ -251,8 +251,8 @@ TEST_F(MachinePrintTest, ABookletChosenInTheLayoutDialogIsPrintedAsABooklet)
     }
 }
 
-// The other job types with their entry dialogs: a stored job under its user id, and a delayed
-// one at the time of day its dialog holds (00:00 as it opens: the date is tomorrow's, unless the
+// The other job types with their entry dialogs: a stored job under its user id, a held one with
+// its count of sets, and a delayed one at the time of day its dialog holds (00:00 as it opens: the date is tomorrow's, unless the
 // job is printed at midnight itself).
 TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
 {
@@ -270,6 +270,12 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
     for (const char* line : {"@PJL SET JOBTYPE=STORED\n", "@PJL SET USERID=bob\n"})
         EXPECT_NE(stored.header.find(line), std::string::npos) << stored.header;
     EXPECT_EQ(stored.header.find("PIN"), std::string::npos) << stored.header;
+
+    // The count edit opens holding 1; the held job needs a name.
+    const PrintedJob held =
+        printAfter("held", "select 1699 3\nclick 3833\nclick 1557\ntype 5\nclick 1552\ntype report\nclick 1092\n");
+    for (const char* line : {"@PJL SET JOBTYPE=HELD\n", "@PJL SET SETS=15\n"})
+        EXPECT_NE(held.header.find(line), std::string::npos) << held.header;
 
     const PrintedJob delayed = printAfter("delayed", "select 1699 4\nclick 3833\nclick 1092\n");
     EXPECT_NE(delayed.header.find("@PJL SET JOBTYPE=DELAYED\n"), std::string::npos) << delayed.header;
