@@ -76,10 +76,12 @@ for tour in tools/zephprops/tours/*.txt; do
   echo "zephprops: the $model tour's pictures: out/ui/$model/NN-STOP.png (the window tree beside each)"
 done
 # The DDI host prints once more, on the production printer of a machine of its own whose user
-# chose two-sided printing bound on the long edge, a staple at the top left and 2 pages per sheet
-# on its defaults sheet: out/settings/ddi-job.txt and dc-job.txt list the job (the header's
-# "@PJL SET DUPLEX=ON", "BINDING=LONGEDGE", "STAPLE=TOPLEFT" and "NUP=2" lines are at the top of
-# the .prn files), the document's pages two to a sheet in out/settings/ddi-page-N.pbm and
+# chose a two-sided booklet stapled along its spine on its defaults sheet (two-sided bound on the
+# long edge, two staples on the left, and Booklet in page 2's layout dialog):
+# out/settings/ddi-job.txt and dc-job.txt list the job (the header's "@PJL SET DUPLEX=ON",
+# "BINDING=LONGEDGE", "BOOKLET=ON" and "STAPLE=LEFT2" lines are at the top of the .prn files), the
+# booklet's sheet in out/settings/ddi-page-1.pbm (its front: the first page on one half) and
+# ddi-page-2.pbm (its back: the second page on the other half), the context document's in
 # dc-page-N.pbm.
 rm -rf out/settings
 mkdir -p out/settings
@@ -88,10 +90,11 @@ mkdir -p out/settings
 cat >out/settings/choices.txt <<'CHOICES'
 open defaults "Zeph Class 3"
 select 1012 1
+select 1018 3
 tabpage 2
-select 1351 1
-tabpage 0
-select 1018 1
+click 1352
+click 1515
+click 1092
 ok
 CHOICES
 ./build-run/tools/zephprops/zephprops --machine out/settings/machine --tour out/settings/choices.txt \

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DeviceContext.h"
+#include "Edit.h"
 #include "WindowTable.h"
 
 namespace {
@@ -92,10 +93,16 @@ PltRowsDescriber describerOf(const UiClass& cls)
     return nullptr;
 }
 
+// A password edit is described as it shows, so that no listing keeps what was typed in it.
+bool hidesText(const UiWindow& w)
+{
+    return (w.style & ES_PASSWORD) != 0 && w.cls->name == u"Edit";
+}
+
 void describe(const UiWindow& w, int depth, std::string* out)
 {
     char line[512];
-    const std::string text = narrow(w.text);
+    const std::string text = hidesText(w) ? std::string(w.text.size(), '*') : narrow(w.text);
     std::snprintf(line, sizeof line, "%*s%s #%ld \"%s\" [%d,%d,%d,%d] style=0x%08X ex=0x%08X %s %s%s\n", depth * 2, "",
                   narrow(w.cls->name).c_str(), static_cast<long>(w.id), text.c_str(), w.rect.left, w.rect.top,
                   w.rect.right, w.rect.bottom, w.style, w.exStyle, (w.style & WS_VISIBLE) ? "visible" : "hidden",

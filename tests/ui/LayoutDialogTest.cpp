@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DialogSource.h"
 #include "PageFixture.h"
 #include "Registry.h"
+#include "Controls.h"
 #include "ctl_Button.h"
 #include "pg_Pages.h"
 #include "support/ui/UiSession.h"
@@ -33,7 +35,9 @@ std::string layoutModel()
                                        "  record 14 882 { name \"Booklet\" value value 8 1 }\n"
                                        "  record 14 883 { name \"Gutter\" value value 8 2 }\n"
                                        "  record 4 4364 { name \"Sheets\" control 2 default 1 options [884] }\n"
-                                       "  record 14 884 { name \"Five\" value value 3 5 }\n");
+                                       "  record 14 884 { name \"Five\" value value 3 5 }\n"
+                                       "  record 4 322 { name \"Binding\" control 2 default 1 options [881 882] }\n"
+                                       "  record 4 446 { name \"Subsets\" control 2 default 1 options [881 882 883] }\n");
 }
 
 const SubDialogSpec kOpen16{&pg_Info16, 0, 0, kUiNone, 0};
@@ -104,4 +108,33 @@ TEST_F(LayoutDialogTest, TheSheetCountShowsTheValueAndFourTimesIt)
     EXPECT_EQ(s.text(s.control(1777)), u"Sets of 5 sheets (20 pages)");
     s.png("out/ui/sub-529.png", true);
     close(s);
+}
+
+// Each of the dialog's radio groups writes the option of the button clicked, and marks the
+// button of the value held when the dialog opens.
+TEST_F(LayoutDialogTest, ARadioButtonWritesItsOptionOfTheItem)
+{
+    struct Group {
+        WORD item;
+        std::vector<int> buttons; // button i stands for option i, whose value is i
+    };
+    const Group groups[] = {{321, {1513, 1514, 1515}}, {322, {1496, 1497}}, {446, {1507, 1517, 1518}}};
+    for (const Group& g : groups)
+        for (size_t held = 0; held < g.buttons.size(); ++held) {
+            const size_t chosen = (held + 1) % g.buttons.size();
+            SCOPED_TRACE("item " + std::to_string(g.item) + " from " + std::to_string(held));
+            open->setCurrent(g.item, static_cast<LONG>(held));
+            UiSession s;
+            openDialog(s);
+            for (size_t i = 0; i < g.buttons.size(); ++i) {
+                HWND button = s.control(g.buttons[i]);
+                EXPECT_EQ(s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }) == BST_CHECKED, i == held)
+                    << g.buttons[i];
+            }
+            s.click(s.control(g.buttons[chosen]));
+            s.answer(1092);
+            EXPECT_EQ(open->current(g.item), static_cast<LONG>(chosen));
+            s.cancel();
+            EXPECT_TRUE(s.finished());
+        }
 }

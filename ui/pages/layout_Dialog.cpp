@@ -55,6 +55,15 @@ constexpr BoundItem kOrder[] = {{294, 3}};
 constexpr BoundItem kItem1330[] = {{1330, 3}};
 constexpr BoundItem kItem465[] = {{465, 3}};
 
+// Button i of a group stands for option i of its item: the layout type (normal, poster, booklet),
+// the booklet's binding side and its subsets.
+constexpr LONG kTypeIds[] = {1513, 1514, 1515};
+constexpr RadioGroupParams kTypeRadio{3, kTypeIds};
+constexpr LONG kBindingSideIds[] = {1496, 1497};
+constexpr RadioGroupParams kBindingSideRadio{2, kBindingSideIds};
+constexpr LONG kSubsetIds[] = {1507, 1517, 1518};
+constexpr RadioGroupParams kSubsetRadio{3, kSubsetIds};
+
 constexpr ListParams kOptions{1, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 constexpr ListParams kBindingOptions{1, 0, 0, 0, kListIconColumn, nullptr, nullptr, nullptr, bindingImage};
 constexpr PictureArgs kPreview{pic_LayoutPreviewBuilder, 0, nullptr, 0, 1, kPicBackgroundFace, 0};
@@ -79,15 +88,15 @@ constexpr ControlRecord kRows[] = {
     pg_Row(kUiNone, 0, nullptr, 0, layout_ShowTypeControls, nullptr),
     pg_Row(1476, 1, kBinding, 1, nullptr, &kBindingOptions, 1475, 9126),
     pg_Row(1477, 1, kBindingSwitch, 7, nullptr, nullptr, 1477, 9127),
-    pg_Row(1513, 1, kLayoutType, 5, nullptr, nullptr),
-    pg_Row(1514, 1, kLayoutType, 5, nullptr, nullptr),
-    pg_Row(1515, 1, kLayoutType, 5, nullptr, nullptr),
-    pg_Row(1496, 1, kLayout322, 5, nullptr, nullptr),
-    pg_Row(1497, 1, kLayout322, 5, nullptr, nullptr),
+    pg_Row(1513, 1, kLayoutType, 5, nullptr, &kTypeRadio),
+    pg_Row(1514, 1, kLayoutType, 5, nullptr, &kTypeRadio),
+    pg_Row(1515, 1, kLayoutType, 5, nullptr, &kTypeRadio),
+    pg_Row(1496, 1, kLayout322, 5, nullptr, &kBindingSideRadio),
+    pg_Row(1497, 1, kLayout322, 5, nullptr, &kBindingSideRadio),
     pg_Row(1520, 1, kLayout446, 15, nullptr, &kStateOnly),
-    pg_Row(1507, 1, kLayout446, 5, nullptr, nullptr),
-    pg_Row(1517, 1, kLayout446, 5, nullptr, nullptr),
-    pg_Row(1518, 1, kLayout446, 5, nullptr, nullptr),
+    pg_Row(1507, 1, kLayout446, 5, nullptr, &kSubsetRadio),
+    pg_Row(1517, 1, kLayout446, 5, nullptr, &kSubsetRadio),
+    pg_Row(1518, 1, kLayout446, 5, nullptr, &kSubsetRadio),
     pg_Row(2980, 1, kSubset1328, 15, nullptr, &kStateOnly),
     pg_Row(2989, 1, kSubset465, 15, nullptr, &kStateOnly),
     pg_Row(1521, 1, kSubset1328, 7, nullptr, nullptr, 1521, 9128),

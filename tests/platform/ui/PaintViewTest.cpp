@@ -156,6 +156,22 @@ TEST_F(PaintViewTest, TheWindowTreeShowsTheMarkOfACheckBoxOrRadioButtonUnderIt)
               "  Button #1005 \"Box\" [5,40,95,50] style=0x50000000 ex=0x00000000 visible enabled\n");
 }
 
+// What is typed in a password edit stays out of the listing; the same style bit on another class,
+// or an edit without it, shows its text.
+TEST_F(PaintViewTest, TheWindowTreeShowsAPasswordEditAsItsMarks)
+{
+    begin({});
+    HWND top = topWindow(u"Page", {10, 20, 110, 80}, WS_VISIBLE);
+    child(top, u"4321", 1001, {5, 0, 95, 10}, WS_VISIBLE | ES_PASSWORD, 0, u"Edit");
+    child(top, u"4321", 1002, {5, 10, 95, 20}, WS_VISIBLE, 0, u"Edit");
+    child(top, u"4321", 1003, {5, 20, 95, 30}, WS_VISIBLE | ES_PASSWORD, 0, u"Button");
+    const std::string tree = PLT_WindowTree(top);
+    EXPECT_NE(tree.find("Edit #1001 \"****\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Edit #1002 \"4321\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Button #1003 \"4321\""), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("#1001 \"4321"), std::string::npos) << tree;
+}
+
 } // namespace
 
 TEST_F(PaintViewTest, TheScreenContextComposesTheTopLevelWindowsAndItsCopyIsTheCapturedBackground)
