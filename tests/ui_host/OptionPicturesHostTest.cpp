@@ -94,9 +94,9 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
     };
     const Stop stops[] = {
         // Duplex off (portrait), no staple, no punch.
-        {"01-main", {5358, 5363, 5383}, {5359, 5368, 5386}},
-        // Long edge (portrait), two staples on the left (3), three holes (2).
-        {"02-main-chosen", {5359, 5368, 5386}, {5358, 5363, 5383}},
+        {"01-main", {5358, 5363, 5383}, {5359, 5378, 5386}},
+        // Long edge (portrait), two staples on the left (8), three holes (2).
+        {"02-main-chosen", {5359, 5378, 5386}, {5358, 5363, 5383}},
         // One page a sheet, portrait.
         {"03-layout", {5410}, {}},
         // Four pages, right then down (row 5), then left then down (row 9); the sample model has
