@@ -271,6 +271,7 @@ const ClrConversionSettings* settingsOf(ColourRecord* record, BYTE* devmode, BYT
     if (s.devmode == devmode && s.printerData == printerData)
         return &s;
     std::memset(record->solids, 0, sizeof record->solids);
+    record->lastBrush = ClrLastBrush{};
     s = ClrConversionSettings{};
     LONG colourMode = 0, greyLevel = 0, black = 0;
     if (!readNumber(devmode, printerData, kIdColourMode, &colourMode) ||
@@ -418,6 +419,30 @@ void clr_BeginPage(ColourRecord* record)
         return;
     record->settings = ClrConversionSettings{};
     std::memset(record->solids, 0, sizeof record->solids);
+    record->lastBrush = ClrLastBrush{};
+}
+
+int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE* printerData, DWORD key, LONG* cell,
+                    BYTE* output)
+{
+    if (record == nullptr || cell == nullptr || output == nullptr || key == 0)
+        return 0;
+    const ClrLastBrush& last = record->lastBrush;
+    if (last.key != key || record->settings.devmode != devmode || record->settings.printerData != printerData)
+        return 0;
+    record->graphicsSteps = last.steps;
+    *cell = last.cell;
+    std::memcpy(output, last.out, last.answer == 2 ? 1 : 3);
+    return last.answer;
+}
+
+void clr_KeepBrush(ColourRecord* record, DWORD key, LONG cell, int answer, const BYTE* output)
+{
+    if (record == nullptr || output == nullptr || (answer != 1 && answer != 2))
+        return;
+    ClrLastBrush& last = record->lastBrush;
+    last = ClrLastBrush{key, cell, record->graphicsSteps, static_cast<BYTE>(answer), {}};
+    std::memcpy(last.out, output, answer == 2 ? 1 : 3);
 }
 
 int clr_ConvertImage(ColourRecord* record, LONG* cell, PdevState* pdev, BYTE* devmode, BYTE* printerData,

@@ -55,6 +55,16 @@ struct ClrSolidColour {
 };
 constexpr int kClrSolidColours = 64; // slots by the top 6 bits of a multiplicative hash
 
+// The last solid brush converted for graphics: the brush's key (its colour and the page-colour
+// state it was tested in), the colour class its test left, the steps and bytes of its conversion.
+struct ClrLastBrush {
+    DWORD key; // 0: none
+    LONG cell;
+    WORD steps;
+    BYTE answer;
+    BYTE out[3];
+};
+
 struct ColourRecord {
     WORD setup;
     WORD textSteps;
@@ -83,6 +93,7 @@ struct ColourRecord {
     WORD engineMode;
     ClrConversionSettings settings; // read at a page's first conversion
     ClrSolidColour solids[kClrSolidColours]; // the page's one-pixel conversions, by their pixel
+    ClrLastBrush lastBrush;                    // dropped with the solids
 };
 
 // Object types of clr_ConvertImage.
@@ -99,6 +110,13 @@ int clr_Destroy(ColourRecord** slot);
 // A page begins: its first conversion reads the settings again, and its solid colours are
 // converted afresh.
 void clr_BeginPage(ColourRecord* record);
+// A solid brush drawn again with the last one's key (never 0) under the same settings: its answer
+// (1 RGB, 2 grey) with its bytes in output, the graphics steps set as its conversion set them and
+// the colour class its test left in *cell; 0 when it is not the last brush.
+int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE* printerData, DWORD key, LONG* cell,
+                    BYTE* output);
+// Keeps a solid brush just converted for graphics (answer 1 or 2, output its bytes) as the last one.
+void clr_KeepBrush(ColourRecord* record, DWORD key, LONG cell, int answer, const BYTE* output);
 // width x height pixels of text (0) or graphics (1) into output: 1 RGB (3 bytes a pixel), 2 grey
 // (one byte, the amount of black), -1 failure, -5 a size above 65535.
 int clr_ConvertImage(ColourRecord* record, LONG* cell, PdevState* pdev, BYTE* devmode, BYTE* printerData,

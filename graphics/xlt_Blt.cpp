@@ -1,6 +1,7 @@
 #include "xlt_Blt.h"
 
 #include <algorithm>
+#include <array>
 
 #include "DdiBlit.h"
 #include "DdiClip.h"
@@ -41,9 +42,17 @@ BOOL invalid()
     return FALSE;
 }
 
+// The pattern ROP4s by their low byte (each has the same ROP3 in both bytes); asked per blit.
+constexpr std::array<bool, 256> kPatternRop3 = [] {
+    std::array<bool, 256> table{};
+    for (ROP4 rop4 : kPatternRops)
+        table[rop4 & 0xFF] = true;
+    return table;
+}();
+
 bool isPatternRop(ROP4 rop4)
 {
-    return std::find(std::begin(kPatternRops), std::end(kPatternRops), rop4) != std::end(kPatternRops);
+    return (rop4 >> 8) == (rop4 & 0xFF) && kPatternRop3[rop4 & 0xFF];
 }
 
 // Other drawing keeps its place after the queued images, which are converted as their run asked

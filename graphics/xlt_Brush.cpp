@@ -6,6 +6,7 @@
 #include "Memory.h"
 #include "brush_Realize.h"
 #include "clr_Front.h"
+#include "cus_ColourUsage.h"
 #include "ddm_Value.h"
 #include "gsf_Filter.h"
 #include "ienc_Colour.h"
@@ -194,6 +195,37 @@ int rasterPattern(PdevState* pdev, LONG method, POINTL at, const RealizedBrush* 
     return result;
 }
 
+// What a solid brush's test and conversion depend on besides the settings: its colour, the escape
+// mode and the page-colour state (settled, exact test); never 0.
+DWORD brushKey(const PdevState* pdev, const BYTE* colour)
+{
+    return 0x80000000u | (pdev_InEscapeMode(pdev) != 0 ? 0x4000000u : 0) |
+           (pdev_PageColourSettled(pdev) != 0 ? 0x2000000u : 0) | (pdev_PageColourWanted(pdev) != 0 ? 0x1000000u : 0) |
+           DWORD{colour[0]} | DWORD{colour[1]} << 8 | DWORD{colour[2]} << 16;
+}
+
+// The last solid brush drawn again in the same page-colour state: its test gives the class it gave
+// then and marks nothing (a coloured brush marked the page, which settled it), so only the page's
+// colour-usage set is offered the colour again, which changes nothing when the set holds it. The
+// answer as xlt_ConvertBrushPixels gives it, or 0 when the brush must be tested and converted.
+int repeatBrush(PdevState* pdev, DWORD key, const BYTE* colour, BYTE* out)
+{
+    LONG* cell = cellOf(pdev);
+    LONG held = 0;
+    const int answer =
+        cell != nullptr ? clr_RepeatBrush(recordOf(pdev), pdev->devmode, pdev->printerData, key, &held, out) : 0;
+    if (answer == 0)
+        return 0;
+    if (pdev_PageColourSettled(pdev) == 0) {
+        if (held == kIencColour || held == kIencNotExamined)
+            return 0;
+        if (pdev->pageColours.active == 1 && cus_AddRows(&pdev->pageColours, colour, 1, 1, 24, 1, nullptr) != 0)
+            return 0;
+    }
+    *cell = held;
+    return answer;
+}
+
 int overlaySolid(PdevState* pdev)
 {
     const auto colour = static_cast<ULONG>(ddm_GetTypedValue(pdev->devmode, pdev->printerData, kIdOverlayColour, 5));
@@ -248,9 +280,14 @@ int xlt_SetSolidBrush(PdevState* pdev, LONG method, const BYTE* colour)
     if (pdev == nullptr || colour == nullptr)
         return 0;
     BYTE out[3] = {};
-    const int answer = xlt_ConvertBrushPixels(pdev, cellOf(pdev), recordOf(pdev), colour, 1, 1, out);
-    if (answer == 0)
-        return 0;
+    const DWORD key = brushKey(pdev, colour);
+    int answer = repeatBrush(pdev, key, colour, out);
+    if (answer == 0) {
+        answer = xlt_ConvertBrushPixels(pdev, cellOf(pdev), recordOf(pdev), colour, 1, 1, out);
+        if (answer == 0)
+            return 0;
+        clr_KeepBrush(recordOf(pdev), key, *cellOf(pdev), answer, out);
+    }
     BYTE bytes[3] = {out[0], 0, 0};
     if (answer == 1)
         toFilter(out, bytes);

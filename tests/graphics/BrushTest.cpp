@@ -3,6 +3,7 @@
 // realised on demand through DrvRealizeBrush, and the patterns that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "DrawingDocument.h"
 #include "RecorderFixture.h"
 #include "brush_Realize.h"
+#include "clr_Front.h"
+#include "cus_ColourUsage.h"
 #include "ddm_Value.h"
+#include "gsf_Filter.h"
 #include "pdev_Entry.h"
 #include "pdev_Job.h"
 #include "xlt_Brush.h"
@@ -278,4 +282,113 @@ TEST_F(BrushTest, TheOverlayModeDrawsItemThreeHundredOne)
         << lineOf("HB_SetMaskPattern");
     doc.pdev->jobState.escapeMode = 0;
     doc.pdev->job.overlayPair = 0;
+}
+
+// A solid brush drawn again right after itself is sent from what its first drawing kept. Each
+// case draws a run of brushes with the page changed between some of them, once as the driver
+// draws it and once with nothing kept (every brush tested and converted): every brush must send
+// the same colour and leave the same colour class, page colour and colour-usage set.
+TEST_F(BrushTest, ASolidBrushDrawnAgainIsSentAsAConversionSendsIt)
+{
+    using Change = void (*)(PdevState*);
+    struct Step {
+        Change before; // null: the page left as it is
+        BYTE colour[3];
+    };
+    const BYTE nearGrey[3] = {98, 103, 100}, grey[3] = {0x40, 0x40, 0x40}, red[3] = {0, 0, 0xFF};
+    const auto step = [](Change before, const BYTE* c) { return Step{before, {c[0], c[1], c[2]}}; };
+    const Change emptyUsage = [](PdevState* p) { cus_Reset(&p->pageColours, 1, 15, kCusIgnoreWhite); };
+    const Change settle = [](PdevState* p) { (void)pdev_MarkPageColour(p); };
+    const Change exactTest = [](PdevState* p) { p->job.colourDetectionAllowed = 0; };
+    const Change escape = [](PdevState* p) { p->jobState.escapeSecond = 1; };
+    // Grey graphics off, read at the next page.
+    const Change nextPageWithoutGrey = [](PdevState* p) {
+        ddm_SetItemNumber(455, p->devmode, p->printerData, 0);
+        clr_BeginPage(p->drawing.colourRecord);
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the same grey three times", {step(nullptr, grey), step(nullptr, grey), step(nullptr, grey)}},
+        {"the usage set emptied between", {step(nullptr, nearGrey), step(emptyUsage, nearGrey)}},
+        {"the page settled between", {step(nullptr, nearGrey), step(settle, nearGrey)}},
+        {"the exact test asked for between", {step(nullptr, nearGrey), step(exactTest, nearGrey)}},
+        {"escape mode between", {step(nullptr, grey), step(escape, grey)}},
+        {"a setting changed, then the next page", {step(nullptr, grey), step(nextPageWithoutGrey, grey)}},
+        {"a coloured brush twice, then grey", {step(nullptr, red), step(nullptr, red), step(nullptr, grey)}},
+    };
+    struct Seen {
+        int answer;
+        std::string colour;
+        LONG cell;
+        int settled;
+        WORD used;
+        std::vector<DWORD> colours;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto draw = [](const std::vector<Step>& steps, bool keep) {
+        std::vector<Seen> seen;
+        DrawingDocument doc(u"Brush kept", [](BYTE* devmode) {
+            ddm_SetItemNumber(270, devmode, nullptr, 2);
+            ddm_SetItemNumber(455, devmode, nullptr, 2);
+        });
+        if (!doc.ok || pdev_BeginDrawing(doc.pdev) != 0)
+            return seen;
+        PdevState* pdev = doc.pdev;
+        cus_Reset(&pdev->pageColours, 1, 15, kCusIgnoreWhite);
+        pdev->job.colourDetectionAllowed = 1;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].before != nullptr)
+                steps[i].before(pdev);
+            if (!keep)
+                pdev->drawing.colourRecord->lastBrush = ClrLastBrush{};
+            // Another ROP makes the filter send the colour even when it is the one it holds.
+            gsf_SetRopMode(pdev->drawing.filter, 1, i % 2 == 0 ? 12 : 13);
+            Recorder::get().clear();
+            const int answer = xlt_SetSolidBrush(pdev, kFill, steps[i].colour);
+            const ColourUsageSet& used = pdev->pageColours;
+            seen.push_back({answer, lineOf("HB_SetSolidColor"), *static_cast<LONG*>(pdev->drawing.encoderState),
+                            pdev_PageColourSettled(pdev), used.count,
+                            std::vector<DWORD>(used.colours, used.colours + std::min<WORD>(used.count, kCusSlots))});
+        }
+        pdev->jobState.escapeSecond = 0;
+        return seen;
+    };
+    for (const auto& c : cases) {
+        const std::vector<Seen> kept = draw(c.steps, true), converted = draw(c.steps, false);
+        ASSERT_EQ(kept.size(), c.steps.size()) << c.name;
+        ASSERT_EQ(converted.size(), c.steps.size()) << c.name;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_NE(kept[i].answer, 0) << c.name << ", brush " << i;
+            EXPECT_FALSE(kept[i].colour.empty()) << c.name << ", brush " << i;
+            EXPECT_TRUE(kept[i] == converted[i])
+                << c.name << ", brush " << i << ": kept " << kept[i].colour << " class " << kept[i].cell << " settled "
+                << kept[i].settled << " used " << kept[i].used << "; converted " << converted[i].colour << " class "
+                << converted[i].cell << " settled " << converted[i].settled << " used " << converted[i].used;
+        }
+    }
+}
+
+// The brush kept is what a repeat sends: the repeat takes neither the test nor the conversion.
+TEST_F(BrushTest, ARepeatedSolidBrushIsSentFromWhatWasKept)
+{
+    DrawingDocument doc(u"Brush repeat");
+    ASSERT_TRUE(doc.ok);
+    ASSERT_EQ(pdev_BeginDrawing(doc.pdev), 0);
+    const BYTE grey[3] = {0x40, 0x40, 0x40};
+    ASSERT_EQ(xlt_SetSolidBrush(doc.pdev, kFill, grey), 1);
+    ClrLastBrush& kept = doc.pdev->drawing.colourRecord->lastBrush;
+    ASSERT_NE(kept.key, 0u);
+    kept.out[0] = 0x41; // marks the kept bytes
+    gsf_SetRopMode(doc.pdev->drawing.filter, 1, 12);
+    Recorder::get().clear();
+    ASSERT_EQ(xlt_SetSolidBrush(doc.pdev, kFill, grey), 1);
+    EXPECT_EQ(lineOf("HB_SetSolidColor"), "HB_SetSolidColor 2 4 404041");
+    // Another colour is converted.
+    const BYTE other[3] = {0x40, 0x40, 0x41};
+    gsf_SetRopMode(doc.pdev->drawing.filter, 1, 13);
+    Recorder::get().clear();
+    ASSERT_EQ(xlt_SetSolidBrush(doc.pdev, kFill, other), 1);
+    EXPECT_EQ(lineOf("HB_SetSolidColor"), "HB_SetSolidColor 2 4 414040");
 }

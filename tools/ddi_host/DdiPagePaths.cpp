@@ -1,5 +1,6 @@
 #include "DdiPagePaths.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -176,10 +177,16 @@ struct EngineText {
 struct EngineDrawing {
     explicit EngineDrawing(const DjPathDrawing& p)
     {
-        for (const DjRun& run : p.runs)
-            records.push_back({run.flags, static_cast<ULONG>(run.points.size()), const_cast<POINTFIX*>(run.points.data())});
-        path.records = records.data();
-        path.recordCount = static_cast<ULONG>(records.size());
+        // A drawing of a few runs keeps its records in itself: a block per drawing would be the
+        // host's cost, not the driver's.
+        if (p.runs.size() > few.size())
+            many.resize(p.runs.size());
+        PATHDATA* records = many.empty() ? few.data() : many.data();
+        for (size_t i = 0; i < p.runs.size(); ++i)
+            records[i] = {p.runs[i].flags, static_cast<ULONG>(p.runs[i].points.size()),
+                          const_cast<POINTFIX*>(p.runs[i].points.data())};
+        path.records = records;
+        path.recordCount = static_cast<ULONG>(p.runs.size());
         if (p.ellipse)
             path.po.fl = PO_ELLIPSE | PO_BEZIERS;
         xform.m11 = xform.m22 = p.worldScale;
@@ -199,7 +206,8 @@ struct EngineDrawing {
             clip = DDI_RegionClip(1 + static_cast<ULONG>(p.clip.size()), p.clip.data(),
                                   static_cast<ULONG>(p.clip.size()));
     }
-    std::vector<PATHDATA> records;
+    std::array<PATHDATA, 4> few{};
+    std::vector<PATHDATA> many;
     DdiPath path{};
     DdiXform xform{};
     std::vector<FLOAT_LONG> style;
