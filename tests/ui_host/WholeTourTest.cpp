@@ -5,7 +5,7 @@
 // leaves a setting out greys its list empty, where a greyed list of a described setting still
 // shows the value it keeps; those are listed per stop with their label and value. Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
-// process.
+// process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h).
 #include "HostFixture.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "DvqlDevice.h"
 #include "support/FreshProcess.h"
+#include "support/ui/FitCheck.h"
 #include "ZP_Tour.h"
 
 namespace {
@@ -86,7 +87,15 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
         problems.check(ZP_ReadTour(script, &steps, &error), ("the tour reads: " + error).c_str());
         const size_t boxes = PLT_MessageBoxLog().size();
         ZpTourResult r;
-        session.start([&] { r = ZP_PlayTour(steps, dir.path(tour.model)); });
+        // Nothing drawn cut or over something else, at any stop.
+        std::vector<std::string> faults;
+        const auto atStop = [&](const std::string& stop) {
+            for (const std::string& f : fit_check::screenFaults())
+                faults.push_back(stop + ": " + f);
+        };
+        session.start([&] { r = ZP_PlayTour(steps, dir.path(tour.model), {}, atStop); });
+        for (const std::string& f : faults)
+            problems.check(false, f.c_str());
         problems.check(session.finished(), "the tour ends");
         problems.check(r.ok, ("the tour plays: " + r.error).c_str());
         std::vector<std::string> expected(tour.jobTypeBoxes, "These settings have been changed:\nJob type: Normal print\n");
