@@ -1,7 +1,7 @@
 // What a user sees drawn cut or over something else, on the windows up on the screen: a control
 // whose text does not fit it in its own font (a word wider than the room the control draws it in,
-// or more lines than it is high), and a control that overlaps a sibling it neither contains nor
-// lies in. One line each, named by the window's caption, the control's class, id and text.
+// or more lines than it is high), a list entry that runs past the list's right edge, and a control
+// that overlaps a sibling it neither contains nor lies in. One line each, named by the window's caption, the control's class, id and text.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "ComboBox.h"
 #include "Controls.h"
+#include "ListBox.h"
 #include "Message.h"
 #include "Paint.h"
 #include "Path.h"
@@ -118,6 +119,27 @@ inline void checkTexts(HWND c, std::vector<std::string>* out)
                    ", has " + std::to_string(room.width) + " x " + std::to_string(room.height));
 }
 
+// A list's entries, each drawn with its tabs at the list's stops, end inside the entries' area
+// (an owner-drawn list draws itself and is not measured).
+inline void checkEntries(HWND c, std::vector<std::string>* out)
+{
+    if (classOf(c) != u"ListBox")
+        return;
+    const LRESULT count = SendMessageW(c, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        int textRight = 0, areaRight = 0;
+        if (!PLT_ListEntryExtent(c, i, &textRight, &areaRight) || textRight <= areaRight)
+            continue;
+        WCHAR text[512] = {};
+        if (SendMessageW(c, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 512)
+            SendMessageW(c, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        std::u16string shown = text;
+        std::replace(shown.begin(), shown.end(), u'\t', u'|');
+        out->push_back(name(c) + " entry " + std::to_string(i) + " \"" + PLT_WideToUtf8(shown) + "\" ends at " +
+                       std::to_string(textRight) + ", has " + std::to_string(areaRight));
+    }
+}
+
 inline bool inside(const RECT& a, const RECT& b)
 {
     return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
@@ -140,6 +162,7 @@ inline void checkWindow(HWND w, std::vector<std::string>* out)
     for (size_t i = 0; i < children.size(); ++i) {
         GetWindowRect(children[i], &rects[i]);
         checkTexts(children[i], out);
+        checkEntries(children[i], out);
         checkWindow(children[i], out);
     }
     for (size_t i = 0; i < children.size(); ++i)
