@@ -93,7 +93,8 @@ inline bool roomOf(HWND c, Room* room)
     if (cls == u"ComboBox") {
         // The field left of the arrow, one pixel in.
         COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
-        if (!GetComboBoxInfo(c, &info) || info.hwndItem != nullptr)
+        // A box with an edit part shows its text in the edit, measured as an edit is not.
+        if (!GetComboBoxInfo(c, &info) || (info.hwndItem != nullptr && info.hwndItem != c))
             return false;
         room->width = info.rcItem.right - info.rcItem.left - 1;
         room->height = info.rcItem.bottom - info.rcItem.top;
