@@ -320,8 +320,12 @@ void paint(HWND w, ComboState& s)
             const LRESULT data = sel >= 0 ? toList(s, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0) : 0;
             DRAWITEMSTRUCT d{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(w)), static_cast<UINT>(sel), ODA_DRAWENTIRE, state,
                              w, dc, f, static_cast<ULONG_PTR>(data)};
+            // What the owner draws stays in the field, clear of the arrow beside it.
+            SaveDC(dc);
+            IntersectClipRect(dc, f.left, f.top, f.right, f.bottom);
             if (HWND parent = GetParent(w))
                 SendMessageW(parent, WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
+            RestoreDC(dc, -1);
         } else {
             if (focused) {
                 UI_FillSys(dc, f, COLOR_HIGHLIGHT);

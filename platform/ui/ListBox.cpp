@@ -158,8 +158,8 @@ void drawItem(HWND w, const ListState& s, HDC dc, int index, UINT action)
         SendMessageW(o.window, WM_DRAWITEM, d.CtlID, reinterpret_cast<LPARAM>(&d));
 }
 
-// Text with its tabs moved to the stops.
-void drawText(const ListState& s, HDC dc, int x, int y, const std::u16string& text)
+// Text with its tabs moved to the stops (measured only without draw); answers where it ends.
+int drawText(const ListState& s, HDC dc, int x, int y, const std::u16string& text, bool draw = true)
 {
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
@@ -170,7 +170,8 @@ void drawText(const ListState& s, HDC dc, int x, int y, const std::u16string& te
     for (;;) {
         const size_t tab = text.find(u'\t', at);
         const size_t end = tab == std::u16string::npos ? text.size() : tab;
-        TextOutW(dc, pen, y, text.data() + at, static_cast<int>(end - at));
+        if (draw)
+            TextOutW(dc, pen, y, text.data() + at, static_cast<int>(end - at));
         pen += UI_TextWidth(dc, std::u16string_view(text).substr(at, end - at));
         if (tab == std::u16string::npos)
             break;
@@ -193,6 +194,7 @@ void drawText(const ListState& s, HDC dc, int x, int y, const std::u16string& te
         pen = stop > pen ? stop : pen;
         at = tab + 1;
     }
+    return pen;
 }
 
 void paint(HWND w, ListState& s)
@@ -442,6 +444,21 @@ void askedHeight(HWND w, ListState& s)
 }
 
 } // namespace
+
+bool PLT_ListEntryExtent(HWND list, int index, int* textRight, int* areaRight)
+{
+    const auto* s = IsWindow(list) ? UI_ControlState<ListState>(list) : nullptr;
+    if (s == nullptr || ownerDrawn(list) || index < 0 || index >= count(*s))
+        return false;
+    HDC dc = GetDC(list);
+    HGDIOBJ old = UI_SelectControlFont(dc, s->font);
+    const RECT area = listRect(list, *s);
+    *textRight = drawText(*s, dc, area.left + kTextIndent, 0, s->items[static_cast<size_t>(index)].text, false);
+    *areaRight = area.right;
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    return true;
+}
 
 LRESULT UI_ListBoxProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -99,3 +99,6 @@ struct MEASUREITEMSTRUCT {
 static_assert(sizeof(MEASUREITEMSTRUCT) == (sizeof(void*) == 8 ? 32 : 24));
 
 LRESULT UI_ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Where entry index's text ends as the list draws it (its tabs at their stops) and the right edge
+// of the entries' area, in client points; false for an owner-drawn list or no such entry.
+bool PLT_ListEntryExtent(HWND list, int index, int* textRight, int* areaRight);

@@ -41,10 +41,12 @@ void invalidate(UiWindow& w, const RECT& rect, bool erase)
         return;
     w.update = UI_Union(w.update, r);
     w.erase = w.erase || erase;
-    // Children are drawn over the parent: what the parent repaints under them, they repaint.
+    // Children are drawn over the parent: what the parent repaints under them, they repaint. The
+    // parent repaints the whole bounds of its update, so every child under them repaints, not
+    // only those under this rectangle.
     for (HWND child : w.children) {
         UiWindow* k = UI_WindowAnyThread(child);
-        if (k != nullptr && (k->style & WS_VISIBLE) && !UI_Empty(UI_Intersect(k->rect, r)))
+        if (k != nullptr && (k->style & WS_VISIBLE) && !UI_Empty(UI_Intersect(k->rect, w.update)))
             invalidate(*k, clientOf(*k), erase);
     }
 }

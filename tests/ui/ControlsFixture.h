@@ -238,7 +238,7 @@ inline constexpr ControlRecord kRows[] = {
     {214, 1, kLength, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, kUiNone, nullptr},
     {215, 0, nullptr, 5, ctl_UnitRadioHandler, &kUnitRadio, kUiNone, kUiNone, nullptr},
     {216, 0, nullptr, 5, ctl_UnitRadioHandler, &kUnitRadio, kUiNone, kUiNone, nullptr},
-    {217, 1, kOwner, 4, nullptr, kOwnerArgs, kUiNone, kUiNone, nullptr},
+    {217, 1, kOwner, 4, nullptr, kOwnerArgs, 221, kUiNone, nullptr},
     {218, 1, kPaper, 10, ctl_StatusLineHandler, &kStateOnly, kUiNone, kUiNone, nullptr},
     {220, 1, kOrientation, 0, iconFromValue, nullptr, kUiNone, kUiNone, nullptr},
     {222, 1, kLength, 4, nullptr, kTypedArgs, kUiNone, kUiNone, nullptr},

@@ -180,6 +180,40 @@ TEST(EditFieldTest, ARefusedTextWithoutARangeNamesTheFieldsOwnLimit)
     EXPECT_TRUE(s.finished());
 }
 
+// The refusal names the field as the user knows it: by the model's name of its item, and where
+// the model names it nowhere by the page's own label beside it, never by an empty name.
+TEST(EditFieldTest, ARefusalNamesTheFieldByTheModelOrElseByItsLabel)
+{
+    const std::string named = "record 4 297 { name \"Owner\" control 6 default 1 options [855 856] }";
+    const struct {
+        const char* stem;
+        const char* record;
+        const char16_t* box;
+    } cases[] = {
+        {"editholder", "record 4 297 { name \"Holder\" control 6 default 1 options [855 856] }",
+         u"Holder: enter 2 to 9 bytes of the allowed characters."},
+        {"editunnamed", "record 4 297 { control 6 default 1 options [855 856] }",
+         u"Owner: enter 2 to 9 bytes of the allowed characters."},
+    };
+    for (const auto& c : cases) {
+        std::string model = controlsModel(c.stem);
+        ASSERT_NE(model.find(named), std::string::npos);
+        model.replace(model.find(named), named.size(), c.record);
+        ControlsSheet open(c.stem, model);
+        Templates templates;
+        ownerClasses.message = 445;
+        UiSession s;
+        s.start([&] { runControlsSheet(&open.sheet, open.ui, templates.module); });
+        typeInto(s, 217, u"   ");
+        ASSERT_EQ(s.title(), u"Printing Preferences") << c.stem;
+        s.key(VK_RETURN);
+        EXPECT_EQ(s.lastBox().text, c.box) << c.stem;
+        typeInto(s, 217, u"Ab");
+        s.cancel();
+        EXPECT_TRUE(s.finished()) << c.stem;
+    }
+}
+
 TEST(EditFieldTest, LeavingThroughCancelChecksNothing)
 {
     ControlsSheet open("editcancel");

@@ -24,6 +24,7 @@
 #include "fav_Combo.h"
 #include "fav_Favorites.h"
 #include "fav_Restore.h"
+#include "GdiPicture.h"
 #include "jstamp_Lock.h"
 #include "pg_Pages.h"
 #include "reg_Favorites.h"
@@ -1081,6 +1082,45 @@ TEST(FavouritesPageTest, TheClosedFieldDrawsTheModifiedMarkBeforeTheNameUntilRes
     refreshAfter(s, 1090, 1);
     ASSERT_EQ(s.selection(1013), 0);
     EXPECT_EQ(drawnEntry(s, 0, true), (std::vector<std::string>{"First"}));
+    s.cancel();
+}
+
+// The marked name drawn in a field narrower than it stays inside the field: nothing of it lands
+// where the combo's arrow is drawn beside.
+TEST(FavouritesPageTest, TheMarkedNameStaysInsideItsField)
+{
+    FavouritesSheet open("favpageclip");
+    UiSession s;
+    open.run(s);
+    s.select(1013, u"Second");
+    s.select(1012, 0);
+    HWND combo = s.control(1013);
+    constexpr int kField = 60, kWidth = 200, kHeight = 20;
+    const std::vector<int> darkColumns = s.ui([&] {
+        HDC window = GetDC(combo);
+        HDC dc = CreateCompatibleDC(window);
+        HBITMAP bitmap = CreateCompatibleBitmap(window, kWidth, kHeight);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const RECT all{0, 0, kWidth, kHeight};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const auto data = static_cast<ULONG_PTR>(SendMessageW(combo, CB_GETITEMDATA, 1, 0));
+        DRAWITEMSTRUCT item{ODT_COMBOBOX, 1013, 1, ODA_DRAWENTIRE, ODS_COMBOBOXEDIT, combo, dc, {0, 0, kField, kHeight}, data};
+        SendMessageW(GetParent(combo), WM_DRAWITEM, 1013, reinterpret_cast<LPARAM>(&item));
+        std::vector<int> columns;
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = 0; y < kHeight; ++y)
+                if (const COLORREF c = GetPixel(dc, x, y); (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF) < 200) {
+                    columns.push_back(x);
+                    break;
+                }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(combo, window);
+        return columns;
+    });
+    ASSERT_FALSE(darkColumns.empty()) << "the mark is drawn";
+    EXPECT_LT(darkColumns.back(), kField);
     s.cancel();
 }
 

@@ -147,12 +147,13 @@ HWND ZP_TopWindow()
     static HWND top = nullptr;
     if (top != nullptr && IsWindow(top))
         return top;
+    // The desktop the sheets open from: the whole screen in the desktop's colour, below them.
     const WNDCLASSEXW wc{sizeof(WNDCLASSEXW), 0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr,
-                         reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)), nullptr, kTopClass,
+                         reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_DESKTOP + 1)), nullptr, kTopClass,
                          nullptr};
     RegisterClassExW(&wc);
-    top = CreateWindowExW(0, kTopClass, u"zephprops", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 0, 0, 480, 60, nullptr,
-                          nullptr, nullptr, nullptr);
+    top = CreateWindowExW(0, kTopClass, u"zephprops", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                          GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, nullptr, nullptr);
     return top;
 }
 

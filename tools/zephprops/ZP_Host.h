@@ -34,7 +34,8 @@ struct ZpResult {
 };
 
 ZpResult ZP_RunSheet(const ZpRequest& request);
-// The host's top window "zephprops", made with the first sheet (again after it was closed).
+// The host's top window "zephprops", made with the first sheet (again after it was closed): the
+// desktop the sheets open from, the whole screen below them.
 HWND ZP_TopWindow();
 
 // Adds a printer whose user-interface library is library, model file model and driver's help

@@ -44,8 +44,8 @@ constexpr Verb kVerbs[] = {{"stop", 1},   {"click", 1},     {"doubleclick", 1}, 
 
 class Player {
 public:
-    Player(const std::vector<ZpStep>& steps, std::string outDir, ZpTourOptions options)
-        : steps_(steps), outDir_(std::move(outDir)), options_(options)
+    Player(const std::vector<ZpStep>& steps, std::string outDir, ZpTourOptions options, ZpStopHook atStop)
+        : steps_(steps), outDir_(std::move(outDir)), options_(options), atStop_(std::move(atStop))
     {
     }
 
@@ -239,6 +239,8 @@ private:
 
     void stop(const ZpStep& step)
     {
+        if (atStop_)
+            atStop_(step.args[0]);
         if (!options_.pictures) {
             // Composed as for a picture, and the tree described, without the files.
             ReleaseDC(nullptr, GetDC(nullptr));
@@ -307,6 +309,7 @@ private:
     const std::vector<ZpStep>& steps_;
     std::string outDir_;
     ZpTourOptions options_;
+    ZpStopHook atStop_;
     size_t next_ = 0;
     int cancels_ = 0;
     ZpTourResult result_{true, {}, {}, {}};
@@ -399,12 +402,13 @@ bool ZP_ReadTour(const std::string& text, std::vector<ZpStep>* steps, std::strin
     return true;
 }
 
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, ZpTourOptions options)
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, ZpTourOptions options,
+                         ZpStopHook atStop)
 {
     std::error_code e;
     if (options.pictures)
         std::filesystem::create_directories(outDir, e);
     if (e)
         return {false, "cannot make " + outDir, {}, {}};
-    return Player(steps, outDir, options).play();
+    return Player(steps, outDir, options, std::move(atStop)).play();
 }

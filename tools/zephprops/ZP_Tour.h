@@ -13,6 +13,7 @@
 // A step that cannot be done as a user would (a control missing, hidden or disabled) ends the
 // tour with its line. Windows still open at the end are closed.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,4 +38,8 @@ struct ZpTourOptions {
     bool ids = false;       // every control's id drawn over its frame in the pictures
     bool pictures = true;   // false: each stop composes the screen and its tree but writes nothing
 };
-ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, ZpTourOptions options = {});
+// atStop, when given, is called at every stop with its name, the screen as the stop shows it (on
+// the tour's thread).
+using ZpStopHook = std::function<void(const std::string& stop)>;
+ZpTourResult ZP_PlayTour(const std::vector<ZpStep>& steps, const std::string& outDir, ZpTourOptions options = {},
+                         ZpStopHook atStop = {});

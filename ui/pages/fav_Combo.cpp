@@ -162,6 +162,9 @@ void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWS
 
     HDC dc = item->hDC;
     const RECT& r = item->rcItem;
+    // A long name with its mark stays in the entry's field, clear of the combo's arrow.
+    SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
     // Entries painted outside the control's own paint draw in its font too.
     const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
     const HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
@@ -178,6 +181,7 @@ void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWS
     ctl_RestoreListItemColours(dc, previous);
     if (previousFont != nullptr)
         SelectObject(dc, previousFont);
+    RestoreDC(dc, -1);
 }
 
 void fav_DrawComboItem(MessageContext* context, const DRAWITEMSTRUCT* item)

@@ -129,39 +129,6 @@ WORD selectedItem(const MessageContext* context)
     return list != nullptr ? ui_GetControlActiveItemId(context->window, list) : 0;
 }
 
-// A label as the user reads it: without its mnemonic marks and the label suffix.
-std::u16string labelShown(HWND label)
-{
-    std::u16string shown = label != nullptr ? UI_ShownText(label) : std::u16string();
-    const std::u16string suffix = ui_ResourceText(kUiStringLabelSuffix);
-    if (!suffix.empty() && shown.size() >= suffix.size() &&
-        shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0)
-        shown.resize(shown.size() - suffix.size());
-    return shown;
-}
-
-// The model's name of the item; a model that names it nowhere leaves the page's own label, the
-// name the user sees beside the control.
-std::u16string itemTitle(MessageContext* context, WORD id, LONG labelId)
-{
-    std::u16string title;
-    HWND page = context->window;
-    if (ui_AcquireOptionList(page, util_GetResourceModule(), context->context, id) == 0) {
-        if (LPCWSTR text = ddm_GetOptionListTitle(ui_GetCachedOptionList(page, id)))
-            title = text;
-        ui_ReleaseOptionList(page, id);
-    }
-    if (title.empty()) {
-        LPWSTR name = ui_CopyItemName(context->context, id);
-        if (name != nullptr)
-            title = name;
-        GlobalFree(name);
-    }
-    if (title.empty())
-        title = labelShown(GetDlgItem(page, labelId));
-    return title;
-}
-
 bool textEmpty(HWND page)
 {
     HWND edit = GetDlgItem(page, kTextControl);
@@ -308,7 +275,7 @@ LONG_PTR more_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wPa
                 SetFocus(GetDlgItem(page, kScaleUnit));
                 return 1;
             }
-            const std::u16string name = itemTitle(context, kItemScale, kScaleLabel);
+            const std::u16string name = ui_GetItemTitle(context, kItemScale, kScaleLabel);
             const std::u16string low = asText(minimum);
             const std::u16string high = asText(maximum);
             LPWSTR message700 = nullptr;
@@ -352,8 +319,8 @@ void more_ShowTextRequired(MessageContext* context)
 {
     if (context == nullptr)
         return;
-    const std::u16string switchTitle = itemTitle(context, kItemSwitch, kSwitchControl);
-    const std::u16string textTitle = itemTitle(context, kItemText, kTextLabel);
+    const std::u16string switchTitle = ui_GetItemTitle(context, kItemSwitch, kSwitchControl);
+    const std::u16string textTitle = ui_GetItemTitle(context, kItemText, kTextLabel);
     const std::u16string joiner = ui_ResourceText(kStringAnd);
     const std::u16string missing = ui_ResourceText(kStringNotEntered);
     LPWSTR text = nullptr;

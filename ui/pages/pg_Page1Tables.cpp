@@ -42,7 +42,7 @@ constexpr BoundItem kItem388[] = {{388, 3}};
 constexpr BoundItem kItem438[] = {{438, 3}};
 constexpr BoundItem kItem1352[] = {{1352, 3}};
 constexpr BoundItem kStringList[] = {{0x900A, 3}};
-constexpr BoundItem kTiming[] = {{0x9012, 3}};
+constexpr BoundItem kLayoutOptions[] = {{0x9012, 3}};
 constexpr BoundItem kItem453[] = {{453, 3}};
 constexpr BoundItem kWizard[] = {{0x9035, 3}};
 // Read only so that the favourites see them.
@@ -104,7 +104,7 @@ constexpr ButtonAction kStringListActions[3] = {
     {kButtonSubDialog, &kOpen37},
     {kButtonSubDialog, &kOpen48},
 };
-constexpr ButtonAction kOpenTiming{kButtonSubDialog, &kOpen10};
+constexpr ButtonAction kOpenLayoutOptions{kButtonSubDialog, &kOpen10};
 constexpr ButtonAction kOpenFinishing{kButtonSubDialog, &kOpen20};
 constexpr ButtonAction kOpenFavouriteAdd{kButtonSubDialog, &kOpen35};
 constexpr ButtonAction kOpenFavouriteEdit{kButtonSubDialog, &kOpen36};
@@ -157,7 +157,7 @@ constexpr PgVariantRow kRows[] = {
     {V3, pg_Row(3982, 1, kItem1352, 1, nullptr, &kOptions, 3980, 9315)},
     {V3, pg_Row(3499, 1, kItem1352, 14, nullptr, &kPicture3499)},
     {V3, pg_Row(1004, 1, kStringList, 6, page1_StringListButtonHandler, kStringListActions, 1004, 9099)},
-    {V3, pg_Row(1001, 1, kTiming, 6, page1_MarkingButtonHandler, &kOpenTiming, 1001, 9100)},
+    {V3, pg_Row(1001, 1, kLayoutOptions, 6, page1_MarkingButtonHandler, &kOpenLayoutOptions, 1001, 9100)},
     {V3, pg_Row(3492, 1, kItem453, 1, page1_LabelledComboHandler, &kOptions, kUiNone, 9141)},
     {V3, pg_Row(6021, 1, kWizard, 6, nullptr, &kOpenWizardSteps, 6022)},
     {V3, pg_Row(6022, 0, nullptr, 14, nullptr, &kPlainPicture)},

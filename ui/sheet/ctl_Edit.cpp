@@ -204,11 +204,10 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
         minimum = 0;
         maximum = params->maxLength;
     }
-    LPCWSTR title = ui_GetControlItemName(page, record);
-    LPCWSTR name = title != nullptr ? title : u"";
+    const std::u16string name = ui_GetControlItemName(context, record);
     LPWSTR text = nullptr;
     const LONG least = id == 738 && ui_GetBoundItem(record, 0) == 5147 ? 1L : minimum;
-    ctl_FormatLengthMessage(resources, id, name, least, maximum, &text);
+    ctl_FormatLengthMessage(resources, id, name.c_str(), least, maximum, &text);
     if (text == nullptr)
         return;
     if (pending != nullptr)

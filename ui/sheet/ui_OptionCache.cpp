@@ -1,14 +1,18 @@
 #include "ui_OptionCache.h"
 
+#include "Controls.h"
 #include "Memory.h"
 #include "ddm_Defaults.h"
 #include "ddm_Value.h"
 #include "ui_ControlState.h"
+#include "ui_Label.h"
 #include "ui_List.h"
 #include "ui_PageData.h"
 #include "ui_Services.h"
 #include "ui_SheetContext.h"
+#include "ui_Text.h"
 #include "ui_UiContext.h"
+#include "util_Module.h"
 
 namespace {
 
@@ -130,9 +134,56 @@ DdmOptionList* ui_GetControlOptionList(HWND page, const ControlRecord* record)
     return ui_GetControlItemOptionList(page, record, ui_GetControlActiveItem(page, record));
 }
 
-LPCWSTR ui_GetControlItemName(HWND page, const ControlRecord* record)
+namespace {
+
+// A label as the user reads it: without its mnemonic marks and the label suffix.
+std::u16string labelShown(HWND label)
 {
-    return ddm_GetOptionListTitle(ui_GetControlOptionList(page, record));
+    std::u16string shown = label != nullptr ? UI_ShownText(label) : std::u16string();
+    const std::u16string suffix = ui_ResourceText(kUiStringLabelSuffix);
+    if (!suffix.empty() && shown.size() >= suffix.size() &&
+        shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0)
+        shown.resize(shown.size() - suffix.size());
+    return shown;
+}
+
+// The model's name of the item; a model that names it nowhere leaves the page's own label.
+std::u16string titleOf(MessageContext* context, WORD id, LPCWSTR listTitle, LONG labelId)
+{
+    std::u16string title = listTitle != nullptr ? listTitle : u"";
+    if (title.empty() && id != 0) {
+        LPWSTR name = ui_CopyItemName(context->context, id);
+        if (name != nullptr)
+            title = name;
+        GlobalFree(name);
+    }
+    if (title.empty() && labelId != kUiNone)
+        title = labelShown(GetDlgItem(context->window, labelId));
+    return title;
+}
+
+}  // namespace
+
+std::u16string ui_GetControlItemName(MessageContext* context, const ControlRecord* record)
+{
+    if (context == nullptr || record == nullptr)
+        return {};
+    return titleOf(context, ui_GetControlActiveItemId(context->window, record),
+                   ddm_GetOptionListTitle(ui_GetControlOptionList(context->window, record)), record->labelId);
+}
+
+std::u16string ui_GetItemTitle(MessageContext* context, WORD id, LONG labelId)
+{
+    if (context == nullptr)
+        return {};
+    HWND page = context->window;
+    std::u16string listTitle;
+    if (ui_AcquireOptionList(page, util_GetResourceModule(), context->context, id) == 0) {
+        if (LPCWSTR text = ddm_GetOptionListTitle(ui_GetCachedOptionList(page, id)))
+            listTitle = text;
+        ui_ReleaseOptionList(page, id);
+    }
+    return titleOf(context, id, listTitle.c_str(), labelId);
 }
 
 LPCWSTR ui_GetItemDisplayName(HWND page, HMODULE resources, DdmContext* context, WORD id)

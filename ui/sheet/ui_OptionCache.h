@@ -1,6 +1,8 @@
 // The sheet's cache of option lists, one per DDM id with a reference count, so that every
 // control bound to an item shares its list; and the lookups of options and item names on it.
 #pragma once
+#include <string>
+
 #include "WinTypes.h"
 #include "ddm_OptionList.h"
 #include "ui_PageTypes.h"
@@ -37,8 +39,12 @@ void ui_FreeOptionListCache(UiList** cache);
 // The cached list of bound item index / of the active item.
 DdmOptionList* ui_GetControlItemOptionList(HWND page, const ControlRecord* record, LONG index);
 DdmOptionList* ui_GetControlOptionList(HWND page, const ControlRecord* record);
-// The active item's list title.
-LPCWSTR ui_GetControlItemName(HWND page, const ControlRecord* record);
+// The name a user knows the control's active item by: its list title, else the model's name of
+// the item, else the page's own label of the control (labelId, as the user reads it: without
+// mnemonic marks and the label suffix); empty when there is none.
+std::u16string ui_GetControlItemName(MessageContext* context, const ControlRecord* record);
+// The same for any item and label of the page.
+std::u16string ui_GetItemTitle(MessageContext* context, WORD id, LONG labelId);
 // The title of any item's list, acquiring it (for the sheet's lifetime) when not cached.
 LPCWSTR ui_GetItemDisplayName(HWND page, HMODULE resources, DdmContext* context, WORD id);
 // The first entry whose value equals value in type's comparison; -1 none.

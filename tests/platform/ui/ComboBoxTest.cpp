@@ -308,6 +308,38 @@ TEST_F(ComboBoxTest, AnOwnerDrawnBoxDrawsItsFieldWithComboBoxEdit)
     EXPECT_EQ(c.run.draws[0].state, ODS_COMBOBOXEDIT | ODS_SELECTED | ODS_FOCUS);
 }
 
+// What the owner draws for the field stays in the field: an entry far wider than the box leaves
+// the arrow beside it as a short entry does.
+TEST_F(ComboBoxTest, AnOwnerDrawnFieldLeavesTheArrowAlone)
+{
+    ControlsSession c(module());
+    fill(c, kDrawnCombo, {u"ab", u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"});
+    const HWND combo = c.s.control(kDrawnCombo);
+    const auto arrow = [&](int entry) {
+        c.send(kDrawnCombo, CB_SETCURSEL, static_cast<WPARAM>(entry));
+        const std::string png = fixture.dir.path("arrow.png");
+        EXPECT_TRUE(c.s.ui([&] {
+            InvalidateRect(combo, nullptr, TRUE);
+            UpdateWindow(combo);
+            return PLT_WriteWindowPng(combo, png.c_str(), false);
+        }));
+        const Picture p = readPng(fixture.dir, png);
+        const RECT button = c.s.ui([combo] {
+            COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+            GetComboBoxInfo(combo, &info);
+            return info.rcButton;
+        });
+        std::vector<COLORREF> pixels;
+        for (int y = button.top; y < button.bottom && y < p.height; ++y)
+            for (int x = button.left; x < button.right && x < p.width; ++x)
+                pixels.push_back(p.at(x, y));
+        return pixels;
+    };
+    const std::vector<COLORREF> shortEntry = arrow(0);
+    ASSERT_FALSE(shortEntry.empty());
+    EXPECT_EQ(arrow(1), shortEntry);
+}
+
 TEST_F(ComboBoxTest, TheOpenListIsAsHighAsItsVisibleEntries)
 {
     ControlsSession c(module());

@@ -280,6 +280,20 @@ TEST_F(ListBoxTest, TabStopsPlaceTheSecondColumnInQuartersOfTheAverageWidth)
         return static_cast<int>(tm.tmAveCharWidth);
     });
     EXPECT_EQ(far - near, 20 * average / 4);
+    // The measure of an entry's end follows the drawn column: it lies past where the second
+    // letter is drawn, and moves with it.
+    const auto extent = [&](int stop) {
+        int stops[1] = {stop};
+        c.send(kColumnList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops));
+        int right = 0, area = 0;
+        EXPECT_TRUE(c.s.ui([&] { return PLT_ListEntryExtent(list, 0, &right, &area); }));
+        EXPECT_GT(area, right) << "a short entry ends inside the list";
+        return right;
+    };
+    EXPECT_GT(extent(20), near);
+    EXPECT_EQ(extent(40) - extent(20), far - near);
+    int right = 0, area = 0;
+    EXPECT_FALSE(c.s.ui([&] { return PLT_ListEntryExtent(list, 1, &right, &area); })) << "no such entry";
 }
 
 TEST_F(ListBoxTest, TheParentsBrushPaintsTheList)

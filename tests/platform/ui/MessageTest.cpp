@@ -91,6 +91,14 @@ TEST_F(MessageTest, OneTraceOfSendsPostsPaintsAndFocus)
     InvalidateRect(parent, &corner, FALSE);
     PLT_PumpMessages();
     EXPECT_EQ(log(), (std::vector<std::string>{"P:paint"}));
+    // Two rectangles on either side of the child: the parent repaints the bounds of both, over the
+    // child, so the child repaints too.
+    log().clear();
+    RECT before{0, 0, 5, 5};
+    InvalidateRect(parent, &before, FALSE);
+    InvalidateRect(parent, &corner, FALSE);
+    PLT_PumpMessages();
+    EXPECT_EQ(log(), (std::vector<std::string>{"P:paint", "C:paint"}));
     // UpdateWindow paints at once, without the loop.
     log().clear();
     InvalidateRect(kid, nullptr, TRUE);

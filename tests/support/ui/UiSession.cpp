@@ -1,5 +1,7 @@
 #include "support/ui/UiSession.h"
 
+#include "support/ui/FitCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -544,34 +546,8 @@ std::vector<std::string> UiSession::cutTexts()
 {
     return ui([] {
         std::vector<std::string> cut;
-        HWND window = GetActiveWindow();
-        for (HWND c = window != nullptr ? GetWindow(window, GW_CHILD) : nullptr; c != nullptr;
-             c = GetWindow(c, GW_HWNDNEXT)) {
-            WCHAR name[16] = {};
-            GetClassNameW(c, name, 16);
-            const DWORD style = static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE));
-            const DWORD kind = style & SS_TYPEMASK;
-            const bool wrap = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
-            if (std::u16string_view(name) != u"Static" || !IsWindowVisible(c) ||
-                (!wrap && kind != SS_SIMPLE && kind != SS_LEFTNOWORDWRAP))
-                continue;
-            WCHAR text[1024] = {};
-            if (GetWindowTextW(c, text, 1024) == 0)
-                continue;
-            RECT room{};
-            GetClientRect(c, &room);
-            HDC dc = GetDC(c);
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0)));
-            RECT need{0, 0, room.right, 0};
-            DrawTextW(dc, text, -1, &need,
-                      DT_CALCRECT | (wrap ? DT_WORDBREAK : DT_SINGLELINE) | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
-            SelectObject(dc, old);
-            ReleaseDC(c, dc);
-            if (need.right > room.right || need.bottom > room.bottom)
-                cut.push_back(std::to_string(GetDlgCtrlID(c)) + " \"" + PLT_WideToUtf8(text) + "\" needs " +
-                              std::to_string(need.right) + " x " + std::to_string(need.bottom) + ", has " +
-                              std::to_string(room.right) + " x " + std::to_string(room.bottom));
-        }
+        if (HWND window = GetActiveWindow())
+            fit_check::checkWindow(window, &cut);
         return cut;
     });
 }

@@ -87,9 +87,9 @@ public:
     bool enabled(HWND window);
     bool visible(HWND window);
     HWND focus();
-    // The visible static texts of the active window that do not fit their controls in the
-    // controls' own fonts (a word wider than the control, or more lines than it is high), one
-    // line each: the control's id and its text.
+    // The visible controls of the active window, of any kind, whose texts do not fit them in
+    // their own fonts (a word wider than the room, or more lines than it is high) or that overlap
+    // a sibling they neither contain nor lie in, one line each (FitCheck.h).
     std::vector<std::string> cutTexts();
     std::string tree();
     // The active dialog's template id (0 for a message box, -1 when the active window is no
