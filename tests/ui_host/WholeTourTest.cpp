@@ -3,7 +3,8 @@
 // is a picture ImageMagick reads at the screen's size beside its window tree, and no message box
 // comes up but those the script answers. No drop-down list is greyed with no value: a model that
 // leaves a setting out greys its list empty, where a greyed list of a described setting still
-// shows the value it keeps; those are listed per stop with their label and value. Each tour
+// shows the value it keeps; those are listed per stop with their label and value. The controls'
+// states agree at every stop (TourStates.h). Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process.
 #include "HostFixture.h"
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "DvqlDevice.h"
+#include "TourStates.h"
 #include "support/FreshProcess.h"
 #include "ZP_Tour.h"
 
@@ -110,6 +112,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             const std::string tree = fileText(png.substr(0, png.size() - 4) + ".txt");
             problems.check(!tree.empty(), (png + " has its tree").c_str());
             const std::string stop = png.substr(png.rfind('/') + 1);
+            for (const std::string& fault : tour_states::stateFaults(tour.model, stop, tree))
+                problems.check(false, fault.c_str());
             const std::vector<GreyedList> lists = greyedLists(tree);
             for (const std::string& id : tour.greyedStop != nullptr && stop.find(tour.greyedStop) != std::string::npos
                                              ? tour.greyedIds
