@@ -2,7 +2,8 @@
 // a user can reach has a button marked; a check box with fields of its own has them enabled when
 // ticked and greyed when not; the layout page's scale never reads 0 and no sheet count reads "Sets
 // of 0 sheets". Groups whose item a sample model leaves out (no options, so no button can stand
-// for the value held) are named per model with that item.
+// for the value held) are named per model with that item; so are the layout dialog's groups,
+// whose rows name no button group.
 #pragma once
 #include <algorithm>
 #include <regex>
@@ -77,7 +78,8 @@ inline const std::vector<OwnFields>& ownFields()
     return table;
 }
 
-// The first button of each group a model leaves without options: the item it lacks.
+// The first button of each group a model leaves without options (the item it lacks), or whose
+// rows name no group.
 struct UnheldGroup {
     const char* model;
     int firstButton;
