@@ -1,6 +1,7 @@
 // zephprops' viewer on a real X server (Xvfb) with a person's X events (xdotool): the preferences
 // of a printer of a machine folder are opened in the viewer, a tab switched, an output paper
-// picked from its drop-down, copies typed and OK pressed; the settings are saved in the folder,
+// picked from its drop-down, a check box ticked and cleared by the space bar, copies double-clicked
+// and typed over, a tool tip waited for and OK pressed; the settings are saved in the folder,
 // and a screenshot of the viewer's window matches the picture of the same stop drawn without a
 // display. The screen points the person clicks come from the same sheet opened here first, where
 // each click is made too, so that both pictures come from the same steps.
@@ -266,8 +267,12 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     // Collate ticked by the mouse and cleared again by the space bar.
     click(controlPoint(session.control(1031)));
     keys({{VK_SPACE, "space"}});
-    click(controlPoint(session.control(1011)));
-    keys({{VK_END, "End"}, {VK_BACK, "BackSpace"}, {'3', "3"}});
+    // A double click on the copies selects them, and the new number takes their place.
+    const POINT copies = controlPoint(session.control(1011));
+    steps += " mousemove --sync --window WINDOW " + std::to_string(copies.x) + " " + std::to_string(copies.y) +
+             " click --repeat 2 --delay 80 1";
+    session.doubleClick(session.control(1011));
+    keys({{'3', "3"}});
     ASSERT_EQ(session.text(session.control(1011)), u"3");
     const POINT favourites = controlPoint(session.control(1013));
     steps += " mousemove --sync --window WINDOW " + std::to_string(favourites.x) + " " + std::to_string(favourites.y);

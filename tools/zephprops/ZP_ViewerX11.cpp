@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,7 +35,27 @@ struct Viewer {
     // The platform's clock follows the wall clock, so that timers (tool tips) fall due while the
     // person looks.
     std::chrono::steady_clock::time_point clockSet;
+    // The last left press, for telling a double click: X gives two presses.
+    Time pressedAt;
+    POINT pressedWhere;
+    bool pressDoubled;
 };
+
+// The system's defaults: a second press within this time and this distance of the first.
+constexpr Time kDoubleClickTime = 500;
+constexpr int kDoubleClickDistance = 2;
+
+// The left button's press as the system gives it: the second of a double click is one.
+PltMouse leftPress(Viewer& v, const XButtonEvent& e)
+{
+    const bool doubled = !v.pressDoubled && e.time - v.pressedAt <= kDoubleClickTime &&
+                         std::abs(e.x - v.pressedWhere.x) <= kDoubleClickDistance &&
+                         std::abs(e.y - v.pressedWhere.y) <= kDoubleClickDistance;
+    v.pressedAt = e.time;
+    v.pressedWhere = {e.x, e.y};
+    v.pressDoubled = doubled;
+    return doubled ? PltMouse::SecondPress : PltMouse::Press;
+}
 
 // The window's title is the active sheet's or dialog's, so that the person (and a window
 // manager's list) tells the sheet shown.
@@ -155,7 +176,7 @@ PltIdle onIdle(void* data, bool)
         case ButtonPress:
             holdModifiers(e.xbutton.state);
             if (e.xbutton.button == Button1)
-                PLT_MouseInput(PltMouse::Press, at);
+                PLT_MouseInput(leftPress(v, e.xbutton), at);
             else if (e.xbutton.button == Button3)
                 PLT_MouseInput(PltMouse::RightClick, at);
             return PltIdle::Continue;
@@ -229,6 +250,7 @@ ZpResult ZP_RunWithViewer(const std::function<ZpResult()>& sheet)
     v.image = XCreateImage(v.display, DefaultVisual(v.display, screen), 24, ZPixmap, 0, v.pixels.data(),
                            static_cast<unsigned>(v.width), static_cast<unsigned>(v.height), 32, v.width * 4);
     v.open = true;
+    v.pressDoubled = true;  // the first press starts no double click
     v.clockSet = std::chrono::steady_clock::now();
     retitle(v);
     PLT_SetIdleHook(onIdle, &v);
