@@ -4,9 +4,8 @@
 // comes up but those the script answers. No drop-down list is greyed with no value: a model that
 // leaves a setting out greys its list empty, where a greyed list of a described setting still
 // shows the value it keeps; those are listed per stop with their label and value. The controls'
-// states agree at every stop (TourStates.h). Each tour
-// plays in a process of its own, as run.sh plays it: the device query binds its library once per
-// process.
+// states agree at every stop (TourStates.h). Each tour plays in a process of its own, as run.sh
+// plays it: the device query binds its library once per process.
 #include "HostFixture.h"
 
 #include <algorithm>
