@@ -1,7 +1,7 @@
 // What a stop's window tree must agree with, as a user reads the controls' states: a radio group
-// a user can reach has a button marked; a check box with fields of its own has them enabled when
-// ticked and greyed when not; the layout page's scale never reads 0 and no sheet count reads "Sets
-// of 0 sheets". Groups whose item a sample model leaves out (no options, so no button can stand
+// a user can reach has a button marked; a ticked check box with fields of its own has them
+// enabled (greying them when it is off is the model's rules' to say, which the sample models do
+// not have); the layout page's scale never reads 0 and no sheet count reads "Sets of 0 sheets". Groups whose item a sample model leaves out (no options, so no button can stand
 // for the value held) are named per model with that item; so are the layout dialog's groups,
 // whose rows name no button group.
 #pragma once
@@ -144,9 +144,8 @@ inline std::vector<std::string> stateFaults(const std::string& model, const std:
                 continue;
             for (size_t k : siblings)
                 if (std::find(own.fields.begin(), own.fields.end(), rows[k].id) != own.fields.end() &&
-                    rows[k].visible && rows[k].enabled != r.checked)
-                    faults.push_back(stop + ": " + name(r) + (r.checked ? " is ticked and its " : " is off and its ") +
-                                     name(rows[k]) + (rows[k].enabled ? " is enabled" : " is greyed"));
+                    rows[k].visible && r.checked && !rows[k].enabled)
+                    faults.push_back(stop + ": " + name(r) + " is ticked and its " + name(rows[k]) + " is greyed");
         }
         // The layout page's scale: the edit after the label "Scale:".
         if (r.cls == "Edit" && r.visible && r.text == "0" && at > 0 &&
