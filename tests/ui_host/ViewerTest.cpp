@@ -144,18 +144,6 @@ private:
 // Both pictures come from the same drawing code: a check mark (18 pixels) must not be lost in it.
 constexpr long kFewPixels = 8;
 
-// The state row the window tree shows under a control's line ("checked"), empty when none.
-std::string markBelow(const std::string& tree, int id)
-{
-    const size_t line = tree.find("#" + std::to_string(id) + " ");
-    const size_t next = line == std::string::npos ? std::string::npos : tree.find('\n', line);
-    if (next == std::string::npos)
-        return {};
-    std::string row = tree.substr(next + 1, tree.find('\n', next + 1) - next - 1);
-    row.erase(0, row.find_first_not_of(' '));
-    return row.find(" #") == std::string::npos ? row : std::string();
-}
-
 POINT centreOf(const RECT& r)
 {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -331,7 +319,7 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     ASSERT_EQ(again.status, 0) << again.output;
     const std::string main = fileText(dir.path("again/01-main.txt"));
     EXPECT_NE(main.find("Edit #1011 \"3\""), std::string::npos) << main;
-    EXPECT_EQ(markBelow(main, 1031), "") << "Collate, ticked and cleared again\n" << main;
+    EXPECT_EQ(rowUnder(main, 1031), "") << "Collate, ticked and cleared again\n" << main;
     EXPECT_NE(fileText(dir.path("again/02-layout.txt")).find("ComboBox #1008 \"" + paper + "\""), std::string::npos)
         << paper << "\n"
         << fileText(dir.path("again/02-layout.txt"));
