@@ -29,9 +29,11 @@ trap print_stages EXIT
 
 stage "install"
 
+# xvfb and xdotool: zephprops' viewer is tested on an X server of its own, worked by X events.
 packages=(cmake ninja-build g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev liblcms2-dev libjbig-dev imagemagick
           libfreetype-dev fonts-dejavu-core g++-multilib qemu-user python3 qpdf poppler-utils
-          clang libclang-rt-14-dev lld ccache libmd-dev fonts-dejavu-extra libcairo2-dev libfontconfig-dev pkg-config python3-pil)
+          clang libclang-rt-14-dev lld ccache libmd-dev fonts-dejavu-extra libcairo2-dev libfontconfig-dev pkg-config python3-pil
+          libx11-dev xvfb xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

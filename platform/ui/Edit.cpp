@@ -210,6 +210,24 @@ void setSelection(HWND w, EditState& s, int anchor, int caret)
     InvalidateRect(w, nullptr, TRUE);
 }
 
+// A double click selects the word under it and the blanks after it on its line, as the system's
+// edit does, so that what is typed next replaces the word.
+void selectWord(HWND w, EditState& s, int at)
+{
+    const std::u16string& text = textOf(w);
+    const int n = static_cast<int>(text.size());
+    const auto blank = [&text](int i) { return text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n'; };
+    int start = std::clamp(at, 0, n);
+    int end = start;
+    while (start > 0 && !blank(start - 1))
+        --start;
+    while (end < n && !blank(end))
+        ++end;
+    while (end < n && (text[end] == u' ' || text[end] == u'\t'))
+        ++end;
+    setSelection(w, s, start, end);
+}
+
 // Replaces the selection; typed text and EM_REPLACESEL stop at the limit. False when nothing
 // changed.
 bool replaceSelection(HWND w, EditState& s, std::u16string insert, bool typed, bool limited, bool undoable)
@@ -520,6 +538,10 @@ LRESULT UI_EditProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
             }
         }
         const int at = charAt(w, *s, p);
+        if (message == WM_LBUTTONDBLCLK) {
+            selectWord(w, *s, at);
+            return 0;
+        }
         setSelection(w, *s, (wParam & MK_SHIFT) ? s->anchor : at, at);
         s->dragging = true;
         SetCapture(w);

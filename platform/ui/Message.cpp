@@ -285,6 +285,9 @@ HWND PLT_MouseInput(PltMouse kind, POINT screen)
         postTo(target, (w->cls->style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
         postTo(target, WM_LBUTTONUP, 0, at);
         break;
+    case PltMouse::SecondPress:
+        postTo(target, (w->cls->style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
+        break;
     }
     return target;
 }

@@ -184,7 +184,9 @@ bool PLT_NextTimerDue(DWORD* due);
 // focus (posted; TranslateMessage makes the characters, F1 asks for help); with Alt held
 // (PLT_SetKeyDown) a key comes as WM_SYSKEYDOWN and its character as WM_SYSCHAR.
 // Press and Release are the halves of a click, for a drag with moves between them.
-enum class PltMouse { Move, Click, RightClick, DoubleClick, Press, Release };
+// SecondPress is the second press of a double click made of two presses (a viewer's): the
+// system gives it as WM_LBUTTONDBLCLK where the window's class asks for double clicks.
+enum class PltMouse { Move, Click, RightClick, DoubleClick, Press, Release, SecondPress };
 // The window that received it, or null when nothing was under the point.
 HWND PLT_MouseInput(PltMouse kind, POINT screen);
 void PLT_KeyInput(UINT virtualKey);

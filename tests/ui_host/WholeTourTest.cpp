@@ -6,7 +6,8 @@
 // purpose: the case names it, the value it keeps and the text of the model's rule that greys it
 // (a model that leaves a setting out greys its list empty, with no reason); they are listed per
 // stop with their label, value and reason. No two controls the user sees at a stop share an access
-// key (Alt and the key reaches only one). Each tour
+// key (Alt and the key reaches only one). The controls' states agree at every stop
+// (TourStates.h). Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h).
 #include "HostFixture.h"
@@ -20,6 +21,7 @@
 #include <sstream>
 
 #include "DvqlDevice.h"
+#include "TourStates.h"
 #include "support/FreshProcess.h"
 #include "support/ui/FitCheck.h"
 #include "ZP_Tour.h"
@@ -283,6 +285,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             const std::string tree = fileText(png.substr(0, png.size() - 4) + ".txt");
             problems.check(!tree.empty(), (png + " has its tree").c_str());
             const std::string stop = png.substr(png.rfind('/') + 1);
+            for (const std::string& fault : tour_states::stateFaults(tour.model, stop, tree))
+                problems.check(false, fault.c_str());
             // Each window the stop shows is drawn with its content, not left blank.
             const std::vector<ShownWindow> shown = shownWindows(tree);
             problems.check(!shown.empty(), (stop + ": a window is shown").c_str());

@@ -19,20 +19,6 @@ Ran run(const std::string& arguments)
     return runIn({}, arguments);
 }
 
-// The row the window tree shows under a control's line (a check box's mark), trimmed; empty when
-// the next line is another window's.
-std::string rowUnder(const std::string& tree, int id)
-{
-    const size_t line = tree.find("#" + std::to_string(id) + " ");
-    const size_t next = line == std::string::npos ? std::string::npos : tree.find('\n', line);
-    if (next == std::string::npos)
-        return {};
-    const size_t end = tree.find('\n', next + 1);
-    std::string row = tree.substr(next + 1, end == std::string::npos ? std::string::npos : end - next - 1);
-    row.erase(0, row.find_first_not_of(' '));
-    return row.find(" #") == std::string::npos ? row : std::string();
-}
-
 class ZephpropsTest : public ::testing::Test {
 protected:
     void SetUp() override

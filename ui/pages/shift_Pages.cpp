@@ -45,6 +45,12 @@ constexpr UnitRadioParams kShiftUnitRadio{2, kShiftUnitIds};
 constexpr LONG kShift2UnitIds[2] = {2782, 2785};
 constexpr UnitRadioParams kShift2UnitRadio{2, kShift2UnitIds};
 constexpr IconParams kOptionIcon{1, 0, 0};
+// Button i of a group stands for option i of its item: the second shift's mode (standard,
+// custom) and the two-way printing choice.
+constexpr LONG kModeIds[] = {2787, 2786};
+constexpr RadioGroupParams kModeRadio{2, kModeIds};
+constexpr LONG kTwoWayIds[] = {3435, 3436};
+constexpr RadioGroupParams kTwoWayRadio{2, kTwoWayIds};
 
 // Page 14.
 constexpr BoundItem kPosition[] = {{kItemShiftPosition, 3}};
@@ -95,8 +101,8 @@ constexpr ControlRecord kShift2Rows[] = {
     pg_Row(1646, 1, kPosition2, 0, shift2_IconHandler, nullptr),
     pg_Row(1651, 0, nullptr, 10, nullptr, &kText5053),
     pg_Row(1653, 0, nullptr, 10, nullptr, &kText5054),
-    pg_Row(2787, 1, kMode, 5, nullptr, nullptr),
-    pg_Row(2786, 1, kMode, 5, nullptr, nullptr),
+    pg_Row(2787, 1, kMode, 5, nullptr, &kModeRadio),
+    pg_Row(2786, 1, kMode, 5, nullptr, &kModeRadio),
     pg_Row(2782, 0, nullptr, 15, ctl_UnitRadioHandler, &kShift2UnitRadio),
     pg_Row(2785, 0, nullptr, 15, ctl_UnitRadioHandler, &kShift2UnitRadio),
     pg_Row(2773, 1, kAmountA, 10, ctl_RangeTextHandler, &kStateOnly, kUiNone, 9139),
@@ -114,8 +120,8 @@ constexpr BoundItem kTwoWay[] = {{383, 3}};
 
 constexpr ControlRecord kOptionRows[] = {
     pg_Row(3431, 1, kTwoWay, 13, nullptr, &kOptionIcon),
-    pg_Row(3435, 1, kTwoWay, 5, nullptr, nullptr),
-    pg_Row(3436, 1, kTwoWay, 5, nullptr, nullptr),
+    pg_Row(3435, 1, kTwoWay, 5, nullptr, &kTwoWayRadio),
+    pg_Row(3436, 1, kTwoWay, 5, nullptr, &kTwoWayRadio),
     pg_Row(3434, 0, nullptr, 0, page_NoOpHandler, nullptr),
 };
 

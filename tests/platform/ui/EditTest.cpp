@@ -118,6 +118,40 @@ TEST_F(EditTest, KeysMoveTheCaretAndShiftExtendsTheSelection)
     EXPECT_EQ(c.text(kPasswordEdit), u"new");
 }
 
+// A double click selects the word under it with the blank after it, so typing replaces the word;
+// a second press alone (a viewer's double click) does the same.
+TEST_F(EditTest, ADoubleClickSelectsTheWordUnderIt)
+{
+    for (const PltMouse second : {PltMouse::DoubleClick, PltMouse::SecondPress}) {
+        ControlsSession c(module());
+        c.s.type(u"hello big world");
+        const HWND edit = c.s.control(kPlainEdit);
+        // A point over the "i" of "big", found by asking the edit which character lies where.
+        const POINT at = c.s.ui([edit] {
+            RECT r{};
+            GetClientRect(edit, &r);
+            POINT p{-1, (r.top + r.bottom) / 2};
+            for (int x = 0; x < r.right && p.x < 0; ++x)
+                if (LOWORD(SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(x, p.y))) == 7)
+                    p.x = x + 1;
+            ClientToScreen(edit, &p);
+            return p;
+        });
+        c.s.ui([at, second] {
+            if (second == PltMouse::SecondPress) {
+                PLT_MouseInput(PltMouse::Press, at);
+                PLT_MouseInput(PltMouse::Release, at);
+            }
+            PLT_MouseInput(second, at);
+            if (second == PltMouse::SecondPress)
+                PLT_MouseInput(PltMouse::Release, at);
+        });
+        EXPECT_EQ(selection(c, kPlainEdit), static_cast<DWORD>(MAKELPARAM(6, 10)));
+        c.s.type(u"new ");
+        EXPECT_EQ(c.text(kPlainEdit), u"hello new world");
+    }
+}
+
 TEST_F(EditTest, FocusChangesAreToldToTheParent)
 {
     ControlsSession c(module());

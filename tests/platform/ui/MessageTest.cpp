@@ -131,6 +131,34 @@ TEST_F(MessageTest, TimersFallDueOnTheTestClockOnly)
     EXPECT_FALSE(PLT_NextTimerDue(&due));
 }
 
+// A viewer's double click comes as two presses: the second is WM_LBUTTONDBLCLK to a window whose
+// class asks for double clicks, a plain press to one whose class does not.
+TEST_F(MessageTest, TheSecondPressOfADoubleClickIsADoubleClickWhereTheClassAsksForIt)
+{
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = recordingProc;
+        wc.lpszClassName = u"UiTestNoDoubleClicks";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    const struct {
+        const char16_t* cls;
+        const char* second;
+    } kCases[] = {{kClass, "w:LBUTTONDBLCLK"}, {u"UiTestNoDoubleClicks", "w:LBUTTONDOWN"}};
+    for (const auto& c : kCases) {
+        begin({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK});
+        HWND w = CreateWindowExW(0, c.cls, u"w", WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        for (PltMouse kind : {PltMouse::Press, PltMouse::Release, PltMouse::SecondPress, PltMouse::Release})
+            PLT_MouseInput(kind, {10, 10});
+        PLT_PumpMessages();
+        EXPECT_EQ(log(), (std::vector<std::string>{"w:LBUTTONDOWN", "w:LBUTTONUP", c.second, "w:LBUTTONUP"}));
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(MessageTest, ALoopWithNothingToWaitForFailsInsteadOfHanging)
 {
     begin({});

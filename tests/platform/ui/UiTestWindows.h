@@ -48,6 +48,7 @@ inline const char* shortName(UINT message)
     case WM_MOUSEMOVE: return "MOUSEMOVE";
     case WM_LBUTTONDOWN: return "LBUTTONDOWN";
     case WM_LBUTTONUP: return "LBUTTONUP";
+    case WM_LBUTTONDBLCLK: return "LBUTTONDBLCLK";
     case WM_RBUTTONDOWN: return "RBUTTONDOWN";
     case WM_RBUTTONUP: return "RBUTTONUP";
     case WM_CONTEXTMENU: return "CONTEXTMENU";

@@ -1,0 +1,157 @@
+// What a stop's window tree must agree with, as a user reads the controls' states: a radio group
+// a user can reach has a button marked; a ticked check box with fields of its own has them
+// enabled (greying them when it is off is the model's rules' to say, which the sample models do
+// not have); the layout page's scale never reads 0 and no sheet count reads "Sets of 0 sheets".
+// Groups whose item a sample model leaves out (no options, so no button can stand for the value
+// held) are named per model with that item.
+#pragma once
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tour_states {
+
+struct TreeRow {
+    size_t indent;
+    std::string cls;
+    int id;
+    std::string text;
+    unsigned long style;
+    bool visible, enabled, checked;
+};
+
+inline std::vector<TreeRow> treeRows(const std::string& tree)
+{
+    static const std::regex row(
+        R"re(^(\s*)(\S+) #(-?\d+) "(.*)" \[.*\] style=0x([0-9A-F]+) ex=\S+ (visible|hidden) (enabled|disabled))re");
+    std::vector<TreeRow> rows;
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            rows.push_back({static_cast<size_t>(m[1].length()), m[2], std::stoi(m[3]), m[4],
+                            std::stoul(m[5], nullptr, 16), m[6] == "visible", m[7] == "enabled", false});
+        else if (!rows.empty() && line.find_first_not_of(' ') != std::string::npos &&
+                 line.substr(line.find_first_not_of(' ')) == "checked")
+            rows.back().checked = true;
+    }
+    return rows;
+}
+
+constexpr unsigned long kGroupStart = 0x00020000;  // WS_GROUP
+
+inline bool isRadio(const TreeRow& r)
+{
+    return r.cls == "Button" && ((r.style & 0xF) == 4 || (r.style & 0xF) == 9);
+}
+
+// The rows of the same parent as row i (i itself included), in the tree's order.
+inline std::vector<size_t> siblingsOf(const std::vector<TreeRow>& rows, size_t i)
+{
+    size_t first = i;
+    while (first > 0 && rows[first - 1].indent >= rows[i].indent)
+        --first;
+    std::vector<size_t> out;
+    for (size_t k = first; k < rows.size() && rows[k].indent >= rows[i].indent; ++k)
+        if (rows[k].indent == rows[i].indent)
+            out.push_back(k);
+    return out;
+}
+
+// A check box and the fields it switches on.
+struct OwnFields {
+    int box;
+    std::vector<int> fields;
+};
+inline const std::vector<OwnFields>& ownFields()
+{
+    static const std::vector<OwnFields> table = {
+        {1620, {1628}},         // front cover and its tray
+        {1621, {1629}},         // back cover
+        {1622, {1630}},         // inserted sheets
+        {1201, {1204, 1010}},   // the image shift across and along
+        {1505, {1501, 1502}},   // folding each set and its gutter
+        {1506, {1509, 1510}},   // creep correction and its width
+    };
+    return table;
+}
+
+// The first button of each group a model leaves without options (the item it lacks).
+struct UnheldGroup {
+    const char* model;
+    int firstButton;
+    const char* why;
+};
+inline const std::vector<UnheldGroup>& unheldGroups()
+{
+    static const std::vector<UnheldGroup> table = {
+        {"class1", 2787, "the second shift's mode, item 459"},
+        {"class1", 3435, "the two-way choice, item 383"},
+        {"class4", 1311, "adjusting per object type, item 1314"},
+        {"class4", 1190, "the rendering intent, item 286"},
+        {"class4", 1398, "the overlay text's frame, item 302"},
+        {"class4", 1437, "the overlay's position, item 303"},
+        {"class4", 1603, "the job stamp's positions"},
+        {"colour2", 1311, "adjusting per object type, item 1314"},
+    };
+    return table;
+}
+
+// Texts no control shows, and the models whose sample leaves out the item they come from.
+struct BadText {
+    const char* text;
+    const char* lackingModel;
+};
+inline const std::vector<BadText>& badTexts()
+{
+    static const std::vector<BadText> table = {{"Sets of 0 sheets", "class1"}};  // item 4364, the sheet count
+    return table;
+}
+
+// The disagreements of one stop's tree, one line each, naming the stop and the controls.
+inline std::vector<std::string> stateFaults(const std::string& model, const std::string& stop, const std::string& tree)
+{
+    const std::vector<TreeRow> rows = treeRows(tree);
+    std::vector<std::string> faults;
+    const auto name = [&](const TreeRow& r) { return "#" + std::to_string(r.id) + " \"" + r.text + "\""; };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TreeRow& r = rows[i];
+        const std::vector<size_t> siblings = siblingsOf(rows, i);
+        const size_t at = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), i) - siblings.begin());
+        // A group starts at a radio button that follows no radio button or that starts a group.
+        if (isRadio(r) && (at == 0 || !isRadio(rows[siblings[at - 1]]) || (r.style & kGroupStart) != 0)) {
+            bool reachable = false, marked = false;
+            for (size_t k = at; k < siblings.size() && isRadio(rows[siblings[k]]) &&
+                                (k == at || (rows[siblings[k]].style & kGroupStart) == 0);
+                 ++k) {
+                reachable = reachable || (rows[siblings[k]].visible && rows[siblings[k]].enabled);
+                marked = marked || rows[siblings[k]].checked;
+            }
+            const bool unheld = std::any_of(unheldGroups().begin(), unheldGroups().end(), [&](const UnheldGroup& g) {
+                return model == g.model && r.id == g.firstButton;
+            });
+            if (reachable && !marked && !unheld)
+                faults.push_back(stop + ": no button of the group from " + name(r) + " is marked");
+        }
+        for (const OwnFields& own : ownFields()) {
+            if (r.id != own.box || r.cls != "Button" || !r.visible || !r.enabled)
+                continue;
+            for (size_t k : siblings)
+                if (std::find(own.fields.begin(), own.fields.end(), rows[k].id) != own.fields.end() &&
+                    rows[k].visible && r.checked && !rows[k].enabled)
+                    faults.push_back(stop + ": " + name(r) + " is ticked and its " + name(rows[k]) + " is greyed");
+        }
+        // The layout page's scale: the edit after the label "Scale:".
+        if (r.cls == "Edit" && r.visible && r.text == "0" && at > 0 &&
+            std::regex_search(rows[siblings[at - 1]].text, std::regex("^&?S&?cale:$")))
+            faults.push_back(stop + ": the scale reads 0 %");
+        for (const BadText& bad : badTexts())
+            if (r.visible && r.text.find(bad.text) != std::string::npos && model != bad.lackingModel)
+                faults.push_back(stop + ": " + name(r) + " is shown");
+    }
+    return faults;
+}
+
+}  // namespace tour_states

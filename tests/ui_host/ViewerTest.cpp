@@ -1,0 +1,326 @@
+// zephprops' viewer on a real X server (Xvfb) with a person's X events (xdotool): the preferences
+// of a printer of a machine folder are opened in the viewer, a tab switched, an output paper
+// picked from its drop-down, a check box ticked and cleared by the space bar, copies double-clicked
+// and typed over, a tool tip waited for and OK pressed; the settings are saved in the folder,
+// and a screenshot of the viewer's window matches the picture of the same stop drawn without a
+// display. The screen points the person clicks come from the same sheet opened here first, where
+// each click is made too, so that both pictures come from the same steps.
+#include "HostFixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ComboBox.h"
+#include "CommonControls.h"
+#include "ListBox.h"
+#include "PropertySheet.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A program run beside the test, its output in a file, ended (and waited for) on every way out of
+// the test; it also ends when the test's process dies. It inherits the test's descriptors that are
+// not closed on exec.
+class ViewerChild {
+public:
+    ViewerChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& out)
+    {
+        std::vector<std::string> env = extraEnv;
+        for (char** e = environ; *e != nullptr; ++e)
+            env.emplace_back(*e);
+        std::vector<char*> args, envp;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int log = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
+            execve(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        if (log >= 0)
+            close(log);
+    }
+    ~ViewerChild()
+    {
+        if (pid_ <= 0 || exited_)
+            return;
+        kill(pid_, SIGTERM);
+        if (!wait(2s)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+        }
+    }
+    ViewerChild(const ViewerChild&) = delete;
+    ViewerChild& operator=(const ViewerChild&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // True once it has ended, within the time given.
+    bool wait(std::chrono::milliseconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!exited_) {
+            const pid_t r = waitpid(pid_, &status_, WNOHANG);
+            if (r == pid_ || r < 0) {
+                exited_ = true;
+                break;
+            }
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    int exitCode() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+};
+
+// A program's whole path as the shell finds it; empty when it is not installed.
+std::string installed(const std::string& program)
+{
+    std::string path = runCommand("command -v " + program).output;
+    path.erase(path.find_last_not_of("\n ") + 1);
+    return path.rfind('/', 0) == 0 ? path : std::string();
+}
+
+// An X server of its own on a display no one uses (Xvfb picks it and says which).
+class ViewerDisplay {
+public:
+    ViewerDisplay(const std::string& xvfb, const std::string& log)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        server_ = std::make_unique<ViewerChild>(
+            std::vector<std::string>{xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, log);
+        close(ends[1]);
+        std::string number;
+        pollfd ready{ends[0], POLLIN, 0};
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until &&
+               poll(&ready, 1, 200) >= 0) {
+            char c[16];
+            const ssize_t n = (ready.revents & (POLLIN | POLLHUP)) != 0 ? read(ends[0], c, sizeof c) : 0;
+            if (n <= 0 && (ready.revents & POLLHUP) != 0)
+                break;
+            if (n > 0)
+                number.append(c, static_cast<size_t>(n));
+        }
+        close(ends[0]);
+        if (number.find('\n') != std::string::npos)
+            name_ = ":" + number.substr(0, number.find('\n'));
+    }
+    // ":N", empty when the server did not start.
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<ViewerChild> server_;
+    std::string name_;
+};
+
+// Both pictures come from the same drawing code: a check mark (18 pixels) must not be lost in it.
+constexpr long kFewPixels = 8;
+
+POINT centreOf(const RECT& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// How many pixels of two pictures differ by more than a few levels, as ImageMagick counts them;
+// -1 when it cannot compare them (a size that differs, a file missing).
+long differingPixels(const std::string& a, const std::string& b)
+{
+    const Ran r = runCommand("compare -metric AE -fuzz 3% " + shellQuoted(a) + " " + shellQuoted(b) + " null:");
+    if (r.status > 1)
+        return -1;
+    try {
+        return std::stol(r.output);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PLT_ClearPrinters();
+        PLT_ClearRegistry();
+    }
+    ScratchDir dir;
+};
+
+} // namespace
+
+TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSaved)
+{
+    const std::string xvfb = installed("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
+    ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
+    ASSERT_FALSE(installed("import").empty()) << "ImageMagick's import is missing (test.sh installs imagemagick)";
+
+    const std::string machine = dir.path("machine");
+    const std::string zephprops = ZEPHPROPS_PATH;
+    const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
+                                shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                shellQuoted(driverFile("class1.ddd")));
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    // The same sheet drawn here, where each click finds its screen point and is made.
+    std::string error;
+    ASSERT_TRUE(PLT_LoadMachine(machine, &error)) << error;
+    UiSession session;
+    session.start([] { ZP_RunSheet({ZpSheet::Preferences, u"Zeph Class 1", {}, {}}); });
+    const auto tabPoint = [&](int index) {
+        return session.ui([&] {
+            HWND tabs = GetDlgItem(GetActiveWindow(), PLT_SHEET_TABS);
+            RECT r{};
+            SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+            POINT at = centreOf(r);
+            ClientToScreen(tabs, &at);
+            return at;
+        });
+    };
+    const auto controlPoint = [&](HWND control) {
+        return session.ui([&] {
+            RECT r{};
+            GetWindowRect(control, &r);
+            return centreOf(r);
+        });
+    };
+    // The person's steps: each is made here as it is listed, and played at the viewer after.
+    // Before the keys the pointer leaves the viewer's window, as a person's may: the keys still
+    // reach the sheet. Last the pointer rests on the favourites list until its tip shows.
+    std::string steps;
+    const auto click = [&](POINT at) {
+        steps += " mousemove --sync --window " + std::string("WINDOW ") + std::to_string(at.x) + " " +
+                 std::to_string(at.y) + " click 1";
+        session.clickAt(at);
+    };
+    const auto keys = [&](std::vector<std::pair<UINT, const char*>> pressed) {
+        steps += " mousemove --sync 1200 1000";
+        for (const auto& [key, name] : pressed) {
+            steps += std::string(" key ") + name;
+            session.key(key);
+        }
+    };
+    click(tabPoint(1));
+    HWND combo = session.control(1008);
+    ASSERT_NE(combo, nullptr) << session.tree();
+    const std::vector<std::u16string> papers = session.items(1008);
+    ASSERT_GE(papers.size(), 3u);
+    const std::string paper = PLT_WideToUtf8(papers[2]);
+    click(session.ui([&] {
+        COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+        GetComboBoxInfo(combo, &info);
+        POINT at = centreOf(info.rcButton);
+        ClientToScreen(combo, &at);
+        return at;
+    }));
+    click(session.ui([&] {
+        COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+        GetComboBoxInfo(combo, &info);
+        RECT item{};
+        SendMessageW(info.hwndList, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+        POINT at = centreOf(item);
+        ClientToScreen(info.hwndList, &at);
+        return at;
+    }));
+    ASSERT_EQ(PLT_WideToUtf8(session.text(combo)), paper);
+    click(tabPoint(0));
+    // Collate ticked by the mouse and cleared again by the space bar.
+    click(controlPoint(session.control(1031)));
+    keys({{VK_SPACE, "space"}});
+    // A double click on the copies selects them, and the new number takes their place.
+    const POINT copies = controlPoint(session.control(1011));
+    steps += " mousemove --sync --window WINDOW " + std::to_string(copies.x) + " " + std::to_string(copies.y) +
+             " click --repeat 2 --delay 80 1";
+    session.doubleClick(session.control(1011));
+    keys({{'3', "3"}});
+    ASSERT_EQ(session.text(session.control(1011)), u"3");
+    const POINT favourites = controlPoint(session.control(1013));
+    steps += " mousemove --sync --window WINDOW " + std::to_string(favourites.x) + " " + std::to_string(favourites.y);
+    session.hover(1013);
+    ASSERT_NE(session.tree().find("tooltips_class32 #0 \"The printer's own settings\""), std::string::npos)
+        << session.tree();
+    const std::string headless = dir.path("headless.png");
+    ASSERT_TRUE(session.png(headless));
+    const POINT ok = controlPoint(session.control(IDOK));
+    session.cancel();
+    ASSERT_TRUE(session.finished());
+    PLT_ClearPrinters();
+    PLT_ClearRegistry();
+
+    // The person at the viewer, on a display larger than the sheets' screen.
+    ViewerDisplay display(xvfb, dir.path("xvfb.log"));
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << fileText(dir.path("xvfb.log"));
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    ViewerChild viewer({zephprops, "--machine", machine, "Zeph Class 1", "preferences"}, {"DISPLAY=" + display.name()},
+                       dir.path("viewer.log"));
+    ASSERT_TRUE(viewer.started());
+    // The viewer's window is titled as the sheet it shows.
+    Ran found = runCommand(x + "timeout 30 xdotool search --sync --name '^Zeph Class 1 Printing Preferences$'");
+    ASSERT_EQ(found.status, 0) << found.output << fileText(dir.path("viewer.log"));
+    const std::string window = found.output.substr(0, found.output.find('\n'));
+    for (size_t at = steps.find("WINDOW"); at != std::string::npos; at = steps.find("WINDOW"))
+        steps.replace(at, 6, window);
+    Ran done = runCommand(x + "timeout 30 xdotool" + steps);
+    ASSERT_EQ(done.status, 0) << done.output;
+
+    // The viewer shows what was drawn without a display, once it has taken every event.
+    const std::string shot = dir.path("viewer.png");
+    long differing = -1;
+    for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+        if (runCommand(x + "import -window " + window + " " + shellQuoted(shot)).status == 0)
+            differing = differingPixels(headless, shot);
+        if (differing >= 0 && differing <= kFewPixels)
+            break;
+    }
+    EXPECT_GE(differing, 0) << "the viewer's screenshot compares with the picture: " << identifyPicture(shot);
+    EXPECT_LE(differing, kFewPixels) << "pixels that differ between " << shot << " and " << headless;
+
+    done = runCommand(x + "timeout 30 xdotool mousemove --window " + window + " " + std::to_string(ok.x) + " " +
+                      std::to_string(ok.y) + " click 1");
+    ASSERT_EQ(done.status, 0) << done.output;
+    ASSERT_TRUE(viewer.wait(30s)) << "the viewer did not end after OK: " << fileText(dir.path("viewer.log"));
+    const std::string said = fileText(dir.path("viewer.log"));
+    EXPECT_EQ(viewer.exitCode(), 0) << said;
+    EXPECT_NE(said.find("sheet answered 1, result 1"), std::string::npos) << said;
+
+    // The next run opens with the person's choices.
+    std::ofstream(dir.path("again.txt")) << "open preferences \"Zeph Class 1\"\nstop main\ntabpage 1\nstop layout\ncancel\n";
+    const Ran again = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --tour " +
+                                 shellQuoted(dir.path("again.txt")) + " --out " + shellQuoted(dir.path("again")));
+    ASSERT_EQ(again.status, 0) << again.output;
+    const std::string main = fileText(dir.path("again/01-main.txt"));
+    EXPECT_NE(main.find("Edit #1011 \"3\""), std::string::npos) << main;
+    EXPECT_EQ(rowUnder(main, 1031), "") << "Collate, ticked and cleared again\n" << main;
+    EXPECT_NE(fileText(dir.path("again/02-layout.txt")).find("ComboBox #1008 \"" + paper + "\""), std::string::npos)
+        << paper << "\n"
+        << fileText(dir.path("again/02-layout.txt"));
+}
