@@ -35,6 +35,7 @@ struct RndSpanList {
     int32_t scattered;
     EsRun* pieces;        // maxWidth spans, made when a row first needs them
     int32_t* unclaimed;   // maxWidth + 1
+    uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);
