@@ -28,7 +28,7 @@ struct RndSpanList {
     EsRun fill;
     EsRun* out;           // the run array being filled
     // Ranges in no order move the gap across ever more spans. Once a row has moved more than
-    // a few widths' worth, it goes on scattered: each span lies at its x0 in pieces and
+    // a quarter of its width, it goes on scattered: each span lies at its x0 in pieces and
     // unclaimed[x] leads to the first unclaimed pixel at or after x, so the row costs its
     // width and its ranges. Finish lays the pieces back into the store in x order.
     int32_t moved;
