@@ -83,9 +83,9 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
 
 namespace {
 
-// Spans a row may move before it goes on scattered, as a part of its width: going scattered
-// costs about a width's worth of plain stores, a moved span several times that.
-constexpr int32_t kWidthsPerMove = 4;
+// A row may move width / this many spans before it goes on scattered: going scattered costs
+// about a width's worth of plain stores, a moved span several times one.
+constexpr int32_t kMoveBudgetDivisor = 4;
 
 // The first unclaimed pixel at or after x (the width when none), halving the paths on the way.
 int32_t FirstUnclaimed(int32_t* unclaimed, int32_t x)
@@ -186,7 +186,7 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
         return;
     }
     if (list->scattered != 0 ||
-        (list->moved > list->width / kWidthsPerMove && Scatter(list))) {
+        (list->moved > list->width / kMoveBudgetDivisor && Scatter(list))) {
         InsertScattered(list, value, attr, x0, x1);
         return;
     }
