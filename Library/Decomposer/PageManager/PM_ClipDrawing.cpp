@@ -1,6 +1,7 @@
 #include "PM_ClipDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Imager/MEM_Manager.h"
 #include "PM_BitRuns.h"
@@ -416,8 +417,27 @@ int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* tr
 
 // ---- Lines
 
+// Columns a sink keeps: a row whose pixels all fall outside is not worth its call.
+struct ColumnWindow {
+    double before;  // a row's x all below this draws left of the window
+    double after;   // ... all at or above this, right of it
+};
+
+constexpr ColumnWindow kAllColumns{-HUGE_VAL, HUGE_VAL};
+
+// The window of a rectangular clip while drawing; the window's ends are whole numbers a float
+// holds, so an x beyond one floors beyond it after the single-precision rounding too.
+static ColumnWindow WindowOf(const PM_ClipManager* clip, Path path)
+{
+    const PmClipSet& c = clip->current;
+    constexpr int32_t kFloatWhole = 1 << 24;
+    if (path != Path::Draw || c.kind != PM_CLIP_RECT || c.x0 <= -kFloatWhole || c.x1 >= kFloatWhole)
+        return kAllColumns;
+    return {static_cast<double>(c.x0) - 1, static_cast<double>(c.x1) + 1};
+}
+
 template <class Sink>
-static int32_t LineRows(const PmLine& line, int32_t last, Sink&& sink)
+static int32_t LineRows(const PmLine& line, int32_t last, const ColumnWindow& window, Sink&& sink)
 {
     const double x0 = line.x0;
     const double y0 = line.y0;
@@ -447,9 +467,19 @@ static int32_t LineRows(const PmLine& line, int32_t last, Sink&& sink)
     const int32_t start = std::max(first, 0);
     const int32_t end = std::min(stop - 1, last);
     double xc = Advance(xa, g, int64_t{start} - first);
-    for (int32_t row = start; row <= end; ++row, xc += g)
+    // x moves one way along the rows: rows before the window are stepped over, and past it
+    // the middle rows are done.
+    for (int32_t row = start; row <= end; ++row, xc += g) {
+        const double lo = std::min(xc, xc + g);
+        const double hi = std::max(xc, xc + g);
+        if (hi < window.before || lo >= window.after) {
+            if ((g > 0 && lo >= window.after) || (g < 0 && hi < window.before))
+                break;
+            continue;
+        }
         if (between(row, xc, xc + g) != 0)
             return 1;
+    }
     // A line that ends on a row boundary gets its end pixel on the last two rows.
     if (x1 == xb)
         return between(t - 1, x1, xb) != 0 || between(t, x1, xb) != 0 ? 1 : 0;
@@ -465,7 +495,7 @@ int32_t PM_ClipManager_DrawLine(PM_ClipManager* clip, const PmLine* line)
                            PM_Floor(std::max(line->x0, line->x1)), PM_Truncate(line->y1)};
     return ClipByBox(
         clip, path, box, [&] { return PM_Generator_DrawLine(clip->generator, line); },
-        [&](auto&& sink) { return LineRows(*line, LastRow(clip), sink); });
+        [&](auto&& sink) { return LineRows(*line, LastRow(clip), WindowOf(clip, path), sink); });
 }
 
 // ---- Masks and bitmaps

@@ -1,5 +1,6 @@
 #include "RND_SpanList.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -42,6 +43,8 @@ void RND_SpanList_Destroy(RndSpanList* list)
         MEM_Free(memory, list->pieces);
     if (list->unclaimed != nullptr)
         MEM_Free(memory, list->unclaimed);
+    if (list->starts != nullptr)
+        MEM_Free(memory, list->starts);
     MEM_Free(memory, list);
 }
 
@@ -80,8 +83,9 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
 
 namespace {
 
-// Spans a row may move, in row widths, before it goes on scattered.
-constexpr int32_t kMovesPerWidth = 2;
+// A row may move width / this many spans before it goes on scattered: going scattered costs
+// about a width's worth of plain stores, a moved span several times one.
+constexpr int32_t kMoveBudgetDivisor = 4;
 
 // The first unclaimed pixel at or after x (the width when none), halving the paths on the way.
 int32_t FirstUnclaimed(int32_t* unclaimed, int32_t x)
@@ -93,9 +97,20 @@ int32_t FirstUnclaimed(int32_t* unclaimed, int32_t x)
     return x;
 }
 
+uint32_t StartWords(int32_t width)
+{
+    return static_cast<uint32_t>(width + 63) / 64;
+}
+
+void MarkStart(RndSpanList* list, int32_t x)
+{
+    list->starts[x >> 6] |= uint64_t{1} << (x & 63);
+}
+
 void LayPiece(RndSpanList* list, const EsRun& run)
 {
     list->pieces[run.x0] = run;
+    MarkStart(list, run.x0);
     for (int32_t x = run.x0; x <= run.x1; ++x)
         list->unclaimed[x] = run.x1 + 1;
 }
@@ -108,17 +123,21 @@ bool Scatter(RndSpanList* list)
         const auto width = static_cast<uint32_t>(list->maxWidth);
         list->pieces = static_cast<EsRun*>(MEM_Alloc(list->memory, width * sizeof(EsRun)));
         list->unclaimed = static_cast<int32_t*>(MEM_Alloc(list->memory, (width + 1) * sizeof(int32_t)));
-        if (list->pieces == nullptr || list->unclaimed == nullptr) {
+        list->starts = static_cast<uint64_t*>(MEM_Alloc(list->memory, StartWords(list->maxWidth) * sizeof(uint64_t)));
+        if (list->pieces == nullptr || list->unclaimed == nullptr || list->starts == nullptr) {
             MEM_Free(list->memory, list->pieces);
             MEM_Free(list->memory, list->unclaimed);
+            MEM_Free(list->memory, list->starts);
             list->pieces = nullptr;
             list->unclaimed = nullptr;
+            list->starts = nullptr;
             list->moved = INT32_MIN;  // not again this row
             return false;
         }
     }
     for (int32_t x = 0; x <= list->width; ++x)
         list->unclaimed[x] = x;
+    std::memset(list->starts, 0, StartWords(list->width) * sizeof(uint64_t));
     const EsRun* store = list->store;
     for (int32_t i = 0; i < list->leftEnd; ++i)
         LayPiece(list, store[i]);
@@ -138,6 +157,7 @@ void InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x
             ++x;
         }
         SetSpan(list->pieces[start], value, attr, start, x - 1);
+        MarkStart(list, start);
     }
 }
 
@@ -145,14 +165,10 @@ void InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x
 void Gather(RndSpanList* list)
 {
     int32_t count = 0;
-    for (int32_t x = 0; x < list->width;) {
-        if (list->unclaimed[x] == x) {
-            ++x;
-            continue;
-        }
-        list->store[count++] = list->pieces[x];
-        x = list->pieces[x].x1 + 1;
-    }
+    const uint32_t words = StartWords(list->width);
+    for (uint32_t w = 0; w < words; ++w)
+        for (uint64_t bits = list->starts[w]; bits != 0; bits &= bits - 1)
+            list->store[count++] = list->pieces[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
     list->leftEnd = count;
     list->rightStart = list->maxWidth;
 }
@@ -170,7 +186,7 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
         return;
     }
     if (list->scattered != 0 ||
-        (list->moved > kMovesPerWidth * list->width && Scatter(list))) {
+        (list->moved > list->width / kMoveBudgetDivisor && Scatter(list))) {
         InsertScattered(list, value, attr, x0, x1);
         return;
     }

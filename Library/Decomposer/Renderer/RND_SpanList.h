@@ -28,13 +28,14 @@ struct RndSpanList {
     EsRun fill;
     EsRun* out;           // the run array being filled
     // Ranges in no order move the gap across ever more spans. Once a row has moved more than
-    // a few widths' worth, it goes on scattered: each span lies at its x0 in pieces and
+    // a quarter of its width, it goes on scattered: each span lies at its x0 in pieces and
     // unclaimed[x] leads to the first unclaimed pixel at or after x, so the row costs its
     // width and its ranges. Finish lays the pieces back into the store in x order.
     int32_t moved;
     int32_t scattered;
     EsRun* pieces;        // maxWidth spans, made when a row first needs them
     int32_t* unclaimed;   // maxWidth + 1
+    uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);

@@ -1,4 +1,4 @@
-// The edge table's levels and the crossing of two edges.
+// The edge table's levels, the crossing of two edges and the row fill's memory.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IMG_EdgeTable.h"
+#include "IMG_PageManagerInterface.h"
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
 
 namespace {
@@ -144,4 +145,35 @@ TEST_F(EdgeTableTest, TheCrossingSplitStopsAtItsLimits)
     build();
     EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, all, INT64_MAX), 0);
     EXPECT_EQ(levels(), all);
+}
+
+// The row fill's working block (some 28 bytes a page row) comes from the list heap: every fill
+// gives it back, whether it ends well or at a failing span, so a page's many fills do not run
+// the heap dry.
+TEST_F(EdgeTableTest, EveryRowFillGivesItsWorkingMemoryBack)
+{
+    struct CountingSink {
+        IMG_PageManagerInterface pmi;
+        int32_t spans;
+        int32_t failAt;  // the span that fails; 0 for none
+    };
+    constexpr int32_t kRows = 60000;  // about 2 MiB of working block: two would fill the heap
+    CountingSink sink{};
+    sink.pmi.pageWidth = 64;
+    sink.pmi.pageHeight = kRows;
+    sink.pmi.fillSpan = [](IMG_PageManagerInterface* pmi, IMG_FillSpan*) {
+        auto* s = reinterpret_cast<CountingSink*>(pmi);
+        return ++s->spans == s->failAt ? -1 : 0;
+    };
+    for (int32_t fill = 0; fill < 8; ++fill) {
+        SCOPED_TRACE(fill);
+        const bool failing = fill % 2 == 1;
+        ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, 10, 0, 20, kRows), 0);
+        ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, 50, kRows, 40, 0), 0);
+        sink.spans = 0;
+        sink.failAt = failing ? 100 : 0;
+        EXPECT_EQ(IMG_EdgeTable_EmitRows(&table, 1, &sink.pmi), failing ? -1 : 0);
+        EXPECT_EQ(sink.spans, failing ? 100 : kRows);
+        IMG_EdgeTable_Free(&table);
+    }
 }
