@@ -27,8 +27,9 @@ Picture artBitmap(const ScratchDir& dir, int id)
 }
 
 // Whether the bitmap lies on the screen somewhere in its top-left width x height (by default
-// the sheet's part), the key colour's pixels let through whatever is under them.
-bool shows(const Picture& screen, const Picture& bitmap, int width = 480, int height = 560)
+// the whole screen: the sheet opens centred), the key colour's pixels let through whatever is
+// under them.
+bool shows(const Picture& screen, const Picture& bitmap, int width = 1024, int height = 768)
 {
     const auto at = [](const Picture& p, int x, int y) {
         const uint8_t* c = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
