@@ -1,10 +1,12 @@
 // The same A4 600-dpi pages drawn through the DDI road (libzephren.so's entry points as the engine
-// calls them, the real libzephdec.so behind it) and straight through the HB_* calls (the
-// decomposer linked in, on the sample job's blocks), in paired rounds: each iteration prints the
-// page once through each road. The counters give each road's CPU per page (the process's, so work
-// a road hands to other threads counts) and DDI over HB. The job start is the DDI document's
-// open from DrvEnableDriver (the printer, its DC DEVMODE, the PDEV and surface, the spooler job,
-// DrvStartDoc) against HB_Initialize to the job header. Run on one core (taskset -c N).
+// calls them, the real libzephdec.so behind it) and straight through the HB_* calls (bound from
+// the same libzephdec.so, as a program on them binds it, on the sample job's blocks), in paired
+// rounds: each iteration prints the page once through each road. The counters give each road's
+// CPU per page (the process's, so work a road hands to other threads counts) and DDI over HB. The
+// job start is the DDI document's open from DrvEnableDriver (the printer, its DC DEVMODE, the PDEV
+// and surface, the spooler job, DrvStartDoc, where the driver loads libzephdec.so) against the
+// straight job's load of libzephdec.so and HB_Initialize to the job header. Run on one core
+// (taskset -c N).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -16,6 +18,7 @@
 #include "DdiJob.h"
 #include "DdiPagePaths.h"
 #include "DdiPageStraight.h"
+#include "SampleJobBound.h"
 #include "SampleJobLinked.h"
 
 namespace {
@@ -241,17 +244,32 @@ bool hbStretched(const SjEntries& hb, HB_Handle h, std::string&)
     return hbImage(hb, h, scan(), 4.0f);
 }
 
-// A straight job of the sample job's blocks, open for the benchmark's pages.
+SjEntries boundEntries(HMODULE module, std::string& log)
+{
+    SjEntries hb;
+    const std::string missing = module == nullptr ? std::string("the library") : SJ_BindEntries(module, hb);
+    if (missing.empty())
+        return hb;
+    log += "cannot bind " + missing + " from " ZEPHDEC_PATH "\n";
+    return SjEntries{};
+}
+
+// A straight job of the sample job's blocks, open for the benchmark's pages. It loads and binds
+// libzephdec.so per job as the driver does on the DDI road, so both roads run the one copy of the
+// decomposer a program gets, not a copy linked into the benchmark.
 struct StraightJob {
     explicit StraightJob(std::string& log)
-        : hb(SJ_LinkedEntries()), paths(SJ_LinkedPaths(dir.path(""))), job(std::make_unique<SjJob>()),
-          handle(SJ_OpenJob(hb, SjSettings{}, paths, *job, calls, log))
+        : module(LoadLibraryA(ZEPHDEC_PATH)), hb(boundEntries(module, log)), paths(SJ_LinkedPaths(dir.path(""))),
+          job(std::make_unique<SjJob>()),
+          handle(hb.Initialize != nullptr ? SJ_OpenJob(hb, SjSettings{}, paths, *job, calls, log) : nullptr)
     {
     }
     ~StraightJob()
     {
         if (handle != nullptr)
             SJ_CloseJob(hb, handle, calls);
+        if (module != nullptr)
+            FreeLibrary(module);
     }
     bool page(HbDrawing draw, std::string& log)
     {
@@ -264,6 +282,7 @@ struct StraightJob {
         ok = ok && draw(hb, handle, log);
         return hb.ShowPage(handle) == 0 && hb.EndPage(handle, 0) == 0 && ok;
     }
+    HMODULE module;
     ScratchDir dir;
     SjEntries hb;
     SjPaths paths; // the job reads its names from here while it runs

@@ -19,23 +19,7 @@
 #include <string>
 
 #include "Loader.h"
-#include "SampleJob.h"
-
-namespace {
-
-// The name of the first entry point the library lacks, or "" when all are there.
-std::string bindAll(HMODULE module, SjEntries& hb)
-{
-#define SJ_BIND(name)                                                                                   \
-    hb.name = reinterpret_cast<decltype(hb.name)>(GetProcAddress(module, "HB_" #name));                \
-    if (hb.name == nullptr)                                                                            \
-        return "HB_" #name;
-    SJ_ENTRIES(SJ_BIND)
-#undef SJ_BIND
-    return "";
-}
-
-}
+#include "SampleJobBound.h"
 
 namespace {
 
@@ -140,7 +124,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SjEntries hb;
-    const std::string missing = bindAll(module, hb);
+    const std::string missing = SJ_BindEntries(module, hb);
     if (!missing.empty()) {
         std::fprintf(stderr, "sample_host: %s is missing from %s\n", missing.c_str(), libraryPath);
         FreeLibrary(module);
