@@ -1,6 +1,6 @@
 // zephprops' viewer on a real X server (Xvfb) with a person's X events (xdotool): the preferences
 // of a printer of a machine folder are opened in the viewer, a tab switched, an output paper
-// picked from its drop-down, a check box ticked and cleared by the space bar, copies double-clicked
+// picked from its drop-down, a check box cleared and ticked by the space bar, copies double-clicked
 // and typed over, a tool tip waited for and OK pressed; the settings are saved in the folder,
 // and a screenshot of the viewer's window matches the picture of the same stop drawn without a
 // display. The screen points the person clicks come from the same sheet opened here first, where
@@ -252,7 +252,8 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     }));
     ASSERT_EQ(PLT_WideToUtf8(session.text(combo)), paper);
     click(tabPoint(0));
-    // Collate ticked by the mouse and cleared again by the space bar.
+    // Collate (ticked: the model collates by default) cleared by the mouse and ticked again by the
+    // space bar.
     click(controlPoint(session.control(1031)));
     keys({{VK_SPACE, "space"}});
     // A double click on the copies selects them, and the new number takes their place.
@@ -319,7 +320,7 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     ASSERT_EQ(again.status, 0) << again.output;
     const std::string main = fileText(dir.path("again/01-main.txt"));
     EXPECT_NE(main.find("Edit #1011 \"3\""), std::string::npos) << main;
-    EXPECT_EQ(rowUnder(main, 1031), "") << "Collate, ticked and cleared again\n" << main;
+    EXPECT_EQ(rowUnder(main, 1031), "checked") << "Collate, cleared and ticked again\n" << main;
     EXPECT_NE(fileText(dir.path("again/02-layout.txt")).find("ComboBox #1008 \"" + paper + "\""), std::string::npos)
         << paper << "\n"
         << fileText(dir.path("again/02-layout.txt"));

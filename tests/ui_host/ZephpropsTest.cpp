@@ -82,8 +82,9 @@ TEST_F(ZephpropsTest, ATourWritesAPictureAndATreeAtEveryStopAndSavesWhatTheSheet
     ASSERT_EQ(again.status, 0) << again.output;
     const std::string first = fileText(dir.path("ui/01-opened.txt"));
     const std::string next = fileText(dir.path("ui2/01-again.txt"));
-    EXPECT_EQ(rowUnder(first, 1031), "") << first;
-    EXPECT_EQ(rowUnder(next, 1031), "checked") << next;
+    // Collate, on by default, was cleared.
+    EXPECT_EQ(rowUnder(first, 1031), "checked") << first;
+    EXPECT_EQ(rowUnder(next, 1031), "") << next;
     EXPECT_EQ(first.find("ComboBox #1012 \"Long edge\""), std::string::npos) << first;
     EXPECT_NE(next.find("ComboBox #1012 \"Long edge\""), std::string::npos) << next;
 }
@@ -128,6 +129,29 @@ TEST_F(ZephpropsTest, ADevmodeWrittenByOneRunIsReadBackByTheNext)
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(fileText(dir.path("ui2/01-read.txt")).find("Edit #1011 \"17\""), std::string::npos);
     EXPECT_EQ(fileText(first), fileText(second));
+}
+
+// A check box shows the setting the application gets: the Collate box is ticked exactly when the
+// DEVMODE the document run writes collates.
+TEST_F(ZephpropsTest, TheCollateBoxShowsWhetherTheDevmodeCollates)
+{
+    const struct {
+        const char* steps;
+        const char* mark;
+        short collate;
+    } kCases[] = {{"", "checked", 1}, {"click 1031\n", "", 0}, {"click 1031\nclick 1031\n", "checked", 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.steps);
+        const std::string out = dir.path("collate.dm");
+        const Ran r = tour("open document \"Zeph Class 1\" - " + out + "\n" + c.steps + "stop shown\nok\n", dir.path("ui"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string tree = fileText(dir.path("ui/01-shown.txt"));
+        EXPECT_EQ(rowUnder(tree, 1031), c.mark) << tree;
+        std::ifstream in(out, std::ios::binary);
+        DEVMODEW dm{};
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(&dm), sizeof dm));
+        EXPECT_EQ(dm.dmCollate, c.collate);
+    }
 }
 
 TEST_F(ZephpropsTest, ABadScriptOrAMissingControlEndsWithItsLine)

@@ -229,18 +229,25 @@ void showSlot(HWND window, const UserFormNode* first, int slot)
         showNameState(window, entry);
 }
 
-// The dialog's boxes up on this thread: the code that showed one still uses the list after it.
-thread_local int t_boxes = 0;
+// Whether one of the dialog's boxes is up: the code that showed it still uses the list after it.
+bool boxUp(HWND window)
+{
+    const SheetContext* sheet = sheetOf(window);
+    return sheet != nullptr && sheet->formsBoxes != 0;
+}
 
 // A message box of the dialog, with the guard up while it is shown: the focus it takes from a
 // field commits nothing a second time.
 void tell(HWND window, UserFormNode* first, UINT style, UINT textId, const std::u16string& text = std::u16string())
 {
     first->guard = 1;
-    ++t_boxes;
+    SheetContext* sheet = sheetOf(window);
+    if (sheet != nullptr)
+        ++sheet->formsBoxes;
     ui_ShowResourceMessage(window, kCaption, nullptr, MB_OK | style, text.empty() ? textId : kUiNoString,
                            text.empty() ? nullptr : text.c_str());
-    --t_boxes;
+    if (sheet != nullptr)
+        --sheet->formsBoxes;
     first->guard = 0;
 }
 
@@ -527,7 +534,7 @@ LONG_PTR defaults(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
 void finish(HWND window, INT_PTR answer)
 {
     // An OK or Cancel that reaches the dialog while one of its boxes is up waits for the box.
-    if (t_boxes != 0)
+    if (boxUp(window))
         return;
     if (SheetContext* sheet = sheetOf(window))
         forms_FreeList(&sheet->userForms);
@@ -540,7 +547,7 @@ LONG_PTR ok(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const 
     UserFormNode* first = sheet != nullptr ? sheet->userForms : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
         return pg_NotMine(message);
-    if (t_boxes != 0)
+    if (sheet->formsBoxes != 0)
         return 0;
     HWND window = context->window;
     HWND focus = GetFocus();

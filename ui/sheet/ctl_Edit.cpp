@@ -412,33 +412,33 @@ int ctl_ReadEditValue(MessageContext* context, const ControlRecord* record, LONG
     return valid ? kEditValid : kEditInvalid;
 }
 
-namespace {
-int commitRead(MessageContext* context, const ControlRecord* record, const EditParams* params, int validate,
-               ItemValue* current, HWND control, EditPendingText* pending);
-
-// The commits running on this thread, innermost first. A refusal's box and its focus taken back
+// The commits running on a sheet, innermost first. A refusal's box and its focus taken back
 // make other edits lose the focus: their commits on leaving wait, or two refused edits would take
 // the focus from each other without end. A box's loop takes the sheet's messages too: a reset or
 // an apply of the page then releases the field's state under the commit, which is marked so and
 // touches that state no more.
-struct CommitFrame {
+struct EditCommitFrame {
     HWND page;
     LONG controlId;
     bool released;
-    CommitFrame* outer;
+    EditCommitFrame* outer;
 };
-thread_local CommitFrame* t_commits = nullptr;
+
+namespace {
+int commitRead(MessageContext* context, const ControlRecord* record, const EditParams* params, int validate,
+               ItemValue* current, HWND control, EditPendingText* pending, const EditCommitFrame* frame);
+
+EditCommitFrame* commitsOf(HWND page)
+{
+    const SheetContext* sheet = ui_GetSheetContext(page);
+    return sheet != nullptr ? sheet->editCommits : nullptr;
+}
 
 void markReleased(HWND page, LONG controlId)
 {
-    for (CommitFrame* frame = t_commits; frame != nullptr; frame = frame->outer)
+    for (EditCommitFrame* frame = commitsOf(page); frame != nullptr; frame = frame->outer)
         if (frame->page == page && frame->controlId == controlId)
             frame->released = true;
-}
-
-bool commitReleased()
-{
-    return t_commits != nullptr && t_commits->released;
 }
 }  // namespace
 
@@ -467,10 +467,14 @@ int ctl_CommitEdit(MessageContext* context, UINT, const ControlRecord* record, c
         std::memcpy(current->value, &pending->stored, sizeof pending->stored);
         current->size = static_cast<DWORD>((lengthOf(pending->stored) + 1) * sizeof(WCHAR));
     }
-    CommitFrame frame{page, record->controlId, false, t_commits};
-    t_commits = &frame;
-    const int answer = commitRead(context, record, params, validate, current, control, pending);
-    t_commits = frame.outer;
+    // Held from the start: the box's loop may take the page away, never the sheet under it.
+    SheetContext* sheet = ui_GetSheetContext(page);
+    EditCommitFrame frame{page, record->controlId, false, sheet != nullptr ? sheet->editCommits : nullptr};
+    if (sheet != nullptr)
+        sheet->editCommits = &frame;
+    const int answer = commitRead(context, record, params, validate, current, control, pending, &frame);
+    if (sheet != nullptr)
+        sheet->editCommits = frame.outer;
     if (frame.released)
         return answer;
     std::memcpy(current->value, original, sizeof original);
@@ -506,7 +510,7 @@ int ctl_RestoreAcceptedText(MessageContext* context, const ControlRecord* record
 namespace {
 
 int commitRead(MessageContext* context, const ControlRecord* record, const EditParams* params, int validate,
-               ItemValue* current, HWND control, EditPendingText* pending)
+               ItemValue* current, HWND control, EditPendingText* pending, const EditCommitFrame* frame)
 {
     LONG_PTR value = 0;
     LPWSTR typed = nullptr;
@@ -515,7 +519,7 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
         return -1;
     if (isText(params) && read == kEditInvalid) {
         showInvalidTextMessage(context, record, params);
-        if (commitReleased()) {
+        if (frame->released) {
             GlobalFree(typed);
             return kEditRejected;
         }
@@ -560,7 +564,7 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
             ctl_ShowEditValue(context, record, params);
             SetFocus(control);
         }
-        if (check != 1 || commitReleased())
+        if (check != 1 || frame->released)
             answer = kEditRejected;
     }
     if (answer == kEditApplied && isText(params) && settingsHold(context, current->id, stored))
@@ -644,7 +648,7 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
             // and the sheet could not be left.
             HWND next = GetFocus();
             const bool toCancel = next != nullptr && GetDlgCtrlID(next) == IDCANCEL;
-            if (!toCancel && t_commits == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
+            if (!toCancel && commitsOf(page) == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
                 ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnFocus) != 0);
             return 0;
         }

@@ -19,6 +19,7 @@ struct InfoRecord;
 struct SummaryRecord;
 struct UiWarningTexts;
 struct UiFontList;
+struct EditCommitFrame;
 
 using SheetWindowProc = LONG_PTR (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The common property-sheet UI's callback (its handle, a function code, two arguments).
@@ -90,4 +91,6 @@ struct SheetContext {
     DWORD scaleEditGuard;
     LONG comInitResult;
     UiFontList* fontList;  // the faces the font choices offer, made on first use
+    EditCommitFrame* editCommits;  // the edit commits running on the sheet, innermost first
+    LONG formsBoxes;               // the forms dialog's message boxes up
 };
