@@ -1,7 +1,8 @@
 // What a user sees drawn cut or over something else, on the windows up on the screen: a control
 // whose text does not fit it in its own font (a word wider than the room the control draws it in,
 // or more lines than it is high), a list entry that runs past the list's right edge, and a control
-// that overlaps a sibling it neither contains nor lies in. One line each, named by the window's caption, the control's class, id and text.
+// that overlaps a sibling, unless one is a group box, static or tab strip the other lies in. One
+// line each, named by the window's caption, the control's class, id and text.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -146,6 +147,22 @@ inline bool inside(const RECT& a, const RECT& b)
     return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
 }
 
+// What may hold other controls on it: a group box, a static (a frame or an area), a tab strip.
+// A control inside any other sibling (a list over a field, an icon on a drop-down) is drawn over.
+inline bool holdsControls(HWND w)
+{
+    const std::u16string cls = classOf(w);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE));
+    return cls == u"Static" || cls == u"SysTabControl32" || (cls == u"Button" && (style & 0xF) == BS_GROUPBOX);
+}
+
+// An anchor the pages place controls by (an empty static one dialog unit across): it draws
+// nothing.
+inline bool isMarker(HWND w, const RECT& r)
+{
+    return classOf(w) == u"Static" && textOf(w).empty() && (r.right - r.left <= 3 || r.bottom - r.top <= 3);
+}
+
 inline std::vector<HWND> visibleChildren(HWND parent)
 {
     std::vector<HWND> out;
@@ -170,7 +187,7 @@ inline void checkWindow(HWND w, std::vector<std::string>* out)
         for (size_t j = i + 1; j < children.size(); ++j) {
             const RECT &a = rects[i], &b = rects[j];
             const bool meet = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-            if (meet && !inside(a, b) && !inside(b, a))
+            if (meet && !isMarker(children[i], a) && !isMarker(children[j], b) && !(inside(a, b) && holdsControls(children[j])) && !(inside(b, a) && holdsControls(children[i])))
                 out->push_back(name(children[i]) + " overlaps " + name(children[j]));
         }
 }
