@@ -532,3 +532,47 @@ TEST(DddValueRecordTest, FreeValueRecordFreesOnlyBlocks)
 }
 
 } // namespace
+
+// A bitmap record may name a bitmap file (the art tool's drawings): the picture reads back with
+// the file's bytes after its file header; a missing file or one that is no bitmap stops the
+// compile with the line named.
+TEST_F(DddRecordTest, ABitmapRecordTakesANamedBitmapFileWhole)
+{
+    const std::vector<uint8_t> file = {'B', 'M', 24, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                       40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xAB, 0xCD};
+    const std::vector<uint8_t> notBitmap = {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(DddModels::get().write("drawn.bmp", file));
+    ASSERT_TRUE(DddModels::get().write("zip.bmp", notBitmap));
+    const auto model = [](const std::string& bitmap) {
+        return "file \"drawn.ddd\" {\n  identifier \"drawn\"\n  version \"V:1.0.0\"\n  format 5632\n"
+               "  model \"Drawn\"\n  record 9 900 { placement (3 4 1210) }\n"
+               "  record 12 1210 { format 1 dib \"" +
+               DddModels::get().hostPath(bitmap) + "\" }\n}\n";
+    };
+    std::string error;
+    ASSERT_TRUE(DddModels::get().compile(model("drawn.bmp"), &error)) << error;
+    OpenPair drawn("drawn.ddd");
+    ASSERT_EQ(drawn.status, kDddOk);
+    Looked picture(drawn, 9, 900);
+    ASSERT_EQ(picture.status, kDddOk);
+    WORD first = 0, second = 0;
+    BYTE* data = nullptr;
+    DWORD bytes = 0;
+    ASSERT_EQ(ddd_GetPictureData(drawn.pair(), picture.record, &first, &second, &data, &bytes), kDddOk);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 4);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + bytes), std::vector<uint8_t>(file.begin() + 14, file.end()));
+    GlobalFree(data);
+
+    const struct {
+        const char* file;
+        const char* error;
+    } wrong[] = {{"absent.bmp", "cannot read bitmap file"}, {"zip.bmp", "not a bitmap file"}};
+    for (const auto& row : wrong) {
+        SCOPED_TRACE(row.file);
+        error.clear();
+        EXPECT_FALSE(DddModels::get().compile(model(row.file), &error));
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        EXPECT_EQ(error.rfind("line 7: ", 0), 0u) << error;
+    }
+}

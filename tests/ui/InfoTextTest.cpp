@@ -111,11 +111,16 @@ TEST(InfoTextTest, ATextWiderThanItsColumnLosesCharactersUntilItFitsWithTheEllip
         {none.module, u"...", 1},
     };
     for (const Case& k : cases) {
+        const std::string before = c.lastDrawn();
         ASSERT_EQ(ui_DrawTextEllipsis(c.dc, k.module, 10, 0, 10 + k.width, text.c_str()), 1);
         const std::u16string expected = expectedCut(c, text, k.ellipsis, k.width);
+        // A column narrower than the ellipsis gets nothing, not the ellipsis cut at its edge.
+        if (c.width(expected) > k.width) {
+            EXPECT_EQ(expected, k.ellipsis);
+            EXPECT_EQ(c.lastDrawn(), before) << k.width;
+            continue;
+        }
         EXPECT_EQ(c.lastDrawn(), narrow(expected)) << k.width;
-        EXPECT_TRUE(c.width(expected) <= k.width || expected == k.ellipsis)
-            << "the form drawn is the one measured to fit";
     }
     // A text beyond 255 characters is cut there first.
     const std::u16string longText(300, u'i');

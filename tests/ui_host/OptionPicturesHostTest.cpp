@@ -55,44 +55,71 @@ bool shows(const Picture& screen, const Picture& bitmap, int width = 1024, int h
     return false;
 }
 
+struct Stop {
+    const char* picture;
+    std::vector<int> shown;     // the bitmaps of the values chosen
+    std::vector<int> notShown;  // those of the values before
+};
+
+// At each stop of the tour (its picture under ui/), the bitmaps shown are on the screen and the
+// others not.
+template <size_t N>
+void expectStops(const ScratchDir& dir, const Stop (&stops)[N])
+{
+    for (const Stop& s : stops) {
+        SCOPED_TRACE(s.picture);
+        const Picture screen = readPicture(dir, dir.path("ui/") + s.picture + ".png");
+        ASSERT_FALSE(screen.rgb.empty());
+        for (int id : s.shown) {
+            const Picture b = artBitmap(dir, id);
+            ASSERT_FALSE(b.rgb.empty()) << id;
+            EXPECT_TRUE(shows(screen, b)) << "bitmap " << id << " is not on the screen";
+        }
+        for (int id : s.notShown)
+            EXPECT_FALSE(shows(screen, artBitmap(dir, id))) << "bitmap " << id << " is still on the screen";
+    }
+}
+
+// Plays the tour on a machine with a class 3 printer, "Zeph Class 3", its pictures under ui/.
+Ran playClassThreeTour(const ScratchDir& dir, const std::string& tour)
+{
+    const std::string machine = dir.path("machine");
+    const Ran made = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) +
+                                " --new \"Zeph Class 3\" " + shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                shellQuoted(driverFile("class3.ddd")));
+    if (made.status != 0)
+        return made;
+    std::ofstream(dir.path("tour.txt")) << tour;
+    return runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
+                      shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
+}
+
 }  // namespace
 
 TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
 {
     ScratchDir dir;
-    const std::string machine = dir.path("machine");
-    const Ran made = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) +
-                                " --new \"Zeph Class 3\" " + shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                shellQuoted(driverFile("class3.ddd")));
-    ASSERT_EQ(made.status, 0) << made.output;
     // Two-sided on the long edge, two staples on the left, three punch holes; then on the layout
     // page 4 pages a sheet, then in the order left, then down, then 2 pages a sheet.
-    std::ofstream(dir.path("tour.txt")) << "open preferences \"Zeph Class 3\"\n"
-                                           "stop main\n"
-                                           "select 1012 1\n"
-                                           "select 1018 3\n"
-                                           "select 1019 2\n"
-                                           "stop main-chosen\n"
-                                           "tabpage 2\n"
-                                           "stop layout\n"
-                                           "select 1351 2\n"
-                                           "stop four-up\n"
-                                           "select 1107 2\n"
-                                           "stop four-up-left\n"
-                                           "select 1351 1\n"
-                                           "stop two-up-left\n"
-                                           "click 1352\n"
-                                           "stop layout-dialog\n"
-                                           "answer 1091\n"
-                                           "cancel\n";
-    const Ran r = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
-                             shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
+    const Ran r = playClassThreeTour(dir, "open preferences \"Zeph Class 3\"\n"
+                                          "stop main\n"
+                                          "select 1012 1\n"
+                                          "select 1018 3\n"
+                                          "select 1019 2\n"
+                                          "stop main-chosen\n"
+                                          "tabpage 2\n"
+                                          "stop layout\n"
+                                          "select 1351 2\n"
+                                          "stop four-up\n"
+                                          "select 1107 2\n"
+                                          "stop four-up-left\n"
+                                          "select 1351 1\n"
+                                          "stop two-up-left\n"
+                                          "click 1352\n"
+                                          "stop layout-dialog\n"
+                                          "answer 1091\n"
+                                          "cancel\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    struct Stop {
-        const char* picture;
-        std::vector<int> shown;     // the bitmaps of the values chosen
-        std::vector<int> notShown;  // those of the values before
-    };
     const Stop stops[] = {
         // Duplex off (portrait), no staple, no punch.
         {"01-main", {5358, 5363, 5383}, {5359, 5378, 5386}},
@@ -107,18 +134,7 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
         // Two pages take no order from the left: no picture, and not the four pages' either.
         {"06-two-up-left", {}, {5446, 5430, 5410}},
     };
-    for (const Stop& s : stops) {
-        SCOPED_TRACE(s.picture);
-        const Picture screen = readPicture(dir, dir.path("ui/") + s.picture + ".png");
-        ASSERT_FALSE(screen.rgb.empty());
-        for (int id : s.shown) {
-            const Picture b = artBitmap(dir, id);
-            ASSERT_FALSE(b.rgb.empty()) << id;
-            EXPECT_TRUE(shows(screen, b)) << "bitmap " << id << " is not on the screen";
-        }
-        for (int id : s.notShown)
-            EXPECT_FALSE(shows(screen, artBitmap(dir, id))) << "bitmap " << id << " is still on the screen";
-    }
+    expectStops(dir, stops);
     // The layout dialog's information marker is the information icon, not a typed "(i)": the
     // left half of icon 385's disc with its "i" is on the screen.
     const std::string tree = fileText(dir.path("ui/07-layout-dialog.txt"));
@@ -129,4 +145,37 @@ TEST(OptionPicturesHostTest, EachPictureFollowsTheOptionTheUserChooses)
                               .c_str()),
               0);
     EXPECT_TRUE(shows(readPicture(dir, dir.path("ui/07-layout-dialog.png")), readPicture(dir, middle), 1024, 768));
+}
+
+// The printer's picture shows its installed options: on the Device Settings page the user fits
+// the large-capacity tray and takes the finisher off, and each part appears and goes with its
+// option, over the body; page 1's settings picture then shows the printer as it now is, beside
+// the model's own picture.
+TEST(OptionPicturesHostTest, ThePrinterPictureShowsTheOptionsTheUserInstalls)
+{
+    ScratchDir dir;
+    // The options list: memory, the large-capacity tray, the finisher, ...; the finisher is
+    // fitted and the tray not, as the model's defaults say.
+    const Ran r = playClassThreeTour(dir, "open properties \"Zeph Class 3\"\n"
+                                          "tabpage 1\n"
+                                          "stop device\n"
+                                          "select 1046 1\n"
+                                          "select 3742 1\n"
+                                          "stop tray-fitted\n"
+                                          "select 1046 2\n"
+                                          "select 3742 0\n"
+                                          "stop finisher-off\n"
+                                          "ok\n"
+                                          "open preferences \"Zeph Class 3\"\n"
+                                          "stop main\n"
+                                          "cancel\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    constexpr int kBody = 5800, kTray = 5802, kFinisher = 5803, kModel = 5806;
+    const Stop stops[] = {
+        {"01-device", {kBody, kFinisher}, {kTray}},
+        {"02-tray-fitted", {kBody, kFinisher, kTray}, {}},
+        {"03-finisher-off", {kBody, kTray}, {kFinisher}},
+        {"04-main", {kBody, kTray, kModel}, {kFinisher}},
+    };
+    expectStops(dir, stops);
 }

@@ -795,6 +795,65 @@ bool drawPrinter(cairo_t* cr, const ArtBox& box, const Words& w)
     return true;
 }
 
+// The printer and its installable options, each part on its own so that the model's pictures of
+// the options lie over the body's where they are fitted: the body (top output tray and two
+// drawers), a paper feed unit below it, a large-capacity tray on its left, a finisher on its
+// right with a cover inserter above it, an output bin unit on top. Every part keeps its place in
+// the picture whichever others are drawn.
+bool drawDevice(cairo_t* cr, const ArtBox& box, const Words& w)
+{
+    const double u = box.w / 64, v = box.h / 60;
+    const auto at = [&](double x, double y, double pw, double ph) {
+        return snap({box.x + x * u, box.y + y * v, pw * u, ph * v});
+    };
+    const auto drawer = [&](const ArtBox& d) {
+        fillRect(cr, d, 0xE6E6E6);
+        frame(cr, d, kInk);
+        fillRect(cr, snap({d.x + d.w / 2 - 3, d.y + d.h / 2 - 0.5, 6, 1}), kInk);
+    };
+    if (has(w, "body")) {
+        const ArtBox body = at(14, 14, 36, 32);
+        fillRect(cr, body, 0xF0F0F0);
+        frame(cr, body, kInk);
+        fillRect(cr, at(17, 16, 30, 3), 0x404040);
+        paper(cr, at(20, 10, 24, 4));
+        fillRect(cr, at(18, 14, 28, 1), 0x9A9A9A);
+        drawer(at(16, 28, 32, 7));
+        drawer(at(16, 37, 32, 7));
+        fillRect(cr, at(43, 21, 3, 2), 0x20A020);
+    }
+    if (has(w, "feeder"))
+        drawer(at(14, 47, 36, 11));
+    if (has(w, "lct")) {
+        const ArtBox t = at(1, 26, 12, 32);
+        fillRect(cr, t, 0xDADADA);
+        frame(cr, t, kInk);
+        paper(cr, at(3, 29, 8, 10));
+        fillRect(cr, at(4, 50, 6, 1), kInk);
+    }
+    if (has(w, "finisher")) {
+        const ArtBox f = at(51, 20, 12, 38);
+        fillRect(cr, f, 0xD6D6D6);
+        frame(cr, f, kInk);
+        for (int i = 0; i < 3; ++i)
+            fillRect(cr, at(59, 25 + 6 * i, 5, 1.5), kAccent);
+    }
+    if (has(w, "inserter")) {
+        const ArtBox t = at(51, 8, 12, 11);
+        fillRect(cr, t, 0xDADADA);
+        frame(cr, t, kInk);
+        paper(cr, at(53, 4, 8, 5));
+    }
+    if (has(w, "bins")) {
+        for (int i = 0; i < 3; ++i) {
+            const ArtBox b = at(22, 1 + 3 * i, 20, 2.5);
+            fillRect(cr, b, 0xC8C8C8);
+            frame(cr, b, kInk);
+        }
+    }
+    return true;
+}
+
 // --- Icons -------------------------------------------------------------------------------------
 
 // A page icon, upright (P) or lying (L), with lines of text.
@@ -990,6 +1049,7 @@ constexpr Figure kFigures[] = {
     {"scale", "brightness saturation contrast", drawScale},
     {"job", "normal secure stored held delayed proof", drawJob},
     {"printer", "# main finisher withfinisher", drawPrinter},
+    {"device", "body feeder lct finisher inserter bins", drawDevice},
     {"orientation", "P L", drawOrientation},
     {"check", "on off", drawCheck},
     {"warning", "", drawWarning},

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -111,7 +113,9 @@ const char* formText(Form form)
     case Form::Value: return "value";
     case Form::Bytes16: return "hex HEX (16-bit count)";
     case Form::Bytes32: return "hex HEX (32-bit count)";
-    case Form::Dib: return "hex HEX (bitmap information header and bits; or payload hex HEX: the whole file)";
+    case Form::Dib:
+        return "hex HEX (bitmap information header and bits), \"FILE.bmp\" (a bitmap file, whole; or payload hex "
+               "HEX: the whole file)";
     case Form::TextArray: return "[text ...] (counted, then lengths, then texts)";
     case Form::Values16: return "[value ...] (16-bit count)";
     case Form::Presets: return "[(DDMID value) ...]";
@@ -524,6 +528,19 @@ void putBytes(Bytes& b, const Node* n, bool wide)
     b.insert(b.end(), data.begin(), data.end());
 }
 
+// A bitmap file taken whole (pictures drawn by the art tool at build time).
+Bytes bitmapFile(const std::string& path, int line)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CompileError(line, "cannot read bitmap file " + path);
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A file header and at least the size of an information header.
+    if (data.size() < 14 + 4 || data[0] != 'B' || data[1] != 'M')
+        throw CompileError(line, "not a bitmap file: " + path);
+    return data;
+}
+
 using RecordKeys = std::map<std::string, NodePtr>;
 
 const Node* key(const RecordKeys& keys, const char* name)
@@ -573,6 +590,8 @@ void putField(Bytes& b, const FieldSpec& spec, const RecordKeys& keys)
         Bytes data;
         if (const Node* payload = key(keys, "payload")) {
             data = hexBytes(payload->text, payload->line);
+        } else if (n != nullptr && n->kind == Node::Text) {
+            data = bitmapFile(n->text, n->line);
         } else {
             const Bytes dib = n != nullptr ? hexBytes(n->text, n->line) : Bytes();
             data = {'B', 'M'};

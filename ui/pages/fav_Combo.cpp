@@ -35,6 +35,7 @@ namespace {
 
 // Distances at 96 dots per inch, as the list drawer keeps them.
 constexpr int kTextAfterIcon = 20;
+constexpr int kTextWithoutIcon = 2;
 constexpr int kDrawnTextChars = kFavNameChars + 64;
 
 // 1 when the settings of the entry's slot equal the current ones.
@@ -169,13 +170,16 @@ void fav_DrawFavorite(MessageContext* context, const DRAWITEMSTRUCT* item, LPCWS
     const auto font = reinterpret_cast<HFONT>(SendMessageW(item->hwndItem, WM_GETFONT, 0, 0));
     const HGDIOBJ previousFont = font != nullptr ? SelectObject(dc, font) : nullptr;
     const ListItemColours previous = ctl_PaintListItemBackground(item, modeIndex);
+    // Without an icon the text starts at the field's edge: "(Modified) " and a name fill it.
+    int indent = kTextWithoutIcon;
     if (HICON shown = optionIcon(sheet, icon)) {
         ctl_DrawIcon(dc, r.left, r.top, shown);
         DestroyIcon(shown);
+        indent = kTextAfterIcon;
     }
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    const int x = r.left + ui_ScaleForDpi(dc, kTextAfterIcon, LOGPIXELSX);
+    const int x = r.left + ui_ScaleForDpi(dc, indent, LOGPIXELSX);
     const int y = r.top + (r.bottom - r.top - metrics.tmHeight) / 2;
     TextOutW(dc, x, y, text, static_cast<int>(std::char_traits<char16_t>::length(text)));
     ctl_RestoreListItemColours(dc, previous);

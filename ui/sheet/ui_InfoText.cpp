@@ -53,6 +53,9 @@ int ui_DrawTextEllipsis(HDC dc, HMODULE resources, int left, int top, int right,
         rest.pop_back();
         form = rest + ellipsis;
     }
+    // A column too narrow for the ellipsis itself shows nothing rather than its first dot.
+    if (measuredRight(dc, form, left, top, right) > right)
+        return 1;
     RECT r{left, top, right, top + kMeasureDepth};
     DrawTextW(dc, form.c_str(), -1, &r, DT_NOPREFIX);
     return 1;

@@ -15,8 +15,8 @@ constexpr int kInfoEllipsisChars = 7;
 constexpr UINT kInfoEllipsisString = 477;
 
 // Draws the text from (left, top), shortened character by character and ended by string 477 (or
-// "...") until it fits within right; the form drawn is the last one measured. 1, or 0 without
-// context or text.
+// "...") until it fits within right; the form drawn is the last one measured, nothing where not
+// even the ellipsis fits. 1, or 0 without context or text.
 int ui_DrawTextEllipsis(HDC dc, HMODULE resources, int left, int top, int right, LPCWSTR text);
 // A new text (GlobalAlloc): the label (in parenthesis mode only what lies between its first "("
 // and its last ")", else without a bracketed suffix), one space unless it ends with one, and the

@@ -100,6 +100,7 @@ TEST(ArtFiguresTest, EveryVariantOfAFigureIsAPictureOfItsOwn)
         {30, 22, {"colour auto", "colour mono", "colour full"}},
         {24, 20, {"job normal", "job secure", "job stored", "job held", "job delayed", "job proof"}},
         {24, 20, {"printer main", "printer finisher", "printer main withfinisher", "printer 2 finisher"}},
+        {64, 60, {"device body", "device feeder", "device lct", "device finisher", "device inserter", "device bins"}},
         {60, 40, {"printmode 0 colour", "printmode 0 grey", "printmode 3 colour", "tone normal", "tone vivid",
                   "tone soft", "tone graphic", "tone bright", "tone dark", "tone contrast", "tone flat", "tone warm",
                   "tone cool", "tone grey", "screen auto", "screen dots", "screen fine", "screen lines",
@@ -123,6 +124,26 @@ TEST(ArtFiguresTest, EveryVariantOfAFigureIsAPictureOfItsOwn)
                 EXPECT_NE(made[i], made.back()) << g.drawings[i] << " and " << d << " look alike";
         }
     }
+}
+
+// The model's pictures of its installable options lie over the printer's body: no part draws on a
+// pixel the body or another part draws, so each shows whole whichever others are fitted.
+TEST(ArtFiguresTest, ThePrintersPartsLieClearOfOneAnother)
+{
+    const char* parts[] = {"device body", "device feeder", "device lct", "device finisher", "device inserter",
+                           "device bins"};
+    std::vector<std::vector<uint32_t>> made;
+    for (const char* part : parts) {
+        made.push_back(bitmap(part, 64, 60));
+        ASSERT_EQ(made.back().size(), 64u * 60u) << part;
+    }
+    for (size_t a = 0; a < made.size(); ++a)
+        for (size_t b = a + 1; b < made.size(); ++b) {
+            int shared = 0;
+            for (size_t i = 0; i < made[a].size(); ++i)
+                shared += made[a][i] != kKey && made[b][i] != kKey;
+            EXPECT_EQ(shared, 0) << parts[a] << " and " << parts[b] << " draw on the same pixels";
+        }
 }
 
 // Colour where the setting prints in colour, greys where it does not: a user tells the two apart

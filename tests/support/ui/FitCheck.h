@@ -1,15 +1,20 @@
 // What a user sees drawn cut or over something else, on the windows up on the screen: a control
 // whose text does not fit it in its own font (a word wider than the room the control draws it in,
-// or more lines than it is high), a list entry that runs past the list's right edge, and a control
-// that overlaps a sibling, unless one is a group box, static or tab strip the other lies in. One
-// line each, named by the window's caption, the control's class, id and text.
+// or more lines than it is high), a list entry that runs past the list's right edge, a text an
+// owner-drawn combo's field or list entry draws past its item's right edge, and a control that
+// overlaps a sibling, unless one is a group box, static or tab strip the other lies in. One line
+// each, named by the window's caption, the control's class, id and text.
 #pragma once
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ComboBox.h"
 #include "Controls.h"
+#include "Gdi.h"
+#include "GdiDevice.h"
 #include "ListBox.h"
 #include "Message.h"
 #include "Paint.h"
@@ -142,6 +147,75 @@ inline void checkEntries(HWND c, std::vector<std::string>* out)
     }
 }
 
+// The texts the owner draws for one item on a recording context in the control's font: each that
+// ends past the item's right edge, after the control's name.
+inline void checkOwnerDrawnItem(HWND c, DRAWITEMSTRUCT item, const std::string& what, std::vector<std::string>* out)
+{
+    HDC screen = GetDC(c);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(c, screen);
+    RECT client{};
+    GetClientRect(c, &client);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(c, WM_GETFONT, 0, 0));
+    HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+    if (GDI_StartRecording(dc)) {
+        item.hDC = dc;
+        SendMessageW(GetParent(c), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        if (font != nullptr)
+            SelectObject(dc, font);
+        std::istringstream lines(GDI_Recorded(dc));
+        for (std::string line; std::getline(lines, line);) {
+            int x = 0, y = 0, count = 0;
+            const size_t open = line.find('"');
+            if (line.rfind("TextOutW ", 0) != 0 || open == std::string::npos ||
+                std::sscanf(line.c_str() + 9, "%d %d %d", &x, &y, &count) != 3)
+                continue;
+            const std::u16string text = PLT_Utf8ToWide(line.substr(open + 1, line.size() - open - 2));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            if (!text.empty() && x + size.cx > item.rcItem.right)
+                out->push_back(name(c) + " " + what + " draws \"" + PLT_WideToUtf8(text) + "\" to " +
+                               std::to_string(x + size.cx) + ", has " + std::to_string(item.rcItem.right));
+        }
+    }
+    if (oldFont != nullptr)
+        SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// An owner-drawn combo's closed field (its chosen entry) and an owner-drawn list's entries, drawn
+// as the control draws them and measured.
+inline void checkOwnerDrawn(HWND c, std::vector<std::string>* out)
+{
+    const std::u16string cls = classOf(c);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(c, GWL_STYLE));
+    const auto id = static_cast<UINT>(GetDlgCtrlID(c));
+    if (cls == u"ComboBox" && (style & CBS_OWNERDRAWFIXED) != 0) {
+        COMBOBOXINFO info{sizeof(COMBOBOXINFO), {}, {}, 0, nullptr, nullptr, nullptr};
+        const LRESULT chosen = SendMessageW(c, CB_GETCURSEL, 0, 0);
+        if (chosen < 0 || !GetComboBoxInfo(c, &info))
+            return;
+        const auto data = static_cast<ULONG_PTR>(SendMessageW(c, CB_GETITEMDATA, static_cast<WPARAM>(chosen), 0));
+        checkOwnerDrawnItem(c, {ODT_COMBOBOX, id, static_cast<UINT>(chosen), ODA_DRAWENTIRE, ODS_COMBOBOXEDIT, c, nullptr,
+                                info.rcItem, data},
+                            "field", out);
+    } else if (cls == u"ListBox" && (style & LBS_OWNERDRAWFIXED) != 0) {
+        const LRESULT count = SendMessageW(c, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            RECT r{};
+            if (SendMessageW(c, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+                continue;
+            const auto data = static_cast<ULONG_PTR>(SendMessageW(c, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+            checkOwnerDrawnItem(c, {ODT_LISTBOX, id, static_cast<UINT>(i), ODA_DRAWENTIRE, 0, c, nullptr, r, data},
+                                "entry " + std::to_string(i), out);
+        }
+    }
+}
+
 inline bool inside(const RECT& a, const RECT& b)
 {
     return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
@@ -181,6 +255,7 @@ inline void checkWindow(HWND w, std::vector<std::string>* out)
         GetWindowRect(children[i], &rects[i]);
         checkTexts(children[i], out);
         checkEntries(children[i], out);
+        checkOwnerDrawn(children[i], out);
         checkWindow(children[i], out);
     }
     for (size_t i = 0; i < children.size(); ++i)
