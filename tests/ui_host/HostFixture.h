@@ -22,6 +22,7 @@
 #include "PrinterUi.h"
 #include "Registry.h"
 #include "Spooler.h"
+#include "WindowTree.h"
 #include "ZP_Host.h"
 #include "ddm_Context.h"
 #include "ddm_Value.h"
@@ -120,18 +121,13 @@ struct ShownList {
 
 inline std::vector<ShownList> shownLists(const std::string& tree)
 {
-    static const std::regex row(R"re(^(\s*)(\S+) #(-?\d+) "(.*)" \[.*\] style=\S+ ex=\S+ (visible|hidden) (enabled|disabled))re");
     std::vector<ShownList> out;
-    std::istringstream lines(tree);
     std::string label;
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row))
-            continue;
-        if (m[2] == "Static" && m[4].length() > 0)
-            label = m[4];
-        if (m[2] == "ComboBox" && m[5] == "visible")
-            out.push_back({m[3], label, m[4], m[6] == "disabled"});
+    for (const TreeRow& r : treeRows(tree)) {
+        if (r.cls == "Static" && !r.text.empty())
+            label = r.text;
+        if (r.cls == "ComboBox" && r.visible)
+            out.push_back({std::to_string(r.id), label, r.text, !r.enabled});
     }
     return out;
 }

@@ -7,38 +7,12 @@
 #pragma once
 #include <algorithm>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "WindowTree.h"
+
 namespace tour_states {
-
-struct TreeRow {
-    size_t indent;
-    std::string cls;
-    int id;
-    std::string text;
-    unsigned long style;
-    bool visible, enabled, checked;
-};
-
-inline std::vector<TreeRow> treeRows(const std::string& tree)
-{
-    static const std::regex row(
-        R"re(^(\s*)(\S+) #(-?\d+) "(.*)" \[.*\] style=0x([0-9A-F]+) ex=\S+ (visible|hidden) (enabled|disabled))re");
-    std::vector<TreeRow> rows;
-    std::istringstream lines(tree);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, row))
-            rows.push_back({static_cast<size_t>(m[1].length()), m[2], std::stoi(m[3]), m[4],
-                            std::stoul(m[5], nullptr, 16), m[6] == "visible", m[7] == "enabled", false});
-        else if (!rows.empty() && line.find_first_not_of(' ') != std::string::npos &&
-                 line.substr(line.find_first_not_of(' ')) == "checked")
-            rows.back().checked = true;
-    }
-    return rows;
-}
 
 constexpr unsigned long kGroupStart = 0x00020000;  // WS_GROUP
 

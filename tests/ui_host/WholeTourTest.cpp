@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "DvqlDevice.h"
@@ -82,7 +81,6 @@ class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCa
 // (they and every window round them visible): "K: #id "text", #id "text"".
 std::vector<std::string> sharedAccessKeys(const std::string& tree)
 {
-    static const std::regex row(R"re(^( *)(\S+) #(-?\d+) "(.*)" \[.*\] style=0x([0-9A-Fa-f]+) ex=\S+ (visible|hidden) (enabled|disabled))re");
     constexpr unsigned long kNoPrefix = 0x80, kStaticKind = 0x1F;
     std::vector<std::string> out;
     std::map<char, std::vector<std::string>> keys;
@@ -98,35 +96,29 @@ std::vector<std::string> sharedAccessKeys(const std::string& tree)
             }
         keys.clear();
     };
-    std::istringstream lines(tree);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row))
-            continue;
-        const size_t depth = m[1].length() / 2;
-        const bool visible = m[6] == "visible";
+    for (const TreeRow& r : treeRows(tree)) {
+        const size_t depth = r.indent / 2;
         while (!shown.empty() && shown.back().first >= depth)
             shown.pop_back();
         if (depth == 0) {
             flush();
-            working = visible && m[7] == "enabled";
-            shown = {{0, visible}};
+            working = r.visible && r.enabled;
+            shown = {{0, r.visible}};
             continue;
         }
-        const bool isShown = visible && !shown.empty() && shown.back().second;
+        const bool isShown = r.visible && !shown.empty() && shown.back().second;
         shown.push_back({depth, isShown});
-        const unsigned long style = std::stoul(m[5].str(), nullptr, 16);
-        const bool text = m[2] == "Button" ||
-                          (m[2] == "Static" && !(style & kNoPrefix) && ((style & kStaticKind) <= 2 || (style & kStaticKind) == 11));
+        const bool text = r.cls == "Button" || (r.cls == "Static" && !(r.style & kNoPrefix) &&
+                                                ((r.style & kStaticKind) <= 2 || (r.style & kStaticKind) == 11));
         if (!working || !isShown || !text)
             continue;
-        const std::string label = m[4];
+        const std::string& label = r.text;
         for (size_t i = 0; i + 1 < label.size(); ++i) {
             if (label[i] != '&')
                 continue;
             if (label[i + 1] != '&') {
                 keys[static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])))].push_back(
-                    "#" + m[3].str() + " \"" + label + "\"");
+                    "#" + std::to_string(r.id) + " \"" + label + "\"");
                 break;
             }
             ++i;
@@ -139,24 +131,18 @@ std::vector<std::string> sharedAccessKeys(const std::string& tree)
 // The windows a stop shows, from its tree: each visible top-level window but the host's desktop,
 // with its frame on the screen and whether it has a caption.
 struct ShownWindow {
-    std::string line;
+    std::string name;  // class, id and text
     int left, top, right, bottom;
     bool caption;
 };
 
 std::vector<ShownWindow> shownWindows(const std::string& tree)
 {
-    static const std::regex row(R"re(^(\S+) #-?\d+ ".*" \[(-?\d+),(-?\d+),(-?\d+),(-?\d+)\] style=0x([0-9A-Fa-f]+) \S+ visible)re");
     std::vector<ShownWindow> out;
-    std::istringstream lines(tree);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row) || m[1] == "ZephPropsHost")
-            continue;
-        const unsigned long style = std::stoul(m[6], nullptr, 16);
-        out.push_back({line, std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]),
-                       (style & WS_CAPTION) == WS_CAPTION});
-    }
+    for (const TreeRow& r : treeRows(tree))
+        if (r.indent == 0 && r.visible && r.cls != "ZephPropsHost")
+            out.push_back({r.cls + " #" + std::to_string(r.id) + " \"" + r.text + "\"", r.left, r.top, r.right, r.bottom,
+                           (r.style & WS_CAPTION) == WS_CAPTION});
     return out;
 }
 
@@ -292,7 +278,7 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             problems.check(!shown.empty(), (stop + ": a window is shown").c_str());
             for (const ShownWindow& w : shown) {
                 const std::string looks = insideLooks(png, w);
-                problems.check(showsItsContent(looks), (stop + ": drawn with its content (" + looks + "): " + w.line).c_str());
+                problems.check(showsItsContent(looks), (stop + ": drawn with its content (" + looks + "): " + w.name).c_str());
             }
             for (const std::string& shared : sharedAccessKeys(tree))
                 problems.check(false, (stop + ": controls share an access key, " + shared).c_str());
