@@ -9,6 +9,7 @@
 #include "PM_ClipManager.h"
 #include "PM_Generator.h"
 #include "PM_PixelRules.h"
+#include "PM_SpanCutter.h"
 #include "PM_Report.h"
 
 static const char kUnit[] = "Library/Decomposer/PageManager/PM_ClipDrawing.cpp";
@@ -436,8 +437,34 @@ static ColumnWindow WindowOf(const PM_ClipManager* clip, Path path)
     return {static_cast<double>(c.x0) - 1, static_cast<double>(c.x1) + 1};
 }
 
+// The middle rows first..stop-1 of a line, each the pixels between xc and xc + g, xc starting
+// at xa. x moves one way along the rows: rows before the window are stepped over, and past it
+// the middle rows are done.
 template <class Sink>
-static int32_t LineRows(const PmLine& line, int32_t last, const ColumnWindow& window, Sink&& sink)
+static int32_t SteppedMiddle(int32_t first, int32_t stop, double xa, double g, int32_t last,
+                             const ColumnWindow& window, Sink&& sink)
+{
+    const int32_t start = std::max(first, 0);
+    const int32_t end = std::min(stop - 1, last);
+    double xc = Advance(xa, g, int64_t{start} - first);
+    for (int32_t row = start; row <= end; ++row, xc += g) {
+        const double lo = std::min(xc, xc + g);
+        const double hi = std::max(xc, xc + g);
+        if (hi < window.before || lo >= window.after) {
+            if ((g > 0 && lo >= window.after) || (g < 0 && hi < window.before))
+                break;
+            continue;
+        }
+        if (sink(row, PM_Floor(lo), PM_Floor(hi)) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// The rows of a line: its first row, the middle rows (through `middle`, given the first middle
+// row, the row after the last, and x and its step at the first) and its last row.
+template <class Middle, class Sink>
+static int32_t LineRows(const PmLine& line, Middle&& middle, Sink&& sink)
 {
     const double x0 = line.x0;
     const double y0 = line.y0;
@@ -459,31 +486,84 @@ static int32_t LineRows(const PmLine& line, int32_t last, const ColumnWindow& wi
     const double yb = std::floor(y1);
     const double xa = x0 + (ya - y0) * g;
     const double xb = x1 + (yb - y1) * g;
-    if (between(e, x0, xa) != 0)
+    if (between(e, x0, xa) != 0 || middle(PM_Saturate(ya), PM_Saturate(yb), xa, g) != 0)
         return 1;
-    // The middle rows, each the pixels between xc and xc + g.
-    const int32_t first = PM_Saturate(ya);
-    const int32_t stop = PM_Saturate(yb);
-    const int32_t start = std::max(first, 0);
-    const int32_t end = std::min(stop - 1, last);
-    double xc = Advance(xa, g, int64_t{start} - first);
-    // x moves one way along the rows: rows before the window are stepped over, and past it
-    // the middle rows are done.
-    for (int32_t row = start; row <= end; ++row, xc += g) {
-        const double lo = std::min(xc, xc + g);
-        const double hi = std::max(xc, xc + g);
-        if (hi < window.before || lo >= window.after) {
-            if ((g > 0 && lo >= window.after) || (g < 0 && hi < window.before))
-                break;
-            continue;
-        }
-        if (between(row, xc, xc + g) != 0)
-            return 1;
-    }
     // A line that ends on a row boundary gets its end pixel on the last two rows.
     if (x1 == xb)
         return between(t - 1, x1, xb) != 0 || between(t, x1, xb) != 0 ? 1 : 0;
     return between(t, xb, x1);
+}
+
+// The middle rows of a line as the list steps them when the line goes whole: x at the first
+// middle row and its step in 16.16, rounded as the generator rounds them, then stepped exactly
+// (in 64 bits) to any row. A line sent whole and the same line cut by a clip so show the same
+// pixels.
+struct FixedMiddle {
+    int32_t first;
+    int64_t x;
+    int64_t dx;
+
+    int64_t At(int32_t row) const { return x + (int64_t{row} - first) * dx; }
+    int64_t Low(int32_t row) const { return std::min(At(row), At(row + 1)) >> 16; }
+    int64_t High(int32_t row) const { return std::max(At(row), At(row + 1)) >> 16; }
+};
+
+// Only steps a 16.16 record can hold, from where the stepping stays within 64 bits.
+static bool FixedMiddleOf(int32_t first, double xa, double g, FixedMiddle* middle)
+{
+    const double x = PM_Single(xa);
+    const double dx = PM_Single(g);
+    if (!(std::fabs(x) < PM_PIXEL_LIMIT && std::fabs(dx) < 32768.0) || first <= -PM_PIXEL_LIMIT)
+        return false;
+    *middle = {first, static_cast<int64_t>(x * 65536.0), static_cast<int64_t>(dx * 65536.0)};
+    return true;
+}
+
+// The first row of from..end-1 where a test that stays true once met holds; end when none does.
+// Rows known to fail are passed over in halving strides.
+template <class Test>
+static int32_t FirstRow(int32_t from, int32_t end, Test&& test)
+{
+    int32_t row = from;
+    for (int32_t stride = 1 << 30; stride > 0; stride >>= 1)
+        if (int64_t{row} + stride <= end && !test(row + stride - 1))
+            row += stride;
+    return row;
+}
+
+// The middle rows first..stop-1 under a rectangular clip. Leaning right, the rows pass left of
+// the clip, across its left side, inside, across its right side and right of it (leaning left
+// the other way round); each stage is found by halving, the rows inside go to the generator as
+// one edge, and only the one or two rows across a side go out as spans.
+static int32_t CutMiddle(PM_ClipManager* clip, const FixedMiddle& m, int32_t stop)
+{
+    const PmClipSet& c = clip->current;
+    const int32_t start = std::max({m.first, c.y0, 0});
+    const int32_t end = std::min({stop - 1, c.y1, LastRow(clip)}) + 1;
+    const bool right = m.dx >= 0;
+    const int32_t reached = FirstRow(start, end, [&](int32_t r) { return right ? m.High(r) >= c.x0 : m.Low(r) <= c.x1; });
+    const int32_t within = FirstRow(reached, end, [&](int32_t r) { return right ? m.Low(r) >= c.x0 : m.High(r) <= c.x1; });
+    const int32_t beyond = FirstRow(reached, end, [&](int32_t r) { return right ? m.High(r) > c.x1 : m.Low(r) < c.x0; });
+    const int32_t gone = FirstRow(reached, end, [&](int32_t r) { return right ? m.Low(r) > c.x1 : m.High(r) < c.x0; });
+    auto spans = [&](int32_t from, int32_t to) {
+        for (int32_t r = from; r < to; ++r) {
+            const auto x0 = static_cast<int32_t>(std::max<int64_t>(m.Low(r), c.x0));
+            const auto x1 = static_cast<int32_t>(std::min<int64_t>(m.High(r), c.x1));
+            if (PM_ClipManager_EmitSpan(clip, r, x0, x1) != 0)
+                return 1;
+        }
+        return 0;
+    };
+    if (spans(reached, within) != 0)
+        return 1;
+    if (beyond - within >= pm_cut::kSpanRows) {
+        const PmLineEdge edge{within, beyond - within, static_cast<int32_t>(m.At(within)), static_cast<int32_t>(m.dx)};
+        if (Passed(clip, PM_Generator_DrawLineEdge(clip->generator, &edge)) != 0)
+            return 1;
+    } else if (spans(within, beyond) != 0) {
+        return 1;
+    }
+    return spans(std::max(within, beyond), gone);
 }
 
 int32_t PM_ClipManager_DrawLine(PM_ClipManager* clip, const PmLine* line)
@@ -493,9 +573,19 @@ int32_t PM_ClipManager_DrawLine(PM_ClipManager* clip, const PmLine* line)
         return 1;
     const PrimitiveBox box{PM_Floor(std::min(line->x0, line->x1)), PM_Truncate(line->y0),
                            PM_Floor(std::max(line->x0, line->x1)), PM_Truncate(line->y1)};
+    const bool cut = path == Path::Draw && clip->current.kind == PM_CLIP_RECT;
     return ClipByBox(
         clip, path, box, [&] { return PM_Generator_DrawLine(clip->generator, line); },
-        [&](auto&& sink) { return LineRows(*line, LastRow(clip), WindowOf(clip, path), sink); });
+        [&](auto&& sink) {
+            // Middle rows the generator would give one edge follow its stepping.
+            auto middle = [&](int32_t first, int32_t stop, double xa, double g) {
+                FixedMiddle fixed{};
+                if (cut && stop - first >= pm_cut::kSpanRows && FixedMiddleOf(first, xa, g, &fixed))
+                    return CutMiddle(clip, fixed, stop);
+                return SteppedMiddle(first, stop, xa, g, LastRow(clip), WindowOf(clip, path), sink);
+            };
+            return LineRows(*line, middle, sink);
+        });
 }
 
 // ---- Masks and bitmaps

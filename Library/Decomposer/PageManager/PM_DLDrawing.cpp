@@ -26,9 +26,9 @@ struct ListSink {
         return inclusive ? PM_DLGenerator_AddTrapezoidInclusive(g, row, x0, x1, dx0, dx1, rows)
                          : PM_DLGenerator_AddTrapezoid(g, row, x0, x1, dx0, dx1, rows);
     }
-    int32_t LineEdge(int32_t row, float x, float dx, int32_t rows)
+    int32_t LineEdge(int32_t row, int32_t x, int32_t dx, int32_t rows)
     {
-        return PM_DLGenerator_AddLineEdge(g, row, x, dx, rows);
+        return PM_DLGenerator_AddFixedLineEdge(g, row, x, dx, rows);
     }
 };
 }  // namespace

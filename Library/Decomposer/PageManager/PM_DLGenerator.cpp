@@ -655,7 +655,7 @@ int32_t PM_DLGenerator_AddRectangleRows(PM_DLGenerator* g, int32_t row, int32_t 
     return 0;
 }
 
-static int32_t AddEdgeRecord(PM_DLGenerator* g, int32_t row, uint32_t kind, const float* values, int32_t count,
+static int32_t AddEdgeRecord(PM_DLGenerator* g, int32_t row, uint32_t kind, const int32_t* fixed, int32_t count,
                              int32_t rows)
 {
     if (!RowsInPage(g, row, rows)) {
@@ -666,33 +666,35 @@ static int32_t AddEdgeRecord(PM_DLGenerator* g, int32_t row, uint32_t kind, cons
     if (EnsureRoom(g, kHeaderBytes + payload) != 0)
         return 1;
     PmDlObject* object = WriteRecord(g, row, kind, 0, static_cast<uint16_t>(rows), payload);
-    int32_t fixed[4];
-    for (int32_t i = 0; i < count; ++i)
-        fixed[i] = PM_ToFixed(values[i]);
     std::memcpy(Payload(object), fixed, static_cast<size_t>(payload));
     MarkRows(g, row, rows);
     ForgetRecord(g);
     return 0;
 }
 
+int32_t PM_DLGenerator_AddFixedLineEdge(PM_DLGenerator* g, int32_t row, int32_t x, int32_t dx, int32_t rows)
+{
+    const int32_t fixed[2] = {x, dx};
+    return AddEdgeRecord(g, row, PM_KIND_EDGE, fixed, 2, rows);
+}
+
 int32_t PM_DLGenerator_AddLineEdge(PM_DLGenerator* g, int32_t row, float x, float dx, int32_t rows)
 {
-    const float values[2] = {x, dx};
-    return AddEdgeRecord(g, row, PM_KIND_EDGE, values, 2, rows);
+    return PM_DLGenerator_AddFixedLineEdge(g, row, PM_ToFixed(x), PM_ToFixed(dx), rows);
 }
 
 int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                              int32_t rows)
 {
-    const float values[4] = {x0, x1, dx0, dx1};
-    return AddEdgeRecord(g, row, PM_KIND_TRAPEZOID_INCLUSIVE, values, 4, rows);
+    const int32_t fixed[4] = {PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0), PM_ToFixed(dx1)};
+    return AddEdgeRecord(g, row, PM_KIND_TRAPEZOID_INCLUSIVE, fixed, 4, rows);
 }
 
 int32_t PM_DLGenerator_AddTrapezoid(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                     int32_t rows)
 {
-    const float values[4] = {x0, x1, dx0, dx1};
-    return AddEdgeRecord(g, row, PM_KIND_TRAPEZOID, values, 4, rows);
+    const int32_t fixed[4] = {PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0), PM_ToFixed(dx1)};
+    return AddEdgeRecord(g, row, PM_KIND_TRAPEZOID, fixed, 4, rows);
 }
 
 void PM_DLGenerator_SetImage(PM_DLGenerator* g, PmRaster* image)

@@ -111,6 +111,11 @@ int32_t PM_Generator_DrawLine(PM_Generator* generator, const PmLine* line)
     PM_DISPATCH(DrawLine, line);
 }
 
+int32_t PM_Generator_DrawLineEdge(PM_Generator* generator, const PmLineEdge* edge)
+{
+    PM_DISPATCH(DrawLineEdge, edge);
+}
+
 int32_t PM_Generator_DrawMask(PM_Generator* generator, const PmMask* mask)
 {
     PM_DISPATCH(DrawMask, mask);

@@ -42,6 +42,16 @@ struct PmLine {
 };
 static_assert(sizeof(PmLine) == 32);
 
+// Rows row..row+rows-1 of a line as the list steps them: x and its change per row in 16.16,
+// each row the pixels between x and x + dx.
+struct PmLineEdge {
+    int32_t row;
+    int32_t rows;
+    int32_t x;
+    int32_t dx;
+};
+static_assert(sizeof(PmLineEdge) == 16);
+
 // A 1-bit mask drawn at its destination size (never smaller than the source). Rows are padded
 // to whole bytes, most significant bit first; polarity 1 draws the set bits, 0 the clear ones.
 struct PmMask {

@@ -4,7 +4,7 @@
 //   int32_t Span(row, x0, x1);                          pixels x0..x1 of one row
 //   int32_t Rows(row, x0, x1, rows);                    the same pixels on rows row..row+rows-1
 //   int32_t Trapezoid(inclusive, row, x0, x1, dx0, dx1, rows);   single-precision edges
-//   int32_t LineEdge(row, x, dx, rows);                 the middle rows of a steep line
+//   int32_t LineEdge(row, x, dx, rows);                 the middle rows of a steep line, 16.16
 // each returning 0, or 1 to stop the primitive with 1.
 #pragma once
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "PM_BitRuns.h"
+#include "PM_EdgeRows.h"
 #include "PM_Report.h"
 #include "PM_Requests.h"
 
@@ -193,7 +194,7 @@ int32_t Line(Sink& sink, const PmLine* line)
     const auto firstMiddle = static_cast<int32_t>(e);
     const int32_t middleRows = static_cast<int32_t>(f) - firstMiddle;
     if (middleRows >= kSpanRows || (middleRows > 0 && sink.NonCopy())) {
-        if (sink.LineEdge(firstMiddle, static_cast<float>(xe), static_cast<float>(s), middleRows) != 0)
+        if (sink.LineEdge(firstMiddle, PM_ToFixed(static_cast<float>(xe)), PM_ToFixed(static_cast<float>(s)), middleRows) != 0)
             return 1;
     } else {
         double x = xe;
@@ -209,6 +210,17 @@ int32_t Line(Sink& sink, const PmLine* line)
         return sink.Span(r1, pixel, pixel);
     }
     return SpanBetween(sink, r1, xf, x1);
+}
+
+// A piece of a line's middle rows, already in 16.16.
+template <class Sink>
+int32_t LineEdge(Sink& sink, const PmLineEdge* edge)
+{
+    if (edge == nullptr)
+        return Fail(sink, __LINE__);
+    if (edge->rows <= 0)
+        return 0;
+    return sink.LineEdge(edge->row, edge->x, edge->dx, edge->rows);
 }
 
 // Rows of an unscaled 1-bit image: every run of the drawn value becomes a span.
@@ -361,6 +373,11 @@ int32_t RunBitmap(Sink& sink, const PmRunBitmap* bitmap)
     {                                                                                 \
         Sink sink{g};                                                                 \
         return pm_cut::Line(sink, line);                                              \
+    }                                                                                 \
+    int32_t Generator##_DrawLineEdge(Generator* g, const PmLineEdge* edge)               \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::LineEdge(sink, edge);                                          \
     }                                                                                 \
     int32_t Generator##_DrawMask(Generator* g, const PmMask* mask)                       \
     {                                                                                 \

@@ -540,13 +540,13 @@ struct BufferSink {
         }
         return 0;
     }
-    int32_t LineEdge(int32_t row, float x, float dx, int32_t rows)
+    int32_t LineEdge(int32_t row, int32_t x, int32_t dx, int32_t rows)
     {
         if (!RowsOnPage(row, rows)) {
             PM_ERROR(g->memory);
             return 1;
         }
-        int32_t edge[2] = {PM_ToFixed(x), PM_ToFixed(dx)};
+        int32_t edge[2] = {x, dx};
         for (int32_t y = row; y < row + rows; ++y) {
             int32_t a = 0;
             int32_t b = 0;

@@ -51,9 +51,9 @@ Primitive TrapezoidP(const char* name, PmTrapezoid t, bool inclusive)
             RefTrapezoid(t, inclusive)};
 }
 
-Primitive LineP(const char* name, PmLine l)
+Primitive LineP(const char* name, PmLine l, bool listed = false)
 {
-    return {name, [=](PmPageManager* m) { return PM_DrawLine(m, &l); }, RefLine(l)};
+    return {name, [=](PmPageManager* m) { return PM_DrawLine(m, &l); }, RefLine(l, listed)};
 }
 
 // Masks and bitmaps keep their bits alive in the closure.
@@ -245,6 +245,99 @@ TEST_F(PmClipDrawingTest, APartlyVisibleTrapezoidSplitsIntoSubTrapezoidsAndCross
     EXPECT_EQ(t.x0, -10.0);
 }
 
+TEST_F(PmClipDrawingTest, ALineCutByARectangularClipShowsThePixelsItDrawsWhole)
+{
+    // Each line lies on the page, so unclipped it goes whole (one edge record for its middle
+    // rows); cut by the clip (60, 50)-(229, 189) it must show those pixels inside the clip.
+    struct Case {
+        const char* what;
+        PmLine line;
+    };
+    const Case cases[] = {
+        {"steep, across top and bottom", {100.5, 10.5, 130.7, 230.2}},
+        {"steep leaning left, across the left side", {90.25, 60.5, 20.75, 170.5}},
+        {"steep, across the right side", {200.1, 70.3, 260.9, 180.6}},
+        {"shallow, across left and right", {10.5, 100.5, 290.5, 130.5}},
+        {"shallow leaning left, across right and bottom", {295.0, 150.0, 150.0, 210.0}},
+        {"vertical, across top and bottom", {150.5, 5.5, 150.5, 235.5}},
+        {"vertical on the clip's last column", {229.999, 20.5, 229.999, 200.5}},
+        {"vertical just right of the clip", {230.0, 20.5, 230.0, 200.5}},
+        {"leaning a hair, along the left side", {59.9, 20.5, 60.6, 220.5}},
+        {"steps of a third, from inside out of the bottom", {100.0, 100.0, 140.0, 220.0}},
+        {"ending on a row boundary past the right side", {180.5, 60.5, 250.5, 130.0}},
+        {"three middle rows", {55.5, 48.5, 65.5, 52.25}},
+    };
+    open(300, 240);
+    const PmRect r{50, 189, 60.0, 229.0};
+    for (const Case& c : cases) {
+        for (const int32_t rop : {12, 6}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", raster operation " << rop);
+            auto draw = [&] {
+                EXPECT_EQ(PM_StartDrawing(manager, 0, 0x11223300, nullptr, rop), 0);
+                EXPECT_EQ(PM_DrawLine(manager, &c.line), 0);
+                EXPECT_EQ(PM_EndDrawing(manager), 0);
+                const RefPage page = PmPainted(paint());
+                nextPage();
+                return page;
+            };
+            ASSERT_EQ(PM_InitClip(manager), 0);
+            const RefPage whole = draw();
+            EXPECT_EQ(PmCompare(referee(RefLine(c.line, true)), whole), "");
+            build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0); });
+            ASSERT_EQ(clip->current.kind, PM_CLIP_RECT);
+            const RefPage area = clipPixels();
+            EXPECT_EQ(PmCompare(PmBoth(whole, area), draw()), "");
+        }
+    }
+    // Random lines and clips: the cut line is always the whole line's pixels inside the clip.
+    std::mt19937 random(120);
+    auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int32_t round = 0; round < 150; ++round) {
+        const double y0 = real(0.5, 239.0);
+        const PmLine line{real(0.0, 299.9), y0, real(0.0, 299.9), real(y0, 239.9)};
+        const double cx = real(0.0, 250.0);
+        const double cy = real(0.0, 200.0);
+        const PmRect area{int32_t(cy), int32_t(cy + real(0.0, 39.0)), cx, cx + real(0.0, 49.0)};
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_EQ(PM_InitClip(manager), 0);
+        const DlCanvas whole = drawAndPaint([&] { EXPECT_EQ(PM_DrawLine(manager, &line), 0); });
+        nextPage();
+        build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &area), 0); });
+        const RefPage shown = clipPixels();
+        EXPECT_EQ(PmCompare(PmBoth(PmPainted(whole), shown), drawn([&](PmPageManager* m) { return PM_DrawLine(m, &line); })),
+                  "");
+    }
+}
+
+TEST_F(PmClipDrawingTest, ALongLineAcrossARectangularClipIsOneEdgeRecordInsideIt)
+{
+    build(1, [&] {
+        const PmRect r{15, 74, 20.0, 89.0};
+        ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0);
+    });
+    const PmLine line{10.5, 0.5, 60.5, 99.5};
+    ASSERT_EQ(PM_StartDrawing(manager, 0, 0, nullptr, 12), 0);
+    ASSERT_EQ(PM_DrawLine(manager, &line), 0);
+    ASSERT_EQ(PM_EndDrawing(manager), 0);
+    const PmPageRecord* page = finish();
+    ASSERT_NE(page, nullptr);
+    // The rows of the clip whose pixels lie within its columns: one run, one record.
+    int32_t first = -1;
+    int32_t last = -1;
+    for (const RefRow& row : RefLine(line, true))
+        if (row.y >= 15 && row.y <= 74 && row.x0 >= 20 && row.x1 <= 89) {
+            first = first < 0 ? row.y : first;
+            last = row.y;
+        }
+    ASSERT_GT(last - first, 40);
+    EXPECT_EQ(kinds(page, first), (std::vector<uint32_t>{PM_KIND_EDGE}));
+    const auto records = DlReader_Row(*page, first);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->b, last - first + 1);
+    for (int32_t y = first + 1; y <= last; ++y)
+        EXPECT_TRUE(kinds(page, y).empty()) << "row " << y;
+}
+
 TEST_F(PmClipDrawingTest, UnderARectangularClipEveryPrimitiveShowsItsRowsInsideTheClip)
 {
     // Partly visible, wholly inside and wholly outside the clip (20, 15)-(89, 74).
@@ -268,18 +361,19 @@ TEST_F(PmClipDrawingTest, UnderARectangularClipEveryPrimitiveShowsItsRowsInsideT
         TrapezoidP("centre trapezoid inside", {20, 60, 30.0, 40.0, 0.125, 0.25}, false),
         TrapezoidP("thin trapezoid", {0, 90, 0.0, 1.0, 1.2, 1.2}, true),
         TrapezoidP("trapezoid outside", {80, 90, 0.0, 10.0, 1.0, 1.0}, true),
-        LineP("line", {5.5, 2.5, 110.5, 97.5}),
-        LineP("line inside", {30.5, 20.5, 35.5, 60.5}),
+        // A line's middle rows step as its one edge record would, whole or cut by the clip.
+        LineP("line", {5.5, 2.5, 110.5, 97.5}, true),
+        LineP("line inside", {30.5, 20.5, 35.5, 60.5}, true),
         // Lines whose middle rows lie left or right of the clip for a while, either way.
-        LineP("shallow line left to right", {-200.5, 20.5, 300.5, 30.5}),
-        LineP("shallow line right to left", {300.25, 16.5, -250.75, 70.5}),
-        LineP("line from far left to far right", {-1e6, 10.5, 1e6, 80.5}),
-        LineP("line rising to the clip's left column", {-10.0, 20.0, 20.0, 50.0}),
-        LineP("line stopping short of the clip", {-10.0, 20.0, 19.0, 49.0}),
-        LineP("line rounding onto the clip's left column", {20.9999999999, 20.0, 10.9999999999, 30.0}),
-        LineP("line leaving from the clip's right column", {89.0, 30.0, 200.0, 40.0}),
-        LineP("line leaving just right of the clip", {90.0, 30.0, 200.0, 40.0}),
-        LineP("line coming back onto the clip's right column", {101.75, 30.0, 81.75, 40.0}),
+        LineP("shallow line left to right", {-200.5, 20.5, 300.5, 30.5}, true),
+        LineP("shallow line right to left", {300.25, 16.5, -250.75, 70.5}, true),
+        LineP("line from far left to far right", {-1e6, 10.5, 1e6, 80.5}, true),
+        LineP("line rising to the clip's left column", {-10.0, 20.0, 20.0, 50.0}, true),
+        LineP("line stopping short of the clip", {-10.0, 20.0, 19.0, 49.0}, true),
+        LineP("line rounding onto the clip's left column", {20.9999999999, 20.0, 10.9999999999, 30.0}, true),
+        LineP("line leaving from the clip's right column", {89.0, 30.0, 200.0, 40.0}, true),
+        LineP("line leaving just right of the clip", {90.0, 30.0, 200.0, 40.0}, true),
+        LineP("line coming back onto the clip's right column", {101.75, 30.0, 81.75, 40.0}, true),
         MaskP("mask", {80, 60, 4, 8, 12, 24, 1, nullptr}, checker),
         MaskP("mask inside", {30, 30, 4, 8, 4, 8, 0, nullptr}, checker),
         BitmapP("bitmap", {70, 10, 40, 30, 1, nullptr}, wide),

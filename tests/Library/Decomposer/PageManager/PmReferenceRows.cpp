@@ -102,7 +102,7 @@ static void Between(std::vector<RefRow>& rows, int32_t y, double a, double b)
     Add(rows, y, RefF(std::min(a, b)), RefF(std::max(a, b)));
 }
 
-std::vector<RefRow> RefLine(const PmLine& l)
+std::vector<RefRow> RefLine(const PmLine& l, bool listed)
 {
     std::vector<RefRow> rows;
     const auto e = static_cast<int32_t>(l.y0);
@@ -120,9 +120,23 @@ std::vector<RefRow> RefLine(const PmLine& l)
         const double xa = l.x0 + (ya - l.y0) * g;
         const double xb = l.x1 + (yb - l.y1) * g;
         Between(rows, e, l.x0, xa);
-        double xc = xa;
-        for (auto y = static_cast<int32_t>(ya); y < static_cast<int32_t>(yb); ++y, xc += g)
-            Between(rows, y, xc, xc + g);
+        const auto first = static_cast<int32_t>(ya);
+        const auto stop = static_cast<int32_t>(yb);
+        if (listed && stop - first >= 4) {
+            // x and its step in single precision, cut to 16.16, and added up exactly.
+            const auto fixed = [](double v) { return static_cast<int64_t>(std::trunc(double(float(v)) * 65536.0)); };
+            int64_t x = fixed(xa);
+            const int64_t dx = fixed(g);
+            for (int32_t y = first; y < stop; ++y, x += dx) {
+                const int64_t a = x / 65536 - (x % 65536 < 0 ? 1 : 0);
+                const int64_t b = (x + dx) / 65536 - ((x + dx) % 65536 < 0 ? 1 : 0);
+                rows.push_back({y, int32_t(std::min(a, b)), int32_t(std::max(a, b))});
+            }
+        } else {
+            double xc = xa;
+            for (int32_t y = first; y < stop; ++y, xc += g)
+                Between(rows, y, xc, xc + g);
+        }
         if (l.x1 == xb) {
             Between(rows, t - 1, l.x1, xb);
             Between(rows, t, l.x1, xb);

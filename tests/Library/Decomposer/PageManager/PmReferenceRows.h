@@ -21,7 +21,9 @@ std::vector<RefRow> RefRect(const PmRect& rect, bool inclusive);
 std::vector<RefRow> RefSpan(const PmSpan& span, bool inclusive);
 std::vector<RefRow> RefColumn(const PmSpan& column, bool inclusive);
 std::vector<RefRow> RefTrapezoid(const PmTrapezoid& trapezoid, bool inclusive);
-std::vector<RefRow> RefLine(const PmLine& line);
+// Listed: the middle rows, when there are at least four, as the display list's one edge record
+// steps them (x and step in 16.16) instead of row by row in double precision.
+std::vector<RefRow> RefLine(const PmLine& line, bool listed = false);
 std::vector<RefRow> RefMask(const PmMask& mask);
 std::vector<RefRow> RefBitmap(const PmBitmap& bitmap);
 std::vector<RefRow> RefRunBitmap(const PmRunBitmap& bitmap);
