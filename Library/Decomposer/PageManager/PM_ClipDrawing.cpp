@@ -269,6 +269,43 @@ int32_t PM_ClipManager_FillColumn(PM_ClipManager* clip, const PmSpan* column)
     return FillColumn(clip, column, false);
 }
 
+// ---- Edges as the list steps them
+
+// An edge of a primitive the generator would store whole as a record: x at row `first` and its
+// step, rounded to single precision and cut to 16.16 as the generator does, then stepped
+// exactly (in 64 bits) to any row. Cut by a clip, the primitive so shows the pixels it shows
+// whole.
+struct FixedEdge {
+    int32_t first;
+    int64_t x;
+    int64_t dx;
+
+    int64_t At(int32_t row) const { return x + (int64_t{row} - first) * dx; }
+};
+
+// Only steps a 16.16 record can hold, from where the stepping stays within 64 bits.
+static bool FixedEdgeOf(int32_t first, double x, double dx, FixedEdge* edge)
+{
+    const double xs = PM_Single(x);
+    const double dxs = PM_Single(dx);
+    if (!(std::fabs(xs) < PM_PIXEL_LIMIT && std::fabs(dxs) < 32768.0) || first <= -PM_PIXEL_LIMIT)
+        return false;
+    *edge = {first, static_cast<int64_t>(xs * 65536.0), static_cast<int64_t>(dxs * 65536.0)};
+    return true;
+}
+
+// The first row of from..end-1 where a test that stays true once met holds; end when none does.
+// Rows known to fail are passed over in halving strides.
+template <class Test>
+static int32_t FirstRow(int32_t from, int32_t end, Test&& test)
+{
+    int32_t row = from;
+    for (int32_t stride = 1 << 30; stride > 0; stride >>= 1)
+        if (int64_t{row} + stride <= end && !test(row + stride - 1))
+            row += stride;
+    return row;
+}
+
 // ---- Trapezoids
 
 // Both edges lean the same way and the figure is so thin that plain rows would leave gaps.
@@ -380,6 +417,62 @@ int32_t PM_ClipManager_FillTrapezoidInclusive(PM_ClipManager* clip, const PmTrap
         [&](auto&& sink) { return InclusiveRows(t, LastRow(clip), sink); });
 }
 
+// The pixel-centre rule on a 16.16 edge, as the Renderer takes it.
+static int64_t CentreOf(int64_t fixed)
+{
+    return static_cast<int64_t>(static_cast<double>(static_cast<float>(static_cast<double>(fixed) / 65536.0)) + 0.5);
+}
+
+// Rows y0..y1 of a pixel-centre trapezoid under a rectangular clip. Each edge moves one way, so
+// whether a row is cut on the left, cut on the right, or lies wholly left or right of the clip
+// changes at most once each along the rows: the rows fall into at most five runs, found by
+// halving. A run off the clip is dropped, one cut on both sides is a box, and any other run is
+// one trapezoid whose cut side stands on the clip's column.
+static int32_t CutCentreTrapezoid(PM_ClipManager* clip, const FixedEdge& left, const FixedEdge& right, int32_t y1)
+{
+    const PmClipSet& c = clip->current;
+    const int32_t start = std::max({left.first, c.y0, 0});
+    const int32_t end = std::min({y1, c.y1, LastRow(clip)}) + 1;
+    if (start >= end)
+        return 0;
+    auto first = [&](int32_t r) { return CentreOf(left.At(r)); };
+    auto last = [&](int32_t r) { return CentreOf(right.At(r)) - 1; };
+    auto cutLeft = [&](int32_t r) { return first(r) < c.x0; };
+    auto cutRight = [&](int32_t r) { return last(r) > c.x1; };
+    auto offLeft = [&](int32_t r) { return last(r) < c.x0; };
+    auto offRight = [&](int32_t r) { return first(r) > c.x1; };
+    auto change = [&](auto&& test) {
+        const bool atStart = test(start);
+        return FirstRow(start, end, [&](int32_t r) { return test(r) != atStart; });
+    };
+    int32_t bounds[6] = {start, change(cutLeft), change(cutRight), change(offLeft), change(offRight), end};
+    std::sort(bounds, bounds + 6);
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t from = bounds[i];
+        const int32_t rows = bounds[i + 1] - from;
+        if (rows == 0 || offLeft(from) || offRight(from))
+            continue;
+        const bool l = cutLeft(from);
+        const bool r = cutRight(from);
+        int32_t result = 0;
+        if (l && r) {
+            const PmBox box{from, from + rows - 1, c.x0, c.x1};
+            result = PM_Generator_FillBox(clip->generator, &box);
+        } else {
+            const PmCentreEdges edges{from,
+                                      rows,
+                                      static_cast<int32_t>(l ? int64_t{c.x0} * 65536 : left.At(from)),
+                                      static_cast<int32_t>(r ? (int64_t{c.x1} + 1) * 65536 : right.At(from)),
+                                      static_cast<int32_t>(l ? 0 : left.dx),
+                                      static_cast<int32_t>(r ? 0 : right.dx)};
+            result = PM_Generator_FillCentreEdges(clip->generator, &edges);
+        }
+        if (Passed(clip, result) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* trapezoid)
 {
     const Path path = EnterWith(clip, trapezoid);
@@ -411,9 +504,18 @@ int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* tr
         return SendRows(clip, path, rows);
     const int32_t bx0 = t.dx0 < 0 ? lastLeft : firstLeft;
     const int32_t bx1 = t.dx1 < 0 ? firstRight : lastRight;
+    // One that the generator would store as one record is cut as that record steps.
+    auto cut = [&] {
+        FixedEdge left{};
+        FixedEdge right{};
+        if (int64_t{t.y1} - t.y0 + 1 > pm_cut::kSpanRows && FixedEdgeOf(t.y0, t.x0, t.dx0, &left) &&
+            FixedEdgeOf(t.y0, t.x1, t.dx1, &right))
+            return CutCentreTrapezoid(clip, left, right, t.y1);
+        return kByRows;
+    };
     return ClipByBox(
         clip, path, {bx0, t.y0, bx1, t.y1}, [&] { return PM_Generator_FillTrapezoid(clip->generator, trapezoid); },
-        rows);
+        cut, rows);
 }
 
 // ---- Lines
@@ -494,61 +596,26 @@ static int32_t LineRows(const PmLine& line, Middle&& middle, Sink&& sink)
     return between(t, xb, x1);
 }
 
-// The middle rows of a line as the list steps them when the line goes whole: x at the first
-// middle row and its step in 16.16, rounded as the generator rounds them, then stepped exactly
-// (in 64 bits) to any row. A line sent whole and the same line cut by a clip so show the same
-// pixels.
-struct FixedMiddle {
-    int32_t first;
-    int64_t x;
-    int64_t dx;
-
-    int64_t At(int32_t row) const { return x + (int64_t{row} - first) * dx; }
-    int64_t Low(int32_t row) const { return std::min(At(row), At(row + 1)) >> 16; }
-    int64_t High(int32_t row) const { return std::max(At(row), At(row + 1)) >> 16; }
-};
-
-// Only steps a 16.16 record can hold, from where the stepping stays within 64 bits.
-static bool FixedMiddleOf(int32_t first, double xa, double g, FixedMiddle* middle)
-{
-    const double x = PM_Single(xa);
-    const double dx = PM_Single(g);
-    if (!(std::fabs(x) < PM_PIXEL_LIMIT && std::fabs(dx) < 32768.0) || first <= -PM_PIXEL_LIMIT)
-        return false;
-    *middle = {first, static_cast<int64_t>(x * 65536.0), static_cast<int64_t>(dx * 65536.0)};
-    return true;
-}
-
-// The first row of from..end-1 where a test that stays true once met holds; end when none does.
-// Rows known to fail are passed over in halving strides.
-template <class Test>
-static int32_t FirstRow(int32_t from, int32_t end, Test&& test)
-{
-    int32_t row = from;
-    for (int32_t stride = 1 << 30; stride > 0; stride >>= 1)
-        if (int64_t{row} + stride <= end && !test(row + stride - 1))
-            row += stride;
-    return row;
-}
-
 // The middle rows first..stop-1 under a rectangular clip. Leaning right, the rows pass left of
 // the clip, across its left side, inside, across its right side and right of it (leaning left
 // the other way round); each stage is found by halving, the rows inside go to the generator as
 // one edge, and only the one or two rows across a side go out as spans.
-static int32_t CutMiddle(PM_ClipManager* clip, const FixedMiddle& m, int32_t stop)
+static int32_t CutMiddle(PM_ClipManager* clip, const FixedEdge& m, int32_t stop)
 {
+    auto low = [&](int32_t r) { return std::min(m.At(r), m.At(r + 1)) >> 16; };
+    auto high = [&](int32_t r) { return std::max(m.At(r), m.At(r + 1)) >> 16; };
     const PmClipSet& c = clip->current;
     const int32_t start = std::max({m.first, c.y0, 0});
     const int32_t end = std::min({stop - 1, c.y1, LastRow(clip)}) + 1;
     const bool right = m.dx >= 0;
-    const int32_t reached = FirstRow(start, end, [&](int32_t r) { return right ? m.High(r) >= c.x0 : m.Low(r) <= c.x1; });
-    const int32_t within = FirstRow(reached, end, [&](int32_t r) { return right ? m.Low(r) >= c.x0 : m.High(r) <= c.x1; });
-    const int32_t beyond = FirstRow(reached, end, [&](int32_t r) { return right ? m.High(r) > c.x1 : m.Low(r) < c.x0; });
-    const int32_t gone = FirstRow(reached, end, [&](int32_t r) { return right ? m.Low(r) > c.x1 : m.High(r) < c.x0; });
+    const int32_t reached = FirstRow(start, end, [&](int32_t r) { return right ? high(r) >= c.x0 : low(r) <= c.x1; });
+    const int32_t within = FirstRow(reached, end, [&](int32_t r) { return right ? low(r) >= c.x0 : high(r) <= c.x1; });
+    const int32_t beyond = FirstRow(reached, end, [&](int32_t r) { return right ? high(r) > c.x1 : low(r) < c.x0; });
+    const int32_t gone = FirstRow(reached, end, [&](int32_t r) { return right ? low(r) > c.x1 : high(r) < c.x0; });
     auto spans = [&](int32_t from, int32_t to) {
         for (int32_t r = from; r < to; ++r) {
-            const auto x0 = static_cast<int32_t>(std::max<int64_t>(m.Low(r), c.x0));
-            const auto x1 = static_cast<int32_t>(std::min<int64_t>(m.High(r), c.x1));
+            const auto x0 = static_cast<int32_t>(std::max<int64_t>(low(r), c.x0));
+            const auto x1 = static_cast<int32_t>(std::min<int64_t>(high(r), c.x1));
             if (PM_ClipManager_EmitSpan(clip, r, x0, x1) != 0)
                 return 1;
         }
@@ -579,8 +646,8 @@ int32_t PM_ClipManager_DrawLine(PM_ClipManager* clip, const PmLine* line)
         [&](auto&& sink) {
             // Middle rows the generator would give one edge follow its stepping.
             auto middle = [&](int32_t first, int32_t stop, double xa, double g) {
-                FixedMiddle fixed{};
-                if (cut && stop - first >= pm_cut::kSpanRows && FixedMiddleOf(first, xa, g, &fixed))
+                FixedEdge fixed{};
+                if (cut && stop - first >= pm_cut::kSpanRows && FixedEdgeOf(first, xa, g, &fixed))
                     return CutMiddle(clip, fixed, stop);
                 return SteppedMiddle(first, stop, xa, g, LastRow(clip), WindowOf(clip, path), sink);
             };

@@ -21,10 +21,9 @@ struct ListSink {
     {
         return PM_DLGenerator_AddRectangleRows(g, row, x0, x1, rows);
     }
-    int32_t Trapezoid(bool inclusive, int32_t row, float x0, float x1, float dx0, float dx1, int32_t rows)
+    int32_t Trapezoid(bool inclusive, int32_t row, int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
     {
-        return inclusive ? PM_DLGenerator_AddTrapezoidInclusive(g, row, x0, x1, dx0, dx1, rows)
-                         : PM_DLGenerator_AddTrapezoid(g, row, x0, x1, dx0, dx1, rows);
+        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
     }
     int32_t LineEdge(int32_t row, int32_t x, int32_t dx, int32_t rows)
     {

@@ -17,6 +17,7 @@ int32_t PM_DLGenerator_FillTrapezoidInclusive(PM_DLGenerator* g, const PmTrapezo
 int32_t PM_DLGenerator_FillTrapezoid(PM_DLGenerator* g, const PmTrapezoid* trapezoid);
 int32_t PM_DLGenerator_DrawLine(PM_DLGenerator* g, const PmLine* line);
 int32_t PM_DLGenerator_DrawLineEdge(PM_DLGenerator* g, const PmLineEdge* edge);
+int32_t PM_DLGenerator_FillCentreEdges(PM_DLGenerator* g, const PmCentreEdges* edges);
 int32_t PM_DLGenerator_DrawMask(PM_DLGenerator* g, const PmMask* mask);
 int32_t PM_DLGenerator_DrawBitmap(PM_DLGenerator* g, const PmBitmap* bitmap);
 int32_t PM_DLGenerator_DrawRunBitmap(PM_DLGenerator* g, const PmRunBitmap* bitmap);

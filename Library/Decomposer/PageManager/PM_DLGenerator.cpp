@@ -683,18 +683,25 @@ int32_t PM_DLGenerator_AddLineEdge(PM_DLGenerator* g, int32_t row, float x, floa
     return PM_DLGenerator_AddFixedLineEdge(g, row, PM_ToFixed(x), PM_ToFixed(dx), rows);
 }
 
+int32_t PM_DLGenerator_AddFixedTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
+                                         int32_t dx0, int32_t dx1, int32_t rows)
+{
+    const int32_t fixed[4] = {x0, x1, dx0, dx1};
+    return AddEdgeRecord(g, row, inclusive ? PM_KIND_TRAPEZOID_INCLUSIVE : PM_KIND_TRAPEZOID, fixed, 4, rows);
+}
+
 int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                              int32_t rows)
 {
-    const int32_t fixed[4] = {PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0), PM_ToFixed(dx1)};
-    return AddEdgeRecord(g, row, PM_KIND_TRAPEZOID_INCLUSIVE, fixed, 4, rows);
+    return PM_DLGenerator_AddFixedTrapezoid(g, true, row, PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0),
+                                            PM_ToFixed(dx1), rows);
 }
 
 int32_t PM_DLGenerator_AddTrapezoid(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                     int32_t rows)
 {
-    const int32_t fixed[4] = {PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0), PM_ToFixed(dx1)};
-    return AddEdgeRecord(g, row, PM_KIND_TRAPEZOID, fixed, 4, rows);
+    return PM_DLGenerator_AddFixedTrapezoid(g, false, row, PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0),
+                                            PM_ToFixed(dx1), rows);
 }
 
 void PM_DLGenerator_SetImage(PM_DLGenerator* g, PmRaster* image)

@@ -102,8 +102,10 @@ int32_t PM_DLGenerator_AddPendingSpan(PM_DLGenerator* g, int32_t row, int32_t x0
 int32_t PM_DLGenerator_FlushPending(PM_DLGenerator* g);
 int32_t PM_DLGenerator_AddRectangleRows(PM_DLGenerator* g, int32_t row, int32_t x0, int32_t x1, int32_t rows);
 int32_t PM_DLGenerator_AddLineEdge(PM_DLGenerator* g, int32_t row, float x, float dx, int32_t rows);
-// The same with x and dx already in 16.16.
+// The same with the values already in 16.16.
 int32_t PM_DLGenerator_AddFixedLineEdge(PM_DLGenerator* g, int32_t row, int32_t x, int32_t dx, int32_t rows);
+int32_t PM_DLGenerator_AddFixedTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
+                                         int32_t dx0, int32_t dx1, int32_t rows);
 int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                              int32_t rows);
 int32_t PM_DLGenerator_AddTrapezoid(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,

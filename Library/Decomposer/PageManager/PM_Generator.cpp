@@ -116,6 +116,11 @@ int32_t PM_Generator_DrawLineEdge(PM_Generator* generator, const PmLineEdge* edg
     PM_DISPATCH(DrawLineEdge, edge);
 }
 
+int32_t PM_Generator_FillCentreEdges(PM_Generator* generator, const PmCentreEdges* edges)
+{
+    PM_DISPATCH(FillCentreEdges, edges);
+}
+
 int32_t PM_Generator_DrawMask(PM_Generator* generator, const PmMask* mask)
 {
     PM_DISPATCH(DrawMask, mask);

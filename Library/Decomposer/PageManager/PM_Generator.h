@@ -56,6 +56,7 @@ int32_t PM_Generator_FillClipSpan(PM_Generator* generator, const PmClipSpan* spa
 int32_t PM_Generator_FillClipColumn(PM_Generator* generator, const PmClipColumn* column);
 int32_t PM_Generator_DrawLine(PM_Generator* generator, const PmLine* line);
 int32_t PM_Generator_DrawLineEdge(PM_Generator* generator, const PmLineEdge* edge);
+int32_t PM_Generator_FillCentreEdges(PM_Generator* generator, const PmCentreEdges* edges);
 int32_t PM_Generator_DrawMask(PM_Generator* generator, const PmMask* mask);
 int32_t PM_Generator_DrawBitmap(PM_Generator* generator, const PmBitmap* bitmap);
 int32_t PM_Generator_DrawRunBitmap(PM_Generator* generator, const PmRunBitmap* bitmap);

@@ -52,6 +52,18 @@ struct PmLineEdge {
 };
 static_assert(sizeof(PmLineEdge) == 16);
 
+// Rows row..row+rows-1 of a pixel-centre trapezoid as the list steps them: both edges and their
+// change per row in 16.16.
+struct PmCentreEdges {
+    int32_t row;
+    int32_t rows;
+    int32_t x0;
+    int32_t x1;
+    int32_t dx0;
+    int32_t dx1;
+};
+static_assert(sizeof(PmCentreEdges) == 24);
+
 // A 1-bit mask drawn at its destination size (never smaller than the source). Rows are padded
 // to whole bytes, most significant bit first; polarity 1 draws the set bits, 0 the clear ones.
 struct PmMask {

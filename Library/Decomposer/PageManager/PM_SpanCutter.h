@@ -3,7 +3,7 @@
 //   MEM_Manager* Memory();  bool NonCopy();  int32_t Flush();
 //   int32_t Span(row, x0, x1);                          pixels x0..x1 of one row
 //   int32_t Rows(row, x0, x1, rows);                    the same pixels on rows row..row+rows-1
-//   int32_t Trapezoid(inclusive, row, x0, x1, dx0, dx1, rows);   single-precision edges
+//   int32_t Trapezoid(inclusive, row, x0, x1, dx0, dx1, rows);   edges in 16.16
 //   int32_t LineEdge(row, x, dx, rows);                 the middle rows of a steep line, 16.16
 // each returning 0, or 1 to stop the primitive with 1.
 #pragma once
@@ -140,8 +140,9 @@ int32_t Trapezoid(Sink& sink, const PmTrapezoid* t, bool inclusive)
         return 0;
     const int32_t rows = RowCount(t->y0, t->y1);
     if (rows > kSpanRows && !sink.NonCopy())
-        return sink.Trapezoid(inclusive, t->y0, static_cast<float>(t->x0), static_cast<float>(t->x1),
-                              static_cast<float>(t->dx0), static_cast<float>(t->dx1), rows);
+        return sink.Trapezoid(inclusive, t->y0, PM_ToFixed(static_cast<float>(t->x0)),
+                              PM_ToFixed(static_cast<float>(t->x1)), PM_ToFixed(static_cast<float>(t->dx0)),
+                              PM_ToFixed(static_cast<float>(t->dx1)), rows);
     // Non-copy objects keep their rows as spans, so that the pending lists can merge them.
     double x0 = t->x0;
     double x1 = t->x1;
@@ -221,6 +222,28 @@ int32_t LineEdge(Sink& sink, const PmLineEdge* edge)
     if (edge->rows <= 0)
         return 0;
     return sink.LineEdge(edge->row, edge->x, edge->dx, edge->rows);
+}
+
+// A piece of a pixel-centre trapezoid, already in 16.16: one record, or its rows stepped the
+// same way as spans where a whole trapezoid would be spans.
+template <class Sink>
+int32_t CentreEdges(Sink& sink, const PmCentreEdges* edges)
+{
+    if (edges == nullptr)
+        return Fail(sink, __LINE__);
+    if (edges->rows <= 0)
+        return 0;
+    if (edges->rows > kSpanRows && !sink.NonCopy())
+        return sink.Trapezoid(false, edges->row, edges->x0, edges->x1, edges->dx0, edges->dx1, edges->rows);
+    int32_t stepped[4] = {edges->x0, edges->x1, edges->dx0, edges->dx1};
+    for (int32_t y = edges->row; y < edges->row + edges->rows; ++y) {
+        int32_t first = 0;
+        int32_t last = 0;
+        PM_StepTrapezoid(true, stepped, &first, &last);
+        if (first <= last && sink.Span(y, first, last) != 0)
+            return 1;
+    }
+    return 0;
 }
 
 // Rows of an unscaled 1-bit image: every run of the drawn value becomes a span.
@@ -378,6 +401,11 @@ int32_t RunBitmap(Sink& sink, const PmRunBitmap* bitmap)
     {                                                                                 \
         Sink sink{g};                                                                 \
         return pm_cut::LineEdge(sink, edge);                                          \
+    }                                                                                 \
+    int32_t Generator##_FillCentreEdges(Generator* g, const PmCentreEdges* edges)        \
+    {                                                                                 \
+        Sink sink{g};                                                                 \
+        return pm_cut::CentreEdges(sink, edges);                                      \
     }                                                                                 \
     int32_t Generator##_DrawMask(Generator* g, const PmMask* mask)                       \
     {                                                                                 \

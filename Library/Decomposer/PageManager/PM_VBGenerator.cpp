@@ -525,13 +525,13 @@ struct BufferSink {
             Paint(y, x0, x1);
         return 0;
     }
-    int32_t Trapezoid(bool inclusive, int32_t row, float x0, float x1, float dx0, float dx1, int32_t rows)
+    int32_t Trapezoid(bool inclusive, int32_t row, int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
     {
         if (!RowsOnPage(row, rows)) {
             PM_ERROR(g->memory);
             return 1;
         }
-        int32_t edges[4] = {PM_ToFixed(x0), PM_ToFixed(x1), PM_ToFixed(dx0), PM_ToFixed(dx1)};
+        int32_t edges[4] = {x0, x1, dx0, dx1};
         for (int32_t y = row; y < row + rows; ++y) {
             int32_t a = 0;
             int32_t b = 0;

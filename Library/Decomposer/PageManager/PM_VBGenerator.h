@@ -73,6 +73,7 @@ int32_t PM_VBGenerator_FillTrapezoidInclusive(PM_VBGenerator* g, const PmTrapezo
 int32_t PM_VBGenerator_FillTrapezoid(PM_VBGenerator* g, const PmTrapezoid* trapezoid);
 int32_t PM_VBGenerator_DrawLine(PM_VBGenerator* g, const PmLine* line);
 int32_t PM_VBGenerator_DrawLineEdge(PM_VBGenerator* g, const PmLineEdge* edge);
+int32_t PM_VBGenerator_FillCentreEdges(PM_VBGenerator* g, const PmCentreEdges* edges);
 int32_t PM_VBGenerator_DrawMask(PM_VBGenerator* g, const PmMask* mask);
 int32_t PM_VBGenerator_DrawBitmap(PM_VBGenerator* g, const PmBitmap* bitmap);
 int32_t PM_VBGenerator_DrawRunBitmap(PM_VBGenerator* g, const PmRunBitmap* bitmap);

@@ -44,11 +44,11 @@ Primitive ColumnP(const char* name, PmSpan c, bool inclusive)
             RefColumn(c, inclusive)};
 }
 
-Primitive TrapezoidP(const char* name, PmTrapezoid t, bool inclusive)
+Primitive TrapezoidP(const char* name, PmTrapezoid t, bool inclusive, bool listed = false)
 {
     return {name,
             [=](PmPageManager* m) { return inclusive ? PM_FillTrapezoidInclusive(m, &t) : PM_FillTrapezoid(m, &t); },
-            RefTrapezoid(t, inclusive)};
+            RefTrapezoid(t, inclusive, listed)};
 }
 
 Primitive LineP(const char* name, PmLine l, bool listed = false)
@@ -245,36 +245,44 @@ TEST_F(PmClipDrawingTest, APartlyVisibleTrapezoidSplitsIntoSubTrapezoidsAndCross
     EXPECT_EQ(t.x0, -10.0);
 }
 
-TEST_F(PmClipDrawingTest, ALineCutByARectangularClipShowsThePixelsItDrawsWhole)
+TEST_F(PmClipDrawingTest, ALineOrCentreTrapezoidCutByARectangularClipShowsThePixelsItDrawsWhole)
 {
-    // Each line lies on the page, so unclipped it goes whole (one edge record for its middle
-    // rows); cut by the clip (60, 50)-(229, 189) it must show those pixels inside the clip.
+    // Each lies on the page, so unclipped it goes whole (one record for a line's middle rows or
+    // a tall trapezoid); cut by the clip (60, 50)-(229, 189) it must show those pixels inside the
+    // clip. The referee steps the record's 16.16 values.
     struct Case {
-        const char* what;
-        PmLine line;
+        Primitive primitive;
+        bool trapezoid;
     };
     const Case cases[] = {
-        {"steep, across top and bottom", {100.5, 10.5, 130.7, 230.2}},
-        {"steep leaning left, across the left side", {90.25, 60.5, 20.75, 170.5}},
-        {"steep, across the right side", {200.1, 70.3, 260.9, 180.6}},
-        {"shallow, across left and right", {10.5, 100.5, 290.5, 130.5}},
-        {"shallow leaning left, across right and bottom", {295.0, 150.0, 150.0, 210.0}},
-        {"vertical, across top and bottom", {150.5, 5.5, 150.5, 235.5}},
-        {"vertical on the clip's last column", {229.999, 20.5, 229.999, 200.5}},
-        {"vertical just right of the clip", {230.0, 20.5, 230.0, 200.5}},
-        {"leaning a hair, along the left side", {59.9, 20.5, 60.6, 220.5}},
-        {"steps of a third, from inside out of the bottom", {100.0, 100.0, 140.0, 220.0}},
-        {"ending on a row boundary past the right side", {180.5, 60.5, 250.5, 130.0}},
-        {"three middle rows", {55.5, 48.5, 65.5, 52.25}},
+        {LineP("steep, across top and bottom", {100.5, 10.5, 130.7, 230.2}, true), false},
+        {LineP("steep leaning left, across the left side", {90.25, 60.5, 20.75, 170.5}, true), false},
+        {LineP("steep, across the right side", {200.1, 70.3, 260.9, 180.6}, true), false},
+        {LineP("shallow, across left and right", {10.5, 100.5, 290.5, 130.5}, true), false},
+        {LineP("shallow leaning left, across right and bottom", {295.0, 150.0, 150.0, 210.0}, true), false},
+        {LineP("vertical, across top and bottom", {150.5, 5.5, 150.5, 235.5}, true), false},
+        {LineP("vertical on the clip's last column", {229.999, 20.5, 229.999, 200.5}, true), false},
+        {LineP("vertical just right of the clip", {230.0, 20.5, 230.0, 200.5}, true), false},
+        {LineP("leaning a hair, along the left side", {59.9, 20.5, 60.6, 220.5}, true), false},
+        {LineP("steps of a third, from inside out of the bottom", {100.0, 100.0, 140.0, 220.0}, true), false},
+        {LineP("ending on a row boundary past the right side", {180.5, 60.5, 250.5, 130.0}, true), false},
+        {LineP("three middle rows", {55.5, 48.5, 65.5, 52.25}, true), false},
+        {TrapezoidP("across the left side", {30, 200, 10.3, 70.1, 0.7, 0.35}, false, true), true},
+        {TrapezoidP("wider than the clip, edges leaning apart", {20, 230, 50.2, 240.0, -0.2, 0.25}, false, true), true},
+        {TrapezoidP("across the right side, leaning left", {40, 180, 280.7, 298.0, -0.4, -0.1}, false, true), true},
+        {TrapezoidP("sliver crossing the clip", {0, 239, 20.0, 23.3, 1.1, 1.1}, false, true), true},
+        {TrapezoidP("edges crossing on the way", {60, 150, 100.0, 140.0, 0.6, -0.3}, false, true), true},
+        {TrapezoidP("right edge on the clip's last column", {45, 195, 200.25, 229.5, 0.1, 0.0}, false, true), true},
+        {TrapezoidP("five rows across the top", {47, 51, 90.5, 120.5, 1.3, 0.7}, false, true), true},
     };
     open(300, 240);
     const PmRect r{50, 189, 60.0, 229.0};
     for (const Case& c : cases) {
         for (const int32_t rop : {12, 6}) {
-            SCOPED_TRACE(testing::Message() << c.what << ", raster operation " << rop);
+            SCOPED_TRACE(testing::Message() << c.primitive.name << ", raster operation " << rop);
             auto draw = [&] {
                 EXPECT_EQ(PM_StartDrawing(manager, 0, 0x11223300, nullptr, rop), 0);
-                EXPECT_EQ(PM_DrawLine(manager, &c.line), 0);
+                EXPECT_EQ(c.primitive.draw(manager), 0);
                 EXPECT_EQ(PM_EndDrawing(manager), 0);
                 const RefPage page = PmPainted(paint());
                 nextPage();
@@ -282,30 +290,41 @@ TEST_F(PmClipDrawingTest, ALineCutByARectangularClipShowsThePixelsItDrawsWhole)
             };
             ASSERT_EQ(PM_InitClip(manager), 0);
             const RefPage whole = draw();
-            EXPECT_EQ(PmCompare(referee(RefLine(c.line, true)), whole), "");
+            // A non-copy trapezoid goes whole as rows stepped in double precision instead.
+            if (!(c.trapezoid && rop != 12))
+                EXPECT_EQ(PmCompare(referee(c.primitive.rows), whole), "");
             build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0); });
             ASSERT_EQ(clip->current.kind, PM_CLIP_RECT);
-            const RefPage area = clipPixels();
-            EXPECT_EQ(PmCompare(PmBoth(whole, area), draw()), "");
+            EXPECT_EQ(PmCompare(PmBoth(referee(c.primitive.rows), clipPixels()), draw()), "");
         }
     }
-    // Random lines and clips: the cut line is always the whole line's pixels inside the clip.
+    // Random ones and clips: the cut figure is always the whole figure's pixels inside the clip.
     std::mt19937 random(120);
     auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     for (int32_t round = 0; round < 150; ++round) {
         const double y0 = real(0.5, 239.0);
         const PmLine line{real(0.0, 299.9), y0, real(0.0, 299.9), real(y0, 239.9)};
+        const int32_t top = int32_t(real(0, 200));
+        const int32_t rows = int32_t(real(5, 239 - top));
+        const double x0 = real(0.0, 200.0);
+        const double x1 = x0 + real(0.0, 99.0);
+        // The far ends stay on the page.
+        const double dx0 = (real(0.0, 299.0) - x0) / rows;
+        const double dx1 = (std::max(x0 + dx0 * rows, real(0.0, 299.0)) - x1) / rows;
+        const PmTrapezoid t{top, top + rows - 1, x0, x1, dx0, dx1};
+        const Primitive shapes[] = {LineP("line", line), TrapezoidP("centre trapezoid", t, false)};
         const double cx = real(0.0, 250.0);
         const double cy = real(0.0, 200.0);
         const PmRect area{int32_t(cy), int32_t(cy + real(0.0, 39.0)), cx, cx + real(0.0, 49.0)};
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        ASSERT_EQ(PM_InitClip(manager), 0);
-        const DlCanvas whole = drawAndPaint([&] { EXPECT_EQ(PM_DrawLine(manager, &line), 0); });
-        nextPage();
-        build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &area), 0); });
-        const RefPage shown = clipPixels();
-        EXPECT_EQ(PmCompare(PmBoth(PmPainted(whole), shown), drawn([&](PmPageManager* m) { return PM_DrawLine(m, &line); })),
-                  "");
+        for (const Primitive& p : shapes) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << p.name);
+            ASSERT_EQ(PM_InitClip(manager), 0);
+            const DlCanvas whole = drawAndPaint([&] { EXPECT_EQ(p.draw(manager), 0); });
+            nextPage();
+            build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &area), 0); });
+            const RefPage shown = clipPixels();
+            EXPECT_EQ(PmCompare(PmBoth(PmPainted(whole), shown), drawn(p.draw)), "");
+        }
     }
 }
 
@@ -338,6 +357,26 @@ TEST_F(PmClipDrawingTest, ALongLineAcrossARectangularClipIsOneEdgeRecordInsideIt
         EXPECT_TRUE(kinds(page, y).empty()) << "row " << y;
 }
 
+TEST_F(PmClipDrawingTest, ATallCentreTrapezoidAcrossARectangularClipIsAFewRecordsWithoutSpans)
+{
+    build(1, [&] {
+        const PmRect r{15, 74, 20.0, 89.0};
+        ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0);
+    });
+    // Cut on the left for its first rows, then inside, then cut on the right.
+    const PmTrapezoid t{0, 99, 0.0, 30.0, 0.9, 1.1};
+    ASSERT_EQ(PM_StartDrawing(manager, 0, 0, nullptr, 12), 0);
+    ASSERT_EQ(PM_FillTrapezoid(manager, &t), 0);
+    ASSERT_EQ(PM_EndDrawing(manager), 0);
+    const PmPageRecord* page = finish();
+    ASSERT_NE(page, nullptr);
+    std::vector<uint32_t> all;
+    for (int32_t y = 0; y < 100; ++y)
+        for (const uint32_t kind : kinds(page, y))
+            all.push_back(kind);
+    EXPECT_EQ(all, (std::vector<uint32_t>{PM_KIND_TRAPEZOID, PM_KIND_TRAPEZOID, PM_KIND_TRAPEZOID}));
+}
+
 TEST_F(PmClipDrawingTest, UnderARectangularClipEveryPrimitiveShowsItsRowsInsideTheClip)
 {
     // Partly visible, wholly inside and wholly outside the clip (20, 15)-(89, 74).
@@ -356,9 +395,9 @@ TEST_F(PmClipDrawingTest, UnderARectangularClipEveryPrimitiveShowsItsRowsInsideT
         SpanP("span outside", {80, 0.0, 119.0}, true),
         ColumnP("column", {50, 0.0, 99.0}, false),
         ColumnP("column outside", {10, 0.0, 99.0}, false),
-        TrapezoidP("centre trapezoid", {5, 60, 10.0, 20.0, 0.5, 1.2}, false),
-        // Sent whole, it is stored with 16.16 steps: steps exact in binary keep the rows equal.
-        TrapezoidP("centre trapezoid inside", {20, 60, 30.0, 40.0, 0.125, 0.25}, false),
+        // Whole or cut, a tall pixel-centre trapezoid steps as its one record.
+        TrapezoidP("centre trapezoid", {5, 60, 10.0, 20.0, 0.5, 1.2}, false, true),
+        TrapezoidP("centre trapezoid inside", {20, 60, 30.0, 40.0, 0.125, 0.25}, false, true),
         TrapezoidP("thin trapezoid", {0, 90, 0.0, 1.0, 1.2, 1.2}, true),
         TrapezoidP("trapezoid outside", {80, 90, 0.0, 10.0, 1.0, 1.0}, true),
         // A line's middle rows step as its one edge record would, whole or cut by the clip.

@@ -55,12 +55,26 @@ std::vector<RefRow> RefColumn(const PmSpan& c, bool inclusive)
     return rows;
 }
 
-std::vector<RefRow> RefTrapezoid(const PmTrapezoid& t, bool inclusive)
+// A value in single precision, cut to 16.16.
+static int64_t Fixed(double v)
+{
+    return static_cast<int64_t>(std::trunc(double(float(v)) * 65536.0));
+}
+
+std::vector<RefRow> RefTrapezoid(const PmTrapezoid& t, bool inclusive, bool listed)
 {
     std::vector<RefRow> rows;
     if (t.y1 < t.y0)
         return rows;
     const int32_t n = t.y1 - t.y0 + 1;
+    if (listed && !inclusive && n > 4) {
+        // Both edges added up exactly in 16.16; each row by the pixel-centre rule on the 16.16
+        // value taken to single precision (+ 0.5 in double, truncated).
+        const auto centre = [](int64_t x) { return int32_t(std::trunc(double(float(double(x) / 65536.0)) + 0.5)); };
+        for (int32_t j = 0; j < n; ++j)
+            Add(rows, t.y0 + j, centre(Fixed(t.x0) + j * Fixed(t.dx0)), centre(Fixed(t.x1) + j * Fixed(t.dx1)) - 1);
+        return rows;
+    }
     std::vector<double> L(static_cast<size_t>(n));
     std::vector<double> R(static_cast<size_t>(n));
     L[0] = t.x0;
@@ -124,9 +138,8 @@ std::vector<RefRow> RefLine(const PmLine& l, bool listed)
         const auto stop = static_cast<int32_t>(yb);
         if (listed && stop - first >= 4) {
             // x and its step in single precision, cut to 16.16, and added up exactly.
-            const auto fixed = [](double v) { return static_cast<int64_t>(std::trunc(double(float(v)) * 65536.0)); };
-            int64_t x = fixed(xa);
-            const int64_t dx = fixed(g);
+            int64_t x = Fixed(xa);
+            const int64_t dx = Fixed(g);
             for (int32_t y = first; y < stop; ++y, x += dx) {
                 const int64_t a = x / 65536 - (x % 65536 < 0 ? 1 : 0);
                 const int64_t b = (x + dx) / 65536 - ((x + dx) % 65536 < 0 ? 1 : 0);

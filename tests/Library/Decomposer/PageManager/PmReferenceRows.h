@@ -20,7 +20,9 @@ int32_t RefC(double v);
 std::vector<RefRow> RefRect(const PmRect& rect, bool inclusive);
 std::vector<RefRow> RefSpan(const PmSpan& span, bool inclusive);
 std::vector<RefRow> RefColumn(const PmSpan& column, bool inclusive);
-std::vector<RefRow> RefTrapezoid(const PmTrapezoid& trapezoid, bool inclusive);
+// Listed: a pixel-centre trapezoid of more than four rows as the display list's one record steps
+// it (edges and steps in 16.16) instead of row by row in double precision.
+std::vector<RefRow> RefTrapezoid(const PmTrapezoid& trapezoid, bool inclusive, bool listed = false);
 // Listed: the middle rows, when there are at least four, as the display list's one edge record
 // steps them (x and step in 16.16) instead of row by row in double precision.
 std::vector<RefRow> RefLine(const PmLine& line, bool listed = false);
