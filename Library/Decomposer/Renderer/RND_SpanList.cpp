@@ -1,6 +1,5 @@
 #include "RND_SpanList.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -117,32 +116,30 @@ void LayPiece(RndSpanList* list, int32_t x0, int32_t x1, int32_t source)
     list->starts[x0 >> 6] |= uint64_t{1} << (x0 & 63);
 }
 
-// The first pixel at or after x whose claimed bit is set (or clear), the width when none.
-int32_t NextBit(const RndSpanList* list, int32_t x, bool set)
-{
-    if (x >= list->width)
-        return list->width;
-    const uint64_t flip = set ? 0 : ~uint64_t{0};
-    int32_t w = x >> 6;
-    uint64_t word = (list->claimed[w] ^ flip) & ~uint64_t{0} << (x & 63);
-    const auto words = static_cast<int32_t>(BitWords(list->width));
-    while (word == 0) {
-        if (++w == words)
-            return list->width;
-        word = list->claimed[w] ^ flip;
-    }
-    return std::min(list->width, w * 64 + std::countr_zero(word));
-}
-
-// The stretches of claimed pixels in x order, as f(x0, x1).
+// The stretches of claimed pixels in x order, as f(x0, x1): where a bit differs from the one
+// before it a stretch starts or ends, and they take turns.
 template <class F>
 void ForEachClaimed(const RndSpanList* list, F&& f)
 {
-    for (int32_t x = NextBit(list, 0, true); x < list->width;) {
-        const int32_t end = NextBit(list, x, false);
-        f(x, end - 1);
-        x = NextBit(list, end, true);
+    const auto words = static_cast<int32_t>(BitWords(list->width));
+    uint64_t carry = 0;  // the last bit of the word before
+    int32_t start = -1;
+    for (int32_t w = 0; w < words; ++w) {
+        const uint64_t bits = list->claimed[w];
+        for (uint64_t edges = bits ^ (bits << 1 | carry); edges != 0; edges &= edges - 1) {
+            const int32_t x = w * 64 + std::countr_zero(edges);
+            if (start < 0) {
+                start = x;
+            } else {
+                f(start, x - 1);
+                start = -1;
+            }
+        }
+        carry = bits >> 63;
     }
+    // Bits past the width are never set: only a row ending on a whole word ends claimed.
+    if (start >= 0)
+        f(start, list->width - 1);
 }
 
 // A uniform row's claims become pieces of its one source, as the row takes another.
@@ -277,6 +274,15 @@ static bool Filled(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0,
 
 void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
+    if (list->filled != 0)
+        return;
+    // A row scribbled with lines of one colour: a pixel or two of its one source.
+    const int32_t w = x0 >> 6;
+    if (list->uniform != 0 && w == x1 >> 6 && list->sourceCount == 1 && list->sources[0].attr == attr &&
+        list->sources[0].value == value) {
+        list->claimed[w] |= WordMask(w, x0, x1);
+        return;
+    }
     if (!Filled(list, value, attr, x0, x1))
         Claim(list, value, attr, x0, x1);
 }

@@ -17,7 +17,7 @@ constexpr int32_t kWidth = 200;
 
 struct Claim {
     uint32_t attr;
-    uint32_t colour;
+    uint64_t colour;  // an image range's record pointer
 };
 
 class RndSpanListTest : public ::testing::Test {
@@ -42,17 +42,23 @@ struct Range {
 
 // Inserts the ranges and, unless told not to, the background behind them, then checks the
 // runs against a bitmap model of first claims: they cover exactly the claimed pixels in x
-// order, and no two that could merge are left apart.
+// order, no two solid runs that could merge are left apart, and an image run is exactly one
+// range's unclaimed stretch: never merged with a neighbour, never cut.
 void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vector<Range>& ranges,
                     int32_t width = kWidth, bool background = true)
 {
+    constexpr int32_t kNone = -1;
     std::vector<Claim> model(size_t(width), Claim{~0u, 0});
+    std::vector<int32_t> claimedBy(size_t(width), kNone);
     RND_SpanList_Begin(list, out.data());
-    for (const Range& r : ranges) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const Range& r = ranges[i];
         RND_SpanList_Insert(list, r.claim.colour, r.claim.attr, r.x0, r.x1);
         for (int32_t x = r.x0; x <= r.x1; ++x)
-            if (model[size_t(x)].attr == ~0u)
+            if (model[size_t(x)].attr == ~0u) {
                 model[size_t(x)] = r.claim;
+                claimedBy[size_t(x)] = int32_t(i);
+            }
     }
     if (background) {
         RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);
@@ -69,19 +75,25 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
         ASSERT_LE(run.x0, run.x1);
         ASSERT_GE(run.x0, 0);
         ASSERT_LT(run.x1, width);
+        const bool image = (run.attr & ES_RUN_IMAGE) != 0;
         if (i > 0) {
             const EsRun& before = out[size_t(i - 1)];
             ASSERT_GT(run.x0, before.x1);
-            EXPECT_FALSE(run.x0 == before.x1 + 1 && run.attr == before.attr &&
+            EXPECT_FALSE(!image && run.x0 == before.x1 + 1 && run.attr == before.attr &&
                          std::memcmp(run.colour, before.colour, 4) == 0)
                 << "runs " << i - 1 << " and " << i << " were left apart";
+            if (image && run.x0 == before.x1 + 1)
+                EXPECT_NE(claimedBy[size_t(run.x0)], claimedBy[size_t(before.x1)])
+                    << "image runs " << i - 1 << " and " << i << " cut one range's stretch";
         }
-        uint32_t colour;
-        std::memcpy(&colour, run.colour, 4);
+        uint64_t colour;
+        std::memcpy(&colour, run.colour, sizeof colour);
         for (int32_t x = run.x0; x <= run.x1; ++x) {
             laid[size_t(x)] = true;
             ASSERT_EQ(run.attr, model[size_t(x)].attr) << "pixel " << x;
-            ASSERT_EQ(colour, model[size_t(x)].colour) << "pixel " << x;
+            ASSERT_EQ(image ? colour : uint32_t(colour), model[size_t(x)].colour) << "pixel " << x;
+            if (image)
+                ASSERT_EQ(claimedBy[size_t(x)], claimedBy[size_t(run.x0)]) << "image run " << i << " merged two ranges";
         }
     }
     for (int32_t x = 0; x < width; ++x)
@@ -249,6 +261,63 @@ TEST_F(RndSpanListTest, BusyRowsOfRangesInNoOrderKeepTheFirstClaims)
         const int32_t wholeAt = Whole(random, -count, count);  // negative: none
         InsertAndCheck(list, out, RandomRanges(random, width, count, wholeAt, 1, 10), width, round % 4 != 0);
         InsertAndCheck(list, out, {{0, 0, {1, 1}}, {width - 1, width - 1, {2, 0}}}, width, round % 2 != 0);
+    }
+}
+
+// Busy rows whose ranges come from few sources, as a page scribbled with lines of one colour
+// gives them: one solid source throughout, or one and then others (another class in the same
+// colour, an image), an image first, a range over the whole row among them, the background's
+// own class and colour. Each keeps the first claims, and an image range's stretches stay its
+// own runs.
+TEST_F(RndSpanListTest, BusyRowsOfOneSourceAndThoseThatFollowKeepTheFirstClaims)
+{
+    uint8_t records[2];
+    const auto image = uint64_t(reinterpret_cast<uintptr_t>(&records[0]));
+    const auto otherImage = uint64_t(reinterpret_cast<uintptr_t>(&records[1]));
+    const Claim ink{1, 0x203040};
+    // Which source range i of n comes from.
+    struct Case {
+        const char* what;
+        Claim (*source)(int32_t i, int32_t n, Claim ink, uint64_t image, uint64_t otherImage);
+    };
+    const Case cases[] = {
+        {"one solid source", [](int32_t, int32_t, Claim c, uint64_t, uint64_t) { return c; }},
+        {"one source, then its colour in another class",
+         [](int32_t i, int32_t n, Claim c, uint64_t, uint64_t) { return i < n * 3 / 4 ? c : Claim{2, c.colour}; }},
+        {"one source, another colour once, then the first again",
+         [](int32_t i, int32_t n, Claim c, uint64_t, uint64_t) { return i == n / 2 ? Claim{c.attr, 7} : c; }},
+        {"an image first, then one solid source",
+         [](int32_t i, int32_t, Claim c, uint64_t im, uint64_t) { return i == 0 ? Claim{0x81, im} : c; }},
+        {"one solid source, then ranges of one image",
+         [](int32_t i, int32_t n, Claim c, uint64_t im, uint64_t) { return i < n / 2 ? c : Claim{0x81, im}; }},
+        {"ranges of one image, then of another, then solid",
+         [](int32_t i, int32_t n, Claim c, uint64_t im, uint64_t other) {
+             return i < n / 3 ? Claim{0x80, im} : i < 2 * n / 3 ? Claim{0x80, other} : c;
+         }},
+        {"the background's class and colour", [](int32_t, int32_t, Claim, uint64_t, uint64_t) { return Claim{3, 0xFFFFFF}; }},
+    };
+    std::mt19937 random(1200);
+    const int32_t widths[] = {1, 63, 64, 65, 128, 199, kWidth};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(round);
+            const int32_t width = widths[round % std::size(widths)];
+            ASSERT_EQ(RND_SpanList_StartPage(list, width, 10), 0);
+            const int32_t count = Whole(random, 60, 300);
+            const int32_t wholeAt = round % 3 == 0 ? Whole(random, 0, count - 1) : -1;
+            std::vector<Range> ranges;
+            for (int32_t i = 0; i < count; ++i) {
+                if (i == wholeAt)
+                    ranges.push_back({0, width - 1, c.source(i, count, ink, image, otherImage)});
+                // Mostly a pixel or two; one in eight runs up to 100 pixels on, across words.
+                const int32_t x0 = Whole(random, 0, width - 1);
+                const int32_t reach = Whole(random, 1, 8) == 1 ? 100 : 1;
+                const int32_t x1 = Whole(random, x0, std::min(width - 1, x0 + reach));
+                ranges.push_back({x0, x1, c.source(i, count, ink, image, otherImage)});
+            }
+            InsertAndCheck(list, out, ranges, width, round % 2 == 0);
+        }
     }
 }
 
