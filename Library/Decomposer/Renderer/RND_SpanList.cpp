@@ -83,8 +83,8 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
 namespace {
 
 // A row may move width / this many spans before it goes on scattered: going scattered costs
-// about a width's worth of plain stores, a moved span several times one.
-constexpr int32_t kMoveBudgetDivisor = 4;
+// two words a 64 pixels and a claim a span, a moved span about as much as a claim.
+constexpr int32_t kMoveBudgetDivisor = 64;
 
 uint32_t BitWords(int32_t width)
 {

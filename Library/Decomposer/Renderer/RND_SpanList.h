@@ -34,10 +34,12 @@ struct RndSpanList {
     EsRun fill;
     EsRun* out;           // the run array being filled
     // Ranges in no order move the gap across ever more spans. Once a row has moved more than
-    // a quarter of its width, it goes on scattered: each span lies at its x0 in pieces (its end
+    // a 64th of its width, it goes on scattered: each span lies at its x0 in pieces (its end
     // and what it paints, small enough for a row of them to stay in the nearest cache), and a
     // bit a pixel says what is claimed, so a range finds its unclaimed stretches a word of
-    // pixels at a time. Finish reads the pieces in x order by their start bits.
+    // pixels at a time. Finish reads the pieces in x order by their start bits. While every
+    // claim comes from one solid source (a page of lines in one colour), no pieces are laid:
+    // the claimed bits alone give the runs.
     int32_t moved;
     int32_t scattered;
     uint32_t* pieces;     // maxWidth: a piece's x1, and its source << 16; made when a row first needs them

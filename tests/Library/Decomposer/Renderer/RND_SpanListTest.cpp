@@ -264,6 +264,31 @@ TEST_F(RndSpanListTest, BusyRowsOfRangesInNoOrderKeepTheFirstClaims)
     }
 }
 
+// A wide row moves many spans across its gap before it goes scattered: ranges in no order
+// crowded into a stretch of it, so that they touch and overlap, from a few to a busy row's
+// worth, each row against the model.
+TEST_F(RndSpanListTest, WideRowsOfRangesInNoOrderKeepTheFirstClaims)
+{
+    constexpr int32_t kWide = 6000;
+    RndSpanList* wide = RND_SpanList_Create(heap.memory(), kWide, 1);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_EQ(RND_SpanList_StartPage(wide, kWide, 1), 0);
+    std::vector<EsRun> runs(kWide);
+    std::mt19937 random(6000);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t count = Whole(random, 2, round % 4 == 0 ? 400 : 40);
+        const int32_t offset = Whole(random, 0, kWide - 300);
+        std::vector<Range> ranges = RandomRanges(random, 300, count, -1, 5, 0);
+        for (Range& r : ranges) {
+            r.x0 += offset;
+            r.x1 += offset;
+        }
+        InsertAndCheck(wide, runs, ranges, kWide, round % 2 == 0);
+    }
+    RND_SpanList_Destroy(wide);
+}
+
 // Busy rows whose ranges come from few sources, as a page scribbled with lines of one colour
 // gives them: one solid source throughout, or one and then others (another class in the same
 // colour, an image), an image first, a range over the whole row among them, the background's
