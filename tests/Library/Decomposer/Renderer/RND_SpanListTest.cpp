@@ -35,6 +35,15 @@ protected:
     std::vector<EsRun> out = std::vector<EsRun>(kWidth);
 };
 
+// A span list of its own width, for rows wider than the fixture's.
+struct OwnRow {
+    OwnRow(PmTestHeap& heap, int32_t width) : list(RND_SpanList_Create(heap.memory(), width, 1)) {}
+    ~OwnRow() { RND_SpanList_Destroy(list); }
+    OwnRow(const OwnRow&) = delete;
+    OwnRow& operator=(const OwnRow&) = delete;
+    RndSpanList* list;
+};
+
 struct Range {
     int32_t x0, x1;
     Claim claim;
@@ -270,9 +279,9 @@ TEST_F(RndSpanListTest, BusyRowsOfRangesInNoOrderKeepTheFirstClaims)
 TEST_F(RndSpanListTest, WideRowsOfRangesInNoOrderKeepTheFirstClaims)
 {
     constexpr int32_t kWide = 6000;
-    RndSpanList* wide = RND_SpanList_Create(heap.memory(), kWide, 1);
-    ASSERT_NE(wide, nullptr);
-    ASSERT_EQ(RND_SpanList_StartPage(wide, kWide, 1), 0);
+    const OwnRow wide(heap, kWide);
+    ASSERT_NE(wide.list, nullptr);
+    ASSERT_EQ(RND_SpanList_StartPage(wide.list, kWide, 1), 0);
     std::vector<EsRun> runs(kWide);
     std::mt19937 random(6000);
     for (int round = 0; round < 300; ++round) {
@@ -284,9 +293,8 @@ TEST_F(RndSpanListTest, WideRowsOfRangesInNoOrderKeepTheFirstClaims)
             r.x0 += offset;
             r.x1 += offset;
         }
-        InsertAndCheck(wide, runs, ranges, kWide, round % 2 == 0);
+        InsertAndCheck(wide.list, runs, ranges, kWide, round % 2 == 0);
     }
-    RND_SpanList_Destroy(wide);
 }
 
 // Busy rows whose ranges come from few sources, as a page scribbled with lines of one colour
@@ -350,7 +358,8 @@ TEST_F(RndSpanListTest, BusyRowsOfOneSourceAndThoseThatFollowKeepTheFirstClaims)
 TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
 {
     constexpr int32_t kWidest = 0x7FFF;
-    RndSpanList* widest = RND_SpanList_Create(heap.memory(), kWidest, 1);
+    const OwnRow row(heap, kWidest);
+    RndSpanList* widest = row.list;
     ASSERT_NE(widest, nullptr);
     ASSERT_EQ(RND_SpanList_StartPage(widest, kWidest, 1), 0);
     std::vector<EsRun> runs(kWidest);
@@ -365,7 +374,6 @@ TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
         InsertAndCheck(widest, runs, cases[i], kWidest);
         InsertAndCheck(widest, runs, cases[i], kWidest, false);
     }
-    RND_SpanList_Destroy(widest);
 }
 
 TEST_F(RndSpanListTest, ImageRunsAreNeverMergedAndCarryTheirPointer)
