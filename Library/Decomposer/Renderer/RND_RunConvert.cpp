@@ -120,12 +120,41 @@ static void MaskPixels(uint8_t* pixels, uint32_t count, uint32_t mask)
     }
 }
 
+namespace {
+
+// The last two solid colours converted in a row, with their class: a busy row's runs take
+// turns between a few colours (lines and the paper between them).
+struct ConvertedColours {
+    uint32_t in[2];
+    uint32_t out[2];
+    int32_t objectClass[2] = {-1, -1};
+    int32_t older = 0;
+
+    int32_t find(uint32_t colour, int32_t cls) const
+    {
+        for (int32_t k = 0; k < 2; ++k)
+            if (objectClass[k] == cls && in[k] == colour)
+                return k;
+        return -1;
+    }
+    void keep(uint32_t colour, int32_t cls, uint32_t converted)
+    {
+        in[older] = colour;
+        out[older] = converted;
+        objectClass[older] = cls;
+        older ^= 1;
+    }
+};
+
+}  // namespace
+
 int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const CstColorConverter* converter)
 {
     const uint32_t mask = r->dlColourMask;
     if (converter == nullptr && r->identity != 0 && mask == 0xFFFFFFFF)
         return 0;
     const int32_t bytes = r->pixelSize;
+    ConvertedColours converted;
     for (int32_t i = 0; i < node->runCount; ++i) {
         EsRun& run = node->runs[i];
         const int32_t objectClass = static_cast<int32_t>(run.attr & ES_RUN_CLASS_MASK);
@@ -133,11 +162,19 @@ int32_t RND_DLRenderer_ConvertRuns(RndDLRenderer* r, EsLineNode* node, const Cst
             uint32_t colour;
             std::memcpy(&colour, run.colour, 4);
             colour &= mask;
+            const int32_t known = converted.find(colour, objectClass);
+            if (known >= 0) {
+                std::memcpy(run.colour, &converted.out[known], 4);
+                continue;
+            }
             std::memcpy(run.colour, &colour, 4);
             if (RND_OutputColour(run.colour, converter, objectClass, r->positions, r->identity, bytes) != 0) {
                 RND_ERROR(r->memory);
                 return 1;
             }
+            uint32_t out;
+            std::memcpy(&out, run.colour, 4);
+            converted.keep(colour, objectClass, out);
             continue;
         }
         uint8_t* src = run.image;

@@ -2,7 +2,10 @@
 // their runs are put into the output format, and the freshly rendered row is laid over them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "Library/Decomposer/EdgeSink/EsTestRow.h"
 #include "Renderer/RND_DLRenderer.h"
@@ -101,6 +104,52 @@ TEST_F(RndRunConvertTest, ConvertedPixelsArePlacedAfterConversionAndMayNarrow)
     EXPECT_EQ(narrow.node.runs[1].image, narrow.node.pixels + 12);
     EXPECT_EQ(std::vector<uint8_t>(narrow.node.pixels + 12, narrow.node.pixels + 21),
               (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70}));
+}
+
+// A busy row's solid runs take turns between a few colours and classes: each comes out as
+// that colour alone in a row of its own does, whatever came before it.
+TEST_F(RndRunConvertTest, RunsTakingTurnsBetweenColoursAndClassesConvertEachAsAlone)
+{
+    using Colour = std::array<uint8_t, 4>;
+    const Colour colours[] = {{0x10, 0x80, 0xF0, 0x00}, {0xFF, 0xFF, 0xFF, 0x00}, {0x10, 0x80, 0xF0, 0x55},
+                              {0x00, 0x00, 0x00, 0x00}};
+    // Colour and class of each run, in turns: two colours, three, one class after another,
+    // colours equal but for the byte the mask drops.
+    const std::pair<int, uint32_t> turns[] = {{0, 0}, {1, 3}, {0, 0}, {1, 3}, {0, 1}, {0, 0}, {0, 1}, {2, 1},
+                                              {3, 2}, {1, 3}, {0, 2}, {2, 0}, {0, 0}, {3, 2}, {1, 0}, {1, 3}};
+    struct Setting {
+        const char* what;
+        uint16_t outputMode;
+        int32_t bytes;
+        Colour positions;
+        uint32_t mask;
+    };
+    const Setting settings[] = {{"gray", 5, 1, {0, 1, 2, 3}, 0xFFFFFF}, {"filler first, RGB", 0, 4, {3, 2, 1, 0}, 0xFFFFFF},
+                                {"four inks, every byte colour", 0, 4, {1, 2, 3, 0}, 0xFFFFFFFF}};
+    // Class 1 turns everything but white black on gray pages, so that a class tells.
+    rig.converter->classFlags[1] |= CST_NONWHITE_TO_BLACK;
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.what);
+        rig.converter->outputMode = setting.outputMode;
+        layout(setting.bytes, setting.positions[0], setting.positions[1], setting.positions[2], setting.positions[3]);
+        r->dlColourMask = setting.mask;
+        EsTestRow row(kWidth, 4);
+        int16_t x = 0;
+        for (const auto& [colour, cls] : turns) {
+            const Colour& c = colours[colour];
+            row.colour(x, x, {c[0], c[1], c[2], c[3]}, cls);
+            ++x;
+        }
+        ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, rig.converter), 0);
+        for (size_t i = 0; i < std::size(turns); ++i) {
+            SCOPED_TRACE(i);
+            const Colour& c = colours[turns[i].first];
+            EsTestRow alone(kWidth, 4);
+            alone.colour(0, kWidth - 1, {c[0], c[1], c[2], c[3]}, turns[i].second);
+            ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &alone.node, rig.converter), 0);
+            EXPECT_EQ(std::memcmp(row.node.runs[i].colour, alone.node.runs[0].colour, 8), 0);
+        }
+    }
 }
 
 TEST_F(RndRunConvertTest, UnconvertedPixelsIntoAnotherSizeAreReportedAndLeft)
