@@ -43,6 +43,8 @@ void RND_SpanList_Destroy(RndSpanList* list)
         MEM_Free(memory, list->pieces);
     if (list->sources != nullptr)
         MEM_Free(memory, list->sources);
+    if (list->owned != nullptr)
+        MEM_Free(memory, list->owned);
     if (list->claimed != nullptr)
         MEM_Free(memory, list->claimed);
     if (list->starts != nullptr)
@@ -116,37 +118,97 @@ void LayPiece(RndSpanList* list, int32_t x0, int32_t x1, int32_t source)
     list->starts[x0 >> 6] |= uint64_t{1} << (x0 & 63);
 }
 
-// The stretches of claimed pixels in x order, as f(x0, x1): where a bit differs from the one
-// before it a stretch starts or ends, and they take turns.
-template <class F>
-void ForEachClaimed(const RndSpanList* list, F&& f)
+// A row of few sources keeps a bit map for each but the first: which pixels it claimed. The
+// first has what is claimed and no other's, so a row of one source keeps the claimed bits alone.
+constexpr int32_t kFewSources = 4;
+
+uint64_t* OwnedBy(const RndSpanList* list, int32_t source)
 {
-    const auto words = static_cast<int32_t>(BitWords(list->width));
-    uint64_t carry = 0;  // the last bit of the word before
-    int32_t start = -1;
-    for (int32_t w = 0; w < words; ++w) {
-        const uint64_t bits = list->claimed[w];
-        for (uint64_t edges = bits ^ (bits << 1 | carry); edges != 0; edges &= edges - 1) {
-            const int32_t x = w * 64 + std::countr_zero(edges);
-            if (start < 0) {
-                start = x;
-            } else {
-                f(start, x - 1);
-                start = -1;
-            }
-        }
-        carry = bits >> 63;
-    }
-    // Bits past the width are never set: only a row ending on a whole word ends claimed.
-    if (start >= 0)
-        f(start, list->width - 1);
+    return list->owned + static_cast<size_t>(source - 1) * BitWords(list->maxWidth);
 }
 
-// A uniform row's claims become pieces of its one source, as the row takes another.
+// The claimed pixels of a row of count sources (at most Most) in x order, each stretch of one
+// source as f(x0, x1, source): a stretch starts or ends where a source's bit differs from the
+// one before.
+template <int32_t Most, class F>
+void ForEachOwnedOf(const RndSpanList* list, int32_t count, F&& f)
+{
+    const auto words = static_cast<int32_t>(BitWords(list->width));
+    const uint64_t* maps[Most];
+    for (int32_t k = 1; k < count; ++k)
+        maps[k] = OwnedBy(list, k);
+    uint64_t carry[Most] = {};  // the last bit of the word before
+    int32_t start = 0;
+    int32_t owner = -1;
+    for (int32_t w = 0; w < words; ++w) {
+        uint64_t bits[Most];
+        bits[0] = list->claimed[w];
+        for (int32_t k = 1; k < count; ++k) {
+            bits[k] = maps[k][w];
+            bits[0] &= ~bits[k];
+        }
+        uint64_t edges = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            edges |= bits[k] ^ (bits[k] << 1 | carry[k]);
+            carry[k] = bits[k] >> 63;
+        }
+        for (; edges != 0; edges &= edges - 1) {
+            const int32_t b = std::countr_zero(edges);
+            if (owner >= 0)
+                f(start, w * 64 + b - 1, owner);
+            start = w * 64 + b;
+            owner = -1;
+            for (int32_t k = 0; k < count && owner < 0; ++k)
+                owner = (bits[k] >> b & 1) != 0 ? k : -1;
+        }
+    }
+    // Bits past the width are never set: only a row ending on a whole word ends claimed.
+    if (owner >= 0)
+        f(start, list->width - 1, owner);
+}
+
+// A row of one source, the common case, has its own loop.
+template <class F>
+void ForEachOwned(const RndSpanList* list, F&& f)
+{
+    if (list->sourceCount == 1)
+        ForEachOwnedOf<1>(list, 1, f);
+    else
+        ForEachOwnedOf<kFewSources>(list, list->sourceCount, f);
+}
+
+// A row of few sources takes another, or an image: its claims become pieces. Neighbouring
+// claims of one solid source would merge anyway.
 void Materialize(RndSpanList* list)
 {
-    list->uniform = 0;
-    ForEachClaimed(list, [list](int32_t x0, int32_t x1) { LayPiece(list, x0, x1, 0); });
+    list->few = 0;
+    ForEachOwned(list, [list](int32_t x0, int32_t x1, int32_t source) { LayPiece(list, x0, x1, source); });
+}
+
+// The index of a solid source among a row's few, a new one while there is room; -1 for an
+// image or a source past the few.
+int32_t FewSourceOf(RndSpanList* list, uint32_t attr, uint64_t value)
+{
+    for (int32_t k = 0; k < list->sourceCount; ++k)
+        if (list->sources[k].attr == attr && list->sources[k].value == value)
+            return list->lastSource = k;
+    if ((attr & ES_RUN_IMAGE) != 0 || list->sourceCount == kFewSources)
+        return -1;
+    if (list->sourceCount > 0)
+        std::memset(OwnedBy(list, list->sourceCount), 0, BitWords(list->width) * sizeof(uint64_t));
+    list->sources[list->sourceCount] = RndSpanSource{attr, value};
+    return list->lastSource = list->sourceCount++;
+}
+
+// What of [x0, x1] is unclaimed becomes the source's.
+void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
+{
+    for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
+        const uint64_t bits = WordMask(w, x0, x1);
+        if (source > 0)
+            OwnedBy(list, source)[w] |= bits & ~list->claimed[w];
+        list->claimed[w] |= bits;
+    }
 }
 
 void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
@@ -161,16 +223,20 @@ bool Scatter(RndSpanList* list)
         list->sources = static_cast<RndSpanSource*>(MEM_Alloc(list->memory, width * sizeof(RndSpanSource)));
         list->claimed = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
         list->starts = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
+        list->owned = static_cast<uint64_t*>(
+            MEM_Alloc(list->memory, (kFewSources - 1) * BitWords(list->maxWidth) * sizeof(uint64_t)));
         if (list->pieces == nullptr || list->sources == nullptr || list->claimed == nullptr ||
-            list->starts == nullptr) {
+            list->starts == nullptr || list->owned == nullptr) {
             MEM_Free(list->memory, list->pieces);
             MEM_Free(list->memory, list->sources);
             MEM_Free(list->memory, list->claimed);
             MEM_Free(list->memory, list->starts);
+            MEM_Free(list->memory, list->owned);
             list->pieces = nullptr;
             list->sources = nullptr;
             list->claimed = nullptr;
             list->starts = nullptr;
+            list->owned = nullptr;
             list->moved = INT32_MIN;  // not again this row
             return false;
         }
@@ -178,7 +244,8 @@ bool Scatter(RndSpanList* list)
     std::memset(list->claimed, 0, BitWords(list->width) * sizeof(uint64_t));
     std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
     list->sourceCount = 0;
-    list->uniform = 1;
+    list->lastSource = 0;
+    list->few = 1;
     list->scattered = 1;
     const EsRun* store = list->store;
     auto lay = [list](const EsRun& run) {
@@ -232,16 +299,14 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
         lay(open, x1);
 }
 
-// While every claim of a row comes from one solid source, the claimed bits say all: its pieces
-// would merge anyway, so none are laid.
+// While every claim of a row comes from a few solid sources, their bit maps say all: their
+// pieces would merge anyway, so none are laid.
 void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
-    if (list->uniform != 0) {
-        if (list->sourceCount == 0 && (attr & ES_RUN_IMAGE) == 0)
-            list->sources[list->sourceCount++] = RndSpanSource{attr, value};
-        if (list->sourceCount == 1 && list->sources[0].attr == attr && list->sources[0].value == value) {
-            for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w)
-                list->claimed[w] |= WordMask(w, x0, x1);
+    if (list->few != 0) {
+        const int32_t source = FewSourceOf(list, attr, value);
+        if (source >= 0) {
+            ClaimOwned(list, source, x0, x1);
             return;
         }
         Materialize(list);
@@ -276,11 +341,14 @@ void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t at
 {
     if (list->filled != 0)
         return;
-    // A row scribbled with lines of one colour: a pixel or two of its one source.
+    // A row scribbled with lines of a colour or two: a pixel or two of the source claimed last.
     const int32_t w = x0 >> 6;
-    if (list->uniform != 0 && w == x1 >> 6 && list->sourceCount == 1 && list->sources[0].attr == attr &&
-        list->sources[0].value == value) {
-        list->claimed[w] |= WordMask(w, x0, x1);
+    if (list->few != 0 && w == x1 >> 6 && list->sourceCount > 0 && list->sources[list->lastSource].attr == attr &&
+        list->sources[list->lastSource].value == value) {
+        const uint64_t bits = WordMask(w, x0, x1);
+        if (list->lastSource > 0)
+            OwnedBy(list, list->lastSource)[w] |= bits & ~list->claimed[w];
+        list->claimed[w] |= bits;
         return;
     }
     if (!Filled(list, value, attr, x0, x1))
@@ -427,9 +495,10 @@ int32_t RND_SpanList_Finish(RndSpanList* list)
 {
     // The placeholder in hand before the first run is an image run: it absorbs nothing.
     RunWriter writer{list->out, 0, 0, ES_RUN_IMAGE, 0, Load(list->fill), list->filled != 0, 0};
-    if (list->scattered != 0 && list->uniform != 0) {
-        const RndSpanSource& source = list->sources[0];
-        ForEachClaimed(list, [&](int32_t x0, int32_t x1) { writer.span(RND_SpanHead(source.attr, x0, x1), source.value); });
+    if (list->scattered != 0 && list->few != 0) {
+        ForEachOwned(list, [&](int32_t x0, int32_t x1, int32_t k) {
+            writer.span(RND_SpanHead(list->sources[k].attr, x0, x1), list->sources[k].value);
+        });
     } else if (list->scattered != 0) {
         const uint32_t words = BitWords(list->width);
         for (uint32_t w = 0; w < words; ++w)

@@ -38,14 +38,18 @@ struct RndSpanList {
     // and what it paints, small enough for a row of them to stay in the nearest cache), and a
     // bit a pixel says what is claimed, so a range finds its unclaimed stretches a word of
     // pixels at a time. Finish reads the pieces in x order by their start bits. While every
-    // claim comes from one solid source (a page of lines in one colour), no pieces are laid:
-    // the claimed bits alone give the runs.
+    // claim comes from a few solid sources (a page of lines in a colour or two), no pieces are
+    // laid: the sources' bits alone give the runs.
     int32_t moved;
     int32_t scattered;
     uint32_t* pieces;     // maxWidth: a piece's x1, and its source << 16; made when a row first needs them
     RndSpanSource* sources;  // maxWidth: each claims a pixel at least
     int32_t sourceCount;
-    int32_t uniform;      // 1 while every claim came from sources[0], a solid one: no pieces laid
+    // While every claim comes from at most four solid sources, each but the first has a bit
+    // map of what it claimed (owned, three of maxWidth bits) and no pieces are laid.
+    uint64_t* owned;
+    int32_t few;
+    int32_t lastSource;   // the source claimed last, while few
     uint64_t* claimed;    // a bit for each claimed x
     uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
 };

@@ -297,40 +297,54 @@ TEST_F(RndSpanListTest, WideRowsOfRangesInNoOrderKeepTheFirstClaims)
     }
 }
 
-// Busy rows whose ranges come from few sources, as a page scribbled with lines of one colour
-// gives them: one solid source throughout, or one and then others (another class in the same
-// colour, an image), an image first, a range over the whole row among them, the background's
-// own class and colour. Each keeps the first claims, and an image range's stretches stay its
-// own runs.
-TEST_F(RndSpanListTest, BusyRowsOfOneSourceAndThoseThatFollowKeepTheFirstClaims)
+// Busy rows whose ranges come from few sources, as a page scribbled with lines of a colour or
+// two gives them: one solid source throughout, two or four in turn, a fifth late, one and then
+// others (another class in the same colour, an image), an image first, a range over the whole
+// row among them, the background's own class and colour. Each keeps the first claims, and an
+// image range's stretches stay its own runs.
+TEST_F(RndSpanListTest, BusyRowsOfFewSourcesAndThoseThatFollowKeepTheFirstClaims)
 {
     uint8_t records[2];
-    const auto image = uint64_t(reinterpret_cast<uintptr_t>(&records[0]));
-    const auto otherImage = uint64_t(reinterpret_cast<uintptr_t>(&records[1]));
-    const Claim ink{1, 0x203040};
+    struct Pool {
+        Claim ink;
+        uint64_t image, otherImage;
+        int32_t pick;  // 0..99, drawn for each range
+    };
     // Which source range i of n comes from.
     struct Case {
         const char* what;
-        Claim (*source)(int32_t i, int32_t n, Claim ink, uint64_t image, uint64_t otherImage);
+        Claim (*source)(int32_t i, int32_t n, const Pool& p);
     };
     const Case cases[] = {
-        {"one solid source", [](int32_t, int32_t, Claim c, uint64_t, uint64_t) { return c; }},
-        {"one source, then its colour in another class",
-         [](int32_t i, int32_t n, Claim c, uint64_t, uint64_t) { return i < n * 3 / 4 ? c : Claim{2, c.colour}; }},
-        {"one source, another colour once, then the first again",
-         [](int32_t i, int32_t n, Claim c, uint64_t, uint64_t) { return i == n / 2 ? Claim{c.attr, 7} : c; }},
-        {"an image first, then one solid source",
-         [](int32_t i, int32_t, Claim c, uint64_t im, uint64_t) { return i == 0 ? Claim{0x81, im} : c; }},
-        {"one solid source, then ranges of one image",
-         [](int32_t i, int32_t n, Claim c, uint64_t im, uint64_t) { return i < n / 2 ? c : Claim{0x81, im}; }},
-        {"ranges of one image, then of another, then solid",
-         [](int32_t i, int32_t n, Claim c, uint64_t im, uint64_t other) {
-             return i < n / 3 ? Claim{0x80, im} : i < 2 * n / 3 ? Claim{0x80, other} : c;
+        {"one solid source", [](int32_t, int32_t, const Pool& p) { return p.ink; }},
+        {"two solid sources in turn",
+         [](int32_t, int32_t, const Pool& p) { return p.pick < 60 ? p.ink : Claim{0, 0x0000FF}; }},
+        {"four solid sources in turn",
+         [](int32_t, int32_t, const Pool& p) { return Claim{uint32_t(p.pick % 2), uint64_t(p.pick % 4)}; }},
+        {"four sources, then a fifth",
+         [](int32_t i, int32_t n, const Pool& p) {
+             return i < n * 3 / 4 ? Claim{uint32_t(p.pick % 2), uint64_t(p.pick % 4)} : Claim{2, 9};
          }},
-        {"the background's class and colour", [](int32_t, int32_t, Claim, uint64_t, uint64_t) { return Claim{3, 0xFFFFFF}; }},
+        {"one source, then its colour in another class",
+         [](int32_t i, int32_t n, const Pool& p) { return i < n * 3 / 4 ? p.ink : Claim{2, p.ink.colour}; }},
+        {"one source, another colour once, then the first again",
+         [](int32_t i, int32_t n, const Pool& p) { return i == n / 2 ? Claim{p.ink.attr, 7} : p.ink; }},
+        {"an image first, then one solid source",
+         [](int32_t i, int32_t, const Pool& p) { return i == 0 ? Claim{0x81, p.image} : p.ink; }},
+        {"three solid sources, then ranges of one image",
+         [](int32_t i, int32_t n, const Pool& p) {
+             return i < n / 2 ? Claim{1, uint64_t(p.pick % 3)} : Claim{0x81, p.image};
+         }},
+        {"ranges of one image, then of another, then solid",
+         [](int32_t i, int32_t n, const Pool& p) {
+             return i < n / 3 ? Claim{0x80, p.image} : i < 2 * n / 3 ? Claim{0x80, p.otherImage} : p.ink;
+         }},
+        {"the background's class and colour", [](int32_t, int32_t, const Pool&) { return Claim{3, 0xFFFFFF}; }},
     };
     std::mt19937 random(1200);
     const int32_t widths[] = {1, 63, 64, 65, 128, 199, kWidth};
+    Pool pool{Claim{1, 0x203040}, uint64_t(reinterpret_cast<uintptr_t>(&records[0])),
+              uint64_t(reinterpret_cast<uintptr_t>(&records[1])), 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int round = 0; round < 60; ++round) {
@@ -341,13 +355,14 @@ TEST_F(RndSpanListTest, BusyRowsOfOneSourceAndThoseThatFollowKeepTheFirstClaims)
             const int32_t wholeAt = round % 3 == 0 ? Whole(random, 0, count - 1) : -1;
             std::vector<Range> ranges;
             for (int32_t i = 0; i < count; ++i) {
+                pool.pick = Whole(random, 0, 99);
                 if (i == wholeAt)
-                    ranges.push_back({0, width - 1, c.source(i, count, ink, image, otherImage)});
+                    ranges.push_back({0, width - 1, c.source(i, count, pool)});
                 // Mostly a pixel or two; one in eight runs up to 100 pixels on, across words.
                 const int32_t x0 = Whole(random, 0, width - 1);
                 const int32_t reach = Whole(random, 1, 8) == 1 ? 100 : 1;
                 const int32_t x1 = Whole(random, x0, std::min(width - 1, x0 + reach));
-                ranges.push_back({x0, x1, c.source(i, count, ink, image, otherImage)});
+                ranges.push_back({x0, x1, c.source(i, count, pool)});
             }
             InsertAndCheck(list, out, ranges, width, round % 2 == 0);
         }
