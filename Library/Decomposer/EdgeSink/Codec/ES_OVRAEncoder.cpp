@@ -101,42 +101,68 @@ struct Match {
     const EsRun* ref;
     int32_t ci; // run of the current line that holds x
     int32_t ri; // run of the reference line near x
+    int32_t fi; // run of the current line at or left of x - 8 (grey lines of runs)
     const K* ck;
     const K* rk;
     bool sameAsAbove;
 };
 
+// Class and colour of two runs agree; one test, no branch per byte.
 template <int S>
-bool sameColour(const EsRun& a, const EsRun& b)
+bool samePixel(const EsRun& a, const EsRun& b)
 {
-    if constexpr (S == 1)
-        return a.colour[0] == b.colour[0];
-    else
-        return std::memcmp(a.colour, b.colour, 4) == 0;
+    uint32_t differ = (a.attr ^ b.attr) & ES_RUN_CLASS_MASK;
+    if constexpr (S == 1) {
+        differ |= uint32_t(a.colour[0] ^ b.colour[0]);
+    } else {
+        uint32_t ca;
+        uint32_t cb;
+        std::memcpy(&ca, a.colour, 4);
+        std::memcpy(&cb, b.colour, 4);
+        differ |= ca ^ cb;
+    }
+    return differ == 0;
 }
 
-// Lines of colour runs only: extent arithmetic, one step per run.
+// Lines of colour runs only: extent arithmetic, one step per run. ci and si hold pixels a and
+// b of their lines; the match stops at the line's end, which is a + limit.
 template <int S>
-int32_t runMatch(const EsRun* cur, int32_t ci, int32_t a, const EsRun* src, int32_t si, int32_t b, int32_t limit)
+[[gnu::always_inline]] inline int32_t runMatch(const EsRun* cur, int32_t ci, int32_t a, const EsRun* src, int32_t si,
+                                               int32_t b, int32_t limit)
 {
-    ci = ES_OVRARunAt(cur, ci, a);
-    si = ES_OVRARunAt(src, si, b);
-    int32_t i = 0;
+    const int32_t shift = a - b; // a pixel of the current line at p is compared with p - shift
+    const int32_t stop = a + limit;
+    int32_t from = a;
     for (;;) {
         const EsRun& rc = cur[ci];
         const EsRun& rs = src[si];
-        if (((rc.attr ^ rs.attr) & ES_RUN_CLASS_MASK) != 0 || !sameColour<S>(rc, rs))
-            return i;
+        if (!samePixel<S>(rc, rs))
+            return from - a;
         // The pieces end where the first of the two runs ends; the other goes on.
-        int32_t curEnd = rc.x1 - a;
-        int32_t srcEnd = rs.x1 - b;
-        int32_t end = std::min(curEnd, srcEnd) + 1;
-        if (end >= limit)
+        const int32_t curEnd = rc.x1;
+        const int32_t srcEnd = rs.x1 + shift;
+        const int32_t end = std::min(curEnd, srcEnd) + 1;
+        if (end >= stop)
             return limit;
-        i = end;
+        from = end;
         ci += curEnd < end;
         si += srcEnd < end;
     }
+}
+
+// The run of a line that holds p, from a run at or left of it.
+[[gnu::always_inline]] inline int32_t runFrom(const EsRun* runs, int32_t i, int32_t p)
+{
+    while (runs[i].x1 < p)
+        ++i;
+    return i;
+}
+
+// The run of a line that holds p, from the run i that holds p - 1, p or p + 1.
+[[gnu::always_inline]] inline int32_t runNear(const EsRun* runs, int32_t i, int32_t p)
+{
+    i -= runs[i].x0 > p;
+    return i + (runs[i].x1 < p);
 }
 
 template <int S>
@@ -168,7 +194,7 @@ int32_t keyMatchAbove(const typename Keys<S>::Key* c, const typename Keys<S>::Ke
 }
 
 template <int S, bool UseKeys>
-int32_t measure(const Match<S>& m, int32_t reference, int32_t x, int32_t limit, bool* met)
+[[gnu::always_inline]] inline int32_t measure(const Match<S>& m, int32_t reference, int32_t x, int32_t limit, bool* met)
 {
     // Grey pages repeat the current line 8 back; colour pages reach 2 right on the line above.
     if constexpr (UseKeys) {
@@ -186,18 +212,19 @@ int32_t measure(const Match<S>& m, int32_t reference, int32_t x, int32_t limit, 
             return S == 1 ? keyMatch<S>(c, c - 8, limit) : keyMatch<S>(c, m.rk + x + 2, limit);
         }
     } else {
+        // m.ci and m.ri hold pixel x of their lines.
         switch (reference) {
         case OVRA_LEFT:
-            return runMatch<S>(m.cur, m.ci, x, m.cur, m.ci, x - 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.cur, runNear(m.cur, m.ci, x - 1), x - 1, limit);
         case OVRA_ABOVE:
             return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x, limit);
         case OVRA_ABOVE_LEFT:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x - 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x - 1), x - 1, limit);
         case OVRA_ABOVE_RIGHT:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x + 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x + 1), x + 1, limit);
         default:
-            return S == 1 ? runMatch<S>(m.cur, m.ci, x, m.cur, m.ci, x - 8, limit)
-                          : runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x + 2, limit);
+            return S == 1 ? runMatch<S>(m.cur, m.ci, x, m.cur, ES_OVRARunAt(m.cur, m.ci, x - 8), x - 8, limit)
+                          : runMatch<S>(m.cur, m.ci, x, m.ref, ES_OVRARunAt(m.ref, m.ri, x + 2), x + 2, limit);
         }
     }
 }
@@ -228,12 +255,13 @@ uint32_t flagsAt(const Match<S>& m, int32_t x)
 
 // ---- the reference list
 
+// The list holds every reference once; summed without a branch to guess.
 int32_t positionOf(const OvraV1Encoder* e, int32_t reference)
 {
     int32_t p = 0;
-    while (e->references[p] != reference)
-        ++p;
-    return p + 1;
+    for (int32_t i = 0; i < OVRA_REFERENCES; ++i)
+        p += (i + 1) * (e->references[i] == reference);
+    return p;
 }
 
 // ---- the writers, called directly on the per-token path
@@ -304,6 +332,47 @@ void codeLiteral(OvraV1Encoder* e, W* w, const Match<S>& m, int32_t x)
     emitLiteral(w, components, count, set.depth != OVRA_DEPTH_NONE, tagOf(e, flags, leftFlags), set.orderFlag != 0);
 }
 
+// The longest match at x and its reference. Ties go to the earlier candidate: left, above,
+// above-left, above-right, far.
+template <int S, bool UseKeys>
+[[gnu::always_inline]] inline int32_t bestMatch(Match<S>& m, int32_t x, int32_t limit, int32_t* winner)
+{
+    const uint32_t flags = flagsAt<S, UseKeys>(m, x);
+    bool met = false;
+    int32_t best = measure<S, UseKeys>(m, OVRA_ABOVE, x, limit, &met);
+    *winner = OVRA_ABOVE;
+    if (flags & ES_RUN_SAME_AS_ABOVE)
+        return best;
+    if (int32_t left = measure<S, UseKeys>(m, OVRA_LEFT, x, limit, &met); left >= best) {
+        best = left;
+        *winner = OVRA_LEFT;
+    }
+    const auto take = [&](int32_t length, int32_t reference) {
+        if (length > best) {
+            best = length;
+            *winner = reference;
+        }
+    };
+    if (met || (flags & ES_RUN_CLASS_MASK) == 2)
+        return best;
+    if constexpr (UseKeys) {
+        for (int32_t reference : {OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT, OVRA_FAR})
+            take(measure<S, UseKeys>(m, reference, x, limit, &met), reference);
+    } else {
+        // Written out so that each candidate finds its first run from those of x, without a walk.
+        take(runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x - 1), x - 1, limit), OVRA_ABOVE_LEFT);
+        take(runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x + 1), x + 1, limit), OVRA_ABOVE_RIGHT);
+        if constexpr (S == 1) {
+            m.fi = runFrom(m.cur, m.fi, x - 8);
+            take(runMatch<S>(m.cur, m.ci, x, m.cur, m.fi, x - 8, limit), OVRA_FAR);
+        } else {
+            int32_t i = runNear(m.ref, m.ri, x + 1);
+            take(runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, i, x + 2), x + 2, limit), OVRA_FAR);
+        }
+    }
+    return best;
+}
+
 template <int S, bool UseKeys, class W>
 void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
 {
@@ -326,31 +395,12 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
     }
     while (x < width) {
         if constexpr (!UseKeys) {
-            m.ci = ES_OVRARunAt(m.cur, m.ci, x);
-            m.ri = ES_OVRARunAt(m.ref, m.ri, x);
+            m.ci = runFrom(m.cur, m.ci, x);
+            m.ri = runFrom(m.ref, m.ri, x);
         }
         const int32_t limit = width - x;
-        const uint32_t flags = flagsAt<S, UseKeys>(m, x);
-        bool met = false;
-        int32_t best = measure<S, UseKeys>(m, OVRA_ABOVE, x, limit, &met);
-        int32_t winner = OVRA_ABOVE;
-        if (!(flags & ES_RUN_SAME_AS_ABOVE)) {
-            // Ties go to the earlier candidate: left, above, above-left, above-right, far.
-            int32_t left = measure<S, UseKeys>(m, OVRA_LEFT, x, limit, &met);
-            if (left >= best) {
-                best = left;
-                winner = OVRA_LEFT;
-            }
-            if (!met && (flags & ES_RUN_CLASS_MASK) != 2) {
-                for (int32_t reference : {OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT, OVRA_FAR}) {
-                    int32_t length = measure<S, UseKeys>(m, reference, x, limit, &met);
-                    if (length > best) {
-                        best = length;
-                        winner = reference;
-                    }
-                }
-            }
-        }
+        int32_t winner;
+        const int32_t best = bestMatch<S, UseKeys>(m, x, limit, &winner);
         if (best == 0) {
             codeLiteral<S, UseKeys>(e, w, m, x);
             ++x;
@@ -386,6 +436,7 @@ void lineCoder(OvraV1Encoder* e, EsLineNode* node, int32_t facts)
     m.cur = node->runs;
     m.ref = e->reference->runs;
     m.sameAsAbove = facts & factSameAsAbove;
+    m.fi = -1; // the guard run before pixel 0
     if (facts & factKeys) {
         using K = typename Keys<S>::Key;
         m.ck = static_cast<const K*>(e->keys[0]) + keyLead;
