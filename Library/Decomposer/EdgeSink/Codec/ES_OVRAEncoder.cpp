@@ -124,11 +124,17 @@ bool samePixel(const EsRun& a, const EsRun& b)
     return differ == 0;
 }
 
+// Where a match stopped: the runs that hold its first unequal pixel on both lines.
+struct Stop {
+    int32_t ci;
+    int32_t si;
+};
+
 // Lines of colour runs only: extent arithmetic, one step per run. ci and si hold pixels a and
 // b of their lines; the match stops at the line's end, which is a + limit.
 template <int S>
 [[gnu::always_inline]] inline int32_t runMatch(const EsRun* cur, int32_t ci, int32_t a, const EsRun* src, int32_t si,
-                                               int32_t b, int32_t limit)
+                                               int32_t b, int32_t limit, Stop* at)
 {
     const int32_t shift = a - b; // a pixel of the current line at p is compared with p - shift
     const int32_t stop = a + limit;
@@ -136,8 +142,10 @@ template <int S>
     for (;;) {
         const EsRun& rc = cur[ci];
         const EsRun& rs = src[si];
-        if (!samePixel<S>(rc, rs))
+        if (!samePixel<S>(rc, rs)) {
+            *at = {ci, si};
             return from - a;
+        }
         // The pieces end where the first of the two runs ends; the other goes on.
         const int32_t curEnd = rc.x1;
         const int32_t srcEnd = rs.x1 + shift;
@@ -213,18 +221,19 @@ template <int S, bool UseKeys>
         }
     } else {
         // m.ci and m.ri hold pixel x of their lines.
+        Stop at{};
         switch (reference) {
         case OVRA_LEFT:
-            return runMatch<S>(m.cur, m.ci, x, m.cur, runNear(m.cur, m.ci, x - 1), x - 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.cur, runNear(m.cur, m.ci, x - 1), x - 1, limit, &at);
         case OVRA_ABOVE:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x, limit, &at);
         case OVRA_ABOVE_LEFT:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x - 1), x - 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x - 1), x - 1, limit, &at);
         case OVRA_ABOVE_RIGHT:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x + 1), x + 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x + 1), x + 1, limit, &at);
         default:
-            return S == 1 ? runMatch<S>(m.cur, m.ci, x, m.cur, ES_OVRARunAt(m.cur, m.ci, x - 8), x - 8, limit)
-                          : runMatch<S>(m.cur, m.ci, x, m.ref, ES_OVRARunAt(m.ref, m.ri, x + 2), x + 2, limit);
+            return S == 1 ? runMatch<S>(m.cur, m.ci, x, m.cur, ES_OVRARunAt(m.cur, m.ci, x - 8), x - 8, limit, &at)
+                          : runMatch<S>(m.cur, m.ci, x, m.ref, ES_OVRARunAt(m.ref, m.ri, x + 2), x + 2, limit, &at);
         }
     }
 }
@@ -334,9 +343,10 @@ void codeLiteral(OvraV1Encoder* e, W* w, const Match<S>& m, int32_t x)
 
 // The longest match at x and its reference. Ties go to the earlier candidate: left, above,
 // above-left, above-right, far.
-template <int S, bool UseKeys>
+template <int S>
 [[gnu::always_inline]] inline int32_t bestMatch(Match<S>& m, int32_t x, int32_t limit, int32_t* winner)
 {
+    constexpr bool UseKeys = true;
     const uint32_t flags = flagsAt<S, UseKeys>(m, x);
     bool met = false;
     int32_t best = measure<S, UseKeys>(m, OVRA_ABOVE, x, limit, &met);
@@ -355,20 +365,65 @@ template <int S, bool UseKeys>
     };
     if (met || (flags & ES_RUN_CLASS_MASK) == 2)
         return best;
-    if constexpr (UseKeys) {
-        for (int32_t reference : {OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT, OVRA_FAR})
-            take(measure<S, UseKeys>(m, reference, x, limit, &met), reference);
-    } else {
-        // Written out so that each candidate finds its first run from those of x, without a walk.
-        take(runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x - 1), x - 1, limit), OVRA_ABOVE_LEFT);
-        take(runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x + 1), x + 1, limit), OVRA_ABOVE_RIGHT);
-        if constexpr (S == 1) {
-            m.fi = runFrom(m.cur, m.fi, x - 8);
-            take(runMatch<S>(m.cur, m.ci, x, m.cur, m.fi, x - 8, limit), OVRA_FAR);
-        } else {
-            int32_t i = runNear(m.ref, m.ri, x + 1);
-            take(runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, i, x + 2), x + 2, limit), OVRA_FAR);
+    for (int32_t reference : {OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT, OVRA_FAR})
+        take(measure<S, UseKeys>(m, reference, x, limit, &met), reference);
+    return best;
+}
+
+// bestMatch for lines of colour runs, written out so that each candidate finds its first run
+// from those of x without a walk. When a run is found, m.ci and m.ri move to the runs that hold
+// its end, as far as the winner's stop tells them.
+template <int S>
+[[gnu::always_inline]] inline int32_t bestRunMatch(Match<S>& m, int32_t x, int32_t limit, int32_t* winner)
+{
+    const uint32_t flags = m.cur[m.ci].attr;
+    const EsRun* cur = m.cur;
+    const EsRun* ref = m.ref;
+    Stop at{};
+    Stop won{};
+    int32_t best = runMatch<S>(cur, m.ci, x, ref, m.ri, x, limit, &won);
+    *winner = OVRA_ABOVE;
+    const auto take = [&](int32_t length, int32_t reference) {
+        if (length > best) {
+            best = length;
+            *winner = reference;
+            won = at;
         }
+    };
+    if (!(flags & ES_RUN_SAME_AS_ABOVE)) {
+        // Left wins ties with above.
+        take(runMatch<S>(cur, m.ci, x, cur, runNear(cur, m.ci, x - 1), x - 1, limit, &at) + 1, OVRA_LEFT);
+        best -= *winner == OVRA_LEFT;
+        if ((flags & ES_RUN_CLASS_MASK) != 2) {
+            take(runMatch<S>(cur, m.ci, x, ref, runNear(ref, m.ri, x - 1), x - 1, limit, &at), OVRA_ABOVE_LEFT);
+            take(runMatch<S>(cur, m.ci, x, ref, runNear(ref, m.ri, x + 1), x + 1, limit, &at), OVRA_ABOVE_RIGHT);
+            if constexpr (S == 1) {
+                m.fi = runFrom(cur, m.fi, x - 8);
+                take(runMatch<S>(cur, m.ci, x, cur, m.fi, x - 8, limit, &at), OVRA_FAR);
+            } else {
+                int32_t i = runNear(ref, m.ri, x + 1);
+                take(runMatch<S>(cur, m.ci, x, ref, runNear(ref, i, x + 2), x + 2, limit, &at), OVRA_FAR);
+            }
+        }
+    }
+    if (best == 0 || best == limit)
+        return best;
+    const int32_t end = x + best;
+    m.ci = won.ci;
+    switch (*winner) {
+    case OVRA_ABOVE:
+        m.ri = won.si;
+        break;
+    case OVRA_ABOVE_LEFT:
+    case OVRA_ABOVE_RIGHT:
+        m.ri = runNear(ref, won.si, end);
+        break;
+    case OVRA_FAR:
+        if constexpr (S == 4)
+            m.ri = runNear(ref, won.si - (ref[won.si].x0 > end + 1), end);
+        break;
+    default:
+        break;
     }
     return best;
 }
@@ -400,7 +455,11 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
         }
         const int32_t limit = width - x;
         int32_t winner;
-        const int32_t best = bestMatch<S, UseKeys>(m, x, limit, &winner);
+        int32_t best;
+        if constexpr (UseKeys)
+            best = bestMatch<S>(m, x, limit, &winner);
+        else
+            best = bestRunMatch<S>(m, x, limit, &winner);
         if (best == 0) {
             codeLiteral<S, UseKeys>(e, w, m, x);
             ++x;
