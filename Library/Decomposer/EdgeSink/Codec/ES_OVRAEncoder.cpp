@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "EdgeSink/ES_Message.h"
 #include "EdgeSink/ES_Reorder.h"
 #include "EdgeSink/SIF_LevelTables.h"
@@ -21,6 +25,10 @@ constexpr int32_t keyTail = 3;
 constexpr int32_t factImage = 1;       // some run is an image run
 constexpr int32_t factSameAsAbove = 2; // some image run says it repeats the line above
 constexpr int32_t factKeys = 4;        // compare through pixel keys, not runs
+
+// Lines whose runs are this long or shorter on average are compared through pixel keys, which
+// sixteen bytes at a time find a match's end without a branch per run.
+constexpr int32_t keyRunLength = 8;
 
 OvraV1Encoder* asEncoder(EsEncoder* e)
 {
@@ -70,6 +78,24 @@ uint32_t keyFlags(typename Keys<S>::Key k)
     return uint32_t(k >> Keys<S>::shift) & 0xFF;
 }
 
+// Keys x0 to x1, in whole blocks of sixteen bytes: the last may reach past x1 into keys that a
+// later run or the tail guard writes again, and never further than a block past the line's
+// last pixel. The buffer holds that: it has eight bytes for every key and keyTail keys past
+// the line.
+template <int S>
+void fillKeys(typename Keys<S>::Key* k, int32_t x0, int32_t x1, typename Keys<S>::Key key)
+{
+#if defined(__SSE2__)
+    using K = typename Keys<S>::Key;
+    constexpr int32_t perBlock = int32_t(16 / sizeof(K));
+    const __m128i block = sizeof(K) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi64x(int64_t(key));
+    for (int32_t x = x0; x <= x1; x += perBlock)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), block);
+#else
+    std::fill(k + x0, k + x1 + 1, key);
+#endif
+}
+
 template <int S>
 void buildKeys(const OvraV1Encoder* e, const EsLineNode* node, void* buffer)
 {
@@ -85,7 +111,7 @@ void buildKeys(const OvraV1Encoder* e, const EsLineNode* node, void* buffer)
             for (int32_t x = run.x0; x <= run.x1; ++x, p += S)
                 k[x] = Keys<S>::value(p) | flags;
         } else {
-            std::fill(k + run.x0, k + run.x1 + 1, K(Keys<S>::value(run.colour) | flags));
+            fillKeys<S>(k, run.x0, run.x1, K(Keys<S>::value(run.colour) | flags));
         }
     }
     std::fill(k + e->width, k + e->width + keyTail, guard);
@@ -174,12 +200,36 @@ template <int S>
 }
 
 template <int S>
-int32_t keyMatch(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s, int32_t limit)
+int32_t keyMatchFrom(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s, int32_t i, int32_t limit)
 {
-    int32_t i = 0;
     while (i < limit && ((c[i] ^ s[i]) & Keys<S>::equal) == 0)
         ++i;
     return i;
+}
+
+// Sixteen bytes of keys at a time while they lie inside the line: the first unequal key is
+// found without a branch per pixel; the line's last keys one by one.
+template <int S>
+[[gnu::always_inline]] inline int32_t keyMatch(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s,
+                                               int32_t limit)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    using K = typename Keys<S>::Key;
+    constexpr int32_t perBlock = int32_t(16 / sizeof(K));
+    const __m128i equal = sizeof(K) == 2 ? _mm_set1_epi16(int16_t(Keys<S>::equal))
+                                         : _mm_set1_epi64x(int64_t(Keys<S>::equal));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + perBlock <= limit; i += perBlock) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i differ = _mm_and_si128(_mm_xor_si128(a, b), equal);
+        const uint32_t unequal = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(differ, zero))) ^ 0xFFFF;
+        if (unequal != 0)
+            return i + int32_t(__builtin_ctz(unequal) / sizeof(K));
+    }
+#endif
+    return keyMatchFrom<S>(c, s, i, limit);
 }
 
 // The renderer marks image runs that repeat the line above: against image pixels above of the
@@ -569,7 +619,7 @@ int32_t admit(OvraV1Encoder* e, EsLineNode* node, int32_t* facts)
 
 int32_t codeLine(OvraV1Encoder* e, EsLineNode* node, int32_t facts)
 {
-    if (facts & factImage || e->referenceHasImage)
+    if (facts & factImage || e->referenceHasImage || node->runCount * keyRunLength >= e->width)
         facts |= factKeys;
     ES_OVRAWriteGuards(node, e->width, e->backgroundClass, e->outside);
     e->lineCoder(e, node, facts);

@@ -11,13 +11,18 @@
 
 namespace ovratest {
 
-// ThinLines: a page crossed by many one-to-three-pixel lines that move a few pixels per line
-// (or 8), so most lines hold many short runs that the shifted references continue.
-enum class Content { Text, Image, Mixed, ThinLines };
+// ThinLines: a page crossed by one-to-three-pixel lines that move a few pixels per line (or 8),
+// so most lines hold short runs that the shifted references continue; DenseLines: as many
+// lines as the page is wide over three, so most runs are a pixel or two long.
+enum class Content { Text, Image, Mixed, ThinLines, DenseLines };
 
 inline const char* contentName(Content c)
 {
-    return c == Content::Text ? "text" : c == Content::Image ? "image" : c == Content::Mixed ? "mixed" : "thin lines";
+    return c == Content::Text    ? "text"
+           : c == Content::Image ? "image"
+           : c == Content::Mixed ? "mixed"
+           : c == Content::ThinLines ? "thin lines"
+                                     : "dense lines";
 }
 
 class PageMaker {
@@ -33,8 +38,8 @@ public:
 
     Page make(int32_t width, int32_t height, Content content)
     {
-        if (content == Content::ThinLines)
-            return thinLines(width, height);
+        if (content == Content::ThinLines || content == Content::DenseLines)
+            return thinLines(width, height, content == Content::ThinLines ? width / 24 + 1 : width / 3 + 1);
         Page page(width, height);
         for (int32_t y = 0; y < height; ++y) {
             int32_t pick = int32_t(rng_() % 8);
@@ -59,14 +64,14 @@ public:
 private:
     uint8_t byte() { return uint8_t(rng_()); }
 
-    Page thinLines(int32_t width, int32_t height)
+    Page thinLines(int32_t width, int32_t height, int32_t count)
     {
         static constexpr int32_t steps[] = {-8, -2, -1, 0, 0, 1, 1, 2, 8};
         struct Line {
             int32_t x, step, thickness;
             uint8_t cls;
         };
-        std::vector<Line> lines(size_t(width / 6 + 1));
+        std::vector<Line> lines(static_cast<size_t>(count));
         for (Line& l : lines)
             l = {int32_t(rng_() % uint32_t(width)) - 4, steps[rng_() % 9], 1 + int32_t(rng_() % 3), uint8_t(rng_() % 2)};
         Page page(width, height);
