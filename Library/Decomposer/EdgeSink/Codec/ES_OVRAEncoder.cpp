@@ -415,8 +415,9 @@ template <int S>
     };
     if (met || (flags & ES_RUN_CLASS_MASK) == 2)
         return best;
-    for (int32_t reference : {OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT, OVRA_FAR})
-        take(measure<S, UseKeys>(m, reference, x, limit, &met), reference);
+    take(measure<S, UseKeys>(m, OVRA_ABOVE_LEFT, x, limit, &met), OVRA_ABOVE_LEFT);
+    take(measure<S, UseKeys>(m, OVRA_ABOVE_RIGHT, x, limit, &met), OVRA_ABOVE_RIGHT);
+    take(measure<S, UseKeys>(m, OVRA_FAR, x, limit, &met), OVRA_FAR);
     return best;
 }
 
