@@ -24,19 +24,6 @@ namespace es_ovra_reader {
 inline constexpr uint8_t mapCodes[2][3] = {{OVRA_RUN1, OVRA_LITERAL, OVRA_RUN1 + 1},
                                            {OVRA_LITERAL, OVRA_RUN1, OVRA_RUN1 + 1}};
 
-// [map][the window's top five bits]: the symbol in the low four bits, its code length above.
-inline constexpr std::array<std::array<uint8_t, 32>, 2> symbolDecode = [] {
-    std::array<std::array<uint8_t, 32>, 2> table{};
-    for (int32_t map = 0; map < 2; ++map)
-        for (int32_t top = 0; top < 32; ++top) {
-            // 0, 10, 110, then 111 and two bits: runs 3, 4, 5 and the escape.
-            int32_t length = top < 16 ? 1 : top < 24 ? 2 : top < 28 ? 3 : 5;
-            int32_t symbol = length == 5 ? OVRA_RUN1 + 2 + (top & 3) : mapCodes[map][length - 1];
-            table[size_t(map)][size_t(top)] = uint8_t(length << 4 | symbol);
-        }
-    return table;
-}();
-
 // A run length's whole code: prefix and extra bits, the row's base, the extra bits' count.
 struct RunLengthDecode {
     uint8_t bits;
@@ -93,9 +80,20 @@ inline uint32_t ES_OVRAReaderTake(OvraV1CodeReader* r, int32_t n)
 inline int32_t ES_OVRAReadSymbol(OvraV1CodeReader* r)
 {
     ES_OVRAReaderNeed(r);
-    const uint8_t entry = es_ovra_reader::symbolDecode[size_t(r->map)][size_t(r->window >> 59)];
-    ES_OVRAReaderTake(r, entry >> 4);
-    return entry & 0xF;
+    uint32_t top = uint32_t(r->window >> 61);
+    if (top < 4) {
+        ES_OVRAReaderTake(r, 1);
+        return es_ovra_reader::mapCodes[r->map][0];
+    }
+    if (top < 6) {
+        ES_OVRAReaderTake(r, 2);
+        return es_ovra_reader::mapCodes[r->map][1];
+    }
+    if (top == 6) {
+        ES_OVRAReaderTake(r, 3);
+        return es_ovra_reader::mapCodes[r->map][2];
+    }
+    return OVRA_RUN1 + 2 + int32_t(ES_OVRAReaderTake(r, 5) & 3);
 }
 
 inline int32_t ES_OVRAReadRunLength(OvraV1CodeReader* r)
