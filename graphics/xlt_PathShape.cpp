@@ -47,9 +47,3 @@ bool xlt_RectClipCutsPath(const CLIPOBJ* clip, const RECTL& bounds, PATHOBJ* pat
     bool only = false;
     return xlt_FirstRecord(path, &first, &only) && only && xlt_IsClosedRect(first);
 }
-
-void xlt_MakeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2)
-{
-    if (out != nullptr)
-        *out = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}

@@ -1,6 +1,8 @@
 // What a path is before it is drawn: a closed axis-aligned rectangle, a dot, a plain pen, a
 // rectangle cut by a rectangle clip; and rectangles put in order.
 #pragma once
+#include <algorithm>
+
 #include "DdiClip.h"
 
 // The pen tests' two questions: may a rectangle, or an ellipse, be drawn as that shape.
@@ -19,5 +21,9 @@ constexpr int kPenForEllipse = 1;
 [[nodiscard]] bool xlt_RectClipCutsPath(const CLIPOBJ* clip, const RECTL& bounds, PATHOBJ* path);
 // The path's first record and whether it is the only one (false for an empty path).
 [[nodiscard]] bool xlt_FirstRecord(PATHOBJ* path, PATHDATA* first, bool* only);
-// left/right and top/bottom each in order.
-void xlt_MakeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2);
+// left/right and top/bottom each in order (inline: every rectangle drawn asks it).
+inline void xlt_MakeRect(RECTL* out, LONG x1, LONG y1, LONG x2, LONG y2)
+{
+    if (out != nullptr)
+        *out = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
