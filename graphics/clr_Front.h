@@ -53,7 +53,7 @@ struct ClrSolidColour {
     LONG held;
     WORD steps;
     BYTE answer;
-    BYTE out[3];
+    BYTE out[4]; // 3 for RGB, 1 for grey; the rest 0
 };
 constexpr int kClrSolidColours = 64; // slots by the top 6 bits of a multiplicative hash
 
@@ -64,7 +64,7 @@ struct ClrLastBrush {
     LONG cell;
     WORD steps;
     BYTE answer;
-    BYTE out[3];
+    BYTE out[4]; // 3 for RGB, 1 for grey; the rest 0
 };
 
 struct ColourRecord {
@@ -113,9 +113,9 @@ int clr_Destroy(ColourRecord** slot);
 // converted afresh.
 void clr_BeginPage(ColourRecord* record);
 // A solid brush drawn again with the last one's key (never 0) under the same settings: its answer
-// (1 RGB, 2 grey) with its bytes in output, the graphics steps set as its conversion set them and
-// the colour class its test left in *cell; 0 when it is not the last brush. Inline: every solid
-// brush drawn asks it.
+// (1 RGB, 2 grey) with its bytes in output (4 bytes: written in one store, so that reading them
+// back does not stall), the graphics steps set as its conversion set them and the colour class its
+// test left in *cell; 0 when it is not the last brush. Inline: every solid brush drawn asks it.
 inline int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE* printerData, DWORD key, LONG* cell,
                            BYTE* output)
 {
@@ -126,7 +126,7 @@ inline int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE
         return 0;
     record->graphicsSteps = last.steps;
     *cell = last.cell;
-    std::memcpy(output, last.out, last.answer == 2 ? 1 : 3);
+    std::memcpy(output, last.out, sizeof last.out);
     return last.answer;
 }
 // Keeps a solid brush just converted for graphics (answer 1 or 2, output its bytes) as the last one.

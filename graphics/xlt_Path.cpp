@@ -60,6 +60,13 @@ RECTFX rectBounds(const PATHDATA& rect)
     return {std::min(p[0].x, p[1].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[1].x), std::max(p[0].y, p[2].y)};
 }
 
+RECTFX engineBounds(PATHOBJ* path)
+{
+    RECTFX bounds{};
+    PATHOBJ_vGetBounds(path, &bounds);
+    return bounds;
+}
+
 int drawEllipse(const PathCall& call)
 {
     GraphicsStateFilter* filter = call.pdev->drawing.filter;
@@ -206,13 +213,12 @@ int xlt_PathCore(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform
     PathCall call{pdev, path, xform, mode, {}, nullptr};
     PATHDATA first{};
     const PathKind kind = classify(call, line, &first);
-    // A lone rectangle's bounds are its corners: the engine need not walk the path for them.
-    if (kind == PathKind::Rectangle)
-        call.bounds = rectBounds(first);
-    else
-        PATHOBJ_vGetBounds(path, &call.bounds);
+    // A lone rectangle's bounds are its corners: the engine need not walk the path for them. The
+    // bounds stay in registers: read back from the stack just after a wide store, they stall.
+    const RECTFX bounds = kind == PathKind::Rectangle ? rectBounds(first) : engineBounds(path);
+    call.bounds = bounds;
     if (pdev_EscapeModeDraws(pdev) == 0) {
-        const RECTL pixels = xlt_PixelBounds(call.bounds);
+        const RECTL pixels = xlt_PixelBounds(bounds);
         if (mode == kPathFill && xlt_RectClipCutsPath(clip, pixels, path))
             call.cuttingClip = clip;
         if (xlt_ApplyClip(pdev, call.cuttingClip != nullptr ? nullptr : clip, &pixels) != 1)
