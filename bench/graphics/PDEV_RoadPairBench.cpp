@@ -17,7 +17,6 @@
 #include "BenchDecomposer.h"
 #include "DdiJob.h"
 #include "DdiPagePaths.h"
-#include "DdiFontHost.h"
 #include "DdiPageStraight.h"
 #include "SampleJobBound.h"
 #include "SampleJobLinked.h"
@@ -26,7 +25,6 @@ namespace {
 
 constexpr ROP4 kPatCopy = 0xF0F0;
 constexpr ROP4 kSourceCopy = 0xCCCC;
-constexpr MIX kCopyPen = 0x0D0D;
 constexpr ULONG kColourOnColour = 3; // the stretch mode: pixels dropped, not blended
 // The picture fills the page's printable area (A4 less 4 mm a side at 600 dpi) from its corner;
 // rows of 3 bytes a pixel end on 4-byte boundaries, so the engine's rows are the decomposer's.
@@ -74,6 +72,19 @@ DjPathDrawing fillOf(std::vector<POINTFIX> points, FLONG flags, FLONG fillMode =
 POINTFIX fix(LONG x, LONG y)
 {
     return {x * 16, y * 16};
+}
+
+// The rectangles as filled paths of four corners.
+const std::vector<DjPathDrawing>& textRectPaths()
+{
+    static const std::vector<DjPathDrawing> paths = [] {
+        std::vector<DjPathDrawing> p;
+        for (const RECTL& r : textRects())
+            p.push_back(fillOf({fix(r.left, r.top), fix(r.right, r.top), fix(r.right, r.bottom), fix(r.left, r.bottom)},
+                               0));
+        return p;
+    }();
+    return paths;
 }
 
 // 44 polygons (stars and hexagons of many sizes, both fill modes) and 9 ellipses as Béziers.
@@ -155,27 +166,9 @@ bool ddiBlitRects(DjDocument& d, std::string& log)
     return true;
 }
 
-// Each rectangle as the engine hands a filled rectangle over: a path of one closed figure of its
-// four corners, made for the call from the rectangle the straight road draws, as an engine makes
-// its path from the call that asks for the fill.
 bool ddiFillRects(DjDocument& d, std::string& log)
 {
-    BRUSHOBJ black{0x000000, nullptr, 0};
-    POINTL origin{0, 0};
-    for (const RECTL& r : textRects()) {
-        POINTFIX corners[4] = {fix(r.left, r.top), fix(r.right, r.top), fix(r.right, r.bottom), fix(r.left, r.bottom)};
-        PATHDATA figure{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, 4, corners};
-        DdiPath path{};
-        path.records = &figure;
-        path.recordCount = 1;
-        if (DDI_Call<PFN_DrvFillPath>(&d.driver, INDEX_DrvFillPath, &d.surface, &path.po,
-                                      static_cast<CLIPOBJ*>(nullptr), &black, &origin, kCopyPen,
-                                      FLONG{FP_ALTERNATEMODE}) != TRUE) {
-            log += "DrvFillPath refused\n";
-            return false;
-        }
-    }
-    return true;
+    return DJ_DrawPaths(d, textRectPaths(), log);
 }
 
 bool ddiShapes(DjDocument& d, std::string& log)
