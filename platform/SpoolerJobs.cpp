@@ -33,11 +33,31 @@ struct SpoolPiece {
 std::vector<std::vector<SpoolPiece>> spooled; // by index in jobs
 int spoolFile = -1;                         // -2: it cannot be made
 off_t spoolEnd = 0;
+pid_t spoolOwner = 0; // the process that made the file: a forked copy shares it
+
+PltJob jobAt(size_t index);
+
+// A forked copy of the process takes its jobs' bytes out of the file it shares with its parent
+// and makes its own, so that neither writes over or empties the other's.
+void leaveParentsFile()
+{
+    if (spoolFile < 0 || spoolOwner == getpid())
+        return;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].bytes = jobAt(i).bytes;
+        spooled[i].clear();
+    }
+    close(spoolFile);
+    spoolFile = -1;
+    spoolEnd = 0;
+}
 
 int spoolFd()
 {
+    leaveParentsFile();
     if (spoolFile == -1) {
         spoolFile = memfd_create("zeph-spool", MFD_CLOEXEC);
+        spoolOwner = getpid();
         if (spoolFile < 0)
             spoolFile = -2;
     }
@@ -92,6 +112,7 @@ PltJob jobAt(size_t index)
 // Under the lock: the spool file emptied for a store of count jobs that spooled nothing.
 void forgetSpooled(size_t count)
 {
+    leaveParentsFile();
     spooled.assign(count, {});
     if (spoolFile >= 0 && spoolEnd != 0 && ftruncate(spoolFile, 0) == 0)
         spoolEnd = 0;

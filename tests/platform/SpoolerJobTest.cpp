@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "LastError.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
@@ -145,4 +148,28 @@ TEST_F(SpoolerJobTest, JobsWrittenInTurnsKeepTheirOwnBytes)
     EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("new"), 3, &written));
     ASSERT_EQ(PLT_Jobs().size(), 1u);
     EXPECT_EQ(bytesOf(PLT_Jobs().at(0)), "new");
+}
+
+// A forked copy of the process writes and clears its own jobs: the parent's job keeps its bytes.
+TEST_F(SpoolerJobTest, AForkedCopyLeavesTheParentsBytesAlone)
+{
+    ASSERT_NE(start(u"Parent"), 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("parent"), 6, &written));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DWORD n = 0;
+        const bool wrote = WritePrinter(printer, const_cast<char*>("child"), 5, &n) != FALSE;
+        const std::vector<BYTE> bytes = PLT_Jobs().at(0).bytes;
+        const bool own = std::string(bytes.begin(), bytes.end()) == "parentchild";
+        PLT_ClearJobs();
+        _exit(wrote && own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("!"), 1, &written));
+    const std::vector<BYTE> bytes = PLT_Jobs().at(0).bytes;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "parent!");
 }
