@@ -71,6 +71,13 @@ int setFloat(GraphicsStateFilter* filter, float GraphicsState::*field, float val
 
 }
 
+LONG gsf_ColourOf(LONG space, const BYTE* c)
+{
+    if (space == kRecGrey)
+        return static_cast<LONG>(c[0] * 0x010101u);
+    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
+}
+
 int gsf_SetAxis(GraphicsStateFilter* filter, const float* matrix)
 {
     if (filter == nullptr || matrix == nullptr)
@@ -121,17 +128,17 @@ int gsf_SetMiterLimit(GraphicsStateFilter* filter, float limit)
                     hbc_SetMiterLimitF);
 }
 
-int gsf_SendFillMode(GraphicsStateFilter* filter, LONG mode)
+int gsf_SetFillMode(GraphicsStateFilter* filter, LONG mode)
 {
     return setShort(filter, &GraphicsState::fillMode, mode, hbc_SetFillMode);
 }
 
-int gsf_SendDrawMode(GraphicsStateFilter* filter, LONG mode)
+int gsf_SetDrawMode(GraphicsStateFilter* filter, LONG mode)
 {
     return setShort(filter, &GraphicsState::drawMode, mode, hbc_SetDrawMode);
 }
 
-int gsf_SendRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop)
+int gsf_SetRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop)
 {
     if (filter == nullptr)
         return -1;
@@ -148,7 +155,7 @@ int gsf_SendRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop)
     return 0;
 }
 
-int gsf_SendSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour)
+int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour)
 {
     if (filter == nullptr || colour == nullptr)
         return -1;

@@ -43,49 +43,11 @@ int gsf_SetLineCap(GraphicsStateFilter* filter, LONG cap);
 int gsf_SetLineJoin(GraphicsStateFilter* filter, LONG join);
 int gsf_AdjustStroke(GraphicsStateFilter* filter, LONG value);
 int gsf_SetMiterLimit(GraphicsStateFilter* filter, float limit);
-// The four settings every drawing call makes: the comparison with what was sent is inline (a
-// call each would cost more than the comparison), the sending is not.
-int gsf_SendFillMode(GraphicsStateFilter* filter, LONG mode);
-int gsf_SendDrawMode(GraphicsStateFilter* filter, LONG mode);
-int gsf_SendRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop);
-int gsf_SendSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour);
-inline bool gsf_Filters(const GraphicsStateFilter* filter)
-{
-    return filter != nullptr && filter->state->filtering != 0;
-}
-inline int gsf_SetFillMode(GraphicsStateFilter* filter, LONG mode)
-{
-    return gsf_Filters(filter) && filter->state->fillMode == static_cast<SHORT>(mode) ? 0
-                                                                                   : gsf_SendFillMode(filter, mode);
-}
-inline int gsf_SetDrawMode(GraphicsStateFilter* filter, LONG mode)
-{
-    return gsf_Filters(filter) && filter->state->drawMode == static_cast<SHORT>(mode) ? 0
-                                                                                   : gsf_SendDrawMode(filter, mode);
-}
-inline int gsf_SetRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop)
-{
-    return gsf_Filters(filter) && filter->state->ropModeValue == static_cast<BYTE>(modeValue) &&
-                   filter->state->rop == rop
-               ? 0
-               : gsf_SendRopMode(filter, modeValue, rop);
-}
-// A colour's bytes as 0x00RRGGBB: a grey byte g gives g x 0x010101.
-inline LONG gsf_ColourOf(LONG space, const BYTE* c)
-{
-    if (space == kRecGrey)
-        return static_cast<LONG>(c[0] * 0x010101u);
-    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
-}
+int gsf_SetFillMode(GraphicsStateFilter* filter, LONG mode);
+int gsf_SetDrawMode(GraphicsStateFilter* filter, LONG mode);
+int gsf_SetRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop);
 // colour: one byte for space 3, red, green, blue otherwise.
-inline int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour)
-{
-    const GraphicsState* s = filter != nullptr ? filter->state : nullptr;
-    return gsf_Filters(filter) && colour != nullptr && s->colourDrawMethod == static_cast<BYTE>(method) &&
-                   s->colourSpace == static_cast<BYTE>(space) && s->colour == gsf_ColourOf(space, colour)
-               ? 0
-               : gsf_SendSolidColor(filter, method, space, colour);
-}
+int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour);
 int gsf_SetRasterPattern(GraphicsStateFilter* filter, LONG x, LONG y, BYTE method, BYTE space, BYTE depth,
                          WORD width, WORD height, BYTE order, DWORD size, const BYTE* data);
 // Types other than 6 are sent when changed, without dashes; type 6 (user dashes, at most 255)
@@ -135,6 +97,8 @@ int gsf_ShowPage(GraphicsStateFilter* filter);
 int gsf_EndPage(GraphicsStateFilter* filter);
 int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalLength, const JobTextBlock* block, LONG header);
 
+// A colour's bytes as 0x00RRGGBB: a grey byte g gives g x 0x010101.
+LONG gsf_ColourOf(LONG space, const BYTE* colour);
 
 // Fit tests of the integer forms: whole numbers in -32768..32767 (floats), whole pixels in that
 // range (28.4).
