@@ -422,20 +422,6 @@ void clr_BeginPage(ColourRecord* record)
     record->lastBrush = ClrLastBrush{};
 }
 
-int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE* printerData, DWORD key, LONG* cell,
-                    BYTE* output)
-{
-    if (record == nullptr || cell == nullptr || output == nullptr || key == 0)
-        return 0;
-    const ClrLastBrush& last = record->lastBrush;
-    if (last.key != key || record->settings.devmode != devmode || record->settings.printerData != printerData)
-        return 0;
-    record->graphicsSteps = last.steps;
-    *cell = last.cell;
-    std::memcpy(output, last.out, last.answer == 2 ? 1 : 3);
-    return last.answer;
-}
-
 void clr_KeepBrush(ColourRecord* record, DWORD key, LONG cell, int answer, const BYTE* output)
 {
     if (record == nullptr || output == nullptr || (answer != 1 && answer != 2))

@@ -3,6 +3,8 @@
 // built-in colour temperature or ICC profiles, grey handling, printing in black, and the binding
 // of the outside colour engine. Pixels are 3 bytes, blue, green, red.
 #pragma once
+#include <cstring>
+
 #include "ColourEngine.h"
 #include "WinTypes.h"
 #include "clr_Adjust.h"
@@ -51,7 +53,7 @@ struct ClrSolidColour {
     LONG held;
     WORD steps;
     BYTE answer;
-    BYTE out[3];
+    BYTE out[4]; // 3 for RGB, 1 for grey; the rest 0
 };
 constexpr int kClrSolidColours = 64; // slots by the top 6 bits of a multiplicative hash
 
@@ -62,7 +64,7 @@ struct ClrLastBrush {
     LONG cell;
     WORD steps;
     BYTE answer;
-    BYTE out[3];
+    BYTE out[4]; // 3 for RGB, 1 for grey; the rest 0
 };
 
 struct ColourRecord {
@@ -111,10 +113,22 @@ int clr_Destroy(ColourRecord** slot);
 // converted afresh.
 void clr_BeginPage(ColourRecord* record);
 // A solid brush drawn again with the last one's key (never 0) under the same settings: its answer
-// (1 RGB, 2 grey) with its bytes in output, the graphics steps set as its conversion set them and
-// the colour class its test left in *cell; 0 when it is not the last brush.
-int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE* printerData, DWORD key, LONG* cell,
-                    BYTE* output);
+// (1 RGB, 2 grey) with its bytes in output (4 bytes: written in one store, so that reading them
+// back does not stall), the graphics steps set as its conversion set them and the colour class its
+// test left in *cell; 0 when it is not the last brush. Inline: every solid brush drawn asks it.
+inline int clr_RepeatBrush(ColourRecord* record, const BYTE* devmode, const BYTE* printerData, DWORD key, LONG* cell,
+                           BYTE* output)
+{
+    if (record == nullptr || cell == nullptr || output == nullptr || key == 0)
+        return 0;
+    const ClrLastBrush& last = record->lastBrush;
+    if (last.key != key || record->settings.devmode != devmode || record->settings.printerData != printerData)
+        return 0;
+    record->graphicsSteps = last.steps;
+    *cell = last.cell;
+    std::memcpy(output, last.out, sizeof last.out);
+    return last.answer;
+}
 // Keeps a solid brush just converted for graphics (answer 1 or 2, output its bytes) as the last one.
 void clr_KeepBrush(ColourRecord* record, DWORD key, LONG cell, int answer, const BYTE* output);
 // width x height pixels of text (0) or graphics (1) into output: 1 RGB (3 bytes a pixel), 2 grey

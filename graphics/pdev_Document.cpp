@@ -23,7 +23,6 @@
 namespace {
 
 constexpr DWORD kJobRunning = kJobStarted | kJobDataStarted;
-constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
 constexpr DWORD kStoreExclusive = 0x8001;
 constexpr int kModelFieldFilterMode = 6;
 
@@ -54,10 +53,6 @@ void copyName(WCHAR (&out)[260], LPCWSTR name)
         out[i] = name[i];
 }
 
-bool overlay(const PdevState* pdev)
-{
-    return pdev->job.overlayPair != 0 || pdev->job.overlaySecond != 0;
-}
 
 }
 
@@ -379,26 +374,9 @@ int pdev_JobDataStarted(const PdevState* pdev)
     return (pdev->jobState.jobFlags & kJobRunning) == kJobRunning ? 1 : 0;
 }
 
-int pdev_InEscapeMode(const PdevState* pdev)
-{
-    if (pdev->jobState.escapeMode != 0)
-        return overlay(pdev) ? 1 : 0;
-    return pdev->jobState.escapeSecond != 0 ? 1 : 0;
-}
-
-int pdev_EscapeModeDraws(const PdevState* pdev)
-{
-    const bool on = pdev->jobState.escapeMode != 0;
-    if (on && !overlay(pdev))
-        return 0;
-    if (pdev->jobState.escapeSecond != 0)
-        return pdev->job.bookletJobAttributes != 0 ? 0 : 1;
-    return on && pdev->job.overlayPair != 0 ? 1 : 0;
-}
-
 LONG pdev_EscapeModeValue(const PdevState* pdev)
 {
-    return pdev->jobState.escapeMode != 0 && overlay(pdev) ? pdev->job.overlayValues[1] : 0;
+    return pdev->jobState.escapeMode != 0 && pdev_OverlayJob(pdev) ? pdev->job.overlayValues[1] : 0;
 }
 
 int pdev_SetEscapeMode(PdevState* pdev, DWORD on, DWORD second)
@@ -409,7 +387,7 @@ int pdev_SetEscapeMode(PdevState* pdev, DWORD on, DWORD second)
     if (on != 0) {
         if (state.escapeMode == 0) {
             state.escapeMode = 1;
-            if (!overlay(pdev) && !pdev->job.jobAttributeFlag)
+            if (!pdev_OverlayJob(pdev) && !pdev->job.jobAttributeFlag)
                 return -1;
         }
     } else {
@@ -437,18 +415,6 @@ int pdev_SetPageColourState(PdevState* pdev, DWORD state)
         return -1;
     pdev->jobState.pageColourState = state;
     return 0;
-}
-
-int pdev_PageColourSettled(const PdevState* pdev)
-{
-    return (pdev->jobState.jobFlags & kJobSidePage) == kJobSidePage && pdev->jobState.pageColourState == 0 ? 0 : 1;
-}
-
-int pdev_PageColourWanted(const PdevState* pdev)
-{
-    if (pdev_PageColourSettled(pdev))
-        return 0;
-    return (pdev->jobState.jobFlags & kJobSidePage) != kJobSidePage || pdev->job.colourDetectionAllowed == 0 ? 1 : 0;
 }
 
 int pdev_MarkPageColour(PdevState* pdev)

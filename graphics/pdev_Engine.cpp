@@ -25,7 +25,6 @@ constexpr DWORD kStoringStart = kStoreOpen | kStorePageOpen | kStorePageStartChu
 constexpr DWORD kStoringShow = kStoreOpen | kStorePageOpen | kStoreShowPageChunks;
 constexpr DWORD kStoringEnd = kStoreOpen | kStorePageOpen | kStoreEndPageChunks;
 constexpr DWORD kStoringAxis = kStoreOpen | kStorePageOpen | kStoreAxisChunks;
-constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
 constexpr WORD kSourceFromSettings = 15;
 constexpr WORD kSourceFromDevmode = 258;
 constexpr BYTE kPaperCodeCustom = 255;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
 constexpr DWORD kPagePositionSize = sizeof(PageEndAnswer);
 
 bool kindA(const PdevState* pdev)

@@ -17,17 +17,45 @@ int pdev_BeginDrawing(PdevState* pdev);
 int pdev_EndJob(PdevState* pdev);
 int pdev_AbortJob(PdevState* pdev);
 
-// State tests and setters.
+// A sheet side open in a started job whose data has started.
+constexpr DWORD kJobSidePage = kJobStarted | kJobDataStarted | kJobSideOpen;
+
+// State tests and setters. The tests every drawing call asks are inline.
 [[nodiscard]] int pdev_JobDataStarted(const PdevState* pdev);
-[[nodiscard]] int pdev_InEscapeMode(const PdevState* pdev);
-[[nodiscard]] int pdev_EscapeModeDraws(const PdevState* pdev);
+[[nodiscard]] inline bool pdev_OverlayJob(const PdevState* pdev)
+{
+    return pdev->job.overlayPair != 0 || pdev->job.overlaySecond != 0;
+}
+[[nodiscard]] inline int pdev_InEscapeMode(const PdevState* pdev)
+{
+    if (pdev->jobState.escapeMode != 0)
+        return pdev_OverlayJob(pdev) ? 1 : 0;
+    return pdev->jobState.escapeSecond != 0 ? 1 : 0;
+}
+[[nodiscard]] inline int pdev_EscapeModeDraws(const PdevState* pdev)
+{
+    const bool on = pdev->jobState.escapeMode != 0;
+    if (on && !pdev_OverlayJob(pdev))
+        return 0;
+    if (pdev->jobState.escapeSecond != 0)
+        return pdev->job.bookletJobAttributes != 0 ? 0 : 1;
+    return on && pdev->job.overlayPair != 0 ? 1 : 0;
+}
 [[nodiscard]] LONG pdev_EscapeModeValue(const PdevState* pdev);
 int pdev_SetEscapeMode(PdevState* pdev, DWORD on, DWORD second);
 void pdev_SetNoCountWord(PdevState* pdev, DWORD value);
 int pdev_ResetDrawingState(PdevState* pdev, LONG storing);
 int pdev_SetPageColourState(PdevState* pdev, DWORD state);
-[[nodiscard]] int pdev_PageColourSettled(const PdevState* pdev);
-[[nodiscard]] int pdev_PageColourWanted(const PdevState* pdev);
+[[nodiscard]] inline int pdev_PageColourSettled(const PdevState* pdev)
+{
+    return (pdev->jobState.jobFlags & kJobSidePage) == kJobSidePage && pdev->jobState.pageColourState == 0 ? 0 : 1;
+}
+[[nodiscard]] inline int pdev_PageColourWanted(const PdevState* pdev)
+{
+    if (pdev_PageColourSettled(pdev))
+        return 0;
+    return (pdev->jobState.jobFlags & kJobSidePage) != kJobSidePage || pdev->job.colourDetectionAllowed == 0 ? 1 : 0;
+}
 int pdev_MarkPageColour(PdevState* pdev);
 void pdev_InitJobMonitor(JobMonitorRecord* record, HANDLE printer, DWORD jobId);
 

@@ -207,7 +207,8 @@ DWORD brushKey(const PdevState* pdev, const BYTE* colour)
 // The last solid brush drawn again in the same page-colour state: its test gives the class it gave
 // then and marks nothing (a coloured brush marked the page, which settled it), so only the page's
 // colour-usage set is offered the colour again, which changes nothing when the set holds it. The
-// answer as xlt_ConvertBrushPixels gives it, or 0 when the brush must be tested and converted.
+// answer as xlt_ConvertBrushPixels gives it (out holds 4 bytes), or 0 when the brush must be
+// tested and converted.
 int repeatBrush(PdevState* pdev, DWORD key, const BYTE* colour, BYTE* out)
 {
     LONG* cell = cellOf(pdev);
@@ -279,7 +280,7 @@ int xlt_SetSolidBrush(PdevState* pdev, LONG method, const BYTE* colour)
 {
     if (pdev == nullptr || colour == nullptr)
         return 0;
-    BYTE out[3] = {};
+    BYTE out[4] = {};
     const DWORD key = brushKey(pdev, colour);
     int answer = repeatBrush(pdev, key, colour, out);
     if (answer == 0) {

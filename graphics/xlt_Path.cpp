@@ -53,6 +53,20 @@ PathKind classify(const PathCall& call, const LINEATTRS* line, PATHDATA* first)
     return PathKind::Path;
 }
 
+// The bounds of a closed axis-aligned rectangle of four corners.
+RECTFX rectBounds(const PATHDATA& rect)
+{
+    const POINTFIX* p = rect.pptfx;
+    return {std::min(p[0].x, p[1].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[1].x), std::max(p[0].y, p[2].y)};
+}
+
+RECTFX engineBounds(PATHOBJ* path)
+{
+    RECTFX bounds{};
+    PATHOBJ_vGetBounds(path, &bounds);
+    return bounds;
+}
+
 int drawEllipse(const PathCall& call)
 {
     GraphicsStateFilter* filter = call.pdev->drawing.filter;
@@ -197,16 +211,19 @@ int xlt_PathCore(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform
     if ((pdev->ddiFlags & kDdiDrawingSuppressed) != 0)
         return 1;
     PathCall call{pdev, path, xform, mode, {}, nullptr};
-    PATHOBJ_vGetBounds(path, &call.bounds);
+    PATHDATA first{};
+    const PathKind kind = classify(call, line, &first);
+    // A lone rectangle's bounds are its corners: the engine need not walk the path for them. The
+    // bounds stay in registers: read back from the stack just after a wide store, they stall.
+    const RECTFX bounds = kind == PathKind::Rectangle ? rectBounds(first) : engineBounds(path);
+    call.bounds = bounds;
     if (pdev_EscapeModeDraws(pdev) == 0) {
-        const RECTL pixels = xlt_PixelBounds(call.bounds);
+        const RECTL pixels = xlt_PixelBounds(bounds);
         if (mode == kPathFill && xlt_RectClipCutsPath(clip, pixels, path))
             call.cuttingClip = clip;
         if (xlt_ApplyClip(pdev, call.cuttingClip != nullptr ? nullptr : clip, &pixels) != 1)
             return 0;
     }
-    PATHDATA first{};
-    const PathKind kind = classify(call, line, &first);
     // A rectangle of no size is a dot: it is stroked with round joins.
     LINEATTRS dotLine{};
     if (kind == PathKind::Rectangle && strokes(mode) && xlt_IsDotRect(first)) {

@@ -7,6 +7,9 @@
 #include <map>
 #include <mutex>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "LastError.h"
 #include "Path.h"
 #include "Spooler.h"
@@ -17,6 +20,110 @@ namespace {
 std::mutex jobMutex;
 std::vector<PltJob> jobs;
 std::map<const void*, size_t> running; // handle -> index in jobs
+
+// The bytes WritePrinter delivers go to the process's spool file, as a spooler keeps a job's data
+// in a file: an anonymous file in memory, so a long job grows no block of its own (a block grown
+// by copying touches fresh pages at every step, which costs far more than the bytes). Each job
+// holds the pieces of the file that are its own, in order, next to the bytes it holds itself (a
+// restored job's; every job's when the file cannot be made).
+struct SpoolPiece {
+    off_t at;
+    size_t length;
+};
+std::vector<std::vector<SpoolPiece>> spooled; // by index in jobs
+int spoolFile = -1;                         // -2: it cannot be made
+off_t spoolEnd = 0;
+pid_t spoolOwner = 0; // the process that made the file: a forked copy shares it
+
+PltJob jobAt(size_t index);
+
+// A forked copy of the process takes its jobs' bytes out of the file it shares with its parent
+// and makes its own, so that neither writes over or empties the other's.
+void leaveParentsFile()
+{
+    if (spoolFile < 0 || spoolOwner == getpid())
+        return;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].bytes = jobAt(i).bytes;
+        spooled[i].clear();
+    }
+    close(spoolFile);
+    spoolFile = -1;
+    spoolEnd = 0;
+}
+
+int spoolFd()
+{
+    leaveParentsFile();
+    if (spoolFile == -1) {
+        spoolFile = memfd_create("zeph-spool", MFD_CLOEXEC);
+        spoolOwner = getpid();
+        if (spoolFile < 0)
+            spoolFile = -2;
+    }
+    return spoolFile;
+}
+
+// Under the lock: the bytes join job index's data; false when the spool file refused them.
+bool spoolBytes(size_t index, const BYTE* bytes, size_t length)
+{
+    if (length == 0)
+        return true;
+    const int fd = spoolFd();
+    if (fd < 0) {
+        jobs[index].bytes.insert(jobs[index].bytes.end(), bytes, bytes + length);
+        return true;
+    }
+    for (size_t done = 0; done < length;) {
+        const ssize_t n = pwrite(fd, bytes + done, length - done, spoolEnd + static_cast<off_t>(done));
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    std::vector<SpoolPiece>& pieces = spooled[index];
+    if (!pieces.empty() && pieces.back().at + static_cast<off_t>(pieces.back().length) == spoolEnd)
+        pieces.back().length += length;
+    else
+        pieces.push_back({spoolEnd, length});
+    spoolEnd += static_cast<off_t>(length);
+    return true;
+}
+
+// Under the lock: job index as the store answers it, its spooled bytes read back after its own.
+PltJob jobAt(size_t index)
+{
+    PltJob job = jobs[index];
+    for (const SpoolPiece& piece : spooled[index]) {
+        const size_t at = job.bytes.size();
+        job.bytes.resize(at + piece.length);
+        for (size_t done = 0; done < piece.length;) {
+            const ssize_t n = pread(spoolFile, job.bytes.data() + at + done, piece.length - done,
+                                    piece.at + static_cast<off_t>(done));
+            if (n <= 0) {
+                job.bytes.resize(at + done);
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    return job;
+}
+
+// Under the lock: the spool file emptied for a store of count jobs that spooled nothing.
+void forgetSpooled(size_t count)
+{
+    leaveParentsFile();
+    spooled.assign(count, {});
+    if (spoolFile >= 0 && spoolEnd != 0 && ftruncate(spoolFile, 0) == 0)
+        spoolEnd = 0;
+}
+
+// Under the lock: a new job at the end of the store.
+void addJob(PltJob job)
+{
+    jobs.push_back(std::move(job));
+    spooled.emplace_back();
+}
 DWORD nextId = 1;
 long failCountdown;
 long shortCountdown;
@@ -92,7 +199,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, BYTE* docInfo)
     }
     PltJob job{nextId++, owner->name, text(info->pDocName), text(user), text(info->pOutputFile), text(info->pDatatype),
                {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0, PLT_Time(), computerName()};
-    jobs.push_back(std::move(job));
+    addJob(std::move(job));
     running[printer] = jobs.size() - 1;
     return jobs.back().id;
 }
@@ -127,6 +234,7 @@ BOOL PLT_JobWrite(HANDLE printer, const void* bytes, DWORD length, DWORD* writte
     PltJob* job = runningJob(printer, known);
     if (job == nullptr)
         return FALSE;
+    const size_t index = running.find(printer)->second;
     if (bytes == nullptr && length != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -141,8 +249,10 @@ BOOL PLT_JobWrite(HANDLE printer, const void* bytes, DWORD length, DWORD* writte
     DWORD taken = length;
     if (comeShort && shortKept < length)
         taken = shortKept;
-    const auto* from = static_cast<const BYTE*>(bytes);
-    job->bytes.insert(job->bytes.end(), from, from + taken);
+    if (!spoolBytes(index, static_cast<const BYTE*>(bytes), taken)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     if (written != nullptr)
         *written = taken;
     return TRUE;
@@ -157,16 +267,19 @@ void PLT_ForgetJobHandle(HANDLE printer)
 std::vector<PltJob> PLT_Jobs()
 {
     std::lock_guard<std::mutex> guard(jobMutex);
-    return jobs;
+    std::vector<PltJob> out;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        out.push_back(jobAt(i));
+    return out;
 }
 
 std::vector<PltJob> PLT_Jobs(const std::u16string& printer)
 {
     std::lock_guard<std::mutex> guard(jobMutex);
     std::vector<PltJob> out;
-    for (const PltJob& job : jobs)
-        if (PLT_EqualNoCase(job.printer, printer))
-            out.push_back(job);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (PLT_EqualNoCase(jobs[i].printer, printer))
+            out.push_back(jobAt(i));
     return out;
 }
 
@@ -176,8 +289,7 @@ DWORD PLT_AddJob(const std::u16string& printer, const std::u16string& document, 
     if (name.empty())
         return 0;
     std::lock_guard<std::mutex> guard(jobMutex);
-    jobs.push_back(
-        {nextId++, name, document, user, {}, {}, {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0, PLT_Time(), computerName()});
+    addJob({nextId++, name, document, user, {}, {}, {}, {}, 0, 0, false, PLT_JOB_SPOOLING, 0, PLT_Time(), computerName()});
     return jobs.back().id;
 }
 
@@ -199,6 +311,7 @@ void PLT_ClearJobs()
     std::lock_guard<std::mutex> guard(jobMutex);
     jobs.clear();
     running.clear();
+    forgetSpooled(0);
     failCountdown = shortCountdown = 0;
 }
 
@@ -220,6 +333,7 @@ void PLT_RestoreJobs(const std::vector<PltJob>& restored)
     std::lock_guard<std::mutex> guard(jobMutex);
     jobs = restored;
     running.clear();
+    forgetSpooled(jobs.size());
     nextId = 1;
     for (const PltJob& job : jobs)
         nextId = std::max(nextId, job.id + 1);

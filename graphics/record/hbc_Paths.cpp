@@ -161,21 +161,28 @@ int hbc_AddBezierPath(OutputChannel* ch, WORD segments, const LONG* fixed)
 
 int hbc_DrawRectangle(OutputChannel* ch, LONG x1, LONG y1, LONG x2, LONG y2)
 {
-    RecPacket p(kRecDrawRectangle);
-    p.u16(static_cast<WORD>(x1)).u16(static_cast<WORD>(y1)).u16(static_cast<WORD>(x2)).u16(static_cast<WORD>(y2));
-    return rec_CallThenRecord(ch,
-                          [&] {
-                              return hbb_DrawRectangle(ch, static_cast<float>(x1), static_cast<float>(y1),
-                                                       static_cast<float>(x2), static_cast<float>(y2));
-                          },
-                          p);
+    return rec_CallThenRecordMade(
+        ch,
+        [&] {
+            return hbb_DrawRectangle(ch, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                     static_cast<float>(y2));
+        },
+        [&] {
+            RecPacket p(kRecDrawRectangle);
+            p.u16(static_cast<WORD>(x1)).u16(static_cast<WORD>(y1)).u16(static_cast<WORD>(x2)).u16(
+                static_cast<WORD>(y2));
+            return p;
+        });
 }
 
 int hbc_DrawRectangleF(OutputChannel* ch, float x1, float y1, float x2, float y2)
 {
-    RecPacket p(kRecDrawRectangleF);
-    p.f32(x1).f32(y1).f32(x2).f32(y2);
-    return rec_CallThenRecord(ch, [&] { return hbb_DrawRectangle(ch, x1, y1, x2, y2); }, p);
+    return rec_CallThenRecordMade(ch, [&] { return hbb_DrawRectangle(ch, x1, y1, x2, y2); },
+                                  [&] {
+                                      RecPacket p(kRecDrawRectangleF);
+                                      p.f32(x1).f32(y1).f32(x2).f32(y2);
+                                      return p;
+                                  });
 }
 
 int hbc_DrawEllipseArc(OutputChannel* ch, float a, float b, float c, float d, float e, float f)

@@ -81,13 +81,21 @@ int rec_WritePacket(OutputChannel* channel, const RecPacket& packet);
 
 // The common shape of an emitter whose command has a fixed layout: the call in modes 1 and 4 (a
 // failure ends it), then the packet in modes 2 to 4. A missing channel fails.
-template <typename Call>
-int rec_CallThenRecord(OutputChannel* channel, Call call, const RecPacket& packet)
+// The same with the packet made only when the channel records, for a command drawn many times a
+// page.
+template <typename Call, typename Pack>
+int rec_CallThenRecordMade(OutputChannel* channel, Call call, Pack pack)
 {
     if (channel == nullptr)
         return -1;
     const WORD mode = channel->mode;
     if (rec_ModeCalls(mode) && call() != 0)
         return -1;
-    return rec_ModeRecords(mode) ? rec_WritePacket(channel, packet) : 0;
+    return rec_ModeRecords(mode) ? rec_WritePacket(channel, pack()) : 0;
+}
+
+template <typename Call>
+int rec_CallThenRecord(OutputChannel* channel, Call call, const RecPacket& packet)
+{
+    return rec_CallThenRecordMade(channel, call, [&packet]() -> const RecPacket& { return packet; });
 }

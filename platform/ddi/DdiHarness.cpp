@@ -1,5 +1,8 @@
 #include "DdiHarness.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Loader.h"
 
 bool DDI_LoadDriver(DdiDriver* driver, LPCWSTR path)
@@ -21,11 +24,19 @@ BOOL DDI_EnableDriver(DdiDriver* driver, ULONG engineVersion, ULONG size)
     const auto enable = reinterpret_cast<PFN_DrvEnableDriver>(DDI_Export(driver, "DrvEnableDriver"));
     if (enable == nullptr)
         return FALSE;
-    return enable(engineVersion, size, &driver->enabled);
+    const BOOL enabled = enable(engineVersion, size, &driver->enabled);
+    // The first row of an index answers, as a search of the table finds it.
+    std::fill(std::begin(driver->dispatch), std::end(driver->dispatch), nullptr);
+    for (ULONG i = driver->enabled.pdrvfn != nullptr ? driver->enabled.c : 0; i-- > 0;)
+        if (driver->enabled.pdrvfn[i].iFunc < kDdiDispatchRows)
+            driver->dispatch[driver->enabled.pdrvfn[i].iFunc] = driver->enabled.pdrvfn[i].pfn;
+    return enabled;
 }
 
 PFN DDI_Entry(const DdiDriver* driver, ULONG index)
 {
+    if (index < kDdiDispatchRows)
+        return driver->dispatch[index];
     for (ULONG i = 0; driver->enabled.pdrvfn != nullptr && i < driver->enabled.c; ++i)
         if (driver->enabled.pdrvfn[i].iFunc == index)
             return driver->enabled.pdrvfn[i].pfn;

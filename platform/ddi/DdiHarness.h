@@ -8,9 +8,15 @@
 
 #include <type_traits>
 
+// Index numbers below this are dispatched from the engine's own table.
+constexpr ULONG kDdiDispatchRows = 96;
+
 struct DdiDriver {
     HMODULE module;
     DRVENABLEDATA enabled; // as the driver filled it
+    // Its rows by index, copied once after DrvEnableDriver as an engine keeps them: a call finds
+    // its entry at once, not by a search of the driver's table.
+    PFN dispatch[kDdiDispatchRows];
 };
 
 // Loads the library at path (the driver's form); false when it or DrvEnableDriver is missing.

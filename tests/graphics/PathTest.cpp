@@ -293,7 +293,9 @@ TEST_F(PathTest, EllipsesAndRectanglesAreDrawnAsThemselvesWhenThePenAllows)
 }
 
 // A fill of a rectangle that one rectangle clip cuts is drawn cut, without a clip; one the clip
-// holds needs no clip either; one wholly outside it draws nothing.
+// holds needs no clip either; one wholly outside it draws nothing; whichever corner its figure
+// starts from and whichever way it turns, along a horizontal side first (its bounds are taken
+// from its corners).
 TEST_F(PathTest, AFilledRectangleCutByARectangleClipIsDrawnCut)
 {
     const struct {
@@ -302,20 +304,30 @@ TEST_F(PathTest, AFilledRectangleCutByARectangleClipIsDrawnCut)
         Lines drawn;
     } rows[] = {
         {"cut", {30, 0, 100, 100}, {"HB_SetDrawMode 2", "HB_DrawRectangle 30 10 50 50 1"}},
+        {"cut at the top and bottom", {0, 20, 100, 40}, {"HB_SetDrawMode 2", "HB_DrawRectangle 10 20 50 40 1"}},
         {"inside", {0, 0, 100, 100}, {"HB_SetDrawMode 2", "HB_DrawRectangle 10 10 50 50 1"}},
         {"outside", {60, 60, 100, 100}, {}},
     };
-    for (const auto& row : rows) {
-        GlyphPath path(RectRuns(10, 10, 50, 50));
-        DdiClip clip = DDI_RectClip(1, row.clip);
-        gsf_Reset(filter());
-        Recorder::get().clear();
-        EXPECT_EQ(xlt_FillPath(&doc->surface, &path.path.po, &clip.co, &black, nullptr, kCopyPen, FP_WINDINGMODE),
-                  TRUE)
-            << row.what;
-        EXPECT_EQ(linesOf({"HB_SetDrawMode", "HB_DrawRectangle"}), row.drawn) << row.what;
-        EXPECT_EQ(Recorder::get().count("HB_SetRectangleClip"), 0u) << row.what;
-    }
+    const std::vector<std::pair<double, double>> corners = {{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+    // The first corner and the turn (1 clockwise, 3 the other way) of each figure.
+    const std::pair<int, int> orders[] = {{0, 1}, {2, 1}, {1, 3}, {3, 3}};
+    ULONG uniq = 1;
+    for (const auto& row : rows)
+        for (const auto& [order, turn] : orders) {
+            std::vector<std::pair<double, double>> figure;
+            for (int k = 0; k < 4; ++k)
+                figure.push_back(corners[(order + turn * k) % 4]);
+            GlyphPath path(PolygonRuns(figure));
+            DdiClip clip = DDI_RectClip(++uniq, row.clip);
+            gsf_Reset(filter());
+            Recorder::get().clear();
+            EXPECT_EQ(
+                xlt_FillPath(&doc->surface, &path.path.po, &clip.co, &black, nullptr, kCopyPen, FP_WINDINGMODE),
+                TRUE)
+                << row.what << ", order " << order;
+            EXPECT_EQ(linesOf({"HB_SetDrawMode", "HB_DrawRectangle"}), row.drawn) << row.what << ", order " << order;
+            EXPECT_EQ(Recorder::get().count("HB_SetRectangleClip"), 0u) << row.what << ", order " << order;
+        }
     // A stroke needs the clip all the same.
     GlyphPath path(RectRuns(10, 10, 50, 50));
     DdiClip clip = DDI_RectClip(1, {30, 0, 100, 100});

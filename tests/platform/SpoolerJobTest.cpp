@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "LastError.h"
 #include "Spooler.h"
@@ -101,4 +105,71 @@ TEST_F(SpoolerJobTest, WritesFailOrComeShortOnRequest)
     EXPECT_EQ(job.writes.size(), 4u);
     // A handle closed with its job running leaves the job unended.
     EXPECT_FALSE(PLT_Jobs().at(0).ended);
+}
+
+// Two jobs written in turns each keep their own bytes in order, read again as often as asked;
+// restored jobs keep theirs, and a job after a clear holds nothing of the jobs before it.
+TEST_F(SpoolerJobTest, JobsWrittenInTurnsKeepTheirOwnBytes)
+{
+    std::u16string name = u"Job Printer";
+    HANDLE second = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &second, nullptr));
+    ASSERT_NE(start(u"First"), 0u);
+    WCHAR document[] = u"Second";
+    DOC_INFO_1W info{document, nullptr, nullptr};
+    ASSERT_NE(StartDocPrinterW(second, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+    const struct {
+        HANDLE handle;
+        const char* bytes;
+    } writes[] = {{printer, "ab"}, {printer, "cd"}, {second, "XY"}, {printer, ""}, {printer, "ef"}, {second, "Z"}};
+    for (const auto& w : writes) {
+        DWORD written = 9;
+        const auto length = static_cast<DWORD>(std::string(w.bytes).size());
+        EXPECT_TRUE(WritePrinter(w.handle, const_cast<char*>(w.bytes), length, &written)) << w.bytes;
+        EXPECT_EQ(written, length) << w.bytes;
+    }
+    const auto bytesOf = [](const PltJob& job) { return std::string(job.bytes.begin(), job.bytes.end()); };
+    for (int asked = 0; asked < 2; ++asked) {
+        const std::vector<PltJob> jobs = PLT_Jobs();
+        ASSERT_EQ(jobs.size(), 2u);
+        EXPECT_EQ(bytesOf(jobs[0]), "abcdef");
+        EXPECT_EQ(bytesOf(jobs[1]), "XYZ");
+    }
+    EXPECT_EQ(bytesOf(PLT_Jobs(u"job printer").at(1)), "XYZ");
+    EXPECT_TRUE(EndDocPrinter(second));
+    ClosePrinter(second);
+    const std::vector<PltJob> kept = PLT_Jobs();
+    PLT_RestoreJobs(kept);
+    EXPECT_EQ(bytesOf(PLT_Jobs().at(0)), "abcdef");
+    EXPECT_EQ(bytesOf(PLT_Jobs().at(1)), "XYZ");
+    PLT_ClearJobs();
+    ASSERT_NE(start(u"After"), 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>("new"), 3, &written));
+    ASSERT_EQ(PLT_Jobs().size(), 1u);
+    EXPECT_EQ(bytesOf(PLT_Jobs().at(0)), "new");
+}
+
+// A forked copy of the process writes and clears its own jobs: the parent's job keeps its bytes.
+TEST_F(SpoolerJobTest, AForkedCopyLeavesTheParentsBytesAlone)
+{
+    ASSERT_NE(start(u"Parent"), 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("parent"), 6, &written));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DWORD n = 0;
+        const bool wrote = WritePrinter(printer, const_cast<char*>("child"), 5, &n) != FALSE;
+        const std::vector<BYTE> bytes = PLT_Jobs().at(0).bytes;
+        const bool own = std::string(bytes.begin(), bytes.end()) == "parentchild";
+        PLT_ClearJobs();
+        _exit(wrote && own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("!"), 1, &written));
+    const std::vector<BYTE> bytes = PLT_Jobs().at(0).bytes;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "parent!");
 }

@@ -41,8 +41,12 @@ void RND_SpanList_Destroy(RndSpanList* list)
         MEM_Free(memory, list->store - 1);
     if (list->pieces != nullptr)
         MEM_Free(memory, list->pieces);
-    if (list->unclaimed != nullptr)
-        MEM_Free(memory, list->unclaimed);
+    if (list->sources != nullptr)
+        MEM_Free(memory, list->sources);
+    if (list->owned != nullptr)
+        MEM_Free(memory, list->owned);
+    if (list->claimed != nullptr)
+        MEM_Free(memory, list->claimed);
     if (list->starts != nullptr)
         MEM_Free(memory, list->starts);
     MEM_Free(memory, list);
@@ -75,45 +79,139 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
 
 static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
-    run.attr = attr;
-    run.x0 = static_cast<int16_t>(x0);
-    run.x1 = static_cast<int16_t>(x1);
-    std::memcpy(run.colour, &value, sizeof value);
+    RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
 }
 
 namespace {
 
 // A row may move width / this many spans before it goes on scattered: going scattered costs
-// about a width's worth of plain stores, a moved span several times one.
-constexpr int32_t kMoveBudgetDivisor = 4;
+// two words a 64 pixels and a claim a span, a moved span about as much as a claim.
+constexpr int32_t kMoveBudgetDivisor = 64;
 
-// The first unclaimed pixel at or after x (the width when none), halving the paths on the way.
-int32_t FirstUnclaimed(int32_t* unclaimed, int32_t x)
-{
-    while (unclaimed[x] != x) {
-        unclaimed[x] = unclaimed[unclaimed[x]];
-        x = unclaimed[x];
-    }
-    return x;
-}
-
-uint32_t StartWords(int32_t width)
+uint32_t BitWords(int32_t width)
 {
     return static_cast<uint32_t>(width + 63) / 64;
 }
 
-void MarkStart(RndSpanList* list, int32_t x)
+// The bits of word w that lie in [x0, x1].
+uint64_t WordMask(int32_t w, int32_t x0, int32_t x1)
 {
-    list->starts[x >> 6] |= uint64_t{1} << (x & 63);
+    const uint64_t from = (x0 >> 6) == w ? ~uint64_t{0} << (x0 & 63) : ~uint64_t{0};
+    const uint64_t to = (x1 >> 6) == w ? ~uint64_t{0} >> (63 - (x1 & 63)) : ~uint64_t{0};
+    return from & to;
 }
 
-void LayPiece(RndSpanList* list, const EsRun& run)
+// The attribute and colour of a range that claims pixels, as an index: ranges of one colour
+// in a row share it.
+int32_t SourceOf(RndSpanList* list, uint32_t attr, uint64_t value)
 {
-    list->pieces[run.x0] = run;
-    MarkStart(list, run.x0);
-    for (int32_t x = run.x0; x <= run.x1; ++x)
-        list->unclaimed[x] = run.x1 + 1;
+    const int32_t last = list->sourceCount - 1;
+    if (last >= 0 && list->sources[last].attr == attr && list->sources[last].value == value)
+        return last;
+    list->sources[++list->sourceCount - 1] = RndSpanSource{attr, value};
+    return last + 1;
 }
+
+void LayPiece(RndSpanList* list, int32_t x0, int32_t x1, int32_t source)
+{
+    list->pieces[x0] = static_cast<uint32_t>(x1) | static_cast<uint32_t>(source) << 16;
+    list->starts[x0 >> 6] |= uint64_t{1} << (x0 & 63);
+}
+
+// A row of few sources keeps a bit map for each but the first: which pixels it claimed. The
+// first has what is claimed and no other's, so a row of one source keeps the claimed bits alone.
+constexpr int32_t kFewSources = 4;
+
+uint64_t* OwnedBy(const RndSpanList* list, int32_t source)
+{
+    return list->owned + static_cast<size_t>(source - 1) * BitWords(list->maxWidth);
+}
+
+// The claimed pixels of a row of count sources (at most Most) in x order, each stretch of one
+// source as f(x0, x1, source): a stretch starts or ends where a source's bit differs from the
+// one before.
+template <int32_t Most, class F>
+void ForEachOwnedOf(const RndSpanList* list, int32_t count, F&& f)
+{
+    const auto words = static_cast<int32_t>(BitWords(list->width));
+    const uint64_t* maps[Most];
+    for (int32_t k = 1; k < count; ++k)
+        maps[k] = OwnedBy(list, k);
+    uint64_t carry[Most] = {};  // the last bit of the word before
+    int32_t start = 0;
+    int32_t owner = -1;
+    for (int32_t w = 0; w < words; ++w) {
+        uint64_t bits[Most];
+        bits[0] = list->claimed[w];
+        for (int32_t k = 1; k < count; ++k) {
+            bits[k] = maps[k][w];
+            bits[0] &= ~bits[k];
+        }
+        uint64_t edges = 0;
+        for (int32_t k = 0; k < count; ++k) {
+            edges |= bits[k] ^ (bits[k] << 1 | carry[k]);
+            carry[k] = bits[k] >> 63;
+        }
+        for (; edges != 0; edges &= edges - 1) {
+            const int32_t b = std::countr_zero(edges);
+            if (owner >= 0)
+                f(start, w * 64 + b - 1, owner);
+            start = w * 64 + b;
+            owner = -1;
+            for (int32_t k = 0; k < count && owner < 0; ++k)
+                owner = (bits[k] >> b & 1) != 0 ? k : -1;
+        }
+    }
+    // Bits past the width are never set: only a row ending on a whole word ends claimed.
+    if (owner >= 0)
+        f(start, list->width - 1, owner);
+}
+
+// A row of one source, the common case, has its own loop.
+template <class F>
+void ForEachOwned(const RndSpanList* list, F&& f)
+{
+    if (list->sourceCount == 1)
+        ForEachOwnedOf<1>(list, 1, f);
+    else
+        ForEachOwnedOf<kFewSources>(list, list->sourceCount, f);
+}
+
+// A row of few sources takes another, or an image: its claims become pieces. Neighbouring
+// claims of one solid source would merge anyway.
+void Materialize(RndSpanList* list)
+{
+    list->few = 0;
+    ForEachOwned(list, [list](int32_t x0, int32_t x1, int32_t source) { LayPiece(list, x0, x1, source); });
+}
+
+// The index of a solid source among a row's few, a new one while there is room; -1 for an
+// image or a source past the few.
+int32_t FewSourceOf(RndSpanList* list, uint32_t attr, uint64_t value)
+{
+    for (int32_t k = 0; k < list->sourceCount; ++k)
+        if (list->sources[k].attr == attr && list->sources[k].value == value)
+            return list->lastSource = k;
+    if ((attr & ES_RUN_IMAGE) != 0 || list->sourceCount == kFewSources)
+        return -1;
+    if (list->sourceCount > 0)
+        std::memset(OwnedBy(list, list->sourceCount), 0, BitWords(list->width) * sizeof(uint64_t));
+    list->sources[list->sourceCount] = RndSpanSource{attr, value};
+    return list->lastSource = list->sourceCount++;
+}
+
+// What of [x0, x1] is unclaimed becomes the source's.
+void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
+{
+    for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
+        const uint64_t bits = WordMask(w, x0, x1);
+        if (source > 0)
+            OwnedBy(list, source)[w] |= bits & ~list->claimed[w];
+        list->claimed[w] |= bits;
+    }
+}
+
+void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
 
 // The row's spans so far as pieces; false when there is no memory for them, and the row goes
 // on in the store.
@@ -121,73 +219,148 @@ bool Scatter(RndSpanList* list)
 {
     if (list->pieces == nullptr) {
         const auto width = static_cast<uint32_t>(list->maxWidth);
-        list->pieces = static_cast<EsRun*>(MEM_Alloc(list->memory, width * sizeof(EsRun)));
-        list->unclaimed = static_cast<int32_t*>(MEM_Alloc(list->memory, (width + 1) * sizeof(int32_t)));
-        list->starts = static_cast<uint64_t*>(MEM_Alloc(list->memory, StartWords(list->maxWidth) * sizeof(uint64_t)));
-        if (list->pieces == nullptr || list->unclaimed == nullptr || list->starts == nullptr) {
+        list->pieces = static_cast<uint32_t*>(MEM_Alloc(list->memory, width * sizeof(uint32_t)));
+        list->sources = static_cast<RndSpanSource*>(MEM_Alloc(list->memory, width * sizeof(RndSpanSource)));
+        list->claimed = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
+        list->starts = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
+        list->owned = static_cast<uint64_t*>(
+            MEM_Alloc(list->memory, (kFewSources - 1) * BitWords(list->maxWidth) * sizeof(uint64_t)));
+        if (list->pieces == nullptr || list->sources == nullptr || list->claimed == nullptr ||
+            list->starts == nullptr || list->owned == nullptr) {
             MEM_Free(list->memory, list->pieces);
-            MEM_Free(list->memory, list->unclaimed);
+            MEM_Free(list->memory, list->sources);
+            MEM_Free(list->memory, list->claimed);
             MEM_Free(list->memory, list->starts);
+            MEM_Free(list->memory, list->owned);
             list->pieces = nullptr;
-            list->unclaimed = nullptr;
+            list->sources = nullptr;
+            list->claimed = nullptr;
             list->starts = nullptr;
+            list->owned = nullptr;
             list->moved = INT32_MIN;  // not again this row
             return false;
         }
     }
-    for (int32_t x = 0; x <= list->width; ++x)
-        list->unclaimed[x] = x;
-    std::memset(list->starts, 0, StartWords(list->width) * sizeof(uint64_t));
-    const EsRun* store = list->store;
-    for (int32_t i = 0; i < list->leftEnd; ++i)
-        LayPiece(list, store[i]);
-    for (int32_t i = list->rightStart; i < list->maxWidth; ++i)
-        LayPiece(list, store[i]);
+    std::memset(list->claimed, 0, BitWords(list->width) * sizeof(uint64_t));
+    std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
+    list->sourceCount = 0;
+    list->lastSource = 0;
+    list->few = 1;
     list->scattered = 1;
+    const EsRun* store = list->store;
+    auto lay = [list](const EsRun& run) {
+        uint64_t colour;
+        std::memcpy(&colour, run.colour, sizeof colour);
+        Claim(list, colour, run.attr, run.x0, run.x1);
+    };
+    for (int32_t i = 0; i < list->leftEnd; ++i)
+        lay(store[i]);
+    for (int32_t i = list->rightStart; i < list->maxWidth; ++i)
+        lay(store[i]);
     return true;
 }
 
-void InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+// Claims [x0, x1] word by word; every stretch it had unclaimed becomes a piece. A stretch
+// may go on across a word's end: it stays open until the bits stop.
+void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
-    int32_t* unclaimed = list->unclaimed;
-    for (int32_t x = FirstUnclaimed(unclaimed, x0); x <= x1; x = FirstUnclaimed(unclaimed, x)) {
-        const int32_t start = x;
-        while (x <= x1 && unclaimed[x] == x) {
-            unclaimed[x] = x + 1;
-            ++x;
+    uint64_t* claimed = list->claimed;
+    int32_t open = -1;  // the start of the stretch reaching the word's end, -1 for none
+    int32_t source = -1;
+    auto lay = [&](int32_t from, int32_t to) {
+        if (source < 0)
+            source = SourceOf(list, attr, value);
+        LayPiece(list, from, to, source);
+    };
+    for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
+        const uint64_t mask = WordMask(w, x0, x1);
+        uint64_t unclaimed = mask & ~claimed[w];
+        claimed[w] |= mask;
+        const int32_t base = w * 64;
+        if (open >= 0 && (unclaimed & 1) == 0) {
+            lay(open, base - 1);
+            open = -1;
         }
-        SetSpan(list->pieces[start], value, attr, start, x - 1);
-        MarkStart(list, start);
+        while (unclaimed != 0) {
+            const int32_t s = std::countr_zero(unclaimed);
+            const uint64_t rest = ~(unclaimed >> s);
+            const int32_t length = rest == 0 ? 64 - s : std::countr_zero(rest);
+            if (s + length == 64) {
+                if (open < 0)
+                    open = base + s;
+                break;
+            }
+            lay(open >= 0 ? open : base + s, base + s + length - 1);
+            open = -1;
+            unclaimed &= ~uint64_t{0} << (s + length);
+        }
     }
+    if (open >= 0)
+        lay(open, x1);
 }
 
-// The pieces back into the store in x order, as the gap's left part.
-void Gather(RndSpanList* list)
+// While every claim of a row comes from a few solid sources, their bit maps say all: their
+// pieces would merge anyway, so none are laid.
+void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
-    int32_t count = 0;
-    const uint32_t words = StartWords(list->width);
-    for (uint32_t w = 0; w < words; ++w)
-        for (uint64_t bits = list->starts[w]; bits != 0; bits &= bits - 1)
-            list->store[count++] = list->pieces[w * 64 + static_cast<uint32_t>(std::countr_zero(bits))];
-    list->leftEnd = count;
-    list->rightStart = list->maxWidth;
+    if (list->few != 0) {
+        const int32_t source = FewSourceOf(list, attr, value);
+        if (source >= 0) {
+            ClaimOwned(list, source, x0, x1);
+            return;
+        }
+        Materialize(list);
+    }
+    // Most ranges of a row scribbled with lines are a pixel or two, unclaimed.
+    const int32_t w = x0 >> 6;
+    const uint64_t bits = WordMask(w, x0, x1);
+    if (w == x1 >> 6 && (list->claimed[w] & bits) == 0) {
+        list->claimed[w] |= bits;
+        LayPiece(list, x0, x1, SourceOf(list, attr, value));
+        return;
+    }
+    ClaimStretches(list, value, attr, x0, x1);
 }
 
 }  // namespace
 
-void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+// True when nothing is left to claim, or the range takes all that is left: Finish lays a
+// range over the whole row into the gaps.
+static bool Filled(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+{
+    if (list->filled != 0)
+        return true;
+    if (x0 != 0 || x1 != list->width - 1)
+        return false;
+    SetSpan(list->fill, value, attr, x0, x1);
+    list->filled = 1;
+    return true;
+}
+
+void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     if (list->filled != 0)
         return;
-    if (x0 == 0 && x1 == list->width - 1) {
-        // Whatever is left is this range's; Finish lays it into the gaps.
-        SetSpan(list->fill, value, attr, x0, x1);
-        list->filled = 1;
+    // A row scribbled with lines of a colour or two: a pixel or two of the source claimed last.
+    const int32_t w = x0 >> 6;
+    if (list->few != 0 && w == x1 >> 6 && list->sourceCount > 0 && list->sources[list->lastSource].attr == attr &&
+        list->sources[list->lastSource].value == value) {
+        const uint64_t bits = WordMask(w, x0, x1);
+        if (list->lastSource > 0)
+            OwnedBy(list, list->lastSource)[w] |= bits & ~list->claimed[w];
+        list->claimed[w] |= bits;
         return;
     }
-    if (list->scattered != 0 ||
-        (list->moved > list->width / kMoveBudgetDivisor && Scatter(list))) {
-        InsertScattered(list, value, attr, x0, x1);
+    if (!Filled(list, value, attr, x0, x1))
+        Claim(list, value, attr, x0, x1);
+}
+
+void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
+{
+    if (Filled(list, value, attr, x0, x1))
+        return;
+    if (list->moved > list->width / kMoveBudgetDivisor && Scatter(list)) {
+        Claim(list, value, attr, x0, x1);
         return;
     }
     EsRun* store = list->store;
@@ -251,12 +424,6 @@ RunWords Load(const EsRun& run)
     return w;
 }
 
-void Store(EsRun& run, uint64_t head, uint64_t colour)
-{
-    std::memcpy(&run, &head, sizeof head);
-    std::memcpy(run.colour, &colour, sizeof colour);
-}
-
 int32_t StartOf(uint64_t head)
 {
     return static_cast<int16_t>(head >> 32);
@@ -265,11 +432,6 @@ int32_t StartOf(uint64_t head)
 int32_t EndOf(uint64_t head)
 {
     return static_cast<int16_t>(head >> 48);
-}
-
-uint64_t WithEnds(uint64_t head, int32_t x0, int32_t x1)
-{
-    return (head & 0xFFFFFFFFu) | uint64_t{static_cast<uint16_t>(x0)} << 32 | uint64_t{static_cast<uint16_t>(x1)} << 48;
 }
 
 // Lays the runs of a row out in x order; with a fill, the gaps before each span take it. The
@@ -290,12 +452,12 @@ struct RunWriter {
         const auto attr = static_cast<uint32_t>(lastHead);
         if ((attr & ES_RUN_IMAGE) == 0 && attr == static_cast<uint32_t>(head) && StartOf(head) == EndOf(lastHead) + 1 &&
             static_cast<uint32_t>(lastColour) == static_cast<uint32_t>(colour)) {
-            lastHead = WithEnds(lastHead, StartOf(lastHead), EndOf(head));
+            lastHead = (lastHead & 0x0000FFFFFFFFFFFFu) | (head & 0xFFFF000000000000u);
             return;
         }
         // Word by word: a whole-run copy of words just changed would stall. Before the first
         // run this writes a placeholder the first run overwrites.
-        Store(out[runs], lastHead, lastColour);
+        RND_SpanList_Lay(out[runs], lastHead, lastColour);
         runs += started;
         started = 1;
         lastHead = head;
@@ -304,21 +466,25 @@ struct RunWriter {
     void fillTo(int32_t x)
     {
         if (filled && next < x)
-            put(WithEnds(fill.head, next, x - 1), fill.colour);
+            put(RND_SpanHead(static_cast<uint32_t>(fill.head), next, x - 1), fill.colour);
+    }
+    void span(uint64_t head, uint64_t colour)
+    {
+        fillTo(StartOf(head));
+        put(head, colour);
+        next = EndOf(head) + 1;
     }
     void spans(const EsRun* from, const EsRun* to)
     {
-        for (const EsRun* span = from; span != to; ++span) {
-            const RunWords run = Load(*span);
-            fillTo(StartOf(run.head));
-            put(run.head, run.colour);
-            next = EndOf(run.head) + 1;
+        for (const EsRun* run = from; run != to; ++run) {
+            const RunWords words = Load(*run);
+            span(words.head, words.colour);
         }
     }
     int32_t end()
     {
         if (started != 0)
-            Store(out[runs++], lastHead, lastColour);
+            RND_SpanList_Lay(out[runs++], lastHead, lastColour);
         return runs;
     }
 };
@@ -328,12 +494,25 @@ struct RunWriter {
 int32_t RND_SpanList_Finish(RndSpanList* list)
 {
     // The placeholder in hand before the first run is an image run: it absorbs nothing.
-    if (list->scattered != 0)
-        Gather(list);
     RunWriter writer{list->out, 0, 0, ES_RUN_IMAGE, 0, Load(list->fill), list->filled != 0, 0};
-    const EsRun* store = list->store;
-    writer.spans(store, store + list->leftEnd);
-    writer.spans(store + list->rightStart, store + list->maxWidth);
+    if (list->scattered != 0 && list->few != 0) {
+        ForEachOwned(list, [&](int32_t x0, int32_t x1, int32_t k) {
+            writer.span(RND_SpanHead(list->sources[k].attr, x0, x1), list->sources[k].value);
+        });
+    } else if (list->scattered != 0) {
+        const uint32_t words = BitWords(list->width);
+        for (uint32_t w = 0; w < words; ++w)
+            for (uint64_t bits = list->starts[w]; bits != 0; bits &= bits - 1) {
+                const int32_t x = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
+                const uint32_t piece = list->pieces[x];
+                const RndSpanSource& source = list->sources[piece >> 16];
+                writer.span(RND_SpanHead(source.attr, x, static_cast<int32_t>(piece & 0xFFFF)), source.value);
+            }
+    } else {
+        const EsRun* store = list->store;
+        writer.spans(store, store + list->leftEnd);
+        writer.spans(store + list->rightStart, store + list->maxWidth);
+    }
     writer.fillTo(list->width);
     RND_SpanList_Begin(list, list->out);
     return writer.end();

@@ -8,6 +8,12 @@
 
 struct MEM_Manager;
 
+// The attribute and colour (or pointer) of the pieces of a scattered row.
+struct RndSpanSource {
+    uint32_t attr;
+    uint64_t value;
+};
+
 struct RndSpanList {
     MEM_Manager* memory;
     int32_t width;
@@ -28,13 +34,23 @@ struct RndSpanList {
     EsRun fill;
     EsRun* out;           // the run array being filled
     // Ranges in no order move the gap across ever more spans. Once a row has moved more than
-    // a quarter of its width, it goes on scattered: each span lies at its x0 in pieces and
-    // unclaimed[x] leads to the first unclaimed pixel at or after x, so the row costs its
-    // width and its ranges. Finish lays the pieces back into the store in x order.
+    // a 64th of its width, it goes on scattered: each span lies at its x0 in pieces (its end
+    // and what it paints, small enough for a row of them to stay in the nearest cache), and a
+    // bit a pixel says what is claimed, so a range finds its unclaimed stretches a word of
+    // pixels at a time. Finish reads the pieces in x order by their start bits. While every
+    // claim comes from a few solid sources (a page of lines in a colour or two), no pieces are
+    // laid: the sources' bits alone give the runs.
     int32_t moved;
     int32_t scattered;
-    EsRun* pieces;        // maxWidth spans, made when a row first needs them
-    int32_t* unclaimed;   // maxWidth + 1
+    uint32_t* pieces;     // maxWidth: a piece's x1, and its source << 16; made when a row first needs them
+    RndSpanSource* sources;  // maxWidth: each claims a pixel at least
+    int32_t sourceCount;
+    // While every claim comes from at most four solid sources, each but the first has a bit
+    // map of what it claimed (owned, three of maxWidth bits) and no pieces are laid.
+    uint64_t* owned;
+    int32_t few;
+    int32_t lastSource;   // the source claimed last, while few
+    uint64_t* claimed;    // a bit for each claimed x
     uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
 };
 
@@ -48,20 +64,37 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs);
 // or its pointer. The caller keeps x0 <= x1 within the page.
 void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
 
+// A span's attribute and ends as the run's first word.
+inline uint64_t RND_SpanHead(uint32_t attr, int32_t x0, int32_t x1)
+{
+    return attr | uint64_t{static_cast<uint16_t>(x0)} << 32 | uint64_t{static_cast<uint16_t>(x1)} << 48;
+}
+
+// Two whole words: the run is read back as words.
+inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
+{
+    std::memcpy(&run, &head, sizeof head);
+    std::memcpy(run.colour, &value, sizeof value);
+}
+
+// The same for a scattered row.
+void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
+
 // The same; a range that fits the gap where it is (objects in x order) is laid without a call.
 inline void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
+    if (list->scattered != 0) {
+        RND_SpanList_InsertScattered(list, value, attr, x0, x1);
+        return;
+    }
     EsRun* store = list->store;
-    if (list->filled != 0 || list->scattered != 0 || store[list->leftEnd - 1].x1 >= x0 || store[list->rightStart].x0 <= x1 ||
+    if (list->filled != 0 || store[list->leftEnd - 1].x1 >= x0 || store[list->rightStart].x0 <= x1 ||
         (x0 == 0 && x1 == list->width - 1)) {
         RND_SpanList_InsertElsewhere(list, value, attr, x0, x1);
         return;
     }
     EsRun& run = x0 <= list->lastEnd ? store[--list->rightStart] : store[list->leftEnd++];
-    // Two whole words: the run is read back as words.
-    const uint64_t head = attr | uint64_t{static_cast<uint16_t>(x0)} << 32 | uint64_t{static_cast<uint16_t>(x1)} << 48;
-    std::memcpy(&run, &head, sizeof head);
-    std::memcpy(run.colour, &value, sizeof value);
+    RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
     list->lastEnd = x1;
 }
 

@@ -29,11 +29,9 @@ void alignSink(OvraBitSink* sink)
     ES_OVRASinkPut(sink, (1u << fill) - 1, fill);
 }
 
-// The run-length code of one token.
 void putRunToken(OvraBitSink* sink, int32_t map, int32_t symbol, int32_t length)
 {
-    ES_OVRASinkPut(sink, OVRA_SYMBOL_CODES[map][symbol]);
-    ES_OVRASinkPut(sink, ES_OVRARunLengthCode(length));
+    ES_OVRASinkPut(sink, ES_OVRARunToken(map, symbol, length));
 }
 
 void putPlaneTag(OvraBitSink* sink, int32_t tag)
@@ -223,7 +221,7 @@ int32_t planesAlign(OvraV1Writer* w, int32_t unit)
 
 }
 
-int32_t ES_OVRAStreamRun(OvraV1StreamCoder* c, int32_t symbol, int64_t length)
+int32_t ES_OVRAStreamLongRun(OvraV1StreamCoder* c, int32_t symbol, int64_t length)
 {
     for (int32_t part = 0; length > 0; ++part) {
         int32_t n = length < OVRA_MAX_RUN ? int32_t(length) : OVRA_MAX_RUN;

@@ -115,7 +115,41 @@ inline int32_t ES_OVRAStreamLiteral(OvraV1StreamCoder* c, const uint8_t* differe
     return 0;
 }
 
-int32_t ES_OVRAStreamRun(OvraV1StreamCoder* c, int32_t symbol, int64_t length);
+namespace es_ovra_tables {
+
+constexpr int32_t longestRunToken()
+{
+    int32_t symbol = 0;
+    for (const auto& map : symbolCodes)
+        for (const OvraCode& c : map)
+            symbol = c.length > symbol ? c.length : symbol;
+    return symbol + OVRA_RUN_ROWS[13].prefix.length + OVRA_RUN_ROWS[13].extra;
+}
+
+}
+static_assert(es_ovra_tables::longestRunToken() <= 32);
+
+// The symbol and run-length codes of one token in one piece.
+inline OvraCode ES_OVRARunToken(int32_t map, int32_t symbol, int32_t length)
+{
+    OvraCode s = OVRA_SYMBOL_CODES[map][symbol];
+    OvraCode n = ES_OVRARunLengthCode(length);
+    return {s.bits << n.length | n.bits, s.length + n.length};
+}
+
+// Runs longer than one token carries, or none.
+int32_t ES_OVRAStreamLongRun(OvraV1StreamCoder* c, int32_t symbol, int64_t length);
+
+[[gnu::always_inline]] inline int32_t ES_OVRAStreamRun(OvraV1StreamCoder* c, int32_t symbol, int64_t length)
+{
+    if (length < 1 || length > OVRA_MAX_RUN)
+        return ES_OVRAStreamLongRun(c, symbol, length);
+    if (c->failed || !ES_OVRASinkReserve(&c->sink))
+        return c->failed = -1;
+    ES_OVRASinkPut(&c->sink, ES_OVRARunToken(c->map, symbol, int32_t(length)));
+    return 0;
+}
+
 int32_t ES_OVRAStreamToggle(OvraV1StreamCoder* c);
 
 // components: one difference per plane; tag: the tag value (0..3) when the page has a tag.

@@ -1,17 +1,6 @@
 #include "ES_OVRACodeReader.h"
 
-namespace {
-
-constexpr uint8_t mapCodes[2][3] = {{OVRA_RUN1, OVRA_LITERAL, OVRA_RUN1 + 1}, {OVRA_LITERAL, OVRA_RUN1, OVRA_RUN1 + 1}};
-
-void setMap(OvraV1CodeReader* r, int32_t map)
-{
-    r->map = map;
-    for (int32_t i = 0; i < 3; ++i)
-        r->codes[i] = mapCodes[map][i];
-}
-
-}
+#include <cstring>
 
 void ES_OVRAReaderInit(OvraV1CodeReader* r, EsStream* input, EsStream* second)
 {
@@ -26,12 +15,12 @@ void ES_OVRAReaderReset(OvraV1CodeReader* r)
     r->count = 0;
     r->missing = 0;
     r->dry = 0;
-    setMap(r, 0);
+    r->map = 0;
 }
 
 void ES_OVRAReaderToggle(OvraV1CodeReader* r)
 {
-    setMap(r, r->map ^ 1);
+    r->map ^= 1;
 }
 
 int32_t ES_OVRAReaderBufferedBytes(const OvraV1CodeReader* r)
@@ -51,6 +40,17 @@ void ES_OVRAReaderFill(OvraV1CodeReader* r)
 {
     EsStream* s = r->input;
     EsStreamBuffer& b = s->buffer;
+    if (r->count <= 56 && b.end - b.current >= 8) {
+        // The bytes that take the count above 56, from one load.
+        const int32_t bytes = (64 - r->count) >> 3;
+        const int32_t count = r->count + 8 * bytes;
+        uint64_t next;
+        std::memcpy(&next, b.current, sizeof next);
+        r->window |= (__builtin_bswap64(next) >> r->count) & (~uint64_t(0) << (64 - count));
+        r->count = count;
+        b.current += bytes;
+        return;
+    }
     while (r->count <= 56) {
         uint64_t byte = 0;
         if (b.current < b.end || (!r->dry && s->Ensure(s, 1) >= 1 && b.current < b.end)) {

@@ -2,6 +2,7 @@
 // the end of the data it reads 0-bits and counts them, so a short stream decodes to something
 // and the shortage stays out of the bytes a page used.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "EdgeSink/ES_Stream.h"
@@ -14,9 +15,41 @@ struct OvraV1CodeReader {
     int32_t dry;     // the stream had no more bytes; it is not asked again until Reset
     EsStream* input;
     EsStream* second;
-    int32_t map;      // symbol map in force
-    uint8_t codes[3]; // symbols of the one-, two- and three-bit codes of that map
+    int32_t map; // symbol map in force
 };
+
+namespace es_ovra_reader {
+
+// Symbols of the one-, two- and three-bit codes of each map.
+inline constexpr uint8_t mapCodes[2][3] = {{OVRA_RUN1, OVRA_LITERAL, OVRA_RUN1 + 1},
+                                           {OVRA_LITERAL, OVRA_RUN1, OVRA_RUN1 + 1}};
+
+// A run length's whole code: prefix and extra bits, the row's base, the extra bits' count.
+struct RunLengthDecode {
+    uint8_t bits;
+    uint8_t extra;
+    uint16_t base;
+};
+
+// [the window's top six bits]: 0x is length 1; 010 to 110 rows 1 to 5; 111 and three bits
+// rows 6 to 13.
+inline constexpr std::array<RunLengthDecode, 64> runLengthDecode = [] {
+    std::array<RunLengthDecode, 64> table{};
+    for (int32_t top = 0; top < 64; ++top) {
+        int32_t prefix = top >> 3;
+        if (prefix < 2) {
+            table[size_t(top)] = {2, 0, 1};
+            continue;
+        }
+        int32_t row = prefix < 7 ? prefix - 1 : 6 + (top & 7);
+        int32_t prefixLength = prefix < 7 ? 3 : 6;
+        const OvraRunRow& rr = OVRA_RUN_ROWS[size_t(row)];
+        table[size_t(top)] = {uint8_t(prefixLength + rr.extra), uint8_t(rr.extra), uint16_t(rr.base)};
+    }
+    return table;
+}();
+
+}
 
 void ES_OVRAReaderInit(OvraV1CodeReader* reader, EsStream* input, EsStream* second);
 // Empty window, nothing missing, map 0.
@@ -50,37 +83,24 @@ inline int32_t ES_OVRAReadSymbol(OvraV1CodeReader* r)
     uint32_t top = uint32_t(r->window >> 61);
     if (top < 4) {
         ES_OVRAReaderTake(r, 1);
-        return r->codes[0];
+        return es_ovra_reader::mapCodes[r->map][0];
     }
     if (top < 6) {
         ES_OVRAReaderTake(r, 2);
-        return r->codes[1];
+        return es_ovra_reader::mapCodes[r->map][1];
     }
     if (top == 6) {
         ES_OVRAReaderTake(r, 3);
-        return r->codes[2];
+        return es_ovra_reader::mapCodes[r->map][2];
     }
-    // 111 then two bits: runs 3, 4, 5 and the escape.
     return OVRA_RUN1 + 2 + int32_t(ES_OVRAReaderTake(r, 5) & 3);
 }
 
 inline int32_t ES_OVRAReadRunLength(OvraV1CodeReader* r)
 {
     ES_OVRAReaderNeed(r);
-    uint32_t top = uint32_t(r->window >> 61);
-    int32_t row;
-    if (top < 2) {
-        ES_OVRAReaderTake(r, 2);
-        return 1;
-    }
-    if (top < 7) {
-        ES_OVRAReaderTake(r, 3);
-        row = int32_t(top) - 1;
-    } else {
-        row = 6 + int32_t(ES_OVRAReaderTake(r, 6) & 7);
-    }
-    const OvraRunRow& rr = OVRA_RUN_ROWS[row];
-    return rr.base + int32_t(rr.extra > 0 ? ES_OVRAReaderTake(r, rr.extra) : 0);
+    const es_ovra_reader::RunLengthDecode& d = es_ovra_reader::runLengthDecode[size_t(r->window >> 58)];
+    return d.base + int32_t(ES_OVRAReaderTake(r, d.bits) & ((1u << d.extra) - 1));
 }
 
 // The difference as a byte to add, modulo 256.

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "EdgeSink/ES_Message.h"
 #include "EdgeSink/ES_Reorder.h"
 #include "EdgeSink/SIF_LevelTables.h"
@@ -21,6 +25,10 @@ constexpr int32_t keyTail = 3;
 constexpr int32_t factImage = 1;       // some run is an image run
 constexpr int32_t factSameAsAbove = 2; // some image run says it repeats the line above
 constexpr int32_t factKeys = 4;        // compare through pixel keys, not runs
+
+// Lines whose runs are this long or shorter on average are compared through pixel keys, which
+// sixteen bytes at a time find a match's end without a branch per run.
+constexpr int32_t keyRunLength = 8;
 
 OvraV1Encoder* asEncoder(EsEncoder* e)
 {
@@ -70,6 +78,24 @@ uint32_t keyFlags(typename Keys<S>::Key k)
     return uint32_t(k >> Keys<S>::shift) & 0xFF;
 }
 
+// Keys x0 to x1, in whole blocks of sixteen bytes: the last may reach past x1 into keys that a
+// later run or the tail guard writes again, and never further than a block past the line's
+// last pixel. The buffer holds that: it has eight bytes for every key and keyTail keys past
+// the line.
+template <int S>
+void fillKeys(typename Keys<S>::Key* k, int32_t x0, int32_t x1, typename Keys<S>::Key key)
+{
+#if defined(__SSE2__)
+    using K = typename Keys<S>::Key;
+    constexpr int32_t perBlock = int32_t(16 / sizeof(K));
+    const __m128i block = sizeof(K) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi64x(int64_t(key));
+    for (int32_t x = x0; x <= x1; x += perBlock)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(k + x), block);
+#else
+    std::fill(k + x0, k + x1 + 1, key);
+#endif
+}
+
 template <int S>
 void buildKeys(const OvraV1Encoder* e, const EsLineNode* node, void* buffer)
 {
@@ -85,7 +111,7 @@ void buildKeys(const OvraV1Encoder* e, const EsLineNode* node, void* buffer)
             for (int32_t x = run.x0; x <= run.x1; ++x, p += S)
                 k[x] = Keys<S>::value(p) | flags;
         } else {
-            std::fill(k + run.x0, k + run.x1 + 1, K(Keys<S>::value(run.colour) | flags));
+            fillKeys<S>(k, run.x0, run.x1, K(Keys<S>::value(run.colour) | flags));
         }
     }
     std::fill(k + e->width, k + e->width + keyTail, guard);
@@ -101,51 +127,109 @@ struct Match {
     const EsRun* ref;
     int32_t ci; // run of the current line that holds x
     int32_t ri; // run of the reference line near x
+    int32_t fi; // run of the current line at or left of x - 8 (grey lines of runs)
     const K* ck;
     const K* rk;
     bool sameAsAbove;
 };
 
+// Class and colour of two runs agree; one test, no branch per byte.
 template <int S>
-bool sameColour(const EsRun& a, const EsRun& b)
+bool samePixel(const EsRun& a, const EsRun& b)
 {
-    if constexpr (S == 1)
-        return a.colour[0] == b.colour[0];
-    else
-        return std::memcmp(a.colour, b.colour, 4) == 0;
+    uint32_t differ = (a.attr ^ b.attr) & ES_RUN_CLASS_MASK;
+    if constexpr (S == 1) {
+        differ |= uint32_t(a.colour[0] ^ b.colour[0]);
+    } else {
+        uint32_t ca;
+        uint32_t cb;
+        std::memcpy(&ca, a.colour, 4);
+        std::memcpy(&cb, b.colour, 4);
+        differ |= ca ^ cb;
+    }
+    return differ == 0;
 }
 
-// Lines of colour runs only: extent arithmetic, one step per run.
+// Where a match stopped: the runs that hold its first unequal pixel on both lines.
+struct Stop {
+    int32_t ci;
+    int32_t si;
+};
+
+// Lines of colour runs only: extent arithmetic, one step per run. ci and si hold pixels a and
+// b of their lines; the match stops at the line's end, which is a + limit.
 template <int S>
-int32_t runMatch(const EsRun* cur, int32_t ci, int32_t a, const EsRun* src, int32_t si, int32_t b, int32_t limit)
+[[gnu::always_inline]] inline int32_t runMatch(const EsRun* cur, int32_t ci, int32_t a, const EsRun* src, int32_t si,
+                                               int32_t b, int32_t limit, Stop* at)
 {
-    ci = ES_OVRARunAt(cur, ci, a);
-    si = ES_OVRARunAt(src, si, b);
-    int32_t i = 0;
+    const int32_t shift = a - b; // a pixel of the current line at p is compared with p - shift
+    const int32_t stop = a + limit;
+    int32_t from = a;
     for (;;) {
         const EsRun& rc = cur[ci];
         const EsRun& rs = src[si];
-        if (((rc.attr ^ rs.attr) & ES_RUN_CLASS_MASK) != 0 || !sameColour<S>(rc, rs))
-            return i;
+        if (!samePixel<S>(rc, rs)) {
+            *at = {ci, si};
+            return from - a;
+        }
         // The pieces end where the first of the two runs ends; the other goes on.
-        int32_t curEnd = rc.x1 - a;
-        int32_t srcEnd = rs.x1 - b;
-        int32_t end = std::min(curEnd, srcEnd) + 1;
-        if (end >= limit)
+        const int32_t curEnd = rc.x1;
+        const int32_t srcEnd = rs.x1 + shift;
+        const int32_t end = std::min(curEnd, srcEnd) + 1;
+        if (end >= stop)
             return limit;
-        i = end;
+        from = end;
         ci += curEnd < end;
         si += srcEnd < end;
     }
 }
 
-template <int S>
-int32_t keyMatch(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s, int32_t limit)
+// The run of a line that holds p, from a run at or left of it.
+[[gnu::always_inline]] inline int32_t runFrom(const EsRun* runs, int32_t i, int32_t p)
 {
-    int32_t i = 0;
+    while (runs[i].x1 < p)
+        ++i;
+    return i;
+}
+
+// The run of a line that holds p, from the run i that holds p - 1, p or p + 1.
+[[gnu::always_inline]] inline int32_t runNear(const EsRun* runs, int32_t i, int32_t p)
+{
+    i -= runs[i].x0 > p;
+    return i + (runs[i].x1 < p);
+}
+
+template <int S>
+int32_t keyMatchFrom(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s, int32_t i, int32_t limit)
+{
     while (i < limit && ((c[i] ^ s[i]) & Keys<S>::equal) == 0)
         ++i;
     return i;
+}
+
+// Sixteen bytes of keys at a time while they lie inside the line: the first unequal key is
+// found without a branch per pixel; the line's last keys one by one.
+template <int S>
+[[gnu::always_inline]] inline int32_t keyMatch(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s,
+                                               int32_t limit)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    using K = typename Keys<S>::Key;
+    constexpr int32_t perBlock = int32_t(16 / sizeof(K));
+    const __m128i equal = sizeof(K) == 2 ? _mm_set1_epi16(int16_t(Keys<S>::equal))
+                                         : _mm_set1_epi64x(int64_t(Keys<S>::equal));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + perBlock <= limit; i += perBlock) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i differ = _mm_and_si128(_mm_xor_si128(a, b), equal);
+        const uint32_t unequal = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(differ, zero))) ^ 0xFFFF;
+        if (unequal != 0)
+            return i + int32_t(__builtin_ctz(unequal) / sizeof(K));
+    }
+#endif
+    return keyMatchFrom<S>(c, s, i, limit);
 }
 
 // The renderer marks image runs that repeat the line above: against image pixels above of the
@@ -168,7 +252,7 @@ int32_t keyMatchAbove(const typename Keys<S>::Key* c, const typename Keys<S>::Ke
 }
 
 template <int S, bool UseKeys>
-int32_t measure(const Match<S>& m, int32_t reference, int32_t x, int32_t limit, bool* met)
+[[gnu::always_inline]] inline int32_t measure(const Match<S>& m, int32_t reference, int32_t x, int32_t limit, bool* met)
 {
     // Grey pages repeat the current line 8 back; colour pages reach 2 right on the line above.
     if constexpr (UseKeys) {
@@ -186,18 +270,20 @@ int32_t measure(const Match<S>& m, int32_t reference, int32_t x, int32_t limit, 
             return S == 1 ? keyMatch<S>(c, c - 8, limit) : keyMatch<S>(c, m.rk + x + 2, limit);
         }
     } else {
+        // m.ci and m.ri hold pixel x of their lines.
+        Stop at{};
         switch (reference) {
         case OVRA_LEFT:
-            return runMatch<S>(m.cur, m.ci, x, m.cur, m.ci, x - 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.cur, runNear(m.cur, m.ci, x - 1), x - 1, limit, &at);
         case OVRA_ABOVE:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x, limit, &at);
         case OVRA_ABOVE_LEFT:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x - 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x - 1), x - 1, limit, &at);
         case OVRA_ABOVE_RIGHT:
-            return runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x + 1, limit);
+            return runMatch<S>(m.cur, m.ci, x, m.ref, runNear(m.ref, m.ri, x + 1), x + 1, limit, &at);
         default:
-            return S == 1 ? runMatch<S>(m.cur, m.ci, x, m.cur, m.ci, x - 8, limit)
-                          : runMatch<S>(m.cur, m.ci, x, m.ref, m.ri, x + 2, limit);
+            return S == 1 ? runMatch<S>(m.cur, m.ci, x, m.cur, ES_OVRARunAt(m.cur, m.ci, x - 8), x - 8, limit, &at)
+                          : runMatch<S>(m.cur, m.ci, x, m.ref, ES_OVRARunAt(m.ref, m.ri, x + 2), x + 2, limit, &at);
         }
     }
 }
@@ -228,12 +314,13 @@ uint32_t flagsAt(const Match<S>& m, int32_t x)
 
 // ---- the reference list
 
+// The list holds every reference once; summed without a branch to guess.
 int32_t positionOf(const OvraV1Encoder* e, int32_t reference)
 {
     int32_t p = 0;
-    while (e->references[p] != reference)
-        ++p;
-    return p + 1;
+    for (int32_t i = 0; i < OVRA_REFERENCES; ++i)
+        p += (i + 1) * (e->references[i] == reference);
+    return p;
 }
 
 // ---- the writers, called directly on the per-token path
@@ -304,6 +391,94 @@ void codeLiteral(OvraV1Encoder* e, W* w, const Match<S>& m, int32_t x)
     emitLiteral(w, components, count, set.depth != OVRA_DEPTH_NONE, tagOf(e, flags, leftFlags), set.orderFlag != 0);
 }
 
+// The longest match at x and its reference. Ties go to the earlier candidate: left, above,
+// above-left, above-right, far.
+template <int S>
+[[gnu::always_inline]] inline int32_t bestMatch(Match<S>& m, int32_t x, int32_t limit, int32_t* winner)
+{
+    constexpr bool UseKeys = true;
+    const uint32_t flags = flagsAt<S, UseKeys>(m, x);
+    bool met = false;
+    int32_t best = measure<S, UseKeys>(m, OVRA_ABOVE, x, limit, &met);
+    *winner = OVRA_ABOVE;
+    if (flags & ES_RUN_SAME_AS_ABOVE)
+        return best;
+    if (int32_t left = measure<S, UseKeys>(m, OVRA_LEFT, x, limit, &met); left >= best) {
+        best = left;
+        *winner = OVRA_LEFT;
+    }
+    const auto take = [&](int32_t length, int32_t reference) {
+        if (length > best) {
+            best = length;
+            *winner = reference;
+        }
+    };
+    if (met || (flags & ES_RUN_CLASS_MASK) == 2)
+        return best;
+    take(measure<S, UseKeys>(m, OVRA_ABOVE_LEFT, x, limit, &met), OVRA_ABOVE_LEFT);
+    take(measure<S, UseKeys>(m, OVRA_ABOVE_RIGHT, x, limit, &met), OVRA_ABOVE_RIGHT);
+    take(measure<S, UseKeys>(m, OVRA_FAR, x, limit, &met), OVRA_FAR);
+    return best;
+}
+
+// bestMatch for lines of colour runs, written out so that each candidate finds its first run
+// from those of x without a walk. When a run is found, m.ci and m.ri move to the runs that hold
+// its end, as far as the winner's stop tells them.
+template <int S>
+[[gnu::always_inline]] inline int32_t bestRunMatch(Match<S>& m, int32_t x, int32_t limit, int32_t* winner)
+{
+    const uint32_t flags = m.cur[m.ci].attr;
+    const EsRun* cur = m.cur;
+    const EsRun* ref = m.ref;
+    Stop at{};
+    Stop won{};
+    int32_t best = runMatch<S>(cur, m.ci, x, ref, m.ri, x, limit, &won);
+    *winner = OVRA_ABOVE;
+    const auto take = [&](int32_t length, int32_t reference) {
+        if (length > best) {
+            best = length;
+            *winner = reference;
+            won = at;
+        }
+    };
+    if (!(flags & ES_RUN_SAME_AS_ABOVE)) {
+        // Left wins ties with above.
+        take(runMatch<S>(cur, m.ci, x, cur, runNear(cur, m.ci, x - 1), x - 1, limit, &at) + 1, OVRA_LEFT);
+        best -= *winner == OVRA_LEFT;
+        if ((flags & ES_RUN_CLASS_MASK) != 2) {
+            take(runMatch<S>(cur, m.ci, x, ref, runNear(ref, m.ri, x - 1), x - 1, limit, &at), OVRA_ABOVE_LEFT);
+            take(runMatch<S>(cur, m.ci, x, ref, runNear(ref, m.ri, x + 1), x + 1, limit, &at), OVRA_ABOVE_RIGHT);
+            if constexpr (S == 1) {
+                m.fi = runFrom(cur, m.fi, x - 8);
+                take(runMatch<S>(cur, m.ci, x, cur, m.fi, x - 8, limit, &at), OVRA_FAR);
+            } else {
+                int32_t i = runNear(ref, m.ri, x + 1);
+                take(runMatch<S>(cur, m.ci, x, ref, runNear(ref, i, x + 2), x + 2, limit, &at), OVRA_FAR);
+            }
+        }
+    }
+    if (best == 0 || best == limit)
+        return best;
+    const int32_t end = x + best;
+    m.ci = won.ci;
+    switch (*winner) {
+    case OVRA_ABOVE:
+        m.ri = won.si;
+        break;
+    case OVRA_ABOVE_LEFT:
+    case OVRA_ABOVE_RIGHT:
+        m.ri = runNear(ref, won.si, end);
+        break;
+    case OVRA_FAR:
+        if constexpr (S == 4)
+            m.ri = runNear(ref, won.si - (ref[won.si].x0 > end + 1), end);
+        break;
+    default:
+        break;
+    }
+    return best;
+}
+
 template <int S, bool UseKeys, class W>
 void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
 {
@@ -326,31 +501,16 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
     }
     while (x < width) {
         if constexpr (!UseKeys) {
-            m.ci = ES_OVRARunAt(m.cur, m.ci, x);
-            m.ri = ES_OVRARunAt(m.ref, m.ri, x);
+            m.ci = runFrom(m.cur, m.ci, x);
+            m.ri = runFrom(m.ref, m.ri, x);
         }
         const int32_t limit = width - x;
-        const uint32_t flags = flagsAt<S, UseKeys>(m, x);
-        bool met = false;
-        int32_t best = measure<S, UseKeys>(m, OVRA_ABOVE, x, limit, &met);
-        int32_t winner = OVRA_ABOVE;
-        if (!(flags & ES_RUN_SAME_AS_ABOVE)) {
-            // Ties go to the earlier candidate: left, above, above-left, above-right, far.
-            int32_t left = measure<S, UseKeys>(m, OVRA_LEFT, x, limit, &met);
-            if (left >= best) {
-                best = left;
-                winner = OVRA_LEFT;
-            }
-            if (!met && (flags & ES_RUN_CLASS_MASK) != 2) {
-                for (int32_t reference : {OVRA_ABOVE_LEFT, OVRA_ABOVE_RIGHT, OVRA_FAR}) {
-                    int32_t length = measure<S, UseKeys>(m, reference, x, limit, &met);
-                    if (length > best) {
-                        best = length;
-                        winner = reference;
-                    }
-                }
-            }
-        }
+        int32_t winner;
+        int32_t best;
+        if constexpr (UseKeys)
+            best = bestMatch<S>(m, x, limit, &winner);
+        else
+            best = bestRunMatch<S>(m, x, limit, &winner);
         if (best == 0) {
             codeLiteral<S, UseKeys>(e, w, m, x);
             ++x;
@@ -386,6 +546,7 @@ void lineCoder(OvraV1Encoder* e, EsLineNode* node, int32_t facts)
     m.cur = node->runs;
     m.ref = e->reference->runs;
     m.sameAsAbove = facts & factSameAsAbove;
+    m.fi = -1; // the guard run before pixel 0
     if (facts & factKeys) {
         using K = typename Keys<S>::Key;
         m.ck = static_cast<const K*>(e->keys[0]) + keyLead;
@@ -459,7 +620,7 @@ int32_t admit(OvraV1Encoder* e, EsLineNode* node, int32_t* facts)
 
 int32_t codeLine(OvraV1Encoder* e, EsLineNode* node, int32_t facts)
 {
-    if (facts & factImage || e->referenceHasImage)
+    if (facts & factImage || e->referenceHasImage || node->runCount * keyRunLength >= e->width)
         facts |= factKeys;
     ES_OVRAWriteGuards(node, e->width, e->backgroundClass, e->outside);
     e->lineCoder(e, node, facts);

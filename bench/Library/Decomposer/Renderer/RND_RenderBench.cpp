@@ -2,12 +2,14 @@
 // into a formatter that only gives each node back: about 50 runs a row from rectangles (240 from
 // glyph-sized ones; rows of rectangles alone repeat the row above, so those also rendered
 // afresh), from edges and trapezoids, and from span lists with repeat counts; plus rows
-// converted to gray.
+// converted to gray. And a page scribbled with 3,000 one-pixel lines from edge to edge of the
+// page in no order, as a hostile stroke leaves it: rows of 1,500 and more edges each.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,8 @@ public:
         page_.height = kHeight;
         page_.rows = &rows_;
     }
-    void add(uint32_t kind, uint16_t a, uint16_t b, const void* payload, size_t bytes, uint32_t colour)
+    void add(uint32_t kind, uint16_t a, uint16_t b, const void* payload, size_t bytes, uint32_t colour,
+             int32_t row = 0)
     {
         auto* object = reinterpret_cast<PmDlObject*>(buffer_.data() + used_);
         used_ += (sizeof(PmDlObject) + bytes + 3) / 4;
@@ -73,8 +76,8 @@ public:
         object->a = a;
         object->b = b;
         std::memcpy(object + 1, payload, bytes);
-        object->next = heads_[0];
-        heads_[0] = object;
+        object->next = heads_[size_t(row)];
+        heads_[size_t(row)] = object;
     }
     void keep()
     {
@@ -156,6 +159,41 @@ void Paths(Page& page)
             data.insert(data.end(), {0x80 + 60, 0x80 + 64, 0x00, uint8_t(n)});
         }
         page.add(PM_KIND_SPAN_LIST, uint16_t(data.size()), 0, data.data(), data.size(), Colour(i));
+    }
+}
+
+// Lines between two random points on the page's border (on different sides), one edge each,
+// all in one colour: shallow lines paint long spans on few rows, steep ones a pixel or two on
+// many, and the spans of a row come in no x order.
+void CrossingLines(Page& page)
+{
+    std::mt19937 random(120);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto onBorder = [&](int side, double& x, double& y) {
+        const double t = unit(random);
+        const double right = kWidth - 1, bottom = kHeight - 1;
+        x = side == 0 ? 0 : side == 1 ? right : t * right;
+        y = side == 2 ? 0 : side == 3 ? bottom : t * bottom;
+    };
+    for (int lines = 0; lines < 3000;) {
+        const int a = int(unit(random) * 4) & 3;
+        const int b = (a + 1 + (int(unit(random) * 3) % 3)) & 3;
+        double xa, ya, xb, yb;
+        onBorder(a, xa, ya);
+        onBorder(b, xb, yb);
+        if (ya > yb) {
+            std::swap(xa, xb);
+            std::swap(ya, yb);
+        }
+        const int32_t top = int32_t(ya);
+        const int32_t rows = int32_t(yb) - top;
+        if (rows < 1)
+            continue;
+        // Truncating the step keeps the last row's end between the two ends, inside the page.
+        const int32_t x = int32_t(xa * 65536.0);
+        const int32_t body[2] = {x, (int32_t(xb * 65536.0) - x) / rows};
+        page.add(PM_KIND_EDGE, 0, uint16_t(rows), body, sizeof body, Colour(0), top);
+        ++lines;
     }
 }
 
@@ -285,6 +323,11 @@ void BM_RenderSpanListRows(benchmark::State& state)
     RenderPages(state, Paths, kListLayout);
 }
 
+void BM_RenderCrossingLineRows(benchmark::State& state)
+{
+    RenderPages(state, CrossingLines, kListLayout);
+}
+
 void BM_RenderRectangleRowsToGray(benchmark::State& state)
 {
     RenderPages(state, Rectangles, kGray);
@@ -298,3 +341,4 @@ BENCHMARK(BM_RenderGlyphRectangleRowsAfresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderEdgeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCrossingLineRows)->Unit(benchmark::kMillisecond);

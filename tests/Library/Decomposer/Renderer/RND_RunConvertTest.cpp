@@ -2,7 +2,13 @@
 // their runs are put into the output format, and the freshly rendered row is laid over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "Library/Decomposer/EdgeSink/EsTestRow.h"
 #include "Renderer/RND_DLRenderer.h"
@@ -103,6 +109,52 @@ TEST_F(RndRunConvertTest, ConvertedPixelsArePlacedAfterConversionAndMayNarrow)
               (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0x90, 0x80, 0x70}));
 }
 
+// A busy row's solid runs take turns between a few colours and classes: each comes out as
+// that colour alone in a row of its own does, whatever came before it.
+TEST_F(RndRunConvertTest, RunsTakingTurnsBetweenColoursAndClassesConvertEachAsAlone)
+{
+    using Colour = std::array<uint8_t, 4>;
+    const Colour colours[] = {{0x10, 0x80, 0xF0, 0x00}, {0xFF, 0xFF, 0xFF, 0x00}, {0x10, 0x80, 0xF0, 0x55},
+                              {0x00, 0x00, 0x00, 0x00}};
+    // Colour and class of each run, in turns: two colours, three, one class after another,
+    // colours equal but for the byte the mask drops.
+    const std::pair<int, uint32_t> turns[] = {{0, 0}, {1, 3}, {0, 0}, {1, 3}, {0, 1}, {0, 0}, {0, 1}, {2, 1},
+                                              {3, 2}, {1, 3}, {0, 2}, {2, 0}, {0, 0}, {3, 2}, {1, 0}, {1, 3}};
+    struct Setting {
+        const char* what;
+        uint16_t outputMode;
+        int32_t bytes;
+        Colour positions;
+        uint32_t mask;
+    };
+    const Setting settings[] = {{"gray", 5, 1, {0, 1, 2, 3}, 0xFFFFFF}, {"filler first, RGB", 0, 4, {3, 2, 1, 0}, 0xFFFFFF},
+                                {"four inks, every byte colour", 0, 4, {1, 2, 3, 0}, 0xFFFFFFFF}};
+    // Class 1 turns everything but white black on gray pages, so that a class tells.
+    rig.converter->classFlags[1] |= CST_NONWHITE_TO_BLACK;
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.what);
+        rig.converter->outputMode = setting.outputMode;
+        layout(setting.bytes, setting.positions[0], setting.positions[1], setting.positions[2], setting.positions[3]);
+        r->dlColourMask = setting.mask;
+        EsTestRow row(kWidth, 4);
+        int16_t x = 0;
+        for (const auto& [colour, cls] : turns) {
+            const Colour& c = colours[colour];
+            row.colour(x, x, {c[0], c[1], c[2], c[3]}, cls);
+            ++x;
+        }
+        ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, rig.converter), 0);
+        for (size_t i = 0; i < std::size(turns); ++i) {
+            SCOPED_TRACE(i);
+            const Colour& c = colours[turns[i].first];
+            EsTestRow alone(kWidth, 4);
+            alone.colour(0, kWidth - 1, {c[0], c[1], c[2], c[3]}, turns[i].second);
+            ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &alone.node, rig.converter), 0);
+            EXPECT_EQ(std::memcmp(row.node.runs[i].colour, alone.node.runs[0].colour, 8), 0);
+        }
+    }
+}
+
 TEST_F(RndRunConvertTest, UnconvertedPixelsIntoAnotherSizeAreReportedAndLeft)
 {
     layout(3, 2, 1, 0, 3);
@@ -157,6 +209,94 @@ TEST_F(RndRunConvertTest, AFreshRowKeepsTheBackgroundWhereItHasOnlyGaps)
     EXPECT_EQ(node.node.imageKind, ES_IMAGE_MIXED);
     EsPixelFormat format{2, 4, 2, 1};
     EXPECT_EQ(ES_CheckLineNode(&node.node, &format, kWidth), 0);
+}
+
+// Rows re-read from the spool files under fresh rows of every shape, against a model of what
+// each pixel shows and which run it came from: the fresh run, or where the fresh row has a gap
+// the background's. Solid neighbours that could merge never stay apart, and an image run is
+// exactly one source run's part: never merged, never cut, its pixels in the node.
+TEST_F(RndRunConvertTest, OverlaysOfRowsInEveryShapeShowWhatEachPixelShows)
+{
+    struct Shown {
+        uint32_t attr;
+        std::array<uint8_t, 4> bytes;  // the colour, or an image's pixel
+        int32_t source;                // the run it came from
+    };
+    const std::array<uint8_t, 4> colours[] = {{1, 1, 1, 0}, {2, 2, 2, 0}, {7, 7, 7, 0}};
+    std::mt19937 random(1202);
+    auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    // Tiles a row with runs of up to six pixels: gaps (fresh rows only), solid runs, images.
+    auto tile = [&](EsTestRow& row, bool gaps, int32_t firstSource, std::vector<Shown>& shown) {
+        for (int16_t x = 0; x < kWidth;) {
+            const auto x1 = int16_t(std::min(kWidth - 1, x + whole(0, 5)));
+            const int kind = whole(gaps ? 0 : 1, 3);
+            const int32_t source = firstSource + row.node.runCount;
+            if (kind == 3) {
+                const uint32_t cls = uint32_t(whole(0, 2));
+                EsRun& run = row.image(x, x1, {}, cls);
+                for (int32_t p = x; p <= x1; ++p) {
+                    const std::array<uint8_t, 4> pixel{uint8_t(whole(0, 255)), uint8_t(p), uint8_t(source), 0};
+                    std::memcpy(run.image + (p - x) * 4, pixel.data(), 4);
+                    shown[size_t(p)] = Shown{ES_RUN_IMAGE | cls, pixel, source};
+                }
+            } else {
+                const std::array<uint8_t, 4> c = kind == 0 ? std::array<uint8_t, 4>{9, 9, 9, 9} : colours[whole(0, 2)];
+                const uint32_t cls = kind == 0 ? ES_RUN_BACKGROUND : uint32_t(whole(0, 2));
+                row.colour(x, x1, {c[0], c[1], c[2], c[3]}, cls);
+                for (int32_t p = x; p <= x1; ++p)
+                    shown[size_t(p)] = Shown{cls, c, source};
+            }
+            x = int16_t(x1 + 1);
+        }
+    };
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        EsTestRow node(kWidth, 4);
+        EsTestRow fresh(kWidth, 4);
+        EsTestRow work(kWidth, 4);
+        std::vector<Shown> below(kWidth);
+        std::vector<Shown> model(kWidth);
+        tile(node, false, 0, below);
+        tile(fresh, round % 5 != 0, 1000, model);
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (model[size_t(x)].attr == ES_RUN_BACKGROUND) {
+                // A background image's part under one gap is a run of its own.
+                const int32_t gap = model[size_t(x)].source;
+                model[size_t(x)] = below[size_t(x)];
+                model[size_t(x)].source += 10000 * gap;
+            }
+        ASSERT_EQ(RND_DLRenderer_OverlayRuns(r, &node.node, &fresh.node, &work.node, 4), 0);
+        bool images = false;
+        int32_t next = 0;
+        for (int32_t i = 0; i < node.node.runCount; ++i) {
+            const EsRun& run = node.node.runs[i];
+            ASSERT_EQ(run.x0, next);
+            ASSERT_LE(run.x0, run.x1);
+            next = run.x1 + 1;
+            const bool image = (run.attr & ES_RUN_IMAGE) != 0;
+            images = images || image;
+            if (image)
+                EXPECT_EQ(run.image, node.node.pixels + run.x0 * 4);
+            for (int32_t x = run.x0; x <= run.x1; ++x) {
+                const Shown& s = model[size_t(x)];
+                ASSERT_EQ(run.attr, s.attr) << "pixel " << x;
+                const uint8_t* bytes = image ? node.node.pixels + x * 4 : run.colour;
+                ASSERT_EQ(std::memcmp(bytes, s.bytes.data(), 4), 0) << "pixel " << x;
+                if (image)
+                    ASSERT_EQ(s.source, model[size_t(run.x0)].source) << "image run " << i << " merged two runs";
+            }
+            if (i > 0) {
+                const EsRun& before = node.node.runs[i - 1];
+                if (image && (before.attr & ES_RUN_IMAGE) != 0)
+                    EXPECT_NE(model[size_t(run.x0)].source, model[size_t(before.x1)].source)
+                        << "image runs " << i - 1 << " and " << i << " cut one run's part";
+                EXPECT_FALSE(!image && run.attr == before.attr && std::memcmp(run.colour, before.colour, 4) == 0)
+                    << "runs " << i - 1 << " and " << i << " were left apart";
+            }
+        }
+        ASSERT_EQ(next, kWidth);
+        EXPECT_EQ(node.node.imageKind, images ? ES_IMAGE_MIXED : ES_IMAGE_NONE);
+    }
 }
 
 TEST_F(RndRunConvertTest, AConversionWithoutItsGridFailsTheRowAndKeepsTheColours)

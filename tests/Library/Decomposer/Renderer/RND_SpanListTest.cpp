@@ -17,7 +17,7 @@ constexpr int32_t kWidth = 200;
 
 struct Claim {
     uint32_t attr;
-    uint32_t colour;
+    uint64_t colour;  // an image range's record pointer
 };
 
 class RndSpanListTest : public ::testing::Test {
@@ -35,6 +35,15 @@ protected:
     std::vector<EsRun> out = std::vector<EsRun>(kWidth);
 };
 
+// A span list of its own width, for rows wider than the fixture's.
+struct OwnRow {
+    OwnRow(PmTestHeap& heap, int32_t width) : list(RND_SpanList_Create(heap.memory(), width, 1)) {}
+    ~OwnRow() { RND_SpanList_Destroy(list); }
+    OwnRow(const OwnRow&) = delete;
+    OwnRow& operator=(const OwnRow&) = delete;
+    RndSpanList* list;
+};
+
 struct Range {
     int32_t x0, x1;
     Claim claim;
@@ -42,17 +51,23 @@ struct Range {
 
 // Inserts the ranges and, unless told not to, the background behind them, then checks the
 // runs against a bitmap model of first claims: they cover exactly the claimed pixels in x
-// order, and no two that could merge are left apart.
+// order, no two solid runs that could merge are left apart, and an image run is exactly one
+// range's unclaimed stretch: never merged with a neighbour, never cut.
 void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vector<Range>& ranges,
                     int32_t width = kWidth, bool background = true)
 {
+    constexpr int32_t kNone = -1;
     std::vector<Claim> model(size_t(width), Claim{~0u, 0});
+    std::vector<int32_t> claimedBy(size_t(width), kNone);
     RND_SpanList_Begin(list, out.data());
-    for (const Range& r : ranges) {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const Range& r = ranges[i];
         RND_SpanList_Insert(list, r.claim.colour, r.claim.attr, r.x0, r.x1);
         for (int32_t x = r.x0; x <= r.x1; ++x)
-            if (model[size_t(x)].attr == ~0u)
+            if (model[size_t(x)].attr == ~0u) {
                 model[size_t(x)] = r.claim;
+                claimedBy[size_t(x)] = int32_t(i);
+            }
     }
     if (background) {
         RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);
@@ -69,19 +84,25 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
         ASSERT_LE(run.x0, run.x1);
         ASSERT_GE(run.x0, 0);
         ASSERT_LT(run.x1, width);
+        const bool image = (run.attr & ES_RUN_IMAGE) != 0;
         if (i > 0) {
             const EsRun& before = out[size_t(i - 1)];
             ASSERT_GT(run.x0, before.x1);
-            EXPECT_FALSE(run.x0 == before.x1 + 1 && run.attr == before.attr &&
+            EXPECT_FALSE(!image && run.x0 == before.x1 + 1 && run.attr == before.attr &&
                          std::memcmp(run.colour, before.colour, 4) == 0)
                 << "runs " << i - 1 << " and " << i << " were left apart";
+            if (image && run.x0 == before.x1 + 1)
+                EXPECT_NE(claimedBy[size_t(run.x0)], claimedBy[size_t(before.x1)])
+                    << "image runs " << i - 1 << " and " << i << " cut one range's stretch";
         }
-        uint32_t colour;
-        std::memcpy(&colour, run.colour, 4);
+        uint64_t colour;
+        std::memcpy(&colour, run.colour, sizeof colour);
         for (int32_t x = run.x0; x <= run.x1; ++x) {
             laid[size_t(x)] = true;
             ASSERT_EQ(run.attr, model[size_t(x)].attr) << "pixel " << x;
-            ASSERT_EQ(colour, model[size_t(x)].colour) << "pixel " << x;
+            ASSERT_EQ(image ? colour : uint32_t(colour), model[size_t(x)].colour) << "pixel " << x;
+            if (image)
+                ASSERT_EQ(claimedBy[size_t(x)], claimedBy[size_t(run.x0)]) << "image run " << i << " merged two ranges";
         }
     }
     for (int32_t x = 0; x < width; ++x)
@@ -252,11 +273,108 @@ TEST_F(RndSpanListTest, BusyRowsOfRangesInNoOrderKeepTheFirstClaims)
     }
 }
 
+// A wide row moves many spans across its gap before it goes scattered: ranges in no order
+// crowded into a stretch of it, so that they touch and overlap, from a few to a busy row's
+// worth, each row against the model.
+TEST_F(RndSpanListTest, WideRowsOfRangesInNoOrderKeepTheFirstClaims)
+{
+    constexpr int32_t kWide = 6000;
+    const OwnRow wide(heap, kWide);
+    ASSERT_NE(wide.list, nullptr);
+    ASSERT_EQ(RND_SpanList_StartPage(wide.list, kWide, 1), 0);
+    std::vector<EsRun> runs(kWide);
+    std::mt19937 random(6000);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t count = Whole(random, 2, round % 4 == 0 ? 400 : 40);
+        const int32_t offset = Whole(random, 0, kWide - 300);
+        std::vector<Range> ranges = RandomRanges(random, 300, count, -1, 5, 0);
+        for (Range& r : ranges) {
+            r.x0 += offset;
+            r.x1 += offset;
+        }
+        InsertAndCheck(wide.list, runs, ranges, kWide, round % 2 == 0);
+    }
+}
+
+// Busy rows whose ranges come from few sources, as a page scribbled with lines of a colour or
+// two gives them: one solid source throughout, two or four in turn, a fifth late, one and then
+// others (another class in the same colour, an image), an image first, a range over the whole
+// row among them, the background's own class and colour. Each keeps the first claims, and an
+// image range's stretches stay its own runs.
+TEST_F(RndSpanListTest, BusyRowsOfFewSourcesAndThoseThatFollowKeepTheFirstClaims)
+{
+    uint8_t records[2];
+    struct Pool {
+        Claim ink;
+        uint64_t image, otherImage;
+        int32_t pick;  // 0..99, drawn for each range
+    };
+    // Which source range i of n comes from.
+    struct Case {
+        const char* what;
+        Claim (*source)(int32_t i, int32_t n, const Pool& p);
+    };
+    const Case cases[] = {
+        {"one solid source", [](int32_t, int32_t, const Pool& p) { return p.ink; }},
+        {"two solid sources in turn",
+         [](int32_t, int32_t, const Pool& p) { return p.pick < 60 ? p.ink : Claim{0, 0x0000FF}; }},
+        {"four solid sources in turn",
+         [](int32_t, int32_t, const Pool& p) { return Claim{uint32_t(p.pick % 2), uint64_t(p.pick % 4)}; }},
+        {"four sources, then a fifth",
+         [](int32_t i, int32_t n, const Pool& p) {
+             return i < n * 3 / 4 ? Claim{uint32_t(p.pick % 2), uint64_t(p.pick % 4)} : Claim{2, 9};
+         }},
+        {"one source, then its colour in another class",
+         [](int32_t i, int32_t n, const Pool& p) { return i < n * 3 / 4 ? p.ink : Claim{2, p.ink.colour}; }},
+        {"one source, another colour once, then the first again",
+         [](int32_t i, int32_t n, const Pool& p) { return i == n / 2 ? Claim{p.ink.attr, 7} : p.ink; }},
+        {"an image first, then one solid source",
+         [](int32_t i, int32_t, const Pool& p) { return i == 0 ? Claim{0x81, p.image} : p.ink; }},
+        {"three solid sources, then ranges of one image",
+         [](int32_t i, int32_t n, const Pool& p) {
+             return i < n / 2 ? Claim{1, uint64_t(p.pick % 3)} : Claim{0x81, p.image};
+         }},
+        {"ranges of one image, then of another, then solid",
+         [](int32_t i, int32_t n, const Pool& p) {
+             return i < n / 3 ? Claim{0x80, p.image} : i < 2 * n / 3 ? Claim{0x80, p.otherImage} : p.ink;
+         }},
+        {"the background's class and colour", [](int32_t, int32_t, const Pool&) { return Claim{3, 0xFFFFFF}; }},
+    };
+    std::mt19937 random(1200);
+    const int32_t widths[] = {1, 63, 64, 65, 128, 199, kWidth};
+    Pool pool{Claim{1, 0x203040}, uint64_t(reinterpret_cast<uintptr_t>(&records[0])),
+              uint64_t(reinterpret_cast<uintptr_t>(&records[1])), 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(round);
+            const int32_t width = widths[round % std::size(widths)];
+            ASSERT_EQ(RND_SpanList_StartPage(list, width, 10), 0);
+            const int32_t count = Whole(random, 60, 300);
+            const int32_t wholeAt = round % 3 == 0 ? Whole(random, 0, count - 1) : -1;
+            std::vector<Range> ranges;
+            for (int32_t i = 0; i < count; ++i) {
+                pool.pick = Whole(random, 0, 99);
+                if (i == wholeAt)
+                    ranges.push_back({0, width - 1, c.source(i, count, pool)});
+                // Mostly a pixel or two; one in eight runs up to 100 pixels on, across words.
+                const int32_t x0 = Whole(random, 0, width - 1);
+                const int32_t reach = Whole(random, 1, 8) == 1 ? 100 : 1;
+                const int32_t x1 = Whole(random, x0, std::min(width - 1, x0 + reach));
+                ranges.push_back({x0, x1, c.source(i, count, pool)});
+            }
+            InsertAndCheck(list, out, ranges, width, round % 2 == 0);
+        }
+    }
+}
+
 // Rows carry x in 16 bits: on the widest row the last pixel, 0x7FFE, is claimed like any.
 TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
 {
     constexpr int32_t kWidest = 0x7FFF;
-    RndSpanList* widest = RND_SpanList_Create(heap.memory(), kWidest, 1);
+    const OwnRow row(heap, kWidest);
+    RndSpanList* widest = row.list;
     ASSERT_NE(widest, nullptr);
     ASSERT_EQ(RND_SpanList_StartPage(widest, kWidest, 1), 0);
     std::vector<EsRun> runs(kWidest);
@@ -271,7 +389,6 @@ TEST_F(RndSpanListTest, TheWidestRowClaimsItsLastPixels)
         InsertAndCheck(widest, runs, cases[i], kWidest);
         InsertAndCheck(widest, runs, cases[i], kWidest, false);
     }
-    RND_SpanList_Destroy(widest);
 }
 
 TEST_F(RndSpanListTest, ImageRunsAreNeverMergedAndCarryTheirPointer)

@@ -1,5 +1,6 @@
 // Rows per second of the first-generation OVRA encoder and decoder on 4960-pixel grey pages:
-// text-like colour runs only, runs mixed with an image area, and image noise throughout.
+// text-like colour runs only, runs mixed with an image area, image noise throughout, and
+// thousands of thin lines crossing every line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -104,6 +105,8 @@ void decodeRows(benchmark::State& state, Kind kind)
 BENCHMARK_CAPTURE(encodeRows, runs, Kind::Runs)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeRows, mixed, Kind::Mixed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeRows, noise, Kind::Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeRows, thinLines, Kind::ThinLines)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeRows, runs, Kind::Runs)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeRows, mixed, Kind::Mixed)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeRows, noise, Kind::Noise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeRows, thinLines, Kind::ThinLines)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,9 @@ namespace ovrabench {
 
 constexpr int32_t kWidth = 4960;
 
-enum class Kind { Runs, Mixed, Image, Noise };
+// ThinLines: 1,500 random one- or two-pixel lines cross every line, as a hostile path stroked
+// thin draws them; each moves up to 3 pixels per line.
+enum class Kind { Runs, Mixed, Image, Noise, ThinLines };
 
 // One line as the renderer would hand it over: its runs and its pixels.
 struct Line {
@@ -38,8 +40,48 @@ inline void addRun(Line& line, int32_t x0, int32_t x1, uint32_t attr, uint8_t va
     line.runs.push_back(run);
 }
 
+inline std::vector<Line> makeThinLines(int32_t height, int32_t pixelBytes)
+{
+    std::mt19937 rng(17);
+    struct Stroke {
+        float x, step;
+        int32_t thickness;
+    };
+    std::vector<Stroke> strokes(1500);
+    for (Stroke& s : strokes)
+        s = {float(rng() % kWidth), float(int32_t(rng() % 601) - 300) / 100.0f, 1 + int32_t(rng() % 2)};
+    std::vector<Line> page;
+    std::vector<uint8_t> ink(kWidth);
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(ink.begin(), ink.end(), 0);
+        for (Stroke& s : strokes) {
+            for (int32_t x = int32_t(s.x); x < std::min(int32_t(s.x) + s.thickness, kWidth); ++x)
+                ink[size_t(x)] = 1;
+            s.x += s.step;
+            if (s.x < 0 || s.x >= float(kWidth)) {
+                s.x -= s.step * 2;
+                s.step = -s.step;
+            }
+        }
+        Line line;
+        line.pixels.assign(size_t(kWidth) * size_t(pixelBytes), 0);
+        for (int32_t x = 0; x < kWidth;) {
+            int32_t end = x;
+            while (end + 1 < kWidth && ink[size_t(end + 1)] == ink[size_t(x)])
+                ++end;
+            addRun(line, x, end, ink[size_t(x)] ? 0 : 3, ink[size_t(x)] ? 0 : 255, pixelBytes);
+            x = end + 1;
+        }
+        line.imageKind = ES_IMAGE_NONE;
+        page.push_back(std::move(line));
+    }
+    return page;
+}
+
 inline std::vector<Line> makePage(Kind kind, int32_t height, int32_t pixelBytes = 1)
 {
+    if (kind == Kind::ThinLines)
+        return makeThinLines(height, pixelBytes);
     std::mt19937 rng(17);
     std::vector<Line> page;
     for (int32_t y = 0; y < height; ++y) {

@@ -71,7 +71,7 @@ const DifferenceCase differenceCases[] = {
 
 // A reader over bytes built from a string of bits.
 struct BitsInput {
-    BitsInput(Host& host, const std::string& bits) : input(host, bitsToBytes(bits), 16)
+    BitsInput(Host& host, const std::string& bits, int32_t window = 16) : input(host, bitsToBytes(bits), window)
     {
         ES_OVRAReaderInit(&reader, input.stream, nullptr);
     }
@@ -102,6 +102,35 @@ TEST(OvraCodesTest, ReaderReadsBackEveryRunLength)
     BitsInput in(host, bits);
     for (const RunCase& c : runCases)
         EXPECT_EQ(ES_OVRAReadRunLength(&in.reader), c.length);
+}
+
+TEST(OvraCodesTest, ReaderReadsTheSameCodesThroughAnyWindow)
+{
+    // Windows under 8 bytes top the reader up a byte at a time; larger ones mostly take the
+    // bytes it lacks from one load, and byte by byte again near their end.
+    Host host;
+    std::string bits;
+    for (int32_t round = 0; round < 3; ++round)
+        for (const RunCase& c : runCases)
+            bits += std::string(c.bits) + "10" + differenceCases[size_t(c.length) % std::size(differenceCases)].bits;
+    OvraV1CodeReader byBytes{};
+    for (int32_t window : {1, 3, 7, 8, 9, 13, 16, 64}) {
+        SCOPED_TRACE(::testing::Message() << "window " << window);
+        BitsInput in(host, bits, window);
+        for (int32_t round = 0; round < 3; ++round)
+            for (const RunCase& c : runCases) {
+                ASSERT_EQ(ES_OVRAReadRunLength(&in.reader), c.length);
+                ASSERT_EQ(ES_OVRAReadSymbol(&in.reader), OVRA_LITERAL);
+                ASSERT_EQ(ES_OVRAReadDifference(&in.reader),
+                          differenceCases[size_t(c.length) % std::size(differenceCases)].difference);
+            }
+        // The same bits wait, and as many 0-bits past the end are counted.
+        if (window == 1)
+            byBytes = in.reader;
+        EXPECT_EQ(in.reader.window, byBytes.window);
+        EXPECT_EQ(in.reader.count, byBytes.count);
+        EXPECT_EQ(in.reader.missing, byBytes.missing);
+    }
 }
 
 TEST(OvraCodesTest, ReaderAddsDifferencesBeyond128ThatOtherWritersUse)

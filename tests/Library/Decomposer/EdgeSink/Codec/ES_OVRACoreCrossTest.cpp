@@ -71,7 +71,7 @@ TEST(OvraCoreCrossTest, FirstGenerationPagesDecodeThroughTheCodecDecoder)
     Host host;
     for (const Kind& k : kinds)
         for (int32_t width : {1, 7, 4960})
-            for (Content content : {Content::Text, Content::Image, Content::Mixed}) {
+            for (Content content : {Content::Text, Content::Image, Content::Mixed, Content::ThinLines, Content::DenseLines}) {
                 // A full-width page once, in its mixed form.
                 if (width > 1000 && content != Content::Mixed)
                     continue;
@@ -107,7 +107,7 @@ TEST(OvraCoreCrossTest, CodecStreamsDecodeThroughTheFirstGenerationDecoder)
     Host host;
     for (const Kind& k : kinds)
         for (int32_t width : {1, 7, 4960})
-            for (Content content : {Content::Text, Content::Image, Content::Mixed}) {
+            for (Content content : {Content::Text, Content::Image, Content::Mixed, Content::ThinLines, Content::DenseLines}) {
                 // A full-width page once, in its mixed form.
                 if (width > 1000 && content != Content::Mixed)
                     continue;

@@ -196,7 +196,7 @@ TEST(OvraEncoderTest, RunsImagesAndMixedLinesCodeAlike)
     Host host;
     for (const EsPixelFormat& format : formats)
         for (int32_t depth : {0, 8})
-            for (Content content : {Content::Text, Content::Image, Content::Mixed}) {
+            for (Content content : {Content::Text, Content::Image, Content::Mixed, Content::ThinLines, Content::DenseLines}) {
                 SCOPED_TRACE(::testing::Message() << "space " << format.colourSpace << " bytes " << format.components
                                                   << " depth " << depth << " " << contentName(content));
                 PageMaker maker(uint32_t(depth + 7), false);

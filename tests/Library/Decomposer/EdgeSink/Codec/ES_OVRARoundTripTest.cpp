@@ -85,7 +85,7 @@ TEST(OvraRoundTripTest, EveryFormatDepthAndContentComesBack)
             if (depth == 255 && !three)
                 continue;
             for (int32_t order : {0, 1})
-                for (Content content : {Content::Text, Content::Image, Content::Mixed})
+                for (Content content : {Content::Text, Content::Image, Content::Mixed, Content::ThinLines, Content::DenseLines})
                     for (Size size : sizes)
                         roundTrip(host, fc, depth, order, content, size, Shape::AsMarked);
         }

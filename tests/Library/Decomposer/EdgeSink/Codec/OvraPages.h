@@ -1,19 +1,28 @@
 // Pages for the codec tests, made from a seed: text-like runs, image areas and both mixed,
 // with the repetitions (line above, shifted by one, every 8 pixels) that the references catch.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "OvraTestSupport.h"
 
 namespace ovratest {
 
-enum class Content { Text, Image, Mixed };
+// ThinLines: a page crossed by one-to-three-pixel lines that move a few pixels per line (or 8),
+// so most lines hold short runs that the shifted references continue; DenseLines: as many
+// lines as the page is wide over three, so most runs are a pixel or two long.
+enum class Content { Text, Image, Mixed, ThinLines, DenseLines };
 
 inline const char* contentName(Content c)
 {
-    return c == Content::Text ? "text" : c == Content::Image ? "image" : "mixed";
+    return c == Content::Text    ? "text"
+           : c == Content::Image ? "image"
+           : c == Content::Mixed ? "mixed"
+           : c == Content::ThinLines ? "thin lines"
+                                     : "dense lines";
 }
 
 class PageMaker {
@@ -29,6 +38,8 @@ public:
 
     Page make(int32_t width, int32_t height, Content content)
     {
+        if (content == Content::ThinLines || content == Content::DenseLines)
+            return thinLines(width, height, content == Content::ThinLines ? width / 24 + 1 : width / 3 + 1);
         Page page(width, height);
         for (int32_t y = 0; y < height; ++y) {
             int32_t pick = int32_t(rng_() % 8);
@@ -52,6 +63,37 @@ public:
 
 private:
     uint8_t byte() { return uint8_t(rng_()); }
+
+    Page thinLines(int32_t width, int32_t height, int32_t count)
+    {
+        static constexpr int32_t steps[] = {-8, -2, -1, 0, 0, 1, 1, 2, 8};
+        struct Line {
+            int32_t x, step, thickness;
+            uint8_t cls;
+        };
+        std::vector<Line> lines(static_cast<size_t>(count));
+        for (Line& l : lines)
+            l = {int32_t(rng_() % uint32_t(width)) - 4, steps[rng_() % 9], 1 + int32_t(rng_() % 3), uint8_t(rng_() % 2)};
+        Page page(width, height);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x)
+                paint(page.at(x, y), 3);
+            for (Line& l : lines) {
+                for (int32_t x = std::max(l.x, 0); x < std::min(l.x + l.thickness, width); ++x)
+                    paint(page.at(x, y), l.cls);
+                l.x += l.step;
+                if (l.x < -4 || l.x >= width)
+                    l.step = -l.step;
+            }
+        }
+        return page;
+    }
+
+    void paint(Pixel& p, uint8_t cls)
+    {
+        std::memcpy(p.value, palette_[cls == 3 ? 0 : 1 + cls].data(), 4);
+        p.flags = uint8_t(cls | extraBits());
+    }
 
     uint8_t extraBits() { return spareBits_ && rng_() % 4 == 0 ? 0x20 : 0; }
 
