@@ -16,10 +16,12 @@
 #include "util_Layout.h"
 #include "util_Number.h"
 
+// Bit 0 stays set until the settings are read, so that the first call reads them.
+LONG g_logFlags = kLogOn;
+
 namespace {
 
-// Bit 0 stays set until the settings are read, so that the first call reads them.
-LONG g_flags = kLogOn;
+LONG& g_flags = g_logFlags;
 bool g_read = false;
 WORD g_ids[kLogMaxIds];
 int g_idCount = 0;

@@ -28,6 +28,13 @@ int log_ReadSettings();
 int log_ReadDdmIdList();
 int log_TraceEnter(LPCWSTR functionName);
 int log_TraceLeave(LPCWSTR format, ...);
+// With bit 0 of the flags off every trace call returns at once: an entry point called many times
+// a page asks this first, inline, and skips both calls.
+extern LONG g_logFlags;
+[[nodiscard]] inline bool log_TraceOff()
+{
+    return (g_logFlags & kLogOn) == 0;
+}
 int log_Printf(LPCWSTR format, ...);
 int log_WriteLine(LPCWSTR text);
 int log_OpenFile();

@@ -2,6 +2,7 @@
 // table. Each writes its entry line, hands the call to its body unchanged, writes its exit line
 // and returns the body's answer.
 #include <cstdint>
+#include <type_traits>
 
 #include "LastError.h"
 #include "log_Trace.h"
@@ -12,6 +13,25 @@
 #define ZEPHREN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+template <typename... A>
+[[gnu::noinline]] BOOL traceAround(LPCWSTR name, LPCWSTR exitLine, BOOL (*body)(A...), A... args)
+{
+    log_TraceEnter(name);
+    const BOOL result = body(args...);
+    log_TraceLeave(exitLine, result);
+    return result;
+}
+
+// A drawing call, many a page: with the trace off its body runs alone, and saves nothing for the
+// trace lines.
+template <typename... A>
+BOOL tracedDrawing(LPCWSTR name, LPCWSTR exitLine, BOOL (*body)(A...), std::type_identity_t<A>... args)
+{
+    if (log_TraceOff())
+        return body(args...);
+    return traceAround(name, exitLine, body, args...);
+}
 
 // Handles and pointers go into the exit line as their low 32 bits.
 DWORD low32(const void* pointer)
@@ -97,11 +117,8 @@ ZEPHREN_EXPORT BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, C
                               RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
                               POINTL* brushOrigin, ROP4 rop4)
 {
-    log_TraceEnter(u"DrvBitBlt");
-    const BOOL result =
-        xlt_BitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
-    log_TraceLeave(u"DrvBitBlt RetValue = %d", result);
-    return result;
+    return tracedDrawing(u"DrvBitBlt", u"DrvBitBlt RetValue = %d", xlt_BitBlt, target, source, mask, clip, xlate,
+                         targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
 }
 
 ZEPHREN_EXPORT BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
@@ -118,19 +135,15 @@ ZEPHREN_EXPORT BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mas
 ZEPHREN_EXPORT BOOL DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
                                 POINTL* sourcePoint)
 {
-    log_TraceEnter(u"DrvCopyBits");
-    const BOOL result = xlt_CopyBits(target, source, clip, xlate, targetRect, sourcePoint);
-    log_TraceLeave(u"DrvCopyBits RetValue = %d", result);
-    return result;
+    return tracedDrawing(u"DrvCopyBits", u"DrvCopyBits RetValue = %d", xlt_CopyBits, target, source, clip, xlate,
+                         targetRect, sourcePoint);
 }
 
 ZEPHREN_EXPORT BOOL DrvTextOut(SURFOBJ* surface, STROBJ* text, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
                                RECTL* opaque, BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix)
 {
-    log_TraceEnter(u"DrvTextOut");
-    const BOOL result = pdev_TextOut(surface, text, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
-    log_TraceLeave(u"DrvTextOut RetValue = %d", result);
-    return result;
+    return tracedDrawing(u"DrvTextOut", u"DrvTextOut RetValue = %d", pdev_TextOut, surface, text, font, clip, extra,
+                         opaque, foreground, opaqueBrush, origin, mix);
 }
 
 ZEPHREN_EXPORT IFIMETRICS* DrvQueryFont(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id)
@@ -178,30 +191,23 @@ ZEPHREN_EXPORT BOOL DrvSendPage(SURFOBJ* surface)
 ZEPHREN_EXPORT BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
                                   POINTL* brushOrigin, LINEATTRS* line, MIX mix)
 {
-    log_TraceEnter(u"DrvStrokePath");
-    const BOOL result = xlt_StrokePath(surface, path, clip, xform, brush, brushOrigin, line, mix);
-    log_TraceLeave(u"DrvStrokePath RetValue = %d", result);
-    return result;
+    return tracedDrawing(u"DrvStrokePath", u"DrvStrokePath RetValue = %d", xlt_StrokePath, surface, path, clip, xform,
+                         brush, brushOrigin, line, mix);
 }
 
 ZEPHREN_EXPORT BOOL DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin,
                                 MIX mix, FLONG options)
 {
-    log_TraceEnter(u"DrvFillPath");
-    const BOOL result = xlt_FillPath(surface, path, clip, brush, brushOrigin, mix, options);
-    log_TraceLeave(u"DrvFillPath RetValue = %d", result);
-    return result;
+    return tracedDrawing(u"DrvFillPath", u"DrvFillPath RetValue = %d", xlt_FillPath, surface, path, clip, brush,
+                         brushOrigin, mix, options);
 }
 
 ZEPHREN_EXPORT BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
                                          BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
                                          POINTL* brushOrigin, MIX mix, FLONG options)
 {
-    log_TraceEnter(u"DrvStrokeAndFillPath");
-    const BOOL result =
-        xlt_StrokeAndFillPath(surface, path, clip, xform, strokeBrush, line, fillBrush, brushOrigin, mix, options);
-    log_TraceLeave(u"DrvStrokeAndFillPath RetValue = %d", result);
-    return result;
+    return tracedDrawing(u"DrvStrokeAndFillPath", u"DrvStrokeAndFillPath RetValue = %d", xlt_StrokeAndFillPath, surface,
+                         path, clip, xform, strokeBrush, line, fillBrush, brushOrigin, mix, options);
 }
 
 ZEPHREN_EXPORT BOOL DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,

@@ -292,27 +292,38 @@ int xlt_SetSolidBrush(PdevState* pdev, LONG method, const BYTE* colour)
     BYTE bytes[3] = {out[0], 0, 0};
     if (answer == 1)
         toFilter(out, bytes);
-    gsf_SetSolidColor(pdev->drawing.filter, method, answer == 1 ? kSpaceRgb : kSpaceGrey, bytes);
+    const LONG space = answer == 1 ? kSpaceRgb : kSpaceGrey;
+    gsf_SetSolidColorValue(pdev->drawing.filter, method, space, gsf_ColourOf(space, bytes));
     return answer;
 }
 
-int xlt_SelectBrush(PdevState* pdev, LONG method, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop4)
+namespace {
+
+bool setRop(PdevState* pdev, const ROP4* rop4)
 {
-    if (pdev == nullptr)
+    return rop4 == nullptr ||
+           gsf_SetRopMode(pdev->drawing.filter, 1, static_cast<LONG>(xlt_Rop4ToRop2(*rop4) & 0xFF)) == 0;
+}
+
+int selectSolid(PdevState* pdev, LONG method, ULONG colour, const ROP4* rop4)
+{
+    if (!setRop(pdev, rop4))
         return 0;
-    if (brush == nullptr)
-        return rop4 != nullptr && *rop4 == kInvertDestination ? 1 : 0;
-    const RealizedBrush* r = nullptr;
-    ULONG style = kSolidStyle;
-    if (brush->iSolidColor == 0xFFFFFFFFu) {
-        r = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
-        if (r == nullptr)
-            return 0;
-        style = r->hatch;
-    }
-    GraphicsStateFilter* filter = pdev->drawing.filter;
-    if (rop4 != nullptr && gsf_SetRopMode(filter, 1, static_cast<LONG>(xlt_Rop4ToRop2(*rop4) & 0xFF)) != 0)
+    if (pdev_InEscapeMode(pdev) && pdev_EscapeModeValue(pdev) != 0)
+        return overlaySolid(pdev);
+    BYTE pixel[3];
+    pixelOf(colour, pixel);
+    return xlt_SetSolidBrush(pdev, method, pixel) != 0 ? 1 : 0;
+}
+
+// Out of line: the solid brushes, many a page, keep a small frame.
+[[gnu::noinline]] int selectRealized(PdevState* pdev, LONG method, const POINTL* origin, BRUSHOBJ* brush,
+                                     const ROP4* rop4)
+{
+    const auto* r = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
+    if (r == nullptr || !setRop(pdev, rop4))
         return 0;
+    const ULONG style = r->hatch;
     const POINTL at = origin != nullptr ? *origin : POINTL{0, 0};
     if (style < kSolidStyle) {
         if (r->colourCount < 2 || !setBackground(pdev, method, r, 0, rop4))
@@ -321,18 +332,24 @@ int xlt_SelectBrush(PdevState* pdev, LONG method, const POINTL* origin, BRUSHOBJ
         const LONG space = convertOne(pdev, tableOf(r)[1], colour);
         if (space == 0)
             return 0;
-        gsf_SetHatchPattern(filter, at.x, at.y, static_cast<BYTE>(method), static_cast<BYTE>(space), hatchCode(style),
-                            colour);
+        gsf_SetHatchPattern(pdev->drawing.filter, at.x, at.y, static_cast<BYTE>(method), static_cast<BYTE>(space),
+                            hatchCode(style), colour);
         return 1;
-    }
-    if (style == kSolidStyle && r == nullptr) {
-        if (pdev_InEscapeMode(pdev) && pdev_EscapeModeValue(pdev) != 0)
-            return overlaySolid(pdev);
-        BYTE pixel[3];
-        pixelOf(brush->iSolidColor, pixel);
-        return xlt_SetSolidBrush(pdev, method, pixel) != 0 ? 1 : 0;
     }
     if (r->format == BMF_1BPP)
         return maskPattern(pdev, method, at, r, rop4);
     return rasterPattern(pdev, method, at, r);
+}
+
+}
+
+int xlt_SelectBrush(PdevState* pdev, LONG method, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop4)
+{
+    if (pdev == nullptr)
+        return 0;
+    if (brush == nullptr)
+        return rop4 != nullptr && *rop4 == kInvertDestination ? 1 : 0;
+    if (brush->iSolidColor != 0xFFFFFFFFu)
+        return selectSolid(pdev, method, brush->iSolidColor, rop4);
+    return selectRealized(pdev, method, origin, brush, rop4);
 }

@@ -159,7 +159,9 @@ int hbc_AddBezierPath(OutputChannel* ch, WORD segments, const LONG* fixed)
                         [&](BYTE* out, DWORD i) { rec_PutFloat(out, static_cast<float>(fixed[i]) * 0.0625f); });
 }
 
-int hbc_DrawRectangle(OutputChannel* ch, LONG x1, LONG y1, LONG x2, LONG y2)
+namespace {
+
+[[gnu::noinline]] int drawRectangleRecorded(OutputChannel* ch, LONG x1, LONG y1, LONG x2, LONG y2)
 {
     return rec_CallThenRecordMade(
         ch,
@@ -173,6 +175,20 @@ int hbc_DrawRectangle(OutputChannel* ch, LONG x1, LONG y1, LONG x2, LONG y2)
                 static_cast<WORD>(y2));
             return p;
         });
+}
+
+}
+
+// A channel that only calls keeps nothing past the call: the recording road is out of line, so
+// this one saves no registers for it. Rectangles come many a page.
+int hbc_DrawRectangle(OutputChannel* ch, LONG x1, LONG y1, LONG x2, LONG y2)
+{
+    if (ch != nullptr && rec_ModeCalls(ch->mode) && !rec_ModeRecords(ch->mode))
+        return hbb_DrawRectangle(ch, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                 static_cast<float>(y2)) != 0
+                   ? -1
+                   : 0;
+    return drawRectangleRecorded(ch, x1, y1, x2, y2);
 }
 
 int hbc_DrawRectangleF(OutputChannel* ch, float x1, float y1, float x2, float y2)

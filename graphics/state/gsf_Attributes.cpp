@@ -71,13 +71,6 @@ int setFloat(GraphicsStateFilter* filter, float GraphicsState::*field, float val
 
 }
 
-LONG gsf_ColourOf(LONG space, const BYTE* c)
-{
-    if (space == kRecGrey)
-        return static_cast<LONG>(c[0] * 0x010101u);
-    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
-}
-
 int gsf_SetAxis(GraphicsStateFilter* filter, const float* matrix)
 {
     if (filter == nullptr || matrix == nullptr)
@@ -157,10 +150,16 @@ int gsf_SetRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop)
 
 int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour)
 {
-    if (filter == nullptr || colour == nullptr)
+    if (colour == nullptr)
+        return -1;
+    return gsf_SetSolidColorValue(filter, method, space, gsf_ColourOf(space, colour));
+}
+
+int gsf_SetSolidColorValue(GraphicsStateFilter* filter, LONG method, LONG space, LONG c)
+{
+    if (filter == nullptr)
         return -1;
     GraphicsState* s = filter->state;
-    const LONG c = gsf_ColourOf(space, colour);
     const auto m = static_cast<BYTE>(method), sp = static_cast<BYTE>(space);
     if (unchanged(s, s->colourDrawMethod == m && s->colourSpace == sp && s->colour == c))
         return 0;

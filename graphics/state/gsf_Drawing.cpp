@@ -16,9 +16,22 @@ OutputChannel* channelOf(GraphicsStateFilter* filter)
     return filter != nullptr ? filter->channel : nullptr;
 }
 
+// Nonzero unless v is in -32768..32767, and unless v (28.4) is a whole pixel in that range: a
+// rectangle's four answers are joined without a branch, as each rectangle drawn asks.
+DWORD missesInt16(LONG v)
+{
+    return (static_cast<DWORD>(v) + 0x8000u) >> 16;
+}
+
+static_assert(kFixedMax - kFixedMin == (1 << 20) - 1);
+DWORD missesFixed16(LONG v)
+{
+    return (static_cast<DWORD>(v) & 15) | (static_cast<DWORD>(v) - static_cast<DWORD>(kFixedMin)) >> 20;
+}
+
 bool fits16(LONG v)
 {
-    return v >= -32768 && v <= 32767;
+    return missesInt16(v) == 0;
 }
 
 // After a pattern the solid colour and the raster pattern must be sent anew.
@@ -57,7 +70,7 @@ bool gsf_FloatsFitInt16(const float* values, DWORD count)
 bool gsf_FixedFitInt16(const LONG* values, DWORD count)
 {
     for (DWORD i = 0; i < count; ++i)
-        if ((values[i] & 15) != 0 || values[i] < kFixedMin || values[i] > kFixedMax)
+        if (missesFixed16(values[i]) != 0)
             return false;
     return true;
 }
@@ -145,7 +158,7 @@ int gsf_DrawRectangle(GraphicsStateFilter* filter, const RECTL* r)
     if (filter == nullptr || r == nullptr)
         return -1;
     const LONG v[4] = {r->left, r->top, r->right, r->bottom};
-    if (gsf_IntsFitInt16(v, 4))
+    if ((missesInt16(v[0]) | missesInt16(v[1]) | missesInt16(v[2]) | missesInt16(v[3])) == 0)
         return hbc_DrawRectangle(filter->channel, v[0], v[1], v[2], v[3]);
     return hbc_DrawRectangleF(filter->channel, static_cast<float>(v[0]), static_cast<float>(v[1]),
                               static_cast<float>(v[2]), static_cast<float>(v[3]));
@@ -156,7 +169,7 @@ int gsf_DrawRectangleFixed(GraphicsStateFilter* filter, const RECTL* r)
     if (filter == nullptr || r == nullptr)
         return -1;
     const LONG v[4] = {r->left, r->top, r->right, r->bottom};
-    if (gsf_FixedFitInt16(v, 4))
+    if ((missesFixed16(v[0]) | missesFixed16(v[1]) | missesFixed16(v[2]) | missesFixed16(v[3])) == 0)
         return hbc_DrawRectangle(filter->channel, v[0] >> 4, v[1] >> 4, v[2] >> 4, v[3] >> 4);
     return hbc_DrawRectangleF(filter->channel, static_cast<float>(v[0]) * kSixteenth,
                               static_cast<float>(v[1]) * kSixteenth, static_cast<float>(v[2]) * kSixteenth,

@@ -48,6 +48,8 @@ int gsf_SetDrawMode(GraphicsStateFilter* filter, LONG mode);
 int gsf_SetRopMode(GraphicsStateFilter* filter, LONG modeValue, LONG rop);
 // colour: one byte for space 3, red, green, blue otherwise.
 int gsf_SetSolidColor(GraphicsStateFilter* filter, LONG method, LONG space, const BYTE* colour);
+// The same with the colour as gsf_ColourOf gives it.
+int gsf_SetSolidColorValue(GraphicsStateFilter* filter, LONG method, LONG space, LONG colour);
 int gsf_SetRasterPattern(GraphicsStateFilter* filter, LONG x, LONG y, BYTE method, BYTE space, BYTE depth,
                          WORD width, WORD height, BYTE order, DWORD size, const BYTE* data);
 // Types other than 6 are sent when changed, without dashes; type 6 (user dashes, at most 255)
@@ -97,8 +99,14 @@ int gsf_ShowPage(GraphicsStateFilter* filter);
 int gsf_EndPage(GraphicsStateFilter* filter);
 int gsf_SendJobText(GraphicsStateFilter* filter, DWORD totalLength, const JobTextBlock* block, LONG header);
 
-// A colour's bytes as 0x00RRGGBB: a grey byte g gives g x 0x010101.
-LONG gsf_ColourOf(LONG space, const BYTE* colour);
+// A colour's bytes as 0x00RRGGBB: a grey byte g gives g x 0x010101. Inline: a brush's bytes
+// made just before stay in registers.
+inline LONG gsf_ColourOf(LONG space, const BYTE* c)
+{
+    if (space == kRecGrey)
+        return static_cast<LONG>(c[0] * 0x010101u);
+    return static_cast<LONG>(DWORD{c[0]} << 16 | DWORD{c[1]} << 8 | c[2]);
+}
 
 // Fit tests of the integer forms: whole numbers in -32768..32767 (floats), whole pixels in that
 // range (28.4).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "DdiFontHost.h"
 #include "GlyphPath.h"
@@ -173,7 +174,31 @@ struct EngineText {
     DdiClip clip{};
 };
 
-// The engine's objects of one drawing, alive while its call runs.
+// The pen of a stroking drawing: its world transform and line attributes.
+struct EnginePen {
+    explicit EnginePen(const DjPathDrawing& p)
+    {
+        xform.m11 = xform.m22 = p.worldScale;
+        for (float d : p.dashes)
+            style.push_back(FLOAT_LONG{d});
+        line.fl = p.geometric ? LA_GEOMETRIC : 0;
+        line.iJoin = p.join;
+        line.iEndCap = p.cap;
+        if (p.geometric)
+            line.elWidth.e = p.width;
+        else
+            line.elWidth.l = 1;
+        line.eMiterLimit = p.miterLimit;
+        line.cstyle = static_cast<ULONG>(style.size());
+        line.pstyle = style.empty() ? nullptr : style.data();
+    }
+    DdiXform xform{};
+    std::vector<FLOAT_LONG> style;
+    LINEATTRS line{};
+};
+
+// The engine's objects of one drawing, alive while its call runs; a pen and a clip only where the
+// drawing has them.
 struct EngineDrawing {
     explicit EngineDrawing(const DjPathDrawing& p)
     {
@@ -189,19 +214,8 @@ struct EngineDrawing {
         path.recordCount = static_cast<ULONG>(p.runs.size());
         if (p.ellipse)
             path.po.fl = PO_ELLIPSE | PO_BEZIERS;
-        xform.m11 = xform.m22 = p.worldScale;
-        for (float d : p.dashes)
-            style.push_back(FLOAT_LONG{d});
-        line.fl = p.geometric ? LA_GEOMETRIC : 0;
-        line.iJoin = p.join;
-        line.iEndCap = p.cap;
-        if (p.geometric)
-            line.elWidth.e = p.width;
-        else
-            line.elWidth.l = 1;
-        line.eMiterLimit = p.miterLimit;
-        line.cstyle = static_cast<ULONG>(style.size());
-        line.pstyle = style.empty() ? nullptr : style.data();
+        if (p.kind != DjPathDrawing::Fill)
+            pen.emplace(p);
         if (!p.clip.empty())
             clip = DDI_RegionClip(1 + static_cast<ULONG>(p.clip.size()), p.clip.data(),
                                   static_cast<ULONG>(p.clip.size()));
@@ -209,10 +223,8 @@ struct EngineDrawing {
     std::array<PATHDATA, 4> few{};
     std::vector<PATHDATA> many;
     DdiPath path{};
-    DdiXform xform{};
-    std::vector<FLOAT_LONG> style;
-    LINEATTRS line{};
-    DdiClip clip{};
+    std::optional<EnginePen> pen;
+    std::optional<DdiClip> clip;
 };
 
 }
@@ -274,18 +286,18 @@ bool DJ_DrawPaths(DjDocument& d, const std::vector<DjPathDrawing>& drawings, std
     int n = 0;
     for (const DjPathDrawing& p : drawings) {
         EngineDrawing e(p);
-        CLIPOBJ* clip = p.clip.empty() ? nullptr : &e.clip.co;
+        CLIPOBJ* clip = e.clip ? &e.clip->co : nullptr;
         BOOL drawn = FALSE;
         if (p.kind == DjPathDrawing::Fill)
             drawn = DDI_Call<PFN_DrvFillPath>(&d.driver, INDEX_DrvFillPath, &d.surface, &e.path.po, clip, &black,
                                               &origin, kCopyPen, p.fillMode);
         else if (p.kind == DjPathDrawing::Stroke)
             drawn = DDI_Call<PFN_DrvStrokePath>(&d.driver, INDEX_DrvStrokePath, &d.surface, &e.path.po, clip,
-                                                &e.xform.xo, &black, &origin, &e.line, kCopyPen);
+                                                &e.pen->xform.xo, &black, &origin, &e.pen->line, kCopyPen);
         else
             drawn = DDI_Call<PFN_DrvStrokeAndFillPath>(&d.driver, INDEX_DrvStrokeAndFillPath, &d.surface, &e.path.po,
-                                                       clip, &e.xform.xo, &black, &e.line, &black, &origin, kCopyPen,
-                                                       p.fillMode);
+                                                       clip, &e.pen->xform.xo, &black, &e.pen->line, &black, &origin,
+                                                       kCopyPen, p.fillMode);
         if (drawn != TRUE) {
             log += "path drawing " + std::to_string(n) + " refused\n";
             return false;
