@@ -240,13 +240,17 @@ int32_t IMG_EdgeTable_InsertLevel(IMG_EdgeTable* table, double y)
     else
         table->last = level;
 
-    // Each lane takes the level with a chance of one in sixteen of the lane below.
+    // The first lane takes the level with a chance of one in four, each lane above with one in
+    // sixteen of the lane below: the walks along the list itself, whose records are far apart in
+    // memory, stay short, and those along the lanes mostly meet records visited before.
+    constexpr int32_t kLaneBits[IMG_LEVEL_LANES] = {2, 4, 4};
     uint32_t draw = table->laneDraw;
     draw ^= draw << 13;
     draw ^= draw >> 17;
     draw ^= draw << 5;
     table->laneDraw = draw;
-    for (int32_t lane = 0; lane < IMG_LEVEL_LANES && (draw & 15) == 0; ++lane, draw >>= 4) {
+    for (int32_t lane = 0; lane < IMG_LEVEL_LANES && (draw & ((1u << kLaneBits[lane]) - 1)) == 0;
+         draw >>= kLaneBits[lane], ++lane) {
         IMG_EdgeLevel*& link = before[lane] != nullptr ? before[lane]->express[lane] : table->lanes[lane];
         level->express[lane] = link;
         link = level;

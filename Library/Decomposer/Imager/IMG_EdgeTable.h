@@ -23,9 +23,10 @@ struct IMG_Edge {
     IMG_Edge* previous;  // kept while the edge is in the active list
 };
 
-// Levels are found through up to three express lanes above the list, each holding about one
-// level in sixteen of the lane below, so that the crossings of a tangled path, which land
-// anywhere in the list, are placed in logarithmic time.
+// Levels are found through up to three express lanes above the list, the first holding about
+// one level in four of the list, each further one about one in sixteen of the lane below, so
+// that the crossings of a tangled path, which land anywhere in the list, are placed in
+// logarithmic time.
 constexpr int32_t IMG_LEVEL_LANES = 3;
 
 struct IMG_EdgeLevel {

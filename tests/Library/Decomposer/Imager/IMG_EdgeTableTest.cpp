@@ -78,9 +78,10 @@ TEST_F(EdgeTableTest, LevelsInsertedInAnyOrderStayInOrderOnEveryLane)
                 ASSERT_LT(level->y, level->express[lane]->y);
             }
         }
-        // About one in sixteen of the lane below.
-        EXPECT_GT(count, 0u) << lane;
-        EXPECT_LT(count, list.size() >> (3 * lane + 2)) << lane;
+        // About one in four of the list, then one in sixteen of the lane below.
+        const int32_t bits = 2 + 4 * lane;
+        EXPECT_GT(count, list.size() >> (bits + 1)) << lane;
+        EXPECT_LT(count, list.size() >> (bits - 1)) << lane;
     }
 }
 
@@ -158,7 +159,7 @@ TEST_F(EdgeTableTest, TheCrossingSplitStopsAtItsLimits)
     ASSERT_EQ(IMG_EdgeTable_SplitAtCrossings(&table), 0);
     const int32_t all = levels();
     ASSERT_GT(all, 1000);
-    for (const auto [crossings, pairs] : {std::pair<int64_t, int64_t>{100, INT64_MAX}, {INT64_MAX, 500}}) {
+    for (const auto& [crossings, pairs] : {std::pair<int64_t, int64_t>{100, INT64_MAX}, {INT64_MAX, 500}}) {
         build();
         const std::vector<Level> before = snapshot();
         EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, crossings, pairs), 1);
