@@ -240,13 +240,17 @@ int32_t IMG_EdgeTable_InsertLevel(IMG_EdgeTable* table, double y)
     else
         table->last = level;
 
-    // Each lane takes the level with a chance of one in sixteen of the lane below.
+    // The first lane takes the level with a chance of one in four, each lane above with one in
+    // sixteen of the lane below: the walks along the list itself, whose records are far apart in
+    // memory, stay short, and those along the lanes mostly meet records visited before.
+    constexpr int32_t kLaneBits[IMG_LEVEL_LANES] = {2, 4, 4};
     uint32_t draw = table->laneDraw;
     draw ^= draw << 13;
     draw ^= draw >> 17;
     draw ^= draw << 5;
     table->laneDraw = draw;
-    for (int32_t lane = 0; lane < IMG_LEVEL_LANES && (draw & 15) == 0; ++lane, draw >>= 4) {
+    for (int32_t lane = 0; lane < IMG_LEVEL_LANES && (draw & ((1u << kLaneBits[lane]) - 1)) == 0;
+         draw >>= kLaneBits[lane], ++lane) {
         IMG_EdgeLevel*& link = before[lane] != nullptr ? before[lane]->express[lane] : table->lanes[lane];
         level->express[lane] = link;
         link = level;
@@ -313,8 +317,32 @@ int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table)
     return IMG_EdgeTable_SplitAtCrossingsWithin(table, INT64_MAX, INT64_MAX);
 }
 
+namespace {
+
+// Takes the levels carved since the block and count given out of the list again: they start no
+// edges. The express lanes, which may still hold them, are dropped: searches walk the list.
+void dropLevelsSince(IMG_EdgeTable* table, const IMG_EdgeBlock* mark, int32_t markUsed)
+{
+    for (IMG_EdgeBlock* block = table->blocks; block != nullptr; block = block->next) {
+        for (int32_t i = block == mark ? markUsed : 0; i < block->used; ++i) {
+            auto* level = reinterpret_cast<IMG_EdgeLevel*>(block->records + IMG_EdgeBlock::kRecordBytes * size_t(i));
+            (level->previous != nullptr ? level->previous->next : table->first) = level->next;
+            (level->next != nullptr ? level->next->previous : table->last) = level->previous;
+        }
+        if (block == mark)
+            break;
+    }
+    std::fill(table->lanes, table->lanes + IMG_LEVEL_LANES, nullptr);
+    table->current = nullptr;
+}
+
+}  // namespace
+
 int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCrossings, int64_t maxPairs)
 {
+    // Only crossing levels are carved from here on.
+    const IMG_EdgeBlock* mark = table->blocks;
+    const int32_t markUsed = mark != nullptr ? mark->used : 0;
     // Only the levels that start edges matter here, and the crossing levels inserted on the
     // way start none: the walks go over an array of the others.
     size_t count = 0;
@@ -355,6 +383,8 @@ int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCr
         }
     }
     MEM_Free(table->memory, starts);
+    if (result == 1)
+        dropLevelsSince(table, mark, markUsed);
     return result;
 }
 
@@ -412,32 +442,44 @@ bool insideOf(const RowFill& f, int32_t winding)
     return f.nonzero ? winding != 0 : (winding & 1) != 0;
 }
 
-int32_t columnOf(const RowFill& f, const IMG_Edge* e, double y)
+// An edge while it meets the page, packed so that the rows walk an array, not the edge records.
+struct RowEdge {
+    double x;  // at yTop
+    double yTop;
+    double slope;
+    int32_t lastRow;  // the last row that meets the edge on the page
+    int32_t change;   // to the winding
+};
+
+int32_t columnOf(const RowFill& f, double x, double yTop, double slope, double y)
 {
-    const double x = e->x + (y - e->yTop) * e->slope + f.pmi->offsetX;
-    return f.inclusive ? PM_Floor(x) : PM_Centre(x);
+    const double at = x + (y - yTop) * slope + f.pmi->offsetX;
+    return f.inclusive ? PM_Floor(at) : PM_Centre(at);
 }
 
 // -1 left of the page, 0 on it, 1 right of it.
 int32_t sideOf(const RowFill& f, const IMG_Edge* e, double y)
 {
-    const int32_t column = columnOf(f, e, y);
+    const int32_t column = columnOf(f, e->x, e->yTop, e->slope, y);
     return column < 0 ? -1 : column >= f.width ? 1 : 0;
 }
 
 // y: where the row samples the edges, which still hold their tops; before and beyond: the
-// winding of the edges left and right of the page in this row. Edges leave after their last row.
-int32_t fillRow(const RowFill& f, IMG_Edge** active, int32_t row, double y, int32_t before, int32_t beyond)
+// winding of the edges left and right of the page in this row. Edges leave in their last row;
+// their order does not matter, as the cells only add up.
+int32_t fillRow(const RowFill& f, RowEdge* active, int32_t* count, int32_t row, double y, int32_t before,
+                int32_t beyond)
 {
     int32_t first = f.width;
     int32_t last = -1;
-    for (IMG_Edge* e = *active; e != nullptr; e = e->next) {
-        if (e->lastRow < row) {
-            unlinkActive(active, e);
-            continue;
-        }
-        const int32_t column = columnOf(f, e, y);
-        const int32_t change = f.nonzero ? e->direction : 1;
+    for (int32_t i = 0; i < *count;) {
+        const RowEdge e = active[i];
+        if (e.lastRow > row)
+            ++i;
+        else
+            active[i] = active[--*count];
+        const int32_t column = columnOf(f, e.x, e.yTop, e.slope, y);
+        const int32_t change = e.change;
         if (column < 0) {
             before += change;
         } else if (column >= f.width) {
@@ -490,6 +532,7 @@ struct RowPlan {
     IMG_Edge** entering;
     int32_t* beforeChange;
     int32_t* beyondChange;
+    int32_t* activeChange;  // the edges on the page, to size the rows' array
 
     void addRange(int32_t* changes, int32_t from, int32_t to, int32_t change) const
     {
@@ -534,6 +577,7 @@ void planEdge(const RowFill& f, RowPlan& plan, IMG_Edge* e, int32_t s)
     plan.addRange(sign > 0 ? plan.beforeChange : plan.beyondChange, s, onPage - 1, change);
     plan.addRange(sign > 0 ? plan.beyondChange : plan.beforeChange, offAgain, end, change);
     if (onPage < offAgain) {
+        plan.addRange(plan.activeChange, onPage, offAgain - 1, 1);
         e->lastRow = offAgain - 1;
         e->next = plan.entering[onPage - plan.firstRow];
         plan.entering[onPage - plan.firstRow] = e;
@@ -551,7 +595,7 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
     const auto rows = static_cast<uint32_t>(lastRow - firstRow + 1);
     const uint32_t bytes = static_cast<uint32_t>(pmi->pageWidth) * sizeof(RowCell) +
                            rows * (2 * sizeof(double) + sizeof(IMG_Edge*) + sizeof(int32_t)) +
-                           2 * (rows + 1) * sizeof(int32_t);
+                           3 * (rows + 1) * sizeof(int32_t);
     auto* block = static_cast<unsigned char*>(MEM_Alloc(table->memory, bytes));
     if (block == nullptr)
         return -1;
@@ -565,6 +609,7 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
     plan.bandRow = reinterpret_cast<int32_t*>(plan.entering + rows);
     plan.beforeChange = plan.bandRow + rows;
     plan.beyondChange = plan.beforeChange + rows + 1;
+    plan.activeChange = plan.beyondChange + rows + 1;
     const RowFill f{pmi, cells, pmi->pageWidth, fillRule == 1, pmi->inclusive != 0};
 
     for (IMG_EdgeLevel* level = table->first; level != nullptr && level->next != nullptr; level = level->next) {
@@ -593,24 +638,28 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
         }
         level->first = level->last = nullptr;
     }
-    IMG_Edge* active = nullptr;
+    int64_t peak = 0;
+    for (int32_t row = plan.coveredFirst, onPage = 0; row <= plan.coveredLast; ++row) {
+        onPage += plan.activeChange[row - firstRow];
+        peak = std::max<int64_t>(peak, onPage);
+    }
+    const int64_t activeBytes = std::max<int64_t>(peak, 1) * int64_t(sizeof(RowEdge));
+    auto* active = activeBytes <= UINT32_MAX
+                       ? static_cast<RowEdge*>(MEM_Alloc(table->memory, static_cast<uint32_t>(activeBytes)))
+                       : nullptr;
+    int32_t result = active != nullptr ? 0 : -1;
+    int32_t count = 0;
     int32_t before = 0, beyond = 0;
-    int32_t result = 0;
     for (int32_t row = plan.coveredFirst; row <= plan.coveredLast && result == 0; ++row) {
         const int32_t i = row - firstRow;
         before += plan.beforeChange[i];
         beyond += plan.beyondChange[i];
-        for (IMG_Edge* e = plan.entering[i]; e != nullptr;) {
-            IMG_Edge* following = e->next;
-            e->previous = nullptr;
-            e->next = active;
-            if (active != nullptr)
-                active->previous = e;
-            active = e;
-            e = following;
-        }
-        result = fillRow(f, &active, row, plan.sampleY[i], before, beyond);
+        for (const IMG_Edge* e = plan.entering[i]; e != nullptr; e = e->next)
+            active[count++] = RowEdge{e->x, e->yTop, e->slope, e->lastRow, f.nonzero ? e->direction : 1};
+        result = fillRow(f, active, &count, row, plan.sampleY[i], before, beyond);
     }
+    if (active != nullptr)
+        MEM_Free(table->memory, active);
     MEM_Free(table->memory, block);
     return result;
 }

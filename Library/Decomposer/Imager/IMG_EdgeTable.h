@@ -23,9 +23,10 @@ struct IMG_Edge {
     IMG_Edge* previous;  // kept while the edge is in the active list
 };
 
-// Levels are found through up to three express lanes above the list, each holding about one
-// level in sixteen of the lane below, so that the crossings of a tangled path, which land
-// anywhere in the list, are placed in logarithmic time.
+// Levels are found through up to three express lanes above the list, the first holding about
+// one level in four of the list, each further one about one in sixteen of the lane below, so
+// that the crossings of a tangled path, which land anywhere in the list, are placed in
+// logarithmic time.
 constexpr int32_t IMG_LEVEL_LANES = 3;
 
 struct IMG_EdgeLevel {
@@ -62,8 +63,9 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
 // runs and span more than one row. 0 or -1.
 int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table);
 // The same within limits: 1 as soon as more than maxCrossings new levels were made or more
-// than maxPairs pairs of edges were tried; the table then holds part of the crossings and is
-// only fit to be freed.
+// than maxPairs pairs of edges were tried; the levels made are then taken out again, so the
+// table holds what it held before, fit to be filled row by row (further levels are found by
+// walking the list).
 int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCrossings, int64_t maxPairs);
 // The y where the two edges cross strictly inside both; false when they do not.
 bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y);

@@ -295,13 +295,8 @@ int32_t IMG_Path_FillStorage(int32_t transform, IMG_PathStorage* storage, IMG_Jo
         const SplitLimits limits = splitLimits(table, pmi);
         result = IMG_EdgeTable_SplitAtCrossingsWithin(&table, limits.crossings, limits.pairs);
         if (result == 1) {
-            // Too tangled to split: the same edges again, filled row by row. The rows of
-            // horizontal segments a clip takes were sent the first time.
-            IMG_EdgeTable_Free(&table);
-            EdgeBuilder again{map, &table, pmi, false};
-            result = walkSegments(storage, again);
-            if (result == 0)
-                result = IMG_EdgeTable_EmitRows(&table, gc->fillRule, pmi);
+            // Too tangled to split: the same edges, filled row by row.
+            result = IMG_EdgeTable_EmitRows(&table, gc->fillRule, pmi);
         } else if (result == 0) {
             result = IMG_EdgeTable_Emit(&table, gc->fillRule, pmi);
         }

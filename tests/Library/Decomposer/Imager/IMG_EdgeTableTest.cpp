@@ -1,9 +1,11 @@
 // The edge table's levels, the crossing of two edges and the row fill's memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "IMG_EdgeTable.h"
@@ -76,9 +78,10 @@ TEST_F(EdgeTableTest, LevelsInsertedInAnyOrderStayInOrderOnEveryLane)
                 ASSERT_LT(level->y, level->express[lane]->y);
             }
         }
-        // About one in sixteen of the lane below.
-        EXPECT_GT(count, 0u) << lane;
-        EXPECT_LT(count, list.size() >> (3 * lane + 2)) << lane;
+        // About one in four of the list, then one in sixteen of the lane below.
+        const int32_t bits = 2 + 4 * lane;
+        EXPECT_GT(count, list.size() >> (bits + 1)) << lane;
+        EXPECT_LT(count, list.size() >> (bits - 1)) << lane;
     }
 }
 
@@ -111,8 +114,9 @@ TEST(IMG_EdgeTest, CrossingsLieStrictlyInsideBothEdges)
     }
 }
 
-// The split gives up, rather than running on, once a tangle passes either limit; below them it
-// makes every crossing level as before.
+// The split gives up, rather than running on, once a tangle passes either limit, and then leaves
+// the table as it was before it (the row fill takes it as it is); below them it makes every
+// crossing level as before. Levels inserted afterwards still keep the order and the tolerance.
 TEST_F(EdgeTableTest, TheCrossingSplitStopsAtItsLimits)
 {
     auto build = [&] {
@@ -133,21 +137,53 @@ TEST_F(EdgeTableTest, TheCrossingSplitStopsAtItsLimits)
             ++n;
         return n;
     };
+    // Each level's y and edges, and whether the backward links and the last level agree.
+    struct Level {
+        double y;
+        std::vector<const IMG_Edge*> edges;
+        bool operator==(const Level&) const = default;
+    };
+    auto snapshot = [&] {
+        std::vector<Level> all;
+        const IMG_EdgeLevel* previous = nullptr;
+        for (const IMG_EdgeLevel* l = table.first; l != nullptr; previous = l, l = l->next) {
+            EXPECT_EQ(l->previous, previous);
+            all.push_back({l->y, {}});
+            for (const IMG_Edge* e = l->first; e != nullptr; e = e->next)
+                all.back().edges.push_back(e);
+        }
+        EXPECT_EQ(table.last, previous);
+        return all;
+    };
     build();
     ASSERT_EQ(IMG_EdgeTable_SplitAtCrossings(&table), 0);
     const int32_t all = levels();
     ASSERT_GT(all, 1000);
-    build();
-    EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, 100, INT64_MAX), 1);
-    EXPECT_LE(levels(), 2 + 101);
-    build();
-    EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, INT64_MAX, 500), 1);
+    for (const auto& [crossings, pairs] : {std::pair<int64_t, int64_t>{100, INT64_MAX}, {INT64_MAX, 500}}) {
+        build();
+        const std::vector<Level> before = snapshot();
+        EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, crossings, pairs), 1);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, 250), 1);
+        EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, 250 + 0.5 * kEpsilon), 0);
+        EXPECT_EQ(table.current->y, 250);
+        std::vector<double> more;
+        for (int32_t k = 0; k < 300; ++k)
+            more.push_back(k * 1.25 + 0.1);
+        std::shuffle(more.begin(), more.end(), std::mt19937(5));
+        for (double m : more)
+            EXPECT_EQ(IMG_EdgeTable_InsertLevel(&table, m), 1);
+        EXPECT_EQ(levels(), int32_t(before.size()) + 301);
+        double y = -1;
+        for (const IMG_EdgeLevel* l = table.first; l != nullptr; y = l->y, l = l->next)
+            EXPECT_GT(l->y, y);
+    }
     build();
     EXPECT_EQ(IMG_EdgeTable_SplitAtCrossingsWithin(&table, all, INT64_MAX), 0);
     EXPECT_EQ(levels(), all);
 }
 
-// The row fill's working block (some 28 bytes a page row) comes from the list heap: every fill
+// The row fill's working block (some 32 bytes a page row) comes from the list heap: every fill
 // gives it back, whether it ends well or at a failing span, so a page's many fills do not run
 // the heap dry.
 TEST_F(EdgeTableTest, EveryRowFillGivesItsWorkingMemoryBack)
