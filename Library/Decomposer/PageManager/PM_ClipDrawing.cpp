@@ -647,7 +647,7 @@ int32_t PM_ClipManager_DrawLine(PM_ClipManager* clip, const PmLine* line)
             // Middle rows the generator would give one edge follow its stepping.
             auto middle = [&](int32_t first, int32_t stop, double xa, double g) {
                 FixedEdge fixed{};
-                if (cut && stop - first >= pm_cut::kSpanRows && FixedEdgeOf(first, xa, g, &fixed))
+                if (cut && int64_t{stop} - first >= pm_cut::kSpanRows && FixedEdgeOf(first, xa, g, &fixed))
                     return CutMiddle(clip, fixed, stop);
                 return SteppedMiddle(first, stop, xa, g, LastRow(clip), WindowOf(clip, path), sink);
             };

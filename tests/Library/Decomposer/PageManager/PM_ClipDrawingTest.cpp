@@ -639,6 +639,15 @@ TEST_F(PmClipDrawingTest, BadRequestsAndABadStateFail)
         ASSERT_EQ(canvas.rowText(y), "") << "row " << y;
 }
 
+TEST_F(PmClipDrawingTest, ALineFromFarAboveThePageToFarBelowItShowsOnEveryRow)
+{
+    // Its rows, counted between the saturated ends, are more than 32 bits can hold.
+    const PmLine line{50.25, -3e9, 50.25, 3e9};
+    const DlCanvas canvas = drawAndPaint([&] { EXPECT_EQ(PM_DrawLine(manager, &line), 0); });
+    for (int32_t y = 0; y < canvas.height; ++y)
+        ASSERT_EQ(canvas.rowText(y), "50") << "row " << y;
+}
+
 TEST_F(PmClipDrawingTest, HugeOrUndefinedCoordinatesSaturateInsteadOfDroppingTheFigure)
 {
     const double inf = std::numeric_limits<double>::infinity();
