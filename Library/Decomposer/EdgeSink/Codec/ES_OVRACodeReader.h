@@ -31,23 +31,25 @@ struct RunLengthDecode {
     uint16_t base;
 };
 
-// [the window's top six bits]: 0x is length 1; 010 to 110 rows 1 to 5; 111 and three bits
-// rows 6 to 13.
+// [the window's top six bits]: the run-length row whose prefix those bits start with, taken
+// from the rows the coder writes (no prefix is longer than six bits).
 inline constexpr std::array<RunLengthDecode, 64> runLengthDecode = [] {
     std::array<RunLengthDecode, 64> table{};
-    for (int32_t top = 0; top < 64; ++top) {
-        int32_t prefix = top >> 3;
-        if (prefix < 2) {
-            table[size_t(top)] = {2, 0, 1};
-            continue;
-        }
-        int32_t row = prefix < 7 ? prefix - 1 : 6 + (top & 7);
-        int32_t prefixLength = prefix < 7 ? 3 : 6;
-        const OvraRunRow& rr = OVRA_RUN_ROWS[size_t(row)];
-        table[size_t(top)] = {uint8_t(prefixLength + rr.extra), uint8_t(rr.extra), uint16_t(rr.base)};
+    for (const OvraRunRow& rr : OVRA_RUN_ROWS) {
+        const int32_t free = 6 - rr.prefix.length;
+        for (uint32_t low = 0; low < (1u << free); ++low)
+            table[size_t(rr.prefix.bits << free | low)] = {uint8_t(rr.prefix.length + rr.extra), uint8_t(rr.extra),
+                                                            uint16_t(rr.base)};
     }
     return table;
 }();
+// The prefixes cover every six-bit pattern, so each names a row.
+static_assert([] {
+    for (const RunLengthDecode& d : runLengthDecode)
+        if (d.bits == 0)
+            return false;
+    return true;
+}());
 
 }
 
