@@ -417,12 +417,6 @@ int32_t PM_ClipManager_FillTrapezoidInclusive(PM_ClipManager* clip, const PmTrap
         [&](auto&& sink) { return InclusiveRows(t, LastRow(clip), sink); });
 }
 
-// The pixel-centre rule on a 16.16 edge, as the Renderer takes it.
-static int64_t CentreOf(int64_t fixed)
-{
-    return static_cast<int64_t>(static_cast<double>(static_cast<float>(static_cast<double>(fixed) / 65536.0)) + 0.5);
-}
-
 // Rows y0..y1 of a pixel-centre trapezoid under a rectangular clip. Each edge moves one way, so
 // whether a row is cut on the left, cut on the right, or lies wholly left or right of the clip
 // changes at most once each along the rows: the rows fall into at most five runs, found by
@@ -435,8 +429,8 @@ static int32_t CutCentreTrapezoid(PM_ClipManager* clip, const FixedEdge& left, c
     const int32_t end = std::min({y1, c.y1, LastRow(clip)}) + 1;
     if (start >= end)
         return 0;
-    auto first = [&](int32_t r) { return CentreOf(left.At(r)); };
-    auto last = [&](int32_t r) { return CentreOf(right.At(r)) - 1; };
+    auto first = [&](int32_t r) { return PM_CentreInt(left.At(r)); };
+    auto last = [&](int32_t r) { return PM_CentreInt(right.At(r)) - 1; };
     auto cutLeft = [&](int32_t r) { return first(r) < c.x0; };
     auto cutRight = [&](int32_t r) { return last(r) > c.x1; };
     auto offLeft = [&](int32_t r) { return last(r) < c.x0; };

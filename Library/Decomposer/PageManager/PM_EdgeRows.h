@@ -21,10 +21,16 @@ inline int32_t PM_EdgeInt(int32_t fixed)
     return static_cast<uint16_t>(static_cast<uint32_t>(fixed >> 16));
 }
 
-// The pixel-centre rule of rounded edges: single precision first, then + 0.5 in double.
+// The pixel-centre rule of rounded edges: single precision first, then + 0.5 in double. Wide,
+// for an edge stepped in 64 bits to a far row.
+inline int64_t PM_CentreInt(int64_t fixed)
+{
+    return static_cast<int64_t>(static_cast<double>(static_cast<float>(static_cast<double>(fixed) / 65536.0)) + 0.5);
+}
+
 inline int32_t PM_CentreInt(int32_t fixed)
 {
-    return static_cast<int32_t>(static_cast<double>(static_cast<float>(fixed / 65536.0)) + 0.5);
+    return static_cast<int32_t>(PM_CentreInt(int64_t{fixed}));
 }
 
 // One row of a line edge {x, dx}: the pixels between x and x + dx; x moves on by dx.
