@@ -1,6 +1,12 @@
 #include "Machine.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +16,12 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DvqlDevice.h"
+#include "FileReplace.h"
 #include "Folder.h"
 #include "LastError.h"
 #include "Path.h"
@@ -33,6 +42,9 @@ std::u16string& muiTitle()
 }
 constexpr uint16_t kMuiTitleId = 15380;
 constexpr char kMuiFile[] = "printui.dll";
+// The machine's own files beside its folders (dvql/ and the system, windows, temp and c folders).
+constexpr const char* kMachineFiles[] = {"printers.ini", "printer-data.ini", "forms.ini",
+                                         "jobs.ini",     "registry.ini",     "folders.ini"};
 constexpr char16_t kHtmlHelpServer[] = u"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
 
 // ---- Base64 (the standard alphabet, "=" padding)
@@ -356,16 +368,41 @@ bool readFile(const fs::path& path, std::string* text)
     return true;
 }
 
-bool writeFile(const fs::path& path, const std::string& text, std::string* error)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-        *error = "cannot write " + path.string();
-        return false;
+// A save that replaces no file before every file is written: each goes into a temporary beside
+// it first (FileReplace.h), and only when all are on the disk are they renamed over the old ones.
+// A write that fails removes the temporaries, so the folder stays as it was.
+struct StagedSave {
+    std::vector<std::pair<std::string, std::string>> files; // temporary, final path
+    std::string error;
+
+    bool stage(const fs::path& path, const std::string& text)
+    {
+        const std::string temporary = PLT_WriteTemporary(path.string(), text, &error);
+        if (temporary.empty())
+            return false;
+        files.emplace_back(temporary, path.string());
+        return true;
     }
-    return true;
-}
+    void drop()
+    {
+        for (const auto& [temporary, path] : files)
+            std::remove(temporary.c_str());
+        files.clear();
+    }
+    // A rename within a folder fails only when the folder itself went wrong: the first that fails
+    // stops the save, leaving the files not yet renamed as they were.
+    bool commit()
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+            if (!PLT_PutInPlace(files[i].first, files[i].second, &error)) {
+                files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                drop();
+                return false;
+            }
+        files.clear();
+        return true;
+    }
+};
 
 // A folder of the platform as folders.ini keeps it: relative to the machine folder when inside it.
 std::u16string keptFolder(const fs::path& machine, std::u16string driverPath)
@@ -395,7 +432,7 @@ std::u16string folderOf(Query query)
 }
 
 // The MUI file: a resource container holding the one title string.
-bool writeMuiFile(const fs::path& path, const std::u16string& title, std::string* error)
+std::string muiFileBytes(const std::u16string& title)
 {
     const uint32_t bytes = static_cast<uint32_t>(title.size() * 2);
     const uint32_t dataAt = sizeof(ZrsHeader) + sizeof(ZrsEntry);
@@ -404,7 +441,7 @@ bool writeMuiFile(const fs::path& path, const std::u16string& title, std::string
     std::string out(reinterpret_cast<const char*>(&header), sizeof header);
     out.append(reinterpret_cast<const char*>(&entry), sizeof entry);
     out.append(reinterpret_cast<const char*>(title.data()), bytes);
-    return writeFile(path, out, error);
+    return out;
 }
 
 std::u16string readMuiFile(const fs::path& path)
@@ -758,18 +795,39 @@ std::string portOfFileName(const std::string& file)
     return port;
 }
 
-bool writeDeviceScripts(const fs::path& root, std::string* error)
+// Each port's script staged in dvql/; the folder is made for them when missing.
+bool stageDeviceScripts(const fs::path& root, const std::map<std::string, PltDvqlScript>& scripts, StagedSave* save)
 {
-    const std::map<std::string, PltDvqlScript> scripts = PLT_DvqlScripts();
-    std::error_code e;
-    fs::remove_all(root / "dvql", e);
     if (scripts.empty())
         return true;
+    std::error_code e;
     fs::create_directories(root / "dvql", e);
     for (const auto& [port, script] : scripts)
-        if (!writeFile(root / "dvql" / portFileName(port), PLT_DvqlScriptText(script), error))
+        if (!save->stage(root / "dvql" / portFileName(port), PLT_DvqlScriptText(script)))
             return false;
     return true;
+}
+
+// Once the scripts are in place: what else dvql/ holds (ports the machine no longer has) goes, and
+// the folder too when no port has a script.
+void pruneDeviceScripts(const fs::path& root, const std::map<std::string, PltDvqlScript>& scripts)
+{
+    std::error_code e;
+    if (scripts.empty()) {
+        fs::remove_all(root / "dvql", e);
+        return;
+    }
+    std::vector<fs::path> gone;
+    for (const auto& entry : fs::directory_iterator(root / "dvql", e)) {
+        const std::string file = entry.path().filename().string();
+        bool kept = false;
+        for (const auto& [port, script] : scripts)
+            kept = kept || file == portFileName(port);
+        if (!kept)
+            gone.push_back(entry.path());
+    }
+    for (const fs::path& path : gone)
+        fs::remove_all(path, e);
 }
 
 bool readDeviceScripts(const fs::path& root, std::map<std::string, PltDvqlScript>* scripts, std::string* error)
@@ -811,19 +869,42 @@ bool PLT_SaveMachine(const std::string& folder, std::string* error)
     folders.text(u"temp", keptFolder(root, folderOf([](LPWSTR b) { return GetTempPathW(MAX_PATH + 1, b); })));
     folders.text(u"windows", keptFolder(root, folderOf([](LPWSTR b) { return GetWindowsDirectoryW(b, MAX_PATH + 1); })));
     folders.text(u"system", keptFolder(root, system));
+    // The temporaries a killed save left beside the files.
+    std::vector<std::string> starts;
+    for (const char* name : kMachineFiles)
+        starts.push_back(PLT_TemporaryStart(name));
+    PLT_RemoveStaleTemporaries(root.string(), starts);
+
+    StagedSave save;
+    const std::map<std::string, PltDvqlScript> scripts = PLT_DvqlScripts();
+    const bool hadScripts = fs::exists(root / "dvql", e);
     const std::u16string title = PLT_MuiTitle();
+    bool staged = true;
     if (!title.empty() && !system.empty()) {
         const fs::path systemHost = PLT_WindowsPathToHost(system.c_str());
         fs::create_directories(systemHost, e);
-        if (!writeMuiFile(systemHost / kMuiFile, title, error))
-            return false;
+        const std::string muiStart[] = {PLT_TemporaryStart(kMuiFile)};
+        PLT_RemoveStaleTemporaries(systemHost.string(), muiStart);
+        staged = save.stage(systemHost / kMuiFile, muiFileBytes(title));
     }
-    return writeFile(root / "printers.ini", printersText(printers), error) &&
-           writeFile(root / "printer-data.ini", dataText(printers), error) &&
-           writeFile(root / "forms.ini", formsText(printers), error) &&
-           writeFile(root / "jobs.ini", jobsText(), error) &&
-           writeFile(root / "registry.ini", PLT_RegistryText(), error) &&
-           writeFile(root / "folders.ini", folders.result(), error) && writeDeviceScripts(root, error);
+    staged = staged && save.stage(root / "printers.ini", printersText(printers)) &&
+             save.stage(root / "printer-data.ini", dataText(printers)) &&
+             save.stage(root / "forms.ini", formsText(printers)) && save.stage(root / "jobs.ini", jobsText()) &&
+             save.stage(root / "registry.ini", PLT_RegistryText()) &&
+             save.stage(root / "folders.ini", folders.result()) && stageDeviceScripts(root, scripts, &save);
+    if (!staged) {
+        save.drop();
+        if (!hadScripts)
+            fs::remove_all(root / "dvql", e);
+        *error = save.error;
+        return false;
+    }
+    if (!save.commit()) {
+        *error = save.error;
+        return false;
+    }
+    pruneDeviceScripts(root, scripts);
+    return true;
 }
 
 // The machine's drive: "C:\" is its folder "c", so what the driver and the file dialog reach
@@ -897,10 +978,11 @@ bool PLT_LoadMachine(const std::string& folder, std::string* error)
 std::string PLT_MachineFileIn(const std::string& folder)
 {
     std::error_code e;
-    for (const char* name : {"printers.ini", "printer-data.ini", "forms.ini", "jobs.ini", "registry.ini", "folders.ini",
-                             "dvql"})
+    for (const char* name : kMachineFiles)
         if (fs::exists(fs::path(folder) / name, e))
             return name;
+    if (fs::exists(fs::path(folder) / "dvql", e))
+        return "dvql";
     return {};
 }
 
@@ -924,4 +1006,39 @@ bool PLT_NewMachine(const std::string& folder, const std::string& helpLibrary, s
         PLT_SetRegistryText(HKEY_CLASSES_ROOT, kHtmlHelpServer, nullptr,
                             PLT_HostPathToWindows(fs::absolute(helpLibrary).string()).c_str());
     return true;
+}
+
+bool PLT_LockMachine(const std::string& folder, PltMachineLock* lock, const std::function<void()>& waiting,
+                     std::string* error)
+{
+    std::string ignored;
+    error = error != nullptr ? error : &ignored;
+    PLT_UnlockMachine(lock);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno == ENOENT ? "no machine folder " + folder : "cannot open " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    int taken = flock(fd, LOCK_EX | LOCK_NB);
+    if (taken != 0 && errno == EWOULDBLOCK) {
+        if (waiting)
+            waiting();
+        do
+            taken = flock(fd, LOCK_EX);
+        while (taken != 0 && errno == EINTR);
+    }
+    if (taken != 0) {
+        *error = "cannot lock " + folder + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    lock->fd = fd;
+    return true;
+}
+
+void PLT_UnlockMachine(PltMachineLock* lock)
+{
+    if (lock->fd >= 0)
+        close(lock->fd);
+    lock->fd = -1;
 }

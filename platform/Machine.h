@@ -26,6 +26,7 @@
 // the MUI file "printui.dll" (a resource container with string 15380, the system's localized
 // "Printing Preferences" title) when the machine has one.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,9 @@
 // the folder (a host path). A file that is missing counts as empty; false with the file and
 // line in *error for a file that does not read.
 bool PLT_LoadMachine(const std::string& folder, std::string* error);
-// Writes them into the folder (made when missing), with the MUI file when a title is set.
+// Writes them into the folder (made when missing), with the MUI file when a title is set. Every
+// file is written whole beside the old one before any is replaced (FileReplace.h): false with
+// *error naming the file that could not be written, and the folder as it was.
 bool PLT_SaveMachine(const std::string& folder, std::string* error);
 // A new machine in the folder: temp, windows and system folders inside it, the MUI title, and
 // the HTML Help control's InprocServer32 value naming helpLibrary (a host path; none when
@@ -43,6 +46,20 @@ bool PLT_NewMachine(const std::string& folder, const std::string& helpLibrary, s
 // The first of the machine's own files (printers.ini ... folders.ini, dvql/) the folder holds, as
 // its name; empty when it holds none, so that a new machine there would lose nothing.
 std::string PLT_MachineFileIn(const std::string& folder);
+
+// One run at a time changes a machine: a run that loads a machine to save it again holds the folder
+// from before the load until after the save, so that the second of two runs loads what the first
+// saved instead of saving over it. The hold is a lock on the folder itself, let go by
+// PLT_UnlockMachine or when the process ends, however it ends.
+struct PltMachineLock {
+    int fd = -1;
+};
+// Takes the folder (which must be there) for this run. When another run holds it, calls waiting
+// (when given) once and waits until that run lets it go. False with *error when the folder is not
+// there or cannot be locked.
+bool PLT_LockMachine(const std::string& folder, PltMachineLock* lock, const std::function<void()>& waiting,
+                     std::string* error);
+void PLT_UnlockMachine(PltMachineLock* lock);
 
 // The system's localized "Printing Preferences" title the MUI file holds; empty for none.
 void PLT_SetMuiTitle(std::u16string_view title);

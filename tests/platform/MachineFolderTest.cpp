@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DvqlDevice.h"
+#include "FileReplace.h"
 #include "Folder.h"
 #include "LastError.h"
 #include "Loader.h"
@@ -16,6 +18,7 @@
 #include "Registry.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
+#include "support/FolderBytes.h"
 #include "support/FreshProcess.h"
 #include "support/PythonReferee.h"
 #include "support/ScratchDir.h"
@@ -242,6 +245,53 @@ TEST_F(MachineFolderTest, AMachineFileThatDoesNotReadIsNamedWithTheLineOfItsFaul
         EXPECT_FALSE(PLT_LoadMachine(machine, &error));
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
     }
+}
+
+// A save that fails part-way, as on a full disk (here each file's write in turn fails half
+// written), leaves every file of the folder byte for byte as it was, with no temporary beside
+// them, and names the file it could not write; the next save that goes through writes them all.
+TEST_F(MachineFolderTest, ASaveThatFailsPartWayLeavesEveryFileAsItWas)
+{
+    ScratchDir dir;
+    const std::string machine = dir.path("machine");
+    seedMachine(machine);
+    PLT_ResetDvql();
+    PLT_SetDvqlScript("IP_192.0.2.7", {{{"Name", 0}, {PltDvqlType::String, 0, "first"}}});
+    std::string error;
+    ASSERT_TRUE(PLT_SaveMachine(machine, &error)) << error;
+    const auto before = folderBytes(machine);
+    // What the next save has to write: a value changed, a printer more, a second port's script,
+    // another title.
+    const DWORD four = 4;
+    setValue(u"Copies", REG_DWORD, &four, 4);
+    PltPrinter second;
+    second.name = u"Second";
+    PLT_AddPrinter(second);
+    PLT_SetDvqlScript("USB002", {{{"Name", 0}, {PltDvqlType::String, 0, "second"}}});
+    PLT_SetMuiTitle(u"Preferences");
+    std::set<std::string> named;
+    bool saved = false;
+    for (long nth = 1; nth <= 20 && !saved; ++nth) {
+        SCOPED_TRACE("write " + std::to_string(nth) + " fails");
+        PLT_FailTemporaryWrite(nth);
+        saved = PLT_SaveMachine(machine, &error);
+        if (saved)
+            break;
+        const std::string start = "cannot write " + machine + "/";
+        ASSERT_EQ(error.rfind(start, 0), 0u) << error;
+        EXPECT_NE(error.find(": No space left on device"), std::string::npos) << error;
+        named.insert(error.substr(start.size(), error.find(':', start.size()) - start.size()));
+        EXPECT_EQ(changedFiles(before, folderBytes(machine)), std::vector<std::string>{});
+    }
+    PLT_FailTemporaryWrite(0);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(named, (std::set<std::string>{"system/printui.dll", "printers.ini", "printer-data.ini", "forms.ini",
+                                            "jobs.ini", "registry.ini", "folders.ini", "dvql/IP_192.0.2.7.txt",
+                                            "dvql/USB002.txt"}));
+    EXPECT_EQ(changedFiles(before, folderBytes(machine)),
+              (std::vector<std::string>{"forms.ini", "printer-data.ini", "printers.ini", "registry.ini",
+                                        "system/printui.dll", "dvql/USB002.txt"}));
+    PLT_ResetDvql();
 }
 
 TEST_F(MachineFolderTest, TheSettingsWrittenAreTheValuesSetOrChangedSinceTheSnapshot)

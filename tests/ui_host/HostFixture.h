@@ -27,6 +27,7 @@
 #include "ddm_Context.h"
 #include "ddm_Value.h"
 #include "reg_PrinterBlock.h"
+#include "support/FolderBytes.h"
 #include "support/ScratchDir.h"
 #include "support/ui/UiSession.h"
 
@@ -44,36 +45,6 @@ inline std::string fileText(const std::string& path)
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
-}
-
-// Every file under a folder, by its path inside it, with its bytes: a folder's state to compare
-// byte for byte.
-inline std::map<std::string, std::string> folderBytes(const std::string& folder)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        out[std::filesystem::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? bytes.str() : std::string("(folder)");
-    }
-    return out;
-}
-
-// The paths whose bytes differ between two such states (or that one of them lacks), for a
-// failure message a reader can use.
-inline std::vector<std::string> changedFiles(const std::map<std::string, std::string>& before,
-                                             const std::map<std::string, std::string>& after)
-{
-    std::vector<std::string> changed;
-    for (const auto& [path, bytes] : before)
-        if (auto it = after.find(path); it == after.end() || it->second != bytes)
-            changed.push_back(path);
-    for (const auto& [path, bytes] : after)
-        if (before.find(path) == before.end())
-            changed.push_back(path);
-    return changed;
 }
 
 // A program run through the shell, its standard output and error together.

@@ -8,16 +8,13 @@
 // run into the folder. Exit 0 when
 // every call succeeded, 1 when the library or the job failed, 2 for a usage error.
 #include <dirent.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "FileReplace.h"
 #include "Loader.h"
 #include "SampleJobBound.h"
 
@@ -56,37 +53,8 @@ void removeStartingWith(const std::string& dir, const std::string& prefix)
     closedir(d);
 }
 
-// The temporaries of a run start with one of these, then the process id and a dot.
-constexpr const char* kTemporaryStarts[] = {".sample.prn.", ".sample-temp."};
-
-std::string temporaryStart(const char* start)
-{
-    return start + std::to_string(getpid()) + ".";
-}
-
-// Removes the temporaries of runs whose process is gone (killed before they could clean up); a
-// run still going in the same folder keeps its own. The count of files removed.
-int removeStaleTemporaries(const std::string& dir)
-{
-    int removed = 0;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr)
-        return 0;
-    while (const dirent* entry = readdir(d)) {
-        for (const char* start : kTemporaryStarts) {
-            const size_t length = std::strlen(start);
-            if (std::strncmp(entry->d_name, start, length) != 0)
-                continue;
-            char* end = nullptr;
-            const long pid = std::strtol(entry->d_name + length, &end, 10);
-            if (pid <= 0 || *end != '.' || !(kill(pid_t(pid), 0) == -1 && errno == ESRCH))
-                continue;
-            removed += std::remove((dir + "/" + entry->d_name).c_str()) == 0;
-        }
-    }
-    closedir(d);
-    return removed;
-}
+// The temporaries of a run (FileReplace.h): the job's, and the start of the decomposer's own.
+const std::string kTemporaryStarts[] = {PLT_TemporaryStart("sample.prn"), ".sample-temp."};
 
 }
 
@@ -135,29 +103,17 @@ int main(int argc, char** argv)
     // a second one, whose empty file is gone again before the block is handed over.
     SjPaths paths = SJ_PathsIn(outDir + "/", "sample.prn", ZSPOOL_DEFAULT_PATH, ZRES_DEFAULT_PATH);
     const std::string finalJob = paths.job;
-    const std::string partName = temporaryStart(kTemporaryStarts[0]);
-    const std::string tempName = temporaryStart(kTemporaryStarts[1]);
-    paths.job = outDir + "/" + partName + "XXXXXX";
-    paths.tempPrefix = outDir + "/" + tempName + "XXXXXX";
-    const int jobFd = mkstemp(paths.job.data());
-    const int tempFd = jobFd < 0 ? -1 : mkstemp(paths.tempPrefix.data());
-    if (jobFd >= 0) {
-        // The finished job is an ordinary file, not the private one mkstemp makes.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(jobFd, 0666 & ~mask);
-        close(jobFd);
-    }
-    if (tempFd < 0) {
+    paths.job = PLT_NewTemporary(outDir, kTemporaryStarts[0]);
+    paths.tempPrefix = paths.job.empty() ? std::string() : PLT_NewTemporary(outDir, kTemporaryStarts[1]);
+    if (paths.tempPrefix.empty()) {
         std::fprintf(stderr, "sample_host: cannot write under %s (does the folder exist?)\n", outDir.c_str());
-        if (jobFd >= 0)
+        if (!paths.job.empty())
             std::remove(paths.job.c_str());
         FreeLibrary(module);
         return 1;
     }
-    close(tempFd);
     std::remove(paths.tempPrefix.c_str());
-    if (const int stale = removeStaleTemporaries(outDir))
+    if (const int stale = PLT_RemoveStaleTemporaries(outDir, kTemporaryStarts))
         say("removed " + std::to_string(stale) + " temporary files an earlier run that was stopped left");
 
     say(std::string("loaded ") + libraryPath);
@@ -178,8 +134,9 @@ int main(int argc, char** argv)
     const std::string tempBase = paths.tempPrefix.substr(outDir.size() + 1);
     removeStartingWith(outDir, tempBase);
     bool ok = ran && calls.failures.empty();
-    if (ok && std::rename(paths.job.c_str(), finalJob.c_str()) != 0) {
-        say("cannot rename the job to " + finalJob);
+    std::string error;
+    if (ok && !PLT_PutInPlace(paths.job, finalJob, &error)) {
+        say(error);
         ok = false;
     }
     if (!ok) {
