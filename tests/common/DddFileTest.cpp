@@ -3,6 +3,7 @@
 #include "common/DddModels.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -117,7 +118,10 @@ TEST(DddOpenTest, EmptyChainedNameLeavesTheChainedFileUnloaded)
 TEST(DddOpenTest, MissingChainedFileClosesThePair)
 {
     DddModels& models = DddModels::get();
-    ASSERT_TRUE(models.compile(R"(file "lonely.ddd" { version "V:1.0.0" chain "gone.ddd" })"));
+    // Compiled with its chained file, which is then gone: the compiler refuses a chain to no file.
+    ASSERT_TRUE(models.compile(R"(file "lonely.ddd" { version "V:1.0.0" chain "gone.ddd" }
+                                  file "gone.ddd" { version "V:1.0.0" })"));
+    std::filesystem::remove(models.hostPath("gone.ddd"));
     DddFile primary = {};
     DddFile chained = {};
     const long before = PLT_LiveGlobalBlocks();

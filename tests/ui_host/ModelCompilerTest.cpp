@@ -65,6 +65,11 @@ TEST(ModelCompilerTest, ADescriptionThatCannotBeWrittenWholeIsRefusedWithItsLine
         {"a library named by an absolute path", withLine(6, "library \"/tmp/t.zrs\" {"),
          "line 6: \"/tmp/t.zrs\" is no plain file name"},
         {"a model file named ..", withLine(1, "file \"..\" {"), "line 1: \"..\" is no plain file name"},
+        // The reader looks for the chained file beside the model, by the name the model gives.
+        {"a chained file outside the model's folder", withLine(2, "  identifier \"t\" format 1280 chain \"../x.ddd\""),
+         "line 2: chain \"../x.ddd\" is no plain file name"},
+        {"a chained file the description does not hold", withLine(2, "  identifier \"t\" format 1280 chain \"x.ddd\""),
+         "line 2: chain \"x.ddd\" names no file of the description"},
     };
     ScratchDir dir;
     const std::string out = dir.path("out");
@@ -123,6 +128,41 @@ TEST(ModelCompilerTest, TheCheckNamesARecordIdTheFileHoldsTwice)
     std::ofstream(dir.path("m.ddd"), std::ios::binary | std::ios::trunc) << bytes;
     EXPECT_EQ(runToolStatus(check, output), 1) << output;
     EXPECT_NE(output.find("kind 14 id 31233 a second time, at 2 (first at 1)"), std::string::npos) << output;
+}
+
+// A compiled model whose chained file is not beside it, or whose chained name leads out of its
+// folder, fails the check, which names the chained file; the pair as compiled passes.
+TEST(ModelCompilerTest, TheCheckNamesAChainedFileThatIsNotBesideTheModel)
+{
+    ScratchDir dir;
+    const std::string folder = dir.path("models");
+    std::filesystem::create_directories(folder);
+    // The chained name is 12 characters, so that "../" can take the place of its first three.
+    std::ofstream(dir.path("m.ddt")) << "file \"m.ddd\" {\n format 1280\n chain \"abcdefgh.ddd\"\n"
+                                        " record 14 801 { name \"one\" value value 2 1 }\n}\n"
+                                        "file \"abcdefgh.ddd\" {\n format 1024\n}\n";
+    std::string output;
+    ASSERT_EQ(runToolStatus(quotedPath(DDD_COMPILER_PATH) + " " + quotedPath(dir.path("m.ddt")) + " " +
+                                quotedPath(folder),
+                            output),
+              0)
+        << output;
+    const std::string check = quotedPath(DDD_COMPILER_PATH) + " --check " + quotedPath(folder + "/m.ddd");
+    ASSERT_EQ(runToolStatus(check, output), 0) << output;
+    std::filesystem::rename(folder + "/abcdefgh.ddd", dir.path("efgh.ddd"));
+    EXPECT_EQ(runToolStatus(check, output), 1) << output;
+    EXPECT_NE(output.find("m.ddd: the reader does not open it: its chained file \"abcdefgh.ddd\" is not beside it"),
+              std::string::npos)
+        << output;
+    // The model's chained name made "../efgh.ddd", a file the reader finds outside its folder.
+    std::string bytes = readFile(folder + "/m.ddd");
+    const size_t name = bytes.find("abcdefgh.ddd");
+    ASSERT_NE(name, std::string::npos);
+    bytes.replace(name, 12, std::string("../efgh.ddd\0", 12));
+    std::ofstream(folder + "/m.ddd", std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(runToolStatus(check, output), 1) << output;
+    EXPECT_NE(output.find("its chained file \"../efgh.ddd\" is no plain file name beside it"), std::string::npos)
+        << output;
 }
 
 // The example teaches the ids the driver reads its settings by: a printer on it opens with the

@@ -91,16 +91,47 @@ std::string idsGivenTwice(int kind, const std::vector<uint32_t>& ids)
     return out;
 }
 
+// A chained name is a plain file name beside the model; the reader takes it as a path from the
+// model's folder, so another name reaches a file outside it.
+std::string chainNameFault(const std::string& name)
+{
+    if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        return "its chained file \"" + name + "\" is no plain file name beside it";
+    return {};
 }
 
-bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
+// Why the pair does not open when the primary file reads alone: its chained file.
+std::string chainFault(const std::u16string& path)
 {
+    DddFile primary = {};
+    DddHeaderInfo header = {};
+    std::string fault;
+    if (ddd_LoadFile(path.c_str(), &primary, nullptr) == kDddOk && ddd_CheckVersion(&primary) == kDddOk &&
+        ddd_ReadHeader(&primary, &header) == kDddOk) {
+        const std::string name = utf8(header.chainedName);
+        fault = chainNameFault(name);
+        if (fault.empty() && !name.empty())
+            fault = "its chained file \"" + name + "\" is not beside it or does not read";
+        ddd_FreeHeaderInfo(&header);
+    }
+    ddd_CloseFile(&primary);
+    return fault;
+}
+
+}
+
+bool DDC_CheckModel(const std::string& hostPath, std::string& listing, std::string* fault)
+{
+    std::string ignored;
+    fault = fault != nullptr ? fault : &ignored;
     const std::u16string path = PLT_HostPathToWindows(hostPath);
     DddFile primary = {};
     DddFile chained = {};
     const uint16_t opened = ddd_OpenModelFiles(path.c_str(), &primary, &chained);
     if (opened != kDddOk) {
-        listing += hostPath + ": the reader does not open it: " + refused(opened) + "\n";
+        const std::string chain = chainFault(path);
+        *fault = "the reader does not open it: " + (chain.empty() ? refused(opened) : chain);
+        listing += hostPath + ": " + *fault + "\n";
         return false;
     }
     bool ok = true;
@@ -111,9 +142,15 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
                    std::to_string(header.build) + ", data format " + std::to_string(header.dataVersion) +
                    ", chained file \"" + utf8(header.chainedName) + "\"" +
                    (chained.image != nullptr ? " (loaded)" : "") + "\n";
+        if (const std::string chain = chainNameFault(utf8(header.chainedName)); !chain.empty()) {
+            *fault = chain;
+            listing += chain + "\n";
+            ok = false;
+        }
         ddd_FreeHeaderInfo(&header);
     } else {
-        listing += "header: " + refused(status) + "\n";
+        *fault = "header: " + refused(status);
+        listing += *fault + "\n";
         ok = false;
     }
     const DddPairRef pair = {&primary, &chained};
@@ -131,6 +168,9 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
             std::string line = "  " + std::to_string(position) + ": ";
             if (status != kDddOk) {
                 line += refused(status);
+                if (ok)
+                    *fault = "kind " + std::to_string(kind) + " record " + std::to_string(position) + ": " +
+                             refused(status);
                 ok = false;
             } else {
                 ++records;
@@ -150,6 +190,8 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing)
             listing += line + "\n";
         }
         const std::string twice = idsGivenTwice(kind, ids);
+        if (ok && !twice.empty())
+            *fault = twice.substr(2, twice.find('\n') - 2);
         ok = ok && twice.empty();
         listing += twice;
     }

@@ -6,8 +6,8 @@
 #include <string>
 
 // The listing of the model file at hostPath (and its chained file); false when the reader
-// refused the file or any record.
-bool DDC_CheckModel(const std::string& hostPath, std::string& listing);
+// refused the file or any record, with the first thing refused, in one line, in *fault.
+bool DDC_CheckModel(const std::string& hostPath, std::string& listing, std::string* fault = nullptr);
 
 // The type the driver keeps a setting in and the other type it takes, from the driver's own
 // table of settings; false for an id it keeps no setting for.

@@ -385,10 +385,16 @@ uint32_t idNumber(const Node* n)
     return static_cast<uint32_t>(checkedId(static_cast<int64_t>(n->number), n->line));
 }
 
+// A name of a file in the folder itself: no path, no folder of its own.
+bool plainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
 // An output name is a plain file name: the compiler writes only into the output folder.
 void checkOutputName(const std::string& name, int line)
 {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+    if (!plainFileName(name))
         throw CompileError(line, "\"" + name + "\" is no plain file name (the output goes into the output folder)");
 }
 
@@ -673,6 +679,7 @@ struct ModelFile {
     std::vector<IndexEntry> index; // entries in order; own records are added as they come
     std::vector<std::pair<int, uint32_t>> links;
     int line = 0;
+    int chainLine = 0;
 };
 
 struct Library {
@@ -846,6 +853,7 @@ ModelFile compileFile(Parser& p)
             f.model = p.string();
         } else if (what == "chain") {
             f.chain = p.string();
+            f.chainLine = line;
         } else if (what == "reserved") {
             f.reserved = static_cast<uint32_t>(p.integer());
         } else if (what == "format") {
@@ -878,6 +886,23 @@ ModelFile compileFile(Parser& p)
     p.expect("}");
     refuseDuplicates(f);
     return f;
+}
+
+// The reader looks for the chained file by the name its model gives, in the model's folder: the
+// name must be a plain file name, and the description's second file, which is written beside it.
+void checkChain(const ModelFile& primary, const ModelFile* chained)
+{
+    if (primary.chain.empty())
+        return;
+    const std::string& name = primary.chain;
+    if (!plainFileName(name))
+        throw CompileError(primary.chainLine, "chain \"" + name +
+                                                  "\" is no plain file name (the reader looks for the chained file "
+                                                  "beside the model)");
+    if (chained == nullptr || chained->name != name)
+        throw CompileError(primary.chainLine, "chain \"" + name +
+                                                  "\" names no file of the description (the chained file is its "
+                                                  "second file, written beside the model)");
 }
 
 // Own records get their offsets once laid out: a first layout fixes them, a second writes them.
@@ -938,6 +963,8 @@ bool DDC_Compile(const std::string& source, std::vector<DdcOutput>& outputs, std
             throw CompileError(0, "a description holds a model file and at most one chained file");
         // The chained file is written first: the primary's links need its record offsets.
         ModelFile* chained = files.size() == 2 ? &files[1] : nullptr;
+        if (!files.empty())
+            checkChain(files[0], chained);
         outputs.clear();
         Bytes chainedBytes;
         if (chained != nullptr)

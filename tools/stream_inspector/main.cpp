@@ -6,11 +6,12 @@
 // a run that fails leaves none, so no picture looks like the job's when it is not. Exit 0 when the
 // whole job was read and written, 1 when the input does not read (what was expected and where it
 // stopped goes to standard error) or an output cannot be written, 2 for a usage error.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,28 +73,30 @@ bool inspectPageStreams(const std::vector<uint8_t>& bytes, bool ovra2, const std
     return ok;
 }
 
-// Removes the page images NAME-page-N.pbm, .pgm or .pam in the folder.
-void removePageImages(const std::string& folder, const std::string& name)
+// The job file's bytes; why it cannot be read (a folder, no such file) when it cannot.
+std::string readJob(const std::string& path, std::vector<uint8_t>& bytes)
 {
     std::error_code e;
-    const std::string prefix = name + "-page-";
-    for (const auto& entry : std::filesystem::directory_iterator(folder, e)) {
-        const std::string file = entry.path().filename().string();
-        const std::string ext = entry.path().extension().string();
-        const std::string number = file.substr(0, file.size() - ext.size());
-        if (file.rfind(prefix, 0) != 0 || (ext != ".pbm" && ext != ".pgm" && ext != ".pam") ||
-            number.size() == prefix.size() ||
-            number.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-            continue;
-        std::filesystem::remove(entry.path(), e);
-    }
-}
-
+    if (std::filesystem::is_directory(path, e))
+        return "it is a folder, not a job file";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return std::strerror(errno);
+    uint8_t block[65536];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
+    const bool failed = std::ferror(f) != 0;
+    const int why = errno;
+    std::fclose(f);
+    return failed ? std::strerror(why) : std::string();
 }
 
 const char usage[] = "usage: stream_inspector JOB OUTDIR [ovra2 | duzi2 | ovra2-cmyk | duzi2-cmyk]\n";
 
-int main(int argc, char** argv)
+}
+
+static int inspect(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(usage, stdout);
@@ -110,22 +113,21 @@ int main(int argc, char** argv)
     }
     const std::string jobPath = argv[1];
     const std::string outDir = argv[2];
-    std::ifstream in(jobPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "stream_inspector: cannot read %s\n", jobPath.c_str());
+    std::vector<uint8_t> bytes;
+    if (const std::string why = readJob(jobPath, bytes); !why.empty()) {
+        std::fprintf(stderr, "stream_inspector: cannot read %s: %s\n", jobPath.c_str(), why.c_str());
         return 1;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string name = jobPath.substr(jobPath.find_last_of('/') + 1);
     name = name.substr(0, name.find_last_of('.'));
     const std::string stem = outDir + "/" + name;
 
-    removePageImages(outDir, name);
+    SI_RemovePageImages(outDir, name);
     std::string listing, error;
     const bool read = ovra2 || duzi2 ? inspectPageStreams(bytes, ovra2, stem, listing, error)
                                      : inspectKwm(bytes, stem, listing, error);
     if (!read) {
-        removePageImages(outDir, name);
+        SI_RemovePageImages(outDir, name);
         listing += "no page images kept: the job does not read whole\n";
     }
     std::fputs(listing.c_str(), stdout);
@@ -141,4 +143,15 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+// What the readers cannot hold (a page larger than memory allows) ends the run as an error too.
+int main(int argc, char** argv)
+{
+    try {
+        return inspect(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "stream_inspector: %s: %s\n", argc > 1 ? argv[1] : "", e.what());
+        return 1;
+    }
 }

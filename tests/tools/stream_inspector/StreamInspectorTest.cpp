@@ -402,6 +402,8 @@ TEST(StreamInspectorTest, TheToolRefusesWhatItIsNotGiven)
         {quoted(job) + " " + quoted(dir.path("")) + " ovra2xyz", 2, "unknown mode ovra2xyz"},
         {quoted(job) + " " + quoted(dir.path("")) + " duzi2 more", 2, usage},
         {quoted(dir.path("none.prn")) + " " + quoted(dir.path("")), 1, "cannot read " + dir.path("none.prn")},
+        // A folder opens as a file would, but does not read: said by name, not an uncaught exception.
+        {quoted(dir.path("")) + " " + quoted(dir.path("")), 1, "cannot read " + dir.path("") + ": it is a folder"},
         {quoted(job) + " " + quoted(dir.path("none")), 1, "cannot write " + dir.path("none") + "/job.txt"},
     };
     for (const Case& c : cases) {
