@@ -3,6 +3,10 @@
 // a document run wrote read back by a later run.
 #include "HostFixture.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace {
 
 // zephprops run in the folder given (the test's own when none).
@@ -180,10 +184,20 @@ TEST_F(ZephpropsTest, ARunThatWouldLoseDataIsRefusedAndLeavesTheMachineAsItWas)
     ASSERT_TRUE(std::filesystem::is_directory(machine + "/dvql"));
     const auto before = folderBytes(machine);
     const std::string missing = shellQuoted(dir.path("absent/libzephui.so"));
+    // Files that are there but cannot serve: a text file as the library or the model, and a model
+    // cut short, as a copy that stopped half-way leaves it.
+    const std::string text = dir.path("notes.ddd"), textLibrary = dir.path("libnotes.so");
+    std::ofstream(text) << "a model file, to come\n";
+    std::ofstream(textLibrary) << "a library, to come\n";
+    const std::string model = fileText(driverFile("class4.ddd"));
+    ASSERT_GT(model.size(), 100u);
+    for (const size_t cut : {10, 100})
+        std::ofstream(dir.path("cut" + std::to_string(cut) + ".ddd"), std::ios::binary) << model.substr(0, cut);
+    const std::string cut10 = dir.path("cut10.ddd"), cut100 = dir.path("cut100.ddd");
     const struct {
         const char* what;
         std::string arguments;
-        const char* error;
+        std::string error;
     } kCases[] = {
         {"a new machine over this one", "--new \"Zeph Other\" " + ui + class4, "already holds a machine (printers.ini)"},
         {"a printer of a name it has", "--add \"Zeph Class 1\" " + ui + class4, "already has a printer \"Zeph Class 1\""},
@@ -192,6 +206,17 @@ TEST_F(ZephpropsTest, ARunThatWouldLoseDataIsRefusedAndLeavesTheMachineAsItWas)
         {"a missing model", "--add \"Zeph New\" " + ui + " --model " + shellQuoted(dir.path("absent.ddd")),
          "no model file"},
         {"a new machine from a missing library", "--new \"Zeph New\" --force " + missing, "no user-interface library"},
+        {"a library that does not load", "--add \"Zeph New\" " + shellQuoted(textLibrary),
+         "the user-interface library " + textLibrary + " does not load"},
+        {"a text file as the model", "--add \"Zeph New\" " + ui + " --model " + shellQuoted(text),
+         "the model file " + text + " does not read: the reader does not open it"},
+        {"a model cut at 10 bytes", "--add \"Zeph New\" " + ui + " --model " + shellQuoted(cut10),
+         "the model file " + cut10 + " does not read: "},
+        {"a model cut at 100 bytes", "--add \"Zeph New\" " + ui + " --model " + shellQuoted(cut100),
+         "the model file " + cut100 + " does not read: "},
+        {"a new machine on a cut model", "--new \"Zeph New\" --force " + ui + " --model " + shellQuoted(cut100),
+         "the model file " + cut100 + " does not read: "},
+        {"a printer without a name", "--add \"\" " + ui + class4, "a printer needs a name"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -200,10 +225,12 @@ TEST_F(ZephpropsTest, ARunThatWouldLoseDataIsRefusedAndLeavesTheMachineAsItWas)
         EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
         EXPECT_EQ(changedFiles(before, folderBytes(machine)), std::vector<std::string>{});
     }
-    // A new machine from a missing library makes no folder either.
-    const Ran r = run("--machine " + shellQuoted(dir.path("fresh")) + " --new \"Zeph New\" " + missing);
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_FALSE(std::filesystem::exists(dir.path("fresh")));
+    // A new machine from a missing library or on a model that does not read makes no folder either.
+    for (const std::string& arguments : {missing, ui + " --model " + shellQuoted(text)}) {
+        const Ran r = run("--machine " + shellQuoted(dir.path("fresh")) + " --new \"Zeph New\" " + arguments);
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("fresh")));
+    }
     EXPECT_EQ(run("--machine " + shellQuoted(machine) + " --add \"Zeph New\" --force " + ui).status, 2);
 }
 
@@ -251,4 +278,102 @@ TEST_F(ZephpropsTest, AMachineMadeWithRelativePathsTourFromAnyFolder)
     // The tour's DEVMODE file, named without a folder, lands in the tour's own folder.
     std::error_code e;
     EXPECT_EQ(std::filesystem::file_size(dir.path("ui/relative.dm"), e), 1576u) << e.message();
+}
+
+// What a run wrote is a line a user reads at a glance: a DEVMODE the preferences saved is told by
+// its size, so the error line of a run stands out; --written keeps every value whole.
+TEST_F(ZephpropsTest, TheSettingsARunWroteAreShortLinesAndWholeInTheFileAsked)
+{
+    std::ofstream(dir.path("tour.txt")) << "open preferences \"Zeph Class 1\"\nselect 1012 1\nok\n"
+                                           "open properties \"Zeph Class 1\"\nclick 4242\n";
+    const Ran r = run("--machine " + shellQuoted(machine) + " --written " + shellQuoted(dir.path("written.txt")) +
+                      " --tour " + shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
+    EXPECT_EQ(r.status, 1) << r.output;
+    std::istringstream lines(r.output);
+    size_t longest = 0;
+    bool devmodeBySize = false;
+    for (std::string line; std::getline(lines, line);) {
+        longest = std::max(longest, line.size());
+        devmodeBySize = devmodeBySize || std::regex_search(line, std::regex("^written: registry .* = binary: [0-9]+ bytes$"));
+    }
+    EXPECT_LT(longest, 300u) << r.output;
+    EXPECT_TRUE(devmodeBySize) << r.output;
+    EXPECT_NE(r.output.find("line 5: no control 4242"), std::string::npos) << r.output;
+    // The file holds the same lines with their values whole, as the registry file keeps them.
+    std::istringstream whole(fileText(dir.path("written.txt")));
+    size_t wholeValues = 0;
+    const std::string registry = fileText(machine + "/registry.ini");
+    for (std::string line; std::getline(whole, line);) {
+        const size_t name = line.find("] "), equals = line.find(" = ");
+        ASSERT_EQ(line.rfind("written: ", 0), 0u) << line;
+        ASSERT_NE(equals, std::string::npos) << line;
+        if (line.rfind("written: registry ", 0) != 0 || line.size() - equals < 1000)
+            continue;
+        ++wholeValues;
+        EXPECT_NE(registry.find("\n" + line.substr(name + 2) + "\n"), std::string::npos) << line.substr(0, 300);
+    }
+    EXPECT_GT(wholeValues, 0u);
+}
+
+// Two runs at once on one machine folder, each choosing on the defaults sheet of its own printer:
+// the second waits for the first and loads what it saved, so both printers keep their choice.
+TEST_F(ZephpropsTest, TwoRunsAtOnceOnOneMachineLoseNeitherRunsSettings)
+{
+    const Ran added = run("--machine " + shellQuoted(machine) + " --add \"Zeph Second\" " +
+                          shellQuoted(driverFile("libzephui.so")) + " --model " + shellQuoted(driverFile("class1.ddd")));
+    ASSERT_EQ(added.status, 0) << added.output;
+    std::ofstream(dir.path("first.txt")) << "open defaults \"Zeph Class 1\"\nselect 1012 1\nok\n";
+    std::ofstream(dir.path("second.txt")) << "open defaults \"Zeph Second\"\nselect 1012 2\nok\n";
+    const auto tourCommand = [&](const std::string& name) {
+        return std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
+               shellQuoted(dir.path(name + ".txt")) + " --out " + shellQuoted(dir.path("ui-" + name)) + " >" +
+               shellQuoted(dir.path(name + ".out")) + " 2>&1";
+    };
+    const Ran both = runCommand(tourCommand("first") + " & first=$!; " + tourCommand("second") +
+                                "; second=$?; wait $first; echo \"exits $? $second\"");
+    EXPECT_NE(both.output.find("exits 0 0"), std::string::npos)
+        << both.output << fileText(dir.path("first.out")) << fileText(dir.path("second.out"));
+    std::ofstream(dir.path("look.txt")) << "open defaults \"Zeph Class 1\"\nstop first\ncancel\n"
+                                           "open defaults \"Zeph Second\"\nstop second\ncancel\n";
+    const Ran look = run("--machine " + shellQuoted(machine) + " --tour " + shellQuoted(dir.path("look.txt")) +
+                         " --out " + shellQuoted(dir.path("ui")));
+    ASSERT_EQ(look.status, 0) << look.output;
+    EXPECT_NE(fileText(dir.path("ui/01-first.txt")).find("ComboBox #1012 \"Long edge\""), std::string::npos)
+        << fileText(dir.path("ui/01-first.txt"));
+    EXPECT_NE(fileText(dir.path("ui/02-second.txt")).find("ComboBox #1012 \"Short edge\""), std::string::npos)
+        << fileText(dir.path("ui/02-second.txt"));
+}
+
+// A run that finds the machine held by another waits for it, says so, and saves nothing until the
+// other lets go; then it loads what the other saved.
+TEST_F(ZephpropsTest, ARunWaitsForTheRunThatHoldsTheMachine)
+{
+    PltMachineLock held;
+    std::string error;
+    ASSERT_TRUE(PLT_LockMachine(machine, &held, nullptr, &error)) << error;
+    const std::string printers = fileText(machine + "/printers.ini");
+    std::ofstream(dir.path("tour.txt")) << "open defaults \"Zeph Class 1\"\nselect 1012 2\nok\n";
+    const std::string out = dir.path("waiting.out");
+    FILE* waiting = popen((std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
+                           shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")) + " >" +
+                           shellQuoted(out) + " 2>&1")
+                              .c_str(),
+                          "r");
+    ASSERT_NE(waiting, nullptr);
+    // It says it waits before it loads anything (a run that did not wait ends with its sheet's
+    // answer); until this test lets go, the folder is as it was.
+    for (int tries = 0; tries < 6000; ++tries) {
+        const std::string said = fileText(out);
+        if (said.find("waiting for it to end") != std::string::npos || said.find("sheet answered") != std::string::npos)
+            break;
+        usleep(10000);
+    }
+    EXPECT_NE(fileText(out).find("another run is using the machine in " + machine + "; waiting for it to end"),
+              std::string::npos)
+        << fileText(out);
+    EXPECT_EQ(fileText(machine + "/printers.ini"), printers);
+    PLT_UnlockMachine(&held);
+    const int status = pclose(waiting);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fileText(out);
+    EXPECT_NE(fileText(machine + "/printers.ini"), printers);
 }
