@@ -198,6 +198,57 @@ TEST_F(MachinePrintTest, EverySamplePrinterPrintsTheDocument)
     }
 }
 
+// A run that does not print keeps the earlier run's job, command list and pages byte for byte and
+// leaves no file of its own: a printer whose model reads whole but names no libraries (the
+// commented example) fails at its PDEV; a printer whose model was cut short or replaced by text
+// after it was added is refused up front, by the model's name.
+TEST_F(MachinePrintTest, ARunThatDoesNotPrintKeepsTheEarlierJobWhole)
+{
+    install("machine");
+    print(true);
+    const std::string out = dir.path("out");
+    const auto jobFiles = [&out] {
+        auto files = folderBytes(out);
+        std::erase_if(files, [](const auto& file) { return file.first.rfind("ddi-driver", 0) == 0; });
+        return files;
+    };
+    const auto earlier = jobFiles();
+    ASSERT_EQ(earlier.count("ddi-page-2.pbm"), 1u);
+    ASSERT_EQ(earlier.count("dc-job.txt"), 1u);
+    ASSERT_EQ(runCommand(std::string(DDD_COMPILER_PATH) + " " + shellQuoted(ZEPH_EXAMPLE_MODEL) + " " +
+                         shellQuoted(dir.path("")))
+                  .status,
+              0);
+    const std::string copy = dir.path("copy.ddd");
+    std::filesystem::copy_file(driverFile("class3.ddd"), copy);
+    for (const auto& [name, model] : {std::pair{"Example", dir.path("example.ddd")}, std::pair{"Copy", copy}}) {
+        const Ran added = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --add " +
+                                     name + " " + shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                     shellQuoted(model));
+        ASSERT_EQ(added.status, 0) << added.output;
+    }
+    const std::string model = fileText(copy);
+    const struct {
+        const char* what;
+        const char* printer;
+        std::string model; // the copy's new bytes
+        std::string error;
+    } kCases[] = {
+        {"a model that prints nothing", "Example", model, "the ddi document did not print; " + out + "/ddi-job.prn"},
+        {"a model cut short", "Copy", model.substr(0, 100), "the model " + copy + " of the printer \"Copy\" does not read"},
+        {"a text for a model", "Copy", "no model\n", "the model " + copy + " of the printer \"Copy\" does not read"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << c.model;
+        const Ran r = runCommand(std::string(DDI_HOST_PATH) + " --machine " + shellQuoted(machine) + " --printer " +
+                                 c.printer + " " + shellQuoted(out));
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
+        EXPECT_EQ(changedFiles(earlier, jobFiles()), std::vector<std::string>{});
+    }
+}
+
 // A job owner named on the printer's properties sheet is kept and named in the job's header, on
 // each kind of sample printer.
 TEST_F(MachinePrintTest, ANamedJobOwnerIsSavedAndNamedInTheJob)
@@ -262,7 +313,7 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
         date.tm_mday += ahead;
         date.tm_hour = 12;
         std::mktime(&date);
-        char text[16];
+        char text[40]; // room for any int, so the compiler sees no cut
         std::snprintf(text, sizeof text, "%04d:%02d:%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
         return std::string(text);
     };

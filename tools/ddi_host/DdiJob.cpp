@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "DDC_Check.h"
 #include "DDC_Compiler.h"
 #include "DdiHarness.h"
 #include "DdiPagePaths.h"
@@ -132,6 +133,14 @@ bool DJ_UseMachinePrinter(const std::string& machine, const std::string& printer
         if (p.name == name) {
             if (p.dataFile.empty()) {
                 log += "the printer \"" + printer + "\" of " + machine + " has no model\n";
+                return false;
+            }
+            // The model is read whole up front, as the model compiler's check reads it: a model
+            // cut short or damaged fails here by name, not somewhere in the job.
+            const std::string model = PLT_WindowsPathToHost(p.dataFile.c_str());
+            std::string listing, fault;
+            if (!DDC_CheckModel(model, listing, &fault)) {
+                log += "the model " + model + " of the printer \"" + printer + "\" does not read: " + fault + "\n";
                 return false;
             }
             machinePrinter() = p;

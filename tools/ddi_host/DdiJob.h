@@ -71,7 +71,8 @@ const char16_t* DJ_PrinterName();
 // From now on the host's printer is the named printer of a machine folder (zephprops' --machine;
 // the machine loaded in its place): its model, forms, printer data and user-interface library,
 // the folder's graphics library, and its saved DEVMODE as the DC DEVMODE, the settings its user
-// chose left as they are. False with the reason in log.
+// chose left as they are. False with the reason in log, also for a model the driver's reader
+// does not read whole (DDC_Check.h).
 bool DJ_UseMachinePrinter(const std::string& machine, const std::string& printer, std::string& log);
 // The printer added and its DC DEVMODE built as the user-interface library builds it (the settings
 // written after the host's own), through the library of the folder; false with the reason in log.

@@ -6,38 +6,46 @@
 // stamp on its pages: OUTDIR/dc-job.prn, dc-page-N.pbm, dc-job.txt. The
 // driver folder is OUTDIR/ddi-driver. Exit 0 when both documents printed and their jobs were read
 // whole, 1 otherwise, 2 for a usage error. With --machine DIR --printer NAME both print on that
-// printer of a zephprops machine folder, with its model and the settings saved as its own.
+// printer of a zephprops machine folder, with its model and the settings saved as its own; a
+// model the driver's reader does not read whole is refused before anything prints. A document
+// that does not print leaves the earlier run's job, list and pages as they were, and the
+// temporaries of a run that was killed go with the next run (FileReplace.h).
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "DdiContextDocument.h"
 #include "DdiJob.h"
+#include "FileReplace.h"
 #include "StreamInspector.h"
 
 namespace {
 
-bool writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
+// The files of a document's job that replace an earlier run's whole (FileReplace.h).
+const std::string kJobFiles[] = {"ddi-job.prn", "ddi-job.txt", "dc-job.prn", "dc-job.txt"};
 
-// Keeps the job as OUTDIR/PREFIX-job.prn with its command list and decoded pages beside it.
+// Keeps the job as OUTDIR/PREFIX-job.prn with its command list and decoded pages beside it. A
+// document that did not print leaves the earlier run's files as they were; the job replaces the
+// earlier one whole, and its pages are kept only when every one of them decodes.
 bool save(const DjResult& result, const std::string& out, const std::string& prefix)
 {
-    std::FILE* prn = std::fopen((out + prefix + "-job.prn").c_str(), "wb");
-    const bool saved = prn != nullptr && std::fwrite(result.job.data(), 1, result.job.size(), prn) == result.job.size();
-    if (prn != nullptr)
-        std::fclose(prn);
-    if (!result.ok || !saved || result.job.empty()) {
-        std::fprintf(stderr, "ddi_host: the %s document did not print\n%s", prefix.c_str(), result.log.c_str());
+    const std::string prn = out + prefix + "-job.prn";
+    if (!result.ok || result.job.empty()) {
+        std::fprintf(stderr, "ddi_host: the %s document did not print; %s and its pages are left as they were\n%s",
+                     prefix.c_str(), prn.c_str(), result.log.c_str());
+        return false;
+    }
+    std::string error;
+    if (!PLT_ReplaceFile(prn, std::string_view(reinterpret_cast<const char*>(result.job.data()), result.job.size()),
+                         &error)) {
+        std::fprintf(stderr, "ddi_host: %s\n", error.c_str());
         return false;
     }
     SiJob job = SI_InspectJob(result.job.data(), result.job.size());
     bool ok = job.error.empty();
+    SI_RemovePageImages(out, prefix);
     for (size_t i = 0; i < job.pages.size(); ++i) {
         const SiImage image = SI_DecodePage(job.pages[i]);
         const std::string pbm = out + prefix + "-page-" + std::to_string(i + 1) + ".pbm";
@@ -49,7 +57,15 @@ bool save(const DjResult& result, const std::string& out, const std::string& pre
         job.listing += "page " + std::to_string(i + 1) + ": " + std::to_string(image.width) + " x " +
                        std::to_string(image.height) + " -> " + pbm + "\n";
     }
-    writeText(out + prefix + "-job.txt", job.listing + (job.error.empty() ? "" : "error: " + job.error + "\n"));
+    if (!ok) {
+        SI_RemovePageImages(out, prefix);
+        job.listing += "no page images kept: the job does not read whole\n";
+    }
+    const std::string listing = job.listing + (job.error.empty() ? "" : "error: " + job.error + "\n");
+    if (!PLT_ReplaceFile(out + prefix + "-job.txt", listing, &error)) {
+        std::fprintf(stderr, "ddi_host: %s\n", error.c_str());
+        ok = false;
+    }
     std::printf("ddi_host: %zu bytes, %zu pages -> %s%s-job.prn%s\n", result.job.size(), job.pages.size(),
                 out.c_str(), prefix.c_str(), ok ? "" : " (not read whole)");
     return ok;
@@ -79,6 +95,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string out = outArg + "/";
+    std::vector<std::string> starts;
+    for (const std::string& file : kJobFiles)
+        starts.push_back(PLT_TemporaryStart(file));
+    PLT_RemoveStaleTemporaries(outArg, starts);
     const std::string folder = out + "ddi-driver/";
     std::string log;
     const DjLibraries libraries{ZEPHREN_DEFAULT_PATH, ZEPHACC_DEFAULT_PATH, ZEPHDEC_DEFAULT_PATH, ZSPOOL_DEFAULT_PATH,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 extern "C" {
 #include <jbig.h>
@@ -295,6 +296,22 @@ bool SI_WritePbm(const std::string& path, const SiImage& image)
     bool ok = std::fprintf(f, "P4\n%u %u\n", image.width, image.height) > 0 &&
               std::fwrite(image.bitmap.data(), 1, image.bitmap.size(), f) == image.bitmap.size();
     return std::fclose(f) == 0 && ok;
+}
+
+void SI_RemovePageImages(const std::string& folder, const std::string& name)
+{
+    std::error_code e;
+    const std::string prefix = name + "-page-";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, e)) {
+        const std::string file = entry.path().filename().string();
+        const std::string ext = entry.path().extension().string();
+        const std::string number = file.substr(0, file.size() - ext.size());
+        if (file.rfind(prefix, 0) != 0 || (ext != ".pbm" && ext != ".pgm" && ext != ".pam") ||
+            number.size() == prefix.size() ||
+            number.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        std::filesystem::remove(entry.path(), e);
+    }
 }
 
 int32_t SI_ValueBytes(uint8_t type)

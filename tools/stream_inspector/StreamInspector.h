@@ -47,3 +47,6 @@ SiImage SI_DecodePage(const SiPage& page);
 int32_t SI_ValueBytes(uint8_t type);
 // A raw PBM (P4): the bitmap's rows are already in its byte order.
 bool SI_WritePbm(const std::string& path, const SiImage& image);
+// Removes the page images NAME-page-N.pbm, .pgm or .pam in the folder, so that no picture an
+// earlier job left looks like the pages of the next.
+void SI_RemovePageImages(const std::string& folder, const std::string& name);
