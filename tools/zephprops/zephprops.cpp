@@ -23,7 +23,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: zephprops [--machine DIR] [--ui LIBRARY] [--written FILE] PRINTER properties|preferences|defaults\n"
+    "usage: zephprops [--machine DIR] [--ui LIBRARY] [--written FILE]\n"
+    "                 PRINTER properties|preferences|defaults\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] [--written FILE] PRINTER document IN OUT\n"
     "       zephprops [--machine DIR] [--ui LIBRARY] [--written FILE] --tour FILE --out DIR [--ids]\n"
     "       zephprops --machine DIR --new PRINTER LIBRARY [--force] [--model FILE] [--help-file FILE]\n"
@@ -59,7 +60,7 @@ int usage(const char* problem)
 // and a line that long hides the error among the lines beside it.
 constexpr size_t kLongestValueShown = 80;
 
-// A line of PLT_SettingsWritten with a long value as its kind and size ("binary: 1576 bytes", a
+// A line of PLT_SettingsWritten with a long value as its kind and size ("binary: 4000 bytes", a
 // text's first characters and its length).
 std::string shortened(const std::string& line)
 {
