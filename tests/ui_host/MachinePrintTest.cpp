@@ -5,8 +5,6 @@
 #include <ctime>
 
 #include "MachineRoad.h"
-#include "Memory.h"
-#include "util_Scramble.h"
 
 namespace {
 
@@ -197,13 +195,5 @@ TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
     }
     EXPECT_GT(decoded, 0u) << "the saved settings were read";
 
-    const std::string key = "@PJL SET PIN=";
-    const size_t at = job.header.find(key);
-    ASSERT_NE(at, std::string::npos) << job.header;
-    const std::string sent = job.header.substr(at + key.size(), job.header.find('\n', at) - at - key.size());
-    const std::u16string wide(sent.begin(), sent.end());
-    LPWSTR pin = nullptr;
-    ASSERT_EQ(util_ScrambleText(2, reinterpret_cast<LPCWSTR>(wide.c_str()), &pin), 1) << sent;
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pin)), u"4321");
-    GlobalFree(pin);
+    EXPECT_TRUE(sentPin(job.header) == u"4321") << job.header;
 }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "HostFixture.h"
+#include "Memory.h"
 #include "StreamInspector.h"
+#include "util_Scramble.h"
 
 // The sample printers by their model's stem, named as run.sh names them.
 struct SamplePrinter {
@@ -128,6 +130,24 @@ inline int devmodeField(const std::string& devmode, size_t offset)
     if (devmode.size() < offset + 2)
         return -1;
     return static_cast<uint8_t>(devmode[offset]) | static_cast<uint8_t>(devmode[offset + 1]) << 8;
+}
+
+// The PIN a job header sends in the form the printer keeps it, scrambled, turned back; empty when
+// the header sends none or it does not turn back.
+inline std::u16string sentPin(const std::string& header)
+{
+    const std::string key = "@PJL SET PIN=";
+    const size_t at = header.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::string sent = header.substr(at + key.size(), header.find('\n', at) - at - key.size());
+    const std::u16string wide(sent.begin(), sent.end());
+    LPWSTR pin = nullptr;
+    if (util_ScrambleText(2, reinterpret_cast<LPCWSTR>(wide.c_str()), &pin) != 1)
+        return {};
+    const std::u16string typed(reinterpret_cast<const char16_t*>(pin));
+    GlobalFree(pin);
+    return typed;
 }
 
 // A command line of the words given, one blank between each two. Appended piece by piece: GCC 12

@@ -6,8 +6,6 @@
 #include <functional>
 
 #include "MachineRoad.h"
-#include "Memory.h"
-#include "util_Scramble.h"
 
 namespace {
 
@@ -60,17 +58,7 @@ RoadCheck paperOf(long widthTenths, long heightTenths)
 // The header sends the PIN as the printer keeps it, scrambled: turned back it is the one typed.
 RoadCheck scrambledPin(const std::u16string& typed)
 {
-    return [typed](const PrintedJob& job) {
-        const std::string key = "@PJL SET PIN=";
-        const size_t at = job.header.find(key);
-        ASSERT_NE(at, std::string::npos) << job.header;
-        const std::string sent = job.header.substr(at + key.size(), job.header.find('\n', at) - at - key.size());
-        const std::u16string wide(sent.begin(), sent.end());
-        LPWSTR pin = nullptr;
-        ASSERT_EQ(util_ScrambleText(2, reinterpret_cast<LPCWSTR>(wide.c_str()), &pin), 1) << sent;
-        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pin)), typed);
-        GlobalFree(pin);
-    };
+    return [typed](const PrintedJob& job) { EXPECT_TRUE(sentPin(job.header) == typed) << job.header; };
 }
 
 const Row kRows[] = {
@@ -143,17 +131,15 @@ TEST_F(WholeRoadTest, ASheetClosedWithOkKeepsItsSettingsInTheLastSettingsFavouri
         choose(THREE_COPIES "click 1355\ntype Mine\nanswer 1092\n");
         choose("select 1012 1\n");
         const std::map<std::string, std::string> kept = storedFavourites(machine);
-        ASSERT_EQ(kept.count("Last settings"), 1u);
-        EXPECT_EQ(devmodeField(kept.at("Last settings"), kDuplex), 2);
-        EXPECT_EQ(devmodeField(kept.at("Last settings"), kCopies), 3);
-        ASSERT_EQ(kept.count("Two-sided"), 1u);
-        EXPECT_EQ(devmodeField(kept.at("Two-sided"), kDuplex), 2);
-        EXPECT_EQ(devmodeField(kept.at("Two-sided"), kCopies), 1);
-        ASSERT_EQ(kept.count("Standard"), 1u);
-        EXPECT_EQ(devmodeField(kept.at("Standard"), kDuplex), 1);
-        EXPECT_EQ(devmodeField(kept.at("Standard"), kCopies), 1);
-        ASSERT_EQ(kept.count("Mine"), 1u);
-        EXPECT_EQ(devmodeField(kept.at("Mine"), kDuplex), 1);
-        EXPECT_EQ(devmodeField(kept.at("Mine"), kCopies), 3);
+        const struct {
+            const char* name;
+            int duplex, copies;
+        } expected[] = {{"Last settings", 2, 3}, {"Two-sided", 2, 1}, {"Standard", 1, 1}, {"Mine", 1, 3}};
+        for (const auto& e : expected) {
+            SCOPED_TRACE(e.name);
+            ASSERT_EQ(kept.count(e.name), 1u);
+            EXPECT_EQ(devmodeField(kept.at(e.name), kDuplex), e.duplex);
+            EXPECT_EQ(devmodeField(kept.at(e.name), kCopies), e.copies);
+        }
     }
 }
