@@ -286,8 +286,9 @@ int pdev_EmitBlankSide(PdevState* pdev, WORD source)
     const LONG kind = pdev->job.colourMode == 2 ? 3 : 1;
     int result = startPhysicalPage(pdev, kind, source);
     result |= pdev_SetAxis(pdev, imp_Identity());
-    if (pdev->job.manualTwoSided)
-        result |= pdev_ShowPage(pdev);
+    // Shown, or the decomposer writes no page for the side: the sheet would be missing from the
+    // stream, and on two-sided paper every page after it would land on the other side.
+    result |= pdev_ShowPage(pdev);
     result |= pdev_EmitEndPage(pdev);
     state.jobFlags = (state.jobFlags & ~(kJobSideOpen | kJobDrawn)) | sideOpen;
     return result != 0 ? -1 : 0;

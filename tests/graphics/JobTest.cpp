@@ -90,8 +90,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // Job mode 2 from the job byte 2 x 64 + 1 x 16 + 0, no smoothing.
 const std::vector<std::string> kJobStart = {"Start", "StartJob(2)", "Smoothing(0 0)", "Header"};
 const std::vector<std::string> kDrawnPage = {"StartPage", "SetAxis", "Draw", "Show", "EndPage"};
+// An undrawn page, and a blank side the job adds (a cover, an inserted sheet, a blank back): both
+// shown, so that the stream carries the sheet.
 const std::vector<std::string> kBlankPage = {"StartPage", "SetAxis", "Show", "EndPage"};
-const std::vector<std::string> kBlankSide = {"StartPage", "SetAxis", "EndPage"}; // no ShowPage
 const std::vector<std::string> kJobEnd = {"Trailer", "EndJob", "Stop"};
 
 // The settings the job reads that the model leaves at 0: black, one page per sheet, one-sided.
@@ -363,7 +364,7 @@ TEST_F(JobTest, CoversAndInsertedSheetsAddBlankSidesFromTheirSources)
              {404, 1}, {1340, 0}, {407, 3}, {405, 1}, {408, 5}, {406, 1}, {409, 6}, {1834, 3}})
         ASSERT_EQ(ddm_SetItemNumber(id, dm, pd, value), 0) << id;
     EXPECT_EQ(doc.run("DPBSPBSE"), "11111111");
-    EXPECT_EQ(frame(), kJobStart + kBlankSide + kDrawnPage + kBlankSide + kDrawnPage + kBlankSide + kJobEnd);
+    EXPECT_EQ(frame(), kJobStart + kBlankPage + kDrawnPage + kBlankPage + kDrawnPage + kBlankPage + kJobEnd);
 }
 
 // On the real decomposer: every way out of a document leaves no session, no block and no library.
@@ -837,12 +838,14 @@ TEST_F(JobTest, AStoredPageKeepsItsPageEventsAsMarkers)
         ASSERT_EQ(chn_ReadChunkData(channel, header.length, data.data()), 0);
         chunks.emplace_back(header.type, data);
     }
-    // A blank side: its start, its transform, its end (no ShowPage without manual two-sided).
-    ASSERT_EQ(chunks.size(), 3u);
+    // A blank side: its start, its transform, its showing and its end.
+    ASSERT_EQ(chunks.size(), 4u);
     EXPECT_EQ(chunks[0].first, kChunkPageStart);
     EXPECT_EQ(chunks[1].first, kChunkAxis);
-    EXPECT_EQ(chunks[2].first, kChunkEndPage);
+    EXPECT_EQ(chunks[2].first, kChunkShowPage);
     EXPECT_EQ(chunks[2].second.size(), 0u);
+    EXPECT_EQ(chunks[3].first, kChunkEndPage);
+    EXPECT_EQ(chunks[3].second.size(), 0u);
     // The 56-byte start marker, by hand: colour kind 1 (black job, blank side), media code 0 (the
     // model has no source record), paper code 2 (A4), no custom size, the logical paper head
     // (A4 of the test model: printable 2000 x 2850, offsets (100 + 1) / 2 and (120 + 1) / 2),

@@ -134,14 +134,15 @@ public:
         index.insert(index.begin(), static_cast<WORD>(slot));
         writeIndex(index);
     }
-    void writeUserFavourite(int slot, const char16_t* name, WORD id, LONG value, DWORD flag = 1)
+    void writeUserFavourite(int slot, const char16_t* name, WORD id, LONG value, DWORD flag = 1,
+                            const char16_t* comment = u"Mine")
     {
         std::vector<BYTE> settings(ui->current.devmode, ui->current.devmode + DDM_DEVMODE_SIZE);
         ASSERT_EQ(ddm_SetItemNumber(id, settings.data(), ui->current.printerData, value), 0) << id;
         // Stored from another printer's sheet: a restore takes this sheet's device name.
         (void)ddm_SetValueArg(settings.data(), ui->current.printerData, kFavItemDeviceName, DDM_TYPE_STRING, 64,
                               u"Elsewhere");
-        ASSERT_EQ(reg_WriteFavorite(sheet.printer, sheet.context, slot, settings.data(), name, u"Mine", &flag), 1);
+        ASSERT_EQ(reg_WriteFavorite(sheet.printer, sheet.context, slot, settings.data(), name, comment, &flag), 1);
     }
     // The stored index up to its end; empty before the first use.
     std::vector<WORD> storedIndex() const
@@ -203,6 +204,22 @@ TEST(FavouritesPageTest, FirstUseListsThePresetsAndSelectsTheFirstWithItsComment
     EXPECT_EQ(open.area()->modified, 0) << "the first preset is the model's defaults";
     EXPECT_EQ(std::u16string(open.area()->comment), u"First comment");
     EXPECT_NE(open.area()->toolTip, nullptr);
+    s.cancel();
+}
+
+// A comment may be as long as 255 characters, a name 32: a favourite whose comment is longer than
+// a name is listed with it all the same.
+TEST(FavouritesPageTest, AFavouriteWithACommentLongerThanANameIsListedWithIt)
+{
+    FavouritesSheet open("favpagelongcomment");
+    const std::u16string comment(200, u'c');
+    open.writeUserFavourite(3, u"Long", kItemSource, 1, 1, comment.c_str());
+    open.writeIndex({3});
+    UiSession s;
+    open.run(s);
+    EXPECT_EQ(s.items(1013), (std::vector<std::u16string>{u"Long", u"First", u"Second"}));
+    s.select(1013, 0);
+    EXPECT_EQ(std::u16string(open.area()->comment), comment);
     s.cancel();
 }
 

@@ -4,118 +4,11 @@
 // sheets' count and where the pages' ink lies on them.
 #include <ctime>
 
-#include "HostFixture.h"
-#include "Memory.h"
-#include "StreamInspector.h"
-#include "util_Scramble.h"
+#include "MachineRoad.h"
 
 namespace {
 
-constexpr char kMachinePrinter[] = "Zeph Class 3";
-
-// The rectangle a page's ink covers, ends included; empty for a blank page.
-struct Ink {
-    long left = 0, top = 0, right = -1, bottom = -1;
-    long width() const { return right - left + 1; }
-    long height() const { return bottom - top + 1; }
-};
-
-Ink inkOf(const SiImage& image)
-{
-    Ink ink{static_cast<long>(image.width), static_cast<long>(image.height), -1, -1};
-    const size_t stride = (image.width + 7) / 8;
-    for (size_t y = 0; y < image.height; ++y)
-        for (size_t b = 0; b < stride; ++b) {
-            const uint8_t bits = image.bitmap[y * stride + b];
-            if (bits == 0)
-                continue;
-            for (size_t x = b * 8; x < b * 8 + 8; ++x)
-                if ((bits & (0x80 >> (x % 8))) != 0) {
-                    ink.left = std::min(ink.left, static_cast<long>(x));
-                    ink.right = std::max(ink.right, static_cast<long>(x));
-                    ink.top = std::min(ink.top, static_cast<long>(y));
-                    ink.bottom = std::max(ink.bottom, static_cast<long>(y));
-                }
-        }
-    return ink;
-}
-
-std::string base64Decoded(const std::string& text)
-{
-    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        const size_t d = digits.find(c);
-        if (d == std::string::npos)
-            break;
-        bits = bits << 6 | static_cast<unsigned>(d);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<char>(bits >> count & 0xFF));
-        }
-    }
-    return out;
-}
-
-struct PrintedJob {
-    std::string header; // the job header's text
-    size_t sheets = 0;
-    std::vector<SiImage> pages; // decoded by jbigkit
-};
-
-class MachinePrintTest : public ::testing::Test {
-protected:
-    // A machine folder of its own with the printer as installed.
-    void install(const std::string& name, const std::string& printerName = kMachinePrinter,
-                 const std::string& model = "class3.ddd")
-    {
-        machine = dir.path(name);
-        printer = printerName;
-        const Ran made = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --new " +
-                                    shellQuoted(printer) + " " + shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                    shellQuoted(driverFile(model)));
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-    // The user's steps on the printer's defaults (or properties) sheet, ended with OK.
-    void choose(const std::string& steps, const std::string& sheet = "defaults")
-    {
-        std::ofstream(dir.path("tour.txt")) << "open " << sheet << " \"" << printer << "\"\n" << steps << "ok\n";
-        const Ran r = runCommand(std::string(ZEPHPROPS_PATH) + " --machine " + shellQuoted(machine) + " --tour " +
-                                 shellQuoted(dir.path("tour.txt")) + " --out " + shellQuoted(dir.path("ui")));
-        ASSERT_EQ(r.status, 0) << r.output;
-    }
-    // A printer of its own, the steps on its defaults sheet, and its job.
-    PrintedJob printAfter(const std::string& name, const std::string& steps)
-    {
-        install(name);
-        choose(steps);
-        return print();
-    }
-    // With decode, the pages read back as pictures too.
-    PrintedJob print(bool decode = false)
-    {
-        const std::string out = dir.path("out");
-        std::filesystem::create_directories(out);
-        const Ran r = runCommand(std::string(DDI_HOST_PATH) + " --machine " + shellQuoted(machine) + " --printer " +
-                                 shellQuoted(printer) + " " + shellQuoted(out));
-        EXPECT_EQ(r.status, 0) << r.output;
-        const std::string bytes = fileText(out + "/ddi-job.prn");
-        const SiJob job = SI_InspectJob(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        EXPECT_EQ(job.error, "");
-        PrintedJob printed{bytes.substr(0, job.headerLength), job.pages.size(), {}};
-        for (const SiPage& page : decode ? job.pages : std::vector<SiPage>{}) {
-            printed.pages.push_back(SI_DecodePage(page));
-            EXPECT_EQ(printed.pages.back().error, "");
-        }
-        return printed;
-    }
-    ScratchDir dir;
-    std::string machine;
-    std::string printer;
-};
+using MachinePrintTest = MachineRoad;
 
 } // namespace
 
@@ -177,21 +70,9 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
 // among them: a job header and both pages.
 TEST_F(MachinePrintTest, EverySamplePrinterPrintsTheDocument)
 {
-    const struct {
-        const char* model;
-        const char* printer;
-    } samples[] = {{"class1.ddd", "Zeph Class 1"},
-                   {"class3.ddd", "Zeph Class 3"},
-                   {"class4.ddd", "Zeph Class 4"},
-                   {"class4fax.ddd", "Zeph Class 4 Fax"},
-                   {"variant2.ddd", "Zeph Multifunction"},
-                   {"variant3.ddd", "Zeph Variant 3"},
-                   {"colour2.ddd", "Zeph Colour Class 2"},
-                   {"deviceoptions.ddd", "Zeph Device Options"},
-                   {"devicequery.ddd", "Zeph Device Query"}};
-    for (const auto& sample : samples) {
-        SCOPED_TRACE(sample.printer);
-        install(sample.model, sample.printer, sample.model);
+    for (const SamplePrinter& sample : kSamplePrinters) {
+        SCOPED_TRACE(sample.name);
+        installSample(sample.stem, sample.stem);
         const PrintedJob job = print();
         EXPECT_NE(job.header.find("@PJL JOB MODE=PRINTER\n"), std::string::npos) << job.header;
         EXPECT_EQ(job.sheets, 2u);
@@ -317,18 +198,18 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
         std::snprintf(text, sizeof text, "%04d:%02d:%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
         return std::string(text);
     };
-    const PrintedJob stored = printAfter("stored", "select 1699 2\nclick 3833\nclick 1549\ntype bob\nclick 1092\n");
+    const PrintedJob stored = printAfter("stored", "select 1699 2\nclick 1549\ntype bob\nclick 1092\n");
     for (const char* line : {"@PJL SET JOBTYPE=STORED\n", "@PJL SET USERID=bob\n"})
         EXPECT_NE(stored.header.find(line), std::string::npos) << stored.header;
     EXPECT_EQ(stored.header.find("PIN"), std::string::npos) << stored.header;
 
     // The count edit opens holding 1; the held job needs a name.
     const PrintedJob held =
-        printAfter("held", "select 1699 3\nclick 3833\nclick 1557\ntype 5\nclick 1552\ntype report\nclick 1092\n");
+        printAfter("held", "select 1699 3\nclick 1557\ntype 5\nclick 1552\ntype report\nclick 1092\n");
     for (const char* line : {"@PJL SET JOBTYPE=HELD\n", "@PJL SET SETS=15\n"})
         EXPECT_NE(held.header.find(line), std::string::npos) << held.header;
 
-    const PrintedJob delayed = printAfter("delayed", "select 1699 4\nclick 3833\nclick 1092\n");
+    const PrintedJob delayed = printAfter("delayed", "select 1699 4\nclick 1092\n");
     EXPECT_NE(delayed.header.find("@PJL SET JOBTYPE=DELAYED\n"), std::string::npos) << delayed.header;
     EXPECT_EQ(delayed.header.find("USERID"), std::string::npos) << delayed.header;
     const bool tomorrow = delayed.header.find("@PJL SET PRINTTIME=" + day(1) + ":00:00\n") != std::string::npos;
@@ -342,7 +223,7 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
 TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
 {
     const PrintedJob job =
-        printAfter("secure", "select 1699 1\nclick 3833\nclick 1549\ntype alice\nclick 1550\ntype 4321\nclick 1092\n");
+        printAfter("secure", "select 1699 1\nclick 1549\ntype alice\nclick 1550\ntype 4321\nclick 1092\n");
     for (const char* line : {"@PJL SET JOBTYPE=SECURE\n", "@PJL SET USERID=alice\n"})
         EXPECT_NE(job.header.find(line), std::string::npos) << job.header;
     EXPECT_EQ(job.header.find("4321"), std::string::npos) << job.header;
@@ -365,13 +246,5 @@ TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
     }
     EXPECT_GT(decoded, 0u) << "the saved settings were read";
 
-    const std::string key = "@PJL SET PIN=";
-    const size_t at = job.header.find(key);
-    ASSERT_NE(at, std::string::npos) << job.header;
-    const std::string sent = job.header.substr(at + key.size(), job.header.find('\n', at) - at - key.size());
-    const std::u16string wide(sent.begin(), sent.end());
-    LPWSTR pin = nullptr;
-    ASSERT_EQ(util_ScrambleText(2, reinterpret_cast<LPCWSTR>(wide.c_str()), &pin), 1) << sent;
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(pin)), u"4321");
-    GlobalFree(pin);
+    EXPECT_TRUE(sentPin(job.header) == u"4321") << job.header;
 }

@@ -4,7 +4,9 @@
 #include "Gdi.h"
 #include "GdiDraw.h"
 #include "GdiPrinter.h"
+#include "Path.h"
 #include "SpoolerJobs.h"
+#include "User.h"
 
 namespace {
 
@@ -68,11 +70,18 @@ bool DJ_DrawContextDocument(const std::vector<BYTE>& devmode, DcDrawn& drawn, st
     drawn.offset = {GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
     const std::u16string name = u"DDI host context document";
     const DOCINFOW info{sizeof(DOCINFOW), reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, nullptr, 0};
+    const size_t boxes = PLT_MessageBoxLog().size();
     drawn.job = StartDocW(dc, &info);
     HFONT font = textFont();
     bool ok = drawn.job > 0 && font != nullptr;
-    if (!ok)
-        log += "StartDocW or the font failed\n";
+    // A job the document events cancel tells its user why in a box: its text says it here too.
+    if (drawn.job <= 0) {
+        log += "StartDocW refused the job\n";
+        const std::vector<PltBoxRecord> shown = PLT_MessageBoxLog();
+        for (size_t i = boxes; i < shown.size(); ++i)
+            log += "  the box shown: " + PLT_WideToUtf8(shown[i].text) + "\n";
+    } else if (font == nullptr)
+        log += "no font for the text\n";
     if (ok) {
         HGDIOBJ oldFont = SelectObject(dc, font);
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));

@@ -21,6 +21,7 @@
 #include "ddm_Convert.h"
 #include "ddm_DcDevmode.h"
 #include "ddm_Value.h"
+#include "reg_JobNDev.h"
 #include "util_Module.h"
 
 namespace {
@@ -112,6 +113,31 @@ bool buildDevmode(HANDLE printer, const std::vector<DjSetting>& settings, std::v
     if (context != nullptr)
         ddm_CloseContext(context);
     return built;
+}
+
+// What the user-interface library's document events hand a machine printer's job at its start
+// (the host's document raises none): the spooler keeps a printer's first 1576 bytes of settings,
+// the sheet stores the rest beside them (a held job's long PIN among them), and the job's DEVMODE
+// is given back whole, which the graphics library takes in place of its own (escape 0x5005).
+bool handOverExtension(DjDocument& d, std::string& log)
+{
+    constexpr ULONG kGetDevmode = 0x5002;
+    constexpr ULONG kSetDevmode = 0x5005;
+    std::vector<BYTE> devmode(DDM_DEVMODE_SIZE);
+    DdmContext* context = ddm_OpenContext(d.printer);
+    bool ok = context != nullptr &&
+              DDI_Call<PFN_DrvEscape>(&d.driver, INDEX_DrvEscape, &d.surface, kGetDevmode, ULONG{0}, nullptr,
+                                      ULONG{DDM_DEVMODE_SIZE}, devmode.data()) == 1;
+    if (ok) {
+        (void)reg_ReadJobNDev(d.printer, context, devmode.data(), nullptr, nullptr, nullptr);
+        ok = DDI_Call<PFN_DrvEscape>(&d.driver, INDEX_DrvEscape, &d.surface, kSetDevmode, ULONG{DDM_DEVMODE_SIZE},
+                                     devmode.data(), ULONG{0}, nullptr) == 1;
+    }
+    if (context != nullptr)
+        ddm_CloseContext(context);
+    if (!ok)
+        log += "the job's settings were not handed over\n";
+    return ok;
 }
 
 }
@@ -326,6 +352,8 @@ bool DJ_OpenDocument(DjDocument& d, const std::string& folder, std::string& log,
     d.surface.hsurf = surface;
     std::u16string document = u"DDI host document";
     DOC_INFO_1W docInfo{document.data(), nullptr, nullptr};
+    if (machinePrinter() && !handOverExtension(d, log))
+        return false;
     d.jobId = StartDocPrinterW(d.printer, 1, reinterpret_cast<BYTE*>(&docInfo));
     if (d.jobId == 0) {
         log += "StartDocPrinterW failed\n";

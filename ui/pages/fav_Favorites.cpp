@@ -231,13 +231,16 @@ void fav_BuildList(SheetContext* sheet, BYTE* devmode, BYTE* printerData, const 
         return;
     const LONG used = usedSlots(index, area->capacity);
     for (LONG i = 0; i < used; ++i) {
-        WCHAR name[kFavNameChars] = {};
+        // The store reads the name and the comment into buffers of one size: the comment's, or a
+        // favourite whose comment is longer than a name would be left out of the list. The entry
+        // keeps a name's length of it.
+        WCHAR name[kFavCommentChars] = {};
         WCHAR comment[kFavCommentChars] = {};
         DWORD flag = 0;
         if (reg_ReadFavorite(sheet->printer, sheet->context, devmode, printerData, index[i], scratch, name, comment,
-                             kFavNameChars, &flag, static_cast<DWORD>(area->capacity)) != 1)
+                             kFavCommentChars, &flag, static_cast<DWORD>(area->capacity)) != 1)
             continue;
-        // The comment holds up to 255 characters; the store reads names and comments alike.
+        name[kFavNameChars - 1] = 0;
         SHORT icon = userIcon;
         if (flag == kRegFavoritePreset) {
             icon = fav_FindPresetOption(sheet, name);

@@ -13,6 +13,7 @@
 #include "ddm_Value.h"
 #include "evt_Events.h"
 #include "evt_Node.h"
+#include "reg_JobNDev.h"
 #include "reg_PrinterBlock.h"
 #include "reg_PrinterData.h"
 #include "reg_TempFileRecords.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr WORD kItemDocumentFile = 374;
-constexpr WORD kItemUserBlocks = 439;
 constexpr WORD kItemWantExtension = 1339;
 constexpr WORD kItemModelName = 259;
 constexpr WORD kItemOwnerRule = 334;
@@ -40,19 +39,6 @@ constexpr UINT kStringTime = 5178;
 constexpr UINT kStringDate[3] = {5179, 5180, 5181};
 constexpr DWORD kNameChars = 260;
 
-bool startsWithPipe(LPCWSTR name)
-{
-    static constexpr char16_t kPipe[] = u"\\\\.\\pipe\\";
-    for (size_t i = 0; kPipe[i] != 0; ++i) {
-        WCHAR c = name[i];
-        if (c >= u'A' && c <= u'Z')
-            c = WCHAR(c - u'A' + u'a');
-        if (c != kPipe[i])
-            return false;
-    }
-    return true;
-}
-
 // A text once through the ANSI code page, as the record carries it: characters without an ANSI
 // form come back replaced.
 void throughAnsi(LPCWSTR text, WCHAR* out, size_t chars)
@@ -66,24 +52,6 @@ void throughAnsi(LPCWSTR text, WCHAR* out, size_t chars)
     if (MultiByteToWideChar(CP_ACP, 0, narrow, -1, wide, 1039) <= 0)
         return;
     evt_CopyText(out, chars, wide);
-}
-
-// The N_Dev data (and the extension block when wanted) into the node's DEVMODE.
-void readDevBlocks(DocEventNode* node, bool wantExtension, BYTE** extension, DWORD* extensionSize)
-{
-    BYTE* ndev = node->devmode + kDdmPrivateEnd;
-    BYTE** tmb = wantExtension ? extension : nullptr;
-    DWORD* tmbSize = wantExtension ? extensionSize : nullptr;
-    WCHAR file[261];
-    ddm_ReadItemText(kItemDocumentFile, node->devmode, node->printerData, file, 261);
-    if (file[0] != 0 && !startsWithPipe(file) &&
-        reg_ReadNDevBlocks(node->printer, node->context, file, 1, nullptr, ndev, tmb, tmbSize) == 1)
-        return;
-    const int target = ddm_ItemNumber(kItemUserBlocks, node->devmode, node->printerData) == 1 ? kRegTargetUser
-                                                                                        : kRegTargetPrinterData;
-    if (reg_ReadNDevBlocks(node->printer, node->context, nullptr, target, nullptr, ndev, tmb, tmbSize) == 1)
-        return;
-    (void)reg_GetDefaultNDev(node->printer, ndev);
 }
 
 BYTE* copyBlock(const BYTE* data, DWORD size)
@@ -167,7 +135,8 @@ int evt_StartDoc(HANDLE printer, HDC dc, const DOCINFOW* info)
     reg_CleanupVorezoZidTempFiles(node->context, nullptr, nullptr);
     const bool wantExtension =
         node->received != nullptr || ddm_ItemNumber(kItemWantExtension, node->devmode, node->printerData) != 0;
-    readDevBlocks(node, wantExtension, &node->extension, &node->extensionSize);
+    (void)reg_ReadJobNDev(node->printer, node->context, node->devmode, node->printerData,
+                          wantExtension ? &node->extension : nullptr, wantExtension ? &node->extensionSize : nullptr);
     bool copyFailed = false;
     if (wantExtension) {
         WCHAR model[64];
