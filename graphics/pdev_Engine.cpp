@@ -65,6 +65,7 @@ SidePaper sidePaper(PdevState* pdev)
     SidePaper paper{};
     paper.source = settingsSource(pdev, bits, &paper.fromDevmode);
     paper.rotated = pdev->requested.rotated != 0;
+    paper.settingSource = static_cast<WORD>(effective(pdev, 265));
     return paper;
 }
 
