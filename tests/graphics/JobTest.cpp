@@ -475,6 +475,46 @@ TEST_F(JobTest, TheSettingsReadersKeepTheirLists)
     }
 }
 
+// The logical paper's two-sided word from the model's size record of the paper: a paper of a size
+// range prints on both sides only while it lies within the range (the user size, 900 x 1200 to
+// 3000 x 4320, its edges included); a paper of a fixed size always does.
+TEST_F(JobTest, ThePaperOfASizeRangePrintsOnBothSidesOnlyWithinIt)
+{
+    JobPrinter printer(u"Job size range");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    struct Row {
+        WORD record;
+        LONG width, height;
+        WORD allowed;
+    };
+    const Row rows[] = {
+        {262, 1000, 1500, 1}, {262, 900, 1200, 1}, {262, 3000, 4320, 1}, {262, 899, 1500, 0},
+        {262, 3001, 1500, 0}, {262, 1000, 1199, 0}, {262, 1000, 4321, 0}, {9, 3100, 4400, 1},
+    };
+    DddRecord* kept = pdev->effective.model;
+    const PaperInfo keptPaper = pdev->effective;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "record " << r.record << ", " << r.width << " x " << r.height);
+        DddRecord* record = nullptr;
+        ASSERT_EQ(ddd_GetRecord(FALSE, DddPairRef{pdev->model, pdev->chainedModel}, 10, r.record, 0, &record), 0);
+        pdev->effective.model = record;
+        pdev->effective.width = DWORD(pdev_TenthsToUnits(r.width));
+        pdev->effective.length = DWORD(pdev_TenthsToUnits(r.height));
+        pdev->effective.right = pdev->effective.width;
+        pdev->effective.bottom = pdev->effective.length;
+        ASSERT_EQ(pdev_ReadLogicalPaper(pdev), 0);
+        EXPECT_EQ(pdev->layout.logical.width, r.width);
+        EXPECT_EQ(pdev->layout.logical.height, r.height);
+        EXPECT_EQ(pdev->layout.logical.twoSidedAllowed, r.allowed);
+        ddd_FreeRecord(&record, 10);
+    }
+    pdev->effective = keptPaper;
+    pdev->effective.model = kept;
+}
+
 TEST_F(JobTest, ThePageBlocksOfAPageStart)
 {
     JobPrinter printer(u"Job blocks");
