@@ -254,17 +254,6 @@ int pdev_EndSheetSide(PdevState* pdev)
     return result != 0 ? -1 : 0;
 }
 
-int pdev_NeedBlankBack(PdevState* pdev, int type)
-{
-    const TwoSidedCheck check = twoSidedCheck(pdev);
-    return plan_NeedBlankBack(pdev->job, pdev->jobState.counters, pdev->layout, type, &check);
-}
-
-int pdev_CloseSheet(PdevState* pdev, int print)
-{
-    return plan_CloseSheet(pdev->job, pdev->jobState, print, recordBlank, pdev);
-}
-
 int pdev_PrintCoverSide(PdevState* pdev, WORD source, bool back)
 {
     // A blank cover is a sheet of its own: it never lands on the back of a printed side.
