@@ -1485,10 +1485,7 @@ TEST_F(JobTest, APrintedPaperChangeStartsANewSheet)
         ScratchDir dir;
         ASSERT_TRUE(dir.ok());
         const std::string folder = dir.prefix();
-        std::error_code error;
-        for (const auto& [name, library] : {std::pair{DJ_DECOMPOSER_FILE, ZEPHDEC_PATH},
-                                            std::pair{DJ_RESOURCE_FILE, ZRES_PATH}, std::pair{DJ_SPOOL_FILE, ZSPOOL_PATH}})
-            std::filesystem::create_symlink(library, folder + name, error);
+        const std::error_code error = linkRealDecomposer(folder);
         ASSERT_FALSE(error) << error.message();
         const std::u16string printerName = u"Job paper change printed";
         PdevPrinter real(printerName, "pdev", folder);
