@@ -65,6 +65,7 @@ SidePaper sidePaper(PdevState* pdev)
     SidePaper paper{};
     paper.source = settingsSource(pdev, bits, &paper.fromDevmode);
     paper.rotated = pdev->requested.rotated != 0;
+    paper.settingSource = static_cast<WORD>(effective(pdev, 265));
     return paper;
 }
 
@@ -251,17 +252,6 @@ int pdev_EndSheetSide(PdevState* pdev)
     result |= pdev_EndStoredSide(pdev);
     plan_CountSide(pdev->jobState, true);
     return result != 0 ? -1 : 0;
-}
-
-int pdev_NeedBlankBack(PdevState* pdev, int type)
-{
-    const TwoSidedCheck check = twoSidedCheck(pdev);
-    return plan_NeedBlankBack(pdev->job, pdev->jobState.counters, pdev->layout, type, &check);
-}
-
-int pdev_CloseSheet(PdevState* pdev, int print)
-{
-    return plan_CloseSheet(pdev->job, pdev->jobState, print, recordBlank, pdev);
 }
 
 int pdev_PrintCoverSide(PdevState* pdev, WORD source, bool back)

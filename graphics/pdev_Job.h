@@ -67,8 +67,6 @@ int pdev_BeginPageDrawing(PdevState* pdev);
 int pdev_EndLogicalPage(PdevState* pdev);
 int pdev_EndSheetSide(PdevState* pdev);
 int pdev_FlushHeldPageEarly(PdevState* pdev);
-[[nodiscard]] int pdev_NeedBlankBack(PdevState* pdev, int type);
-int pdev_CloseSheet(PdevState* pdev, int print);
 // The last sheet's blank back (when it needs one) and the sheet count at the end of the job.
 int pdev_EndRecording(PdevState* pdev);
 // A blank side from a source, counted as a side; EmitBlankSide leaves the counting to the caller.

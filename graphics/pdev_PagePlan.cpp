@@ -76,19 +76,27 @@ bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& lay
     EngineCounters& c = state.counters;
     bool changed = false;
     const bool first = c.sidesEnded == 0;
+    const bool firstPageSide = c.firstSideDone == 0;
     // Every side takes its source; N-up and booklet sides keep the document's, so that only
     // single pages and covers change it.
     const WORD source = plan_ChooseSource(job, c, layout, paper, check);
     changed = !first && source != c.currentSource;
     c.currentSource = source;
     if (job.paperFollowsApplication) {
-        const PaperHead& now = layout.physical;
-        PaperHead& last = layout.logical;
+        // The application's paper against the last side's: the physical head, or on a rotated
+        // surface the logical one; the first side's is the logical head the job read.
+        const PaperHead& now = paper.rotated ? layout.logical : layout.physical;
+        const PaperHead last = firstPageSide ? layout.logical : c.lastPaper;
         if (!samePaper(now, last)) {
             changed = true;
             if (!paper.rotated)
-                last = now;
+                layout.logical = layout.physical;
         }
+        c.lastPaper = now;
+        // The back of a cover sheet whose pages follow the application takes the automatic
+        // source when the settings name it.
+        if (job.coverMode == 1 && job.twoSided == 2 && c.escapePageNumber == 2 && paper.settingSource == kSourceAuto)
+            c.currentSource = kSourceAuto;
     }
     // Manual two-sided printing needs one paper throughout: at a change the job goes on
     // one-sided, and the header says the second pass is not coming.

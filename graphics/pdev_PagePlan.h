@@ -30,7 +30,8 @@ using RecordVisit = int (*)(void* context, const RecordItem& item);
 struct SidePaper {
     WORD source;
     bool fromDevmode;
-    bool rotated; // the surface is rotated: the application's paper is compared page to page
+    bool rotated;       // the surface is rotated: the application's paper is compared page to page
+    WORD settingSource; // DDM 265 itself, whichever source the settings name
 };
 
 // Whether a source can print the paper on both sides. The engine asks the model (the source, its
@@ -47,7 +48,8 @@ struct TwoSidedCheck {
 WORD plan_ChooseSource(JobSettings& job, EngineCounters& c, const LayoutRecord& layout, const SidePaper& paper,
                        const TwoSidedCheck* check = nullptr);
 // A change of source or of the application's paper since the last side; gives manual two-sided
-// printing up at a paper change.
+// printing up at a paper change. The paper is compared with the one the last side took, kept in
+// the counters, since a PDEV reset reads both paper heads again before the side begins.
 bool plan_DetectSideChanges(JobSettings& job, JobState& state, LayoutRecord& layout, const SidePaper& paper,
                             const TwoSidedCheck* check = nullptr);
 // Type 0 a paper change, 1 the end of the job, 2 an inserted sheet.

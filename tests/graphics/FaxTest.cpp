@@ -700,10 +700,7 @@ TEST_F(FaxTest, TheHostLoopPrintsThroughTheRealDecomposer)
     ScratchDir dir;
     ASSERT_TRUE(dir.ok());
     const std::string folder = dir.prefix();
-    std::error_code error;
-    for (const auto& [name, library] : {std::pair{DJ_DECOMPOSER_FILE, ZEPHDEC_PATH},
-                                        std::pair{DJ_RESOURCE_FILE, ZRES_PATH}, std::pair{DJ_SPOOL_FILE, ZSPOOL_PATH}})
-        std::filesystem::create_symlink(library, folder + name, error);
+    const std::error_code error = linkRealDecomposer(folder);
     ASSERT_FALSE(error) << error.message();
     PdevPrinter printer(u"Fax real", "pdevfaxjob", folder);
     DcDevmode dc(printer.handle);

@@ -24,6 +24,7 @@
 #include "Loader.h"
 #include "Memory.h"
 #include "SpoolerJobs.h"
+#include "StreamInspector.h"
 #include "System.h"
 #include "PdevModel.h"
 #include "chn_Channel.h"
@@ -473,6 +474,46 @@ TEST_F(JobTest, TheSettingsReadersKeepTheirLists)
         EXPECT_EQ(layout.gridColumns, 2);
         EXPECT_EQ(layout.gridRows, 4);
     }
+}
+
+// The logical paper's two-sided word from the model's size record of the paper: a paper of a size
+// range prints on both sides only while it lies within the range (the user size, 900 x 1200 to
+// 3000 x 4320, its edges included); a paper of a fixed size always does.
+TEST_F(JobTest, ThePaperOfASizeRangePrintsOnBothSidesOnlyWithinIt)
+{
+    JobPrinter printer(u"Job size range");
+    ASSERT_TRUE(printer.dc.ok);
+    Document doc(printer.printer.handle, printer.dc);
+    ASSERT_NE(doc.pdev, nullptr);
+    PdevState* pdev = doc.pdev;
+    struct Row {
+        WORD record;
+        LONG width, height;
+        WORD allowed;
+    };
+    const Row rows[] = {
+        {262, 1000, 1500, 1}, {262, 900, 1200, 1}, {262, 3000, 4320, 1}, {262, 899, 1500, 0},
+        {262, 3001, 1500, 0}, {262, 1000, 1199, 0}, {262, 1000, 4321, 0}, {9, 3100, 4400, 1},
+    };
+    DddRecord* kept = pdev->effective.model;
+    const PaperInfo keptPaper = pdev->effective;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "record " << r.record << ", " << r.width << " x " << r.height);
+        DddRecord* record = nullptr;
+        ASSERT_EQ(ddd_GetRecord(FALSE, DddPairRef{pdev->model, pdev->chainedModel}, 10, r.record, 0, &record), 0);
+        pdev->effective.model = record;
+        pdev->effective.width = DWORD(pdev_TenthsToUnits(r.width));
+        pdev->effective.length = DWORD(pdev_TenthsToUnits(r.height));
+        pdev->effective.right = pdev->effective.width;
+        pdev->effective.bottom = pdev->effective.length;
+        ASSERT_EQ(pdev_ReadLogicalPaper(pdev), 0);
+        EXPECT_EQ(pdev->layout.logical.width, r.width);
+        EXPECT_EQ(pdev->layout.logical.height, r.height);
+        EXPECT_EQ(pdev->layout.logical.twoSidedAllowed, r.allowed);
+        ddd_FreeRecord(&record, 10);
+    }
+    pdev->effective = keptPaper;
+    pdev->effective.model = kept;
 }
 
 TEST_F(JobTest, ThePageBlocksOfAPageStart)
@@ -1293,6 +1334,217 @@ TEST_F(JobTest, ManualTwoSidedPrintingIsAbandonedAtAPaperChange)
     EXPECT_EQ(pdev_CountManualDuplexSheets(second.pdev), -1);
     EXPECT_EQ(second.run("SE"), "11");
     EXPECT_EQ(markedSides(), "J [1] [2] [3] ");
+}
+
+// Each page start as the decomposer received it: the side word (1 front, 2 back) and the paper,
+// told by the page's width in pixels, with the page's mark or "blank".
+std::vector<std::string> startedSides()
+{
+    const auto paperOf = [](int width) -> std::string {
+        if (width == std::lround(2100 * kDots))
+            return "A4";
+        if (width == std::lround(1820 * kDots))
+            return "B5";
+        return std::to_string(width);
+    };
+    std::vector<std::string> out;
+    for (const std::string& line : Recorder::get().lines()) {
+        if (line.rfind("HB_StartPage ", 0) == 0) {
+            std::istringstream words(line.substr(13));
+            std::string descriptor, spool, parameter;
+            words >> descriptor >> spool >> parameter;
+            const auto word = [](const std::string& hex, size_t offset) {
+                return std::stoi(hex.substr(2 * offset + 2, 2) + hex.substr(2 * offset, 2), nullptr, 16);
+            };
+            out.push_back(std::to_string(word(parameter, 34)) + " " + paperOf(word(descriptor, 6)) + " blank");
+        } else if (line.rfind("HB_DrawRectangle ", 0) == 0 && !out.empty()) {
+            const int left = std::stoi(line.substr(17));
+            std::string& last = out.back();
+            last = last.substr(0, last.rfind(' ')) + " page " + std::to_string((left - 1000) / 10);
+        }
+    }
+    return out;
+}
+
+// The paper follows the application (the test model's output paper 267) in a two-sided job: when
+// the application turns from A4 to B5 after its first page (a PDEV reset, which reads both paper
+// heads again), the A4 sheet is closed and the B5 page starts a sheet of its own; the reset alone
+// changes no sheet. Under reverse order the closed sheet gets its blank back, stored after page 1.
+TEST_F(JobTest, AnApplicationsPaperChangeClosesTheTwoSidedSheet)
+{
+    struct Row {
+        const char* what;
+        short paper; // dmPaperSize and the form from page 2 on
+        const char16_t* form;
+        LONG reverse;
+        short orientation;
+        std::vector<std::string> sides;
+    };
+    const Row rows[] = {
+        {"the same paper after the reset", 9, u"A4", 0, 1, {"1 A4 page 1", "2 A4 page 2", "1 A4 page 3"}},
+        {"B5 after the reset", 13, u"B5 (JIS)", 0, 1, {"1 A4 page 1", "1 B5 page 2", "2 B5 page 3"}},
+        {"B5 after the reset, reverse order", 13, u"B5 (JIS)", 1, 1,
+         {"2 B5 page 3", "1 B5 page 2", "2 B5 blank", "1 A4 page 1"}},
+        // A landscape surface is rotated: the logical heads are compared.
+        {"the same paper, landscape", 9, u"A4", 0, 2, {"1 A4 page 1", "2 A4 page 2", "1 A4 page 3"}},
+        {"B5 after the reset, landscape", 13, u"B5 (JIS)", 0, 2, {"1 A4 page 1", "1 B5 page 2", "2 B5 page 3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        JobPrinter p(u"Job paper change");
+        ASSERT_TRUE(p.dc.ok);
+        ASSERT_EQ(ddm_ItemNumber(262, p.dc.bytes.data(), nullptr), 267) << "the paper follows the application";
+        ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, p.dc.bytes.data(), nullptr, 2), 0);
+        ASSERT_EQ(ddm_SetItemNumber(1312, p.dc.bytes.data(), nullptr, row.reverse), 0);
+        p.dc.devmode()->dmOrientation = row.orientation;
+        p.dc.fields(p.dc.devmode()->dmFields | DM_ORIENTATION);
+        Document first(p.printer.handle, p.dc);
+        ASSERT_NE(first.pdev, nullptr);
+        ASSERT_EQ(first.pdev->requested.rotated, row.orientation == 2 ? 1u : 0u);
+        Recorder::get().clear();
+        EXPECT_EQ(first.run("DPMS"), "1111");
+        p.dc.devmode()->dmPaperSize = row.paper;
+        p.dc.formName(row.form);
+        Document second(p.printer.handle, p.dc);
+        ASSERT_NE(second.pdev, nullptr);
+        ASSERT_EQ(pdev_ResetPdev(first.pdev, second.pdev), TRUE);
+        second.marks = 1;
+        EXPECT_EQ(second.run("DPMSPMSE"), "11111111");
+        EXPECT_EQ(startedSides(), row.sides);
+    }
+}
+
+// The media code of each side's page start as the decomposer received it: the code of the tray it
+// came from (the page-order models give tray n the code 10 + n).
+std::vector<int> sideMediaCodes()
+{
+    std::vector<int> out;
+    for (const std::string& line : Recorder::get().lines()) {
+        if (line.rfind("HB_StartPage ", 0) != 0)
+            continue;
+        const std::string parameter = line.substr(line.rfind(' ') + 1);
+        out.push_back(std::stoi(parameter.substr(2 * 26 + 2, 2) + parameter.substr(2 * 26, 2), nullptr, 16));
+    }
+    return out;
+}
+
+// A two-sided job with its first sheet from the cover tray (cover mode 1, tray 3): the cover's
+// back takes the cover tray too, except where the paper follows the application and the settings'
+// source (DDM 265) is the automatic one, 7: there the back takes tray 7. The sides after the cover
+// sheet take the settings' source.
+TEST_F(JobTest, TheCoverSheetsBackFollowsTheAutomaticSourceWithTheApplicationsPaper)
+{
+    struct Row {
+        const char* what;
+        LONG outputPaper, source;
+        std::vector<int> media;
+    };
+    const Row rows[] = {
+        {"the paper follows, source 7", 267, 7, {13, 17, 17}},
+        {"the paper follows, source 5", 267, 5, {13, 13, 15}},
+        {"A4 output paper, source 7", 9, 7, {13, 13, 17}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        JobPrinter p(u"Job cover back", "pdevcombo0");
+        ASSERT_TRUE(p.dc.ok);
+        for (const auto& [id, value] : std::vector<std::pair<WORD, LONG>>{
+                 {kIdDuplex, 2}, {404, 1}, {1340, 1}, {407, 3}, {262, row.outputPaper}, {265, row.source}})
+            ASSERT_EQ(ddm_SetItemNumber(id, p.dc.bytes.data(), nullptr, value), 0) << id;
+        Document doc(p.printer.handle, p.dc);
+        ASSERT_NE(doc.pdev, nullptr);
+        Recorder::get().clear();
+        EXPECT_EQ(doc.run("DPMSPMSPMSE"), "11111111111");
+        EXPECT_EQ(doc.pdev->job.paperFollowsApplication, row.outputPaper == 267 ? 1 : 0);
+        EXPECT_EQ(sideMediaCodes(), row.media);
+    }
+}
+
+// The same paper change printed through the real decomposer and read back, each page decoded with
+// jbigkit: a B5 page is narrower than an A4 one, a page's mark tells its number, and a back side
+// stands upside down (binding 2 on a sheet fed unturned turns every back side). Page 2 on B5 is
+// the front of a sheet of its own, not the back of page 1's A4 sheet.
+TEST_F(JobTest, APrintedPaperChangeStartsANewSheet)
+{
+    struct Row {
+        const char* what;
+        short paper;
+        const char16_t* form;
+        std::vector<std::string> pages;
+    };
+    const Row rows[] = {
+        {"the same paper", 9, u"A4", {"A4 page 1", "A4 page 2 turned", "A4 page 3"}},
+        {"B5 from page 2 on", 13, u"B5 (JIS)", {"A4 page 1", "B5 page 2", "B5 page 3 turned"}},
+    };
+    // The surface's origin lies at the printable offset, 5 mm on both papers.
+    const double offset = 50 * kDots;
+    struct Paper {
+        const char* name;
+        long width; // pixels
+    };
+    const Paper papers[] = {{"A4", std::lround(2100 * kDots)}, {"B5", std::lround(1820 * kDots)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        ASSERT_TRUE(dir.ok());
+        const std::string folder = dir.prefix();
+        const std::error_code error = linkRealDecomposer(folder);
+        ASSERT_FALSE(error) << error.message();
+        const std::u16string printerName = u"Job paper change printed";
+        PdevPrinter real(printerName, "pdev", folder);
+        DcDevmode dc(real.handle);
+        ASSERT_TRUE(dc.ok);
+        completeSettings(dc);
+        ASSERT_EQ(ddm_SetItemNumber(kIdDuplex, dc.bytes.data(), nullptr, 2), 0);
+        PLT_ClearJobs();
+        std::u16string document = u"Paper change";
+        DOC_INFO_1W info{document.data(), nullptr, nullptr};
+        ASSERT_NE(StartDocPrinterW(real.handle, 1, reinterpret_cast<BYTE*>(&info)), 0u);
+        {
+            Document first(real.handle, dc);
+            ASSERT_NE(first.pdev, nullptr);
+            EXPECT_EQ(first.run("DPMS"), "1111");
+            dc.devmode()->dmPaperSize = row.paper;
+            dc.formName(row.form);
+            Document second(real.handle, dc);
+            ASSERT_NE(second.pdev, nullptr);
+            ASSERT_EQ(pdev_ResetPdev(first.pdev, second.pdev), TRUE);
+            second.marks = 1;
+            EXPECT_EQ(second.run("DPMSPMSE"), "11111111");
+        }
+        EndDocPrinter(real.handle);
+        const std::vector<PltJob> jobs = PLT_Jobs(printerName);
+        ASSERT_EQ(jobs.size(), 1u);
+        const SiJob job = SI_InspectJob(jobs[0].bytes.data(), jobs[0].bytes.size());
+        ASSERT_EQ(job.error, "") << job.listing;
+        std::vector<std::string> pages;
+        for (const SiPage& page : job.pages) {
+            const SiImage image = SI_DecodePage(page);
+            ASSERT_EQ(image.error, "");
+            // The mark of page n: 5 x 200 pixels at surface x 1000 + 10 n, y 200.
+            long left = -1, right = -1, top = -1;
+            const size_t rowBytes = (image.width + 7) / 8;
+            for (uint32_t y = 0; y < image.height; ++y)
+                for (uint32_t x = 0; x < image.width; ++x)
+                    if (((image.bitmap[y * rowBytes + x / 8] >> (7 - x % 8)) & 1) != 0) {
+                        left = left < 0 ? long(x) : std::min(left, long(x));
+                        right = std::max(right, long(x));
+                        top = top < 0 ? long(y) : top;
+                    }
+            ASSERT_GE(left, 0) << "every page has its mark";
+            // The paper whose width the page's rows are padded from, to whole 32-pixel words.
+            const Paper* paper = nullptr;
+            for (const Paper& p : papers)
+                if (uint32_t(p.width + 31) / 32 * 32 == image.width)
+                    paper = &p;
+            ASSERT_NE(paper, nullptr) << image.width;
+            const bool turned = top > long(image.height) / 2;
+            const double from = turned ? double(paper->width - right - 1) : double(left);
+            pages.push_back(std::string(paper->name) + " page " + std::to_string(std::lround((from - offset - 1000) / 10)) +
+                            (turned ? " turned" : ""));
+        }
+        EXPECT_EQ(pages, row.pages) << job.listing;
+    }
 }
 
 // Host collation needs copies above 1: a copy count of 0 or less used to turn it on and replay

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "DMA_ItemTable.h"
@@ -80,6 +81,21 @@ inline bool pdevModels()
         return compiled && acc_Load(util_GetModuleHandle()) == 1;
     }();
     return ready;
+}
+
+// A driver folder (a host path ending in a separator) whose printers print through the real
+// decomposer: it, its resource library and the spool library linked in under the names of the
+// models' library strings. The error of the first link that fails, else none.
+inline std::error_code linkRealDecomposer(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& [name, library] : {std::pair{DJ_DECOMPOSER_FILE, ZEPHDEC_PATH},
+                                        std::pair{DJ_RESOURCE_FILE, ZRES_PATH}, std::pair{DJ_SPOOL_FILE, ZSPOOL_PATH}}) {
+        std::filesystem::create_symlink(library, folder + name, error);
+        if (error)
+            break;
+    }
+    return error;
 }
 
 // A printer on one of the models, open for the length of a scope.

@@ -192,7 +192,8 @@ private:
         }
         if ((state.jobFlags & kJobSideOpen) == 0) {
             state.jobFlags |= kJobSideOpen;
-            plan_BeginSide(job, state, layout, SidePaper{kComboDocumentSource, false, false}, blank, this);
+            const SidePaper paper{kComboDocumentSource, false, false, kComboDocumentSource};
+            plan_BeginSide(job, state, layout, paper, blank, this);
             side = SimSide{wordNow(), state.counters.currentSource, {}};
         }
         pageOpen = true;

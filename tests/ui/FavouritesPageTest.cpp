@@ -19,6 +19,7 @@
 #include "Registry.h"
 #include "Shell.h"
 #include "Spooler.h"
+#include "ddm_DeviceOptions.h"
 #include "ddm_Value.h"
 #include "fav_EditDialog.h"
 #include "fav_Combo.h"
@@ -1298,6 +1299,40 @@ TEST(FavouritesTreeTest, ACustomSizeShowsTheFavouritesOwnSize)
     };
     EXPECT_TRUE(shown("*Paper size : Custom size (100 x 150 mm)")) << testing::PrintToString(lines);
     EXPECT_FALSE(shown("Paper size : Custom size (90 x 120 mm)")) << "the sheet's own custom size";
+}
+
+// With the printer's device options (the form database of the model's configuration) the paper
+// line names the device option of the favourite's paper code: Tabloid, the first spooler form the
+// printer adds to the model's papers (paper 512), which item 8's own options do not hold, and the
+// custom size by its entry's name alone, where without device options it shows the favourite's
+// own size.
+TEST(FavouritesTreeTest, WithDeviceOptionsThePaperLineNamesTheDeviceOption)
+{
+    struct Case {
+        LONG paper;
+        const char* line;
+    };
+    int n = 0;
+    for (const Case& c : {Case{512, "    *Paper size : Tabloid"}, Case{256, "    *Paper size : Custom size"}}) {
+        SCOPED_TRACE(c.line);
+        const std::string stem = "favtreedevice" + std::to_string(n++);
+        const std::string cfg = DddModels::get().hostPath(stem + "2.cfg");
+        std::ofstream(cfg, std::ios::binary) << "[DME,1]\r\nformdb.mode=1\r\n";
+        {
+            FavouritesSheet open(stem);
+            BYTE* printerData = open.ui->current.printerData;
+            ASSERT_EQ(ddm_SetItemNumber(5201, nullptr, printerData, 1), 0);
+            ASSERT_EQ(ddm_BuildDeviceOptions(open.sheet.printer, open.sheet.context, printerData), kDdmDoOk);
+            ASSERT_EQ(ddm_HasDeviceOptions(open.sheet.context), 1);
+            const std::vector<std::string> lines = favouriteTree(open, [&c](BYTE* devmode, BYTE* data) {
+                ASSERT_EQ(ddm_SetItemNumber(kItemPaper, devmode, data, c.paper), 0);
+                ASSERT_EQ(ddm_SetItemNumber(1863, devmode, data, 1000), 0);
+                ASSERT_EQ(ddm_SetItemNumber(1864, devmode, data, 1500), 0);
+            });
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << testing::PrintToString(lines);
+        }
+        std::filesystem::remove(cfg);
+    }
 }
 
 // The overlay's font is marked against the face of the built-in stamp the favourite names (the

@@ -63,9 +63,10 @@ std::string trayModel(const std::string& stem, int deviceClass, bool trayRecords
         "  record 4 4609 { name \"Tray 1 field\" control 2 default 1 options [950] }\n"
         "  record 14 950 { name \"Shown\" refkind 17 refid 1750 value value 1 1 }\n"
         "  record 17 1750 { a (10 5) b (70 35) }\n"
-        "  record 4 6145 { name \"Tray 1 paper\" control 2 default 1 options [901 902] }\n"
+        "  record 4 6145 { name \"Tray 1 paper\" control 2 default 1 options [901 902 910] }\n"
         "  record 14 901 { name \"A4 (210 x 297 mm)\" value value 3 9 }\n"
         "  record 14 902 { name \"Any size (Auto)\" value value 3 275 }\n"
+        "  record 14 910 { name \"B5 (182 x 257 mm)\" value value 3 13 }\n"
         "  record 4 6160 { name \"Tray 1 orientation\" control 2 default 1 options [903 904] }\n"
         "  record 14 903 { name \"Portrait\" value value 3 1 }\n"
         "  record 14 904 { name \"Landscape\" value value 3 2 }\n"
@@ -186,6 +187,7 @@ TEST(InfoListTest, TrayEntriesShowPaperOrientationAndMediaInTheirColumns)
     ddm_SetValueArg(open.ui->current.devmode, open.ui->current.printerData, 0x1902, 6, 22, typed);
     for (const Case& c : cases) {
         open.setCurrent(0x1801, c.paper);
+        open.setCurrent(0x1801, c.paper);
         open.setCurrent(0x1810, c.orientation);
         open.setCurrent(0x181F, c.media);
         EXPECT_EQ(drawnTexts(s, c.index), c.texts) << c.index << " " << c.paper << " " << c.orientation << " " << c.media;
@@ -253,28 +255,32 @@ TEST(InfoListTest, InformationTipsShowTheirFieldOverThePictureUnlessTheShowFlagI
     EXPECT_TRUE(s.finished());
 }
 
-// The model's relation record of a field decides what its tip says: the paper followed by its
-// orientation, or only the paper item's first option.
+// The model's relation record of a field decides what its tip says: the current paper followed by
+// its orientation, or only the paper item's first option (A4; the current paper is B5 wherever the
+// two must be told apart).
 TEST(InfoListTest, TheRelationRecordDecidesWhetherTheTipShowsTheOrientation)
 {
-    const std::u16string paper = u"A4 (210 x 297 mm)";
+    const std::u16string first = u"A4 (210 x 297 mm)";
+    const std::u16string second = u"B5 (182 x 257 mm)";
+    constexpr LONG kA4 = 9, kB5 = 13;
     struct Case {
         const char* what;
         std::string relation;
         bool feedsLandscape;  // model feature bit 31
-        LONG orientation;
+        LONG paper, orientation;
         std::u16string tip;
     } cases[] = {
-        {"kind 0", "ddmids [] ids [275 9] byte 0", false, 2, paper + u"Landscape"},
-        {"kind 3", "ddmids [] ids [9] byte 3", false, 2, paper + u"Landscape"},
-        {"kind 1 in portrait", "ddmids [] ids [9] byte 1", false, 1, paper + u"Portrait"},
-        {"kind 1 in landscape", "ddmids [] ids [9] byte 1", false, 2, paper},
-        {"kind 2 in portrait", "ddmids [] ids [9] byte 2", false, 1, paper + u"Portrait"},
-        {"kind 2 in landscape", "ddmids [] ids [9] byte 2", false, 2, paper},
-        {"kind 2, feeding landscape, in landscape", "ddmids [] ids [9] byte 2", true, 2, paper + u"Landscape"},
-        {"kind 1, feeding landscape, in portrait", "ddmids [] ids [9] byte 1", true, 1, paper},
-        {"another kind", "ddmids [] ids [9] byte 4", false, 1, paper},
-        {"a paper the record does not hold", "ddmids [] ids [275] byte 3", false, 1, paper},
+        {"kind 0", "ddmids [] ids [13 9] byte 0", false, kB5, 2, second + u"Landscape"},
+        {"kind 3", "ddmids [] ids [9] byte 3", false, kA4, 2, first + u"Landscape"},
+        {"kind 1 in portrait", "ddmids [] ids [9] byte 1", false, kA4, 1, first + u"Portrait"},
+        {"kind 1 in landscape", "ddmids [] ids [13] byte 1", false, kB5, 2, first},
+        {"kind 2 in portrait", "ddmids [] ids [13] byte 2", false, kB5, 1, second + u"Portrait"},
+        {"kind 2 in landscape", "ddmids [] ids [13] byte 2", false, kB5, 2, first},
+        {"kind 2, feeding landscape, in landscape", "ddmids [] ids [13] byte 2", true, kB5, 2,
+         second + u"Landscape"},
+        {"kind 1, feeding landscape, in portrait", "ddmids [] ids [13] byte 1", true, kB5, 1, first},
+        {"another kind", "ddmids [] ids [13] byte 4", false, kB5, 1, first},
+        {"a paper the record does not hold", "ddmids [] ids [9] byte 3", false, kB5, 1, first},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -285,6 +291,7 @@ TEST(InfoListTest, TheRelationRecordDecidesWhetherTheTipShowsTheOrientation)
         TrayTemplates templates;
         UiSession s;
         s.start([&] { runPages(kTrayPages, 1, &open.sheet, open.ui, templates.module, u"Trays"); });
+        open.setCurrent(0x1801, c.paper);
         open.setCurrent(0x1810, c.orientation);
         HWND page = currentPage(s);
         ASSERT_EQ(updateInfoTips(s, page, true), 1);

@@ -219,7 +219,7 @@ struct ModuleScript {
     BYTE* devmode = nullptr;
     BYTE* printerData = nullptr;
     HWND window = nullptr;
-    BYTE* extension = nullptr;
+    std::vector<BYTE> extension;  // the block complete was given, its first 16 bytes
     bool sameModule = true, sameSubmission = true;
 };
 ModuleScript g_module;
@@ -245,7 +245,8 @@ constexpr OutputModuleOps kRecordingModule{
         g_module.sameModule &= module == &g_moduleHandle;
         g_module.sameSubmission &= submission == &g_submissionHandle;
         g_module.window = window;
-        g_module.extension = extension;
+        if (extension != nullptr)
+            g_module.extension.assign(extension, extension + 16);
         return g_module.complete;
     },
     [](OptmHandle* submission) {
@@ -319,6 +320,11 @@ TEST(SheetPathsTest, TheOptionalModuleIsOfferedTheSettingsInItsOrderAndItsAnswer
             EXPECT_EQ(g_module.devmode, open.ui->current.devmode) << "the settings the pages edit";
             EXPECT_EQ(g_module.printerData, open.ui->current.printerData);
             EXPECT_NE(g_module.window, nullptr);
+        }
+        if (c.submit == 1 && c.open == 1) {
+            EXPECT_EQ(g_module.extension, std::vector<BYTE>(16, 0xC3)) << "the extension block the pages edit";
+        } else {
+            EXPECT_TRUE(g_module.extension.empty()) << "no complete";
         }
         if (c.refused) {
             ASSERT_FALSE(s.finished()) << "a refused apply keeps the sheet";

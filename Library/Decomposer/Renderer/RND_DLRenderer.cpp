@@ -334,6 +334,8 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
                              : RND_DLRenderer_RenderRowsRop(r, page->rows, converts ? r->converter : nullptr);
     if (rows != 0)
         return abandonPage(distributor);
+    if (converts)
+        (void)CST_PageDone(r->converter);
     if (ES_DistributorEndPage(distributor) != 0) {
         RND_ERROR(r->memory);
         return 1;

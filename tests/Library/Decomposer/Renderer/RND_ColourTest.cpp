@@ -14,6 +14,7 @@
 #include "Renderer/CST_HostTables.h"
 #include "Renderer/RND_DLRenderer.h"
 #include "Renderer/RND_RunConvert.h"
+#include "ConverterSpy.h"
 #include "RndTestRig.h"
 
 namespace {
@@ -250,5 +251,44 @@ TEST(RndColourTest, ObjectsConvertByTheirOwnClassAndEveryByteOfTheirColour)
         EXPECT_EQ(Hex(rig.output.at(1, 5).colour, 4), "0a141e28");
         EXPECT_EQ(Hex(rig.output.at(1, 15).colour, 4), "0b141e28");
         EXPECT_EQ(Hex(rig.output.at(1, 25).colour, 4), "0a141e28");
+    }
+}
+
+// The converter is told after each page the Renderer converted that its conversions are over:
+// once a page, copy or raster-operation road alike; a page in the list's own layout converts
+// nothing and tells nothing, nor does a page whose tables could not be built.
+TEST(RndColourTest, EachConvertedPageEndsWithPageDone)
+{
+    struct Case {
+        const char* what;
+        EsPixelFormat format;
+        int32_t nonCopy;
+        uint32_t classFlags;
+        int32_t pages, result, told;
+    } cases[] = {
+        {"gray, copied", EsPixelFormat{1, 1, 0, 0}, 0, CST_NO_CURVES | CST_SIMPLE_INKS, 2, 0, 2},
+        {"gray, raster operations", EsPixelFormat{1, 1, 0, 0}, 1, CST_NO_CURVES | CST_SIMPLE_INKS, 1, 0, 1},
+        {"the list's own layout", EsPixelFormat{2, 4, 2, 1}, 0, CST_NO_CURVES | CST_SIMPLE_INKS, 2, 0, 0},
+        {"no tables", EsPixelFormat{1, 1, 0, 0}, 0, CST_NO_CURVES, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RndRig rig(kWidth, kHeight, c.format.components == 1 ? 1 : 4);
+        UseConversion(rig.converter, 5);
+        for (uint32_t& flags : rig.converter->classFlags)
+            flags = c.classFlags;
+        CstPageDoneCalls() = CstPageDoneLog{};
+        for (int32_t page = 0; page < c.pages; ++page) {
+            DlBuilder list(kWidth, kHeight);
+            list.page().nonCopy = c.nonCopy;
+            list.rectangle(1, 1, 1, 10, 19, DlBuilder::Rgb(0xFF, 0, 0));
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(rig.render(list.page(), c.format), c.result);
+            testing::internal::GetCapturedStdout();
+        }
+        EXPECT_EQ(CstPageDoneCalls().calls, c.told);
+        if (c.told > 0) {
+            EXPECT_EQ(CstPageDoneCalls().converter, rig.converter);
+        }
     }
 }
