@@ -178,8 +178,18 @@ LONG pdev_EscPageTransform(EscapeCall& c)
         return -1;
     const auto dx = static_cast<LONG>(esc_Dword(c.in, 0));
     const auto dy = static_cast<LONG>(esc_Dword(c.in, 4));
+    GraphicsStateFilter* filter = pdev->drawing.filter;
     int result = pdev_SetEscapeAxis(pdev, static_cast<float>(dx), static_cast<float>(dy));
-    if (!(kindA(pdev) && combinedHeaderData(pdev)))
-        result |= gsf_InitClip(pdev->drawing.filter);
+    if (!(kindA(pdev) && combinedHeaderData(pdev))) {
+        result |= gsf_InitClip(filter);
+        // A booklet's page shares its side with another: what is drawn on it stays on its surface.
+        if (pdev->job.booklet != 0) {
+            float box[4];
+            printable(pdev->requested, resolution(pdev), box);
+            const LONG width = static_cast<LONG>(box[2] - box[0]), height = static_cast<LONG>(box[3] - box[1]);
+            const RECTL page = {-dx, -dy, width - dx, height - dy};
+            result |= gsf_SetRectangleClip(filter, &page);
+        }
+    }
     return result != 0 ? -1 : 1;
 }
