@@ -2,6 +2,7 @@
 
 #include "Memory.h"
 #include "User.h"
+#include "ctl_Display.h"
 #include "ddm_OptionList.h"
 #include "rule_Engine.h"
 #include "ui_ControlState.h"
@@ -160,6 +161,9 @@ void updateLabel(MessageContext* context, const ControlRecord& row, int mode, co
             setLabel(label, text);
         }
     }
+    // A control whose items the model lacks is unavailable, and its label with it.
+    if (ctl_ModelLacksItems(page, &row))
+        state = kUiStateDisabled;
     presentLabel(context, row, label, state);
 }
 
