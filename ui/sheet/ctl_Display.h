@@ -14,5 +14,5 @@ void ctl_ApplyEditDisplayState(HWND control, WORD state);
 // or state (the control as it was).
 int ctl_UpdateDisplayState(MessageContext* context, const ControlRecord* record);
 // Whether the model holds none of the items a control is bound to (pseudo items count as held):
-// such a control is shown unavailable, never live while doing nothing.
+// a check box or radio button of such items is shown unavailable, never live while doing nothing.
 bool ctl_ModelLacksItems(HWND page, const ControlRecord* record);

@@ -23,6 +23,7 @@ constexpr WORD kClearedLabelItem = 0x9039;
 constexpr WORD kLabelledPseudoLast = kUiPseudoItemBase + 56;
 constexpr SHORT kButtonKind = 6;
 constexpr SHORT kCheckBoxKind = 7;
+constexpr SHORT kRadioKind = 5;
 
 bool isPseudo(WORD id)
 {
@@ -161,8 +162,8 @@ void updateLabel(MessageContext* context, const ControlRecord& row, int mode, co
             setLabel(label, text);
         }
     }
-    // A control whose items the model lacks is unavailable, and its label with it.
-    if (ctl_ModelLacksItems(page, &row))
+    // A box or radio button whose items the model lacks is unavailable, and its label with it.
+    if ((row.kind == kCheckBoxKind || row.kind == kRadioKind) && ctl_ModelLacksItems(page, &row))
         state = kUiStateDisabled;
     presentLabel(context, row, label, state);
 }
