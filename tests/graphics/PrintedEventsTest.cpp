@@ -254,19 +254,11 @@ DecodedPage within(const DecodedPage& page, const RECT& box)
     DecodedPage out;
     out.image = page.image;
     const size_t row = (page.image.width + 7) / 8;
-    std::fill(out.image.bitmap.begin(), out.image.bitmap.end(), uint8_t{0});
-    out.left = long(page.image.width);
-    out.top = long(page.image.height);
-    for (long y = std::max(long{box.top}, page.top); y < box.bottom && y <= page.bottom; ++y)
-        for (long x = std::max(long{box.left}, page.left); x < box.right && x <= page.right; ++x)
-            if (page.at(x, y)) {
-                out.image.bitmap[size_t(y) * row + size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
-                ++out.black;
-                out.left = std::min(out.left, x);
-                out.top = std::min(out.top, y);
-                out.right = std::max(out.right, x);
-                out.bottom = std::max(out.bottom, y);
-            }
+    for (long y = 0; y < long(page.image.height); ++y)
+        for (long x = 0; x < long(page.image.width); ++x)
+            if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+                out.image.bitmap[size_t(y) * row + size_t(x) / 8] &= uint8_t(~(0x80 >> (x % 8)));
+    PC_Bound(out);
     return out;
 }
 
@@ -438,7 +430,7 @@ TEST_F(PrintedEvents, OnABookletPageTheOverlayAndStampLandAsThePagesOwnDrawing)
         SCOPED_TRACE("side " + std::to_string(side + 1));
         // Where the page's surface went: the frame round it.
         const DecodedPage& f = framed.pages[side];
-        const RECT surface{f.left, f.top, f.right + 1, f.bottom + 1};
+        const RECT surface{LONG(f.left), LONG(f.top), LONG(f.right + 1), LONG(f.bottom + 1)};
         const long half = long(f.image.height) / 2;
         EXPECT_TRUE(surface.bottom <= half || surface.top >= half) << surface.top << " " << surface.bottom;
         const RECT around{surface.left - kNear, surface.top - kNear, surface.right + kNear, surface.bottom + kNear};
