@@ -77,12 +77,13 @@ for tour in tools/zephprops/tours/*.txt; do
 done
 # The DDI host prints once more, on the production printer of a machine of its own whose user
 # chose a two-sided booklet stapled along its spine on its defaults sheet (two-sided bound on the
-# long edge, two staples on the left, and Booklet in page 2's layout dialog):
+# long edge, two staples on the left, and Booklet in page 2's layout dialog), with the "Copy"
+# overlay of the Overlays page:
 # out/settings/ddi-job.txt and dc-job.txt list the job (the header's "@PJL SET DUPLEX=ON",
 # "BINDING=LONGEDGE", "BOOKLET=ON" and "STAPLE=LEFT2" lines are at the top of the .prn files), the
 # booklet's sheet in out/settings/ddi-page-1.pbm (its front: the first page on one half) and
 # ddi-page-2.pbm (its back: the second page on the other half), the context document's in
-# dc-page-N.pbm.
+# dc-page-N.pbm (each page with its overlay in its half).
 rm -rf out/settings
 mkdir -p out/settings
 ./build-run/tools/zephprops/zephprops --machine out/settings/machine --new "Zeph Class 3" "$driver/libzephui.so" \
@@ -95,6 +96,8 @@ tabpage 2
 click 1352
 click 1515
 click 1092
+tabpage 3
+select 1361 3
 ok
 CHOICES
 ./build-run/tools/zephprops/zephprops --machine out/settings/machine --tour out/settings/choices.txt \

@@ -87,9 +87,12 @@ void imp_PosterTilePosition(const ImpPosterGrid& grid, int n, int* x, int* y);
 [[nodiscard]] int imp_PosterMarkMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out);
 // Whether the half-turn setting (1 landscape pages, 2 portrait pages, 3 all) turns a page.
 [[nodiscard]] bool imp_RotatesOnSide(LONG setting, bool landscape);
-// The transform of a drawing an escape places on the page: the poster-mark transform turned with
-// the page (booklet sides; one page per sheet by the half-turn setting).
-[[nodiscard]] int imp_EscapeSlotMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out);
+// The transform of a drawing an escape places on side (0 or 1) of a sheet, moved by (dx, dy) of its
+// own pixels: one page a side, as the page is placed without its zoom, gutter, shift and
+// alignment; several, the whole sheet as their cells turn it; a booklet's page, the page itself
+// (placed with it). -1 out of range.
+[[nodiscard]] int imp_EscapeSlotMatrix(const LayoutRecord* layout, int side, bool turned, float dx, float dy,
+                                       ImpMatrix* out);
 // Sheets of a booklet of the given pages: four pages a sheet.
 [[nodiscard]] constexpr DWORD imp_BookletSheetCount(DWORD pages)
 {

@@ -79,25 +79,26 @@ bool imp_RotatesOnSide(LONG setting, bool landscape)
     return (setting == 1 && landscape) || (setting == 2 && !landscape) || setting == 3;
 }
 
-int imp_EscapeSlotMatrix(const LayoutRecord* layout, float dx, float dy, ImpMatrix* out)
+int imp_EscapeSlotMatrix(const LayoutRecord* layout, int side, bool turned, float dx, float dy, ImpMatrix* out)
 {
-    ImpMatrix m;
-    if (out == nullptr || imp_PosterMarkMatrix(layout, dx, dy, &m) != 0)
+    if (layout == nullptr || out == nullptr)
         return -1;
-    // The drawing turns with the page: a booklet's sides are printed turned (a binding of 2
-    // turns them back), a single page by its half-turn setting.
-    ImpositionInput page;
-    imp_BuildInput(layout, &page);
-    const bool booklet = layout->item322Mode != 0;
-    const bool turn = booklet ? layout->item322Mode != 2
-                              : page.pagesPerSheet == 1 && imp_RotatesOnSide(page.rotate180, page.landscape != 0);
-    if (turn) {
-        const LayoutRecord neutral = neutralLayout(*layout);
-        ImpositionInput sheet;
-        imp_BuildInput(&neutral, &sheet);
-        m = imp_Compose(m, imp_HalfTurn(sheet.sheetWidth, sheet.sheetHeight));
+    // A booklet's page is kept and placed in its half when its side is put together: what an
+    // escape draws on it is moved on the page itself and goes where the page goes.
+    if (layout->item322Mode != 0) {
+        *out = imp_Translate(dx, dy);
+        return 0;
     }
-    *out = m;
+    // The side as its pages read it: one page keeps its own turns (the half-turn setting, the
+    // back side's), several share the sheet, turned a quarter as their cells are.
+    LayoutRecord unit = neutralLayout(*layout);
+    unit.item437Mode = layout->pagesPerSheet > 1 ? 0 : layout->item437Mode;
+    if (layout->pagesPerSheet > 1)
+        unit.landscape = unit.landscapeOrientation = unit.landscapeSheet = layout->landscapeSheet;
+    ImpMatrix d;
+    if (imp_SlotDeviceMatrix(&unit, 0, side, turned, &d) != 0)
+        return -1;
+    *out = imp_Compose(imp_Translate(dx, dy), d);
     return 0;
 }
 

@@ -139,6 +139,18 @@ int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out)
     return imp_SlotDeviceMatrix(&pdev->layout, c.slot, c.sideOfSheet & 1, pdev_IsSideTurned(pdev) != 0, out);
 }
 
+int pdev_SetEscapeAxis(PdevState* pdev, float dx, float dy)
+{
+    const EngineCounters& c = pdev->jobState.counters;
+    ImpMatrix m;
+    if (imp_EscapeSlotMatrix(&pdev->layout, c.sideOfSheet & 1, pdev_IsSideTurned(pdev) != 0, dx, dy, &m) != 0)
+        return -1;
+    if (pdev->job.booklet != 0)
+        return pdev_SetAxis(pdev, m);
+    const float matrix[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
+    return gsf_SetAxis(filterOf(pdev), matrix);
+}
+
 int pdev_ReadJobStartSettings(PdevState* pdev)
 {
     int result = pdev_ApplySubEscapeOverrides(pdev->devmode, pdev->printerData, &pdev->subEscapes);

@@ -103,10 +103,16 @@ LONG pdev_EscPagePosition(EscapeCall& c)
             box[2] -= tenthsToDots(m.right, dpi);
             box[3] -= tenthsToDots(m.bottom, dpi);
         }
-        printable(pdev->effective, dpi, answer.page);
-        if (imp_SheetIsLandscape(&pdev->layout, job.booklet != 0)) {
-            std::swap(answer.page[0], answer.page[1]);
-            std::swap(answer.page[2], answer.page[3]);
+        // The area escape drawings are placed in: a booklet's page itself, which goes into its half
+        // whole; otherwise the sheet, as its pages read it.
+        if (job.booklet != 0) {
+            printable(pdev->requested, dpi, answer.page);
+        } else {
+            printable(pdev->effective, dpi, answer.page);
+            if (imp_SheetIsLandscape(&pdev->layout, false)) {
+                std::swap(answer.page[0], answer.page[1]);
+                std::swap(answer.page[2], answer.page[3]);
+            }
         }
     }
     std::memcpy(c.out, &answer, sizeof answer);
@@ -172,13 +178,18 @@ LONG pdev_EscPageTransform(EscapeCall& c)
         return -1;
     const auto dx = static_cast<LONG>(esc_Dword(c.in, 0));
     const auto dy = static_cast<LONG>(esc_Dword(c.in, 4));
-    ImpMatrix m;
-    if (imp_EscapeSlotMatrix(&pdev->layout, static_cast<float>(dx), static_cast<float>(dy), &m) != 0)
-        return -1;
     GraphicsStateFilter* filter = pdev->drawing.filter;
-    const float matrix[6] = {m.a, m.b, m.c, m.d, m.tx, m.ty};
-    int result = gsf_SetAxis(filter, matrix);
-    if (!(kindA(pdev) && combinedHeaderData(pdev)))
+    int result = pdev_SetEscapeAxis(pdev, static_cast<float>(dx), static_cast<float>(dy));
+    if (!(kindA(pdev) && combinedHeaderData(pdev))) {
         result |= gsf_InitClip(filter);
+        // A booklet's page shares its side with another: what is drawn on it stays on its surface.
+        if (pdev->job.booklet != 0) {
+            float box[4];
+            printable(pdev->requested, resolution(pdev), box);
+            const LONG width = static_cast<LONG>(box[2] - box[0]), height = static_cast<LONG>(box[3] - box[1]);
+            const RECTL page = {-dx, -dy, width - dx, height - dy};
+            result |= gsf_SetRectangleClip(filter, &page);
+        }
+    }
     return result != 0 ? -1 : 1;
 }

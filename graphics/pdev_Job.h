@@ -116,6 +116,9 @@ int pdev_ShowPage(PdevState* pdev);
 int pdev_EmitEndPage(PdevState* pdev);
 // The slot transform of the current logical page (Imposition).
 [[nodiscard]] int pdev_SlotMatrixForPage(PdevState* pdev, ImpMatrix* out);
+// Where an escape's drawing on the current side goes, moved by (dx, dy) of its own pixels, set
+// as the page's transform: on a booklet's page the page's own, kept with it until it is placed.
+[[nodiscard]] int pdev_SetEscapeAxis(PdevState* pdev, float dx, float dy);
 // What the model says about the current side's feed and a source's two sides: the side comes
 // out turned (1 or 0); the model record the item names for the value allows it (1; a record
 // that cannot be read allows); the source can print the paper on both sides (1 or 0).

@@ -559,33 +559,100 @@ TEST(ImpositionRefereeTest, FeedRecordsDecideTurnedSidesAndCovers)
     }
 }
 
-// A stamp drawn through the escape-driven page transform (0x5004) turns with a page printed
-// upside down: the page's bar and the stamp's bar both end up at the sheet's bottom right. Without the half-turn setting both stand at the top left.
-TEST(ImpositionRefereeTest, EscapeDrawingsTurnWithThePage)
+namespace {
+
+// The escape's bar: seven units long, drawn where the page's own bar starts and moved two units
+// down by the escape's offset. The page's own bar is two units long on the first page, three on
+// the second and so on (a one-unit square runs no way).
+constexpr int kEscapeBar = 7;
+const DjRect kEscapeMark = {kInset, kInset, kInset + kEscapeBar * kUnit, kInset + kUnit};
+
+// Each page draws its bar, then, after the escape-driven page transform (0x5004) with its offset,
+// the escape's bar, as the user-interface library draws a stamp at a page's end.
+bool pageWithEscapeBar(DjDocument& d, size_t n)
+{
+    const LONG offset[2] = {0, 2 * kUnit};
+    return DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE &&
+           blits(d, {markOf(int(n) + 2)}) &&
+           DDI_Call<PFN_DrvEscape>(&d.driver, INDEX_DrvEscape, &d.surface, ULONG(0x5004), ULONG(sizeof offset),
+                                   const_cast<LONG*>(offset), ULONG(0), static_cast<void*>(nullptr)) == 1 &&
+           blits(d, {kEscapeMark}) && DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
+}
+
+} // namespace
+
+// What an escape draws (the user-interface library's overlays and stamps, moved by 0x5004) lands
+// as the page's own drawing does: with one page on a side or in a booklet's half, each escape bar
+// lies in its page's cell, in the corner its page's bar lies in and running the same way, turned
+// half round by the half-turn setting (1 turns landscape pages, 2 portrait ones, 3 all), on a
+// back side by the binding, and with a booklet's page into its half. Several pages on a side
+// share the side's drawing: it covers the sheet as its pages read it, its top-left at the top
+// left of the first page, turned a quarter with turned pages.
+TEST(ImpositionRefereeTest, EscapeDrawingsLandWithTheirPage)
 {
     ASSERT_TRUE(pdevModels());
-    const DjRect page = markOf(2);
-    const DjRect stamp = {kInset, kInset + 3 * kUnit, kInset + 3 * kUnit, kInset + 4 * kUnit};
-    const PageDrawing drawing = [&](DjDocument& d, size_t) {
-        BYTE offset[8] = {};
-        return DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE && blits(d, {page}) &&
-               DDI_Call<PFN_DrvEscape>(&d.driver, INDEX_DrvEscape, &d.surface, ULONG(0x5004), ULONG(sizeof offset),
-                                       static_cast<void*>(offset), ULONG(0), static_cast<void*>(nullptr)) == 1 &&
-               blits(d, {stamp}) &&
-               DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
+    constexpr WORD kIdBinding = 322;
+    struct Row {
+        const char* what;
+        std::vector<DjSetting> settings;
+        int pages;
+        int columns, rows;           // the cells of a side on paper
+        std::vector<Corner> corners; // where a page's top-left corner lies in its cell, side by side
+        bool sideDrawing;            // the pages of a side share one escape drawing, the first page's corner
     };
-    for (const auto& [setting, corner] : {std::pair{0, TopLeft}, {3, BottomRight}}) {
-        SCOPED_TRACE(testing::Message() << "half-turn setting " << setting);
-        const Printed printed = print({{}}, {{kIdRotate180, setting}}, {}, {}, drawing);
+    const Row table[] = {
+        {"portrait", {}, 1, 1, 1, {TopLeft}, false},
+        {"landscape", {{kIdOrientation, 2}}, 1, 1, 1, {BottomLeft}, false},
+        {"half-turn 1, portrait", {{kIdRotate180, 1}}, 1, 1, 1, {TopLeft}, false},
+        {"half-turn 1, landscape", {{kIdRotate180, 1}, {kIdOrientation, 2}}, 1, 1, 1, {TopRight}, false},
+        {"half-turn 2, portrait", {{kIdRotate180, 2}}, 1, 1, 1, {BottomRight}, false},
+        {"half-turn 2, landscape", {{kIdRotate180, 2}, {kIdOrientation, 2}}, 1, 1, 1, {BottomLeft}, false},
+        {"half-turn 3, portrait", {{kIdRotate180, 3}}, 1, 1, 1, {BottomRight}, false},
+        {"half-turn 3, landscape", {{kIdRotate180, 3}, {kIdOrientation, 2}}, 1, 1, 1, {TopRight}, false},
+        {"two-sided, long edge", {{kIdDuplex, 2}}, 2, 1, 1, {TopLeft, BottomRight}, false},
+        {"two-sided, short edge", {{kIdDuplex, 3}}, 2, 1, 1, {TopLeft}, false},
+        {"booklet", {{kIdLayout, 2}, {kIdBookletKind, 0}}, 4, 1, 2, {BottomLeft}, false},
+        {"booklet of landscape pages", {{kIdLayout, 2}, {kIdBookletKind, 0}, {kIdOrientation, 2}}, 4, 1, 2,
+         {BottomRight}, false},
+        {"booklet bound on the other side", {{kIdLayout, 2}, {kIdBookletKind, 0}, {kIdBinding, 1}}, 4, 1, 2,
+         {TopRight}, false},
+        {"2 portrait pages a sheet", {{kIdPagesPerSheet, 2}, {kIdOrder, 1}}, 2, 1, 2, {BottomLeft}, true},
+        {"2 landscape pages a sheet", {{kIdPagesPerSheet, 2}, {kIdOrder, 1}, {kIdOrientation, 2}}, 2, 1, 2, {TopLeft},
+         true},
+        {"4 landscape pages a sheet", {{kIdPagesPerSheet, 4}, {kIdOrder, 3}, {kIdOrientation, 2}}, 4, 2, 2,
+         {BottomLeft}, true},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.what);
+        const Printed printed = print(std::vector<std::vector<DjRect>>(size_t(r.pages)), r.settings, {}, {},
+                                      pageWithEscapeBar);
         ASSERT_TRUE(printed.ok) << printed.log;
-        ASSERT_EQ(printed.sheets.size(), 1u);
-        const std::vector<Found> found = marksOn(printed.sheets[0], 1, 1);
-        ASSERT_EQ(found.size(), 2u) << describe(found);
-        EXPECT_EQ(found[0].page, 2) << describe(found);
-        EXPECT_EQ(found[1].page, 3) << describe(found);
-        for (const Found& f : found) {
-            EXPECT_EQ(f.corner, corner) << describe(found);
-            EXPECT_TRUE(f.across && f.solid) << describe(found);
+        int pagesSeen = 0;
+        for (size_t n = 0; n < printed.sheets.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << "side " << n + 1);
+            std::vector<Found> pages, escapes;
+            for (const Found& f : marksOn(printed.sheets[n], r.columns, r.rows))
+                (f.page == kEscapeBar ? escapes : pages).push_back(f);
+            EXPECT_FALSE(pages.empty()) << describe(pages);
+            pagesSeen += int(pages.size());
+            for (const Found& p : pages)
+                EXPECT_EQ(p.corner, r.corners[n % r.corners.size()]) << describe(pages);
+            // One escape drawing a page, or one a side when its pages share it.
+            EXPECT_EQ(escapes.size(), r.sideDrawing ? 1u : pages.size()) << describe(escapes) << describe(pages);
+            for (const Found& e : escapes) {
+                const Found* owner = nullptr;
+                for (const Found& p : pages)
+                    if (std::pair(p.column, p.row) == std::pair(e.column, e.row) && (!r.sideDrawing || p.page == 2))
+                        owner = &p;
+                EXPECT_NE(owner, nullptr) << "the escape bar lies in no page's cell: " << describe(escapes)
+                                          << describe(pages);
+                if (owner == nullptr)
+                    continue;
+                EXPECT_EQ(e.corner, owner->corner) << describe(escapes) << describe(pages);
+                EXPECT_EQ(e.across, owner->across) << describe(escapes) << describe(pages);
+                EXPECT_TRUE(e.solid) << describe(escapes);
+            }
         }
+        EXPECT_EQ(pagesSeen, r.pages);
     }
 }

@@ -25,15 +25,12 @@ bool DecodedPage::at(long x, long y) const
     return ((image.bitmap[size_t(y) * row + size_t(x) / 8] >> (7 - x % 8)) & 1) != 0;
 }
 
-namespace {
-
-DecodedPage decodeOne(const SiPage& page)
+void PC_Bound(DecodedPage& p)
 {
-    DecodedPage p;
-    p.image = SI_DecodePage(page);
-    EXPECT_EQ(p.image.error, "");
+    p.black = 0;
     p.left = long(p.image.width);
     p.top = long(p.image.height);
+    p.right = p.bottom = -1;
     for (long y = 0; y < long(p.image.height); ++y)
         for (long x = 0; x < long(p.image.width); ++x)
             if (p.at(x, y)) {
@@ -43,6 +40,16 @@ DecodedPage decodeOne(const SiPage& page)
                 p.right = std::max(p.right, x);
                 p.bottom = std::max(p.bottom, y);
             }
+}
+
+namespace {
+
+DecodedPage decodeOne(const SiPage& page)
+{
+    DecodedPage p;
+    p.image = SI_DecodePage(page);
+    EXPECT_EQ(p.image.error, "");
+    PC_Bound(p);
     return p;
 }
 

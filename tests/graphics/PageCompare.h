@@ -13,6 +13,8 @@ struct DecodedPage {
     bool at(long x, long y) const;
 };
 
+// The page's black pixels counted and their bounds found anew.
+void PC_Bound(DecodedPage& page);
 // The job's single page decoded (a failure is a test failure and leaves the page empty).
 DecodedPage PC_Decode(const std::vector<uint8_t>& job);
 // Every page of the job decoded, in order.

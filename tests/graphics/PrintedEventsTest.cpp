@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@ struct Placed {
     int page;
     POINT offset;
     RECT box;
+    LOGFONTW font; // as the library makes it from the settings
 };
 
 struct PrintedJob {
@@ -117,7 +119,7 @@ std::vector<Placed> placeTexts(const std::string& recorded, const std::vector<PO
             int x = 0, y = 0, count = 0;
             std::sscanf(line.c_str(), "TextOutW %d %d %d", &x, &y, &count);
             const size_t quote = line.find('"');
-            placed.push_back({line.substr(quote + 1, line.size() - quote - 2), page, offset, {x, y, x, y}});
+            placed.push_back({line.substr(quote + 1, line.size() - quote - 2), page, offset, {x, y, x, y}, {}});
         }
     }
     return placed;
@@ -146,8 +148,10 @@ protected:
     }
 
     // A job of two pages, each with the square, on a context made with the DC DEVMODE of the
-    // settings; its pages decoded and the texts the events drew placed.
-    PrintedJob print(const std::vector<DjSetting>& settings)
+    // settings; its pages decoded and the texts the events drew placed. Each page draws the texts
+    // of own placed on it itself, in the font the events would, black; with frame, a frame round
+    // its whole surface too.
+    PrintedJob print(const std::vector<DjSetting>& settings, const std::vector<Placed>& own = {}, bool frame = false)
     {
         PrintedJob job;
         std::vector<BYTE> devmode;
@@ -165,9 +169,16 @@ protected:
         const int id = StartDocW(dc, &info);
         EXPECT_GT(id, 0);
         SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+        SetBkMode(dc, TRANSPARENT);
         for (int page = 0; page < 2; ++page) {
             EXPECT_EQ(StartPage(dc), 1);
             EXPECT_TRUE(Polygon(dc, kSquare, 4));
+            const POINT corners[4] = {{0, 0}, {job.surface.cx - 1, 0}, {job.surface.cx - 1, job.surface.cy - 1},
+                                      {0, job.surface.cy - 1}};
+            EXPECT_TRUE(!frame || Polygon(dc, corners, 4));
+            for (const Placed& p : own)
+                if (p.page == page)
+                    drawOwn(dc, p);
             EXPECT_EQ(EndPage(dc), 1);
         }
         EXPECT_EQ(EndDoc(dc), 1);
@@ -175,9 +186,9 @@ protected:
         EXPECT_EQ(DeleteDC(dc), TRUE);
         job.calls = setup_.calls;
         job.placed = placeTexts(recorded, offsetsSent(job.calls));
-        const LOGFONTW overlay = itemFont(devmode, kItemOverlayFont), stamp = itemFont(devmode, kItemStampFont);
         for (Placed& p : job.placed) {
-            const SIZE cell = cellOf(p.text == "SAMPLE" ? overlay : stamp, p.text);
+            p.font = itemFont(devmode, p.text == "SAMPLE" ? kItemOverlayFont : kItemStampFont);
+            const SIZE cell = cellOf(p.font, p.text);
             p.box = {p.box.left + p.offset.x, p.box.top + p.offset.y, p.box.left + p.offset.x + cell.cx,
                      p.box.top + p.offset.y + cell.cy};
         }
@@ -185,6 +196,16 @@ protected:
             if (j.id == DWORD(id))
                 job.pages = PC_DecodePages(j.bytes);
         return job;
+    }
+
+    static void drawOwn(HDC dc, const Placed& p)
+    {
+        HFONT made = CreateFontIndirectW(&p.font);
+        HGDIOBJ old = SelectObject(dc, made);
+        const std::u16string wide(p.text.begin(), p.text.end());
+        EXPECT_TRUE(TextOutW(dc, p.box.left, p.box.top, reinterpret_cast<LPCWSTR>(wide.c_str()), int(wide.size())));
+        SelectObject(dc, old);
+        DeleteObject(made);
     }
 
     DdiPrinterSetup setup_;
@@ -225,6 +246,20 @@ Bounds inkOnlyIn(const DecodedPage& page, const DecodedPage* without, const RECT
             if (page.at(x, y) && (without == nullptr || !without->at(x, y)))
                 b.add(x, y);
     return b;
+}
+
+// The page with the ink outside the box taken away, its bounds and count anew.
+DecodedPage within(const DecodedPage& page, const RECT& box)
+{
+    DecodedPage out;
+    out.image = page.image;
+    const size_t row = (page.image.width + 7) / 8;
+    for (long y = 0; y < long(page.image.height); ++y)
+        for (long x = 0; x < long(page.image.width); ++x)
+            if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+                out.image.bitmap[size_t(y) * row + size_t(x) / 8] &= uint8_t(~(0x80 >> (x % 8)));
+    PC_Bound(out);
+    return out;
 }
 
 bool intersects(const RECT& a, const RECT& b)
@@ -363,5 +398,47 @@ TEST_F(PrintedEvents, TiledOverlayRepetitionsAndTheStampPrintWhereTheirOffsetsPu
             ++compared;
         }
         EXPECT_GE(compared, 6);
+    }
+}
+
+// A booklet's page is kept and placed into its half of a side when the side is put together: the
+// overlay's repetitions and the stamp the events draw on it land there as the page's own drawing
+// of the same texts at the same places does, reduced and turned with the page, and stay on the
+// page's surface (the page's own texts run past it: the context's device does not clip them).
+// (The offset escape once replaced the page's placement: the overlay covered the sheet upside
+// down and mirrored, and the stamp fell off it.)
+TEST_F(PrintedEvents, OnABookletPageTheOverlayAndStampLandAsThePagesOwnDrawing)
+{
+    const std::vector<DjSetting> booklet = {{321, 2}, {446, 0}};
+    std::vector<DjSetting> chosen = booklet;
+    for (const DjSetting& s : DJ_OverlayAndStamp())
+        chosen.push_back(s);
+    const PrintedJob events = print(chosen);
+    ASSERT_EQ(events.pages.size(), 2u) << "the booklet's sheet, both sides";
+    ASSERT_FALSE(events.placed.empty());
+    for (int page = 0; page < 2; ++page) {
+        long stamps = 0;
+        for (const Placed& p : events.placed)
+            stamps += p.page == page && p.text.rfind("Printed events : ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(stamps, 1) << "page " << page + 1 << " is stamped once";
+    }
+    const PrintedJob own = print(booklet, events.placed);
+    const PrintedJob framed = print(booklet, {}, true);
+    ASSERT_EQ(own.pages.size(), 2u);
+    ASSERT_EQ(framed.pages.size(), 2u);
+    for (size_t side = 0; side < 2; ++side) {
+        SCOPED_TRACE("side " + std::to_string(side + 1));
+        // Where the page's surface went: the frame round it.
+        const DecodedPage& f = framed.pages[side];
+        const RECT surface{LONG(f.left), LONG(f.top), LONG(f.right + 1), LONG(f.bottom + 1)};
+        const long half = long(f.image.height) / 2;
+        EXPECT_TRUE(surface.bottom <= half || surface.top >= half) << surface.top << " " << surface.bottom;
+        const RECT around{surface.left - kNear, surface.top - kNear, surface.right + kNear, surface.bottom + kNear};
+        EXPECT_EQ(within(events.pages[side], around).black, events.pages[side].black) << "nothing off the page";
+        const DecodedPage e = within(events.pages[side], surface), o = within(own.pages[side], surface);
+        EXPECT_GT(o.black, 20000) << "the page's own texts print";
+        const PageDifference d = PC_Compare(o, e, 0, 0, kNear);
+        EXPECT_EQ(d.awayFromEdges, 0) << d.where;
+        EXPECT_LE(std::abs(e.black - o.black), o.black / 50) << "the same ink, within the texts' edges";
     }
 }

@@ -153,7 +153,17 @@ const std::string kAccountItems =
     "  record 4 5121 { name \"Owner name\" control 4 default 1 options [2711 2713] }\n"
     "  record 14 2711 { name \"min\" value value 2 0 }\n"
     "  record 14 2712 { name \"max\" value value 2 24 }\n"
-    "  record 14 2713 { name \"max\" value value 2 62 }\n";
+    "  record 14 2713 { name \"max\" value value 2 62 }\n"
+    // The three switches of the account dialog, each set's: the model names them, so their boxes
+    // are live.
+    "  record 4 5168 { name \"Switch 1\" control 2 default 2 options [2731 2732] }\n"
+    "  record 4 5169 { name \"Switch 1\" control 2 default 2 options [2731 2732] }\n"
+    "  record 4 5170 { name \"Switch 2\" control 2 default 2 options [2731 2732] }\n"
+    "  record 4 5171 { name \"Switch 2\" control 2 default 2 options [2731 2732] }\n"
+    "  record 4 5172 { name \"Switch 3\" control 2 default 2 options [2731 2732] }\n"
+    "  record 4 5173 { name \"Switch 3\" control 2 default 2 options [2731 2732] }\n"
+    "  record 14 2731 { name \"On\" value value 8 1 }\n"
+    "  record 14 2732 { name \"Off\" value value 8 0 }\n";
 
 std::string accountModel(const std::string& stem)
 {

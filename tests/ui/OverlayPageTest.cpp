@@ -16,6 +16,7 @@
 #include "PropertySheet.h"
 #include "CodePage.h"
 #include "CommonDialogs.h"
+#include "Controls.h"
 #include "Edit.h"
 #include "Path.h"
 #include "Registry.h"
@@ -304,6 +305,51 @@ TEST(OverlayPageTest, DeleteAsksOnlyForAStampOfTheUser)
     s.cancel();
 }
 
+namespace {
+
+// A box or button the model gives no item is shown unavailable and unmarked, never live while a
+// click on it does nothing.
+void expectUnavailable(UiSession& s, int id)
+{
+    EXPECT_FALSE(s.enabled(s.control(id))) << id;
+    EXPECT_TRUE(s.visible(s.control(id))) << id;
+    HWND control = s.control(id);
+    EXPECT_EQ(s.ui([control] { return SendMessageW(control, BM_GETCHECK, 0, 0); }), BST_UNCHECKED) << id;
+}
+
+}  // namespace
+
+// "First page only" is the model's item 1286: without it the box is greyed and unmarked whatever
+// the settings hold (its own label, the box's text, stays greyed too); with it the box is live
+// once an overlay is chosen, follows the settings and a click writes them.
+TEST(OverlayPageTest, FirstPageOnlyIsLiveOnlyWhereTheModelNamesIt)
+{
+    {
+        OverlaySheet open("firstpagemissing");
+        open.setCurrent(1286, 1);
+        UiSession s;
+        open.run(s);
+        expectUnavailable(s, 1362);
+        EXPECT_EQ(open.current(1286), 1);
+        s.cancel();
+    }
+    OverlaySheet open("firstpagenamed", "  record 4 1286 { name \"First page only\" control 2 default 2 options [887 888] }\n"
+                                        "  record 14 887 { name \"On\" value value 1 1 }\n"
+                                        "  record 14 888 { name \"Off\" value value 1 0 }\n");
+    open.setCurrent(1286, 1);
+    UiSession s;
+    open.run(s);
+    HWND box = s.control(1362);
+    EXPECT_FALSE(s.enabled(box)) << "no overlay to print on the first page alone";
+    s.select(1361, u"Confidential");
+    EXPECT_TRUE(s.enabled(box));
+    EXPECT_EQ(s.ui([box] { return SendMessageW(box, BM_GETCHECK, 0, 0); }), BST_CHECKED);
+    s.click(box);
+    EXPECT_EQ(s.ui([box] { return SendMessageW(box, BM_GETCHECK, 0, 0); }), BST_UNCHECKED);
+    EXPECT_EQ(open.current(1286), 0);
+    s.cancel();
+}
+
 TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
 {
     struct Case {
@@ -341,15 +387,21 @@ TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
     }
 }
 
+
 TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
 {
     {
+        // The model names no line: nothing to switch on or place.
         OverlaySheet open("jobstampnone");
         UiSession s;
         open.run(s);
         s.click(s.control(1091));
         ASSERT_EQ(s.dialogId(), 536);
         EXPECT_EQ(s.items(1578), (std::vector<std::u16string>{resourceText(391)}));
+        for (int id : {1369, 1603, 1604, 1605, 1606, 1607, 1608})
+            expectUnavailable(s, id);
+        for (int id : {1609, 1610, 1611, 1612, 1613})
+            EXPECT_FALSE(s.enabled(s.control(id))) << "the position's frame and labels follow: " << id;
         s.answer(1091);
         s.cancel();
     }
@@ -374,6 +426,8 @@ TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], u"User\tPrint\tBottom right") << "switched on: its position";
     EXPECT_EQ(lines[1], u"Date\tOff\t") << "switched off: no position";
+    for (int id : {1369, 1603})
+        EXPECT_TRUE(s.enabled(s.control(id))) << id;
     s.png(page_fixture::outFolder() + "job-stamp-536.png", true);
     s.answer(1091);
     s.cancel();

@@ -6,10 +6,11 @@
 // stamp on its pages: OUTDIR/dc-job.prn, dc-page-N.pbm, dc-job.txt. The
 // driver folder is OUTDIR/ddi-driver. Exit 0 when both documents printed and their jobs were read
 // whole, 1 otherwise, 2 for a usage error. With --machine DIR --printer NAME both print on that
-// printer of a zephprops machine folder, with its model and the settings saved as its own; a
-// model the driver's reader does not read whole is refused before anything prints. A document
-// that does not print leaves the earlier run's job, list and pages as they were, and the
-// temporaries of a run that was killed go with the next run (FileReplace.h).
+// printer of a zephprops machine folder, with its model and the settings saved as its own (the
+// overlay and stamp its user chose, if any); a model the driver's reader does not read whole is
+// refused before anything prints. A document that does not print leaves the earlier run's job,
+// list and pages as they were, and the temporaries of a run that was killed go with the next run
+// (FileReplace.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,9 +111,12 @@ int main(int argc, char** argv)
     }
     const bool host = save(DJ_PrintHostDocument(folder), out, "ddi");
     // The same library behind a printer context of the platform, the user-interface library
-    // drawing a tiled overlay and the job stamp at the end of each page, over what the page drew:
-    // the overlay in light grey, so that its halftone dots cover the page's lines only in part,
-    // and the stamp after it, over both.
-    const bool context = save(DJ_PrintContextDocument(folder, DJ_OverlayAndStamp(DC_OVERLAY_GREY)), out, "dc");
+    // drawing the overlay and the job stamp at the end of each page, over what the page drew. On
+    // the host's own printer a tiled overlay in light grey, so that its halftone dots cover the
+    // page's lines only in part, and the stamp after it, over both; on a machine's printer what
+    // its user chose, and nothing when they chose none.
+    const std::vector<DjSetting> overlay =
+        machine.empty() ? DJ_OverlayAndStamp(DC_OVERLAY_GREY) : std::vector<DjSetting>{};
+    const bool context = save(DJ_PrintContextDocument(folder, overlay), out, "dc");
     return host && context ? 0 : 1;
 }

@@ -286,8 +286,10 @@ LONG_PTR acct_ItemHandler(MessageContext* context, UINT message, WPARAM wParam, 
     pg_MakeActive(page, record, id);
     const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (context->mayChange == 0) {
+        // The user set's lock holds whichever of its controls showed last: each one's own state
+        // would otherwise undo it for the controls after the prompt's.
         if (pg_HasFeature(context, kFeatureAccountDialog))
-            acct_ApplyPromptLock(page, context, id);
+            acct_ApplyPromptLock(page, context, mode == 1 ? kItemPromptUser : id);
         else if (itemState(context, id) == kUiStateHidden)
             applyState(page, {record->controlId, record->labelId}, kUiStateHidden);
         else if (mode == 0)

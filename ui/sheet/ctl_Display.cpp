@@ -3,10 +3,14 @@
 #include "Edit.h"
 #include "Message.h"
 #include "Window.h"
+#include "ui_ControlState.h"
 #include "ui_ItemState.h"
+#include "ui_OptionCache.h"
 #include "ui_PageTypes.h"
 
 namespace {
+
+constexpr WORD kFirstPseudoItem = 0x9000;
 
 void show(HWND control, bool shown, bool enabled)
 {
@@ -55,4 +59,14 @@ int ctl_UpdateDisplayState(MessageContext* context, const ControlRecord* record)
     else
         ctl_ApplyDisplayState(control, state);
     return 1;
+}
+
+bool ctl_ModelLacksItems(HWND page, const ControlRecord* record)
+{
+    if (record == nullptr || record->itemCount <= 0 || record->items == nullptr)
+        return false;
+    for (LONG k = 0; k < record->itemCount; ++k)
+        if (ui_GetBoundItem(record, k) >= kFirstPseudoItem || ui_GetControlItemOptionList(page, record, k) != nullptr)
+            return false;
+    return true;
 }

@@ -13,3 +13,6 @@ void ctl_ApplyEditDisplayState(HWND control, WORD state);
 // The state of the control's active item applied by the record's kind. 1, or 0 without window
 // or state (the control as it was).
 int ctl_UpdateDisplayState(MessageContext* context, const ControlRecord* record);
+// Whether the model holds none of the items a control is bound to (pseudo items count as held):
+// a check box or radio button of such items is shown unavailable, never live while doing nothing.
+bool ctl_ModelLacksItems(HWND page, const ControlRecord* record);

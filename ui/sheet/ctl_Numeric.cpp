@@ -229,8 +229,13 @@ LONG_PTR ctl_RadioGroupHandler(MessageContext* context, UINT message, WPARAM, LP
         return 0;
     const LONG g = buttonIndex(params, record->controlId);
     if (ctl_IsShowMessage(message, lParam)) {
-        if (g >= 0)
+        if (ctl_ModelLacksItems(context->window, record)) {
+            HWND button = GetDlgItem(context->window, record->controlId);
+            CheckDlgButton(context->window, record->controlId, BST_UNCHECKED);
+            ctl_ApplyDisplayState(button, kUiStateDisabled);
+        } else if (g >= 0) {
             refreshRadio(context, record, g);
+        }
         return 0;
     }
     if (message != WM_COMMAND || g < 0 || IsDlgButtonChecked(context->window, record->controlId) != BST_CHECKED)

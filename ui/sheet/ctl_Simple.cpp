@@ -54,6 +54,11 @@ LONG_PTR ctl_CheckBoxHandler(MessageContext* context, UINT message, WPARAM wPara
     HWND page = context->window;
     HWND box = GetDlgItem(page, record->controlId);
     if (ctl_IsShowMessage(message, lParam)) {
+        if (box != nullptr && ctl_ModelLacksItems(page, record)) {
+            showMark(box, 1);
+            ctl_ApplyDisplayState(box, kUiStateDisabled);
+            return 0;
+        }
         const LONG option = ui_GetActiveOptionIndex(page, record);
         if (box == nullptr || option < 0)
             return 0;

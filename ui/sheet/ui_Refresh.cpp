@@ -2,6 +2,7 @@
 
 #include "Memory.h"
 #include "User.h"
+#include "ctl_Display.h"
 #include "ddm_OptionList.h"
 #include "rule_Engine.h"
 #include "ui_ControlState.h"
@@ -22,6 +23,7 @@ constexpr WORD kClearedLabelItem = 0x9039;
 constexpr WORD kLabelledPseudoLast = kUiPseudoItemBase + 56;
 constexpr SHORT kButtonKind = 6;
 constexpr SHORT kCheckBoxKind = 7;
+constexpr SHORT kRadioKind = 5;
 
 bool isPseudo(WORD id)
 {
@@ -160,6 +162,9 @@ void updateLabel(MessageContext* context, const ControlRecord& row, int mode, co
             setLabel(label, text);
         }
     }
+    // A box or radio button whose items the model lacks is unavailable, and its label with it.
+    if ((row.kind == kCheckBoxKind || row.kind == kRadioKind) && ctl_ModelLacksItems(page, &row))
+        state = kUiStateDisabled;
     presentLabel(context, row, label, state);
 }
 
