@@ -824,12 +824,12 @@ bool drawDevice(cairo_t* cr, const ArtBox& box, const Words& w)
     // Drawer slot n (1 to 4), one below the other under the body.
     for (int slot = 1; slot <= 4; ++slot)
         if (has(w, "tray" + std::to_string(slot)))
-            drawer(at(14, 29 + 7 * (slot - 1), 36, 8));
+            drawer(at(14, 30 + 7 * (slot - 1), 36, 7));
     if (has(w, "bypass")) {
-        cairo_move_to(cr, box.x + 14 * u, box.y + 19 * v);
+        cairo_move_to(cr, box.x + 13 * u, box.y + 19 * v);
         cairo_line_to(cr, box.x + 5 * u, box.y + 24 * v);
         cairo_line_to(cr, box.x + 5 * u, box.y + 26 * v);
-        cairo_line_to(cr, box.x + 14 * u, box.y + 26 * v);
+        cairo_line_to(cr, box.x + 13 * u, box.y + 26 * v);
         cairo_close_path(cr);
         colour(cr, 0xDADADA);
         cairo_fill_preserve(cr);
@@ -884,7 +884,7 @@ bool drawDevice(cairo_t* cr, const ArtBox& box, const Words& w)
             fillRect(cr, at(22, 3 * i, 20, 1), kPaper);
             fillRect(cr, at(20, 3 * i + 1, 24, 1), kInk);
         }
-        fillRect(cr, at(20, 0, 1, 9), kInk);
+        fillRect(cr, at(20, 0, 1, 8), kInk);
     }
     return true;
 }
