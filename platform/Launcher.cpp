@@ -20,6 +20,26 @@ std::vector<PltLaunch>& launchLog()
 }
 bool failLaunches = false;
 
+// The programs a host stands in for, by their name in lower case without ".exe".
+std::vector<std::pair<std::u16string, PltProgram>>& programs()
+{
+    static auto& list = *new std::vector<std::pair<std::u16string, PltProgram>>;
+    return list;
+}
+
+std::u16string programName(std::u16string path)
+{
+    const size_t slash = path.find_last_of(u"\\/");
+    if (slash != std::u16string::npos)
+        path.erase(0, slash + 1);
+    for (char16_t& c : path)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, u".exe") == 0)
+        path.resize(path.size() - 4);
+    return path;
+}
+
 // Handles given out: process, thread, open process and token handles are cells of this set.
 std::set<const void*>& launchHandles()
 {
@@ -68,10 +88,21 @@ ProcessHandle* handleOf(HANDLE handle, bool token)
 
 extern "C" HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show)
 {
-    std::lock_guard<std::mutex> guard(launchMutex);
-    const bool started = file != nullptr && !failLaunches;
-    launchLog().push_back({PltLaunch::Shell, textOf(verb), textOf(file), textOf(parameters), textOf(directory), show,
-                           {}, {}, {}, 0, 0, 0, FALSE, 0, started});
+    PltProgram program;
+    bool started;
+    {
+        std::lock_guard<std::mutex> guard(launchMutex);
+        started = file != nullptr && !failLaunches;
+        launchLog().push_back({PltLaunch::Shell, textOf(verb), textOf(file), textOf(parameters), textOf(directory),
+                               show, {}, {}, {}, 0, 0, 0, FALSE, 0, started});
+        const std::u16string name = started ? programName(textOf(file)) : std::u16string();
+        for (const auto& [known, run] : programs())
+            if (known == name)
+                program = run;
+    }
+    // Outside the lock: the program may start others.
+    if (program)
+        program(textOf(parameters));
     return reinterpret_cast<HINSTANCE>(started ? uintptr_t(42) : SE_ERR_FNF);
 }
 
@@ -193,6 +224,16 @@ std::vector<PltLaunch> PLT_LauncherLog()
 {
     std::lock_guard<std::mutex> guard(launchMutex);
     return launchLog();
+}
+
+void PLT_SetProgram(const std::u16string& name, PltProgram run)
+{
+    const std::u16string key = programName(name);
+    std::lock_guard<std::mutex> guard(launchMutex);
+    auto& list = programs();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.first == key; }), list.end());
+    if (run)
+        list.emplace_back(key, std::move(run));
 }
 
 void PLT_ClearLauncherLog()

@@ -1,13 +1,16 @@
 // Starting programs and documents: ShellExecuteW and CreateProcessW start nothing here. Each call
 // goes into the launcher log (what was asked, with the records read through their pointers) and
 // answers as the system does when the start works (above 32, TRUE with two handles to close),
-// unless a test makes the starts fail.
+// unless a test makes the starts fail. A host may stand in for a program of the machine: a shell
+// start of a file of that name then runs the stand-in with the start's parameters, on the
+// starting thread, after the start is logged.
 //
 // The process walk of the shell-user open: EnumProcesses over a process list a host or test sets
 // (none but this program unless set), OpenProcess, EnumProcessModules and GetModuleBaseNameW of
 // its first module, OpenProcessToken, and ImpersonateLoggedOnUser / RevertToSelf kept per
 // thread, so a test can tell that an impersonation was undone.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,10 @@ struct PltLaunch {
     bool started;  // false: the start was made to fail
 };
 std::vector<PltLaunch> PLT_LauncherLog();
+// The stand-in of the program named name (a file's last path part, case as the system ignores it,
+// ".exe" or not); an empty run takes it away.
+using PltProgram = std::function<void(const std::u16string& parameters)>;
+void PLT_SetProgram(const std::u16string& name, PltProgram run);
 void PLT_ClearLauncherLog();
 // While set, every start fails (ShellExecuteW SE_ERR_FNF, CreateProcessW ERROR_FILE_NOT_FOUND).
 void PLT_FailLaunches(bool fail);

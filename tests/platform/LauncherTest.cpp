@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Format.h"
 #include "LastError.h"
@@ -131,4 +132,31 @@ TEST(LauncherTest, TheShellUsersProcessIsFoundByItsModuleAndImpersonatedForOneCa
     ASSERT_TRUE(EnumProcesses(ids, 4, &bytes));
     EXPECT_EQ(bytes, 4u);
     EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 1200), nullptr);
+}
+
+// A program a host stands in for runs on a shell start of its file, whatever folder, case or
+// ".exe" names it, with the start's parameters and after the start is in the log; a failed start
+// runs nothing, and a stand-in taken away no longer runs.
+TEST(LauncherTest, AProgramAHostStandsInForRunsWhenItsFileIsStarted)
+{
+    PLT_ClearLauncherLog();
+    std::vector<std::u16string> runs;
+    size_t loggedBefore = 0;
+    PLT_SetProgram(u"ZephMon.exe", [&](const std::u16string& parameters) {
+        runs.push_back(parameters);
+        loggedBefore = PLT_LauncherLog().size();
+    });
+    for (const char16_t* file : {u"C:\\Drivers\\zephmon", u"D:/other/ZEPHMON.EXE"})
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(ShellExecuteW(nullptr, nullptr, file, u"\"Office\" -u", nullptr, SW_SHOW)),
+                  42u);
+    ShellExecuteW(nullptr, nullptr, u"C:\\Drivers\\zephmonitor", u"\"Office\"", nullptr, SW_SHOW);
+    EXPECT_EQ(runs, (std::vector<std::u16string>{u"\"Office\" -u", u"\"Office\" -u"}));
+    EXPECT_EQ(loggedBefore, 2u) << "the start is logged before the program runs";
+    PLT_FailLaunches(true);
+    ShellExecuteW(nullptr, nullptr, u"C:\\Drivers\\zephmon", u"\"Office\"", nullptr, SW_SHOW);
+    PLT_FailLaunches(false);
+    PLT_SetProgram(u"zephmon", {});
+    ShellExecuteW(nullptr, nullptr, u"C:\\Drivers\\zephmon", u"\"Office\"", nullptr, SW_SHOW);
+    EXPECT_EQ(runs.size(), 2u);
+    EXPECT_EQ(PLT_LauncherLog().size(), 5u);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DevMode.h"
+#include "DvqlDevice.h"
 #include "Folder.h"
 #include "Machine.h"
 #include "Path.h"
@@ -153,6 +154,17 @@ inline std::string rowUnder(const std::string& tree, int id)
 inline void addSamplePrinter(const std::u16string& name, const std::string& stem)
 {
     ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile(std::string(stem).append(".ddd")));
+}
+
+// A printer of the device-query model on the network port whose device answers run.sh's script
+// (tools/zephprops/sample/devicequery-port.txt) through our device-configuration library.
+inline void addDeviceQueryPrinter(const std::u16string& name)
+{
+    PltDvqlScript device;
+    std::string line;
+    ASSERT_TRUE(PLT_ParseDvqlScript(fileText(ZEPH_DEVICE_SCRIPT), &device, &line)) << line;
+    PLT_SetDvqlScript("IP_192.168.0.50", device);
+    ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile("devicequery.ddd"), u"IP_192.168.0.50");
 }
 
 // Edits a printer's stored printer-wide block as another program would.

@@ -29,6 +29,7 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
         std::vector<const char*> lines; // header lines the job must hold
         const char* absent;             // and one it must not
         size_t sheets;
+        const char* fitted = nullptr;   // the printer's options the user fits first (its properties)
     };
     const Case cases[] = {
         {"two-sided, long edge", "select 1012 1\n", {"@PJL SET DUPLEX=ON\n", "@PJL SET BINDING=LONGEDGE\n"}, "NUP", 2},
@@ -43,8 +44,9 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
         {"stapled top left", "select 1018 1\n", {"@PJL SET STAPLE=TOPLEFT\n"}, "DUPLEX", 2},
         // The paper and output dialog's source, by its OK.
         {"tray 2", "click 3855\nselect 1016 2\nclick 1092\n", {"@PJL SET MEDIASOURCE=TRAY2\n"}, "STAPLE", 2},
+        // The large-capacity tray, once the user has fitted it on the Device Settings page.
         {"large-capacity tray", "click 3855\nselect 1016 4\nclick 1092\n", {"@PJL SET MEDIASOURCE=LCT\n"},
-         "TRAY", 2},
+         "TRAY", 2, "tabpage 1\nselect 1046 1\nselect 3742 1\n"},
         {"two-sided and stapled", "select 1012 1\nselect 1018 2\n",
          {"@PJL SET DUPLEX=ON\n", "@PJL SET STAPLE=TOPRIGHT\n"}, "TOPLEFT", 2},
         // The staple keeps its place on the sheet when 2 pages per sheet turn the pages on it: a
@@ -57,6 +59,8 @@ TEST_F(MachinePrintTest, TheSettingChosenOnTheDefaultsSheetIsInThePrintedJob)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         install(c.what);
+        if (c.fitted != nullptr)
+            choose(c.fitted, "properties");
         choose(c.steps);
         const PrintedJob job = print();
         for (const char* line : c.lines)

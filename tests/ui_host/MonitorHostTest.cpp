@@ -7,6 +7,7 @@
 #include "Launcher.h"
 #include "User.h"
 #include "ddm_Defaults.h"
+#include "ZP_StatusMonitor.h"
 #include "ui/MonitorFixture.h"
 
 namespace {
@@ -119,6 +120,41 @@ TEST_F(HostTest, AMonitorThatCannotStartIsReportedAndTheSheetStillOpens)
     EXPECT_EQ(box.style & MB_ICONMASK, UINT{MB_ICONEXCLAMATION});
     ASSERT_NE(session.active(), nullptr) << session.tree();
     EXPECT_EQ(monitorNumber(storedKeyName(), u"ReferenceCounter"), 1) << "the values went over first";
+    session.cancel();
+    ASSERT_TRUE(session.finished()) << session.tree();
+}
+
+// Device status does what a user can see once a device is linked: before a query the first page
+// has no such button; after the query on the Device Settings page, kept by OK, the button opens
+// the status monitor's window on the device the query found, and closing it gives the sheet the
+// keyboard back.
+TEST_F(HostTest, DeviceStatusAfterADeviceQueryShowsTheMonitorWatchingTheDevice)
+{
+    const std::u16string printer = u"Zeph Device Query";
+    addDeviceQueryPrinter(printer);
+    open(ZpSheet::Preferences, printer);
+    HWND status = session.control(3831);
+    ASSERT_NE(status, nullptr) << session.tree();
+    EXPECT_FALSE(session.visible(status)) << "no device is linked yet";
+    session.cancel();
+    ASSERT_TRUE(session.finished()) << session.tree();
+
+    open(ZpSheet::Properties, printer);
+    session.tabPage(1);
+    session.click(session.control(1749));
+    session.ok();
+    ASSERT_TRUE(session.finished()) << session.tree();
+
+    open(ZpSheet::Preferences, printer);
+    const std::u16string sheet = session.title();
+    EXPECT_EQ(sheet, printer + u" Printing Preferences");
+    session.click(session.control(3831));
+    EXPECT_EQ(session.title(), u"Status Monitor - " + printer) << session.tree();
+    EXPECT_EQ(session.items(ZP_MONITOR_LIST),
+              (std::vector<std::u16string>{u"Printer: " + printer, u"Device address: 192.168.0.50",
+                                           u"Community name: public", u"SNMP version: 1", u"Polling interval: 10"}));
+    session.ok();
+    EXPECT_EQ(session.title(), sheet) << "the sheet has the keyboard again";
     session.cancel();
     ASSERT_TRUE(session.finished()) << session.tree();
 }

@@ -50,8 +50,9 @@ TEST_F(HostTest, TheSizeComesWithoutASheetAndAMissingLibraryIsAnError)
 
 TEST_F(HostTest, TheKeyboardGoesThroughTheMainPageAsItIsLaidOut)
 {
-    addSamplePrinter(u"Zeph Class 1", "class1");
-    session.documentProperties(u"Zeph Class 1", DM_PROMPT | DM_COPY);
+    // The production printer, whose finisher's staple list takes the keyboard.
+    addSamplePrinter(u"Zeph Class 3", "class3");
+    session.documentProperties(u"Zeph Class 3", DM_PROMPT | DM_COPY);
     ASSERT_FALSE(session.finished());
     HWND copies = session.control(1011), collate = session.control(1031), staple = session.control(1018);
     ASSERT_NE(copies, nullptr);

@@ -40,9 +40,9 @@ const std::string kTwoSidedStapledSteps = "select 1012 1\nselect 1018 1\nclick 3
 
 const PaperPathCase kPaperPathCases[] = {
     {"the bypass tray turns two-sided off and greys it", false, false,
-     "select 1012 1\nclick 3855\nselect 1016 5\nok\nanswer 1092\n", kBypassTrayBox,
+     "select 1012 1\nclick 3855\nselect 1016 4\nok\nanswer 1092\n", kBypassTrayBox,
      {{"1012", "Off", true}, {"1018", "Off", false}}},
-    {"Cancel keeps two-sided and the source", false, false, "select 1012 1\nclick 3855\nselect 1016 5\ncancel\nanswer 1092\n",
+    {"Cancel keeps two-sided and the source", false, false, "select 1012 1\nclick 3855\nselect 1016 4\ncancel\nanswer 1092\n",
      kBypassTrayBox, {{"1012", "Long edge", false}}},
     {"transparencies in tray 1 turn two-sided and the staple off and grey them", true, false,
      kTwoSidedStapledSteps + "select 1016 1\nok\nanswer 1092\n", kTransparencyBox,
@@ -134,27 +134,30 @@ TEST_F(HostTest, TheProductionPrintersPaperPathGreysAndAsksAsItsModelSays)
 }
 
 // Page 6 shows each tray's paper, orientation and media in the items of its source code: picking
-// a tray in the list labels the three lists with that tray's name, for every sample printer.
+// a tray in the list labels the three lists with that tray's name, for every sample printer, its
+// optional tray fitted first (the second of the installable options).
 TEST_F(HostTest, EachSampleTrayOnTheDeviceSettingsPageShowsItsOwnItems)
 {
+    const char* kFitSecondOption = "select 1046 1\nselect 3742 1\n";
     const struct {
         const char* model;
         std::vector<const char*> trays;
+        const char* fit;
     } kTrayLists[] = {
-        {"class1", {"Tray 1", "Tray 2"}},
-        {"class3", {"Tray 1", "Tray 2", "Tray 3", "Large-capacity tray"}},
-        {"class4", {"Tray 1", "Tray 2"}},
-        {"class4fax", {"Tray 1"}},
-        {"colour2", {"Tray 1", "Tray 2"}},
-        {"deviceoptions", {"Tray 1", "Tray 2"}},
-        {"variant2", {"Tray 1", "Tray 2", "Tray 3"}},
-        {"variant3", {"Tray 1", "Tray 2"}},
+        {"class1", {"Tray 1", "Tray 2"}, kFitSecondOption},
+        {"class3", {"Tray 1", "Tray 2", "Tray 3", "Large-capacity tray"}, kFitSecondOption},
+        {"class4", {"Tray 1", "Tray 2"}, ""},
+        {"class4fax", {"Tray 1"}, ""},
+        {"colour2", {"Tray 1", "Tray 2"}, kFitSecondOption},
+        {"deviceoptions", {"Tray 1", "Tray 2"}, ""},
+        {"variant2", {"Tray 1", "Tray 2", "Tray 3"}, ""},
+        {"variant3", {"Tray 1", "Tray 2"}, ""},
     };
     for (const auto& c : kTrayLists) {
         SCOPED_TRACE(c.model);
         const std::u16string printer = u"Trays " + PLT_Utf8ToWide(c.model);
         addSamplePrinter(printer, c.model);
-        std::string script = "open properties \"" + PLT_WideToUtf8(printer) + "\"\ntabpage 1\n";
+        std::string script = "open properties \"" + PLT_WideToUtf8(printer) + "\"\ntabpage 1\n" + c.fit;
         for (size_t i = 0; i < c.trays.size(); ++i)
             script += "select 1739 " + std::to_string(i) + "\nstop tray-" + std::to_string(i) + "\n";
         std::vector<ZpStep> steps;

@@ -56,13 +56,15 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
         return first;
     };
     const std::vector<Sample> samples = {
-        {u"Zeph Class 1", "class1", "preferences", pages(p1, {{2, 566}, {3, 2231}})},
-        {u"Zeph Class 3", "class3", "preferences", pages(p1, {{3, 2231}, {2, 566}})},
-        {u"Zeph Class 4", "class4", "preferences", pages(p1, {{3, 2231}, {2, 566}}, {{52, 517}})},
-        {u"Zeph Class 4 Fax", "class4fax", "preferences", pages(p1, {{3, 2231}, {2, 566}}, {{52, 6011}})},
-        {u"Zeph Multifunction", "variant2", "preferences", pages({{1, 3856}}, {{2, 566}, {3, 2231}})},
-        {u"Zeph Variant 3", "variant3", "preferences", pages({{1, 580}}, {{2, 566}, {3, 2231}})},
-        {u"Zeph Colour Class 2", "colour2", "preferences", pages(p1, {{2, 566}, {3, 2561}})},
+        // The black-and-white printers' image page is the gray one (2561), the colour printer's the
+        // colour one (2231).
+        {u"Zeph Class 1", "class1", "preferences", pages(p1, {{2, 566}, {3, 2561}})},
+        {u"Zeph Class 3", "class3", "preferences", pages(p1, {{3, 2561}, {2, 566}})},
+        {u"Zeph Class 4", "class4", "preferences", pages(p1, {{3, 2561}, {2, 566}}, {{52, 517}})},
+        {u"Zeph Class 4 Fax", "class4fax", "preferences", pages(p1, {{3, 2561}, {2, 566}}, {{52, 6011}})},
+        {u"Zeph Multifunction", "variant2", "preferences", pages({{1, 3856}}, {{2, 566}, {3, 2561}})},
+        {u"Zeph Variant 3", "variant3", "preferences", pages({{1, 580}}, {{2, 566}, {3, 2561}})},
+        {u"Zeph Colour Class 2", "colour2", "preferences", pages(p1, {{2, 566}, {3, 2231}})},
         {u"Zeph Class 1", "class1", "properties", {{5, 501}, {6, 503}}},
         {u"Zeph Device Options", "deviceoptions", "properties", {{46, 3580}, {6, 503}}},
     };

@@ -63,12 +63,10 @@ inline const std::vector<UnheldGroup>& unheldGroups()
     static const std::vector<UnheldGroup> table = {
         {"class1", 2787, "the second shift's mode, item 459"},
         {"class1", 3435, "the two-way choice, item 383"},
-        {"class4", 1311, "adjusting per object type, item 1314"},
-        {"class4", 1190, "the rendering intent, item 286"},
         {"class4", 1398, "the overlay text's frame, item 302"},
         {"class4", 1437, "the overlay's position, item 303"},
         {"class4", 1603, "the job stamp's positions"},
-        {"colour2", 1311, "adjusting per object type, item 1314"},
+        {"colour2", 1190, "the rendering intent, item 286"},
     };
     return table;
 }

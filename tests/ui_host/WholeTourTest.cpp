@@ -27,8 +27,8 @@
 
 namespace {
 
-// A list a model greys on purpose: at the stops whose name holds stop, the list #id keeps value,
-// greyed by the model's rule on item whose text is reason.
+// A list a model greys on purpose: at the stops whose name holds stop (null: at every stop that
+// shows it), the list #id keeps value, greyed by the model's rule on item whose text is reason.
 struct GreyedBy {
     const char* stop;
     const char* id;
@@ -36,6 +36,11 @@ struct GreyedBy {
     int item;
     const char* reason;
 };
+
+bool greyedAt(const GreyedBy& g, const std::string& stop)
+{
+    return g.stop == nullptr || stop.find(g.stop) != std::string::npos;
+}
 
 struct TourCase {
     const char* model;
@@ -56,23 +61,30 @@ const std::string kTransparencyQuestion = "Setting \"Driver source\" to \"Tray 1
                                           "These settings will change:\nTwo-sided: Off\n\nDo you want to continue?";
 const GreyedBy kNoFinisher[] = {{"without-finisher", "1018", "Off", 320, "Needs the finisher"},
                                 {"without-finisher", "1019", "Off", 341, "Needs the finisher"}};
+// What a printer's machine lacks, greyed wherever its first page shows it: colour on a
+// black-and-white printer, a finisher, a finisher's punch.
+const GreyedBy kBlackAndWhite{nullptr, "1615", "Black and white", 270, "This printer prints in black and white only"};
+const GreyedBy kNoStaple{nullptr, "1018", "Off", 320, "No finisher is fitted"};
+const GreyedBy kNoPunch{nullptr, "1019", "Off", 341, "No finisher is fitted"};
+const GreyedBy kStaplesOnly{nullptr, "1019", "Off", 341, "The finisher staples only"};
 const TourCase kTours[] = {
-    {"class1", {kJobTypeBack, kJobTypeBack}},
+    {"class1", {kJobTypeBack, kJobTypeBack}, {kBlackAndWhite, kNoStaple, kNoPunch}},
     {"class3",
      {kTransparencyQuestion},
-     {kNoFinisher[0], kNoFinisher[1],
+     {kBlackAndWhite, kNoFinisher[0], kNoFinisher[1],
       {"transparency", "1012", "Off", 16, "Transparencies are printed on one side"},
       {"bypass-tray", "1012", "Off", 16, "The bypass tray feeds one side of the paper only"}}},
-    {"class4"},
-    {"class4fax"},
-    {"variant2"},
-    {"variant3"},
-    {"colour2"},
-    {"deviceoptions"},
+    {"class4", {}, {kBlackAndWhite, kStaplesOnly}},
+    {"class4fax", {}, {kBlackAndWhite, kNoStaple, kNoPunch}},
+    {"variant2", {}, {kBlackAndWhite}},
+    {"variant3", {}, {kBlackAndWhite}},
+    {"colour2", {}, {kNoStaple, kNoPunch}},
+    {"deviceoptions", {}, {kBlackAndWhite, kNoStaple, kNoPunch}},
     {"devicequery",
      {"Setting \"Paper size\" to \"Executive\" conflicts with these settings:\nStaple: Top left\n\n"
       "These settings will change:\nStaple: Off\n\nDo you want to continue?"},
-     {{"executive-unstapled", "1018", "Off", 320, "Stapling takes A4, Letter, Legal, A3 and B5 (JIS) paper"}}}};
+     {kBlackAndWhite, kStaplesOnly,
+      {"executive-unstapled", "1018", "Off", 320, "Stapling takes A4, Letter, Legal, A3 and B5 (JIS) paper"}}}};
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
@@ -285,9 +297,11 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             const std::vector<ShownList> lists = shownLists(tree);
             for (size_t i = 0; i < tour.greyed.size(); ++i) {
                 const GreyedBy& g = tour.greyed[i];
-                if (stop.find(g.stop) == std::string::npos)
+                if (!greyedAt(g, stop))
                     continue;
                 const auto list = std::find_if(lists.begin(), lists.end(), [&](const ShownList& l) { return l.id == g.id; });
+                if (g.stop == nullptr && list == lists.end())
+                    continue;
                 problems.check(list != lists.end() && list->greyed, (stop + ": the list #" + g.id + " is greyed").c_str());
                 seen[i] = true;
             }
@@ -297,7 +311,7 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
                 problems.check(!list.value.empty(),
                                (stop + ": the list #" + list.id + " \"" + list.label + "\" is greyed with no value").c_str());
                 const auto why = std::find_if(tour.greyed.begin(), tour.greyed.end(), [&](const GreyedBy& g) {
-                    return stop.find(g.stop) != std::string::npos && list.id == g.id;
+                    return greyedAt(g, stop) && list.id == g.id;
                 });
                 problems.check(why != tour.greyed.end(), (stop + ": the list #" + list.id + " \"" + list.label + "\" keeps \"" +
                                                           list.value + "\" greyed with no reason the model gives")
@@ -311,7 +325,9 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             }
         }
         for (size_t i = 0; i < tour.greyed.size(); ++i)
-            problems.check(seen[i], (std::string("a stop named ") + tour.greyed[i].stop + " shows #" + tour.greyed[i].id).c_str());
+            problems.check(seen[i], (std::string("a stop named ") + (tour.greyed[i].stop != nullptr ? tour.greyed[i].stop : "anything") +
+                                     " shows #" + tour.greyed[i].id)
+                                        .c_str());
         std::cout << tour.model << ": greyed lists\n" << (greyed.str().empty() ? "  none\n" : greyed.str());
         return problems.text();
     });

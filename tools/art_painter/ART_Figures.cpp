@@ -795,11 +795,12 @@ bool drawPrinter(cairo_t* cr, const ArtBox& box, const Words& w)
     return true;
 }
 
-// The printer and its installable options, each part on its own so that the model's pictures of
-// the options lie over the body's where they are fitted: the body (top output tray and two
-// drawers), a paper feed unit below it, a large-capacity tray on its left, a finisher on its
-// right with a cover inserter above it, an output bin unit on top. Every part keeps its place in
-// the picture whichever others are drawn.
+// The printer and its parts, each on its own so that a model's pictures lay them over one
+// another where its machine has them: the body (the engine with its top output tray), paper
+// drawers in slots 1 to 4 below it, the bypass tray folded out on its left, a large-capacity
+// tray on its left, a second output tray above the bypass tray, a finisher (stapler, or booklet
+// maker) on its right with a cover inserter above it, a mailbox of output bins on top. Every
+// part keeps its place in the picture whichever others are drawn.
 bool drawDevice(cairo_t* cr, const ArtBox& box, const Words& w)
 {
     const double u = box.w / 64, v = box.h / 60;
@@ -812,45 +813,145 @@ bool drawDevice(cairo_t* cr, const ArtBox& box, const Words& w)
         fillRect(cr, snap({d.x + d.w / 2 - 3, d.y + d.h / 2 - 0.5, 6, 1}), kInk);
     };
     if (has(w, "body")) {
-        const ArtBox body = at(14, 14, 36, 32);
+        const ArtBox body = at(14, 12, 36, 18);
         fillRect(cr, body, 0xF0F0F0);
         frame(cr, body, kInk);
-        fillRect(cr, at(17, 16, 30, 3), 0x404040);
-        paper(cr, at(20, 10, 24, 4));
-        fillRect(cr, at(18, 14, 28, 1), 0x9A9A9A);
-        drawer(at(16, 28, 32, 7));
-        drawer(at(16, 37, 32, 7));
-        fillRect(cr, at(43, 21, 3, 2), 0x20A020);
+        fillRect(cr, at(17, 15, 30, 3), 0x404040);
+        paper(cr, at(20, 8, 24, 4));
+        fillRect(cr, at(18, 12, 28, 1), 0x9A9A9A);
+        fillRect(cr, at(43, 22, 3, 2), 0x20A020);
     }
-    if (has(w, "feeder"))
-        drawer(at(14, 47, 36, 11));
+    // Drawer slot n (1 to 4), one below the other under the body.
+    for (int slot = 1; slot <= 4; ++slot)
+        if (has(w, "tray" + std::to_string(slot)))
+            drawer(at(14, 30 + 7 * (slot - 1), 36, 7));
+    if (has(w, "bypass")) {
+        cairo_move_to(cr, box.x + 13 * u, box.y + 19 * v);
+        cairo_line_to(cr, box.x + 5 * u, box.y + 24 * v);
+        cairo_line_to(cr, box.x + 5 * u, box.y + 26 * v);
+        cairo_line_to(cr, box.x + 13 * u, box.y + 26 * v);
+        cairo_close_path(cr);
+        colour(cr, 0xDADADA);
+        cairo_fill_preserve(cr);
+        colour(cr, kInk);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        paper(cr, at(7, 21, 6, 3));
+    }
     if (has(w, "lct")) {
-        const ArtBox t = at(1, 26, 12, 32);
+        const ArtBox t = at(1, 29, 12, 29);
         fillRect(cr, t, 0xDADADA);
         frame(cr, t, kInk);
-        paper(cr, at(3, 29, 8, 10));
+        paper(cr, at(3, 32, 8, 10));
         fillRect(cr, at(4, 50, 6, 1), kInk);
     }
-    if (has(w, "finisher")) {
-        const ArtBox f = at(51, 20, 12, 38);
+    if (has(w, "exit")) {
+        fillRect(cr, at(3, 14, 11, 2), 0x9A9A9A);
+        paper(cr, at(4, 10, 9, 4));
+    }
+    if (has(w, "finisher") || has(w, "booklet")) {
+        const ArtBox f = at(51, 18, 12, 40);
         fillRect(cr, f, 0xD6D6D6);
         frame(cr, f, kInk);
-        for (int i = 0; i < 3; ++i)
-            fillRect(cr, at(59, 25 + 6 * i, 5, 1.5), kAccent);
-    }
-    if (has(w, "inserter")) {
-        const ArtBox t = at(51, 8, 12, 11);
-        fillRect(cr, t, 0xDADADA);
-        frame(cr, t, kInk);
-        paper(cr, at(53, 4, 8, 5));
-    }
-    if (has(w, "bins")) {
-        for (int i = 0; i < 3; ++i) {
-            const ArtBox b = at(22, 1 + 3 * i, 20, 2.5);
-            fillRect(cr, b, 0xC8C8C8);
-            frame(cr, b, kInk);
+        if (has(w, "finisher")) {
+            // The stapler's bins step out of its side.
+            for (int i = 0; i < 3; ++i)
+                fillRect(cr, at(59, 23 + 6 * i, 5, 1.5), kAccent);
+        } else {
+            // The booklet maker: a folded booklet in its window, delivered to the tray at its foot.
+            const ArtBox window = at(53, 22, 8, 8);
+            fillRect(cr, window, kPaper);
+            frame(cr, window, kInk);
+            cairo_move_to(cr, window.x + 1, window.y + 2);
+            cairo_line_to(cr, window.x + window.w / 2, window.y + window.h - 2);
+            cairo_line_to(cr, window.x + window.w - 1, window.y + 2);
+            colour(cr, kAccent);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+            fillRect(cr, at(58, 50, 6, 2), kAccent);
+            paper(cr, at(58, 46, 5, 4));
         }
     }
+    if (has(w, "inserter")) {
+        const ArtBox t = at(51, 7, 12, 11);
+        fillRect(cr, t, 0xDADADA);
+        frame(cr, t, kInk);
+        paper(cr, at(53, 3, 8, 5));
+    }
+    if (has(w, "bins")) {
+        // Three shelves, a sheet lying on each.
+        for (int i = 0; i < 3; ++i) {
+            fillRect(cr, at(22, 3 * i, 20, 1), kPaper);
+            fillRect(cr, at(20, 3 * i + 1, 24, 1), kInk);
+        }
+        fillRect(cr, at(20, 0, 1, 8), kInk);
+    }
+    return true;
+}
+
+// The maker's mark the model shows beside its settings: a rounded tile in the accent colour
+// with a white Z and the speed lines after it.
+bool drawBadge(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    const double side = std::min(box.w, box.h) - 2;
+    const double x = box.x + 1, y = box.y + (box.h - side) / 2, r = side / 5;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + side - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + side - r, y + side - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + side - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    colour(cr, kAccent);
+    cairo_fill(cr);
+    const double m = side / 4;
+    cairo_move_to(cr, x + m, y + m);
+    cairo_line_to(cr, x + side - m, y + m);
+    cairo_line_to(cr, x + m, y + side - m);
+    cairo_line_to(cr, x + side - m, y + side - m);
+    colour(cr, kPaper);
+    cairo_set_line_width(cr, std::max(2.0, side / 8));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(cr);
+    // The speed lines, shorter each, to the tile's right.
+    colour(cr, kAccent);
+    cairo_set_line_width(cr, std::max(1.0, side / 12));
+    for (int i = 0; i < 3; ++i) {
+        const double ly = y + side * (0.3 + 0.2 * i), length = (box.x + box.w - x - side - 3) * (1 - 0.25 * i);
+        cairo_move_to(cr, x + side + 3, ly);
+        cairo_line_to(cr, x + side + 3 + length, ly);
+    }
+    cairo_stroke(cr);
+    return true;
+}
+
+// How page 1 takes its tray: by the paper size (a sheet with its size marked) or by the tray
+// named (a drawer with its name tag).
+bool drawTrayBy(cairo_t* cr, const ArtBox& box, const Words& w)
+{
+    if (has(w, "name")) {
+        const ArtBox d = snap({box.x + 1, box.y + box.h * 0.35, box.w - 2, box.h * 0.5});
+        fillRect(cr, d, 0xE6E6E6);
+        frame(cr, d, kInk);
+        fillRect(cr, snap({d.x + 3, d.y + d.h / 2 - 2, d.w * 0.45, 4}), kAccent);
+        fillRect(cr, snap({d.x + d.w - 8, d.y + d.h / 2 - 0.5, 5, 1}), kInk);
+        paper(cr, snap({box.x + 4, box.y + 1, box.w - 8, box.h * 0.35}));
+        return true;
+    }
+    const ArtBox sheet = sheetIn(box, false, 1);
+    textPage(cr, sheet);
+    // Its length: an arrow along its right side, a head at each end.
+    const double ax = sheet.x + sheet.w + 2.5, top = sheet.y + 0.5, bottom = sheet.y + sheet.h - 0.5;
+    colour(cr, kAccent);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, ax, top);
+    cairo_line_to(cr, ax, bottom);
+    cairo_move_to(cr, ax - 2, top + 2);
+    cairo_line_to(cr, ax, top);
+    cairo_line_to(cr, ax + 2, top + 2);
+    cairo_move_to(cr, ax - 2, bottom - 2);
+    cairo_line_to(cr, ax, bottom);
+    cairo_line_to(cr, ax + 2, bottom - 2);
+    cairo_stroke(cr);
     return true;
 }
 
@@ -1049,7 +1150,9 @@ constexpr Figure kFigures[] = {
     {"scale", "brightness saturation contrast", drawScale},
     {"job", "normal secure stored held delayed proof", drawJob},
     {"printer", "# main finisher withfinisher", drawPrinter},
-    {"device", "body feeder lct finisher inserter bins", drawDevice},
+    {"device", "body tray1 tray2 tray3 tray4 bypass lct exit finisher booklet inserter bins", drawDevice},
+    {"badge", "", drawBadge},
+    {"trayby", "paper name", drawTrayBy},
     {"orientation", "P L", drawOrientation},
     {"check", "on off", drawCheck},
     {"warning", "", drawWarning},

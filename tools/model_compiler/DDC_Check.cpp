@@ -200,6 +200,11 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing, std::stri
     return ok;
 }
 
+int DDC_ItemKind(int64_t id)
+{
+    return id > 0 && id <= 0xFFFF ? ddd_MapDdmId(static_cast<WORD>(id), nullptr).kind : 4;
+}
+
 bool DDC_SettingTypes(int64_t id, int& type, int& otherType)
 {
     if (id <= 0 || id > 0xFFFF)

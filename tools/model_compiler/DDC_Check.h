@@ -12,3 +12,6 @@ bool DDC_CheckModel(const std::string& hostPath, std::string& listing, std::stri
 // The type the driver keeps a setting in and the other type it takes, from the driver's own
 // table of settings; false for an id it keeps no setting for.
 bool DDC_SettingTypes(int64_t id, int& type, int& otherType);
+
+// The record kind (3 printer-wide, 4) the driver's model-file reader looks an item up as.
+int DDC_ItemKind(int64_t id);

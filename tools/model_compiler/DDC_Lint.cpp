@@ -34,6 +34,7 @@ const char* typeName(int type)
 struct Checker {
     const std::string& path;
     DdcSettingTypes settingTypes;
+    DdcItemKind itemKind;
     Defined defined;
     std::map<std::pair<int, int64_t>, const DdcWrittenRecord*> records;
     // The rule records (kinds 7 and 8) in file order: items and options name them by position.
@@ -193,13 +194,18 @@ struct Checker {
         }
         if (isItem && !hasOptions)
             warn(r.line, recordText(r) + " has no options: its control would show nothing to choose");
+        // The driver finds an item by the kind its id maps to; under the other kind it is never read.
+        const int kind = isItem && itemKind != nullptr && r.id < kFirstPseudoItem ? itemKind(r.id) : r.kind;
+        if (kind != r.kind)
+            warn(r.line, recordText(r) + " is a record " + std::to_string(r.kind) + ", but the driver looks item " +
+                             std::to_string(r.id) + " up as a record " + std::to_string(kind) + ": it never finds it");
     }
 };
 
 } // namespace
 
 bool DDC_CheckDescription(const std::string& path, const std::string& source, std::string& report,
-                          DdcSettingTypes settingTypes)
+                          DdcSettingTypes settingTypes, DdcItemKind itemKind)
 {
     std::vector<DdcWrittenRecord> records;
     std::string error;
@@ -210,7 +216,7 @@ bool DDC_CheckDescription(const std::string& path, const std::string& source, st
                                                                : path + ": " + error + "\n";
         return false;
     }
-    Checker checker{path, settingTypes, {}, {}, {}, {}, {}};
+    Checker checker{path, settingTypes, itemKind, {}, {}, {}, {}, {}};
     for (const DdcWrittenRecord& r : records) {
         checker.defined.insert({r.kind, r.id});
         checker.records[{r.kind, r.id}] = &r;

@@ -58,7 +58,7 @@ int checkDescription(const char* path)
     std::stringstream text;
     text << in.rdbuf();
     std::string report;
-    const bool clean = DDC_CheckDescription(path, text.str(), report, DDC_SettingTypes);
+    const bool clean = DDC_CheckDescription(path, text.str(), report, DDC_SettingTypes, DDC_ItemKind);
     std::fputs(report.c_str(), stderr);
     return clean ? 0 : 1;
 }

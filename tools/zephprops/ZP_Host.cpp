@@ -13,6 +13,7 @@
 #include "PrinterUi.h"
 #include "Spooler.h"
 #include "Window.h"
+#include "ZP_StatusMonitor.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ HWND ZP_TopWindow()
 
 ZpResult ZP_RunSheet(const ZpRequest& request)
 {
+    // The machine's status monitor, which the sheets start.
+    ZP_InstallStatusMonitor();
     ZpResult result{-1, 0, {}};
     Run run;
     std::u16string name = request.printer;

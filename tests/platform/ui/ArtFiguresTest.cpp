@@ -100,7 +100,9 @@ TEST(ArtFiguresTest, EveryVariantOfAFigureIsAPictureOfItsOwn)
         {30, 22, {"colour auto", "colour mono", "colour full"}},
         {24, 20, {"job normal", "job secure", "job stored", "job held", "job delayed", "job proof"}},
         {24, 20, {"printer main", "printer finisher", "printer main withfinisher", "printer 2 finisher"}},
-        {64, 60, {"device body", "device feeder", "device lct", "device finisher", "device inserter", "device bins"}},
+        {64, 60, {"device body", "device tray1", "device tray2", "device tray3", "device tray4", "device bypass",
+                  "device lct", "device exit", "device finisher", "device booklet", "device inserter", "device bins"}},
+        {24, 20, {"trayby paper", "trayby name"}},
         {60, 40, {"printmode 0 colour", "printmode 0 grey", "printmode 3 colour", "tone normal", "tone vivid",
                   "tone soft", "tone graphic", "tone bright", "tone dark", "tone contrast", "tone flat", "tone warm",
                   "tone cool", "tone grey", "screen auto", "screen dots", "screen fine", "screen lines",
@@ -126,19 +128,26 @@ TEST(ArtFiguresTest, EveryVariantOfAFigureIsAPictureOfItsOwn)
     }
 }
 
-// The model's pictures of its installable options lie over the printer's body: no part draws on a
-// pixel the body or another part draws, so each shows whole whichever others are fitted.
+// A model's pictures of its printer's parts lie over the body: no part draws on a pixel the body
+// or another part draws, so each shows whole whichever others the machine has (the stapler and
+// the booklet maker are one place's two finishers).
 TEST(ArtFiguresTest, ThePrintersPartsLieClearOfOneAnother)
 {
-    const char* parts[] = {"device body", "device feeder", "device lct", "device finisher", "device inserter",
-                           "device bins"};
+    const char* parts[] = {"device body",  "device tray1",  "device tray2",    "device tray3",
+                           "device tray4", "device bypass", "device lct",      "device exit",
+                           "device finisher", "device booklet", "device inserter", "device bins"};
     std::vector<std::vector<uint32_t>> made;
     for (const char* part : parts) {
         made.push_back(bitmap(part, 64, 60));
         ASSERT_EQ(made.back().size(), 64u * 60u) << part;
     }
+    const auto finisher = [](const char* part) {
+        return std::string(part) == "device finisher" || std::string(part) == "device booklet";
+    };
     for (size_t a = 0; a < made.size(); ++a)
         for (size_t b = a + 1; b < made.size(); ++b) {
+            if (finisher(parts[a]) && finisher(parts[b]))
+                continue;
             int shared = 0;
             for (size_t i = 0; i < made[a].size(); ++i)
                 shared += made[a][i] != kKey && made[b][i] != kKey;
