@@ -163,6 +163,20 @@ long differingPixels(const std::string& a, const std::string& b)
     }
 }
 
+// The window titled so once the viewer shows it; empty when the viewer ends first or nothing shows
+// within the time.
+std::string viewerWindow(const std::string& x, ViewerChild& viewer, const std::string& title)
+{
+    for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+        const Ran found = runCommand(x + "xdotool search --name '^" + title + "$'");
+        if (found.status == 0 && !found.output.empty())
+            return found.output.substr(0, found.output.find('\n'));
+        if (viewer.wait(100ms))
+            return {};
+    }
+    return {};
+}
+
 class ViewerTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -174,6 +188,45 @@ protected:
 };
 
 } // namespace
+
+// A person starts the viewer again and again: each run starts after the last one left the X
+// server, which then resets (as Xvfb and most servers do when their last client goes). Every time
+// the sheet shows in the viewer's window and stays until the person presses Esc, which cancels it.
+TEST_F(ViewerTest, TheSheetShowsEveryTimeTheViewerStarts)
+{
+    const std::string xvfb = installed("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
+    ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
+    const std::string machine = dir.path("machine");
+    const std::string zephprops = ZEPHPROPS_PATH;
+    const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
+                                shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                shellQuoted(driverFile("class1.ddd")));
+    ASSERT_EQ(made.status, 0) << made.output;
+    ViewerDisplay display(xvfb, dir.path("xvfb.log"));
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << fileText(dir.path("xvfb.log"));
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    constexpr int kStarts = 50;
+    std::vector<std::string> failed;
+    for (int start = 1; start <= kStarts; ++start) {
+        const std::string log = dir.path("viewer-" + std::to_string(start) + ".log");
+        ViewerChild viewer({zephprops, "--machine", machine, "Zeph Class 1", "preferences"},
+                           {"DISPLAY=" + display.name()}, log);
+        const std::string window = viewerWindow(x, viewer, "Zeph Class 1 Printing Preferences");
+        // Shown, and still up a moment later.
+        const bool shown = !window.empty() && !viewer.wait(300ms);
+        if (shown)
+            runCommand(x + "xdotool key --window " + window + " Escape");
+        const bool ended = viewer.wait(30s);
+        const std::string said = fileText(log);
+        if (!shown || !ended || viewer.exitCode() != 0 || said.find("sheet answered 0, result 0") == std::string::npos ||
+            said.find("window fault") != std::string::npos)
+            failed.push_back("start " + std::to_string(start) + (shown ? "" : " (never shown)") + ": " + said);
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << kStarts << " starts failed; the first:\n"
+                                << (failed.empty() ? std::string() : failed.front());
+}
 
 TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSaved)
 {
