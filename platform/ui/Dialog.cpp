@@ -33,6 +33,7 @@ struct DialogState {
     INT_PTR result;
     HWND focus;  // the control that had the focus when the dialog was last deactivated
     POINT placed;  // where the dialog was made: a modal one still there opens over its owner
+    UiDialogKeys keys;  // what looks at the dialog's keys before the dialog manager does
 };
 
 // The thread's dialogs (every window belongs to its thread).
@@ -219,7 +220,7 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
                     bool modal)
 {
     UI_RegisterSystemClasses();
-    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr, {0, 0}};
+    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr, {0, 0}, nullptr};
     d.font = dialogFont(t, &d.baseX, &d.baseY);
     const RECT client = mapUnits(d, t.x, t.y, t.cx, t.cy);
     DWORD style = t.style & ~WS_VISIBLE;
@@ -419,6 +420,12 @@ bool UI_DialogTemplateInfo(HINSTANCE instance, LPCWSTR templateName, SIZE* size,
     return true;
 }
 
+void UI_SetDialogKeys(HWND dialog, UiDialogKeys keys)
+{
+    if (DialogState* d = stateOf(dialog))
+        d->keys = keys;
+}
+
 int PLT_DialogTemplateId(HWND dialog)
 {
     const DialogState* d = stateOf(dialog);
@@ -582,6 +589,8 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
 {
     if (msg == nullptr || dialog == nullptr || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)))
         return FALSE;
+    if (const DialogState* d = stateOf(dialog); d != nullptr && d->keys != nullptr && d->keys(dialog, msg))
+        return TRUE;
     if (msg->message == WM_SYSCHAR) {
         accessKey(dialog, static_cast<char16_t>(msg->wParam));
         return TRUE;
