@@ -333,7 +333,9 @@ INT_PTR runModal(HWND dialog, HWND owner, HWND focus)
         }
         if (got < 0)
             break;
-        if (!IsDialogMessageW(dialog, &msg)) {
+        // Keys go to the dialog of the window they are for: this one's, or a modeless one's beside
+        // it (the help window).
+        if (!UI_DialogKeyboard(&msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

@@ -155,7 +155,7 @@ bool showPage(Sheet& s, int index, bool ask)
     if (focusInOld) {
         if (HWND first = GetNextDlgTabItem(p.window, nullptr, FALSE))
             SetFocus(first);
-    } else if (GetFocus() != focus && IsWindow(focus)) {
+    } else if (focus != nullptr && IsChild(s.frame, focus) && GetFocus() != focus) {
         SetFocus(focus);  // the tabs keep it
     }
     return true;
