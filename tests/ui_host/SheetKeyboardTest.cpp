@@ -65,6 +65,7 @@ class SheetKeyboardTest : public HostTest, public testing::WithParamInterface<co
 
 } // namespace
 
+// The tours that cancel a dialog (class4fax's and devicequery's close theirs with OK).
 TEST_P(SheetKeyboardTest, EveryDialogTheTourCancelsClosesOnEsc)
 {
     const std::string model = GetParam();
@@ -89,6 +90,7 @@ TEST_P(SheetKeyboardTest, EveryDialogTheTourCancelsClosesOnEsc)
                        ("the tour reads: " + error).c_str());
         int replaced = 0;
         steps = withEsc(steps, &replaced);
+        problems.check(replaced > 0, "the tour cancels a dialog");
         // At each Esc: the dialog that had the keyboard is gone, or something it brought up (the
         // box a cancelled job type answers with) has the keyboard over it until the next stop.
         HWND pending = nullptr;
@@ -124,8 +126,7 @@ TEST_P(SheetKeyboardTest, EveryDialogTheTourCancelsClosesOnEsc)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleModels, SheetKeyboardTest,
-                         testing::Values("class1", "class3", "class4", "class4fax", "variant2", "variant3", "colour2",
-                                         "deviceoptions", "devicequery"));
+                         testing::Values("class1", "class3", "class4", "variant2", "variant3", "colour2", "deviceoptions"));
 
 // Esc is the dialog's Cancel: a paper chosen in Paper and Output is not kept, and the page's
 // summary still names the paper it had.
