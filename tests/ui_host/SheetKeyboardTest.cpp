@@ -71,19 +71,7 @@ TEST_P(SheetKeyboardTest, EveryDialogTheTourCancelsClosesOnEsc)
     const std::string model = GetParam();
     EXPECT_IN_FRESH_PROCESS([this, model] {
         Problems problems;
-        const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
-                                    {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
-                                    {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
-                                    {"Zeph Device Options", "deviceoptions"},
-                                    {"Zeph Class 1 Second", "class1"}};
-        for (const auto& sample : samples)
-            addSamplePrinter(PLT_Utf8ToWide(sample[0]), sample[1]);
-        PltDvqlScript device;
-        std::string line;
-        problems.check(PLT_ParseDvqlScript(fileText(ZEPH_DEVICE_SCRIPT), &device, &line), "the device script reads");
-        PLT_SetDvqlScript("IP_192.168.0.50", device);
-        ZP_AddPrinter(u"Zeph Device Query", driverFile("libzephui.so"), driverFile("devicequery.ddd"),
-                      u"IP_192.168.0.50");
+        problems.check(addTourPrinters(), "the device script reads");
         std::vector<ZpStep> steps;
         std::string error;
         problems.check(ZP_ReadTour(fileText(std::string(ZEPH_TOURS_DIR "/") + model + ".txt"), &steps, &error),
@@ -207,11 +195,7 @@ TEST_F(HostTest, CtrlTabAndTheCtrlPageKeysTurnThePreferencesPages)
 // keys turn the pages again.
 TEST_F(HostTest, AfterTheHelpWindowClosesTheSheetHasTheKeyboard)
 {
-    PLT_SetRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", nullptr,
-                        PLT_HostPathToWindows(ZHHCTRL_PATH).c_str());
-    const std::string help = dir.path("zeph.chm");
-    std::ofstream(help) << "help";
-    ZP_AddPrinter(u"Zeph Help", driverFile("libzephui.so"), driverFile("class4.ddd"), u"LPT1:", help);
+    addHelpPrinter(u"Zeph Help", dir.path("help"));
     open(ZpSheet::Preferences, u"Zeph Help");
     const HWND sheet = session.active();
     const struct {

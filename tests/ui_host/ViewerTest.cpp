@@ -180,14 +180,46 @@ std::string viewerWindow(const std::string& x, ViewerChild& viewer, const std::s
     return {};
 }
 
+// The screenshot of the viewer's window as soon as it matches the picture drawn without a display
+// (the viewer takes its events in its own time): how many pixels differ, -1 when none compares.
+long differingAtViewer(const std::string& x, const std::string& window, const std::string& picture,
+                       const std::string& shot)
+{
+    long differing = -1;
+    for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+        if (runCommand(x + "import -window " + window + " " + shellQuoted(shot)).status == 0)
+            differing = differingPixels(picture, shot);
+        if (differing >= 0 && differing <= kFewPixels)
+            break;
+    }
+    return differing;
+}
+
+// Xvfb, xdotool and ImageMagick's import, and a machine folder with a class-1 printer.
 class ViewerTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        xvfb = installed("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
+        ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
+        ASSERT_FALSE(installed("import").empty()) << "ImageMagick's import is missing (test.sh installs imagemagick)";
+        const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
+                                    shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                    shellQuoted(driverFile("class1.ddd")));
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
     void TearDown() override
     {
         PLT_ClearPrinters();
         PLT_ClearRegistry();
     }
     ScratchDir dir;
+    std::string xvfb;
+    const std::string machine = dir.path("machine");
+    const std::string zephprops = ZEPHPROPS_PATH;
 };
 
 } // namespace
@@ -197,16 +229,6 @@ protected:
 // the sheet shows in the viewer's window and stays until the person presses Esc, which cancels it.
 TEST_F(ViewerTest, TheSheetShowsEveryTimeTheViewerStarts)
 {
-    const std::string xvfb = installed("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
-    ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
-    const std::string machine = dir.path("machine");
-    const std::string zephprops = ZEPHPROPS_PATH;
-    const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
-                                shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                shellQuoted(driverFile("class1.ddd")));
-    ASSERT_EQ(made.status, 0) << made.output;
     ViewerDisplay display(xvfb, dir.path("xvfb.log"));
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << fileText(dir.path("xvfb.log"));
     const std::string x = "DISPLAY=" + display.name() + " ";
@@ -233,18 +255,7 @@ TEST_F(ViewerTest, TheSheetShowsEveryTimeTheViewerStarts)
 
 TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSaved)
 {
-    const std::string xvfb = installed("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
-    ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
-    ASSERT_FALSE(installed("import").empty()) << "ImageMagick's import is missing (test.sh installs imagemagick)";
 
-    const std::string machine = dir.path("machine");
-    const std::string zephprops = ZEPHPROPS_PATH;
-    const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
-                                shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                shellQuoted(driverFile("class1.ddd")));
-    ASSERT_EQ(made.status, 0) << made.output;
 
     // The same sheet drawn here, where each click finds its screen point and is made.
     std::string error;
@@ -350,14 +361,7 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
 
     // The viewer shows what was drawn without a display, once it has taken every event.
     const std::string shot = dir.path("viewer.png");
-    long differing = -1;
-    for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(100ms)) {
-        if (runCommand(x + "import -window " + window + " " + shellQuoted(shot)).status == 0)
-            differing = differingPixels(headless, shot);
-        if (differing >= 0 && differing <= kFewPixels)
-            break;
-    }
+    const long differing = differingAtViewer(x, window, headless, shot);
     EXPECT_GE(differing, 0) << "the viewer's screenshot compares with the picture: " << identifyPicture(shot);
     EXPECT_LE(differing, kFewPixels) << "pixels that differ between " << shot << " and " << headless;
 
@@ -426,17 +430,6 @@ long focusDots(const std::string& png, const RECT& r)
 // cancels the sheet. Each screenshot matches the picture of the same keys drawn without a display.
 TEST_F(ViewerTest, EscCtrlTabAndTheFocusFrameWorkAtTheViewer)
 {
-    const std::string xvfb = installed("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
-    ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
-    ASSERT_FALSE(installed("import").empty()) << "ImageMagick's import is missing (test.sh installs imagemagick)";
-    const std::string machine = dir.path("machine");
-    const std::string zephprops = ZEPHPROPS_PATH;
-    const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
-                                shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                shellQuoted(driverFile("class1.ddd")));
-    ASSERT_EQ(made.status, 0) << made.output;
 
     // The same keys without a display, for the pictures and the places of what is framed.
     std::string error;
@@ -497,16 +490,7 @@ TEST_F(ViewerTest, EscCtrlTabAndTheFocusFrameWorkAtTheViewer)
         return runCommand(x + "timeout 30 xdotool mousemove --sync 1200 1000 windowfocus --sync " + window + " key " + names);
     };
     const auto shows = [&](const std::string& picture) {
-        const std::string shot = dir.path("viewer-" + picture.substr(picture.rfind('/') + 1));
-        long differing = -1;
-        for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
-             std::this_thread::sleep_for(100ms)) {
-            if (runCommand(x + "import -window " + window + " " + shellQuoted(shot)).status == 0)
-                differing = differingPixels(picture, shot);
-            if (differing >= 0 && differing <= kFewPixels)
-                break;
-        }
-        return differing;
+        return differingAtViewer(x, window, picture, dir.path("viewer-" + picture.substr(picture.rfind('/') + 1)));
     };
     ASSERT_EQ(keys("ctrl+Next ctrl+shift+Tab").status, 0);
     const long turned = shows(pagesTurned);

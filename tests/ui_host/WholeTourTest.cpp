@@ -240,19 +240,7 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
     const TourCase tour = GetParam();
     EXPECT_IN_FRESH_PROCESS([this, tour] {
         Problems problems;
-        const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
-                                    {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
-                                    {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
-                                    {"Zeph Device Options", "deviceoptions"},
-                                    {"Zeph Class 1 Second", "class1"}};
-        for (const auto& sample : samples)
-            addSamplePrinter(PLT_Utf8ToWide(sample[0]), sample[1]);
-        PltDvqlScript device;
-        std::string line;
-        problems.check(PLT_ParseDvqlScript(fileText(ZEPH_DEVICE_SCRIPT), &device, &line), "the device script reads");
-        PLT_SetDvqlScript("IP_192.168.0.50", device);
-        ZP_AddPrinter(u"Zeph Device Query", driverFile("libzephui.so"), driverFile("devicequery.ddd"),
-                      u"IP_192.168.0.50");
+        problems.check(addTourPrinters(), "the device script reads");
         const std::string script = fileText(std::string(ZEPH_TOURS_DIR "/") + tour.model + ".txt");
         problems.check(!script.empty(), "the tour file reads");
         std::vector<ZpStep> steps;
