@@ -334,6 +334,8 @@ void paint(HWND w, ComboState& s)
             SetBkMode(dc, TRANSPARENT);
             const std::u16string text = sel >= 0 ? itemText(s, sel) : std::u16string();
             TextOutW(dc, f.left + 1, f.top, text.data(), static_cast<int>(text.size()));
+            if (focused)
+                DrawFocusRect(dc, &f);
         }
     }
 }

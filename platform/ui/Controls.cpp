@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -295,8 +296,10 @@ void paintButton(HWND w)
         else
             UI_Edge(dc, face, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
         textLine(dc, r, text, 1, true, 0, mark);
-        if (GetFocus() == w)
-            UI_Edge(dc, {r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
+        if (GetFocus() == w) {
+            const RECT focus{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4};
+            DrawFocusRect(dc, &focus);
+        }
         return;
     }
     HBRUSH brush;
@@ -327,8 +330,16 @@ void paintButton(HWND w)
         checkMark(dc, box, state & 3, markColour);
     const RECT label = leftText ? RECT{r.left, r.top, box.left - 4, r.bottom} : RECT{box.right + 4, r.top, r.right, r.bottom};
     textLine(dc, label, text, leftText ? 2 : 0, true, 0, mark);
-    if (GetFocus() == w)
-        UI_Edge(dc, {label.left - 1, label.top, label.right, label.bottom}, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW);
+    if (GetFocus() == w) {
+        // Round the text, inside the control.
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+        const int left = leftText ? label.right - size.cx : label.left;
+        const int top = (label.top + label.bottom - size.cy) / 2;
+        const RECT focus{std::max<LONG>(r.left, left - 1), std::max<LONG>(r.top, top - 1),
+                         std::min<LONG>(r.right, left + size.cx + 1), std::min<LONG>(r.bottom, top + size.cy + 1)};
+        DrawFocusRect(dc, &focus);
+    }
 }
 
 LRESULT CALLBACK_button(HWND w, UINT message, WPARAM wParam, LPARAM lParam)

@@ -33,6 +33,7 @@ struct DialogState {
     INT_PTR result;
     HWND focus;  // the control that had the focus when the dialog was last deactivated
     POINT placed;  // where the dialog was made: a modal one still there opens over its owner
+    UiDialogKeys keys;  // what looks at the dialog's keys before the dialog manager does
 };
 
 // The thread's dialogs (every window belongs to its thread).
@@ -219,7 +220,7 @@ HWND createIndirect(HINSTANCE instance, const DlgTemplate& t, HWND owner, DLGPRO
                     bool modal)
 {
     UI_RegisterSystemClasses();
-    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr, {0, 0}};
+    DialogState d{nullptr, templateId, 0, 0, nullptr, modal, false, 0, nullptr, {0, 0}, nullptr};
     d.font = dialogFont(t, &d.baseX, &d.baseY);
     const RECT client = mapUnits(d, t.x, t.y, t.cx, t.cy);
     DWORD style = t.style & ~WS_VISIBLE;
@@ -332,7 +333,9 @@ INT_PTR runModal(HWND dialog, HWND owner, HWND focus)
         }
         if (got < 0)
             break;
-        if (!IsDialogMessageW(dialog, &msg)) {
+        // Keys go to the dialog of the window they are for: this one's, or a modeless one's beside
+        // it (the help window).
+        if (!UI_DialogKeyboard(&msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -417,6 +420,12 @@ bool UI_DialogTemplateInfo(HINSTANCE instance, LPCWSTR templateName, SIZE* size,
     const RECT r = mapUnits(d, 0, 0, t.cx, t.cy);
     *size = {r.right, r.bottom};
     return true;
+}
+
+void UI_SetDialogKeys(HWND dialog, UiDialogKeys keys)
+{
+    if (DialogState* d = stateOf(dialog))
+        d->keys = keys;
 }
 
 int PLT_DialogTemplateId(HWND dialog)
@@ -582,6 +591,8 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg)
 {
     if (msg == nullptr || dialog == nullptr || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)))
         return FALSE;
+    if (const DialogState* d = stateOf(dialog); d != nullptr && d->keys != nullptr && d->keys(dialog, msg))
+        return TRUE;
     if (msg->message == WM_SYSCHAR) {
         accessKey(dialog, static_cast<char16_t>(msg->wParam));
         return TRUE;

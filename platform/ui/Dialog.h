@@ -87,6 +87,10 @@ int PLT_DialogTemplateId(HWND dialog);
 // and its title.
 HWND UI_CreateChildDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
 bool UI_DialogTemplateInfo(HINSTANCE instance, LPCWSTR templateName, SIZE* size, std::u16string* title);
+// What looks at a dialog's keys before the dialog manager (a property sheet's page keys); it
+// answers true for a message it took.
+using UiDialogKeys = bool (*)(HWND dialog, const MSG* msg);
+void UI_SetDialogKeys(HWND dialog, UiDialogKeys keys);
 // Holds a key down (only VK_SHIFT and VK_CONTROL are kept) for GetKeyState, as a user would.
 void PLT_SetKeyDown(UINT virtualKey, bool down);
 // The dialog under a message's window that wants the keyboard moved for it; the loops of the

@@ -233,6 +233,8 @@ void paint(HWND w, ListState& s)
             SetTextColor(dc, textColour);
         }
         drawText(s, dc, item.left + kTextIndent, item.top, s.items[static_cast<size_t>(i)].text);
+        if (i == s.caret && GetFocus() == w)
+            DrawFocusRect(dc, &item);
     }
     RestoreDC(dc, -1);
 }

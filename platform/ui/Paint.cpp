@@ -6,6 +6,7 @@
 #include <new>
 
 #include "DeviceContext.h"
+#include "GdiBlit.h"
 #include "LastError.h"
 #include "Message.h"
 #include "View.h"
@@ -322,6 +323,27 @@ BOOL UpdateWindow(HWND window)
     for (HWND child : children)
         if (IsWindow(child))
             UpdateWindow(child);
+    return TRUE;
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* rect)
+{
+    if (dc == nullptr || rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top)
+        return FALSE;
+    const auto dot = [dc](int x, int y) {
+        if (((x + y) & 1) == 0)
+            PatBlt(dc, x, y, 1, 1, DSTINVERT);
+    };
+    for (int x = rect->left; x < rect->right; ++x) {
+        dot(x, rect->top);
+        if (rect->bottom - 1 > rect->top)
+            dot(x, rect->bottom - 1);
+    }
+    for (int y = rect->top + 1; y < rect->bottom - 1; ++y) {
+        dot(rect->left, y);
+        if (rect->right - 1 > rect->left)
+            dot(rect->right - 1, y);
+    }
     return TRUE;
 }
 

@@ -33,6 +33,9 @@ BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 // Paints the window and then its children now, if they have anything to paint.
 BOOL UpdateWindow(HWND window);
+// The dotted frame of the control that has the focus: every other pixel of the rectangle's edge
+// inverted, so that it shows on any colour and a second call takes it away.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 }
 
 // The window that needs painting first on this thread (parent before child), or null.

@@ -117,9 +117,10 @@ bool makePage(Sheet& s, int index)
     if (page == nullptr || !IsWindow(s.frame))
         return false;
     p.window = page;
-    // Pages lie over the tab control, whose frame surrounds them.
-    SetWindowPos(page, HWND_TOP, s.area.left, s.area.top, s.area.right - s.area.left, s.area.bottom - s.area.top,
-                 SWP_NOACTIVATE);
+    // Pages lie inside the tab control's frame, next after it in tab order (the buttons follow).
+    HWND tabs = GetDlgItem(s.frame, PLT_SHEET_TABS);
+    SetWindowPos(page, tabs != nullptr ? tabs : HWND_TOP, s.area.left, s.area.top, s.area.right - s.area.left,
+                 s.area.bottom - s.area.top, SWP_NOACTIVATE);
     return true;
 }
 
@@ -133,11 +134,12 @@ bool showPage(Sheet& s, int index, bool ask)
         return true;
     if (ask && s.current >= 0 && notifyPage(s, s.current, PSN_KILLACTIVE, 0) != 0)
         return false;
-    if (!IsWindow(s.frame) || !makePage(s, index))
-        return false;
+    // Looked at before the page is made: a new page's WM_INITDIALOG takes the focus.
     const HWND old = s.current >= 0 ? s.pages[static_cast<size_t>(s.current)].window : nullptr;
     const HWND focus = GetFocus();
     const bool focusInOld = focus == nullptr || (old != nullptr && (focus == old || IsChild(old, focus)));
+    if (!IsWindow(s.frame) || !makePage(s, index))
+        return false;
     s.current = index;
     Page& p = s.pages[static_cast<size_t>(index)];
     if (HWND tabs = GetDlgItem(s.frame, PLT_SHEET_TABS))
@@ -150,9 +152,12 @@ bool showPage(Sheet& s, int index, bool ask)
     ShowWindow(p.window, SW_SHOWNA);
     if (old != nullptr && IsWindow(old))
         ShowWindow(old, SW_HIDE);
-    if (focusInOld)
+    if (focusInOld) {
         if (HWND first = GetNextDlgTabItem(p.window, nullptr, FALSE))
             SetFocus(first);
+    } else if (focus != nullptr && IsChild(s.frame, focus) && GetFocus() != focus) {
+        SetFocus(focus);  // the tabs keep it
+    }
     return true;
 }
 
@@ -289,6 +294,22 @@ bool start(Sheet& s)
     return showPage(s, s.start, false);
 }
 
+// Ctrl+Tab and Ctrl+PgDn show the next page, Ctrl+Shift+Tab and Ctrl+PgUp the one before, round
+// the ends, wherever the focus is; the page may refuse to be left, as for a tab click.
+bool pageKeys(HWND frame, const MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0)
+        return false;
+    const auto key = static_cast<UINT>(msg->wParam);
+    Sheet* s = sheetOf(frame);
+    if ((key != VK_TAB && key != VK_NEXT && key != VK_PRIOR) || s == nullptr || s->pages.empty())
+        return false;
+    const int n = static_cast<int>(s->pages.size());
+    const bool back = key == VK_PRIOR || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+    showPage(*s, (s->current + (back ? n - 1 : 1)) % n, true);
+    return true;
+}
+
 LRESULT answer(HWND frame, LRESULT value)
 {
     SetWindowLongPtrW(frame, DWLP_MSGRESULT, value);
@@ -301,6 +322,8 @@ INT_PTR CALLBACK_sheet(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)
         auto* s = reinterpret_cast<Sheet*>(lParam);
         SetWindowLongPtrW(frame, DWLP_USER, lParam);
         s->frame = frame;
+        if (!s->wizard)
+            UI_SetDialogKeys(frame, pageKeys);
         if (!start(*s) && IsWindow(frame))
             EndDialog(frame, -1);
         return FALSE;

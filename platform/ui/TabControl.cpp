@@ -1,6 +1,8 @@
 // The tab control: a row of tabs over a framed display area. A click on another tab asks the
-// parent first (TCN_SELCHANGING, a non-zero answer keeps the tab), selects it and tells the
-// parent (TCN_SELCHANGE); TCM_SETCURSEL selects without asking or telling.
+// parent first (TCN_SELCHANGING, a non-zero answer keeps the tab and the focus where it was),
+// selects it, takes the focus and tells the parent (TCN_SELCHANGE); a click on the current tab
+// takes the focus; TCM_SETCURSEL selects without asking or telling. With the focus, the current
+// tab's text has a dotted frame.
 #include <string>
 #include <vector>
 
@@ -42,7 +44,12 @@ void select(HWND w, TabState& s, int index, bool ask)
         return;
     s.current = index;
     InvalidateRect(w, nullptr, TRUE);
-    if (ask)
+    if (!ask)
+        return;
+    // The user's choice: the tabs take the keyboard (the arrows go on from there) before the
+    // parent hears of it; a refused one left the focus where it was.
+    SetFocus(w);
+    if (IsWindow(w))
         UI_SendNotify(w, TCN_SELCHANGE, &header);
 }
 
@@ -64,6 +71,10 @@ void paint(HWND w, TabState& s)
         if (i == s.current)
             UI_FillSys(p.dc, {t.left + 1, t.bottom - 1, t.right - 1, t.bottom + 1}, COLOR_BTNFACE);
         UI_TextLine(p.dc, t, s.tabs[static_cast<size_t>(i)].text, 1);
+        if (i == s.current && GetFocus() == w) {
+            const RECT focus{t.left + 3, t.top + 3, t.right - 3, t.bottom - 2};
+            DrawFocusRect(p.dc, &focus);
+        }
     }
 }
 
@@ -149,7 +160,10 @@ LRESULT CALLBACK_tabs(HWND w, TabState& state, UINT message, WPARAM wParam, LPAR
         for (int i = 0; i < static_cast<int>(s->tabs.size()); ++i) {
             const RECT t = tabRect(w, *s, i);
             if (at.x >= t.left && at.x < t.right && at.y >= t.top && at.y < t.bottom) {
-                select(w, *s, i, true);
+                if (i == s->current)
+                    SetFocus(w);
+                else
+                    select(w, *s, i, true);
                 break;
             }
         }
@@ -157,6 +171,22 @@ LRESULT CALLBACK_tabs(HWND w, TabState& state, UINT message, WPARAM wParam, LPAR
     }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_NCHITTEST: {
+        // Only the tabs take the mouse: the page under the display area (after the tabs in tab
+        // order, so below them) takes its own.
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(w, &at);
+        for (int i = 0; i < static_cast<int>(s->tabs.size()); ++i) {
+            const RECT t = tabRect(w, *s, i);
+            if (at.x >= t.left && at.x < t.right && at.y >= t.top && at.y < t.bottom)
+                return HTCLIENT;
+        }
+        return HTTRANSPARENT;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(w, nullptr, TRUE);
+        return 0;
     case WM_KEYDOWN:
         if (wParam == VK_LEFT || wParam == VK_RIGHT) {
             select(w, *s, s->current + (wParam == VK_LEFT ? -1 : 1), true);

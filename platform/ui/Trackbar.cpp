@@ -128,6 +128,8 @@ void paint(HWND w, TrackState& s)
     const RECT thumb = thumbRect(w, s);
     UI_FillSys(p.dc, thumb, GetFocus() == w ? COLOR_3DLIGHT : COLOR_BTNFACE);
     UI_Edge(p.dc, thumb, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    if (GetFocus() == w)
+        DrawFocusRect(p.dc, &p.r);
 }
 
 bool isMoveKey(WPARAM key)

@@ -298,6 +298,8 @@ void paint(HWND w, TreeState& s)
             SetTextColor(p.dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         }
         UI_TextLine(p.dc, {label.left + 2, label.top, label.right, label.bottom}, item->text, 0);
+        if (item == s.selected && GetFocus() == w)
+            DrawFocusRect(p.dc, &label);
         SetTextColor(p.dc, GetSysColor(IsWindowEnabled(w) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         y += kRowHeight;
     }
@@ -440,6 +442,10 @@ LRESULT CALLBACK_tree(HWND w, TreeState& state, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(w, nullptr, TRUE);
+        return 0;
     case WM_KEYDOWN:
         if (treeKey(w, *s, static_cast<UINT>(wParam)))
             return 0;

@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "Controls.h"
 #include "HandleSlots.h"
@@ -43,6 +45,7 @@ struct ThreadState {
     HWND active = nullptr;
     HWND capture = nullptr;
     HCURSOR cursor = nullptr;
+    std::vector<HWND> wasActive;  // the windows active before, the last one latest
 };
 
 ThreadState& me()
@@ -117,6 +120,21 @@ void bringToTop(UiWindow& w)
     }
 }
 
+// A child just below a sibling (after it in tab order), or at the bottom; a top-level window keeps
+// its place.
+void placeBelow(UiWindow& w, HWND after)
+{
+    UiWindow* parent = (w.style & WS_CHILD) ? UI_WindowAnyThread(w.parent) : nullptr;
+    if (parent == nullptr || after == w.handle)
+        return;
+    std::vector<HWND>& order = parent->children;
+    const auto at = std::find(order.begin(), order.end(), after);
+    if (after != HWND_BOTTOM && at == order.end())
+        return;
+    removeFrom(order, w.handle);
+    order.insert(after == HWND_BOTTOM ? order.end() : std::find(order.begin(), order.end(), after) + 1, w.handle);
+}
+
 // The part of a parent's client a window covers, in the parent's client points, made to
 // repaint: what was under a window shows again when it hides, moves or dies.
 void exposeUnder(UiWindow& w)
@@ -125,6 +143,21 @@ void exposeUnder(UiWindow& w)
         return;
     if (UiWindow* parent = UI_WindowAnyThread(w.parent))
         InvalidateRect(parent->handle, &w.rect, TRUE);
+}
+
+// Without an owner to go back to, the keyboard goes back to the window the user was in before:
+// the last one active that is still shown and takes input.
+HWND activeBefore(HWND leaving)
+{
+    std::vector<HWND>& before = me().wasActive;
+    while (!before.empty()) {
+        const HWND last = before.back();
+        before.pop_back();
+        const UiWindow* w = last != leaving ? UI_WindowAnyThread(last) : nullptr;
+        if (w != nullptr && !w->dead && !w->dying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
+            return last;
+    }
+    return nullptr;
 }
 
 void dropFocusWithin(UiWindow& w)
@@ -539,6 +572,8 @@ BOOL DestroyWindow(HWND window)
         s.active = nullptr;
         if (UiWindow* owner = UI_WindowAnyThread(w->owner); owner != nullptr && !owner->dying)
             SetActiveWindow(owner->handle);
+        else if (HWND back = activeBefore(window))
+            SetActiveWindow(back);
     }
     killRecord(w);
     return TRUE;
@@ -934,6 +969,8 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, 
     }
     if (!(flags & SWP_NOZORDER) && after == HWND_TOP)
         bringToTop(*w);
+    else if (!(flags & SWP_NOZORDER))
+        placeBelow(*w, after);
     if (flags & SWP_SHOWWINDOW)
         ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if ((flags & SWP_HIDEWINDOW) && hold.alive())
@@ -1099,6 +1136,12 @@ HWND SetActiveWindow(HWND window)
     const HWND old = s.active;
     if (old == w->handle)
         return old;
+    std::erase_if(s.wasActive, [&](HWND h) {
+        const UiWindow* x = UI_WindowAnyThread(h);
+        return h == old || h == w->handle || x == nullptr || x->dead;
+    });
+    if (old != nullptr)
+        s.wasActive.push_back(old);
     s.active = w->handle;
     // Another top-level's activation ends a capture held outside it (a box shown between a
     // button's press and its release).

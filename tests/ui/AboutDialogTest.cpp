@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "Controls.h"
@@ -398,4 +399,30 @@ TEST(AboutDialogTest, APaletteChangeRealisesTheLogoUnlessTheLogoMadeIt)
     EXPECT_GE(paintsAfter(WM_QUERYNEWPALETTE, nullptr), 1) << "while the palette flag is set";
     s.click(s.control(kAboutClose));
     ASSERT_TRUE(s.finished());
+}
+
+TEST(AboutDialogTest, EscAndTheCloseBoxCloseItAsItsCloseButtonDoes)
+{
+    // The shipped template has no button of the system's Cancel id: Esc and the frame's close box
+    // (WM_CLOSE) send IDCANCEL all the same, which the dialog takes as its Close button.
+    TemplateModule templates("About", {{"about.dlg", dialogSource("about.dlg")}});
+    AboutSheet sheet("aboutesc", true);
+    const Counts before = counts();
+    const struct {
+        const char* how;
+        std::function<void(UiSession&)> close;
+    } ways[] = {{"Close", [](UiSession& s) { s.click(s.control(kAboutClose)); }},
+                {"Esc", [](UiSession& s) { s.key(VK_ESCAPE); }},
+                {"close box", [](UiSession& s) { s.ui([&] { return PostMessageW(GetActiveWindow(), WM_CLOSE, 0, 0); }); }}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        UiSession s;
+        INT_PTR result = -99;
+        open(s, templates.module, kWithLogo, sheet.ui, &result);
+        ASSERT_EQ(s.dialogId(), kWithLogo);
+        way.close(s);
+        ASSERT_TRUE(s.finished()) << s.tree();
+        EXPECT_EQ(result, 2) << "ended as its Close button ends it";
+    }
+    EXPECT_EQ(counts(), before);
 }

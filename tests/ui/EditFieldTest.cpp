@@ -307,9 +307,10 @@ TEST(EditFieldTest, TheUnitPairReshowsEveryLengthFieldAndItsRangeInTheOtherUnit)
         const char16_t* rangeMillimetres;
         const char16_t* rangeInches;
     } rows[] = {
-        // The binding margin shows whole millimetres, and tenths of an inch: 5 mm is 0.2 in.
-        {210, 211, u"5", u"0.2", u"Binding margin (0 - 30 mm):", u"Binding margin (0.0 - 1.2 in):"},
-        {213, 214, u"25.4", u"1.00", u"Length (-50.0 - 500.0 mm):", u"Length (-1.97 - 19.69 in):"},
+        // The binding margin shows whole millimetres, and tenths of an inch: 5 mm is 0.2 in. Each
+        // label keeps its access key through the change of unit.
+        {210, 211, u"5", u"0.2", u"&Binding margin (0 - 30 mm):", u"&Binding margin (0.0 - 1.2 in):"},
+        {213, 214, u"25.4", u"1.00", u"&Length (-50.0 - 500.0 mm):", u"&Length (-1.97 - 19.69 in):"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(s.text(s.control(r.field)), r.millimetres);

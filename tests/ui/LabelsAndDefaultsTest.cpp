@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChangeFixture.h"
+#include "Controls.h"
 #include "ddm_Defaults.h"
 #include "ui_Label.h"
 #include "ui_PageDefaults.h"
@@ -223,4 +224,42 @@ TEST(LabelsAndDefaultsTest, APictureClickStepsToTheNextAvailableOptionOnly)
     // An item that is not available itself does not step.
     ASSERT_TRUE(ui_SetItemState(&page.context, 13, kUiStateDisabled));
     EXPECT_EQ(ui_StepToNextOption(&page.context, &picture), 0);
+}
+
+TEST(LabelsAndDefaultsTest, ALabelWithoutAnAccessKeyTakesAFreeLetterOfItsPage)
+{
+    // A sheet's frame with its Apply button, the page the label is on and another page shown
+    // beside it while the page is made.
+    HWND frame = CreateWindowExW(0, u"Static", u"sheet", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    const auto make = [](const char16_t* cls, const char16_t* text, HWND parent, DWORD style = 0) {
+        return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 80, 20, parent, nullptr, nullptr, nullptr);
+    };
+    make(u"Button", u"&Apply", frame);
+    HWND page = make(u"#32770", u"page", frame);
+    HWND other = make(u"#32770", u"other", frame);
+    make(u"Static", u"&Paper size:", page);
+    make(u"Button", u"Co&llate", page, BS_AUTOCHECKBOX);
+    make(u"Static", u"100 && more", page, SS_NOPREFIX);
+    make(u"Static", u"&Scale:", other);
+    HWND label = make(u"Static", u"O&utput paper:", page);
+    const struct {
+        const char16_t* given;
+        const char16_t* shown;
+        const char* why;
+    } cases[] = {
+        {u"Output paper:", u"O&utput paper:", "the letter it had, found in the new text"},
+        {u"Scale:", u"&Scale:", "its letter gone: a word's first letter, the other page's keys not counted"},
+        {u"Paper tray:", u"Paper &tray:", "P is the page's: the next word's first letter"},
+        {u"Pad", u"Pa&d", "no word's first letter free: another letter"},
+        {u"Pa", u"Pa", "every letter taken: as given"},
+        {u"T&wo-sided:", u"T&wo-sided:", "a text with its own key keeps it"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(ui_SetLabelText(label, c.given), 1);
+        EXPECT_EQ(textOf(label), std::u16string(c.shown)) << c.why;
+    }
+    EXPECT_EQ(ui_SetLabelText(nullptr, u"x"), 0);
+    EXPECT_EQ(ui_SetLabelText(label, nullptr), 0);
+    DestroyWindow(frame);
 }

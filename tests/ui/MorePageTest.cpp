@@ -126,7 +126,7 @@ TEST(MorePageTest, TheListOffersTheModelsItemsAndTheValueFollowsTheSelectedLine)
     s.select(kList, lineOf(s, u"Toner save"));
     EXPECT_TRUE(s.visible(s.control(kValue)));
     EXPECT_TRUE(s.enabled(s.control(kValueLabel)));
-    EXPECT_EQ(s.text(s.control(kValueLabel)), u"Toner save:");
+    EXPECT_EQ(s.text(s.control(kValueLabel)), u"T&oner save:") << "with the first access key free on the page";
     s.ok();
     EXPECT_TRUE(s.finished());
     EXPECT_EQ(open.current(457), 1);

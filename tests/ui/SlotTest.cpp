@@ -28,7 +28,7 @@ struct SlotRow {
 const std::vector<SlotRow>& slotRows()
 {
     static const std::vector<SlotRow> rows = {
-        {WM_COMMAND, 0, 0, ui_OnPageCommand, ui_OnControlMessage, ui_OnControlMessage},
+        {WM_COMMAND, 0, 0, ui_OnPageCommand, ui_OnControlMessage, ui_OnDialogCommand},
         {WM_INITDIALOG, 0, 1, ui_OnInitPage, ui_OnInitNestedPage, ui_OnInitModal},
         {WM_NOTIFY, PSN_SETACTIVE, 2, ui_OnSetActive, ui_OnSetActive, ui_OnSetActive},
         {WM_NOTIFY, PSN_KILLACTIVE, 3, ui_OnKillActive, ui_OnKillActive, ui_OnKillActive},

@@ -6,11 +6,7 @@
 
 TEST_F(HostTest, TheHelpControlGoesWithTheLibrary)
 {
-    PLT_SetRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", nullptr,
-                        PLT_HostPathToWindows(ZHHCTRL_PATH).c_str());
-    const std::string help = dir.path("zeph.chm");
-    std::ofstream(help) << "help";
-    ZP_AddPrinter(u"Zeph Help", driverFile("libzephui.so"), driverFile("class4.ddd"), u"LPT1:", help);
+    addHelpPrinter(u"Zeph Help", dir.path("help"));
     const long live = PLT_LiveLibraries();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

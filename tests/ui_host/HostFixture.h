@@ -167,6 +167,33 @@ inline void addDeviceQueryPrinter(const std::u16string& name)
     ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile("devicequery.ddd"), u"IP_192.168.0.50");
 }
 
+// The printers the tours open, as run.sh seeds them: one of every sample model and the
+// device-query printer. False when the device's script does not read.
+inline bool addTourPrinters()
+{
+    const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
+                                {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
+                                {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
+                                {"Zeph Device Options", "deviceoptions"},
+                                {"Zeph Class 1 Second", "class1"}};
+    for (const auto& sample : samples)
+        addSamplePrinter(PLT_Utf8ToWide(sample[0]), sample[1]);
+    addDeviceQueryPrinter(u"Zeph Device Query");
+    return !::testing::Test::HasFatalFailure();
+}
+
+// A class-4 printer whose sheets' Help opens the help file in the folder through our HTML Help
+// control, registered as the system registers it.
+inline void addHelpPrinter(const std::u16string& name, const std::string& folder)
+{
+    PLT_SetRegistryText(HKEY_CLASSES_ROOT, u"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32", nullptr,
+                        PLT_HostPathToWindows(ZHHCTRL_PATH).c_str());
+    std::filesystem::create_directories(folder);
+    const std::string help = folder + "/zeph.chm";
+    std::ofstream(help) << "help";
+    ZP_AddPrinter(name, driverFile("libzephui.so"), driverFile("class4.ddd"), u"LPT1:", help);
+}
+
 // Edits a printer's stored printer-wide block as another program would.
 inline void editStoredBlock(const std::function<void(BYTE*)>& edit, std::u16string name = u"Zeph Class 4")
 {

@@ -4,7 +4,8 @@
 // and typed over, a tool tip waited for and OK pressed; the settings are saved in the folder,
 // and a screenshot of the viewer's window matches the picture of the same stop drawn without a
 // display. The screen points the person clicks come from the same sheet opened here first, where
-// each click is made too, so that both pictures come from the same steps.
+// each click is made too, so that both pictures come from the same steps. The keyboard works as
+// at the system (Ctrl+Tab, Esc, the focus frame), and the viewer opens every time it is started.
 #include "HostFixture.h"
 
 #include <fcntl.h>
@@ -14,12 +15,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "ComboBox.h"
 #include "CommonControls.h"
 #include "ListBox.h"
 #include "PropertySheet.h"
+#include "Window.h"
 
 extern char** environ;
 
@@ -163,32 +166,96 @@ long differingPixels(const std::string& a, const std::string& b)
     }
 }
 
+// The window titled so once the viewer shows it; empty when the viewer ends first or nothing shows
+// within the time.
+std::string viewerWindow(const std::string& x, ViewerChild& viewer, const std::string& title)
+{
+    for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+        const Ran found = runCommand(x + "xdotool search --name '^" + title + "$'");
+        if (found.status == 0 && !found.output.empty())
+            return found.output.substr(0, found.output.find('\n'));
+        if (viewer.wait(100ms))
+            return {};
+    }
+    return {};
+}
+
+// The screenshot of the viewer's window as soon as it matches the picture drawn without a display
+// (the viewer takes its events in its own time): how many pixels differ, -1 when none compares.
+long differingAtViewer(const std::string& x, const std::string& window, const std::string& picture,
+                       const std::string& shot)
+{
+    long differing = -1;
+    for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+        if (runCommand(x + "import -window " + window + " " + shellQuoted(shot)).status == 0)
+            differing = differingPixels(picture, shot);
+        if (differing >= 0 && differing <= kFewPixels)
+            break;
+    }
+    return differing;
+}
+
+// Xvfb, xdotool and ImageMagick's import, and a machine folder with a class-1 printer.
 class ViewerTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        xvfb = installed("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
+        ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
+        ASSERT_FALSE(installed("import").empty()) << "ImageMagick's import is missing (test.sh installs imagemagick)";
+        const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
+                                    shellQuoted(driverFile("libzephui.so")) + " --model " +
+                                    shellQuoted(driverFile("class1.ddd")));
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
     void TearDown() override
     {
         PLT_ClearPrinters();
         PLT_ClearRegistry();
     }
     ScratchDir dir;
+    std::string xvfb;
+    const std::string machine = dir.path("machine");
+    const std::string zephprops = ZEPHPROPS_PATH;
 };
 
 } // namespace
 
+// A person starts the viewer again and again: each run starts after the last one left the X
+// server, which then resets (as Xvfb and most servers do when their last client goes). Every time
+// the sheet shows in the viewer's window and stays until the person presses Esc, which cancels it.
+TEST_F(ViewerTest, TheSheetShowsEveryTimeTheViewerStarts)
+{
+    ViewerDisplay display(xvfb, dir.path("xvfb.log"));
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << fileText(dir.path("xvfb.log"));
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    constexpr int kStarts = 50;
+    std::vector<std::string> failed;
+    for (int start = 1; start <= kStarts; ++start) {
+        const std::string log = dir.path("viewer-" + std::to_string(start) + ".log");
+        ViewerChild viewer({zephprops, "--machine", machine, "Zeph Class 1", "preferences"},
+                           {"DISPLAY=" + display.name()}, log);
+        const std::string window = viewerWindow(x, viewer, "Zeph Class 1 Printing Preferences");
+        // Shown, and still up a moment later.
+        const bool shown = !window.empty() && !viewer.wait(300ms);
+        if (shown)
+            runCommand(x + "xdotool key --window " + window + " Escape");
+        const bool ended = viewer.wait(30s);
+        const std::string said = fileText(log);
+        if (!shown || !ended || viewer.exitCode() != 0 || said.find("sheet answered 0, result 0") == std::string::npos ||
+            said.find("window fault") != std::string::npos)
+            failed.push_back("start " + std::to_string(start) + (shown ? "" : " (never shown)") + ": " + said);
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << kStarts << " starts failed; the first:\n"
+                                << (failed.empty() ? std::string() : failed.front());
+}
+
 TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSaved)
 {
-    const std::string xvfb = installed("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "no X server: the viewer's test needs Xvfb (package xvfb, which test.sh installs)";
-    ASSERT_FALSE(installed("xdotool").empty()) << "xdotool is missing (test.sh installs it)";
-    ASSERT_FALSE(installed("import").empty()) << "ImageMagick's import is missing (test.sh installs imagemagick)";
 
-    const std::string machine = dir.path("machine");
-    const std::string zephprops = ZEPHPROPS_PATH;
-    const Ran made = runCommand(zephprops + " --machine " + shellQuoted(machine) + " --new \"Zeph Class 1\" " +
-                                shellQuoted(driverFile("libzephui.so")) + " --model " +
-                                shellQuoted(driverFile("class1.ddd")));
-    ASSERT_EQ(made.status, 0) << made.output;
 
     // The same sheet drawn here, where each click finds its screen point and is made.
     std::string error;
@@ -294,14 +361,7 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
 
     // The viewer shows what was drawn without a display, once it has taken every event.
     const std::string shot = dir.path("viewer.png");
-    long differing = -1;
-    for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(100ms)) {
-        if (runCommand(x + "import -window " + window + " " + shellQuoted(shot)).status == 0)
-            differing = differingPixels(headless, shot);
-        if (differing >= 0 && differing <= kFewPixels)
-            break;
-    }
+    const long differing = differingAtViewer(x, window, headless, shot);
     EXPECT_GE(differing, 0) << "the viewer's screenshot compares with the picture: " << identifyPicture(shot);
     EXPECT_LE(differing, kFewPixels) << "pixels that differ between " << shot << " and " << headless;
 
@@ -324,4 +384,131 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     EXPECT_NE(fileText(dir.path("again/02-layout.txt")).find("ComboBox #1008 \"" + paper + "\""), std::string::npos)
         << paper << "\n"
         << fileText(dir.path("again/02-layout.txt"));
+}
+
+namespace {
+
+// The viewer's window title once it is the one wanted, within the time; what it last was else.
+std::string titleBecomes(const std::string& x, const std::string& window, const std::string& wanted)
+{
+    std::string title;
+    for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+        title = runCommand(x + "xdotool getwindowname " + window).output;
+        title.erase(title.find_last_not_of("\n") + 1);
+        if (title == wanted)
+            break;
+    }
+    return title;
+}
+
+// How many pixels of a picture, inside a screen rectangle, show the button face inverted: the
+// dotted focus frame draws every other pixel of its edge so.
+long focusDots(const std::string& png, const RECT& r)
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    char colour[16];
+    // A COLORREF is red in its low byte.
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", 255 - (face & 0xFF), 255 - ((face >> 8) & 0xFF),
+                  255 - ((face >> 16) & 0xFF));
+    const std::string crop = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                             std::to_string(r.left) + "+" + std::to_string(r.top);
+    const Ran counted = runCommand("convert " + shellQuoted(png) + " -crop " + crop + " +repage -fill white +opaque '" +
+                                   colour + "' -fill black -opaque '" + colour + "' -format '%[fx:round(w*h*(1-mean))]' info:");
+    try {
+        return counted.status == 0 ? std::stol(counted.output) : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+// The keyboard at the viewer as at the system: Ctrl+PgDn and Ctrl+Shift+Tab turn the pages with
+// the tab that has the focus framed, Esc closes Paper and Output as its Cancel (the viewer's title
+// goes back to the sheet's, and the button that opened it has the focus, framed) and Esc again
+// cancels the sheet. Each screenshot matches the picture of the same keys drawn without a display.
+TEST_F(ViewerTest, EscCtrlTabAndTheFocusFrameWorkAtTheViewer)
+{
+
+    // The same keys without a display, for the pictures and the places of what is framed.
+    std::string error;
+    ASSERT_TRUE(PLT_LoadMachine(machine, &error)) << error;
+    UiSession session;
+    session.start([] { ZP_RunSheet({ZpSheet::Preferences, u"Zeph Class 1", {}, {}}); });
+    const HWND tabs = session.ui([] { return GetDlgItem(GetActiveWindow(), PLT_SHEET_TABS); });
+    const auto screenRect = [&](HWND w, int tab = -1) {
+        return session.ui([&] {
+            RECT r{};
+            if (tab < 0) {
+                GetWindowRect(w, &r);
+                return r;
+            }
+            SendMessageW(w, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&r));
+            POINT a{r.left, r.top}, b{r.right, r.bottom};
+            ClientToScreen(w, &a);
+            ClientToScreen(w, &b);
+            return RECT{a.x, a.y, b.x, b.y};
+        });
+    };
+    session.ctrl(VK_NEXT);
+    session.ctrl(VK_TAB, true);
+    EXPECT_EQ(session.focus(), tabs) << "the tabs have the keyboard from the opening";
+    const std::string pagesTurned = dir.path("pages-turned.png");
+    ASSERT_TRUE(session.png(pagesTurned));
+    const RECT mainTab = screenRect(tabs, 0);
+    EXPECT_GT(focusDots(pagesTurned, mainTab), 10) << "the Main tab is framed";
+    const HWND paperButton = session.control(3855);
+    ASSERT_NE(paperButton, nullptr);
+    const RECT paperRect = screenRect(paperButton);
+    const POINT paperAt{(paperRect.left + paperRect.right) / 2, (paperRect.top + paperRect.bottom) / 2};
+    session.click(paperButton);
+    ASSERT_EQ(session.dialogId(), 3731) << session.tree();
+    session.key(VK_ESCAPE);
+    ASSERT_NE(session.dialogId(), 3731) << "Esc closes Paper and Output";
+    EXPECT_EQ(session.focus(), paperButton);
+    const std::string escaped = dir.path("escaped.png");
+    ASSERT_TRUE(session.png(escaped));
+    EXPECT_GT(focusDots(escaped, paperRect), 10) << "the button that had the focus is framed again";
+    EXPECT_EQ(focusDots(escaped, mainTab), 0);
+    session.cancel();
+    ASSERT_TRUE(session.finished());
+    PLT_ClearPrinters();
+    PLT_ClearRegistry();
+
+    ViewerDisplay display(xvfb, dir.path("xvfb.log"));
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << fileText(dir.path("xvfb.log"));
+    const std::string x = "DISPLAY=" + display.name() + " ";
+    ViewerChild viewer({zephprops, "--machine", machine, "Zeph Class 1", "preferences"}, {"DISPLAY=" + display.name()},
+                       dir.path("viewer.log"));
+    const std::string sheetTitle = "Zeph Class 1 Printing Preferences";
+    const std::string window = viewerWindow(x, viewer, sheetTitle);
+    ASSERT_FALSE(window.empty()) << fileText(dir.path("viewer.log"));
+    // The keys go to the window that has the keyboard, with the pointer away from the sheet (no
+    // tool tip comes up under it).
+    const auto keys = [&](const std::string& names) {
+        return runCommand(x + "timeout 30 xdotool mousemove --sync 1200 1000 windowfocus --sync " + window + " key " + names);
+    };
+    const auto shows = [&](const std::string& picture) {
+        return differingAtViewer(x, window, picture, dir.path("viewer-" + picture.substr(picture.rfind('/') + 1)));
+    };
+    ASSERT_EQ(keys("ctrl+Next ctrl+shift+Tab").status, 0);
+    const long turned = shows(pagesTurned);
+    EXPECT_GE(turned, 0);
+    EXPECT_LE(turned, kFewPixels) << "the pages turned and the Main tab framed, as drawn without a display";
+    ASSERT_EQ(runCommand(x + "timeout 30 xdotool mousemove --window " + window + " " + std::to_string(paperAt.x) + " " +
+                         std::to_string(paperAt.y) + " click 1")
+                  .status,
+              0);
+    EXPECT_EQ(titleBecomes(x, window, "Paper and Output"), "Paper and Output");
+    ASSERT_EQ(keys("Escape").status, 0);
+    EXPECT_EQ(titleBecomes(x, window, sheetTitle), sheetTitle) << "Esc closed Paper and Output";
+    const long back = shows(escaped);
+    EXPECT_GE(back, 0);
+    EXPECT_LE(back, kFewPixels) << "the button framed again, as drawn without a display";
+    ASSERT_EQ(keys("Escape").status, 0);
+    ASSERT_TRUE(viewer.wait(30s)) << "Esc did not cancel the sheet: " << fileText(dir.path("viewer.log"));
+    const std::string said = fileText(dir.path("viewer.log"));
+    EXPECT_EQ(viewer.exitCode(), 0) << said;
+    EXPECT_NE(said.find("sheet answered 0, result 0"), std::string::npos) << said;
 }

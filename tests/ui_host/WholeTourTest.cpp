@@ -6,7 +6,7 @@
 // purpose: the case names it, the value it keeps and the text of the model's rule that greys it
 // (a model that leaves a setting out greys its list empty, with no reason); they are listed per
 // stop with their label, value and reason. No two controls the user sees at a stop share an access
-// key (Alt and the key reaches only one). The controls' states agree at every stop
+// key (Alt and the key reaches only one), and every label and check box has one. The controls' states agree at every stop
 // (TourStates.h). Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h).
@@ -88,13 +88,20 @@ const TourCase kTours[] = {
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
-// The access keys two or more controls share in the window a user works in at a stop (the
-// enabled top-level window; a modal dialog's owner is disabled under it), among its controls shown
-// (they and every window round them visible): "K: #id "text", #id "text"".
-std::vector<std::string> sharedAccessKeys(const std::string& tree)
+// The access keys of the window a user works in at a stop (the enabled top-level window; a modal
+// dialog's owner is disabled under it), among its controls shown (they and every window round them
+// visible): those two or more controls share ("K: #id "text", #id "text""), and the labels and
+// check boxes without one ("#id "text""). A label is a text static with a letter before a field,
+// a list, a drop-down, a slider or a tree; a check box or radio button shows its text (a grid of
+// position buttons pushes theirs out of sight with blanks).
+struct KeyFaults {
+    std::vector<std::string> shared, missing;
+};
+
+KeyFaults accessKeyFaults(const std::string& tree)
 {
-    constexpr unsigned long kNoPrefix = 0x80, kStaticKind = 0x1F;
-    std::vector<std::string> out;
+    constexpr unsigned long kNoPrefix = 0x80, kStaticKind = 0x1F, kButtonType = 0xF;
+    KeyFaults out;
     std::map<char, std::vector<std::string>> keys;
     std::vector<std::pair<size_t, bool>> shown;  // depth and whether shown, of the windows round
     bool working = false;
@@ -104,11 +111,20 @@ std::vector<std::string> sharedAccessKeys(const std::string& tree)
                 std::string line = std::string(1, key) + ":";
                 for (const std::string& c : controls)
                     line += " " + c;
-                out.push_back(line);
+                out.shared.push_back(line);
             }
         keys.clear();
     };
-    for (const TreeRow& r : treeRows(tree)) {
+    const std::vector<TreeRow> rows = treeRows(tree);
+    // The class of the next window of the same parent, empty for the last.
+    const auto nextSibling = [&](size_t i) {
+        for (size_t j = i + 1; j < rows.size() && rows[j].indent >= rows[i].indent; ++j)
+            if (rows[j].indent == rows[i].indent)
+                return rows[j].cls;
+        return std::string();
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TreeRow& r = rows[i];
         const size_t depth = r.indent / 2;
         while (!shown.empty() && shown.back().first >= depth)
             shown.pop_back();
@@ -121,20 +137,31 @@ std::vector<std::string> sharedAccessKeys(const std::string& tree)
         const bool isShown = r.visible && !shown.empty() && shown.back().second;
         shown.push_back({depth, isShown});
         const bool text = r.cls == "Button" || (r.cls == "Static" && !(r.style & kNoPrefix) &&
-                                                ((r.style & kStaticKind) <= 2 || (r.style & kStaticKind) == 11));
+                                                ((r.style & kStaticKind) <= 2 || (r.style & kStaticKind) == 11 ||
+                                                 (r.style & kStaticKind) == 12));
         if (!working || !isShown || !text)
             continue;
         const std::string& label = r.text;
-        for (size_t i = 0; i + 1 < label.size(); ++i) {
-            if (label[i] != '&')
+        const std::string name = "#" + std::to_string(r.id) + " \"" + label + "\"";
+        bool keyed = false;
+        for (size_t k = 0; k + 1 < label.size(); ++k) {
+            if (label[k] != '&')
                 continue;
-            if (label[i + 1] != '&') {
-                keys[static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])))].push_back(
-                    "#" + std::to_string(r.id) + " \"" + label + "\"");
+            if (label[k + 1] != '&') {
+                keys[static_cast<char>(std::toupper(static_cast<unsigned char>(label[k + 1])))].push_back(name);
+                keyed = true;
                 break;
             }
-            ++i;
+            ++k;
         }
+        const bool letter = std::any_of(label.begin(), label.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+        const unsigned long type = r.style & kButtonType;
+        const bool choice = r.cls == "Button" && type >= 2 && type <= 9 && type != 7 && type != 8;  // boxes and radios
+        const std::string next = nextSibling(i);
+        const bool labelOf = r.cls == "Static" && (next == "Edit" || next == "ComboBox" || next == "ListBox" ||
+                                                   next == "msctls_trackbar32" || next == "SysTreeView32");
+        if (!keyed && letter && ((choice && label[0] != ' ') || labelOf))
+            out.missing.push_back(name);
     }
     flush();
     return out;
@@ -225,19 +252,7 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
     const TourCase tour = GetParam();
     EXPECT_IN_FRESH_PROCESS([this, tour] {
         Problems problems;
-        const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
-                                    {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
-                                    {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
-                                    {"Zeph Device Options", "deviceoptions"},
-                                    {"Zeph Class 1 Second", "class1"}};
-        for (const auto& sample : samples)
-            addSamplePrinter(PLT_Utf8ToWide(sample[0]), sample[1]);
-        PltDvqlScript device;
-        std::string line;
-        problems.check(PLT_ParseDvqlScript(fileText(ZEPH_DEVICE_SCRIPT), &device, &line), "the device script reads");
-        PLT_SetDvqlScript("IP_192.168.0.50", device);
-        ZP_AddPrinter(u"Zeph Device Query", driverFile("libzephui.so"), driverFile("devicequery.ddd"),
-                      u"IP_192.168.0.50");
+        problems.check(addTourPrinters(), "the device script reads");
         const std::string script = fileText(std::string(ZEPH_TOURS_DIR "/") + tour.model + ".txt");
         problems.check(!script.empty(), "the tour file reads");
         std::vector<ZpStep> steps;
@@ -292,8 +307,11 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
                 const std::string looks = insideLooks(png, w);
                 problems.check(showsItsContent(looks), (stop + ": drawn with its content (" + looks + "): " + w.name).c_str());
             }
-            for (const std::string& shared : sharedAccessKeys(tree))
+            const KeyFaults keys = accessKeyFaults(tree);
+            for (const std::string& shared : keys.shared)
                 problems.check(false, (stop + ": controls share an access key, " + shared).c_str());
+            for (const std::string& missing : keys.missing)
+                problems.check(false, (stop + ": a label or check box without an access key, " + missing).c_str());
             const std::vector<ShownList> lists = shownLists(tree);
             for (size_t i = 0; i < tour.greyed.size(); ++i) {
                 const GreyedBy& g = tour.greyed[i];

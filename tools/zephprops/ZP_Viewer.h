@@ -9,7 +9,7 @@
 
 #include "ZP_Host.h"
 
-// A display can be opened.
-bool ZP_ViewerAvailable();
-// Runs the sheet with a person at the viewer; closing the viewer's window closes the sheet.
-ZpResult ZP_RunWithViewer(const std::function<ZpResult()>& sheet);
+// Runs the sheet with a person at the viewer into *result; closing the viewer's window closes the
+// sheet. False, the sheet not run, when no display can be opened: a sheet never runs without
+// the person, where its loop would find no one to wait for.
+bool ZP_RunWithViewer(const std::function<ZpResult()>& sheet, ZpResult* result);

@@ -1,12 +1,7 @@
 // Built without libx11-dev: no viewer.
 #include "ZP_Viewer.h"
 
-bool ZP_ViewerAvailable()
+bool ZP_RunWithViewer(const std::function<ZpResult()>&, ZpResult*)
 {
     return false;
-}
-
-ZpResult ZP_RunWithViewer(const std::function<ZpResult()>& sheet)
-{
-    return sheet();
 }

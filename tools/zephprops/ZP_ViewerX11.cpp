@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DeviceContext.h"
@@ -44,6 +45,9 @@ struct Viewer {
 // The system's defaults: a second press within this time and this distance of the first.
 constexpr Time kDoubleClickTime = 500;
 constexpr int kDoubleClickDistance = 2;
+// How long a display that refuses the connection is tried again: long enough for a server's reset.
+constexpr int kOpenAttempts = 30;
+constexpr std::chrono::milliseconds kOpenPause{100};
 
 // The left button's press as the system gives it: the second of a double click is one.
 PltMouse leftPress(Viewer& v, const XButtonEvent& e)
@@ -214,23 +218,32 @@ PltIdle onIdle(void* data, bool)
     }
 }
 
-} // namespace
-
-bool ZP_ViewerAvailable()
+// The display, opened once: a server started without -noreset (Xvfb's default) resets when its
+// last client leaves, and a connection made meanwhile is refused or dropped. A second look after
+// a first one that closed would meet the reset it caused; a server another program just left is
+// waited for a while.
+Display* openDisplay()
 {
-    Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr)
-        return false;
-    XCloseDisplay(d);
-    return true;
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == 0)
+        return nullptr;
+    for (int attempt = 1;; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if (attempt == kOpenAttempts)
+            return nullptr;
+        std::this_thread::sleep_for(kOpenPause);
+    }
 }
 
-ZpResult ZP_RunWithViewer(const std::function<ZpResult()>& sheet)
+} // namespace
+
+bool ZP_RunWithViewer(const std::function<ZpResult()>& sheet, ZpResult* result)
 {
     Viewer v{};
-    v.display = XOpenDisplay(nullptr);
+    v.display = openDisplay();
     if (v.display == nullptr)
-        return sheet();
+        return false;
     v.width = GetSystemMetrics(SM_CXSCREEN);
     v.height = GetSystemMetrics(SM_CYSCREEN);
     const int screen = DefaultScreen(v.display);
@@ -260,5 +273,6 @@ ZpResult ZP_RunWithViewer(const std::function<ZpResult()>& sheet)
     XDestroyImage(v.image);
     XDestroyWindow(v.display, v.window);
     XCloseDisplay(v.display);
-    return r;
+    *result = r;
+    return true;
 }

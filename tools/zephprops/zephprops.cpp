@@ -320,9 +320,9 @@ int main(int argc, char** argv)
             request.out = rest[3];
         } else if (rest[1] != "properties" || rest.size() != 2)
             return usage("properties, preferences, defaults or document IN OUT");
-        if (!ZP_ViewerAvailable())
+        ZpResult r{};
+        if (!ZP_RunWithViewer([&request] { return ZP_RunSheet(request); }, &r))
             return usage("no display to show the sheet on: play a --tour instead");
-        const ZpResult r = ZP_RunWithViewer([&request] { return ZP_RunSheet(request); });
         if (!r.problem.empty()) {
             std::fprintf(stderr, "zephprops: %s\n", r.problem.c_str());
             return 1;

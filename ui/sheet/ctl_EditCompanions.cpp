@@ -90,7 +90,7 @@ LONG_PTR ctl_RangeTextHandler(MessageContext* context, UINT message, WPARAM wPar
         if (control != nullptr && value != nullptr && ctl_FormatRangeText(context, record, &range) &&
             ui_BuildItemLabel(util_GetResourceModule(), &label, context->context, value->id, record->labelTextId,
                               kUiStringLabelSuffix, range))
-            SetWindowTextW(control, label);
+            ui_SetLabelText(control, label);
         GlobalFree(range);
         GlobalFree(label);
     }

@@ -22,3 +22,8 @@ int ui_LoadLabelText(HMODULE resources, LPWSTR* out, LONG nameId, LONG mnemonicI
 // The same with the model's name of the item.
 int ui_BuildItemLabel(HMODULE resources, LPWSTR* out, DdmContext* context, WORD id, LONG mnemonicId, LONG suffixId,
                       LPCWSTR extra);
+// Sets a label's or a check box's text; a text without an access key keeps the letter the control
+// had when the text holds it, else takes the first letter (a word's first before the others) no
+// other control of its page or dialog, or of the sheet round it, has. A text whose every letter
+// is taken stays as it is. 1, or 0 for a missing control or text.
+int ui_SetLabelText(HWND control, LPCWSTR text);

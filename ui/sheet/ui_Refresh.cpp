@@ -116,8 +116,7 @@ void presentLabel(const MessageContext* context, const ControlRecord& row, HWND 
 
 void setLabel(HWND label, LPWSTR text)
 {
-    if (text != nullptr)
-        SetWindowTextW(label, text);
+    ui_SetLabelText(label, text);
     GlobalFree(text);
 }
 

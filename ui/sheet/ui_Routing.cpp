@@ -1,10 +1,12 @@
 #include "ui_Routing.h"
 
+#include "Controls.h"
 #include "DeviceContext.h"
 #include "ListBox.h"
 #include "Paint.h"
 #include "PropertySheet.h"
 #include "User.h"
+#include "ctl_Button.h"
 #include "ctl_Kinds.h"
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int kItemHeight = 15;
+constexpr SHORT kPushButtonKind = 6;
 constexpr int kPageRowItemHeight = 26;
 
 // The row a control message concerns: by the control id in wParam's low word (WM_COMMAND) or in
@@ -157,6 +160,27 @@ INT_PTR ui_OnPageCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     // The sheet's own Cancel is the sheet's business, not a control's.
     if (wParam == IDCANCEL)
         return 0;
+    return ui_OnControlMessage(window, message, wParam, lParam, pageId, call);
+}
+
+INT_PTR ui_OnDialogCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call)
+{
+    // Esc and the close box send IDCANCEL, whatever id the dialog's Cancel button has: a dialog
+    // without a button of that id takes them as a press of the button whose action is Cancel,
+    // when a user could press it.
+    if (call != nullptr && LOWORD(wParam) == IDCANCEL && GetDlgItem(window, IDCANCEL) == nullptr) {
+        for (LONG i = 0; i < call->count; ++i) {
+            const ControlRecord& row = call->table[i];
+            const auto* action = static_cast<const ButtonAction*>(row.args);
+            HWND cancel = row.controlId != kUiNone ? GetDlgItem(window, row.controlId) : nullptr;
+            if (row.kind != kPushButtonKind || action == nullptr || action->action != kButtonCancel || cancel == nullptr)
+                continue;
+            if (!IsWindowVisible(cancel) || !IsWindowEnabled(cancel))
+                return 1;
+            return ui_OnControlMessage(window, message, MAKEWPARAM(row.controlId, BN_CLICKED),
+                                       reinterpret_cast<LPARAM>(cancel), pageId, call);
+        }
+    }
     return ui_OnControlMessage(window, message, wParam, lParam, pageId, call);
 }
 

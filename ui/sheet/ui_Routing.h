@@ -23,6 +23,9 @@ void ui_PresentReadOnly(MessageContext* context, HWND window, const ControlRecor
 INT_PTR ui_OnControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId,
                             const SlotCall* call);
 INT_PTR ui_OnPageCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);
+// A modal dialog's commands; IDCANCEL (Esc, the close box) without a button of that id presses the
+// dialog's Cancel.
+INT_PTR ui_OnDialogCommand(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);
 INT_PTR ui_OnBroadcast(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);
 INT_PTR ui_OnMeasureItem(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);
 INT_PTR ui_OnPageIdQuery(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, const SlotCall* call);

@@ -64,7 +64,7 @@ constexpr SlotTable tableOf(SlotHandler command, SlotHandler init, SlotHandler d
 
 constexpr SlotTable kPageSlots = tableOf(ui_OnPageCommand, ui_OnInitPage, ui_OnCloseHelp);
 constexpr SlotTable kNestedPageSlots = tableOf(ui_OnControlMessage, ui_OnInitNestedPage, nullptr);
-constexpr SlotTable kDialogSlots = tableOf(ui_OnControlMessage, ui_OnInitModal, nullptr);
+constexpr SlotTable kDialogSlots = tableOf(ui_OnDialogCommand, ui_OnInitModal, nullptr);
 
 const SlotHandler* slotsOf(SHORT kind)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -554,5 +555,114 @@ TEST_F(PropertySheetTest, ASheetOfEveryControlDrawsThem)
     });
     EXPECT_EQ(at(bar, 10, barRect.bottom / 2), GetSysColor(COLOR_WINDOW));
     s.ok();
+    EXPECT_TRUE(s.finished());
+}
+
+TEST_F(PropertySheetTest, CtrlTabAndTheCtrlPageKeysTurnThePagesRoundTheEnds)
+{
+    UiSession s;
+    INT_PTR result = -99;
+    s.start([&] { result = openSheet(module(), {200, 201, 202}); });
+    taken();
+    EXPECT_EQ(s.focus(), s.control(2001));
+    // From inside a page the focus goes on to the first control of the next page.
+    s.ctrl(VK_TAB);
+    EXPECT_EQ(taken(), (Trace{"200:KILLACTIVE", "201:INIT", "201:SETACTIVE"}));
+    EXPECT_EQ(currentTab(s), 1);
+    EXPECT_EQ(s.focus(), s.control(2011));
+    const struct {
+        UINT key;
+        bool shift;
+        int page;
+    } steps[] = {{VK_NEXT, false, 2}, {VK_NEXT, false, 0}, {VK_TAB, true, 2}, {VK_PRIOR, false, 1}, {VK_PRIOR, false, 0},
+                 {VK_PRIOR, false, 2}, {VK_TAB, false, 0}};
+    for (const auto& step : steps) {
+        s.ctrl(step.key, step.shift);
+        EXPECT_EQ(currentTab(s), step.page) << step.key << (step.shift ? " with Shift" : "");
+    }
+    // Without Ctrl the keys stay in the page.
+    taken();
+    s.tab();
+    s.key(VK_NEXT);
+    EXPECT_EQ(currentTab(s), 0);
+    EXPECT_EQ(taken(), Trace{});
+    // A page that refuses to be left keeps the keys' turn too.
+    state.refuseKill[200] = 1;
+    s.ctrl(VK_TAB);
+    EXPECT_EQ(taken(), (Trace{"200:KILLACTIVE"}));
+    EXPECT_EQ(currentTab(s), 0);
+    state.refuseKill[200] = 0;
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+    EXPECT_EQ(result, 0);
+}
+
+namespace {
+
+// The pixels inside a window's frame on the screen's picture that show the button face inverted,
+// as the dotted focus frame draws every other pixel of its edge.
+int invertedFace(UiSession& s, const Picture& p, HWND window, RECT part = {0, 0, 0, 0})
+{
+    RECT r = s.ui([&] {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        return rect;
+    });
+    if (part.right > part.left)
+        r = {r.left + part.left, r.top + part.top, r.left + part.right, r.top + part.bottom};
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const COLORREF inverted = ~face & 0xFFFFFF;
+    int n = 0;
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, p.height); ++y)
+        for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, p.width); ++x)
+            n += p.at(x, y) == inverted ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST_F(PropertySheetTest, TheControlWithTheFocusShowsADottedFrameTheClickedTabToo)
+{
+    UiSession s;
+    s.start([&] { openSheet(module(), {200, 201}); });
+    const HWND tabs = s.ui([] { return GetDlgItem(GetActiveWindow(), PLT_SHEET_TABS); });
+    const auto picture = [&](const char* name) {
+        const std::string png = fixture.dir.path(name);
+        EXPECT_TRUE(s.png(png));
+        return readPng(fixture.dir, png);
+    };
+    const auto tabPart = [&](int index) {
+        return s.ui([&] {
+            RECT r{};
+            SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+            return r;
+        });
+    };
+    // The check box that has the focus at opening: its frame round its text; none elsewhere.
+    Picture p = picture("check-box-focus.png");
+    ASSERT_GT(p.width, 0);
+    EXPECT_GT(invertedFace(s, p, s.control(2001)), 20);
+    EXPECT_EQ(invertedFace(s, p, s.control(2002)), 0);
+    EXPECT_EQ(invertedFace(s, p, tabs, tabPart(0)), 0);
+    // Tab to a push button: the frame moves there.
+    s.tab();
+    p = picture("button-focus.png");
+    EXPECT_EQ(invertedFace(s, p, s.control(2001)), 0);
+    EXPECT_GT(invertedFace(s, p, s.control(2002)), 20);
+    // A click on a tab gives the tabs the focus, and the tab its frame; the arrows turn pages
+    // from there.
+    s.tabPage(1);
+    EXPECT_EQ(s.focus(), tabs);
+    p = picture("tab-focus.png");
+    EXPECT_GT(invertedFace(s, p, tabs, tabPart(1)), 20);
+    EXPECT_EQ(invertedFace(s, p, tabs, tabPart(0)), 0);
+    EXPECT_EQ(invertedFace(s, p, s.control(2011)), 0);
+    s.key(VK_LEFT);
+    EXPECT_EQ(currentTab(s), 0);
+    EXPECT_EQ(s.focus(), tabs);
+    // Tab goes on into the page, which takes the frame.
+    s.tab();
+    EXPECT_EQ(s.focus(), s.control(2001));
+    s.cancel();
     EXPECT_TRUE(s.finished());
 }

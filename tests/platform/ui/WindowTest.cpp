@@ -366,6 +366,36 @@ TEST_F(WindowTest, TheFocusRefusesADisabledTopLevelAndAWindowDestroyedOnTheWay)
     EXPECT_NE(GetFocus(), doomed) << "a destroyed window never holds the focus";
 }
 
+// A window of no owner closed while active (a help window the user clicked into) gives the
+// keyboard back to the window the user was in before it, passing over windows since hidden,
+// disabled or gone.
+TEST_F(WindowTest, ClosingTheActiveWindowOfNoOwnerActivatesTheOneActiveBefore)
+{
+    begin({});
+    HWND sheet = topWindow(u"sheet", {0, 0, 200, 200});
+    HWND field = child(sheet, u"field", 1, {0, 0, 20, 20});
+    HWND hidden = topWindow(u"hidden", {0, 0, 50, 50});
+    HWND help = topWindow(u"help", {300, 0, 400, 100});
+    HWND list = child(help, u"list", 2, {0, 0, 20, 20});
+    SetFocus(field);
+    ASSERT_EQ(GetActiveWindow(), sheet);
+    SetActiveWindow(hidden);
+    SetActiveWindow(sheet);
+    ShowWindow(hidden, SW_HIDE);
+    SetFocus(list);
+    ASSERT_EQ(GetActiveWindow(), help);
+    DestroyWindow(help);
+    EXPECT_EQ(GetActiveWindow(), sheet);
+    EXPECT_TRUE(GetFocus() == sheet || IsChild(sheet, GetFocus())) << "the keys reach the sheet";
+    // With nothing left to go back to, nothing is active.
+    HWND lone = topWindow(u"lone", {0, 0, 50, 50});
+    SetActiveWindow(lone);
+    DestroyWindow(sheet);
+    DestroyWindow(hidden);
+    DestroyWindow(lone);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
 // A box brought up between a button's press and its release (the focus the press takes makes
 // a field refuse its text) ends the press: the release clicks nothing, and no capture is left.
 TEST_F(WindowTest, ABoxShownWhileAButtonTakesTheFocusEndsThePress)

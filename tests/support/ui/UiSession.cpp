@@ -270,6 +270,19 @@ void UiSession::alt(char16_t key)
     run([] { PLT_SetKeyDown(VK_MENU, false); });
 }
 
+void UiSession::ctrl(UINT virtualKey, bool shift)
+{
+    run([virtualKey, shift] {
+        PLT_SetKeyDown(VK_CONTROL, true);
+        PLT_SetKeyDown(VK_SHIFT, shift);
+        PLT_KeyInput(virtualKey);
+    });
+    run([] {
+        PLT_SetKeyDown(VK_CONTROL, false);
+        PLT_SetKeyDown(VK_SHIFT, false);
+    });
+}
+
 void UiSession::answer(int id)
 {
     const HWND button = ui([id] {

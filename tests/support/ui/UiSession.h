@@ -56,6 +56,8 @@ public:
     void shiftTab();
     // Alt held with a letter or digit key: the control whose access key it is.
     void alt(char16_t key);
+    // Ctrl held with a key (Ctrl+Tab, Ctrl+PgDn), and Shift with it when asked (Ctrl+Shift+Tab).
+    void ctrl(UINT virtualKey, bool shift = false);
     // Answers the active dialog or message box with the button of that id, as a click on it;
     // fails the test when the active window has no such button.
     void answer(int id);
