@@ -1,17 +1,23 @@
 // A seeded random user on every page of both sheets of every sample printer the build has: clicks,
-// choices, odd and long texts, keys and tab switches, the boxes answered as they come, then OK.
-// The sheet opened again on the same page shows what was shown at OK (marks and choices), and
-// the sanitizers watch every step. Each model plays in a process of its own. ZEPH_TOUR_SEED
+// choices, odd, long and emptied texts (in edits and in the typed part of combo boxes), keys and
+// tab switches, double clicks on a button while a typed text is still to be checked (its refusal
+// box comes up between the presses), the boxes answered as they come, then OK. The sheet opened
+// again on the same page shows what was shown at OK (marks, choices and the texts of its fields),
+// and the sanitizers watch every step. Each model plays in a process of its own. ZEPH_TOUR_SEED
 // replays another seed.
 #include "HostFixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "DvqlDevice.h"
 #include "ComboBox.h"
@@ -112,7 +118,9 @@ struct ItemList {
 };
 constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}, {1739, 1743}, {1739, 1744}, {1739, 1741}};
 
-void readEveryLine(const ItemList& pair, HWND list, HWND value, std::map<std::string, LRESULT>* state)
+using ShownState = std::map<std::string, std::string>;
+
+void readEveryLine(const ItemList& pair, HWND list, HWND value, ShownState* state)
 {
     const auto showLine = [&pair, list](LRESULT line) {
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
@@ -124,15 +132,33 @@ void readEveryLine(const ItemList& pair, HWND list, HWND value, std::map<std::st
     for (LRESULT line = 0; line < lines; ++line) {
         showLine(line);
         (*state)[std::to_string(pair.value) + " at line " + std::to_string(line)] =
-            IsWindowVisible(value) ? SendMessageW(value, CB_GETCURSEL, 0, 0) : LRESULT{-2};
+            std::to_string(IsWindowVisible(value) ? SendMessageW(value, CB_GETCURSEL, 0, 0) : LRESULT{-2});
     }
     showLine(held);
 }
 
-// What the page shows of its settings: every mark and every choice, by control id.
-std::map<std::string, LRESULT> shownState(HWND sheet)
+// A field's text as it stands for its value: a number by its value (a field shows " 7" as typed
+// and 7 when opened again), anything else as it is.
+std::string fieldText(HWND edit)
 {
-    std::map<std::string, LRESULT> state;
+    WCHAR text[512] = {};
+    GetWindowTextW(edit, text, 512);
+    const std::string narrow = PLT_WideToUtf8(text);
+    const size_t first = narrow.find_first_not_of(' ');
+    const std::string trimmed = first == std::string::npos ? "" : narrow.substr(first, narrow.find_last_not_of(' ') - first + 1);
+    if (std::regex_match(trimmed, std::regex("[-+]?[0-9]+(\\.[0-9]+)?"))) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.6g", std::strtod(trimmed.c_str(), nullptr));
+        return std::string("number ") + number;
+    }
+    return "\"" + narrow + "\"";
+}
+
+// What the page shows of its settings: every mark, every choice and every field's text, by
+// control id.
+ShownState shownState(HWND sheet)
+{
+    ShownState state;
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (page == nullptr)
         return state;
@@ -145,9 +171,11 @@ std::map<std::string, LRESULT> shownState(HWND sheet)
         if (!IsWindowVisible(control) || id <= 0)
             continue;
         if (cls == u"Button")
-            state[std::to_string(id)] = SendMessageW(control, BM_GETCHECK, 0, 0);
+            state[std::to_string(id)] = std::to_string(SendMessageW(control, BM_GETCHECK, 0, 0));
         else if (cls == u"ComboBox")
-            state[std::to_string(id)] = SendMessageW(control, CB_GETCURSEL, 0, 0);
+            state[std::to_string(id)] = std::to_string(SendMessageW(control, CB_GETCURSEL, 0, 0));
+        else if (cls == u"Edit" && classOf(GetParent(control)) != u"ComboBox")
+            state[std::to_string(id)] = fieldText(control);
     }
     for (const ItemList& pair : kItemLists) {
         const auto list = byId.find(pair.list);
@@ -252,14 +280,25 @@ public:
             return;
         const HWND control = controls[pick(controls.size())];
         const std::u16string cls = s_.ui([control] { return classOf(control); });
-        if (cls == u"Edit") {
-            s_.click(control);
-            if (!s_.ui([control] { return IsWindow(control) && usable(control); }))
+        // The typed part of a combo box that takes free entry is typed into as an edit.
+        const HWND typedPart =
+            cls == u"ComboBox" && pick(2) == 0 ? s_.ui([control] { return GetDlgItem(control, 1001); }) : nullptr;
+        if (cls == u"Edit" || typedPart != nullptr) {
+            const HWND field = typedPart != nullptr ? typedPart : control;
+            s_.click(field);
+            if (!s_.ui([field] { return IsWindow(field) && usable(field); }))
                 return;
-            s_.ui([control] { return SendMessageW(control, EM_SETSEL, 0, -1); });
-            s_.type(kTexts[pick(std::size(kTexts))]);
-            if (pick(2) == 0)
+            s_.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+            const std::u16string& text = kTexts[pick(std::size(kTexts))];
+            if (text.empty())
+                s_.key(VK_DELETE);  // the field emptied
+            else
+                s_.type(text);
+            const size_t next = pick(3);
+            if (next == 0)
                 s_.tab();
+            else if (next == 1)
+                doubleClickAButton(active, field);
         } else if (cls == u"ComboBox" || cls == u"ListBox") {
             const bool combo = cls == u"ComboBox";
             const LRESULT count =
@@ -273,6 +312,24 @@ public:
     }
 
 private:
+    // A double click on a button of the window while the typed text is still to be checked: its
+    // refusal box comes up at the first press, and the second press finds the window disabled.
+    // In a dialog the button may be the one that leaves it.
+    void doubleClickAButton(HWND active, HWND field)
+    {
+        std::vector<HWND> buttons;
+        for (HWND control : s_.ui([active] { return reachable(active); }))
+            if (control != field && s_.ui([control] { return classOf(control) == u"Button"; }))
+                buttons.push_back(control);
+        // The sheet's own OK and Cancel stay out: they end the sequence.
+        if (const HWND leaving = s_.ui([active] {
+                return GetDlgItem(active, PLT_SHEET_TABS) == nullptr ? leavingButton(active) : nullptr;
+            }))
+            buttons.push_back(leaving);
+        if (!buttons.empty())
+            s_.doubleClick(buttons[pick(buttons.size())]);
+    }
+
     UiSession& s_;
     std::mt19937 random_;
     std::function<bool()> closed_;
@@ -286,7 +343,7 @@ int tabCount(UiSession& s, HWND sheet)
     }));
 }
 
-std::string describe(const std::map<std::string, LRESULT>& state)
+std::string describe(const ShownState& state)
 {
     std::ostringstream text;
     for (const auto& [id, value] : state)
@@ -357,7 +414,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 const int shownTab = static_cast<int>(session.ui([sheet] {
                     return SendMessageW(GetDlgItem(sheet, PLT_SHEET_TABS), TCM_GETCURSEL, 0, 0);
                 }));
-                const std::map<std::string, LRESULT> shown = session.ui([sheet] { return shownState(sheet); });
+                const ShownState shown = session.ui([sheet] { return shownState(sheet); });
                 session.ok();
                 user.backToSheet(sheet);
                 if (!closed()) {
@@ -373,7 +430,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 bool told = false;
                 sheet = user.sheetWindow(&told);
                 session.tabPage(shownTab);
-                const std::map<std::string, LRESULT> again = session.ui([sheet] { return shownState(sheet); });
+                const ShownState again = session.ui([sheet] { return shownState(sheet); });
                 // A sheet that opens with a box saying what it changed (a job type whose entry was
                 // not kept) shows its own settings, not those of the OK.
                 compared += told ? 0 : 1;

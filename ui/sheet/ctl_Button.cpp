@@ -29,6 +29,7 @@
 #include "ui_Routing.h"
 #include "ui_Services.h"
 #include "ui_SettingsCheck.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
@@ -218,6 +219,11 @@ LONG_PTR ctl_RunButtonAction(MessageContext* context, UINT, WPARAM, LPARAM, cons
 {
     const auto* action = static_cast<const ButtonAction*>(args);
     if (context == nullptr || record == nullptr || action == nullptr)
+        return 0;
+    // An OK or Cancel reaching a dialog through the loop of a box its code still waits for
+    // would end the dialog under that code.
+    if ((action->action == kButtonOk || action->action == kButtonCancel) &&
+        ui_SheetWaitsForBox(ui_GetSheetContext(context->window)))
         return 0;
     ui_SetHandlerValue(context, action->action);
     switch (action->action) {
