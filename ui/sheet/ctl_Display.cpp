@@ -3,9 +3,7 @@
 #include "Edit.h"
 #include "Message.h"
 #include "Window.h"
-#include "ui_ControlState.h"
 #include "ui_ItemState.h"
-#include "ui_OptionCache.h"
 #include "ui_PageTypes.h"
 
 namespace {
@@ -47,13 +45,6 @@ int ctl_UpdateDisplayState(MessageContext* context, const ControlRecord* record)
     if (context == nullptr || record == nullptr)
         return 0;
     HWND control = GetDlgItem(context->window, record->controlId);
-    // An edit whose item the model does not describe has nothing a typed text could be stored in:
-    // it takes no typing.
-    if (control != nullptr && record->kind == 4 && ui_GetControlActiveItemId(context->window, record) < kUiPseudoItemBase &&
-        ui_GetControlOptionList(context->window, record) == nullptr) {
-        SendMessageW(control, EM_SETREADONLY, TRUE, 0);
-        return 1;
-    }
     WORD state = 0;
     if (control == nullptr || !ui_GetControlItemState(context, record, &state, nullptr))
         return 0;

@@ -40,6 +40,7 @@ constexpr int kPendingMap = 0;
 // "The character ... is not accepted here.", before the length message of a refused text.
 constexpr UINT kEditStringRefusedCharacter = 744;
 constexpr WORD kNumberTextItem = 6;
+constexpr SHORT kEditKind = 4;
 // The one immediate commit after a typed change that may run at a time.
 bool immediateCommitRunning = false;
 
@@ -356,6 +357,10 @@ int ctl_ShowEditValue(MessageContext* context, const ControlRecord* record, cons
     GlobalFree(text);
     if (context->mayChange != 0)
         ctl_UpdateDisplayState(context, record);
+    // An item the model does not describe has nothing a typed text could be stored in: its field
+    // takes no typing.
+    if (record->kind == kEditKind && current->id < kUiPseudoItemBase && ui_GetControlOptionList(page, record) == nullptr)
+        SendMessageW(control, EM_SETREADONLY, TRUE, 0);
     return 1;
 }
 
