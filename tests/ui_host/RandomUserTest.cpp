@@ -1,7 +1,8 @@
 // A seeded random user on every page of both sheets of every sample printer the build has: clicks,
 // choices, odd, long and emptied texts (in edits and in the typed part of combo boxes), keys and
 // tab switches, double clicks on a button while a typed text is still to be checked (its refusal
-// box comes up between the presses), the boxes answered as they come, then OK. The sheet opened
+// box comes up between the presses), the boxes answered as they come, then one field emptied or
+// typed into and OK. The sheet opened
 // again on the same page shows what was shown at OK (marks, choices and the texts of its fields),
 // and the sanitizers watch every step. Each model plays in a process of its own. ZEPH_TOUR_SEED
 // replays another seed.
@@ -311,6 +312,27 @@ public:
         }
     }
 
+    // The last touch before OK: one field of the page emptied, or given a text, so that what OK
+    // keeps of a typed or emptied field is read back when the sheet opens again.
+    void editOneField(HWND sheet)
+    {
+        std::vector<HWND> fields;
+        for (HWND control : s_.ui([sheet] { return reachable(sheet); }))
+            if (s_.ui([control] { return classOf(control) == u"Edit" && classOf(GetParent(control)) != u"ComboBox"; }))
+                fields.push_back(control);
+        if (fields.empty())
+            return;
+        const HWND field = fields[pick(fields.size())];
+        s_.click(field);
+        if (!s_.ui([field] { return IsWindow(field) && usable(field); }))
+            return;
+        s_.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+        if (pick(2) == 0)
+            s_.key(VK_DELETE);
+        else
+            s_.type(kTexts[pick(std::size(kTexts))]);
+    }
+
 private:
     // A double click on a button of the window while the typed text is still to be checked: its
     // refusal box comes up at the first press, and the second press finds the window disabled.
@@ -400,6 +422,10 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                     user.step(sheet, tabs);
                     if (session.active() != sheet && user.pick(3) != 0)
                         user.backToSheet(sheet);
+                }
+                if (user.backToSheet(sheet) && !closed()) {
+                    user.editOneField(sheet);
+                    user.backToSheet(sheet);
                 }
                 if (!user.backToSheet(sheet)) {
                     if (closed())

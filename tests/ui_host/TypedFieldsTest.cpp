@@ -84,10 +84,11 @@ TEST_F(TypedFieldsTest, AnEmptiedNumberFieldIsRefusedWithItsRangeAndKeepsItsValu
         const char16_t* held;
         size_t offset;  // of the DEVMODE field
         const char16_t* message;
+        int unlock;  // the switch that lets the field be typed into (the scale's fit), or 0
     };
     const Case cases[] = {
-        {"copies", 1011, u"1", offsetof(DEVMODEW, dmCopies), u"Copies: enter a value from 1 to 99."},
-        {"scale", 1010, u"100", offsetof(DEVMODEW, dmScale), u"Scale: enter a value from 25 to 400."},
+        {"copies", 1011, u"1", offsetof(DEVMODEW, dmCopies), u"Copies: enter a value from 1 to 99.", 0},
+        {"scale", 1010, u"100", offsetof(DEVMODEW, dmScale), u"Scale: enter a value from 25 to 400.", 1184},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +96,9 @@ TEST_F(TypedFieldsTest, AnEmptiedNumberFieldIsRefusedWithItsRangeAndKeepsItsValu
         openSheet(ZpSheet::Document, u"Zeph Class 4", "-", out);
         ASSERT_TRUE(toPageWith(c.field)) << session.tree();
         ASSERT_EQ(shown(c.field), c.held);
+        if (c.unlock != 0 && session.readOnly(c.field))
+            session.click(session.control(c.unlock));
+        ASSERT_FALSE(session.readOnly(c.field));
         replaceText(c.field, u"");
         session.ok();
         ASSERT_EQ(session.dialogId(), 0) << "a box refuses the empty field";

@@ -15,6 +15,7 @@
 #include "Window.h"
 #include "ctl_Display.h"
 #include "ctl_Simple.h"
+#include "DMA_ItemTable.h"
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "rule_Text.h"
@@ -276,11 +277,34 @@ bool takeBackAccepted(MessageContext* context, const ControlRecord* record, Item
     return true;
 }
 
-// The byte limit of typed text, applied on every change; a text field that fits is applied.
+// The characters a text item keeps before its terminator; -1 for an item of no fixed capacity.
+LONG textItemChars(WORD id)
+{
+    for (const DdmRange* range = g_ddmRanges; range->items != nullptr; ++range) {
+        if (id < range->firstId || id > range->lastId)
+            continue;
+        for (const DdmItem* item = range->items; item->id != 0; ++item)
+            if (item->id == id)
+                return item->type == kNumberTextItem && item->capacity >= sizeof(WCHAR)
+                           ? static_cast<LONG>(item->capacity / sizeof(WCHAR)) - 1
+                           : -1;
+    }
+    return -1;
+}
+
+// The byte limit of typed text, applied on every change; a text field that fits is applied. A
+// text item that keeps fewer characters than the field takes (the device address: 42 characters
+// typed, 84 bytes kept) holds the typing to what it keeps.
 void limitTypedText(MessageContext* context, const ControlRecord* record, const EditParams* params)
 {
     HWND page = context->window;
     LONG limit = params->maxLength;
+    if (const ItemValue* held = ui_GetControlActiveValue(page, record);
+        held != nullptr && isText(params) && (params->flags & kEditScrambled) == 0) {
+        const LONG kept = textItemChars(held->id);
+        if (kept >= 0 && kept < limit)
+            limit = kept;
+    }
     EditPendingText* pending = pendingOf(page, record->controlId);
     if (isText(params)) {
         LONG minimum = 0;
