@@ -292,8 +292,9 @@ TEST_F(DocEventsTest, ASecondCreateOnOneHandleLeavesOneNodeForTheDelete)
     EXPECT_EQ(event(DOCUMENTEVENT_DELETEDC), 1);
     EXPECT_EQ(evt_FindNode(printer_->printer), nullptr);
     EXPECT_EQ(evt_NodeCount(), nodes - 1);
-    if (pinned)
+    if (pinned) {
         EXPECT_EQ(loaded(), libraries - 1) << "the library stays pinned";
+    }
 }
 
 TEST_F(DocEventsTest, StampItemsAtOnePositionAreDrawnOnceJoined)
