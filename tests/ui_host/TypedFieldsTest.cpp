@@ -148,6 +148,7 @@ TEST_F(TypedFieldsTest, ATypedTextIsThereWhenTheSheetOpensAgain)
         openSheet(c.sheet);
         ASSERT_TRUE(toPageWith(c.field)) << session.tree();
         EXPECT_EQ(shown(c.field), c.typed);
+        session.png(std::string("out/ui/typed-") + c.what + ".png");
         session.cancel();
         ASSERT_TRUE(closed());
     }
