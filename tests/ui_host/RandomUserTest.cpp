@@ -281,9 +281,12 @@ public:
             return;
         const HWND control = controls[pick(controls.size())];
         const std::u16string cls = s_.ui([control] { return classOf(control); });
-        // The typed part of a combo box that takes free entry is typed into as an edit.
-        const HWND typedPart =
-            cls == u"ComboBox" && pick(2) == 0 ? s_.ui([control] { return GetDlgItem(control, 1001); }) : nullptr;
+        // The typed part of a combo box that takes free entry is typed into as an edit (in a
+        // dialog always: its few controls are where a typed text and a leaving button meet).
+        const bool inDialog = active != sheet;
+        const HWND typedPart = cls == u"ComboBox" && (inDialog || pick(2) == 0)
+                                   ? s_.ui([control] { return GetDlgItem(control, 1001); })
+                                   : nullptr;
         if (cls == u"Edit" || typedPart != nullptr) {
             const HWND field = typedPart != nullptr ? typedPart : control;
             s_.click(field);
@@ -298,7 +301,7 @@ public:
             const size_t next = pick(3);
             if (next == 0)
                 s_.tab();
-            else if (next == 1)
+            else if (next == 1 || inDialog)
                 doubleClickAButton(active, field);
         } else if (cls == u"ComboBox" || cls == u"ListBox") {
             const bool combo = cls == u"ComboBox";
@@ -420,7 +423,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 session.tabPage(tab);
                 for (int n = 0; n < 12 && !closed(); ++n) {
                     user.step(sheet, tabs);
-                    if (session.active() != sheet && user.pick(3) != 0)
+                    if (session.active() != sheet && user.pick(3) == 0)
                         user.backToSheet(sheet);
                 }
                 if (user.backToSheet(sheet) && !closed()) {
