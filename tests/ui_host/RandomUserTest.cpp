@@ -276,14 +276,27 @@ public:
             s_.key(kKeys[pick(std::size(kKeys))]);
             return;
         }
-        const std::vector<HWND> controls = s_.ui([active] { return reachable(active); });
+        std::vector<HWND> controls = s_.ui([active] { return reachable(active); });
+        // In a dialog every other step types: its few controls are where a typed text and a
+        // leaving button meet.
+        const bool inDialog = active != sheet;
+        if (inDialog && pick(2) == 0) {
+            const std::vector<HWND> typed = s_.ui([&controls] {
+                std::vector<HWND> fields;
+                for (HWND c : controls)
+                    if (classOf(c) == u"Edit" || (classOf(c) == u"ComboBox" && GetDlgItem(c, 1001) != nullptr))
+                        fields.push_back(c);
+                return fields;
+            });
+            if (!typed.empty())
+                controls = typed;
+        }
         if (controls.empty())
             return;
         const HWND control = controls[pick(controls.size())];
         const std::u16string cls = s_.ui([control] { return classOf(control); });
         // The typed part of a combo box that takes free entry is typed into as an edit (in a
-        // dialog always: its few controls are where a typed text and a leaving button meet).
-        const bool inDialog = active != sheet;
+        // dialog always).
         const HWND typedPart = cls == u"ComboBox" && (inDialog || pick(2) == 0)
                                    ? s_.ui([control] { return GetDlgItem(control, 1001); })
                                    : nullptr;
@@ -351,8 +364,10 @@ private:
                 return GetDlgItem(active, PLT_SHEET_TABS) == nullptr ? leavingButton(active) : nullptr;
             }))
             buttons.push_back(leaving);
-        if (!buttons.empty())
-            s_.doubleClick(buttons[pick(buttons.size())]);
+        if (buttons.empty())
+            return;
+        // The leaving button half the time: its click ends the dialog the field belongs to.
+        s_.doubleClick(buttons.back() == buttons.front() || pick(2) == 0 ? buttons.back() : buttons[pick(buttons.size())]);
     }
 
     UiSession& s_;
@@ -434,7 +449,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                     if (closed())
                         continue;  // the user's steps closed the sheet
                     problems.check(false, (where + ": a window the user cannot leave: " +
-                                           PLT_WideToUtf8(session.title()))
+                                           PLT_WideToUtf8(session.title()) + "\n" + session.tree() + PLT_WideToUtf8(session.lastBox().text))
                                               .c_str());
                     return problems.text();
                 }

@@ -309,12 +309,20 @@ int commitField(MessageContext* context, UserFormNode* first, int dimension)
     return dimension == 0 ? forms_CommitWidth(context, first, slot) : forms_CommitHeight(context, first, slot);
 }
 
+// The focus going to Cancel checks nothing: Cancel drops what was typed, and a refusal would take
+// the focus back so that the dialog could not be left.
+bool toCancel()
+{
+    HWND next = GetFocus();
+    return next != nullptr && GetDlgCtrlID(next) == kFormsCancel;
+}
+
 LONG_PTR sizeEdit(MessageContext* context, UINT message, WPARAM wParam, int dimension)
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS)
         return pg_NotMine(message);
-    if (first->guard != 0)
+    if (first->guard != 0 || toCancel())
         return 0;
     reactToCommit(context->window, first, selectedSlot(context->window), dimension, commitField(context, first, dimension));
     return 0;
@@ -395,7 +403,7 @@ LONG_PTR nameEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
         return 0;
     }
     if (HIWORD(wParam) == EN_KILLFOCUS) {
-        if (validateName(window, first) == 1)
+        if (!toCancel() && validateName(window, first) == 1)
             refillAndSelect(window, first, selectedSlot(window));
         return 0;
     }

@@ -41,6 +41,7 @@ constexpr WORD kResetKeepLast = 0x1110;
 constexpr LONG kWizardPages[] = {56, 57, 58};
 constexpr LONG kFeatureNoPage39 = 57;
 constexpr LONG kPageLeftOut = 39;
+constexpr SHORT kPushButtonKind = 6;
 
 struct PageTable {
     const ControlRecord* table = nullptr;
@@ -201,6 +202,24 @@ bool backup(SettingsSet* copy, const SettingsSet& current)
 }
 
 }  // namespace
+
+bool ctl_IsCancelButton(MessageContext* context, HWND window)
+{
+    if (context == nullptr || window == nullptr)
+        return false;
+    const LONG id = GetDlgCtrlID(window);
+    if (id == IDCANCEL)
+        return true;
+    if (GetParent(window) != context->window)
+        return false;
+    const PageTable t = tableOf(context);
+    for (LONG i = 0; t.table != nullptr && i < t.count; ++i) {
+        const ControlRecord& row = t.table[i];
+        if (row.controlId == id && row.kind == kPushButtonKind && row.args != nullptr)
+            return static_cast<const ButtonAction*>(row.args)->action == kButtonCancel;
+    }
+    return false;
+}
 
 LONG_PTR ctl_PushButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlRecord* record, const void* args)

@@ -13,6 +13,7 @@
 #include "PropertySheet.h"
 #include "User.h"
 #include "Window.h"
+#include "ctl_Button.h"
 #include "ctl_Display.h"
 #include "ctl_Simple.h"
 #include "DMA_ItemTable.h"
@@ -708,8 +709,7 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         if (notification == EN_KILLFOCUS) {
             // The focus going to Cancel checks nothing either: a refused text would take it back
             // and the sheet could not be left.
-            HWND next = GetFocus();
-            const bool toCancel = next != nullptr && GetDlgCtrlID(next) == IDCANCEL;
+            const bool toCancel = ctl_IsCancelButton(context, GetFocus());
             if (!toCancel && commitsOf(page) == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
                 ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnFocus) != 0);
             return 0;
