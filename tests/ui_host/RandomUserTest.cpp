@@ -1,10 +1,10 @@
 // A seeded random user on every page of both sheets of every sample printer the build has: clicks,
 // choices, odd, long and emptied texts (in edits and in the typed part of combo boxes), keys and
 // tab switches, double clicks on a button while a typed text is still to be checked (its refusal
-// box comes up between the presses), the boxes answered as they come, then one field emptied or
-// typed into and OK. The sheet opened
-// again on the same page shows what was shown at OK (marks, choices and the texts of its fields),
-// and the sanitizers watch every step. Each model plays in a process of its own. ZEPH_TOUR_SEED
+// box comes up between the presses; on each page every dialog its buttons open has each of its
+// fields and each of its buttons so taken first), the boxes answered as they come, then one
+// field emptied or typed into and OK. The sheet opened again on the same page shows what was
+// shown at OK (marks, choices and the texts of its fields), and the sanitizers watch every step. Each model plays in a process of its own. ZEPH_TOUR_SEED
 // replays another seed.
 #include "HostFixture.h"
 
@@ -13,11 +13,13 @@
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DvqlDevice.h"
@@ -75,6 +77,18 @@ std::vector<HWND> descendants(HWND window)
     return all;
 }
 
+// A control's text without its access-key marks.
+std::u16string labelOf(HWND control)
+{
+    WCHAR text[64] = {};
+    GetWindowTextW(control, text, 64);
+    std::u16string label;
+    for (const WCHAR* p = text; *p != 0; ++p)
+        if (*p != u'&')
+            label.push_back(*p);
+    return label;
+}
+
 bool usable(HWND control)
 {
     if (!IsWindowVisible(control))
@@ -94,12 +108,7 @@ std::vector<HWND> reachable(HWND window)
         const int id = GetDlgCtrlID(control);
         const std::u16string cls = classOf(control);
         const bool known = cls == u"Button" || cls == u"Edit" || cls == u"ComboBox" || cls == u"ListBox";
-        WCHAR text[64] = {};
-        GetWindowTextW(control, text, 64);
-        std::u16string label;
-        for (const WCHAR* p = text; *p != 0; ++p)
-            if (*p != u'&')
-                label.push_back(*p);
+        const std::u16string label = labelOf(control);
         // Browse opens the system's file dialog, which is not the library's to test.
         const bool leaves = id == IDOK || id == IDCANCEL || id == 9 || id == 12321 ||
                             label.find(u"Help") != std::u16string::npos || label.find(u"Browse") != std::u16string::npos;
@@ -188,6 +197,15 @@ ShownState shownState(HWND sheet)
     return state;
 }
 
+// The usable button of the window with that text, access-key marks left out.
+HWND buttonLabelled(HWND window, std::u16string_view wanted)
+{
+    for (HWND control : descendants(window))
+        if (classOf(control) == u"Button" && labelOf(control) == wanted && usable(control))
+            return control;
+    return nullptr;
+}
+
 // The button that leaves a box or dialog: OK, Yes, Cancel or No by id, else one the driver's
 // own dialogs label so.
 HWND leavingButton(HWND window)
@@ -200,17 +218,35 @@ HWND leavingButton(HWND window)
         if (HWND b = GetDlgItem(window, id); b != nullptr && usable(b))
             return b;
     for (const char16_t* wanted : {u"Cancel", u"Close", u"OK", u"No"})
-        for (HWND control : descendants(window)) {
-            WCHAR text[32] = {};
-            GetWindowTextW(control, text, 32);
-            std::u16string label;
-            for (const WCHAR* p = text; *p != 0; ++p)
-                if (*p != u'&')
-                    label.push_back(*p);
-            if (classOf(control) == u"Button" && label == wanted && usable(control))
-                return control;
-        }
+        if (HWND b = buttonLabelled(window, wanted))
+            return b;
     return nullptr;
+}
+
+// The window's button of that id, else the one with that text.
+HWND dialogButton(HWND window, int id, std::u16string_view label)
+{
+    if (HWND b = GetDlgItem(window, id); b != nullptr && usable(b))
+        return b;
+    return buttonLabelled(window, label);
+}
+
+// The push buttons among the controls.
+std::vector<HWND> pushButtons(const std::vector<HWND>& controls)
+{
+    std::vector<HWND> buttons;
+    for (HWND control : controls)
+        if (classOf(control) == u"Button" && (GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)
+            buttons.push_back(control);
+    return buttons;
+}
+
+std::vector<int> idsOf(const std::vector<HWND>& windows)
+{
+    std::vector<int> ids;
+    for (HWND window : windows)
+        ids.push_back(GetDlgCtrlID(window));
+    return ids;
 }
 
 class RandomUser {
@@ -226,11 +262,14 @@ public:
 
     // Answers what stands between the user and the sheet: boxes and dialogs, each with the
     // first button it has of OK, Yes, Cancel, No, else Esc. False when the sheet is gone.
-    bool backToSheet(HWND sheet)
+    bool backToSheet(HWND sheet) { return backTo(sheet); }
+
+    // The same for a dialog of the sheet: false when it is gone (or the sheet closed).
+    bool backTo(HWND window)
     {
-        for (int round = 0; round < 20 && !closed_(); ++round) {
+        for (int round = 0; round < 20 && !closed_() && s_.ui([window] { return IsWindow(window) != FALSE; }); ++round) {
             const HWND active = s_.active();
-            if (active == sheet)
+            if (active == window)
                 return true;
             const HWND button = s_.ui([active] { return leavingButton(active); });
             if (button != nullptr)
@@ -240,7 +279,7 @@ public:
             else
                 s_.ui([active] { PostMessageW(active, WM_CLOSE, 0, 0); });  // the title bar's close
         }
-        return !closed_() && s_.active() == sheet;
+        return !closed_() && s_.active() == window;
     }
 
     // The sheet just opened, past the boxes it may show first (*told: whether it said it changed
@@ -281,13 +320,7 @@ public:
         // leaving button meet.
         const bool inDialog = active != sheet;
         if (inDialog && pick(2) == 0) {
-            const std::vector<HWND> typed = s_.ui([&controls] {
-                std::vector<HWND> fields;
-                for (HWND c : controls)
-                    if (classOf(c) == u"Edit" || (classOf(c) == u"ComboBox" && GetDlgItem(c, 1001) != nullptr))
-                        fields.push_back(c);
-                return fields;
-            });
+            const std::vector<HWND> typed = s_.ui([&controls] { return typedFields(controls); });
             if (!typed.empty())
                 controls = typed;
         }
@@ -302,15 +335,8 @@ public:
                                    : nullptr;
         if (cls == u"Edit" || typedPart != nullptr) {
             const HWND field = typedPart != nullptr ? typedPart : control;
-            s_.click(field);
-            if (!s_.ui([field] { return IsWindow(field) && usable(field); }))
+            if (!typeInto(field, kTexts[pick(std::size(kTexts))]))
                 return;
-            s_.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
-            const std::u16string& text = kTexts[pick(std::size(kTexts))];
-            if (text.empty())
-                s_.key(VK_DELETE);  // the field emptied
-            else
-                s_.type(text);
             const size_t next = pick(3);
             if (next == 0)
                 s_.tab();
@@ -339,17 +365,106 @@ public:
         if (fields.empty())
             return;
         const HWND field = fields[pick(fields.size())];
-        s_.click(field);
-        if (!s_.ui([field] { return IsWindow(field) && usable(field); }))
-            return;
-        s_.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
-        if (pick(2) == 0)
-            s_.key(VK_DELETE);
-        else
-            s_.type(kTexts[pick(std::size(kTexts))]);
+        typeInto(field, pick(2) == 0 ? std::u16string() : kTexts[pick(std::size(kTexts))]);
+    }
+
+    // Each push button of the page that opens a dialog, and in that dialog a field given a text
+    // a number field refuses and one of the dialog's buttons (OK and Cancel among them)
+    // double-clicked, until each field and each button had its turn: the first press takes the
+    // focus from the field and its refusal box comes up; the rest of the double click meets the
+    // dialog under that box, where nothing may end the dialog or free what it holds (the field's
+    // check still uses it after its box). The dialog is opened again when a button left it.
+    void doubleClickUnderEachRefusal(HWND sheet)
+    {
+        const std::vector<int> opening = s_.ui([sheet] { return idsOf(pushButtons(reachable(sheet))); });
+        for (const int id : opening) {
+            HWND dialog = nullptr;
+            std::vector<HWND> fields;
+            std::vector<HWND> buttons;
+            for (size_t pair = 0;; ++pair) {
+                if (dialog == nullptr || !backTo(dialog)) {
+                    backToSheet(sheet);
+                    dialog = openDialogBy(sheet, id);
+                    if (dialog == nullptr)
+                        break;
+                    fields = s_.ui([dialog] { return typedFields(reachable(dialog)); });
+                    buttons = s_.ui([dialog] {
+                        std::vector<HWND> all = pushButtons(reachable(dialog));
+                        for (HWND b : {dialogButton(dialog, IDOK, u"OK"), dialogButton(dialog, IDCANCEL, u"Cancel")})
+                            if (b != nullptr && std::find(all.begin(), all.end(), b) == all.end())
+                                all.push_back(b);
+                        return all;
+                    });
+                }
+                if (fields.empty() || buttons.empty() || pair >= std::max(fields.size(), buttons.size()))
+                    break;
+                const HWND button = buttons[pair % buttons.size()];
+                if (typeInto(fields[pair % fields.size()], kRefusedNumbers[pick(std::size(kRefusedNumbers))]) &&
+                    s_.ui([button] { return IsWindow(button) && usable(button); }))
+                    s_.doubleClick(button);
+            }
+            backToSheet(sheet);
+            if (closed_() || s_.active() != sheet)
+                return;
+        }
     }
 
 private:
+    // Texts a number field refuses: no digit, a sign a count does not take, too many digits,
+    // nothing.
+    static constexpr const char16_t* kRefusedNumbers[] = {u".", u"abc", u"-1", u"99999999999", u""};
+
+    // The dialog the page's button of that id opens, or null (the button changed something in
+    // place, or showed only a box, which is answered).
+    HWND openDialogBy(HWND sheet, int id)
+    {
+        const HWND button = s_.ui([sheet, id] {
+            for (HWND control : reachable(sheet))
+                if (GetDlgCtrlID(control) == id && classOf(control) == u"Button")
+                    return control;
+            return HWND{nullptr};
+        });
+        if (button == nullptr || closed_() || s_.active() != sheet)
+            return nullptr;
+        s_.click(button);
+        const HWND active = s_.active();
+        if (active == sheet || closed_())
+            return nullptr;
+        if (s_.dialogId() <= 0) {  // a box, or no dialog of the sheet's
+            backToSheet(sheet);
+            return nullptr;
+        }
+        return active;
+    }
+
+    // The controls a user types into: edits, and the typed parts of combo boxes that take free
+    // entry (as their edits).
+    static std::vector<HWND> typedFields(const std::vector<HWND>& controls)
+    {
+        std::vector<HWND> fields;
+        for (HWND c : controls) {
+            const HWND field = classOf(c) == u"Edit" ? c : classOf(c) == u"ComboBox" ? GetDlgItem(c, 1001) : nullptr;
+            if (field != nullptr && std::find(fields.begin(), fields.end(), field) == fields.end())
+                fields.push_back(field);
+        }
+        return fields;
+    }
+
+    // The field clicked, its text selected and replaced by the text (emptied by Delete); false
+    // when the click left it unusable.
+    bool typeInto(HWND field, std::u16string_view text)
+    {
+        s_.click(field);
+        if (!s_.ui([field] { return IsWindow(field) && usable(field); }))
+            return false;
+        s_.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+        if (text.empty())
+            s_.key(VK_DELETE);
+        else
+            s_.type(text);
+        return true;
+    }
+
     // A double click on a button of the window while the typed text is still to be checked: its
     // refusal box comes up at the first press, and the second press finds the window disabled.
     // In a dialog the button may be the one that leaves it.
@@ -436,6 +551,7 @@ TEST_P(RandomUserTest, EveryPageTakesARandomUserAndShowsWhatItSavedWhenOpenedAga
                 openSheet();
                 sheet = user.sheetWindow();
                 session.tabPage(tab);
+                user.doubleClickUnderEachRefusal(sheet);
                 for (int n = 0; n < 12 && !closed(); ++n) {
                     user.step(sheet, tabs);
                     if (session.active() != sheet && user.pick(3) == 0)
