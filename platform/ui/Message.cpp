@@ -25,8 +25,16 @@ struct Timer {
     TIMERPROC proc;
 };
 
+// A posted message; input (the mouse, the keyboard) is checked against its window when it is
+// taken, as the system does: a window disabled meanwhile (a modal box came up between a double
+// click's presses) gets none of it.
+struct Posted {
+    MSG msg;
+    bool input;
+};
+
 struct Queue {
-    std::deque<MSG> posted;
+    std::deque<Posted> posted;
     std::vector<Timer> timers;
     bool quit = false;
     int quitCode = 0;
@@ -68,15 +76,33 @@ bool forWindow(HWND target, HWND filter)
     return filter == nullptr || target == filter || IsChild(filter, target);
 }
 
+// A live window that is enabled, and its ancestors with it.
+bool takesInput(HWND window)
+{
+    for (UiWindow* w = UI_WindowAnyThread(window); w != nullptr; w = UI_WindowAnyThread(w->parent)) {
+        if (w->dead || (w->style & WS_DISABLED) != 0)
+            return false;
+        if ((w->style & WS_CHILD) == 0)
+            return true;
+    }
+    return false;
+}
+
 // The next message a loop takes: posted ones (then WM_QUIT), paints, due timers.
 bool take(MSG* msg, HWND filter, UINT first, UINT last, bool remove)
 {
     Queue& q = queue();
     const DWORD now = clockNow.load();
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (!inRange(it->message, first, last) || !forWindow(it->hwnd, filter))
+    for (auto it = q.posted.begin(); it != q.posted.end();) {
+        if (!inRange(it->msg.message, first, last) || !forWindow(it->msg.hwnd, filter)) {
+            ++it;
             continue;
-        *msg = *it;
+        }
+        if (it->input && !takesInput(it->msg.hwnd)) {
+            it = q.posted.erase(it);
+            continue;
+        }
+        *msg = it->msg;
         if (remove)
             q.posted.erase(it);
         return true;
@@ -143,9 +169,14 @@ const char* messageName(UINT message)
     return nullptr;
 }
 
-void postTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void postTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool input = false)
 {
-    queue().posted.push_back(MSG{window, message, wParam, lParam, clockNow.load(), {0, 0}});
+    queue().posted.push_back(Posted{MSG{window, message, wParam, lParam, clockNow.load(), {0, 0}}, input});
+}
+
+void postInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    postTo(window, message, wParam, lParam, true);
 }
 
 } // namespace
@@ -154,7 +185,7 @@ void UI_ForgetWindow(HWND window)
 {
     Queue& q = queue();
     for (auto it = q.posted.begin(); it != q.posted.end();)
-        it = it->hwnd == window ? q.posted.erase(it) : it + 1;
+        it = it->msg.hwnd == window ? q.posted.erase(it) : it + 1;
     for (auto it = q.timers.begin(); it != q.timers.end();)
         it = it->window == window ? q.timers.erase(it) : it + 1;
 }
@@ -263,30 +294,30 @@ HWND PLT_MouseInput(PltMouse kind, POINT screen)
         return target;
     switch (kind) {
     case PltMouse::Move:
-        postTo(target, WM_MOUSEMOVE, 0, at);
+        postInput(target, WM_MOUSEMOVE, 0, at);
         break;
     case PltMouse::Click:
-        postTo(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        postTo(target, WM_LBUTTONUP, 0, at);
+        postInput(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        postInput(target, WM_LBUTTONUP, 0, at);
         break;
     case PltMouse::RightClick:
-        postTo(target, WM_RBUTTONDOWN, MK_RBUTTON, at);
-        postTo(target, WM_RBUTTONUP, 0, at);
+        postInput(target, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        postInput(target, WM_RBUTTONUP, 0, at);
         break;
     case PltMouse::Press:
-        postTo(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        postInput(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
         break;
     case PltMouse::Release:
-        postTo(target, WM_LBUTTONUP, 0, at);
+        postInput(target, WM_LBUTTONUP, 0, at);
         break;
     case PltMouse::DoubleClick:
-        postTo(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        postTo(target, WM_LBUTTONUP, 0, at);
-        postTo(target, (w->cls->style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
-        postTo(target, WM_LBUTTONUP, 0, at);
+        postInput(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        postInput(target, WM_LBUTTONUP, 0, at);
+        postInput(target, (w->cls->style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
+        postInput(target, WM_LBUTTONUP, 0, at);
         break;
     case PltMouse::SecondPress:
-        postTo(target, (w->cls->style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
+        postInput(target, (w->cls->style & CS_DBLCLKS) ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, at);
         break;
     }
     return target;
@@ -300,15 +331,15 @@ void PLT_KeyInput(UINT virtualKey)
     // Bit 29 of a key's lParam says Alt is down.
     const bool alt = GetKeyState(VK_MENU) < 0;
     const LPARAM context = alt ? 0x20000000 : 0;
-    postTo(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1 | context);
-    postTo(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u) | context);
+    postInput(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1 | context);
+    postInput(target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u) | context);
 }
 
 void PLT_CharInput(WCHAR character)
 {
     HWND target = GetFocus() != nullptr ? GetFocus() : GetActiveWindow();
     if (target != nullptr)
-        postTo(target, WM_CHAR, character, 1);
+        postInput(target, WM_CHAR, character, 1);
 }
 
 int32_t PLT_RecentMessages(PltTracedMessage* out, int32_t capacity)

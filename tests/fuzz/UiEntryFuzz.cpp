@@ -11,6 +11,8 @@
 //   bytes 9..12   the device's answer to the received-block size query
 //   the rest      the DEVMODE (its buffer holds at least what it declares)
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "User.h"
 #include "esc_Records.h"
 #include "evt_Events.h"
+#include "evt_Node.h"
 #include "sheet_Host.h"
 #include "support/PaperModel.h"
 #include "util_Module.h"
@@ -177,6 +180,12 @@ void documentEvents(Machine& m, const uint8_t* codes, const uint8_t* sizes, DWOR
     }
     (void)evt_DocumentEvent(m.printer, dc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
     DeleteDC(dc);
+    // The context is gone: whatever the events made for it must be gone with it. A node left
+    // behind is still on the list, which the leak check cannot see.
+    if (evt_NodeCount() != 0) {
+        std::fprintf(stderr, "a document-event node outlives its context's DELETEDC\n");
+        std::abort();
+    }
 }
 
 } // namespace

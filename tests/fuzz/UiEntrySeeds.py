@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Seeds of ui_entry_fuzz (tests/fuzz/UiEntryFuzz.cpp): each entry point with a public-only DEVMODE
 # and declared sizes at the DEVMODE's edges (none, the public part, the whole), the document
-# events with a received-block answer of 16 bytes.
+# events with a received-block answer of 16 bytes; and the document events with a second
+# CREATEDCPRE on the same handle (in 32 bytes, out 24) before the one DELETEDC.
 #   python3 tests/fuzz/UiEntrySeeds.py FOLDER
 import os
 import struct
@@ -16,3 +17,7 @@ for entry in range(5):
         data = bytes([entry]) + struct.pack('<III', 2, declared, 16) + bytes(head)
         with open(os.path.join(folder, 'entry%d-%d' % (entry, declared)), 'wb') as out:
             out.write(data)
+# Events 1 (CREATEDCPRE), then 0 (none): a second context made on the handle.
+data = bytes([4, 1, 0, 0, 0, 0xE0, 0, 0, 0]) + struct.pack('<I', 16) + bytes(head)
+with open(os.path.join(folder, 'entry4-second-create'), 'wb') as out:
+    out.write(data)

@@ -14,6 +14,7 @@
 #include "GdiDevice.h"
 #include "GdiPrinter.h"
 #include "Launcher.h"
+#include "Loader.h"
 #include "SheetFixture.h"
 #include "Spooler.h"
 #include "SpoolerJobs.h"
@@ -269,6 +270,31 @@ TEST_F(DocEventsTest, TwoContextsOnTwoThreadsMakeAndFreeTheirNodes)
     a.join();
     b.join();
     EXPECT_EQ(evt_NodeCount(), before);
+}
+
+// A second CREATEDCPRE on the handle that already has a node (a caller that made its context
+// twice) replaces the node: the one DELETEDC that follows frees it, and the pin with it.
+TEST_F(DocEventsTest, ASecondCreateOnOneHandleLeavesOneNodeForTheDelete)
+{
+    // The pin loads the library's own module again: a library, or a container loaded as data.
+    const auto loaded = [] { return PLT_LiveLibraries() + PLT_LiveDataModules(); };
+    const int nodes = evt_NodeCount();
+    const long libraries = loaded();
+    const DocEventNode* first = evt_FindNode(printer_->printer);
+    ASSERT_NE(first, nullptr);
+    const bool pinned = first->pinned != nullptr;
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<DEVMODEW*>(devmode_.data()), FALSE};
+    BYTE* handed = nullptr;
+    ASSERT_EQ(event(DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof handed, &handed), 1);
+    EXPECT_EQ(event(DOCUMENTEVENT_CREATEDCPOST, sizeof handed, &handed), 1);
+    EXPECT_EQ(evt_NodeCount(), nodes);
+    EXPECT_EQ(loaded(), libraries);
+    EXPECT_EQ(event(DOCUMENTEVENT_DELETEDC), 1);
+    EXPECT_EQ(evt_FindNode(printer_->printer), nullptr);
+    EXPECT_EQ(evt_NodeCount(), nodes - 1);
+    if (pinned) {
+        EXPECT_EQ(loaded(), libraries - 1) << "the library stays pinned";
+    }
 }
 
 TEST_F(DocEventsTest, StampItemsAtOnePositionAreDrawnOnceJoined)

@@ -152,8 +152,9 @@ TEST(EditFieldTest, TextFieldsCutDoubleByteTextAtTheByteLimitAndRefuseInvalidTex
     PLT_SetAnsiCodePage(1252);
 }
 
-// A text item without a range of its own (a DEL typed into it is refused): the box names the
-// length typing is cut to, never "0 to 0".
+// A text item without a range of its own: the box names the length typing is cut to, never
+// "0 to 0", and from 1 byte, as the field refuses an empty text. Without options the item has
+// nothing a typed text could be stored in, so the field takes no typing.
 TEST(EditFieldTest, ARefusedTextWithoutARangeNamesTheFieldsOwnLimit)
 {
     std::string model = controlsModel("editnorange");
@@ -172,10 +173,9 @@ TEST(EditFieldTest, ARefusedTextWithoutARangeNamesTheFieldsOwnLimit)
     s.tab();
     ASSERT_EQ(s.title(), u"Printing Preferences");
     s.key(VK_RETURN);
-    const std::u16string text = s.lastBox().text;
-    EXPECT_NE(text.find(u"enter 0 to 10 bytes of the allowed characters."), std::u16string::npos)
-        << PLT_WideToUtf8(text);
-    typeInto(s, 217, u"Ab");
+    EXPECT_EQ(s.lastBox().text, u"Owner: enter 1 to 10 bytes of the allowed characters.");
+    // The item has no option list to store a text in: the field takes no typing.
+    EXPECT_TRUE(s.readOnly(217));
     s.cancel();
     EXPECT_TRUE(s.finished());
 }

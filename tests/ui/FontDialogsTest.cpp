@@ -84,6 +84,42 @@ TEST_F(FontDialogsTest, TheFontSettingsTakeTheirFourItemsAtOk)
     close(s, 1091);
 }
 
+// A refused size and a double click on OK: the first press takes the focus from the size field,
+// whose refusal box comes up; the second press finds the dialog disabled, and an OK or Cancel sent
+// to the dialog while the box is up (not a user's) does nothing either: the field's commit still
+// uses the dialog's lists after its box. Cancel itself checks nothing and leaves.
+TEST_F(FontDialogsTest, AnOkOrCancelDuringTheSizesRefusalWaitsForTheBox)
+{
+    UiSession s;
+    openDialog(s, kOpenFonts, kFontSetTemplate);
+    HWND dialog = s.active();
+    HWND size = s.control(kFontSetOutlineSize);
+    const auto typeDot = [&] {
+        s.click(size);
+        s.ui([size] { return SendMessageW(size, CB_SETEDITSEL, 0, MAKELPARAM(0, -1)); });
+        s.type(u".");
+    };
+    typeDot();
+    s.doubleClick(s.control(1092));
+    ASSERT_EQ(s.dialogId(), 0) << "the size's refusal";
+    for (const int button : {1092, 1091})
+        s.ui([dialog, button] {
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+        });
+    ASSERT_EQ(s.dialogId(), 0) << "the box is still up";
+    EXPECT_EQ(answerBox(s).text, u"Enter a whole number within the range: enter a value from 5 to 24.");
+    ASSERT_EQ(s.dialogId(), kFontSetTemplate) << "the dialog outlives the OK and Cancel during the box";
+    EXPECT_EQ(open->current(385), 100) << "the refused size is not taken";
+    typeDot();
+    const size_t boxes = s.boxes().size();
+    s.answer(1091);
+    EXPECT_NE(s.dialogId(), kFontSetTemplate) << "Cancel leaves";
+    EXPECT_EQ(s.boxes().size(), boxes) << "without checking the typed size";
+    EXPECT_EQ(open->current(385), 100);
+    close(s, 1091);
+}
+
 TEST_F(FontDialogsTest, TheTableListsEachTrueTypeFaceWithItsDeviceFont)
 {
     UiSession s;

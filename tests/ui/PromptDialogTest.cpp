@@ -237,14 +237,17 @@ TEST(PromptDialogTest, AnInvalidTextShowsItsKindsLengthMessageAndGetsTheStoredVa
         const char16_t* message;
     };
     const Case cases[] = {
-        // Kind 425: the name, the limits, the limit again and half of it.
-        {0, 1343, 5174, u"ann\u00e9", u"User ID: enter 1 to 32 bytes (32 single-byte or 16 double-byte characters)."},
+        // Kind 425: the name, the limits, the limit again and half of it, after the refused
+        // character (the length is not what is wrong).
+        {0, 1343, 5174, u"ann\u00e9",
+         u"The character \"\u00e9\" is not accepted here.\nUser ID: enter 1 to 32 bytes (32 single-byte or 16 "
+         u"double-byte characters)."},
         // Kind 738: too short.
         {0, 1347, 5175, u"ab", u"Password: enter 4 to 12 bytes; a text of blanks alone is not accepted."},
         // Kind 738: blanks alone.
         {0, 3523, 5176, u"   ", u"Account name: enter 1 to 32 bytes; a text of blanks alone is not accepted."},
-        // Kind 743: a letter among the digits.
-        {1, 3532, 5185, u"12a4", u"PIN: enter 4 to 8 bytes without spaces."},
+        // Kind 743: a letter among the digits, named.
+        {1, 3532, 5185, u"12a4", u"The character \"a\" is not accepted here.\nPIN: enter 4 to 8 bytes without spaces."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);

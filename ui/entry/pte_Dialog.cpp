@@ -14,6 +14,7 @@
 #include "ddm_Value.h"
 #include "rule_Text.h"
 #include "ui_Help.h"
+#include "ui_OptionCache.h"
 #include "ui_Services.h"
 #include "ui_Text.h"
 #include "ui_TextBytes.h"
@@ -42,6 +43,8 @@ constexpr LONG kLabelSecondMode1 = 3530;
 constexpr DWORD kHelpButtonContext = 42730;
 constexpr UINT kStringCaption = 265;
 constexpr UINT kStringCancelled = 5192;
+// Room for a field's text: the longest field holds 32 characters.
+constexpr int kTypedChars = 64;
 constexpr DWORD kFeatureNoModeChoice = ddd_CapabilityBit(52);
 constexpr DWORD kFeatureNoPassword = ddd_CapabilityBit(66);
 constexpr DWORD kFeatureNoThirdField = ddd_CapabilityBit(58);
@@ -281,10 +284,16 @@ void pte_ShowLengthError(HWND dialog, const EntryField* field)
     LPCWSTR name = nullptr;
     DddRecord* info = nullptr;
     ddm_GetItemInfo(record->context, field->item, nullptr, nullptr, &name, &info, nullptr);
+    // A model that does not name the item leaves the field's own label.
+    const std::u16string title =
+        name != nullptr && name[0] != 0 ? std::u16string(name) : ui_LabelShown(GetDlgItem(dialog, field->label));
+    ddm_ReleaseItemInfo(info);
+    WCHAR typed[kTypedChars] = {};
+    GetDlgItemTextW(dialog, field->control, typed, kTypedChars);
     HMODULE resources = util_GetResourceModule();
     LPWSTR text = nullptr;
-    ctl_FormatLengthMessage(resources, field->classes->message, name, minimum, maximum, &text);
-    ddm_ReleaseItemInfo(info);
+    ctl_FormatTextRefusal(resources, field->classes->message, title.c_str(), minimum, maximum, typed, field->classes,
+                          field->flags, &text);
     if (text == nullptr)
         return;
     SetPropW(dialog, kGuardProperty, reinterpret_cast<HANDLE>(1));

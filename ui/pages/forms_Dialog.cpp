@@ -229,25 +229,16 @@ void showSlot(HWND window, const UserFormNode* first, int slot)
         showNameState(window, entry);
 }
 
-// Whether one of the dialog's boxes is up: the code that showed it still uses the list after it.
-bool boxUp(HWND window)
-{
-    const SheetContext* sheet = sheetOf(window);
-    return sheet != nullptr && sheet->formsBoxes != 0;
-}
-
 // A message box of the dialog, with the guard up while it is shown: the focus it takes from a
 // field commits nothing a second time.
 void tell(HWND window, UserFormNode* first, UINT style, UINT textId, const std::u16string& text = std::u16string())
 {
     first->guard = 1;
     SheetContext* sheet = sheetOf(window);
-    if (sheet != nullptr)
-        ++sheet->formsBoxes;
+    ui_RaiseSheetBox(sheet, 1);
     ui_ShowResourceMessage(window, kCaption, nullptr, MB_OK | style, text.empty() ? textId : kUiNoString,
                            text.empty() ? nullptr : text.c_str());
-    if (sheet != nullptr)
-        --sheet->formsBoxes;
+    ui_RaiseSheetBox(sheet, -1);
     first->guard = 0;
 }
 
@@ -318,12 +309,20 @@ int commitField(MessageContext* context, UserFormNode* first, int dimension)
     return dimension == 0 ? forms_CommitWidth(context, first, slot) : forms_CommitHeight(context, first, slot);
 }
 
+// The focus going to Cancel checks nothing: Cancel drops what was typed, and a refusal would take
+// the focus back so that the dialog could not be left.
+bool toCancel()
+{
+    HWND next = GetFocus();
+    return next != nullptr && GetDlgCtrlID(next) == kFormsCancel;
+}
+
 LONG_PTR sizeEdit(MessageContext* context, UINT message, WPARAM wParam, int dimension)
 {
     UserFormNode* first = context != nullptr ? chainOf(context->window) : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS)
         return pg_NotMine(message);
-    if (first->guard != 0)
+    if (first->guard != 0 || toCancel())
         return 0;
     reactToCommit(context->window, first, selectedSlot(context->window), dimension, commitField(context, first, dimension));
     return 0;
@@ -404,7 +403,7 @@ LONG_PTR nameEdit(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
         return 0;
     }
     if (HIWORD(wParam) == EN_KILLFOCUS) {
-        if (validateName(window, first) == 1)
+        if (!toCancel() && validateName(window, first) == 1)
             refillAndSelect(window, first, selectedSlot(window));
         return 0;
     }
@@ -533,8 +532,7 @@ LONG_PTR defaults(MessageContext* context, UINT message, WPARAM wParam, LPARAM, 
 
 void finish(HWND window, INT_PTR answer)
 {
-    // An OK or Cancel that reaches the dialog while one of its boxes is up waits for the box.
-    if (boxUp(window))
+    if (ui_SheetWaitsForBox(sheetOf(window)))
         return;
     if (SheetContext* sheet = sheetOf(window))
         forms_FreeList(&sheet->userForms);
@@ -547,7 +545,7 @@ LONG_PTR ok(MessageContext* context, UINT message, WPARAM wParam, LPARAM, const 
     UserFormNode* first = sheet != nullptr ? sheet->userForms : nullptr;
     if (first == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
         return pg_NotMine(message);
-    if (sheet->formsBoxes != 0)
+    if (ui_SheetWaitsForBox(sheet))
         return 0;
     HWND window = context->window;
     HWND focus = GetFocus();

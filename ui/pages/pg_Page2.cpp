@@ -200,6 +200,12 @@ LONG_PTR pg2_ScaleEditHandler(MessageContext* context, UINT message, WPARAM wPar
     if (ctl_IsShowMessage(message, lParam))
         followFitSwitch(context, record, edit, message == kUiMsgRefresh);
     const LONG_PTR answer = ctl_EditHandler(context, message, wParam, lParam, record, args);
+    // While the scale is the fit of the paper (1281 off) each activation writes it anew: a typed
+    // scale would not be kept, so the edit takes no typing.
+    LONG fitOff = 1;
+    if (ctl_IsShowMessage(message, lParam) && edit != nullptr &&
+        ddm_ReadItemNumber(kItemFitOff, context->devmode, context->printerData, &fitOff) && fitOff == 0)
+        SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
     const bool leftEdit = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS && GetFocus() != nullptr &&
                           GetDlgCtrlID(GetFocus()) != kFitSwitch;
     const bool leftPage = ctl_NotifyCode(message, lParam) == PSN_KILLACTIVE && edit != nullptr && GetFocus() == edit;

@@ -29,6 +29,7 @@
 #include "ui_Routing.h"
 #include "ui_Services.h"
 #include "ui_SettingsCheck.h"
+#include "ui_SheetAccess.h"
 #include "ui_SheetContext.h"
 #include "ui_UiContext.h"
 #include "util_Module.h"
@@ -40,6 +41,7 @@ constexpr WORD kResetKeepLast = 0x1110;
 constexpr LONG kWizardPages[] = {56, 57, 58};
 constexpr LONG kFeatureNoPage39 = 57;
 constexpr LONG kPageLeftOut = 39;
+constexpr SHORT kPushButtonKind = 6;
 
 struct PageTable {
     const ControlRecord* table = nullptr;
@@ -201,6 +203,24 @@ bool backup(SettingsSet* copy, const SettingsSet& current)
 
 }  // namespace
 
+bool ctl_IsCancelButton(MessageContext* context, HWND window)
+{
+    if (context == nullptr || window == nullptr)
+        return false;
+    const LONG id = GetDlgCtrlID(window);
+    if (id == IDCANCEL)
+        return true;
+    if (GetParent(window) != context->window)
+        return false;
+    const PageTable t = tableOf(context);
+    for (LONG i = 0; t.table != nullptr && i < t.count; ++i) {
+        const ControlRecord& row = t.table[i];
+        if (row.controlId == id && row.kind == kPushButtonKind && row.args != nullptr)
+            return static_cast<const ButtonAction*>(row.args)->action == kButtonCancel;
+    }
+    return false;
+}
+
 LONG_PTR ctl_PushButtonHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                const ControlRecord* record, const void* args)
 {
@@ -218,6 +238,11 @@ LONG_PTR ctl_RunButtonAction(MessageContext* context, UINT, WPARAM, LPARAM, cons
 {
     const auto* action = static_cast<const ButtonAction*>(args);
     if (context == nullptr || record == nullptr || action == nullptr)
+        return 0;
+    // An OK or Cancel reaching a dialog through the loop of a box its code still waits for
+    // would end the dialog under that code.
+    if ((action->action == kButtonOk || action->action == kButtonCancel) &&
+        ui_SheetWaitsForBox(ui_GetSheetContext(context->window)))
         return 0;
     ui_SetHandlerValue(context, action->action);
     switch (action->action) {

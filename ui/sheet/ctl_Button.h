@@ -23,6 +23,11 @@ struct ButtonAction {
     const void* data;  // SubDialogSpec, FileDialogSpec, or a LONG string id for action 10
 };
 
+// Whether the window is the Cancel of the page or dialog: IDCANCEL, or a push-button row of its
+// table whose action is Cancel (a sub-dialog's 1091). The focus going there commits nothing: a
+// refused text would take the focus back and the dialog could not be left.
+bool ctl_IsCancelButton(MessageContext* context, HWND window);
+
 struct SubDialogSpec {
     const PageInfo* pages;  // one (action 4) or `second` of them (action 5)
     LONG second;            // action 4: 1 runs the gate; action 5: the page count

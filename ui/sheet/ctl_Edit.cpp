@@ -13,12 +13,15 @@
 #include "PropertySheet.h"
 #include "User.h"
 #include "Window.h"
+#include "ctl_Button.h"
 #include "ctl_Display.h"
 #include "ctl_Simple.h"
+#include "DMA_ItemTable.h"
 #include "ddm_OptionList.h"
 #include "ddm_Value.h"
 #include "rule_Text.h"
 #include "ui_Change.h"
+#include "ui_Conflict.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
@@ -36,7 +39,10 @@
 namespace {
 
 constexpr int kPendingMap = 0;
+// "The character ... is not accepted here.", before the length message of a refused text.
+constexpr UINT kEditStringRefusedCharacter = 744;
 constexpr WORD kNumberTextItem = 6;
+constexpr SHORT kEditKind = 4;
 // The one immediate commit after a typed change that may run at a time.
 bool immediateCommitRunning = false;
 
@@ -189,7 +195,8 @@ size_t lengthOf(LPCWSTR text)
 
 // The box's loop takes the sheet's messages: a reset, an apply or a leave may drop the field's
 // pending text while it is up, so no pointer to it is held across the box.
-void showInvalidTextMessage(MessageContext* context, const ControlRecord* record, const EditParams* params)
+void showInvalidTextMessage(MessageContext* context, const ControlRecord* record, const EditParams* params,
+                            LPCWSTR typed)
 {
     HWND page = context->window;
     EditPendingText* pending = pendingOf(page, record->controlId);
@@ -207,7 +214,8 @@ void showInvalidTextMessage(MessageContext* context, const ControlRecord* record
     const std::u16string name = ui_GetControlItemName(context, record);
     LPWSTR text = nullptr;
     const LONG least = id == 738 && ui_GetBoundItem(record, 0) == 5147 ? 1L : minimum;
-    ctl_FormatLengthMessage(resources, id, name.c_str(), least, maximum, &text);
+    ctl_FormatTextRefusal(resources, id, name.c_str(), least, maximum, typed, params->charClasses, params->flags,
+                          &text);
     if (text == nullptr)
         return;
     if (pending != nullptr)
@@ -270,11 +278,34 @@ bool takeBackAccepted(MessageContext* context, const ControlRecord* record, Item
     return true;
 }
 
-// The byte limit of typed text, applied on every change; a text field that fits is applied.
+// The characters a text item keeps before its terminator; -1 for an item of no fixed capacity.
+LONG textItemChars(WORD id)
+{
+    for (const DdmRange* range = g_ddmRanges; range->items != nullptr; ++range) {
+        if (id < range->firstId || id > range->lastId)
+            continue;
+        for (const DdmItem* item = range->items; item->id != 0; ++item)
+            if (item->id == id)
+                return item->type == kNumberTextItem && item->capacity >= sizeof(WCHAR)
+                           ? static_cast<LONG>(item->capacity / sizeof(WCHAR)) - 1
+                           : -1;
+    }
+    return -1;
+}
+
+// The byte limit of typed text, applied on every change; a text field that fits is applied. A
+// text item that keeps fewer characters than the field takes (the device address: 42 characters
+// typed, 84 bytes kept) holds the typing to what it keeps.
 void limitTypedText(MessageContext* context, const ControlRecord* record, const EditParams* params)
 {
     HWND page = context->window;
     LONG limit = params->maxLength;
+    if (const ItemValue* held = ui_GetControlActiveValue(page, record);
+        held != nullptr && isText(params) && (params->flags & kEditScrambled) == 0) {
+        const LONG kept = textItemChars(held->id);
+        if (kept >= 0 && kept < limit)
+            limit = kept;
+    }
     EditPendingText* pending = pendingOf(page, record->controlId);
     if (isText(params)) {
         LONG minimum = 0;
@@ -351,6 +382,10 @@ int ctl_ShowEditValue(MessageContext* context, const ControlRecord* record, cons
     GlobalFree(text);
     if (context->mayChange != 0)
         ctl_UpdateDisplayState(context, record);
+    // An item the model does not describe has nothing a typed text could be stored in: its field
+    // takes no typing.
+    if (record->kind == kEditKind && current->id < kUiPseudoItemBase && ui_GetControlOptionList(page, record) == nullptr)
+        SendMessageW(control, EM_SETREADONLY, TRUE, 0);
     return 1;
 }
 
@@ -509,6 +544,27 @@ int ctl_RestoreAcceptedText(MessageContext* context, const ControlRecord* record
 
 namespace {
 
+// A typed number that is no number, or (in a field that shows the stored number as it is) lies
+// outside the range the field holds the item to, goes no further: its range message is shown here,
+// as the change path may hold the item to a wider range (the model's) or none and would store it.
+// true when the number may go on.
+bool numberHeld(MessageContext* context, const ControlRecord* record, const EditParams* params,
+                const ItemValue* current, int read, const DdmValueSlot* slot)
+{
+    LONG minimum = 0;
+    LONG maximum = 0;
+    if (!ui_GetControlRange(context, record, &minimum, &maximum))
+        return read != kEditInvalid;
+    const bool converted = (params->flags & kEditSheetUnit) != 0 ||
+                           (params->numberFormat != nullptr && params->numberFormat->unitConversion != 0);
+    const LONG number = ddm_ValueAsInt(current->type, slot);
+    if (read != kEditInvalid && (converted || (number >= minimum && number <= maximum)))
+        return true;
+    ui_ShowFieldRangeMessage(context->window, context->context, context->devmode, context->printerData, current->id,
+                             current->type, slot, minimum, maximum);
+    return false;
+}
+
 int commitRead(MessageContext* context, const ControlRecord* record, const EditParams* params, int validate,
                ItemValue* current, HWND control, EditPendingText* pending, const EditCommitFrame* frame)
 {
@@ -518,7 +574,7 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
     if (read < 0)
         return -1;
     if (isText(params) && read == kEditInvalid) {
-        showInvalidTextMessage(context, record, params);
+        showInvalidTextMessage(context, record, params, typed);
         if (frame->released) {
             GlobalFree(typed);
             return kEditRejected;
@@ -557,6 +613,13 @@ int commitRead(MessageContext* context, const ControlRecord* record, const EditP
         ddm_StoreValue(current->type, &slot, number);
     }
     GlobalFree(typed);
+    if (!isText(params) && params->validate == nullptr && !numberHeld(context, record, params, current, read, &slot)) {
+        if (frame->released)
+            return kEditRejected;
+        ctl_ShowEditValue(context, record, params);
+        SetFocus(control);
+        return kEditRejected;
+    }
     int answer = kEditApplied;
     if (params->validate != nullptr) {
         const int check = params->validate(context, WM_COMMAND, record, params, &slot);
@@ -646,8 +709,7 @@ LONG_PTR ctl_EditHandler(MessageContext* context, UINT message, WPARAM wParam, L
         if (notification == EN_KILLFOCUS) {
             // The focus going to Cancel checks nothing either: a refused text would take it back
             // and the sheet could not be left.
-            HWND next = GetFocus();
-            const bool toCancel = next != nullptr && GetDlgCtrlID(next) == IDCANCEL;
+            const bool toCancel = ctl_IsCancelButton(context, GetFocus());
             if (!toCancel && commitsOf(page) == nullptr && (pending == nullptr || (pending->busy == 0 && pending->guard == 0)))
                 ctl_CommitEdit(context, message, record, params, (params->validateWhen & kEditValidateOnFocus) != 0);
             return 0;
@@ -696,6 +758,41 @@ int ctl_ValidateClassText(LPCWSTR text, const CharClassSet* set, WORD flags)
     LoadedClasses classes(set != nullptr ? set->singleRanges : nullptr, set != nullptr ? set->doubleRanges : nullptr,
                           set != nullptr ? set->singleForbidden : nullptr, set != nullptr ? set->doubleForbidden : nullptr);
     return classes.ok && ui_ValidateText(text, &classes.classes, flags, 0) != 0 ? 1 : 0;
+}
+
+int ctl_FormatTextRefusal(HMODULE resources, LONG kind, LPCWSTR name, LONG minimum, LONG maximum, LPCWSTR typed,
+                          const CharClassSet* classes, WORD flags, LPWSTR* out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = nullptr;
+    // A field that refuses an empty text does not offer a range starting at 0 bytes.
+    if (minimum < 1 && (flags & kEditEmptyValid) == 0)
+        minimum = 1;
+    LPWSTR length = nullptr;
+    if (!ctl_FormatLengthMessage(resources, kind, name, minimum, maximum, &length))
+        return 0;
+    // The first character the field refuses on its own (blanks alone are the length message's).
+    std::u16string refused;
+    for (size_t i = 0; typed != nullptr && typed[i] != 0 && refused.empty(); ++i) {
+        std::u16string one(1, typed[i]);
+        if (typed[i] >= 0xD800 && typed[i] < 0xDC00 && typed[i + 1] != 0)
+            one += typed[++i];
+        if (!ctl_ValidateClassText(one.c_str(), classes, static_cast<WORD>(flags & ~kEditSpacesInvalid)))
+            refused = one;
+    }
+    LPWSTR character = nullptr;
+    if (!refused.empty())
+        rule_FormatResourceString(resources, &character, 0, kEditStringRefusedCharacter, refused.c_str());
+    if (character == nullptr) {
+        *out = length;
+        return 1;
+    }
+    const std::u16string both = std::u16string(character) + u"\n" + length;
+    GlobalFree(character);
+    GlobalFree(length);
+    *out = dupText(both.c_str());
+    return *out != nullptr ? 1 : 0;
 }
 
 int ctl_FormatLengthMessage(HMODULE resources, LONG kind, LPCWSTR name, LONG minimum, LONG maximum, LPWSTR* out)

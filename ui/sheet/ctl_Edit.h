@@ -47,6 +47,11 @@ int ctl_ValidateClassText(LPCWSTR text, const CharClassSet* set, WORD flags);
 // and byte limits as a new GlobalAlloc text; the raw string for another kind or when formatting
 // fails. 1, or 0 when even that is missing.
 int ctl_FormatLengthMessage(HMODULE resources, LONG kind, LPCWSTR name, LONG minimum, LONG maximum, LPWSTR* out);
+// The message of a refused text: the length message above, its least length 1 when the field
+// refuses an empty text, and before it, when a character of the text is what the field refuses,
+// a line naming that character (string 744). A new GlobalAlloc text; 1, or 0.
+int ctl_FormatTextRefusal(HMODULE resources, LONG kind, LPCWSTR name, LONG minimum, LONG maximum, LPCWSTR typed,
+                          const CharClassSet* classes, WORD flags, LPWSTR* out);
 // Cuts the control's text to limit bytes. 0 fits (*out a new GlobalAlloc copy when out is given),
 // 2 cut (caret at the limit), 1 restored (fallback or undo), -1 failure. controlType: 4 edit, 1
 // combo box.

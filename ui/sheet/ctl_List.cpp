@@ -15,6 +15,7 @@
 #include "Window.h"
 #include "ctl_Dependency.h"
 #include "ctl_Display.h"
+#include "ctl_Button.h"
 #include "ctl_Edit.h"
 #include "ctl_Simple.h"
 #include "ddm_Context.h"
@@ -514,7 +515,9 @@ LONG_PTR onCommand(MessageContext* context, const ControlRecord* record, const L
             applySelection(context, record, params, modeIndex);
         }
     } else if (modeIndex == kListModeComboBox && notification == CBN_KILLFOCUS) {
-        commitEditPart(context, record, params, 1);
+        // The focus going to Cancel checks nothing, as for an edit.
+        if (!ctl_IsCancelButton(context, GetFocus()))
+            commitEditPart(context, record, params, 1);
     }
     return 0;
 }

@@ -679,7 +679,9 @@ bool inside(WORD type, LONG value, LONG minimum, LONG maximum)
     return value >= minimum && value <= maximum;
 }
 
-WORD rangeCheck(const RuleSettings* settings, const RuleItem* item, WORD* messageKind, RuleRangeRecord* range)
+// bounds: the range a field holds the item to, in place of the model's (and of item 263's switch).
+WORD rangeCheck(const RuleSettings* settings, const RuleItem* item, WORD* messageKind, RuleRangeRecord* range,
+                const LONG* bounds = nullptr)
 {
     if (item->value == nullptr)
         return kRuleResultSettled;
@@ -707,11 +709,15 @@ WORD rangeCheck(const RuleSettings* settings, const RuleItem* item, WORD* messag
         *messageKind = kRuleMessageRange;
         return kRuleResultMessageDue;
     }
-    if (item->id == 263 && storedNumber(settings, 1281) == 0)
-        return kRuleResultGoOn;
     LONG minimum = 0, maximum = 0;
-    if (!modelBounds(settings, item->id, &minimum, &maximum))
+    if (bounds != nullptr) {
+        minimum = bounds[0];
+        maximum = bounds[1];
+    } else if (item->id == 263 && storedNumber(settings, 1281) == 0) {
+        return kRuleResultGoOn;
+    } else if (!modelBounds(settings, item->id, &minimum, &maximum)) {
         return kRuleResultFailed;
+    }
     if (inside(item->type, value, minimum, maximum))
         return kRuleResultGoOn;
     WORD divisor = 1;
@@ -788,6 +794,15 @@ WORD rule_MapConflictCode(HANDLE printer, const RuleSettings* settings, const Ru
     default:
         return kRuleResultFailed;
     }
+}
+
+WORD rule_CheckFieldRange(const RuleSettings* settings, const RuleItem* item, LONG minimum, LONG maximum,
+                          WORD* messageKind, RuleRangeRecord* range)
+{
+    if (!validSettings(settings) || item == nullptr || messageKind == nullptr)
+        return kRuleResultFailed;
+    const LONG bounds[2] = {minimum, maximum};
+    return rangeCheck(settings, item, messageKind, range, bounds);
 }
 
 WORD rule_ShowConflictMessage(HWND window, const RuleSettings* settings, WORD divisor, DWORD integerOnly, WORD id,

@@ -103,6 +103,10 @@ WORD rule_RunFollowUpAction(HWND window, const RuleSettings* settings, const Rul
 WORD rule_ShowConflictNotice(HWND window, const RuleSettings* settings, DWORD unused, const ConflictList* list);
 WORD rule_HandleConflicts(HWND window, DdmContext* context, BYTE* devmode, BYTE* printerData, const WORD* ids,
                           WORD count);
+// The range check of the change path against the range a field holds the item to (its fixed
+// range where the item has one): kRuleResultGoOn inside, else the range message due.
+WORD rule_CheckFieldRange(const RuleSettings* settings, const RuleItem* item, LONG minimum, LONG maximum,
+                          WORD* messageKind, RuleRangeRecord* range);
 WORD rule_ShowConflictMessage(HWND window, const RuleSettings* settings, WORD divisor, DWORD integerOnly, WORD id,
                               LPCWSTR rangeText, WORD valueType, LONG minimum, DWORD maximum,
                               const RuleUnitOptions* units);

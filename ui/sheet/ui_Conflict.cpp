@@ -174,6 +174,23 @@ WORD ui_GetConflictCode(WORD id, bool withValue)
     return kDefaultCode;
 }
 
+int ui_ShowFieldRangeMessage(HWND window, DdmContext* context, BYTE* devmode, BYTE* printerData, WORD id, WORD type,
+                             const void* value, LONG minimum, LONG maximum)
+{
+    if (window == nullptr || devmode == nullptr || printerData == nullptr || value == nullptr)
+        return 0;
+    const RuleSettings settings{context, devmode, printerData};
+    const RuleItem item{id, type, value};
+    RuleRangeRecord range{};
+    fillRangeRecord(window, kUiConflictFromControl, id, &range);
+    WORD messageKind = 0;
+    if (rule_CheckFieldRange(&settings, &item, minimum, maximum, &messageKind, &range) != kRuleResultMessageDue)
+        return 0;
+    const RuleRelations none{};
+    runMessage(window, &settings, &item, messageKind, &range, none, nullptr);
+    return 1;
+}
+
 int ui_CheckConstraintConflicts(HWND window, HANDLE printer, int mode, DdmContext* context, BYTE* devmode,
                                 BYTE* printerData, WORD id, WORD type, const void* value, WORD** changed,
                                 ConflictList* list)

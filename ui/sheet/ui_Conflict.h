@@ -37,6 +37,10 @@ constexpr WORD kUiCodeLinked = 0x80;
 int ui_ResolveValueConflicts(HWND window, HANDLE printer, int mode, DdmContext* context, BYTE* devmode,
                              BYTE* printerData, WORD id, WORD type, const void* value, WORD** changed,
                              ConflictList* list);
+// The range message of the change path for a value a field cannot hand over (no number, or
+// outside the range the field holds it to, minimum to maximum as stored): 1 when it was shown.
+int ui_ShowFieldRangeMessage(HWND window, DdmContext* context, BYTE* devmode, BYTE* printerData, WORD id, WORD type,
+                             const void* value, LONG minimum, LONG maximum);
 // The same without the same-value test.
 int ui_CheckConstraintConflicts(HWND window, HANDLE printer, int mode, DdmContext* context, BYTE* devmode,
                                 BYTE* printerData, WORD id, WORD type, const void* value, WORD** changed,

@@ -136,17 +136,6 @@ DdmOptionList* ui_GetControlOptionList(HWND page, const ControlRecord* record)
 
 namespace {
 
-// A label as the user reads it: without its mnemonic marks and the label suffix.
-std::u16string labelShown(HWND label)
-{
-    std::u16string shown = label != nullptr ? UI_ShownText(label) : std::u16string();
-    const std::u16string suffix = ui_ResourceText(kUiStringLabelSuffix);
-    if (!suffix.empty() && shown.size() >= suffix.size() &&
-        shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0)
-        shown.resize(shown.size() - suffix.size());
-    return shown;
-}
-
 // The model's name of the item; a model that names it nowhere leaves the page's own label.
 std::u16string titleOf(MessageContext* context, WORD id, LPCWSTR listTitle, LONG labelId)
 {
@@ -158,11 +147,22 @@ std::u16string titleOf(MessageContext* context, WORD id, LPCWSTR listTitle, LONG
         GlobalFree(name);
     }
     if (title.empty() && labelId != kUiNone)
-        title = labelShown(GetDlgItem(context->window, labelId));
+        title = ui_LabelShown(GetDlgItem(context->window, labelId));
     return title;
 }
 
 }  // namespace
+
+// A label as the user reads it: without its mnemonic marks and the label suffix.
+std::u16string ui_LabelShown(HWND label)
+{
+    std::u16string shown = label != nullptr ? UI_ShownText(label) : std::u16string();
+    const std::u16string suffix = ui_ResourceText(kUiStringLabelSuffix);
+    if (!suffix.empty() && shown.size() >= suffix.size() &&
+        shown.compare(shown.size() - suffix.size(), suffix.size(), suffix) == 0)
+        shown.resize(shown.size() - suffix.size());
+    return shown;
+}
 
 std::u16string ui_GetControlItemName(MessageContext* context, const ControlRecord* record)
 {

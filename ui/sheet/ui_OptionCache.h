@@ -43,6 +43,8 @@ DdmOptionList* ui_GetControlOptionList(HWND page, const ControlRecord* record);
 // the item, else the page's own label of the control (labelId, as the user reads it: without
 // mnemonic marks and the label suffix); empty when there is none.
 std::u16string ui_GetControlItemName(MessageContext* context, const ControlRecord* record);
+// A label as the user reads it: without its mnemonic marks and the label suffix.
+std::u16string ui_LabelShown(HWND label);
 // The same for any item and label of the page.
 std::u16string ui_GetItemTitle(MessageContext* context, WORD id, LONG labelId);
 // The title of any item's list, acquiring it (for the sheet's lifetime) when not cached.

@@ -58,6 +58,17 @@ DdmContext* ui_GetSheetPrinter(const SheetContext* sheet)
     return sheet != nullptr ? sheet->context : nullptr;
 }
 
+bool ui_SheetWaitsForBox(const SheetContext* sheet)
+{
+    return sheet != nullptr && (sheet->editCommits != nullptr || sheet->changeReentry != 0 || sheet->boxesUp != 0);
+}
+
+void ui_RaiseSheetBox(SheetContext* sheet, LONG step)
+{
+    if (sheet != nullptr)
+        sheet->boxesUp += step;
+}
+
 int ui_ReadDriverHelpFile(HANDLE printer, WCHAR* out)
 {
     if (out == nullptr)

@@ -21,6 +21,14 @@ struct BitmapNode {
 
 DdmContext* ui_GetSheetPrinter(const SheetContext* sheet);
 
+// Whether code of the sheet waits for a box it showed (an edit's commit or a change under way,
+// or a box a dialog of the sheet counts with ui_RaiseSheetBox): that code still uses the
+// controls' states after the box, so a dialog of the sheet may not end (its OK or Cancel
+// arriving through the box's loop does nothing).
+bool ui_SheetWaitsForBox(const SheetContext* sheet);
+// Counts a box a dialog's own code shows (up 1, down -1).
+void ui_RaiseSheetBox(SheetContext* sheet, LONG step);
+
 // The driver's help file (driver information level 3) into out (kSheetHelpPathChars characters);
 // a path too long for it counts as none. 1, or 0 (out empty).
 int ui_ReadDriverHelpFile(HANDLE printer, WCHAR* out);

@@ -92,5 +92,5 @@ struct SheetContext {
     LONG comInitResult;
     UiFontList* fontList;  // the faces the font choices offer, made on first use
     EditCommitFrame* editCommits;  // the edit commits running on the sheet, innermost first
-    LONG formsBoxes;               // the forms dialog's message boxes up
+    LONG boxesUp;                  // boxes of the sheet's own dialogs up (ui_RaiseSheetBox)
 };

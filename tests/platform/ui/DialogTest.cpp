@@ -421,6 +421,45 @@ TEST_F(DialogTest, AModalDialogOrBoxDisablesItsOwnerAndGivesTheFocusBack)
     EXPECT_EQ(s.active(), owner);
 }
 
+// A double click's presses are delivered one by one, each checked against its window then: the
+// first press's click brings up a box, which disables the dialog, and the second press, queued
+// behind the first, no longer reaches the dialog's check box (on the system a disabled window gets
+// no input).
+TEST_F(DialogTest, ASecondPressDoesNotReachADialogThatABoxDisabledMeanwhile)
+{
+    struct Run {
+        std::vector<int> commands;
+    };
+    static Run* run;
+    Run here;
+    run = &here;
+    UiSession s;
+    s.start([&] {
+        DialogBoxParamW(module(), MAKEINTRESOURCEW(100), nullptr,
+                        [](HWND d, UINT m, WPARAM wp, LPARAM) -> INT_PTR {
+                            if (m == WM_INITDIALOG)
+                                return TRUE;
+                            if (m != WM_COMMAND)
+                                return FALSE;
+                            run->commands.push_back(LOWORD(wp));
+                            if (LOWORD(wp) == IDCANCEL)
+                                EndDialog(d, IDCANCEL);
+                            else if (run->commands.size() == 1)
+                                MessageBoxW(d, u"Checked.", u"Note", MB_OK);
+                            return TRUE;
+                        },
+                        0);
+    });
+    s.doubleClick(s.control(10));
+    ASSERT_EQ(s.title(), u"Note") << "the first press's box";
+    EXPECT_EQ(here.commands, std::vector<int>{10});
+    s.ok();
+    EXPECT_EQ(here.commands, std::vector<int>{10}) << "the second press reached the disabled dialog";
+    EXPECT_EQ(checked(s, 10), static_cast<UINT>(BST_CHECKED));
+    s.cancel();
+    EXPECT_TRUE(s.finished());
+}
+
 TEST_F(DialogTest, ResourcesAreKeyedByTypeAndId)
 {
     HRSRC bitmap = FindResourceW(module(), MAKEINTRESOURCEW(529), RT_BITMAP);

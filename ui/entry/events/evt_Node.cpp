@@ -34,6 +34,31 @@ HMODULE pinLibrary()
     return LoadLibraryW(name);
 }
 
+// The printer's node taken off the list (under the lock), or null.
+DocEventNode* unlink(HANDLE printer)
+{
+    for (DocEventNode** link = &head; *link != nullptr; link = &(*link)->next)
+        if ((*link)->printer == printer) {
+            DocEventNode* found = *link;
+            *link = found->next;
+            return found;
+        }
+    return nullptr;
+}
+
+// Frees an unlinked node: its job buffers, its context, the pin.
+void freeNode(DocEventNode* node)
+{
+    if (node == nullptr)
+        return;
+    evt_ClearJob(node);
+    if (node->context != nullptr)
+        ddm_CloseContext(node->context);
+    if (node->pinned != nullptr)
+        FreeLibrary(node->pinned);
+    GlobalFree(node);
+}
+
 } // namespace
 
 DocEventNode* evt_CreateNode(HANDLE printer)
@@ -43,9 +68,16 @@ DocEventNode* evt_CreateNode(HANDLE printer)
         return nullptr;
     node->printer = printer;
     node->pinned = pinLibrary();
-    UtilLockGuard guard(UtilLock::DocumentEvents);
-    node->next = head;
-    head = node;
+    DocEventNode* replaced = nullptr;
+    {
+        UtilLockGuard guard(UtilLock::DocumentEvents);
+        // One node a handle: a second CREATEDCPRE on it gets one DELETEDC, which would leave the
+        // first node, and the library pinned by it, for ever.
+        replaced = unlink(printer);
+        node->next = head;
+        head = node;
+    }
+    freeNode(replaced);
     return node;
 }
 
@@ -84,21 +116,9 @@ int evt_DeleteNode(HANDLE printer)
     DocEventNode* found = nullptr;
     {
         UtilLockGuard guard(UtilLock::DocumentEvents);
-        for (DocEventNode** link = &head; *link != nullptr; link = &(*link)->next)
-            if ((*link)->printer == printer) {
-                found = *link;
-                *link = found->next;
-                break;
-            }
+        found = unlink(printer);
     }
-    if (found == nullptr)
-        return 1;
-    evt_ClearJob(found);
-    if (found->context != nullptr)
-        ddm_CloseContext(found->context);
-    if (found->pinned != nullptr)
-        FreeLibrary(found->pinned);
-    GlobalFree(found);
+    freeNode(found);
     return 1;
 }
 

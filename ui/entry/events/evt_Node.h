@@ -41,8 +41,8 @@ struct DocEventNode {
     DocEventNode* next;
 };
 
-// A zeroed node for the printer at the head of the list, the library pinned; null when memory
-// runs out.
+// A zeroed node for the printer at the head of the list, the library pinned; a node the handle
+// already had is freed (one node a handle, so one DELETEDC frees it). Null when memory runs out.
 DocEventNode* evt_CreateNode(HANDLE printer);
 // The printer's node, its driver-data context opened on the first lookup (under the lock); null
 // when there is none.

@@ -1,0 +1,155 @@
+// What a user types into the sheets of a sample printer, read back as the printer keeps it: an
+// emptied number field is refused with its range and keeps its value, and the DEVMODE the sheet
+// hands back is what a merge of it gives back; a text typed into a field that takes typing is
+// there when the sheet is opened again.
+#include "HostFixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "CommonSheetUi.h"
+#include "Edit.h"
+#include "Loader.h"
+#include "PrinterUi.h"
+
+namespace {
+
+using DocumentProperties = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+
+class TypedFieldsTest : public HostTest {
+protected:
+    static constexpr LONG kRunning = -99;
+    // The session's own flag stays set from its first sheet on: each sheet's answer tells.
+    void openSheet(ZpSheet sheet, const std::u16string& printer = u"Zeph Class 4", std::string in = {},
+                   std::string out = {})
+    {
+        result.answer = kRunning;
+        open(sheet, printer, std::move(in), std::move(out));
+    }
+    bool closed() const { return result.answer != kRunning; }
+    // The page of the open sheet that shows the control; false when none does.
+    bool toPageWith(int id)
+    {
+        for (int page = 0; page < 8 && session.control(id) == nullptr; ++page)
+            session.tabPage(page);
+        return session.control(id) != nullptr;
+    }
+    void replaceText(int id, const std::u16string& text)
+    {
+        HWND field = session.control(id);
+        session.click(field);
+        session.ui([field] { return SendMessageW(field, EM_SETSEL, 0, -1); });
+        if (text.empty())
+            session.key(VK_DELETE);
+        else
+            session.type(text);
+    }
+    std::u16string shown(int id) { return session.text(session.control(id)); }
+    static std::vector<BYTE> bytesOf(const std::string& path)
+    {
+        const std::string text = fileText(path);
+        return std::vector<BYTE>(text.begin(), text.end());
+    }
+    // The DEVMODE merged as an application merges it (DM_COPY with the DEVMODE given, no sheet).
+    std::vector<BYTE> merged(std::vector<BYTE> in)
+    {
+        HMODULE library = LoadLibraryW(PLT_HostPathToWindows(driverFile("libzephui.so")).c_str());
+        EXPECT_NE(library, nullptr);
+        std::u16string name = u"Zeph Class 4";
+        HANDLE printer = nullptr;
+        EXPECT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        std::vector<BYTE> out(in.size());
+        const auto properties =
+            reinterpret_cast<DocumentProperties>(GetProcAddress(library, "DrvDocumentProperties"));
+        EXPECT_EQ(properties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                             reinterpret_cast<DEVMODEW*>(in.data()), DM_COPY),
+                  IDOK);
+        ClosePrinter(printer);
+        FreeLibrary(library);
+        return out;
+    }
+};
+
+}  // namespace
+
+// Copies and the scale emptied: OK refuses the empty field with its range and the field shows
+// the value it holds; the DEVMODE handed back holds that value and is its own merge.
+TEST_F(TypedFieldsTest, AnEmptiedNumberFieldIsRefusedWithItsRangeAndKeepsItsValue)
+{
+    struct Case {
+        const char* what;
+        int field;
+        const char16_t* held;
+        size_t offset;  // of the DEVMODE field
+        const char16_t* message;
+        int unlock;  // the switch that lets the field be typed into (the scale's fit), or 0
+    };
+    const Case cases[] = {
+        {"copies", 1011, u"1", offsetof(DEVMODEW, dmCopies), u"Copies: enter a value from 1 to 99.", 0},
+        {"scale", 1010, u"100", offsetof(DEVMODEW, dmScale), u"Scale: enter a value from 25 to 400.", 1184},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir.path(std::string(c.what) + ".dm");
+        openSheet(ZpSheet::Document, u"Zeph Class 4", "-", out);
+        ASSERT_TRUE(toPageWith(c.field)) << session.tree();
+        ASSERT_EQ(shown(c.field), c.held);
+        if (c.unlock != 0 && session.readOnly(c.field))
+            session.click(session.control(c.unlock));
+        ASSERT_FALSE(session.readOnly(c.field));
+        replaceText(c.field, u"");
+        session.ok();
+        ASSERT_EQ(session.dialogId(), 0) << "a box refuses the empty field";
+        session.ok();
+        EXPECT_EQ(session.lastBox().text, c.message);
+        ASSERT_FALSE(closed()) << "the sheet stays";
+        EXPECT_EQ(shown(c.field), c.held) << "the field shows the value it holds";
+        session.ok();
+        ASSERT_TRUE(closed()) << session.tree();
+        const std::vector<BYTE> handed = bytesOf(out);
+        ASSERT_GE(handed.size(), sizeof(DEVMODEW));
+        SHORT value = 0;
+        std::memcpy(&value, handed.data() + c.offset, sizeof value);
+        EXPECT_EQ(value, std::stoi(PLT_WideToUtf8(c.held)));
+        EXPECT_EQ(merged(handed), handed) << "the DEVMODE handed back is its own merge";
+    }
+}
+
+// A text typed into the Others page's name or the Device Settings page's address is stored: the
+// sheet opened again shows it, and the name ticked "on each job" is taken at OK.
+TEST_F(TypedFieldsTest, ATypedTextIsThereWhenTheSheetOpensAgain)
+{
+    struct Case {
+        const char* what;
+        ZpSheet sheet;
+        int field;
+        int tick;  // a check box ticked first, or 0
+        const char16_t* typed;
+    };
+    const Case cases[] = {
+        {"name", ZpSheet::Preferences, 3294, 0, u"Reception"},
+        {"name on each job", ZpSheet::Preferences, 3294, 3292, u"Front desk"},
+        {"address", ZpSheet::Properties, 1750, 0, u"192.168.0.77"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openSheet(c.sheet);
+        ASSERT_TRUE(toPageWith(c.field)) << session.tree();
+        if (c.tick != 0) {
+            HWND box = session.control(c.tick);
+            if (session.ui([box] { return SendMessageW(box, BM_GETCHECK, 0, 0); }) != BST_CHECKED)
+                session.click(box);
+        }
+        replaceText(c.field, c.typed);
+        session.ok();
+        ASSERT_TRUE(closed()) << PLT_WideToUtf8(session.lastBox().text);
+        openSheet(c.sheet);
+        ASSERT_TRUE(toPageWith(c.field)) << session.tree();
+        EXPECT_EQ(shown(c.field), c.typed);
+        session.png(std::string("out/ui/typed-") + c.what + ".png");
+        session.cancel();
+        ASSERT_TRUE(closed());
+    }
+}
