@@ -16,6 +16,9 @@ static const char kUnit[] = "Library/Decomposer/Renderer/RND_DLRenderer.cpp";
 
 // Rows carry x in 16 bits.
 constexpr int32_t kWidestRow = 0x7FFF;
+// Runs a pixel row keeps before it is painted as pixels: a few page-wide colours and their
+// cuts; a row of many small spans goes to its pixels early.
+constexpr int32_t kRunRowCapacity = 64;
 
 // The spooled pages of a fallback keep the list's own 32-bit colours.
 constexpr EsPixelFormat kFallbackFormat{2, 4, 2, 1};
@@ -28,6 +31,7 @@ static void FreeBuffers(RndDLRenderer* r)
     MEM_Free(memory, r->repeatRuns);
     MEM_Free(memory, r->reversal);
     MEM_Free(memory, r->classMap);
+    RND_RunRow_Destroy(&r->runRow, memory);
     for (EsLineNode& node : r->scratch) {
         MEM_Free(memory, node.pixelBase);
         MEM_Free(memory, node.runBase);
@@ -69,6 +73,7 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     r->repeatCount = -1;
     r->repeatRows = 1;
     ok = ok && r->classMap != nullptr && r->reversal != nullptr && r->repeatRuns != nullptr;
+    ok = RND_RunRow_Create(&r->runRow, memory, kRunRowCapacity) && ok;
     for (uint32_t*& row : r->workRows) {
         row = static_cast<uint32_t*>(MEM_Alloc(memory, width * sizeof(uint32_t)));
         ok = ok && row != nullptr;

@@ -7,6 +7,7 @@
 #include "EdgeSink/ES_Stage.h"
 #include "RND_PageExtents.h"
 #include "RND_Painters.h"
+#include "RND_RunRow.h"
 
 struct MEM_Manager;
 struct CstColorConverter;
@@ -72,6 +73,9 @@ struct RndDLRenderer {
     RndPainter imagePainter;
     RndPainter patternPainter;
     RndPainter solidPainter;
+    // A pixel row's runs while only solid colours paint it (runRowLoaded 1).
+    RndRunRow runRow;
+    int32_t runRowLoaded;
 };
 
 // Kind other than RND_KIND_DISPLAY_LIST gives null. Allocates from the current heap.

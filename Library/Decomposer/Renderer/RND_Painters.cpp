@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "RND_ClassMap.h"
+#include "RND_ClassRules.h"
 #include "RND_DLRasterSupport.h"
 #include "RND_DLRenderer.h"
 #include "RND_Report.h"
@@ -11,8 +12,6 @@
 static const char kUnit[] = "Library/Decomposer/Renderer/RND_Painters.cpp";
 
 constexpr uint32_t kRopCopy = 12;
-constexpr uint32_t kRopXor = 6;
-constexpr uint32_t kRopAnd = 8;
 
 namespace {
 
@@ -202,24 +201,18 @@ int32_t PaintImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, i
 
 // ---- Class rules after a raster operation
 
-enum class ClassRule { SetChanged, ToggleChanged, ClearWhereSource };
-
 // Masks the result t with the list's colour bits and changes the classes of [x0, x0 + n) by
 // the rule: d is the destination before the operation, s the source (row or constant).
 void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uint32_t* s, uint32_t sConstant,
-                     int32_t x0, int32_t n, int32_t objectClass, ClassRule rule)
+                     int32_t x0, int32_t n, int32_t objectClass, RndClassRule rule)
 {
     const uint32_t mask = r->dlColourMask;
     for (int32_t i = 0; i < n; ++i)
         t[i] &= mask;
     if (objectClass < 0)
         return;
-    if (r->fallbackTaken != 0)
-        rule = ClassRule::SetChanged;
     auto hit = [&](int32_t i) {
-        if (rule == ClassRule::ClearWhereSource)
-            return t[i] == ((s != nullptr ? s[i] : sConstant) & mask);
-        return t[i] != d[i];
+        return RND_ClassRuleHits(rule, t[i], d[i], (s != nullptr ? s[i] : sConstant) & mask);
     };
     uint32_t* map = ClassMap(r);
     for (int32_t i = 0; i < n;) {
@@ -232,20 +225,11 @@ void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uin
             ++i;
         const int32_t a = x0 + start;
         const int32_t b = x0 + i - 1;
-        if (rule == ClassRule::ToggleChanged)
+        if (rule == RndClassRule::ToggleChanged)
             RND_ClassMap_Toggle(map, a, b, static_cast<uint32_t>(objectClass));
         else
-            RND_ClassMap_Fill(map, a, b, rule == ClassRule::ClearWhereSource ? 0 : static_cast<uint32_t>(objectClass));
+            RND_ClassMap_Fill(map, a, b, RND_ClassRuleApply(rule, 0, static_cast<uint32_t>(objectClass)));
     }
-}
-
-ClassRule RuleOf(uint32_t code)
-{
-    if (code == kRopXor)
-        return ClassRule::ToggleChanged;
-    if (code == kRopAnd)
-        return ClassRule::ClearWhereSource;
-    return ClassRule::SetChanged;
 }
 
 // T as a copy of the destination span; the painters combine into it and copy it back.
@@ -327,9 +311,28 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
     uint32_t* t = StartResult(r, d, x0, n);
     RND_Rop2Constant(code, t, colour, n);
-    ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RuleOf(code));
+    ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
     FinishResult(d, t, n);
     return 0;
+}
+
+bool RND_SolidPaintOf(const RndDLRenderer* r, RndPainter painter, uint32_t word, int32_t objectClass,
+                      RndSolidPaint* paint)
+{
+    *paint = RndSolidPaint{false, 0, word, 0, RndClassRule::SetChanged, objectClass};
+    if (painter == RND_PaintRopSolid) {
+        paint->code = word >> 24;
+        paint->value = word & 0xFFFFFF;
+        paint->rop = paint->code != kRopCopy;
+        paint->resultMask = r->dlColourMask;
+        paint->rule = RND_ClassRuleOf(paint->code, r->fallbackTaken);
+        return true;
+    }
+    if (painter == RND_PaintSolid32Masked)
+        paint->value = word & r->fillMask;
+    else if (painter == RND_PaintSolid8)
+        paint->value = word & 0xFF;
+    return painter == RND_PaintSolid32Masked || painter == RND_PaintSolid8 || painter == RND_PaintSolid32;
 }
 
 int32_t RND_PaintRopImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels,
@@ -348,7 +351,7 @@ int32_t RND_PaintRopImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_
     uint32_t* t = StartResult(r, d, x0, n);
     if (pattern == nullptr) {
         RND_Rop2(code, t, s, n);
-        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, RuleOf(code));
+        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
     } else {
         if (!UsablePattern(pattern)) {
             RND_ERROR(r->memory);
@@ -359,7 +362,7 @@ int32_t RND_PaintRopImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_
         std::memset(p, 0xFF, static_cast<size_t>(n) * sizeof(uint32_t));
         FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[2]));
         RND_Rop3(code, t, s, p, n);
-        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, ClassRule::SetChanged);
+        ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, RndClassRule::SetChanged);
     }
     FinishResult(d, t, n);
     return 0;
@@ -379,7 +382,7 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
     uint32_t* t = StartResult(r, d, x0, n);
-    ClassRule rule = RuleOf(code);
+    RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
     if (pattern->head.pixelKind == 0) {
         // Only the set stretches meet colour 1; with no source row to compare, the AND rule
         // falls back to marking what changed.
@@ -397,8 +400,8 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
             if (set)
                 RND_Rop2Constant(code, t + start, colour, i - start);
         }
-        if (rule == ClassRule::ClearWhereSource)
-            rule = ClassRule::SetChanged;
+        if (rule == RndClassRule::ClearWhereSource)
+            rule = RndClassRule::SetChanged;
         ApplyClassRules(r, t, d, nullptr, 0, x0, n, objectClass, rule);
     } else {
         uint32_t* s = r->workRows[1] + x0;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "RND_ClassRules.h"
+
 struct RndDLRenderer;
 
 using RndPainter = int32_t (*)(RndDLRenderer* renderer, uint64_t source, int32_t row, int32_t x0, int32_t x1,
@@ -22,3 +24,20 @@ int32_t RND_PaintPattern8(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, u
 int32_t RND_PaintRopSolid(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
 int32_t RND_PaintRopImage(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
 int32_t RND_PaintRopPattern(RndDLRenderer*, uint64_t, int32_t, int32_t, int32_t, uint8_t*, int32_t);
+
+// What a solid painter does to every pixel of its span, for rows kept as runs: a copy of value,
+// or the raster operation code with value as its source and the result masked by resultMask,
+// the class then changed by rule. objectClass -1 leaves classes alone.
+struct RndSolidPaint {
+    bool rop;
+    uint32_t code;
+    uint32_t value;
+    uint32_t resultMask;
+    RndClassRule rule;
+    int32_t objectClass;
+};
+
+// The paint of a solid object's colour word under painter; false when painter is not one of
+// the solid painters above.
+bool RND_SolidPaintOf(const RndDLRenderer* renderer, RndPainter painter, uint32_t word, int32_t objectClass,
+                      RndSolidPaint* paint);

@@ -7,6 +7,7 @@
 #include "RND_DLObject.h"
 #include "RND_DLRenderer.h"
 #include "RND_Painters.h"
+#include "RND_RunRow.h"
 #include "RND_Report.h"
 
 static const char kUnit[] = "Library/Decomposer/Renderer/RND_PixelRow.cpp";
@@ -17,6 +18,10 @@ int32_t RND_DLRenderer_PaintRunsToPixels(RndDLRenderer* r, EsLineNode* node, int
         RND_ERROR(r->memory);
         return 1;
     }
+    // Rows of solid runs over the whole width wait as runs for the objects.
+    r->runRowLoaded = RND_RunRow_Load(&r->runRow, node, r->width, bytesPerPixel) ? 1 : 0;
+    if (r->runRowLoaded != 0)
+        return 0;
     auto* map = reinterpret_cast<uint32_t*>(r->classMap);
     RND_ClassMap_Clear(map, r->width);
     const auto pixel = static_cast<size_t>(bytesPerPixel);
@@ -78,6 +83,15 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     }
     r->repeatDetection = 0;
     const int32_t width = r->width;
+    auto* map = reinterpret_cast<uint32_t*>(r->classMap);
+    // The row stays runs until a painter needs its pixels or the runs pass their room.
+    RndRunRow* runs = r->runRowLoaded != 0 ? &r->runRow : nullptr;
+    r->runRowLoaded = 0;
+    auto toPixels = [&] {
+        if (runs != nullptr)
+            RND_RunRow_Store(runs, node->pixels, map);
+        runs = nullptr;
+    };
     auto paintFor = [&](PmDlObject* object) {
         const auto objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
         uint64_t source;
@@ -91,18 +105,27 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
         } else {
             source &= 0xFFFFFFFF;
         }
-        return [=](int32_t x0, int32_t x1) {
+        RndSolidPaint paint{};
+        const bool solidObject = (object->word & PM_OBJECT_RASTER) == 0 &&
+                                 RND_SolidPaintOf(r, painter, static_cast<uint32_t>(source), objectClass, &paint);
+        return [=, &runs, &toPixels](int32_t x0, int32_t x1) {
             if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
+            if (runs != nullptr) {
+                if (solidObject && RND_RunRow_Paint(runs, paint, x0, x1))
+                    return true;
+                toPixels();
+            }
             return painter(r, source, row, x0, x1, node->pixels, objectClass) == 0;
         };
     };
-    if (RND_StepList(&r->active, paintFor) != 0) {
+    const int32_t stepped = RND_StepList(&r->active, paintFor);
+    toPixels();
+    if (stepped != 0) {
         RND_ERROR(r->memory);
         return 1;
     }
     node->imageKind = ES_IMAGE_FULL;
-    node->runCount = RND_ClassMap_Runs(reinterpret_cast<uint32_t*>(r->classMap), width, node->runs, node->pixels,
-                                       copyLoop != 0 ? r->pixelSize : 4);
+    node->runCount = RND_ClassMap_Runs(map, width, node->runs, node->pixels, copyLoop != 0 ? r->pixelSize : 4);
     return 0;
 }

@@ -3,9 +3,11 @@
 // glyph-sized ones; rows of rectangles alone repeat the row above, so those also rendered
 // afresh), from edges and trapezoids, and from span lists with repeat counts; plus rows
 // converted to gray. And a page scribbled with 3,000 one-pixel lines from edge to edge of the
-// page in no order, as a hostile stroke leaves it: rows of 1,500 and more edges each.
+// page in no order, as a hostile stroke leaves it: rows of 1,500 and more edges each. And a
+// page under a raster operation: 200 rectangles XORed over the whole page, every row a pixel row.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +92,12 @@ public:
         heads_ = pristineHeads_;
     }
     PmPageRecord* record() { return &page_; }
+    // Every row a pixel row under a raster operation.
+    void nonCopy()
+    {
+        page_.nonCopy = 1;
+        std::fill(flags_.begin(), flags_.end(), PM_FLAG_NON_COPY);
+    }
 
 private:
     std::vector<uint32_t> buffer_;
@@ -194,6 +202,20 @@ void CrossingLines(Page& page)
         const int32_t body[2] = {x, (int32_t(xb * 65536.0) - x) / rows};
         page.add(PM_KIND_EDGE, 0, uint16_t(rows), body, sizeof body, Colour(0), top);
         ++lines;
+    }
+}
+
+// A stack of page-wide rectangles XORed over each other, as a wide stroke of many small
+// rectangles under a raster operation leaves it: every row paints each of them over the page.
+void XorStack(Page& page)
+{
+    page.nonCopy();
+    for (int i = 0; i < 200; ++i) {
+        const uint16_t xs[2] = {uint16_t(i % 7), uint16_t(kWidth - 1 - i % 5)};
+        const uint8_t bytes[4] = {uint8_t(40 * i), uint8_t(255 - 9 * i), uint8_t(7 * i), 6};
+        uint32_t colour;
+        std::memcpy(&colour, bytes, 4);
+        page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, colour);
     }
 }
 
@@ -328,6 +350,11 @@ void BM_RenderCrossingLineRows(benchmark::State& state)
     RenderPages(state, CrossingLines, kListLayout);
 }
 
+void BM_RenderXorStackRows(benchmark::State& state)
+{
+    RenderPages(state, XorStack, kListLayout);
+}
+
 void BM_RenderRectangleRowsToGray(benchmark::State& state)
 {
     RenderPages(state, Rectangles, kGray);
@@ -342,3 +369,4 @@ BENCHMARK(BM_RenderEdgeRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderCrossingLineRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderXorStackRows)->Unit(benchmark::kMillisecond);

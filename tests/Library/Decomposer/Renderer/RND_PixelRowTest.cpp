@@ -3,7 +3,10 @@
 // worked by hand: the list stores red, green, blue and the code; rows leave blue first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -286,4 +289,130 @@ TEST(RndPixelRowTest, AFourBytePatternOnASpanRowIsReportedAndPaintsNothing)
     ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERR:Library/Decomposer/Renderer/RND_SpanRow.cpp", 0), 0u);
     EXPECT_EQ(rig.output.text(1), "0-39:3:ffffff00");
+}
+
+namespace {
+
+// The model of a pixel row painted by solid objects and opaque one-colour patterns, pixel by
+// pixel: a value (blue, green, red, fourth byte) and a class each.
+struct ModelPixel {
+    uint32_t value;
+    uint32_t objectClass;
+};
+
+// Result bit = code bit (2 s + d), bit by bit.
+uint32_t ModelRop2(uint32_t code, uint32_t s, uint32_t d)
+{
+    if (code >= 16)
+        return d;
+    uint32_t out = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const uint32_t index = 2 * ((s >> bit) & 1) + ((d >> bit) & 1);
+        out |= ((code >> index) & 1) << bit;
+    }
+    return out;
+}
+
+struct ModelObject {
+    int32_t x0, x1;
+    uint8_t red, green, blue, code;
+    uint32_t objectClass;
+    bool pattern;  // an opaque pattern of one colour, copied
+};
+
+std::vector<ModelPixel> PaintModel(const std::vector<ModelObject>& objects, int32_t width, bool ropLoop,
+                                   bool fallbackTaken)
+{
+    std::vector<ModelPixel> row(size_t(width), ModelPixel{0x00FFFFFF, 3});
+    for (const ModelObject& o : objects) {
+        const uint32_t colour = uint32_t(o.blue) | uint32_t(o.green) << 8 | uint32_t(o.red) << 16;
+        for (int32_t x = o.x0; x <= o.x1; ++x) {
+            ModelPixel& p = row[size_t(x)];
+            if (o.pattern || !ropLoop || o.code == 12) {
+                p = {colour, o.objectClass};
+                continue;
+            }
+            const uint32_t t = ModelRop2(o.code, colour, p.value) & 0x00FFFFFF;
+            const bool xorRule = !fallbackTaken && o.code == 6;
+            const bool andRule = !fallbackTaken && o.code == 8;
+            if (andRule ? t == colour : t != p.value)
+                p.objectClass = xorRule ? p.objectClass ^ o.objectClass : andRule ? 0 : o.objectClass;
+            p.value = t;
+        }
+    }
+    return row;
+}
+
+}  // namespace
+
+// Rows painted only by solid colours are kept as runs until a pattern needs their pixels or
+// the runs pass their room; the pixels and classes must be what painting pixel by pixel gives:
+// random stacks of page-wide and small objects under every two-operand code, in both loops,
+// before and after a fallback, with a pattern early, late or not at all.
+TEST(RndPixelRowTest, SolidRowsKeptAsRunsPaintWhatPixelsWould)
+{
+    constexpr int32_t width = 150;
+    std::mt19937 random(138);
+    auto below = [&](uint32_t n) { return int32_t(random() % n); };
+    const uint8_t palette[] = {0x00, 0x33, 0xFF};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const bool ropLoop = below(4) != 0;
+        const bool fallbackTaken = ropLoop && below(4) == 0;
+        const bool small = below(3) == 0;  // many short spans: the runs pass their room
+        std::vector<ModelObject> objects(size_t(1 + below(small ? 120 : 12)));
+        const int32_t patternAt = below(3) == 0 ? below(int32_t(objects.size())) : -1;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            ModelObject& o = objects[i];
+            o.x0 = below(4) == 0 ? 0 : below(width);
+            o.x1 = below(4) == 0 ? width - 1 : o.x0 + below(small ? 6 : uint32_t(width - o.x0));
+            o.x1 = std::min(o.x1, width - 1);
+            auto colour = [&] { return below(2) ? palette[below(3)] : uint8_t(random()); };
+            o.red = colour();
+            o.green = below(2) ? o.red : colour();
+            o.blue = colour();
+            static const uint8_t codes[] = {12, 6, 8, 14, 10, 0, 15, 16};
+            o.code = ropLoop ? (below(2) ? codes[below(8)] : uint8_t(below(16))) : 12;
+            o.objectClass = uint32_t(below(3));
+            o.pattern = int32_t(i) == patternAt;
+            if (o.pattern)
+                o.blue = o.red;  // the pattern's colour reads the same either way round
+        }
+        RndRig rig(width, 3);
+        DlBuilder list(width, 3);
+        list.page().nonCopy = ropLoop ? 1 : 0;
+        list.page().partialRender = fallbackTaken ? 1 : 0;
+        list.page().complexPattern = ropLoop ? 0 : 1;
+        list.rows().rowFlags[1] = ropLoop ? PM_FLAG_NON_COPY : PM_FLAG_COMPLEX_PATTERN;
+        std::vector<uint8_t> mask = {0xFF};
+        std::vector<PmPatternRaster> patterns(objects.size());
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const ModelObject& o = objects[i];
+            if (!o.pattern) {
+                list.rectangle(uint32_t(i + 1), 1, 1, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
+                               o.objectClass);
+                continue;
+            }
+            PmPatternRaster& p = patterns[i];
+            p.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
+            const uint8_t bytes[4] = {o.red, o.green, o.blue, 0};
+            std::memcpy(p.foreground, bytes, 4);
+            std::memcpy(p.background, bytes, 4);
+            p.pixels = mask.data();
+            list.sourced(uint32_t(i + 1), 1, 1, o.x0, o.x1, &p, o.objectClass);
+        }
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        const std::vector<ModelPixel> want = PaintModel(objects, width, ropLoop, fallbackTaken);
+        std::string classes;
+        for (int32_t x = 0; x < width; ++x) {
+            const ModelPixel& p = want[size_t(x)];
+            char text[9];
+            std::snprintf(text, sizeof text, "%02x%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
+                          (p.value >> 16) & 0xFF, p.value >> 24);
+            ASSERT_EQ(rig.output.pixel(1, x), text) << "x " << x;
+            classes += char('0' + p.objectClass);
+        }
+        EXPECT_EQ(rig.output.classes(1), classes);
+    }
 }
