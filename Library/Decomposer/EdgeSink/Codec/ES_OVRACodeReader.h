@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "EdgeSink/ES_Stream.h"
 #include "ES_OVRACodes.h"
@@ -101,11 +102,24 @@ void ES_OVRAReaderAlign(OvraV1CodeReader* reader);
 
 void ES_OVRAReaderFill(OvraV1CodeReader* reader);
 
-// The longest code word is 20 bits; the window is topped up below 32.
+// The longest code word is 20 bits; the window is topped up below 32. While eight bytes wait in
+// the stream's window, the bytes that take the count above 56 come from one load.
 inline void ES_OVRAReaderNeed(OvraV1CodeReader* r)
 {
-    if (r->count < 32)
+    if (r->count >= 32)
+        return;
+    EsStreamBuffer& b = r->input->buffer;
+    if (b.end - b.current < 8) {
         ES_OVRAReaderFill(r);
+        return;
+    }
+    const int32_t bytes = (64 - r->count) >> 3;
+    const int32_t count = r->count + 8 * bytes;
+    uint64_t next;
+    std::memcpy(&next, b.current, sizeof next);
+    r->window |= (__builtin_bswap64(next) >> r->count) & (~uint64_t(0) << (64 - count));
+    r->count = count;
+    b.current += bytes;
 }
 
 inline uint32_t ES_OVRAReaderTake(OvraV1CodeReader* r, int32_t n)
