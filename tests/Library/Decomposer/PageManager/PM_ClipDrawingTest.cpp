@@ -693,3 +693,34 @@ TEST_F(PmClipDrawingTest, HugeOrUndefinedCoordinatesSaturateInsteadOfDroppingThe
         }
     }
 }
+
+TEST_F(PmClipDrawingTest, ATrapezoidWhoseRightEdgeIsNoNumberShowsWhatItsRowsSay)
+{
+    // A right edge that is no number saturates low: no row shows, or only the first when the
+    // step alone is none; a left edge that is none reaches from the page's left.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        PmTrapezoid t;
+        std::vector<std::string> rows;  // rows 9 to 13
+    };
+    const Case cases[] = {
+        {"right x none", {10, 60, 5.0, nan, 0.0, 0.0}, {"", "", "", "", ""}},
+        {"right step none", {10, 60, 5.0, 30.0, 0.0, nan}, {"", "5-29", "", "", ""}},
+        {"right x and step none", {10, 6000, 5.0, nan, 1.0, nan}, {"", "", "", "", ""}},
+        {"left x none", {10, 12, nan, 30.0, 0.0, 0.0}, {"", "0-29", "0-29", "0-29", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Under the page's rectangle, under a free-form clip, and building a clip.
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind);
+            if (kind == 1)
+                wholePageFigure();
+            const Draw draw = [&](PmPageManager* m) { return PM_FillTrapezoid(m, &c.t); };
+            const RefPage shown = kind < 2 ? drawn(draw) : built(draw);
+            for (int32_t y = 9; y <= 13; ++y)
+                EXPECT_EQ(shown.rowText(y), c.rows[size_t(y - 9)]) << "row " << y;
+        }
+    }
+}
