@@ -515,14 +515,21 @@ TEST_F(PmFallbackTest, AListHandedOutIsNeverRenderedByAFallback)
     EXPECT_EQ(heap->filesOnDisk(), 0);
 }
 
+// The pixels of a 300 x 250 RGB brush, larger than the small heap's whole list.
+std::vector<uint8_t> largeBrushPixels()
+{
+    std::vector<uint8_t> pixels(size_t(300 * 250 * 4));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 31);
+    return pixels;
+}
+
 // A pattern that does not fit even an empty list: the fallback runs once and the object fails.
 // The list holds nothing yet, so there is nothing to render.
 TEST_F(PmFallbackTest, APatternLargerThanTheHeapFailsAfterOneFallback)
 {
     open(kSmallHeap);
-    std::vector<uint8_t> pixels(size_t(300 * 250 * 4));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(i * 31);
+    const std::vector<uint8_t> pixels = largeBrushPixels();
     const PM_Pattern big{0, 0, 300, 250, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
     EXPECT_EQ(begin(0, PM_ROP_COPY, &big), 1);
     EXPECT_EQ(logged("PM : Exec Fallback from [Lack of Heap Memory (Pattern)] \n"), 1);
@@ -540,9 +547,7 @@ TEST_F(PmFallbackTest, APatternLargerThanTheHeapFailsAfterOneFallback)
 TEST_F(PmFallbackTest, CallsThatNeverFitRenderThePageOnceNotOnceEach)
 {
     open(kSmallHeap);
-    std::vector<uint8_t> pixels(size_t(300 * 250 * 4));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(i * 31);
+    const std::vector<uint8_t> pixels = largeBrushPixels();
     const PM_Pattern big{0, 0, 300, 250, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
     ASSERT_EQ(begin(0x102030), 0);
     ASSERT_EQ(span(5, 10, 20), 0);
