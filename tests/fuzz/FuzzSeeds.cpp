@@ -133,13 +133,14 @@ std::vector<std::pair<std::string, Bytes>> hostile()
     return seeds;
 }
 
-// The campaigns' busiest strokes on the largest page the script makes (1055 x 1055 at 600 dpi).
-// Curves go four to a call, each call on from the last point of the one before.
+// The campaigns' busiest strokes at 600 dpi, on the largest page the script makes (1055 x 1055)
+// or, where the cost does not grow with the rows, a small one. Curves go four to a call, each
+// call on from the last point of the one before.
 std::vector<std::pair<std::string, Bytes>> busyStrokes()
 {
     std::vector<std::pair<std::string, Bytes>> seeds;
     for (const BusyStroke& c : kBusyStrokes) {
-        Writer w = header(1, 0, 0, 0, 1023, 1023);
+        Writer w = header(1, 0, 0, 0, c.seedPage, c.seedPage);
         if (c.setAxis) {
             w.u8(SetAxis);
             for (const float term : c.axis)
@@ -150,6 +151,8 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
         w.u8(SetLineWidth).f(c.width);
         if (c.adjust >= 0)
             w.u8(AdjustStroke).u8(uint32_t(c.adjust));
+        if (c.ropMode != 0)
+            w.u8(SetRopMode).u8(c.ropMode).i32(c.rop);
         for (int32_t i = 0; i < c.seedRepeats; ++i) {
             float x = c.x, y = c.y;
             for (int32_t at = 0; at < c.curves * 6; at += 24) {

@@ -53,7 +53,13 @@ void call(const SjEntries& hb, HB_Handle h, FuzzReader& in)
     // The top opcodes reach what quarter-pixel coordinates cannot: any axis, the stroke
     // adjustment, and curves through any float (the campaigns' busiest strokes).
     switch (op) {
-    case 240: (void)hb.SetAxis(h, in.raw(), in.raw(), in.raw(), in.raw(), in.raw(), in.raw()); return;
+    case 240: {
+        float terms[6];
+        for (float& t : terms)
+            t = in.raw();
+        (void)hb.SetAxis(h, terms[0], terms[1], terms[2], terms[3], terms[4], terms[5]);
+        return;
+    }
     case 241: (void)HB_AdjustStroke(h, in.u8() % 2); return;
     case 242: {
         const uint16_t n = uint16_t(in.u8() % 5);

@@ -166,6 +166,8 @@ void BM_BusyStrokePrinterStream(benchmark::State& state)
             rc |= hb.SetLineJoin(h, c.join);
         if (c.adjust >= 0)
             rc |= HB_AdjustStroke(h, c.adjust);
+        if (c.ropMode != 0)
+            rc |= hb.SetRopMode(h, c.ropMode, c.rop);
         return rc | hb.DrawBezier(h, c.curves, c.x, c.y, points.data());
     });
 }
