@@ -160,7 +160,10 @@ declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscrambl
 for f in "${accessor_fuzzers[@]}"; do
   $fuzz "$f" 5 "${floors[$f]}"
 done
+# A call-sequence input that runs past its limit fails the run: the seeds hold the busiest pages
+# the call campaigns found, each a second or so here and a minute or more when its mend is lost.
+declare -A input_limits=([hb_script_fuzz]=30 [ddi_calls_fuzz]=30)
 for f in "${fuzzers[@]}"; do
   rm -rf "build-san/corpus-$f" && cp -r "tests/fuzz/corpus/$f" "build-san/corpus-$f"
-  $fuzz "$f" 6 "${floors[$f]}" "build-san/corpus-$f"
+  $fuzz "$f" 6 "${floors[$f]}" "build-san/corpus-$f" ${input_limits[$f]:+"-timeout=${input_limits[$f]}"}
 done

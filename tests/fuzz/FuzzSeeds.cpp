@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "EdgeSink/ES_Stream.h"
 #include "FuzzJob.h"
 #include "SampleGlyphs.h"
+#include "support/BusyStrokes.h"
 #include "support/HostPool.h"
 #include "support/IccBytes.h"
 
@@ -48,10 +50,11 @@ struct Writer {
 
 // The script header: flags, object bits, resolution, halftone parameter, colour byte and
 // value, page width and height codes, then padding to 16 bytes.
-Writer header(uint8_t flags = 1, int32_t halftone = 0, uint8_t colourByte = 0, uint8_t colourValue = 0)
+Writer header(uint8_t flags = 1, int32_t halftone = 0, uint8_t colourByte = 0, uint8_t colourValue = 0,
+              uint16_t widthCode = 600, uint16_t heightCode = 800)
 {
     Writer w;
-    w.u8(flags).u8(0).u8(0).i32(halftone).u8(colourByte).u8(colourValue).u16(600).u16(800);
+    w.u8(flags).u8(0).u8(0).i32(halftone).u8(colourByte).u8(colourValue).u16(widthCode).u16(heightCode);
     while (w.b.size() < 16)
         w.u8(0);
     return w;
@@ -68,8 +71,9 @@ bool save(const std::string& folder, const std::string& name, const Bytes& bytes
 // Opcodes of the script (HbScriptFuzz.cpp).
 enum Op : uint8_t {
     InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, DrawRectangle = 10, SetRopMode = 11,
-    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineType = 22,
-    DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35,
+    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineJoin = 20, SetLineType = 22,
+    DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35, SetAxis = 240,
+    AdjustStroke = 241, DrawBezierAnywhere = 242,
 };
 
 Bytes shapes()
@@ -126,6 +130,43 @@ std::vector<std::pair<std::string, Bytes>> hostile()
     Writer w = header(1, 0, 57, 7);
     w.u8(DrawRectangle).xy(10, 10).xy(300, 200).u8(1);
     seeds.push_back({"missing-gray-curve", w.b});
+    return seeds;
+}
+
+// The campaigns' busiest strokes at 600 dpi, on the largest page the script makes (1055 x 1055)
+// or, where the cost does not grow with the rows, a small one. Curves go four to a call, each
+// call on from the last point of the one before.
+std::vector<std::pair<std::string, Bytes>> busyStrokes()
+{
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    for (const BusyStroke& c : kBusyStrokes) {
+        Writer w = header(1, 0, 0, 0, c.seedPage, c.seedPage);
+        if (c.setAxis) {
+            w.u8(SetAxis);
+            for (const float term : c.axis)
+                w.f(term);
+        }
+        if (c.join != 0)
+            w.u8(SetLineJoin).u8(c.join);
+        w.u8(SetLineWidth).f(c.width);
+        if (c.adjust >= 0)
+            w.u8(AdjustStroke).u8(uint32_t(c.adjust));
+        if (c.ropMode != 0)
+            w.u8(SetRopMode).u8(c.ropMode).i32(c.rop);
+        for (int32_t i = 0; i < c.seedRepeats; ++i) {
+            float x = c.x, y = c.y;
+            for (int32_t at = 0; at < c.curves * 6; at += 24) {
+                const int32_t n = std::min(24, c.curves * 6 - at);
+                w.u8(DrawBezierAnywhere).u8(uint32_t(n / 6));
+                for (int32_t k = 0; k < n; ++k)
+                    w.f(c.points[at + k]);
+                w.f(x).f(y);
+                x = c.points[at + n - 2];
+                y = c.points[at + n - 1];
+            }
+        }
+        seeds.push_back({c.name, w.b});
+    }
     return seeds;
 }
 
@@ -240,6 +281,8 @@ int main(int argc, char** argv)
     ok = save(scripts, "shapes", shapes()) && ok;
     ok = save(scripts, "images", images()) && ok;
     for (const auto& [name, bytes] : hostile())
+        ok = save(scripts, name, bytes) && ok;
+    for (const auto& [name, bytes] : busyStrokes())
         ok = save(scripts, name, bytes) && ok;
 
     const std::string calls = root + "/image_record_fuzz";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzJob.h"
+#include "HB_Api.h"
 
 namespace {
 
@@ -49,6 +50,27 @@ void call(const SjEntries& hb, HB_Handle h, FuzzReader& in)
             points[i] = {in.coordinate(), in.coordinate()};
     };
     auto bytes = [&](size_t n) { return in.bytes(n); };
+    // The top opcodes reach what quarter-pixel coordinates cannot: any axis, the stroke
+    // adjustment, and curves through any float (the campaigns' busiest strokes).
+    switch (op) {
+    case 240: {
+        float terms[6];
+        for (float& t : terms)
+            t = in.raw();
+        (void)hb.SetAxis(h, terms[0], terms[1], terms[2], terms[3], terms[4], terms[5]);
+        return;
+    }
+    case 241: (void)HB_AdjustStroke(h, in.u8() % 2); return;
+    case 242: {
+        const uint16_t n = uint16_t(in.u8() % 5);
+        for (uint16_t i = 0; i < n * 3; ++i)
+            points[i] = {in.raw(), in.raw()};
+        const float x = in.raw(), y = in.raw();
+        (void)hb.DrawBezier(h, n, x, y, points);
+        return;
+    }
+    default: break;
+    }
     switch (op % 40) {
     case 0: (void)hb.InitPath(h); break;
     case 1: (void)hb.MovePoint(h, in.coordinate(), in.coordinate()); break;

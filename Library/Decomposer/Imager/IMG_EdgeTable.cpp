@@ -48,23 +48,34 @@ bool edgeLess(const IMG_Edge* a, const IMG_Edge* b)
     return dx < 0;
 }
 
-// The new edge goes before the first edge that is not smaller than it.
-void insertIntoLevel(IMG_EdgeLevel* level, IMG_Edge* e)
+// The new edge goes before the first edge that is not smaller than it. Edges arrive along the
+// outline, so each is looked for from the one that went in last on the same level (the list is
+// linked both ways while it is built), not from the head: a thousand-piece stroke whose pieces
+// all start on one level was a walk of the whole list per piece.
+void insertIntoLevel(IMG_EdgeTable* table, IMG_EdgeLevel* level, IMG_Edge* e)
 {
+    IMG_Edge* after = nullptr;  // the edge e follows, null: it goes first
     if (level->first == nullptr || edgeLess(level->last, e)) {
-        e->next = nullptr;
-        if (level->first == nullptr)
-            level->first = e;
-        else
-            level->last->next = e;
-        level->last = e;
-        return;
+        after = level->last;
+    } else if (table->fingerLevel != level || table->finger == nullptr) {
+        for (IMG_Edge* n = level->first; n != nullptr && edgeLess(n, e); n = n->next)
+            after = n;
+    } else if (edgeLess(table->finger, e)) {
+        after = table->finger;
+        while (after->next != nullptr && edgeLess(after->next, e))
+            after = after->next;
+    } else {
+        after = table->finger->previous;
+        while (after != nullptr && !edgeLess(after, e))
+            after = after->previous;
     }
-    IMG_Edge** link = &level->first;
-    while (*link != nullptr && edgeLess(*link, e))
-        link = &(*link)->next;
-    e->next = *link;
-    *link = e;
+    IMG_Edge* before = after != nullptr ? after->next : level->first;
+    e->previous = after;
+    e->next = before;
+    (after != nullptr ? after->next : level->first) = e;
+    (before != nullptr ? before->previous : level->last) = e;
+    table->finger = e;
+    table->fingerLevel = level;
 }
 
 void unlinkActive(IMG_Edge** active, IMG_Edge* e)
@@ -276,7 +287,7 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
     if ((e->direction < 0 && IMG_EdgeTable_InsertLevel(table, e->yBottom) < 0) ||
         IMG_EdgeTable_InsertLevel(table, e->yTop) < 0)
         return -1;
-    insertIntoLevel(table->current, e);
+    insertIntoLevel(table, table->current, e);
     return 0;
 }
 

@@ -20,7 +20,7 @@ struct IMG_Edge {
     int8_t direction;  // +1 when the segment runs towards greater y
     int32_t lastRow;   // the row fill's last row that meets the edge on the page
     IMG_Edge* next;
-    IMG_Edge* previous;  // kept while the edge is in the active list
+    IMG_Edge* previous;  // kept while the edge is in its level's list or the active list
 };
 
 // Levels are found through up to three express lanes above the list, the first holding about
@@ -44,6 +44,8 @@ struct IMG_EdgeTable {
     IMG_EdgeLevel* first;
     IMG_EdgeLevel* last;
     IMG_EdgeLevel* current;  // found or made by the last insertion
+    IMG_Edge* finger;        // the edge added last, on fingerLevel's list
+    IMG_EdgeLevel* fingerLevel;
     IMG_EdgeLevel* lanes[IMG_LEVEL_LANES];  // the first level of each express lane
     uint32_t laneDraw;       // pseudo-random state that picks a new level's lanes
     MEM_Manager* memory;

@@ -113,9 +113,37 @@ void orient(IMG_Point* points, int32_t n)
 
 Strategy strategyOf(const IMG_Stroker* s);
 
+// Beyond the pieces' points, what the pixel rules and the widening of thin pieces may reach.
+constexpr double kOffPageMargin = 2;
+
+// A piece drawn at once whose device points, each with the reach about it, lie wholly beyond
+// one side of the page draws nothing: it is not built. A line far longer than the page has
+// most of its pieces there. Collected pieces all go into one fill and are kept.
+bool offPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n, double reach)
+{
+    if (s->path != nullptr)
+        return false;
+    const double dx = s->pmi->offsetX, dy = s->pmi->offsetY;
+    const double low = -kOffPageMargin - reach;
+    const double highX = s->pmi->pageWidth + kOffPageMargin + reach;
+    const double highY = s->pmi->pageHeight + kOffPageMargin + reach;
+    bool left = true, right = true, above = true, below = true;
+    // A coordinate that is no number compares false every way and keeps the piece.
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = points[i].x + dx, y = points[i].y + dy;
+        left = left && x < low;
+        right = right && x > highX;
+        above = above && y < low;
+        below = below && y > highY;
+    }
+    return left || right || above || below;
+}
+
 // A convex piece in device points: drawn at once, or added to the private path.
 int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
 {
+    if (offPage(s, points, n, 0))
+        return 0;
     auto* pen = reinterpret_cast<IMG_PolygonShape*>(s->polygonPen);
     pen->count = n;
     for (int32_t i = 0; i < n; ++i)
@@ -136,6 +164,13 @@ int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
 int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
 {
     auto* pen = reinterpret_cast<IMG_CircleShape*>(s->roundPen);
+    // The user circle's device points lie within its radius times the ctm's terms of v.
+    const IMG_Matrix& ctm = s->gc->ctm;
+    const double terms = std::fabs(static_cast<double>(ctm.a)) + std::fabs(static_cast<double>(ctm.b)) +
+                         std::fabs(static_cast<double>(ctm.c)) + std::fabs(static_cast<double>(ctm.d));
+    const double reach = strategyOf(s) == Strategy::Conformal ? 0.5 * s->deviceWidth : 0.5 * s->gc->lineWidth * terms;
+    if (offPage(s, &v, 1, reach))
+        return 0;
     switch (strategyOf(s)) {
     case Strategy::Conformal:
         pen->centre = v;
@@ -169,7 +204,8 @@ int32_t segmentConformal(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
 {
     if (s->deviceWidth < 1.5f)
         return thinLine(s, p0, p1);
-    if (same(p0, p1))
+    const IMG_Point ends[2] = {p0, p1};
+    if (same(p0, p1) || offPage(s, ends, 2, 0.5 * s->deviceWidth))
         return 0;
     auto* pen = reinterpret_cast<IMG_WideLineShape*>(s->widePen);
     pen->p0 = p0;
@@ -276,6 +312,8 @@ int32_t cap(IMG_Stroker* s, IMG_Point q, IMG_Point p)
     if (s->gc->capStyle == 1)
         return disc(s, p, device ? p : toUser(s, p));
     if (device) {
+        if (offPage(s, &p, 1, w))
+            return 0;
         const IMG_Point d = minus(p, q);
         auto* pen = reinterpret_cast<IMG_WideLineShape*>(s->widePen);
         pen->p0 = p;

@@ -177,8 +177,10 @@ bool growTop(MEM_Heap* heap, int32_t u)
     return true;
 }
 
+}  // namespace
+
 // The highest free block of the bottom part goes back to the middle when it ends at the boundary.
-void foldBottomEnd(MEM_Heap* heap)
+void MEM_HeapFoldBottomEnd(MEM_Heap* heap)
 {
     if (heap->bottomRover == nullptr)
         return;
@@ -196,8 +198,6 @@ void foldBottomEnd(MEM_Heap* heap)
     if (heap->bottomRover == last)
         heap->bottomRover = prev;
 }
-
-}  // namespace
 
 MEM_Heap* MEM_CreateHeap(void* address, uint32_t bytes)
 {
@@ -275,7 +275,7 @@ void MEM_HeapFreeTop(MEM_Heap* heap, void* block)
 
 void MEM_HeapLend(MEM_Heap* heap, void** address, int32_t* size)
 {
-    foldBottomEnd(heap);
+    MEM_HeapFoldBottomEnd(heap);
     int32_t middle = heap->totalUnits - heap->topUnits - heap->bottomUnits;
     if (address != nullptr)
         *address = heap->base + heap->bottomUnits;

@@ -64,7 +64,9 @@ void MEM_HeapFree(MEM_Heap* heap, void* block);
 // First fit from the top, within the top limit.
 [[nodiscard]] void* MEM_HeapAllocTop(MEM_Heap* heap, uint32_t bytes);
 void MEM_HeapFreeTop(MEM_Heap* heap, void* block);
-// Folds a free block at the end of the bottom part back into the middle, then lends the middle.
+// Folds a free block at the end of the bottom part back into the middle, where the top can grow.
+void MEM_HeapFoldBottomEnd(MEM_Heap* heap);
+// Folds as above, then lends the middle.
 void MEM_HeapLend(MEM_Heap* heap, void** address, int32_t* size);
 
 [[nodiscard]] HB_Pool* MEM_CreatePool(void* address, uint32_t bytes);

@@ -133,6 +133,12 @@ void MEM_UnlockHeap(MEM_Manager* manager)
         heap->locked = 0;
 }
 
+void MEM_FoldFreeSpace(MEM_Manager* manager)
+{
+    if (MEM_Heap* heap = current(manager))
+        MEM_HeapFoldBottomEnd(heap);
+}
+
 void MEM_LendFreeSpace(MEM_Manager* manager, void** address, int32_t* size)
 {
     if (MEM_Heap* heap = current(manager))

@@ -41,6 +41,8 @@ int32_t MEM_SetNeedMemoryHandler(MEM_Manager* manager, int32_t topLimitBytes, ME
                                  void* userData);
 void MEM_LockHeap(MEM_Manager* manager);
 void MEM_UnlockHeap(MEM_Manager* manager);
+// The current heap's free bottom end goes back to its middle, as lending it would.
+void MEM_FoldFreeSpace(MEM_Manager* manager);
 void MEM_LendFreeSpace(MEM_Manager* manager, void** address, int32_t* size);
 void MEM_ReturnFreeSpace(MEM_Manager* manager, void* address);
 int32_t MEM_GetListHeapSize(MEM_Manager* manager);

@@ -473,9 +473,12 @@ int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* tr
     if (path == Path::Fail)
         return 1;
     const PmTrapezoid& t = *trapezoid;
-    if (t.y1 < t.y0)
+    // A right edge that is no number ends left of every row it is on (the pixel rule saturates
+    // it low): past its first row when only its step is none, on every row when its x is none.
+    // Such a figure (an overflowing pen gives them) is not walked row by row for nothing.
+    if (t.y1 < t.y0 || std::isnan(t.x1))
         return 0;
-    if (t.y0 == t.y1)
+    if (t.y0 == t.y1 || std::isnan(t.dx1))
         return SendRows(clip, path,
                         [&](auto&& sink) { return sink(t.y0, PM_Centre(t.x0), PM_Centre(t.x1) - 1); });
     auto rows = [&](auto&& sink) {

@@ -94,33 +94,39 @@ int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
         PM_ERROR(g->memory);
         return 1;
     }
-    g->page.outputA = MEM_CreateTempFile(g->memory);
-    g->page.outputB = g->page.outputA != nullptr ? MEM_CreateTempFile(g->memory) : nullptr;
-    if (g->page.outputB == nullptr) {
-        CloseFile(g->memory, &g->page.outputA);
-        PM_ERROR(g->memory);
-        return 1;
-    }
     g->page.partialRender = 1;
-    g->rows.imageFile = PM_DLRasterManager_GetImageFile(g->rasters);
-    g->page.rows = &g->rows;
-
-    if (RND_RenderPage(g->renderer, g->edgeSinkSet, &g->page, nullptr, nullptr, nullptr) != 0) {
-        CloseFile(g->memory, &g->page.outputA);
-        CloseFile(g->memory, &g->page.outputB);
-        PM_DLRasterManager_ClearPage(g->rasters);
-        return Abandon(g);
+    // A list that holds no record since it was last emptied would render the page so far as it
+    // stands: the background keeps it, and the rest makes the same room (the rasters no record
+    // names go, and the heap's free bottom end goes back to its middle as the render's loan of
+    // it would). A page whose every call runs out of room costs one render, not one a call.
+    if (g->firstBlock == nullptr) {
+        MEM_FoldFreeSpace(g->memory);
+    } else {
+        g->page.outputA = MEM_CreateTempFile(g->memory);
+        g->page.outputB = g->page.outputA != nullptr ? MEM_CreateTempFile(g->memory) : nullptr;
+        if (g->page.outputB == nullptr) {
+            CloseFile(g->memory, &g->page.outputA);
+            PM_ERROR(g->memory);
+            return 1;
+        }
+        g->rows.imageFile = PM_DLRasterManager_GetImageFile(g->rasters);
+        g->page.rows = &g->rows;
+        if (RND_RenderPage(g->renderer, g->edgeSinkSet, &g->page, nullptr, nullptr, nullptr) != 0) {
+            CloseFile(g->memory, &g->page.outputA);
+            CloseFile(g->memory, &g->page.outputB);
+            PM_DLRasterManager_ClearPage(g->rasters);
+            return Abandon(g);
+        }
+        CloseFile(g->memory, &g->page.backgroundA);
+        CloseFile(g->memory, &g->page.backgroundB);
+        g->page.backgroundA = g->page.outputA;
+        g->page.backgroundB = g->page.outputB;
+        g->page.outputA = nullptr;
+        g->page.outputB = nullptr;
     }
-
-    CloseFile(g->memory, &g->page.backgroundA);
-    CloseFile(g->memory, &g->page.backgroundB);
     // The new background holds the old one, so what the old one held stays said.
     g->page.backgroundNonCopy |= g->page.nonCopy;
     g->page.backgroundComplexPattern |= g->page.complexPattern;
-    g->page.backgroundA = g->page.outputA;
-    g->page.backgroundB = g->page.outputB;
-    g->page.outputA = nullptr;
-    g->page.outputB = nullptr;
     g->page.nonCopy = 0;
     g->page.complexPattern = 0;
     // The object in progress goes on as the new list's first; no record carries number 0.

@@ -22,21 +22,16 @@ void resetSink(OvraBitSink* sink, EsStream* stream)
     *sink = OvraBitSink{stream, 0, 0, 0};
 }
 
-// Completes a partly filled byte with 1-bits; the caller has reserved room.
-void alignSink(OvraBitSink* sink)
+// The code, then 1-bits to the byte boundary, as one code; the caller has reserved room.
+void putAligned(OvraBitSink* sink, OvraCode code)
 {
-    int32_t fill = (8 - sink->count) & 7;
-    ES_OVRASinkPut(sink, (1u << fill) - 1, fill);
+    const int32_t fill = (8 - (sink->count + code.length)) & 7;
+    ES_OVRASinkPut(sink, uint64_t(code.bits) << fill | ((1u << fill) - 1), code.length + fill);
 }
 
 void putRunToken(OvraBitSink* sink, int32_t map, int32_t symbol, int32_t length)
 {
     ES_OVRASinkPut(sink, ES_OVRARunToken(map, symbol, length));
-}
-
-void putPlaneTag(OvraBitSink* sink, int32_t tag)
-{
-    ES_OVRASinkPut(sink, OVRA_PLANE_TAG_CODES[tag & 3]);
 }
 
 // ---- single stream
@@ -89,8 +84,7 @@ int32_t streamEndPage(OvraV1Writer* w)
     OvraV1StreamCoder* c = asStream(w);
     if (c->failed || !ES_OVRASinkReserve(&c->sink))
         return c->failed = -1;
-    ES_OVRASinkPut(&c->sink, OVRA_END_CODE);
-    alignSink(&c->sink);
+    putAligned(&c->sink, OVRA_END_CODE);
     return 0;
 }
 
@@ -99,7 +93,7 @@ int32_t streamAlign(OvraV1Writer* w, int32_t)
     OvraV1StreamCoder* c = asStream(w);
     if (c->failed || !ES_OVRASinkReserve(&c->sink))
         return c->failed = -1;
-    alignSink(&c->sink);
+    putAligned(&c->sink, OvraCode{0, 0});
     return 0;
 }
 
@@ -200,9 +194,7 @@ int32_t planesEnd(OvraV1PlaneCoder* c, bool endMarker, int32_t unit)
         return -1;
     for (int32_t i = 0; i < c->planeCount; ++i) {
         OvraBitSink& sink = c->planes[i];
-        if (endMarker)
-            ES_OVRASinkPut(&sink, OVRA_END_CODE);
-        alignSink(&sink);
+        putAligned(&sink, endMarker ? OVRA_END_CODE : OvraCode{0, 0});
         if (unit > 1 && padPlane(&sink, unit) != 0)
             return c->failed = -1;
     }
@@ -246,16 +238,19 @@ int32_t ES_OVRAPlaneLiteral(OvraV1PlaneCoder* c, const uint8_t* components, int3
 {
     if (planesReserve(c) != 0)
         return -1;
-    OvraCode symbol = OVRA_SYMBOL_CODES[c->map][OVRA_LITERAL];
-    bool tagFirst = c->orderFlag != 0;
+    const OvraCode symbol = OVRA_SYMBOL_CODES[c->map][OVRA_LITERAL];
+    const OvraCode tagCode = c->tag ? OVRA_PLANE_TAG_CODES[tag & 3] : OvraCode{0, 0};
+    const bool tagFirst = c->orderFlag != 0;
+    // Each plane's symbol, tag and difference as one code.
     for (int32_t i = 0; i < c->planeCount; ++i) {
-        OvraBitSink* sink = &c->planes[i];
-        ES_OVRASinkPut(sink, symbol);
-        if (c->tag && tagFirst)
-            putPlaneTag(sink, tag);
-        ES_OVRASinkPut(sink, ES_OVRADifferenceCode(components[i]));
-        if (c->tag && !tagFirst)
-            putPlaneTag(sink, tag);
+        const OvraCode d = ES_OVRADifferenceCode(components[i]);
+        uint64_t bits = symbol.bits;
+        int32_t length = symbol.length;
+        for (const OvraCode& part : {tagFirst ? tagCode : d, tagFirst ? d : tagCode}) {
+            bits = bits << part.length | part.bits;
+            length += part.length;
+        }
+        ES_OVRASinkPut(&c->planes[i], bits, length);
     }
     return 0;
 }

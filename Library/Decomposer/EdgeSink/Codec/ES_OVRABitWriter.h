@@ -4,6 +4,7 @@
 // the window has room for it, so a writer never stores past the window.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "EdgeSink/ES_Stream.h"
 #include "ES_OVRACodes.h"
@@ -18,7 +19,8 @@ struct OvraBitSink {
     int32_t bytes;  // stored for the page
 };
 
-// One token with the bits still waiting never needs more than this.
+// One token with the bits still waiting never needs more than this: each token is one code of
+// at most 57 bits, which goes out as one eight-byte store.
 constexpr int32_t OVRA_TOKEN_ROOM = 8;
 
 struct OvraV1Writer;
@@ -83,19 +85,22 @@ inline bool ES_OVRASinkReserve(OvraBitSink* sink)
     return s->Ensure(s, OVRA_TOKEN_ROOM) >= OVRA_TOKEN_ROOM;
 }
 
-// At most 57 bits at a time.
-inline void ES_OVRASinkPut(OvraBitSink* sink, uint32_t bits, int32_t length)
+// At most 57 bits at a time, once after each reservation. The whole bytes leave in one
+// eight-byte store, most significant first; what it writes past them is written again by the
+// next store.
+inline void ES_OVRASinkPut(OvraBitSink* sink, uint64_t bits, int32_t length)
 {
     sink->bits = sink->bits << length | bits;
     sink->count += length;
     if (sink->count < 8)
         return;
+    const uint64_t bytes = __builtin_bswap64(sink->bits << (64 - sink->count));
     uint8_t*& out = sink->stream->buffer.current;
-    do {
-        sink->count -= 8;
-        *out++ = uint8_t(sink->bits >> sink->count);
-        ++sink->bytes;
-    } while (sink->count >= 8);
+    std::memcpy(out, &bytes, sizeof bytes);
+    const int32_t whole = sink->count >> 3;
+    out += whole;
+    sink->bytes += whole;
+    sink->count &= 7;
 }
 
 inline void ES_OVRASinkPut(OvraBitSink* sink, OvraCode code)
@@ -104,14 +109,20 @@ inline void ES_OVRASinkPut(OvraBitSink* sink, OvraCode code)
 }
 
 // Value components first, the tag (when the page has one) before or after them by the order
-// flag.
+// flag. The symbol and at most five differences are at most 57 bits: one code.
 inline int32_t ES_OVRAStreamLiteral(OvraV1StreamCoder* c, const uint8_t* differences, int32_t count)
 {
     if (c->failed || !ES_OVRASinkReserve(&c->sink))
         return c->failed = -1;
-    ES_OVRASinkPut(&c->sink, OVRA_SYMBOL_CODES[c->map][OVRA_LITERAL]);
-    for (int32_t i = 0; i < count; ++i)
-        ES_OVRASinkPut(&c->sink, ES_OVRADifferenceCode(differences[i]));
+    const OvraCode symbol = OVRA_SYMBOL_CODES[c->map][OVRA_LITERAL];
+    uint64_t bits = symbol.bits;
+    int32_t length = symbol.length;
+    for (int32_t i = 0; i < count; ++i) {
+        const OvraCode d = ES_OVRADifferenceCode(differences[i]);
+        bits = bits << d.length | d.bits;
+        length += d.length;
+    }
+    ES_OVRASinkPut(&c->sink, bits, length);
     return 0;
 }
 
@@ -128,6 +139,23 @@ constexpr int32_t longestRunToken()
 
 }
 static_assert(es_ovra_tables::longestRunToken() <= 32);
+
+namespace es_ovra_tables {
+
+// A literal: its symbol and one difference for each of four components and the tag.
+constexpr int32_t longestLiteral()
+{
+    int32_t symbol = 0;
+    for (const auto& map : symbolCodes)
+        symbol = map[OVRA_LITERAL].length > symbol ? map[OVRA_LITERAL].length : symbol;
+    int32_t difference = 0;
+    for (const OvraCode& c : byteDifferenceCodes)
+        difference = c.length > difference ? c.length : difference;
+    return symbol + (OVRA_MAX_PLANES + 1) * difference;
+}
+
+}
+static_assert(es_ovra_tables::longestLiteral() <= 57);
 
 // The symbol and run-length codes of one token in one piece.
 inline OvraCode ES_OVRARunToken(int32_t map, int32_t symbol, int32_t length)

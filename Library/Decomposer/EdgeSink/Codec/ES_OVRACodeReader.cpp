@@ -36,21 +36,11 @@ void ES_OVRAReaderAlign(OvraV1CodeReader* r)
         ES_OVRAReaderTake(r, rest);
 }
 
+// Near the end of the stream's window: a byte at a time, asking the stream for more.
 void ES_OVRAReaderFill(OvraV1CodeReader* r)
 {
     EsStream* s = r->input;
     EsStreamBuffer& b = s->buffer;
-    if (r->count <= 56 && b.end - b.current >= 8) {
-        // The bytes that take the count above 56, from one load.
-        const int32_t bytes = (64 - r->count) >> 3;
-        const int32_t count = r->count + 8 * bytes;
-        uint64_t next;
-        std::memcpy(&next, b.current, sizeof next);
-        r->window |= (__builtin_bswap64(next) >> r->count) & (~uint64_t(0) << (64 - count));
-        r->count = count;
-        b.current += bytes;
-        return;
-    }
     while (r->count <= 56) {
         uint64_t byte = 0;
         if (b.current < b.end || (!r->dry && s->Ensure(s, 1) >= 1 && b.current < b.end)) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "EdgeSink/ES_Stream.h"
 #include "ES_OVRACodes.h"
@@ -51,6 +52,43 @@ static_assert([] {
     return true;
 }());
 
+// A difference's whole code: the byte to add and the code's length.
+struct DifferenceDecode {
+    uint8_t value;
+    uint8_t bits;
+};
+
+constexpr int32_t differenceBits = 11; // the longest difference code
+
+// [the window's top eleven bits]: the difference whose code those bits start with, laid from
+// every sign and extra bits of the rows the coder writes from (magnitudes up to 143 wrap
+// modulo 256, as they always read).
+inline constexpr std::array<DifferenceDecode, 1u << differenceBits> differenceDecode = [] {
+    std::array<DifferenceDecode, 1u << differenceBits> table{};
+    for (const ovra::HuffmanRow& row : ovra::ERROR_TABLE_1) {
+        if (row.prefixLength == 0)
+            continue;
+        const int32_t signs = row.isSigned ? 2 : 1;
+        const int32_t length = row.prefixLength + (signs - 1) + row.extraBits;
+        for (int32_t sign = 0; sign < signs; ++sign)
+            for (uint32_t extra = 0; extra < (1u << row.extraBits); ++extra) {
+                const uint32_t bits = (uint32_t(row.prefix) << (signs - 1) | uint32_t(sign)) << row.extraBits | extra;
+                const int32_t free = differenceBits - length;
+                for (uint32_t low = 0; low < (1u << free); ++low)
+                    table[size_t(bits << free | low)] = {uint8_t(ovra::rowValue(row, uint32_t(sign), extra)),
+                                                         uint8_t(length)};
+            }
+    }
+    return table;
+}();
+// The codes cover every eleven-bit pattern, so each names a difference.
+static_assert([] {
+    for (const DifferenceDecode& d : differenceDecode)
+        if (d.bits == 0)
+            return false;
+    return true;
+}());
+
 }
 
 void ES_OVRAReaderInit(OvraV1CodeReader* reader, EsStream* input, EsStream* second);
@@ -64,11 +102,24 @@ void ES_OVRAReaderAlign(OvraV1CodeReader* reader);
 
 void ES_OVRAReaderFill(OvraV1CodeReader* reader);
 
-// The longest code word is 20 bits; the window is topped up below 32.
+// The longest code word is 20 bits; the window is topped up below 32. While eight bytes wait in
+// the stream's window, the bytes that take the count above 56 come from one load.
 inline void ES_OVRAReaderNeed(OvraV1CodeReader* r)
 {
-    if (r->count < 32)
+    if (r->count >= 32)
+        return;
+    EsStreamBuffer& b = r->input->buffer;
+    if (b.end - b.current < 8) {
         ES_OVRAReaderFill(r);
+        return;
+    }
+    const int32_t bytes = (64 - r->count) >> 3;
+    const int32_t count = r->count + 8 * bytes;
+    uint64_t next;
+    std::memcpy(&next, b.current, sizeof next);
+    r->window |= (__builtin_bswap64(next) >> r->count) & (~uint64_t(0) << (64 - count));
+    r->count = count;
+    b.current += bytes;
 }
 
 inline uint32_t ES_OVRAReaderTake(OvraV1CodeReader* r, int32_t n)
@@ -109,20 +160,10 @@ inline int32_t ES_OVRAReadRunLength(OvraV1CodeReader* r)
 inline uint8_t ES_OVRAReadDifference(OvraV1CodeReader* r)
 {
     ES_OVRAReaderNeed(r);
-    uint32_t top = ES_OVRAReaderTake(r, 3);
-    if (top == 0)
-        return 0;
-    if (top == 1)
-        return 1;
-    if (top == 2)
-        return 0xFF;
-    int32_t row = int32_t(top) - 3; // 011, 100, 101, 110
-    if (top == 7)
-        row = 4 + int32_t(ES_OVRAReaderTake(r, 1)); // 1110, 1111
-    const OvraDifferenceRow& d = OVRA_DIFFERENCE_ROWS[row];
-    uint32_t negative = ES_OVRAReaderTake(r, 1);
-    int32_t magnitude = d.base + int32_t(ES_OVRAReaderTake(r, d.extra));
-    return uint8_t(negative ? -magnitude : magnitude);
+    const es_ovra_reader::DifferenceDecode& d =
+        es_ovra_reader::differenceDecode[size_t(r->window >> (64 - es_ovra_reader::differenceBits))];
+    ES_OVRAReaderTake(r, d.bits);
+    return d.value;
 }
 
 inline int32_t ES_OVRAReadMarker(OvraV1CodeReader* r)

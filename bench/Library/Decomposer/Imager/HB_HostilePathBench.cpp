@@ -1,8 +1,8 @@
 // A host's hostile paths through the HB_* calls, one A4 600-dpi page each, from the drawing call
 // to the stream written: random points anywhere in +-32768 pixels, so most of each path lies
 // off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
-// and on first-generation OVRA pages; and a job opened with a huge display-list arena. Each
-// must stay well under a second.
+// and on first-generation OVRA pages; the call campaigns' busiest strokes; and a job opened with
+// a huge display-list arena. Each must stay well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "HB_Api.h"
 #include "SampleJobLinked.h"
+#include "support/BusyStrokes.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -77,10 +79,11 @@ int32_t draw(const SjEntries& hb, HB_Handle h, const HostileCase& c, const std::
     return rc | hb.DrawPath(h, 0);
 }
 
-void hostilePage(benchmark::State& state, bool ovraPages)
+// Pages of one drawing each, on the printer stream or on first-generation OVRA pages, timed from
+// the page's start to its end; `draw` returns nonzero when a call refused.
+template <class Draw>
+void pages(benchmark::State& state, bool ovraPages, Draw&& draw)
 {
-    const HostileCase& c = kCases[state.range(0)];
-    state.SetLabel(std::string(nameOf(c.shape)) + ", " + std::to_string(c.points) + " points");
     ScratchDir dir;
     const SjEntries hb = SJ_LinkedEntries();
     SjSettings settings;
@@ -100,8 +103,6 @@ void hostilePage(benchmark::State& state, bool ovraPages)
         state.SkipWithError(log.c_str());
         return;
     }
-    const std::vector<HB_FloatPoint> points = floatPoints(c.points);
-    const std::vector<HB_ShortPoint> shorts = shortPoints(c.points);
     int32_t refused = 0;
     for (auto _ : state) {
         HB_PageDescriptor descriptor;
@@ -115,7 +116,7 @@ void hostilePage(benchmark::State& state, bool ovraPages)
             state.SkipWithError("the page did not start");
             break;
         }
-        refused += draw(hb, h, c, points, shorts) != 0;
+        refused += draw(hb, h) != 0;
         if (hb.ShowPage(h) != 0 || hb.EndPage(h, 0) != 0) {
             state.SkipWithError("the page did not end");
             break;
@@ -124,6 +125,15 @@ void hostilePage(benchmark::State& state, bool ovraPages)
     // A drawing call that refuses the path costs nothing to speak of: say so beside the time.
     state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
     SJ_CloseJob(hb, h, calls, !ovraPages);
+}
+
+void hostilePage(benchmark::State& state, bool ovraPages)
+{
+    const HostileCase& c = kCases[state.range(0)];
+    state.SetLabel(std::string(nameOf(c.shape)) + ", " + std::to_string(c.points) + " points");
+    const std::vector<HB_FloatPoint> points = floatPoints(c.points);
+    const std::vector<HB_ShortPoint> shorts = shortPoints(c.points);
+    pages(state, ovraPages, [&](const SjEntries& hb, HB_Handle h) { return draw(hb, h, c, points, shorts); });
 }
 
 void BM_HostilePathPrinterStream(benchmark::State& state)
@@ -137,6 +147,31 @@ void BM_HostilePathOvraPages(benchmark::State& state)
     hostilePage(state, true);
 }
 BENCHMARK(BM_HostilePathOvraPages)->DenseRange(0, std::size(kCases) - 1)->Unit(benchmark::kMillisecond);
+
+// The call campaigns' busiest strokes (tests/support/BusyStrokes.h), whole on the page: each
+// once took seconds to minutes.
+void BM_BusyStrokePrinterStream(benchmark::State& state)
+{
+    const BusyStroke& c = kBusyStrokes[state.range(0)];
+    state.SetLabel(c.name);
+    std::vector<HB_FloatPoint> points(size_t(c.curves) * 3);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {c.points[2 * i], c.points[2 * i + 1]};
+    // Each case has a job of its own: what it leaves alone stays as the job starts it.
+    pages(state, false, [&](const SjEntries& hb, HB_Handle h) {
+        int32_t rc = hb.SetLineWidth(h, c.width);
+        if (c.setAxis)
+            rc |= hb.SetAxis(h, c.axis[0], c.axis[1], c.axis[2], c.axis[3], c.axis[4], c.axis[5]);
+        if (c.join != 0)
+            rc |= hb.SetLineJoin(h, c.join);
+        if (c.adjust >= 0)
+            rc |= HB_AdjustStroke(h, c.adjust);
+        if (c.ropMode != 0)
+            rc |= hb.SetRopMode(h, c.ropMode, c.rop);
+        return rc | hb.DrawBezier(h, c.curves, c.x, c.y, points.data());
+    });
+}
+BENCHMARK(BM_BusyStrokePrinterStream)->DenseRange(0, std::size(kBusyStrokes) - 1)->Unit(benchmark::kMillisecond);
 
 // A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
 // are made only as the job touches them.

@@ -213,3 +213,56 @@ TEST_F(EdgeTableTest, EveryRowFillGivesItsWorkingMemoryBack)
         IMG_EdgeTable_Free(&table);
     }
 }
+
+TEST_F(EdgeTableTest, EdgesStartingOnALevelGoBeforeTheFirstNotSmallerInWhateverOrderTheyCome)
+{
+    // Runs up and down and jumps, with ties in x broken by slope and exact twins (the later one
+    // goes first), on two levels taken a few runs each: against the rule applied to a plain list.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(-3, 3), jump(0, 40), slopeOf(-1, 1), run(1, 30);
+    struct Key {
+        double x;
+        double slope;
+        double id;  // the edge's bottom
+    };
+    std::vector<Key> expected[2];
+    int x = 20;
+    int id = 0;
+    for (int r = 0; r < 200; ++r) {
+        const int length = run(random);
+        const int direction = r % 3 == 2 ? 0 : (r % 2 == 0 ? 1 : -1);
+        if (direction == 0)
+            x = jump(random);
+        for (int i = 0; i < length; ++i, ++id) {
+            x += direction * std::abs(step(random));
+            const int level = (r / 3) % 2;
+            const double slope = slopeOf(random);
+            const double bottom = 10 + id;
+            const double top = level * 5.0;
+            ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, x, top, x + slope * (bottom - top), bottom), 0);
+            const Key key{double(x), slope, bottom};
+            std::vector<Key>& list = expected[level];
+            auto at = std::find_if(list.begin(), list.end(), [&](const Key& k) {
+                return !(k.x < key.x || (k.x == key.x && k.slope < key.slope));
+            });
+            list.insert(at, key);
+        }
+    }
+    for (int level = 0; level < 2; ++level) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(IMG_EdgeTable_InsertLevel(&table, level * 5.0), 0);
+        std::vector<Key> forward;
+        const IMG_Edge* previous = nullptr;
+        for (const IMG_Edge* e = table.current->first; e != nullptr; previous = e, e = e->next) {
+            EXPECT_EQ(e->previous, previous);
+            forward.push_back({e->x, e->slope, e->yBottom});
+        }
+        EXPECT_EQ(table.current->last, previous);
+        ASSERT_EQ(forward.size(), expected[level].size());
+        for (size_t i = 0; i < forward.size(); ++i) {
+            EXPECT_EQ(forward[i].x, expected[level][i].x) << i;
+            EXPECT_EQ(forward[i].slope, expected[level][i].slope) << i;
+            EXPECT_EQ(forward[i].id, expected[level][i].id) << i;
+        }
+    }
+}

@@ -278,3 +278,53 @@ TEST_F(StrokePageTest, ANegativeWidthStrokesAsItsMagnitude)
         EXPECT_GT(painted, 400u) << c.what;
     }
 }
+
+TEST_F(StrokePageTest, AStrokeReachingFarBeyondThePageShowsOnItWhatALargerPageShows)
+{
+    // A zigzag of round-joined, round-capped segments crossing the page and going thousands of
+    // pixels beyond it on every side. The pieces wholly off the page are left out; on a page
+    // three times as large fewer are, and the first page's area must show the same there.
+    // Under the identity the stroke moves into the larger page's middle, so that its left and
+    // top sides are held too; pieces built in user space (the other ctms) do not round alike
+    // when moved, and stay where they are.
+    // It starts just left of the page going away from it, so that only its round cap reaches
+    // the page there, and turns just off the page's other sides.
+    std::vector<IMG_Point> line = {{-3, 100}, {-3000, 100}, {300, -4}, {1003.5f, 300}, {700, 803}, {-6, 700}};
+    for (int32_t i = 0; i < 40; ++i)
+        line.push_back(IMG_Point{float(i % 2 == 0 ? -4000 + 37 * i : 5000 - 41 * i), float(-600 + 53 * i)});
+    const IMG_Matrix ctms[] = {{1, 0, 0, 1, 0, 0}, {2, 0, 0, 1, -1500, 0}, {1, 0.25f, 0, 1, 0, -200}};
+    for (const IMG_Matrix& m : ctms) {
+        SCOPED_TRACE(::testing::Message() << "ctm " << m.a << " " << m.b << " " << m.c << " " << m.d);
+        std::vector<std::string> shown[2];
+        for (int32_t big = 0; big < 2; ++big) {
+            if (big == 1) {
+                ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+                page_ = HB_PageDescriptor{0, 2, 3 * kWidth, 3 * kHeight, 1, 3 * kWidth, 3 * kHeight};
+                ASSERT_EQ(HB_StartPage(handle_, &page_, &blocks_->spool, &parameter_), 0);
+            }
+            const bool moved = big == 1 && m.a == 1 && m.b == 0;
+            const float dx = moved ? kWidth : 0, dy = moved ? kHeight : 0;
+            ASSERT_EQ(IMG_SetMatrix(job_, m.a, m.b, m.c, m.d, m.tx + dx, m.ty + dy), 0);
+            ASSERT_EQ(HB_SetLineWidth(handle_, 9), 0);
+            ASSERT_EQ(HB_SetLineJoin(handle_, 2), 0);
+            ASSERT_EQ(HB_SetLineCap(handle_, 2), 0);
+            polyline(line);
+            ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+            const DlCanvas canvas = paint();
+            for (int32_t y = 0; y < kHeight; ++y) {
+                std::string row;
+                for (int32_t x = 0; x < kWidth; ++x)
+                    row += canvas.painted(x + int32_t(dx), y + int32_t(dy)) ? '#' : '.';
+                shown[big].push_back(row);
+            }
+        }
+        size_t painted = 0;
+        for (const std::string& row : shown[0])
+            painted += size_t(std::count(row.begin(), row.end(), '#'));
+        EXPECT_GT(painted, 5000u);
+        for (int32_t y = 0; y < kHeight; ++y)
+            ASSERT_EQ(shown[0][size_t(y)], shown[1][size_t(y)]) << "row " << y;
+        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+        ASSERT_EQ(startPage(), 0);
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,4 +268,61 @@ TEST_F(StrokerTest, AnEndedSinglePointWithRoundCapsIsADiscAndWithoutItsEndNothin
         }
     }
     EXPECT_EQ(IMG_Path_Delete(path), 0);
+}
+
+TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
+{
+    // A page of 200 x 100; width 10 reaches 5 about the line, and two pixels more are kept for
+    // the pixel rules and the widening of thin pieces.
+    recorder.pmi.pageWidth = 200;
+    recorder.pmi.pageHeight = 100;
+    gc.lineWidth = 10;
+    gc.joinStyle = 1;
+    gc.capStyle = 1;
+    using Piece = std::function<int32_t(IMG_Stroker*)>;
+    struct Case {
+        const char* name;
+        IMG_Matrix ctm;
+        Piece piece;
+        bool drawn;
+    };
+    const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
+    const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
+    auto segment = [](IMG_Point a, IMG_Point b) { return [=](IMG_Stroker* s) { return s->segment(s, a, b); }; };
+    auto join = [](IMG_Point a, IMG_Point v, IMG_Point b) {
+        return [=](IMG_Stroker* s) { return s->join(s, a, v, b); };
+    };
+    auto cap = [](IMG_Point q, IMG_Point p) { return [=](IMG_Stroker* s) { return s->cap(s, q, p); }; };
+    const Case cases[] = {
+        {"segment ending 8 left of the page", identity, segment({-50, 50}, {-8, 50}), false},
+        {"segment ending 6 left of the page", identity, segment({-50, 50}, {-6, 50}), true},
+        {"segment below the page", identity, segment({10, 108}, {150, 108}), false},
+        {"segment reaching the bottom row", identity, segment({10, 106}, {150, 106}), true},
+        {"segment across the page", identity, segment({-500, 50}, {700, 50}), true},
+        {"round join 8 left of the page", identity, join({-8, -100}, {-8, 50}, {-100, 50}), false},
+        {"round join 6 left of the page", identity, join({-6, -100}, {-6, 50}, {-100, 50}), true},
+        {"round cap 8 right of the page", identity, cap({100, 50}, {208, 50}), false},
+        {"round cap 6 right of the page", identity, cap({100, 50}, {206, 50}), true},
+        // Under a stretch a vertical segment is 20 wide; the user disc of radius 5 is taken to
+        // reach 15 (its radius times the sum of the ctm's terms) every way.
+        {"stretched round join above the page", stretch, join({100, -300}, {100, -18}, {300, -18}), false},
+        {"stretched round join reaching the page", stretch, join({100, -300}, {100, -6}, {300, -6}), true},
+        {"stretched segment right of the page", stretch, segment({215, 10}, {215, 90}), false},
+        {"stretched segment reaching the right column", stretch, segment({205, 10}, {205, 90}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gc.ctm = c.ctm;
+        IMG_Stroker* s = make();
+        ASSERT_EQ(c.piece(s), 0);
+        EXPECT_EQ(!taken().empty(), c.drawn);
+    }
+    // A non-copy stroke fills its collected pieces once: a piece off the page is kept in them.
+    gc.ctm = identity;
+    gc.ropKind = 1;
+    gc.ropValue = 0x66;
+    IMG_Stroker* s = make();
+    ASSERT_NE(s->path, nullptr);
+    ASSERT_EQ(s->segment(s, {-50, 50}, {-8, 50}), 0);
+    EXPECT_EQ(areas(s->path->storage).size(), 1u);
 }

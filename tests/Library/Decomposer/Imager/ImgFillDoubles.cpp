@@ -76,6 +76,10 @@ int32_t generatorTrapezoid(IMG_PageManagerInterface* pmi, IMG_FillTrapezoid* t)
 
 FillRecorder::FillRecorder()
 {
+    // A page wider and taller than anything the tests draw: the stroker leaves out pieces that
+    // lie wholly off the page.
+    pmi.pageWidth = 1 << 14;
+    pmi.pageHeight = 1 << 14;
     pmi.fillRect = recordRect;
     pmi.fillTrapezoid = recordTrapezoid;
     pmi.fillSpan = recordSpan;

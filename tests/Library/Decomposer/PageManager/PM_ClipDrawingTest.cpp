@@ -12,6 +12,7 @@
 
 #include "Imager/MEM_Heap.h"
 #include "Imager/MEM_Manager.h"
+#include "ClipSpanSpy.h"
 #include "PageManager/PM_ClipDrawing.h"
 #include "PmClipFixture.h"
 
@@ -291,8 +292,9 @@ TEST_F(PmClipDrawingTest, ALineOrCentreTrapezoidCutByARectangularClipShowsThePix
             ASSERT_EQ(PM_InitClip(manager), 0);
             const RefPage whole = draw();
             // A non-copy trapezoid goes whole as rows stepped in double precision instead.
-            if (!(c.trapezoid && rop != 12))
+            if (!(c.trapezoid && rop != 12)) {
                 EXPECT_EQ(PmCompare(referee(c.primitive.rows), whole), "");
+            }
             build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0); });
             ASSERT_EQ(clip->current.kind, PM_CLIP_RECT);
             EXPECT_EQ(PmCompare(PmBoth(referee(c.primitive.rows), clipPixels()), draw()), "");
@@ -690,6 +692,73 @@ TEST_F(PmClipDrawingTest, HugeOrUndefinedCoordinatesSaturateInsteadOfDroppingThe
                 });
             }
             EXPECT_EQ(shown.rowText(11), c.row) << "clip kind " << kind;
+        }
+    }
+}
+
+TEST_F(PmClipDrawingTest, ATrapezoidWhoseRightEdgeIsNoNumberShowsWhatItsRowsSay)
+{
+    // A right edge that is no number saturates low: no row shows, or only the first when the
+    // step alone is none; a left edge that is none reaches from the page's left.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        PmTrapezoid t;
+        std::vector<std::string> rows;  // rows 9 to 13
+    };
+    const Case cases[] = {
+        {"right x none", {10, 60, 5.0, nan, 0.0, 0.0}, {"", "", "", "", ""}},
+        {"right step none", {10, 60, 5.0, 30.0, 0.0, nan}, {"", "5-29", "", "", ""}},
+        {"right x and step none", {10, 6000, 5.0, nan, 1.0, nan}, {"", "", "", "", ""}},
+        {"left x none", {10, 12, nan, 30.0, 0.0, 0.0}, {"", "0-29", "0-29", "0-29", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Under the page's rectangle, under a free-form clip, and building a clip.
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind);
+            if (kind == 1)
+                wholePageFigure();
+            const Draw draw = [&](PmPageManager* m) { return PM_FillTrapezoid(m, &c.t); };
+            const RefPage shown = kind < 2 ? drawn(draw) : built(draw);
+            for (int32_t y = 9; y <= 13; ++y)
+                EXPECT_EQ(shown.rowText(y), c.rows[size_t(y - 9)]) << "row " << y;
+        }
+    }
+}
+
+TEST_F(PmClipDrawingTest, ATrapezoidWhoseRightEdgeIsNoNumberIsNotWalkedRowByRow)
+{
+    // An overflowing pen hands over such figures by the thousand; walking each over every page
+    // row drew nothing and took seconds. A figure with a right edge goes by rows under a
+    // free-form clip, one call a row, which shows the count is seen.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        PmTrapezoid t;
+        int64_t rows;  // the most rows handed on
+    };
+    const Case cases[] = {
+        {"right x none", {0, 99, 5.0, nan, 0.0, 0.0}, 0},
+        {"right step none", {0, 99, 5.0, 30.0, 0.0, nan}, 1},
+        {"right x and step none, left none too", {-5000, 5000, nan, nan, nan, nan}, 0},
+        {"a right edge", {0, 99, 5.0, 30.0, 0.0, 0.0}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Under the page's rectangle, then under a free-form clip.
+        for (int32_t kind = 0; kind < 2; ++kind) {
+            SCOPED_TRACE(kind);
+            if (kind == 1)
+                wholePageFigure();
+            const int64_t before = ClipSpanSpy_Calls();
+            ASSERT_EQ(PM_FillTrapezoid(manager, &c.t), 0);
+            const int64_t handed = ClipSpanSpy_Calls() - before;
+            if (kind == 1 && c.rows == 100)
+                EXPECT_EQ(handed, c.rows);
+            else
+                EXPECT_LE(handed, c.rows);
+            PM_InitClip(manager);
         }
     }
 }

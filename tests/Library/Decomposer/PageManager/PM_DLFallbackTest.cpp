@@ -515,22 +515,61 @@ TEST_F(PmFallbackTest, AListHandedOutIsNeverRenderedByAFallback)
     EXPECT_EQ(heap->filesOnDisk(), 0);
 }
 
-// A pattern that does not fit even an empty list: the fallback runs once and the object fails.
-TEST_F(PmFallbackTest, APatternLargerThanTheHeapFailsAfterOneFallback)
+// The pixels of a 300 x 250 RGB brush, larger than the small heap's whole list.
+std::vector<uint8_t> largeBrushPixels()
 {
-    open(kSmallHeap);
     std::vector<uint8_t> pixels(size_t(300 * 250 * 4));
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i * 31);
+    return pixels;
+}
+
+// A pattern that does not fit even an empty list: the fallback runs once and the object fails.
+// The list holds nothing yet, so there is nothing to render.
+TEST_F(PmFallbackTest, APatternLargerThanTheHeapFailsAfterOneFallback)
+{
+    open(kSmallHeap);
+    const std::vector<uint8_t> pixels = largeBrushPixels();
     const PM_Pattern big{0, 0, 300, 250, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
     EXPECT_EQ(begin(0, PM_ROP_COPY, &big), 1);
     EXPECT_EQ(logged("PM : Exec Fallback from [Lack of Heap Memory (Pattern)] \n"), 1);
-    EXPECT_EQ(renders.size(), 1u);
+    EXPECT_TRUE(renders.empty());
     // The page goes on.
     ASSERT_EQ(begin(0x102030), 0);
     ASSERT_EQ(span(0, 0, 0), 0);
     ASSERT_EQ(end(), 0);
     EXPECT_NE(finish(), nullptr);
+}
+
+// Every call of a page runs out of room (a brush that never fits): the list drawn before the
+// first is rendered once, and the later fallbacks, with nothing drawn since, render nothing
+// again; the page still composes to what was drawn, the later objects in place.
+TEST_F(PmFallbackTest, CallsThatNeverFitRenderThePageOnceNotOnceEach)
+{
+    open(kSmallHeap);
+    const std::vector<uint8_t> pixels = largeBrushPixels();
+    const PM_Pattern big{0, 0, 300, 250, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
+    ASSERT_EQ(begin(0x102030), 0);
+    ASSERT_EQ(span(5, 10, 20), 0);
+    ASSERT_EQ(end(), 0);
+    for (int32_t call = 0; call < 10; ++call)
+        EXPECT_EQ(begin(0, PM_ROP_COPY, &big), 1);
+    EXPECT_EQ(logged("PM : Exec Fallback from [Lack of Heap Memory (Pattern)] \n"), 10);
+    ASSERT_EQ(renders.size(), 1u);
+    EXPECT_TRUE(renders[0].toFiles);
+    ASSERT_EQ(begin(0x405060), 0);
+    ASSERT_EQ(span(6, 30, 31), 0);
+    ASSERT_EQ(end(), 0);
+    PmPageRecord* page = finish();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->partialRender, 1);
+    EXPECT_NE(page->backgroundA, nullptr);
+    for (int32_t x = 0; x < kWidth; ++x) {
+        EXPECT_EQ(composite[size_t(5) * kWidth + size_t(x)], x >= 10 && x <= 20 ? DlColour(0x10, 0x20, 0x30, 12) : 0u)
+            << x;
+        EXPECT_EQ(composite[size_t(6) * kWidth + size_t(x)], x >= 30 && x <= 31 ? DlColour(0x40, 0x50, 0x60, 12) : 0u)
+            << x;
+    }
 }
 
 // A render that fails in a fallback loses the page: its list would name freed rasters, so the

@@ -568,9 +568,10 @@ TEST(PmGeneratorShortageTest, EveryShortageRunsTheFallbackAndOnlyWhatNeverFitsFa
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t(i * 31);
     const PM_Pattern big{0, 0, 300, 200, PM_PATTERN_RGB32, 0, 0, pixels.data(), 8};
+    // The list holds nothing yet: the fallback that runs has nothing to render.
     EXPECT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &big, 12), 1);
     const int32_t afterPattern = SpyLog_Get().callCount;
-    EXPECT_EQ(afterPattern, 1);
+    EXPECT_EQ(afterPattern, 0);
 
     ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0x10203000, nullptr, 12), 0);
     int32_t written = 0;

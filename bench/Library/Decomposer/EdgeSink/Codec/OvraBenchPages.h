@@ -141,7 +141,7 @@ inline int32_t encodeFirstGeneration(EsEncoder* e, EsStream* out, int fd, const 
     e->StartPage(e, kWidth, int32_t(page.size()), &format);
     for (const Line& line : page) {
         EsLineNode* node = e->GetLineNode(e);
-        fill(node, line);
+        fill(node, line, format.components);
         e->EncodeLine(e, node);
     }
     return e->EndPage(e);
