@@ -295,7 +295,9 @@ TEST_F(PmClipDrawingTest, ALineOrCentreTrapezoidCutByARectangularClipShowsThePix
                 EXPECT_EQ(PmCompare(referee(c.primitive.rows), whole), "");
             build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0); });
             ASSERT_EQ(clip->current.kind, PM_CLIP_RECT);
-            EXPECT_EQ(PmCompare(PmBoth(referee(c.primitive.rows), clipPixels()), draw()), "");
+            // Read before drawing: the page the drawing ends takes the clip with it.
+            const RefPage shown = PmBoth(referee(c.primitive.rows), clipPixels());
+            EXPECT_EQ(PmCompare(shown, draw()), "");
         }
     }
     // Random ones and clips: the cut figure is always the whole figure's pixels inside the clip.
