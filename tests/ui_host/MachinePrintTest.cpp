@@ -262,7 +262,7 @@ TEST_F(MachinePrintTest, AJobTypeAndWhatItsDialogAsksAreInTheJobHeader)
         date.tm_mday += ahead;
         date.tm_hour = 12;
         std::mktime(&date);
-        char text[16];
+        char text[40];
         std::snprintf(text, sizeof text, "%04d:%02d:%02d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
         return std::string(text);
     };

@@ -291,8 +291,9 @@ TEST_F(PmClipDrawingTest, ALineOrCentreTrapezoidCutByARectangularClipShowsThePix
             ASSERT_EQ(PM_InitClip(manager), 0);
             const RefPage whole = draw();
             // A non-copy trapezoid goes whole as rows stepped in double precision instead.
-            if (!(c.trapezoid && rop != 12))
+            if (!(c.trapezoid && rop != 12)) {
                 EXPECT_EQ(PmCompare(referee(c.primitive.rows), whole), "");
+            }
             build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0); });
             ASSERT_EQ(clip->current.kind, PM_CLIP_RECT);
             // Read before drawing: the page the drawing ends takes the clip with it.
