@@ -49,10 +49,12 @@ fi
 
 
 
-# The optimised build: the libraries, tools and benchmarks as they ship, and the whole road's
-# tests (printer streams byte for byte, the referees on the sample pages). Every other test runs
-# once, under the sanitizers below. Line tables only: a crash still names its lines, and full
-# debug information costs about a fifth of the compile.
+# The optimised build: the libraries, tools and benchmarks as they ship, and every test program
+# as a developer builds it, with GCC and each file compiled on its own: a test file that compiles
+# only beside its neighbours in the sanitizer stage's batches, or a test that passes only in
+# clang's order of evaluation, fails here. The code under test is built as it ships (-O2), the
+# test code unoptimised, which GCC compiles in about half the time. Line tables only: a crash
+# still names its lines, and full debug information costs about a fifth of the compile.
 # Ninja: with two cores make's per-target dependency scans and its target-by-target order leave a
 # core idle; a build folder made by make before is made anew, as CMake cannot switch generators.
 configure() {
@@ -65,9 +67,10 @@ configure() {
 }
 
 stage "plain build"
-configure build -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_ROAD_TESTS_ONLY=ON \
+configure build -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_UNITY_TESTS=OFF -DZEPH_UNOPTIMISED_TESTS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
+# Every test in a process of its own: a test that passes only after another one ran fails here.
 stage "plain tests"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
@@ -85,7 +88,7 @@ ctest --test-dir build-32 --output-on-failure
 # line tables alone still name the file and line of every frame.
 stage "sanitizer build"
 CC=clang CXX=clang++ configure build-san -S . -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF -DZEPH_UNITY_TESTS=ON \
-  -DZEPH_ROAD_TESTS_ONLY=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-san -j "$jobs"
 # Every test program runs whole in one process, its tests shuffled with a fixed seed: a test that
 # passes only in some order (state a fixture leaves behind, a library kept loaded) fails there.

@@ -173,8 +173,9 @@ TEST(DeviceCapabilitiesTest, EveryRowsCountQueryIsWhatTheFilledCallWrites)
             if (unit == 0 || count <= 0) {
                 std::vector<BYTE> out(64, 0xCD);
                 EXPECT_EQ(p.ask(index, out.data()), count);
-                if (count == 0)
+                if (count == 0) {
                     EXPECT_EQ(std::count(out.begin(), out.end(), 0xCD), 64) << "no entries, nothing written";
+                }
                 continue;
             }
             // Exactly count elements, then bytes that must stay untouched.

@@ -306,8 +306,9 @@ TEST_F(BltTest, TheSourceIsClippedToItsBitmap)
         EXPECT_TRUE(xlt_StretchBlt(&doc.surface, &source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &dest,
                                    &src, nullptr, 0))
             << src.left << " " << src.right;
-        if (b.insideOut)
+        if (b.insideOut) {
             EXPECT_EQ(recorded("HB_DrawImage").size(), 0u) << src.left << " " << src.right;
+        }
     }
 }
 

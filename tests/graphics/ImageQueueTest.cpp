@@ -169,8 +169,9 @@ TEST_F(ImageQueueTest, APictureQueuedInStripsDrawsAsInOneCallAndReusesTheDrawnSt
             top += h;
         }
         EXPECT_EQ(doc.pdev->drawing.imageQueue->count, static_cast<LONG>(rounds[round].size())) << "queued";
-        if (round == 3)
+        if (round == 3) {
             EXPECT_EQ(taken, 0) << "blocks taken while queuing";
+        }
         ASSERT_EQ(xlt_FlushImageQueue(doc.pdev, 1), 0);
         std::string rows;
         for (const auto& image : recorded("HB_DrawImage"))

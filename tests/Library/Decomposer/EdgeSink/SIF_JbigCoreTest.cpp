@@ -267,9 +267,12 @@ TEST_F(JbigCoreTest, RandomPagesCodeAlikeWithAndWithoutTheRunPath)
         const uint32_t width = 1 + random() % 300, height = 1 + random() % 24;
         Page page(width, height);
         const int style = i % 3;
+        // One draw a statement: a call's arguments are evaluated in no set order.
         if (style == 0) {
-            for (uint32_t n = random() % 8; n != 0; --n)
-                page.set(random() % width, random() % height);
+            for (uint32_t n = random() % 8; n != 0; --n) {
+                const uint32_t x = random() % width;
+                page.set(x, random() % height);
+            }
         } else if (style == 1) {
             const uint32_t percent = 20 + random() % 60;
             for (uint32_t y = 0; y < height; ++y)
@@ -277,8 +280,12 @@ TEST_F(JbigCoreTest, RandomPagesCodeAlikeWithAndWithoutTheRunPath)
                     if (random() % 100 < percent)
                         page.set(x, y);
         } else {
-            for (uint32_t n = 1 + random() % 6; n != 0; --n)
-                page.fill(random() % width, random() % height, 1 + random() % 160, 1 + random() % 12);
+            for (uint32_t n = 1 + random() % 6; n != 0; --n) {
+                const uint32_t x = random() % width;
+                const uint32_t y = random() % height;
+                const uint32_t w = 1 + random() % 160;
+                page.fill(x, y, w, 1 + random() % 12);
+            }
         }
         SCOPED_TRACE(testing::Message() << "page " << i << ": " << width << " x " << height << ", style " << style);
         const std::vector<uint8_t> plain = encode(page.bits, width, height, true);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "HB_Api.h"
@@ -31,7 +32,7 @@ public:
         ++made_;
         switch (below(48)) {
         case 0: return log("InitPath", HB_InitPath(h_));
-        case 1: return log("MovePoint", HB_MovePoint(h_, coordinate(), coordinate()));
+        case 1: return call("MovePoint", HB_MovePoint, std::tuple{coordinate(), coordinate()});
         case 2: {
             const uint16_t n = count(48);
             std::vector<HB_FloatPoint> p = points(n);
@@ -40,31 +41,32 @@ public:
         case 3: return log("ClosePath", HB_ClosePath(h_));
         case 4:
         case 5: return log("DrawPath", HB_DrawPath(h_, 0));
-        case 6: return log("AddRectanglePath", HB_AddRectanglePath(h_, coordinate(), coordinate()));
+        case 6: return call("AddRectanglePath", HB_AddRectanglePath, std::tuple{coordinate(), coordinate()});
         case 7: {
             const uint16_t n = count(6);
             std::vector<HB_FloatPoint> p = points(uint16_t(n * 3));
             return log("AddBezierPath", HB_AddBezierPath(h_, n, p.data()));
         }
         case 8:
-            return log("AddEllipseArcPath",
-                       HB_AddEllipseArcPath(h_, coordinate(), coordinate(), length(), length(), angle(), angle()));
+            return call("AddEllipseArcPath", HB_AddEllipseArcPath,
+                        std::tuple{coordinate(), coordinate(), length(), length(), angle(), angle()});
         case 9:
-            return log("AddEllipsePiePath",
-                       HB_AddEllipsePiePath(h_, coordinate(), coordinate(), length(), length(), angle(), angle()));
+            return call("AddEllipsePiePath", HB_AddEllipsePiePath,
+                        std::tuple{coordinate(), coordinate(), length(), length(), angle(), angle()});
         case 10:
-            return log("AddRoundRectanglePath", HB_AddRoundRectanglePath(h_, coordinate(), coordinate(), coordinate(),
-                                                                          coordinate(), length(), length()));
+            return call("AddRoundRectanglePath", HB_AddRoundRectanglePath,
+                        std::tuple{coordinate(), coordinate(), coordinate(), coordinate(), length(), length()});
         case 11:
         case 12:
-            return log("DrawRectangle",
-                       HB_DrawRectangle(h_, coordinate(), coordinate(), coordinate(), coordinate(), uint16_t(below(3))));
-        case 13: return log("SetRopMode", HB_SetRopMode(h_, int32_t(below(4)), rop()));
+            return call("DrawRectangle", HB_DrawRectangle,
+                        std::tuple{coordinate(), coordinate(), coordinate(), coordinate(), uint16_t(below(3))});
+        case 13: return call("SetRopMode", HB_SetRopMode, std::tuple{int32_t(below(4)), rop()});
         case 14: return log("SetDrawMode", HB_SetDrawMode(h_, uint16_t(below(5))));
         case 15: return log("SetFillMode", HB_SetFillMode(h_, uint16_t(below(3))));
         case 16: {
             const uint8_t colour[3] = {byte(), byte(), byte()};
-            return log("SetSolidColor", HB_SetSolidColor(h_, uint16_t(1 + below(3)), uint16_t(3 + below(2)), colour));
+            return call("SetSolidColor", HB_SetSolidColor,
+                        std::tuple{uint16_t(1 + below(3)), uint16_t(3 + below(2)), colour});
         }
         case 17: return log("InitClip", HB_InitClip(h_));
         case 18: {
@@ -81,7 +83,7 @@ public:
             std::vector<float> dashes(n + 1u);
             for (float& d : dashes)
                 d = length();
-            return log("SetLineType", HB_SetLineType(h_, uint16_t(below(7)), length(), n, dashes.data()));
+            return call("SetLineType", HB_SetLineType, std::tuple{uint16_t(below(7)), length(), n, dashes.data()});
         }
         case 25: {
             const uint16_t n = count(48);
@@ -91,29 +93,32 @@ public:
             return log("DrawLine", HB_DrawLine(h_, n, p.data()));
         }
         case 26:
-            return log("DrawCircleArc", HB_DrawCircleArc(h_, coordinate(), coordinate(), length(), angle(), angle()));
+            return call("DrawCircleArc", HB_DrawCircleArc,
+                        std::tuple{coordinate(), coordinate(), length(), angle(), angle()});
         case 27:
-            return log("DrawCirclePie", HB_DrawCirclePie(h_, coordinate(), coordinate(), length(), angle(), angle()));
+            return call("DrawCirclePie", HB_DrawCirclePie,
+                        std::tuple{coordinate(), coordinate(), length(), angle(), angle()});
         case 28:
-            return log("DrawEllipseChord", HB_DrawEllipseChord(h_, coordinate(), coordinate(), length(), length(),
-                                                               angle(), angle()));
+            return call("DrawEllipseChord", HB_DrawEllipseChord,
+                        std::tuple{coordinate(), coordinate(), length(), length(), angle(), angle()});
         case 29:
-            return log("DrawEllipsePie",
-                       HB_DrawEllipsePie(h_, coordinate(), coordinate(), length(), length(), angle(), angle()));
+            return call("DrawEllipsePie", HB_DrawEllipsePie,
+                        std::tuple{coordinate(), coordinate(), length(), length(), angle(), angle()});
         case 30:
         case 31: {
             const uint16_t n = count(16);
             std::vector<HB_FloatPoint> p = points(uint16_t(n * 3));
-            return log("DrawBezier", HB_DrawBezier(h_, n, coordinate(), coordinate(), p.data()));
+            return call("DrawBezier", HB_DrawBezier, std::tuple{n, coordinate(), coordinate(), p.data()});
         }
         case 32:
-            return log("DrawRoundRectangle", HB_DrawRoundRectangle(h_, coordinate(), coordinate(), coordinate(),
-                                                                   coordinate(), length(), length()));
+            return call("DrawRoundRectangle", HB_DrawRoundRectangle,
+                        std::tuple{coordinate(), coordinate(), coordinate(), coordinate(), length(), length()});
         case 33:
         case 34: return imageMask();
         case 35: return image();
         case 36:
-            return log("SetAxis", HB_SetAxis(h_, scale(), term(), term(), scale(), coordinate(), coordinate()));
+            return call("SetAxis", HB_SetAxis,
+                        std::tuple{scale(), term(), term(), scale(), coordinate(), coordinate()});
         case 37: return log("SetAxis identity", HB_SetAxis(h_, 1, 0, 0, 1, 0, 0));
         case 38: {
             const int32_t result = HB_ShowPage(h_);
@@ -134,21 +139,21 @@ public:
                 shown_ = false;
             return log("StartPage", result);
         }
-        case 41: return log("SetGraphicsMode", HB_SetGraphicsMode(h_, uint16_t(below(2)), uint16_t(below(2))));
+        case 41: return call("SetGraphicsMode", HB_SetGraphicsMode, std::tuple{uint16_t(below(2)), uint16_t(below(2))});
         case 42: return log("AdjustStroke", HB_AdjustStroke(h_, int32_t(below(2))));
         case 43: {
             const HB_IntPoint start{integer(), integer()};
             const uint8_t fg[3] = {byte(), byte(), byte()}, bg[3] = {byte(), byte(), byte()};
-            return log("SetHatchPattern", HB_SetHatchPattern(h_, &start, uint16_t(1 + below(3)), 4, 3,
-                                                              int32_t(below(2)), fg, bg, uint16_t(1 + below(2)),
-                                                              uint8_t(1 + below(7))));
+            return call("SetHatchPattern", HB_SetHatchPattern,
+                        std::tuple{&start, uint16_t(1 + below(3)), 4, 3, int32_t(below(2)), fg, bg,
+                                   uint16_t(1 + below(2)), uint8_t(1 + below(7))});
         }
         case 44:
-            return log("DrawEllipseArc",
-                       HB_DrawEllipseArc(h_, coordinate(), coordinate(), length(), length(), angle(), angle()));
+            return call("DrawEllipseArc", HB_DrawEllipseArc,
+                        std::tuple{coordinate(), coordinate(), length(), length(), angle(), angle()});
         case 45:
-            return log("AddEllipseChordPath",
-                       HB_AddEllipseChordPath(h_, coordinate(), coordinate(), length(), length(), angle(), angle()));
+            return call("AddEllipseChordPath", HB_AddEllipseChordPath,
+                        std::tuple{coordinate(), coordinate(), length(), length(), angle(), angle()});
         case 46: {
             const uint16_t n = count(16);
             std::vector<HB_ShortPoint> p(n + 1u);
@@ -164,8 +169,9 @@ public:
             const uint8_t fg[3] = {byte(), byte(), byte()}, bg[3] = {byte(), byte(), byte()};
             const uint16_t w = uint16_t(1 + below(40)), ht = uint16_t(1 + below(40));
             const std::vector<uint8_t> bits = bytes(size_t((w + 7) / 8) * ht);
-            return log("SetMaskPattern", HB_SetMaskPattern(h_, &at, uint16_t(1 + below(3)), 4, 4, int32_t(below(2)),
-                                                            fg, bg, uint16_t(1 + below(2)), w, ht, bits.data()));
+            return call("SetMaskPattern", HB_SetMaskPattern,
+                        std::tuple{&at, uint16_t(1 + below(3)), 4, 4, int32_t(below(2)), fg, bg, uint16_t(1 + below(2)),
+                                   w, ht, bits.data()});
         }
         }
     }
@@ -184,6 +190,14 @@ private:
         if (trace_)
             std::fprintf(stderr, "%d %s -> %d\n", made_, name, result);
         return result;
+    }
+    // A call's arguments are evaluated in no set order, a braced list's from left to right: the
+    // values drawn for one call are taken in a tuple, so that a seed makes the same calls under
+    // every compiler.
+    template <class F, class... A>
+    int32_t call(const char* name, F f, const std::tuple<A...>& args)
+    {
+        return log(name, std::apply([&](const A&... a) { return f(h_, a...); }, args));
     }
 
     // A value a host may send for a coordinate: mostly on or near the page, else at the edges.
@@ -267,9 +281,9 @@ private:
         const uint16_t w = side(), ht = side();
         const uint32_t size = dataSize(uint64_t((w + 7) / 8) * ht);
         const std::vector<uint8_t> bits = bytes(size);
-        return log("DrawImageMask", HB_DrawImageMask(h_, coordinate(), coordinate(), scale(), term(), term(), scale(),
-                                                     coordinate(), coordinate(), w, ht, int32_t(below(2)), size,
-                                                     bits.data()));
+        return call("DrawImageMask", HB_DrawImageMask,
+                    std::tuple{coordinate(), coordinate(), scale(), term(), term(), scale(), coordinate(), coordinate(),
+                               w, ht, int32_t(below(2)), size, bits.data()});
     }
     int32_t image()
     {
@@ -286,10 +300,33 @@ private:
         const std::vector<uint8_t> pixels = bytes(size);
         const uint16_t entries = uint16_t(1 + below(256));
         const std::vector<uint8_t> palette = bytes(size_t(entries) * 3);
-        return log("DrawImage", HB_DrawImage(h_, coordinate(), coordinate(), scale(), term(), term(), scale(),
-                                             coordinate(), coordinate(), w, ht, 0, 0, 0, 1, space, depth,
-                                             entries, uint32_t(palette.size()), palette.data(), order, depth, 1, size,
-                                             nullptr, pixels.data(), nullptr));
+        return call("DrawImage", HB_DrawImage,
+                    std::tuple{coordinate(),
+                               coordinate(),
+                               scale(),
+                               term(),
+                               term(),
+                               scale(),
+                               coordinate(),
+                               coordinate(),
+                               w,
+                               ht,
+                               0,
+                               0,
+                               0,
+                               1,
+                               space,
+                               depth,
+                               entries,
+                               uint32_t(palette.size()),
+                               palette.data(),
+                               order,
+                               depth,
+                               1,
+                               size,
+                               nullptr,
+                               pixels.data(),
+                               nullptr});
     }
 
     HB_Handle h_;

@@ -297,7 +297,9 @@ TEST_F(PmClipDrawingTest, ALineOrCentreTrapezoidCutByARectangularClipShowsThePix
             }
             build(1, [&] { ASSERT_EQ(PM_FillRectangleInclusive(manager, &r), 0); });
             ASSERT_EQ(clip->current.kind, PM_CLIP_RECT);
-            EXPECT_EQ(PmCompare(PmBoth(referee(c.primitive.rows), clipPixels()), draw()), "");
+            // Read before drawing: the page the drawing ends takes the clip with it.
+            const RefPage shown = PmBoth(referee(c.primitive.rows), clipPixels());
+            EXPECT_EQ(PmCompare(shown, draw()), "");
         }
     }
     // Random ones and clips: the cut figure is always the whole figure's pixels inside the clip.
@@ -467,14 +469,24 @@ TEST_F(PmClipDrawingTest, UnderAFreeFormClipThePrimitiveShowsExactlyItsRowsInsid
             b = uint8_t(pick(0, 255));
         const double x = real(-10, 110);
         const double y = real(-10, 90);
+        // A shape and whether it is inclusive are drawn in turn: a call's arguments are evaluated
+        // in no set order, a braced list's from left to right.
+        const PmRect rect{pick(-5, 60), pick(40, 110), x, x + real(-2, 60)};
+        const bool rectInclusive = pick(0, 1) == 1;
+        const PmTrapezoid trapezoid{pick(-5, 40), pick(40, 99), x, x + real(0, 30), real(-2, 2), real(-2, 2)};
+        const bool trapezoidInclusive = pick(0, 1) == 1;
+        const PmTrapezoid thin{pick(0, 40), pick(45, 99), x, x + real(0, 1), 1.7, 1.7};
+        const PmLine line{x, y, x + real(-60, 60), y + real(0, 70)};
+        const PmLine shortLine{x, y, x + real(-60, 60), y + real(0, 1.5)};
+        const PmSpan column{pick(0, 119), y, y + real(-5, 80)};
+        const bool columnInclusive = pick(0, 1) == 1;
         Primitive primitives[] = {
-            RectP("rect", {pick(-5, 60), pick(40, 110), x, x + real(-2, 60)}, pick(0, 1) == 1),
-            TrapezoidP("trapezoid", {pick(-5, 40), pick(40, 99), x, x + real(0, 30), real(-2, 2), real(-2, 2)},
-                       pick(0, 1) == 1),
-            TrapezoidP("thin trapezoid", {pick(0, 40), pick(45, 99), x, x + real(0, 1), 1.7, 1.7}, true),
-            LineP("line", {x, y, x + real(-60, 60), y + real(0, 70)}),
-            LineP("short line", {x, y, x + real(-60, 60), y + real(0, 1.5)}),
-            ColumnP("column", {pick(0, 119), y, y + real(-5, 80)}, pick(0, 1) == 1),
+            RectP("rect", rect, rectInclusive),
+            TrapezoidP("trapezoid", trapezoid, trapezoidInclusive),
+            TrapezoidP("thin trapezoid", thin, true),
+            LineP("line", line),
+            LineP("short line", shortLine),
+            ColumnP("column", column, columnInclusive),
             MaskP("mask", {pick(-10, 100), pick(-10, 80), 20, 44, pick(20, 60), pick(44, 100), uint8_t(pick(0, 1)),
                            nullptr},
                   bits),

@@ -148,7 +148,10 @@ void drawCopyObjects(HB_Handle handle, int32_t objects, int32_t* failures)
         const float x = 100.0f + pick(4600);
         const float y = 100.0f + pick(6700);
         if (i % 3 != 0) {
-            *failures += HB_DrawRectangle(handle, x, y, x + 8.0f + pick(120), y + 6.0f + pick(90), 1) != 0;
+            // One draw a statement: a call's arguments are evaluated in no set order.
+            const float right = x + 8.0f + pick(120);
+            const float bottom = y + 6.0f + pick(90);
+            *failures += HB_DrawRectangle(handle, x, y, right, bottom, 1) != 0;
             continue;
         }
         const HB_FloatPoint corners[2] = {{x + 20.0f + pick(100), y + 30.0f + pick(150)},

@@ -390,10 +390,13 @@ TEST_F(RndColourReaderTest, RenderedRowsShowWhatTheReaderPaintsWithImagesPattern
             const PM_Pattern brush = pattern(cells);
             switch (whole(0, 4)) {
             case 0:
-            case 1:
-                ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, int32_t(colourWord()), nullptr, code()), 0);
+            case 1: {
+                // Drawn one by one: a call's arguments are evaluated in no set order.
+                const int32_t colour = int32_t(colourWord());
+                ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, colour, nullptr, code()), 0);
                 drawSomething();
                 break;
+            }
             case 2:
                 ASSERT_EQ(PM_Generator_SetAttribute(generator, 0, 0, &brush, code()), 0);
                 drawSomething();
@@ -402,10 +405,10 @@ TEST_F(RndColourReaderTest, RenderedRowsShowWhatTheReaderPaintsWithImagesPattern
                 if (images++ == 5)
                     continue;
                 const bool threeOperand = whole(0, 3) == 0;
-                ASSERT_EQ(PM_Generator_SetAttribute(generator, uint8_t(whole(0, 2)), int32_t(colourWord()),
-                                                    threeOperand ? &brush : nullptr,
-                                                    threeOperand ? PM_ROP_THREE_OPERAND | whole(0, 255) : code()),
-                          0);
+                const uint8_t kind = uint8_t(whole(0, 2));
+                const int32_t colour = int32_t(colourWord());
+                const int32_t rop = threeOperand ? PM_ROP_THREE_OPERAND | whole(0, 255) : code();
+                ASSERT_EQ(PM_Generator_SetAttribute(generator, kind, colour, threeOperand ? &brush : nullptr, rop), 0);
                 image(images == 1 + int32_t(seed % 4));
                 break;
             }

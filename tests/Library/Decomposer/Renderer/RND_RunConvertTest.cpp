@@ -275,21 +275,24 @@ TEST_F(RndRunConvertTest, OverlaysOfRowsInEveryShapeShowWhatEachPixelShows)
             next = run.x1 + 1;
             const bool image = (run.attr & ES_RUN_IMAGE) != 0;
             images = images || image;
-            if (image)
+            if (image) {
                 EXPECT_EQ(run.image, node.node.pixels + run.x0 * 4);
+            }
             for (int32_t x = run.x0; x <= run.x1; ++x) {
                 const Shown& s = model[size_t(x)];
                 ASSERT_EQ(run.attr, s.attr) << "pixel " << x;
                 const uint8_t* bytes = image ? node.node.pixels + x * 4 : run.colour;
                 ASSERT_EQ(std::memcmp(bytes, s.bytes.data(), 4), 0) << "pixel " << x;
-                if (image)
+                if (image) {
                     ASSERT_EQ(s.source, model[size_t(run.x0)].source) << "image run " << i << " merged two runs";
+                }
             }
             if (i > 0) {
                 const EsRun& before = node.node.runs[i - 1];
-                if (image && (before.attr & ES_RUN_IMAGE) != 0)
+                if (image && (before.attr & ES_RUN_IMAGE) != 0) {
                     EXPECT_NE(model[size_t(run.x0)].source, model[size_t(before.x1)].source)
                         << "image runs " << i - 1 << " and " << i << " cut one run's part";
+                }
                 EXPECT_FALSE(!image && run.attr == before.attr && std::memcmp(run.colour, before.colour, 4) == 0)
                     << "runs " << i - 1 << " and " << i << " were left apart";
             }

@@ -91,9 +91,10 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
             EXPECT_FALSE(!image && run.x0 == before.x1 + 1 && run.attr == before.attr &&
                          std::memcmp(run.colour, before.colour, 4) == 0)
                 << "runs " << i - 1 << " and " << i << " were left apart";
-            if (image && run.x0 == before.x1 + 1)
+            if (image && run.x0 == before.x1 + 1) {
                 EXPECT_NE(claimedBy[size_t(run.x0)], claimedBy[size_t(before.x1)])
                     << "image runs " << i - 1 << " and " << i << " cut one range's stretch";
+            }
         }
         uint64_t colour;
         std::memcpy(&colour, run.colour, sizeof colour);
@@ -101,8 +102,9 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
             laid[size_t(x)] = true;
             ASSERT_EQ(run.attr, model[size_t(x)].attr) << "pixel " << x;
             ASSERT_EQ(image ? colour : uint32_t(colour), model[size_t(x)].colour) << "pixel " << x;
-            if (image)
+            if (image) {
                 ASSERT_EQ(claimedBy[size_t(x)], claimedBy[size_t(run.x0)]) << "image run " << i << " merged two ranges";
+            }
         }
     }
     for (int32_t x = 0; x < width; ++x)

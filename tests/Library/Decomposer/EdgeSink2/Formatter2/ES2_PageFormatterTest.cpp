@@ -96,7 +96,9 @@ Es2TestRow randomRow(std::mt19937& rng, int32_t width, bool wide, const std::vec
             }
             row.push_back(imageRun(x, std::move(pixels), rng() % 4 == 0 ? 1 : 2));
         } else {
-            row.push_back(colourRun(x, x + length - 1, pick(), rng() % 4));
+            // The colour first: a call's arguments are evaluated in no set order.
+            const uint32_t colour = pick();
+            row.push_back(colourRun(x, x + length - 1, colour, rng() % 4));
         }
         x += length;
     }
