@@ -70,9 +70,43 @@ stage "plain build"
 configure build -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_UNITY_TESTS=OFF -DZEPH_UNOPTIMISED_TESTS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
-# Every test in a process of its own: a test that passes only after another one ran fails here.
+
+# Every test program runs whole in one process, its tests shuffled with a fixed seed, the programs
+# side by side, as many as there are jobs: a test that passes only in some order (state a fixture
+# leaves behind, a library kept loaded) fails, and a process a program rather than a test costs
+# half the time on two cores. A failing run names its program and seed; its output is in
+# DIR/shuffled/. A program that hangs is stopped after 30 minutes. The tests ctest holds outside
+# the programs (label standalone) run through ctest. The sanitizer options only speak to the
+# sanitizer build below.
+run_program() {
+  local dir=$1 name=$2 seed=$3
+  if ! (cd "$dir/tests" && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+          timeout 1800 "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
+    echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): $dir/shuffled/$name-$seed.txt" |
+      tee "$dir/shuffled/$name.failed"
+    tail -n 60 "$dir/shuffled/$name-$seed.txt"
+    return 1
+  fi
+}
+run_programs() {
+  local dir=$1 seed=$2
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" -L standalone --output-on-failure
+  mkdir -p "$dir/shuffled"
+  rm -f "$dir"/shuffled/*.failed
+  local program
+  for program in "$dir"/tests/*_tests; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    run_program "$dir" "$(basename "$program")" "$seed" &
+  done
+  wait
+  if ls "$dir"/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
+}
+
+# Another order than the sanitizer stage's.
 stage "plain tests"
-ctest --test-dir build -j "$jobs" --output-on-failure
+run_programs build 2
 
 # The 32-bit accessor (libzephacc32.so) and its tests, built alone with a 32-bit GoogleTest; on a
 # kernel that cannot run 32-bit programs the tests run under qemu-i386.
@@ -90,36 +124,8 @@ stage "sanitizer build"
 CC=clang CXX=clang++ configure build-san -S . -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_FUZZ=ON -DZEPH_BENCH=OFF -DZEPH_UNITY_TESTS=ON \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1"
 cmake --build build-san -j "$jobs"
-# Every test program runs whole in one process, its tests shuffled with a fixed seed: a test that
-# passes only in some order (state a fixture leaves behind, a library kept loaded) fails there.
-# One process per program instead of ctest's one per test: under the sanitizers a process start
-# costs more than most tests. A failing run names its program and seed, and its output is in
-# build-san/shuffled/. The tests ctest holds outside the programs (label standalone)
-# run through ctest.
 stage "sanitizer tests"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san -L standalone --output-on-failure
-mkdir -p build-san/shuffled
-# Programs run side by side, as many as there are jobs. A program that hangs is stopped after 30
-# minutes.
-shuffle_program() {
-  local name=$1 seed=1
-  if ! (cd build-san/tests && ZEPH_BUILD_DIR="$PWD/.." ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-          UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-          timeout 1800 "./$name" --gtest_shuffle --gtest_random_seed="$seed" >"../shuffled/$name-$seed.txt" 2>&1); then
-    echo "$name fails with its tests shuffled (--gtest_random_seed=$seed): build-san/shuffled/$name-$seed.txt" |
-      tee "build-san/shuffled/$name.failed"
-    tail -n 60 "build-san/shuffled/$name-$seed.txt"
-    return 1
-  fi
-}
-rm -f build-san/shuffled/*.failed
-for program in build-san/tests/*_tests; do
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  shuffle_program "$(basename "$program")" &
-done
-wait
-if ls build-san/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
+run_programs build-san 1
 
 # What reads outside input under libFuzzer, each for a bounded time: the model-file loader seeded
 # with the test models; the constraint check and the device capabilities; the accessor's
