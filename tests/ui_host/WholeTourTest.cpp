@@ -9,7 +9,8 @@
 // key (Alt and the key reaches only one). The controls' states agree at every stop
 // (TourStates.h). Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
-// process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h).
+// process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h),
+// and no picture or preview the user works with is left blank (PictureCheck.h).
 #include "HostFixture.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "TourStates.h"
 #include "support/FreshProcess.h"
 #include "support/ui/FitCheck.h"
+#include "support/ui/PictureCheck.h"
 #include "ZP_Tour.h"
 
 namespace {
@@ -237,6 +239,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
         std::vector<std::string> faults;
         const auto atStop = [&](const std::string& stop) {
             for (const std::string& f : fit_check::screenFaults())
+                faults.push_back(stop + ": " + f);
+            for (const std::string& f : picture_check::blankPictures())
                 faults.push_back(stop + ": " + f);
         };
         session.start([&] { r = ZP_PlayTour(steps, dir.path(tour.model), {}, atStop); });
