@@ -13,6 +13,7 @@
 namespace tour_states {
 
 constexpr unsigned long kGroupStart = 0x00020000;  // WS_GROUP
+constexpr unsigned long kEditReadOnly = 0x0800;    // ES_READONLY
 
 inline bool isRadio(const TreeRow& r)
 {
@@ -91,11 +92,14 @@ inline std::vector<std::string> stateFaults(const std::string& model, const std:
             if (r.id != own.box || r.cls != "Button" || !r.visible || !r.enabled)
                 continue;
             const bool on = r.checked != own.inverted;
-            for (size_t k : siblings)
+            for (size_t k : siblings) {
+                // A read-only edit is shown grey, as a greyed one.
+                const bool enabled = rows[k].enabled && !(rows[k].cls == "Edit" && (rows[k].style & kEditReadOnly) != 0);
                 if (std::find(own.fields.begin(), own.fields.end(), rows[k].id) != own.fields.end() &&
-                    rows[k].visible && on != rows[k].enabled)
+                    rows[k].visible && on != enabled)
                     faults.push_back(stop + ": " + name(r) + (r.checked ? " is ticked" : " is not ticked") + " and " +
-                                     name(rows[k]) + (rows[k].enabled ? " is enabled" : " is greyed"));
+                                     name(rows[k]) + (enabled ? " is enabled" : " is greyed"));
+            }
         }
         // The layout page's scale: the edit after the label "Scale:".
         if (r.cls == "Edit" && r.visible && r.text == "0" && at > 0 &&

@@ -58,18 +58,22 @@ const std::string kTransparencyQuestion = "Setting \"Driver source\" to \"Tray 1
                                           "These settings will change:\nTwo-sided: Off\n\nDo you want to continue?";
 const GreyedBy kNoFinisher[] = {{"without-finisher", "1018", "Off", 320, "Needs the finisher"},
                                 {"without-finisher", "1019", "Off", 341, "Needs the finisher"}};
+// Covers and inserted sheets left off keep their trays greyed.
+const GreyedBy kNoCovers[] = {{"string-list", "1628", "Tray 1", 407, "Turn on Front cover to choose its tray"},
+                              {"string-list", "1629", "Tray 1", 408, "Turn on Back cover to choose its tray"},
+                              {"string-list", "1630", "Tray 1", 409, "Turn on Inserted sheets to choose their tray"}};
 const TourCase kTours[] = {
     {"class1", {kJobTypeBack, kJobTypeBack}},
     {"class3",
      {kTransparencyQuestion},
-     {kNoFinisher[0], kNoFinisher[1],
+     {kNoFinisher[0], kNoFinisher[1], kNoCovers[0], kNoCovers[1], kNoCovers[2],
       {"transparency", "1012", "Off", 16, "Transparencies are printed on one side"},
       {"bypass-tray", "1012", "Off", 16, "The bypass tray feeds one side of the paper only"}}},
     {"class4"},
     {"class4fax"},
     {"variant2"},
     {"variant3"},
-    {"colour2"},
+    {"colour2", {}, {kNoCovers[0], kNoCovers[1], kNoCovers[2]}},
     {"deviceoptions"},
     {"devicequery",
      {"Setting \"Paper size\" to \"Executive\" conflicts with these settings:\nStaple: Top left\n\n"
