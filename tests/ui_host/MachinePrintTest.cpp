@@ -186,7 +186,7 @@ TEST_F(MachinePrintTest, EverySamplePrinterPrintsTheDocument)
                    {"class4fax.ddd", "Zeph Class 4 Fax"},
                    {"variant2.ddd", "Zeph Multifunction"},
                    {"variant3.ddd", "Zeph Variant 3"},
-                   {"colour2.ddd", "Zeph Colour Class 2"},
+                   {"colour2.ddd", "Zeph Color Class 2"},
                    {"deviceoptions.ddd", "Zeph Device Options"},
                    {"devicequery.ddd", "Zeph Device Query"}};
     for (const auto& sample : samples) {

@@ -53,7 +53,7 @@ const std::string kJobTypeBack = "These settings have been changed:\nJob type: N
 // The production printer without its finisher greys staple and punch; with transparencies in
 // tray 1 as the source, two-sided printing and the staple; with the bypass tray, two-sided. The
 // device-query printer greys its staple on Executive paper.
-const std::string kTransparencyQuestion = "Setting \"Driver source\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts "
+const std::string kTransparencyQuestion = "Setting \"Paper tray\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts "
                                           "with these settings:\nTray 1 media: Transparency\nTwo-sided: Long edge\n\n"
                                           "These settings will change:\nTwo-sided: Off\n\nDo you want to continue?";
 const GreyedBy kNoFinisher[] = {{"without-finisher", "1018", "Off", 320, "Needs the finisher"},
@@ -221,7 +221,7 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
         Problems problems;
         const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
                                     {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
-                                    {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
+                                    {"Zeph Variant 3", "variant3"},    {"Zeph Color Class 2", "colour2"},
                                     {"Zeph Device Options", "deviceoptions"},
                                     {"Zeph Class 1 Second", "class1"}};
         for (const auto& sample : samples)
