@@ -1077,6 +1077,19 @@ bool drawStamp(cairo_t* cr, const ArtBox& box, const Words&)
     return true;
 }
 
+// Where the page prints: a picture within the margins, or the picture to the sheet's edges.
+bool drawBleed(cairo_t* cr, const ArtBox& box, const Words& w)
+{
+    const ArtBox page = sheetIn(box, false, 2);
+    paper(cr, page);
+    const ArtBox in = has(w, "edge") ? inset(page, 1) : snap(inset(page, std::max(2.0, page.w * 0.18)));
+    fillRect(cr, snap({in.x, in.y, in.w, in.h * 0.6}), 0x7FB0E0);
+    fillRect(cr, snap({in.x, in.y + in.h * 0.6, in.w, in.h * 0.4}), 0x5FA05F);
+    if (!has(w, "edge"))
+        frame(cr, in, kLine);
+    return true;
+}
+
 // The setup steps: three numbered stairs rising left to right, the first marked.
 bool drawSteps(cairo_t* cr, const ArtBox& box, const Words&)
 {
@@ -1130,6 +1143,7 @@ constexpr Figure kFigures[] = {
     {"collate", "", drawCollate},
     {"stamp", "", drawStamp},
     {"steps", "", drawSteps},
+    {"bleed", "margins edge", drawBleed},
 };
 
 const Figure* findFigure(std::string_view name)
