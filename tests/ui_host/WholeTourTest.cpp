@@ -214,6 +214,24 @@ TEST(TourPictureTest, AWindowWithoutItsContentIsTold)
     EXPECT_FALSE(showsItsContent(insideLooks(dark, shown[0]))) << insideLooks(dark, shown[0]);
 }
 
+// The label check finds a list's label beside it or just above it, in its own window only.
+TEST(TourPictureTest, ADropDownListWithoutALabelIsTold)
+{
+    const std::string tree = "#32770 #0 \"Dialog\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+                             "  Static #1 \"Paper:\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n"
+                             "  ComboBox #2 \"A4\" [90,10,200,29] style=0x50230003 ex=0 visible enabled\n"
+                             "  Static #3 \"Tray\" [90,40,200,53] style=0x50000000 ex=0 visible enabled\n"
+                             "  ComboBox #4 \"Tray 1\" [90,60,200,79] style=0x50230003 ex=0 visible enabled\n"
+                             "  ComboBox #5 \"Letter\" [90,120,200,139] style=0x50230003 ex=0 visible enabled\n"
+                             "  Static #6 \"\" [10,122,80,135] style=0x50000000 ex=0 visible enabled\n"
+                             "  ComboBox #7 \"Off\" [90,160,200,179] style=0x50230003 ex=0 hidden enabled\n"
+                             "  #32770 #8 \"Page\" [0,180,400,300] style=0x50000000 ex=0 visible enabled\n"
+                             "    ComboBox #9 \"On\" [90,200,200,219] style=0x50230003 ex=0 visible enabled\n"
+                             "  Static #10 \"Finisher:\" [10,202,80,215] style=0x50000000 ex=0 visible enabled\n";
+    EXPECT_EQ(unlabelledLists(tree), (std::vector<std::string>{"#5 \"Letter\"", "#9 \"On\""}))
+        << "an empty static labels nothing, a hidden list is not asked, a label in another window does not count";
+}
+
 TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
 {
     const TourCase tour = GetParam();
@@ -290,6 +308,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             }
             for (const std::string& shared : sharedAccessKeys(tree))
                 problems.check(false, (stop + ": controls share an access key, " + shared).c_str());
+            for (const std::string& list : unlabelledLists(tree))
+                problems.check(false, (stop + ": a drop-down list has no label: " + list).c_str());
             const std::vector<ShownList> lists = shownLists(tree);
             for (size_t i = 0; i < tour.greyed.size(); ++i) {
                 const GreyedBy& g = tour.greyed[i];
