@@ -104,6 +104,22 @@ std::vector<uint8_t> magickRgb(const ScratchDir& dir, const std::vector<BYTE>& b
     return MagickReadRgb(dir, in, w, h);
 }
 
+// An item's option list on a printer of a model the test compiled; null when it cannot be built.
+struct CompiledOptions {
+    CompiledOptions(const std::u16string& name, const std::string& file, WORD item)
+        : printer(name, DddModels::get().path(file)), c(printer.handle), devmode(DDM_DEVMODE_SIZE),
+          printerData(DDM_PRINTERDATA_SIZE),
+          list(c.context == nullptr ? nullptr
+                                    : ddm_BuildOptionListChecked(printer.handle, c.context, item, nullptr, 0, nullptr,
+                                                                 devmode.data(), printerData.data(), nullptr))
+    {
+    }
+    Printer printer;
+    Context c;
+    std::vector<BYTE> devmode, printerData;
+    DdmOptionList* list;
+};
+
 }  // namespace
 
 TEST(OptionPictureTest, IconsHoldTheDibsPixelsAndItsMaskTopDown)
@@ -238,12 +254,8 @@ TEST(OptionPictureTest, AModelsOptionPicturesBecomeIconsAndARefusedOneLeavesNone
     std::string error;
     ASSERT_TRUE(DddModels::get().compile(model, &error)) << error;
     {
-        Printer printer(u"Pictures", DddModels::get().path("pictures.ddd"));
-        Context c(printer.handle);
-        ASSERT_NE(c.context, nullptr);
-        std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printerData(DDM_PRINTERDATA_SIZE);
-        DdmOptionList* list = ddm_BuildOptionListChecked(printer.handle, c.context, 270, nullptr, 0, nullptr,
-                                                         devmode.data(), printerData.data(), nullptr);
+        const CompiledOptions options(u"Pictures", "pictures.ddd", 270);
+        DdmOptionList* list = options.list;
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count, 3);
         EXPECT_NE(ddm_GetOptionIcon(list, 0), nullptr);
@@ -282,12 +294,8 @@ TEST(OptionPictureTest, ABitmapFileBecomesAnOptionIconWithEveryPixelShown)
     EXPECT_NE(error.find("32 pixels"), std::string::npos) << error;
     ASSERT_TRUE(DddModels::get().compile(model(file), &error)) << error;
     {
-        Printer printer(u"Bitmap icon", DddModels::get().path("bitmapicon.ddd"));
-        Context c(printer.handle);
-        ASSERT_NE(c.context, nullptr);
-        std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printerData(DDM_PRINTERDATA_SIZE);
-        DdmOptionList* list = ddm_BuildOptionListChecked(printer.handle, c.context, 383, nullptr, 0, nullptr,
-                                                         devmode.data(), printerData.data(), nullptr);
+        const CompiledOptions options(u"Bitmap icon", "bitmapicon.ddd", 383);
+        DdmOptionList* list = options.list;
         ASSERT_NE(list, nullptr);
         const GdiIcon* icon = GDI_Icon(ddm_GetOptionIcon(list, 0));
         ASSERT_NE(icon, nullptr);

@@ -55,6 +55,17 @@ ControlRecord rowWith(const ControlRecord& row, LONG labelTextId, const ControlF
     return copy;
 }
 
+// The engine's test page on a sheet of its own, and the label 103 of its source list.
+struct LabelPage {
+    explicit LabelPage(const char* stem) : open(stem), page(open, templates.module), label(GetDlgItem(page.window, 103))
+    {
+    }
+    TestTemplates templates;
+    ChangeSheet open;
+    OpenPage page;
+    HWND label;
+};
+
 }  // namespace
 
 TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameElseItsFirstLetterNeverABracket)
@@ -80,11 +91,10 @@ TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameElseItsFirstLetterNev
 
 TEST(LabelsAndDefaultsTest, AHiddenItemsLabelIsRenamedOnRefreshOnlyWithALabelText)
 {
-    TestTemplates templates;
-    ChangeSheet open("labelhidden");
-    OpenPage page(open, templates.module);
-    ASSERT_TRUE(page.ok);
-    HWND label = GetDlgItem(page.window, 103);
+    LabelPage p("labelhidden");
+    ASSERT_TRUE(p.page.ok);
+    OpenPage& page = p.page;
+    HWND label = p.label;
     ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsActivation));
     EXPECT_EQ(textOf(label), u"&Source:");
     ASSERT_TRUE(ui_SetItemState(&page.context, 13, kUiStateHidden));
@@ -105,11 +115,10 @@ TEST(LabelsAndDefaultsTest, AHiddenItemsLabelIsRenamedOnRefreshOnlyWithALabelTex
 // A label whose name lacks its letter takes a letter no other window of its page shows as its key.
 TEST(LabelsAndDefaultsTest, AStandInAccessKeyAvoidsTheKeysBesideTheLabel)
 {
-    TestTemplates templates;
-    ChangeSheet open("labelbeside");
-    OpenPage page(open, templates.module);
-    ASSERT_TRUE(page.ok);
-    HWND label = GetDlgItem(page.window, 103);
+    LabelPage p("labelbeside");
+    ASSERT_TRUE(p.page.ok);
+    OpenPage& page = p.page;
+    HWND label = p.label;
     HWND other = CreateWindowExW(0, u"Static", u"&Sides", WS_CHILD | WS_VISIBLE, 0, 0, 40, 10, page.window,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(4321)), nullptr, nullptr);
     ASSERT_NE(other, nullptr);
