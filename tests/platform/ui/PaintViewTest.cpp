@@ -7,6 +7,7 @@
 
 #include "GdiBlit.h"
 #include "Controls.h"
+#include "Edit.h"
 #include "GdiPicture.h"
 #include "View.h"
 #include "platform/ui/UiPicture.h"
