@@ -1,7 +1,6 @@
-// Labels as the engine composes and shows them (the mnemonic of a label text marked in the name, or
-// a letter of the name no other window of the page uses, hidden items, read-only sheets), the
-// availability a conflict gives a control as a user sees it, restoring a page's defaults, and a
-// picture click that steps to the next option.
+// Labels as the engine composes and shows them (the mnemonic of a label text marked in the name or
+// appended, hidden items, read-only sheets), the availability a conflict gives a control as a
+// user sees it, restoring a page's defaults, and a picture click that steps to the next option.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,7 +67,7 @@ struct LabelPage {
 
 }  // namespace
 
-TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameElseItsFirstLetterNeverABracket)
+TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameOrEndsWithTheMnemonicText)
 {
     ChangeSheet open("labeltext");
     HMODULE resources = util_GetResourceModule();
@@ -76,10 +75,8 @@ TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameElseItsFirstLetterNev
     // String 9300 is "(&P)", 466 ":", 477 "...".
     EXPECT_EQ(label(resources, u"Paper size", 9300, kUiStringLabelSuffix), u"&Paper size:");
     EXPECT_EQ(label(resources, u"Output paper", 9300, kUiStringLabelSuffix), u"Out&put paper:") << "without case";
-    EXPECT_EQ(label(resources, u"Source", 9300, kUiStringLabelSuffix), u"&Source:") << "no P: the first letter";
-    EXPECT_EQ(label(resources, u"Source", 9300, kUiStringButtonSuffix, u" 1-9"), u"&Source 1-9...");
-    EXPECT_EQ(label(resources, u" 2 trays", 9300, kUiStringLabelSuffix), u" &2 trays:") << "or digit";
-    EXPECT_EQ(label(resources, u"--", 9300, kUiStringLabelSuffix), u"--(&P):") << "nothing to mark";
+    EXPECT_EQ(label(resources, u"Source", 9300, kUiStringLabelSuffix), u"Source(&P):");
+    EXPECT_EQ(label(resources, u"Source", 9300, kUiStringButtonSuffix, u" 1-9"), u"Source 1-9(&P)...");
     EXPECT_EQ(label(resources, u"Duplex", kUiNone, kUiNone), u"Duplex");
     LPWSTR text = nullptr;
     EXPECT_EQ(ui_LoadLabelText(resources, &text, kUiNone, 9300, kUiNone, nullptr), 0);
@@ -96,7 +93,7 @@ TEST(LabelsAndDefaultsTest, AHiddenItemsLabelIsRenamedOnRefreshOnlyWithALabelTex
     OpenPage& page = p.page;
     HWND label = p.label;
     ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsActivation));
-    EXPECT_EQ(textOf(label), u"&Source:");
+    EXPECT_EQ(textOf(label), u"Source(&P):");
     ASSERT_TRUE(ui_SetItemState(&page.context, 13, kUiStateHidden));
     auto* changed = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
     changed[0] = 13;
@@ -107,33 +104,9 @@ TEST(LabelsAndDefaultsTest, AHiddenItemsLabelIsRenamedOnRefreshOnlyWithALabelTex
     EXPECT_EQ(textOf(label), u"old") << "hidden, no label text: left as it was";
     EXPECT_FALSE(shown(label));
     ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsRefresh));
-    EXPECT_EQ(textOf(label), u"&Source:");
+    EXPECT_EQ(textOf(label), u"Source(&P):");
     EXPECT_FALSE(shown(label));
     EXPECT_FALSE(IsWindowEnabled(label));
-}
-
-// A label whose name lacks its letter takes a letter no other window of its page shows as its key.
-TEST(LabelsAndDefaultsTest, AStandInAccessKeyAvoidsTheKeysBesideTheLabel)
-{
-    LabelPage p("labelbeside");
-    ASSERT_TRUE(p.page.ok);
-    OpenPage& page = p.page;
-    HWND label = p.label;
-    HWND other = CreateWindowExW(0, u"Static", u"&Sides", WS_CHILD | WS_VISIBLE, 0, 0, 40, 10, page.window,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(4321)), nullptr, nullptr);
-    ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsActivation));
-    EXPECT_EQ(textOf(label), u"So&urce:") << "S the other window's key, O the page's \"&Orientation\"";
-    SetWindowTextW(other, u"&&Sides, &Other");
-    ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsActivation));
-    EXPECT_EQ(textOf(label), u"&Source:") << "\"&&\" is an ampersand, not the key S";
-    // A letter another label of the page is given (string 9306, "(&U)") is kept for it, also when
-    // that label is set later: the zoom's label on the other window.
-    SetWindowTextW(other, u"&Sides");
-    const ControlRecord rows[] = {kRows[1], {106, 1, kRows[4].items, 4, nullptr, kRows[4].args, 4321, 9306, nullptr}};
-    ASSERT_TRUE(ui_UpdateLabels(&page.context, rows, 2, kUiLabelsActivation));
-    EXPECT_EQ(textOf(label), u"Sou&rce:");
-    DestroyWindow(other);
 }
 
 TEST(LabelsAndDefaultsTest, OnAReadOnlySheetALabelFollowsItsFlags)

@@ -4,7 +4,6 @@
 
 #include "Loader.h"
 #include "Memory.h"
-#include "Window.h"
 #include "ui_PageTypes.h"
 #include "ui_Services.h"
 #include "util_String.h"
@@ -35,31 +34,9 @@ char16_t folded(char16_t c)
     return c;
 }
 
-// The access keys the label's sibling windows show, folded: "&&" marks none.
-Text keysBeside(HWND label)
-{
-    Text keys;
-    HWND parent = label != nullptr ? GetParent(label) : nullptr;
-    HWND w = parent != nullptr ? GetWindow(parent, GW_CHILD) : nullptr;
-    for (; w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-        WCHAR text[kUiLabelNameChars + 1] = {};
-        if (w == label || GetWindowTextW(w, text, kUiLabelNameChars + 1) <= 0)
-            continue;
-        for (int i = 0; text[i] != 0 && text[i + 1] != 0; ++i) {
-            if (text[i] != u'&')
-                continue;
-            if (text[i + 1] != u'&') {
-                keys += folded(text[i + 1]);
-                break;
-            }
-            ++i;
-        }
-    }
-    return keys;
-}
+}  // namespace
 
-int buildLabel(HMODULE resources, LPWSTR* out, LPCWSTR name, LONG mnemonicId, LONG suffixId, LPCWSTR extra,
-               const Text& taken)
+int ui_BuildLabelText(HMODULE resources, LPWSTR* out, LPCWSTR name, LONG mnemonicId, LONG suffixId, LPCWSTR extra)
 {
     if (out == nullptr)
         return 0;
@@ -82,15 +59,6 @@ int buildLabel(HMODULE resources, LPWSTR* out, LPCWSTR name, LONG mnemonicId, LO
             }
         }
     }
-    // A letter the name lacks would have to follow it in brackets, "Memory(&V)": the name's first
-    // letter or digit that no window beside the label uses takes the mark instead.
-    for (size_t i = 0; at != Text::npos && !found && i < label.size(); ++i) {
-        const char16_t c = folded(label[i]);
-        if (((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) && taken.find(c) == Text::npos) {
-            label.insert(i, 1, u'&');
-            found = true;
-        }
-    }
     if (extra != nullptr)
         label += extra;
     if (!found)
@@ -98,29 +66,6 @@ int buildLabel(HMODULE resources, LPWSTR* out, LPCWSTR name, LONG mnemonicId, LO
     label += suffix;
     *out = util_GlobalWcsnDup(label.c_str(), label.size());
     return *out != nullptr ? 1 : 0;
-}
-
-}  // namespace
-
-int ui_BuildLabelText(HMODULE resources, LPWSTR* out, LPCWSTR name, LONG mnemonicId, LONG suffixId, LPCWSTR extra)
-{
-    return buildLabel(resources, out, name, mnemonicId, suffixId, extra, Text());
-}
-
-WCHAR ui_MnemonicLetterOf(HMODULE resources, LONG mnemonicId)
-{
-    Text mnemonic, marker;
-    loadPart(resources, mnemonicId, kUiLabelPartChars, &mnemonic);
-    loadPart(resources, static_cast<LONG>(kUiStringMnemonicMarker), kUiLabelPartChars, &marker);
-    const size_t at = marker.empty() ? Text::npos : mnemonic.find(marker[0]);
-    return at != Text::npos && at + 1 < mnemonic.size() ? folded(mnemonic[at + 1]) : 0;
-}
-
-int ui_BuildLabelTextBeside(HWND label, LPCWSTR reserved, HMODULE resources, LPWSTR* out, LPCWSTR name,
-                            LONG mnemonicId, LONG suffixId, LPCWSTR extra)
-{
-    return buildLabel(resources, out, name, mnemonicId, suffixId, extra,
-                      keysBeside(label) + (reserved != nullptr ? reserved : u""));
 }
 
 int ui_LoadLabelText(HMODULE resources, LPWSTR* out, LONG nameId, LONG mnemonicId, LONG suffixId, LPCWSTR extra)

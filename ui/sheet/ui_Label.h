@@ -1,6 +1,5 @@
-// Label texts of the pages: a name with the mnemonic of a resource text marked in it (or, when
-// its letter is not in the name, the name's first letter or digit, the mnemonic text appended
-// only to a name with neither), an extra text and a suffix.
+// Label texts of the pages: a name with the mnemonic of a resource text marked in it (or the
+// mnemonic text appended when its letter is not in the name), an extra text and a suffix.
 #pragma once
 #include "WinTypes.h"
 
@@ -15,17 +14,9 @@ constexpr UINT kUiStringMnemonicMarker = 5188;
 constexpr int kUiLabelPartChars = 16;
 constexpr int kUiLabelNameChars = 128;
 
-// A new GlobalAlloc label: name marked with the mnemonic letter of string mnemonicId (when the
-// name lacks it, its first letter or digit), extra, the mnemonic text when nothing in the name
-// could be marked, string suffixId (each id -3: none). 1, or 0.
+// A new GlobalAlloc label: name marked with the mnemonic letter of string mnemonicId, extra, the
+// mnemonic text when its letter is not in the name, string suffixId (each id -3: none). 1, or 0.
 int ui_BuildLabelText(HMODULE resources, LPWSTR* out, LPCWSTR name, LONG mnemonicId, LONG suffixId, LPCWSTR extra);
-// The same for the label window: a name that lacks the mnemonic letter takes its first letter or
-// digit that no other window of the label's parent uses as its access key and that is not among
-// the reserved letters (lower case; null for none).
-int ui_BuildLabelTextBeside(HWND label, LPCWSTR reserved, HMODULE resources, LPWSTR* out, LPCWSTR name,
-                            LONG mnemonicId, LONG suffixId, LPCWSTR extra);
-// The letter string mnemonicId marks, in lower case; 0 for none.
-WCHAR ui_MnemonicLetterOf(HMODULE resources, LONG mnemonicId);
 // The same with the name from string nameId (-3 fails).
 int ui_LoadLabelText(HMODULE resources, LPWSTR* out, LONG nameId, LONG mnemonicId, LONG suffixId, LPCWSTR extra);
 // The same with the model's name of the item.

@@ -1,7 +1,5 @@
 #include "ui_Refresh.h"
 
-#include <string>
-
 #include "Memory.h"
 #include "User.h"
 #include "ddm_OptionList.h"
@@ -121,7 +119,7 @@ void setLabel(HWND label, LPWSTR text)
     GlobalFree(text);
 }
 
-void updateLabel(MessageContext* context, const ControlRecord& row, int mode, const WORD* changed, LPCWSTR reserved)
+void updateLabel(MessageContext* context, const ControlRecord& row, int mode, const WORD* changed)
 {
     HWND page = context->window;
     HWND label = GetDlgItem(page, row.labelId);
@@ -142,8 +140,8 @@ void updateLabel(MessageContext* context, const ControlRecord& row, int mode, co
         if (newText && title != nullptr && title[0] != 0 &&
             (!refreshing || state != kUiStateHidden || row.labelTextId != kUiNone)) {
             LPWSTR text = nullptr;
-            ui_BuildLabelTextBeside(label, reserved, resources, &text, title, row.labelTextId,
-                                    row.kind == kCheckBoxKind ? kUiNone : kUiStringLabelSuffix, nullptr);
+            ui_BuildLabelText(resources, &text, title, row.labelTextId,
+                              row.kind == kCheckBoxKind ? kUiNone : kUiStringLabelSuffix, nullptr);
             setLabel(label, text);
         }
     } else if (id == kClearedLabelItem) {
@@ -169,18 +167,9 @@ int updateLabels(MessageContext* context, const ControlRecord* table, LONG count
 {
     if (context == nullptr)
         return 0;
-    // The letters the page's labels are given: a label whose name lacks its own letter takes
-    // another, one no label of the page may take later.
-    std::u16string reserved;
-    HMODULE resources = util_GetResourceModule();
-    for (LONG i = 0; table != nullptr && i < count; ++i) {
-        const WCHAR letter = table[i].labelId != kUiNone ? ui_MnemonicLetterOf(resources, table[i].labelTextId) : 0;
-        if (letter != 0 && reserved.find(letter) == std::u16string::npos)
-            reserved += letter;
-    }
     for (LONG i = 0; table != nullptr && i < count; ++i)
         if (table[i].labelId != kUiNone)
-            updateLabel(context, table[i], mode, changed, reserved.c_str());
+            updateLabel(context, table[i], mode, changed);
     return 1;
 }
 
