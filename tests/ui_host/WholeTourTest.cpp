@@ -82,17 +82,59 @@ const TourCase kTours[] = {
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
-// The access keys two or more controls share in the window a user works in at a stop (the
-// enabled top-level window; a modal dialog's owner is disabled under it), among its controls shown
-// (they and every window round them visible): "K: #id "text", #id "text"".
-std::vector<std::string> sharedAccessKeys(const std::string& tree)
+// The labels a user reads at a stop, per window: the controls that show an access key (buttons and
+// text statics that mark one) shown in the enabled top-level window (a modal dialog's owner is
+// disabled under it), they and every window round them visible.
+std::vector<std::vector<TreeRow>> workingLabels(const std::string& tree)
 {
     constexpr unsigned long kNoPrefix = 0x80, kStaticKind = 0x1F;
-    std::vector<std::string> out;
-    std::map<char, std::vector<std::string>> keys;
+    std::vector<std::vector<TreeRow>> out;
     std::vector<std::pair<size_t, bool>> shown;  // depth and whether shown, of the windows round
     bool working = false;
-    const auto flush = [&] {
+    for (const TreeRow& r : treeRows(tree)) {
+        const size_t depth = r.indent / 2;
+        while (!shown.empty() && shown.back().first >= depth)
+            shown.pop_back();
+        if (depth == 0) {
+            working = r.visible && r.enabled;
+            shown = {{0, r.visible}};
+            out.emplace_back();
+            continue;
+        }
+        const bool isShown = r.visible && !shown.empty() && shown.back().second;
+        shown.push_back({depth, isShown});
+        const bool text = r.cls == "Button" || (r.cls == "Static" && !(r.style & kNoPrefix) &&
+                                                ((r.style & kStaticKind) <= 2 || (r.style & kStaticKind) == 11));
+        if (working && isShown && text && !out.empty())
+            out.back().push_back(r);
+    }
+    return out;
+}
+
+std::string quoted(const TreeRow& r)
+{
+    return "#" + std::to_string(r.id) + " \"" + r.text + "\"";
+}
+
+// The access keys two or more controls share in the window a user works in at a stop:
+// "K: #id "text", #id "text"".
+std::vector<std::string> sharedAccessKeys(const std::string& tree)
+{
+    std::vector<std::string> out;
+    for (const std::vector<TreeRow>& window : workingLabels(tree)) {
+        std::map<char, std::vector<std::string>> keys;
+        for (const TreeRow& r : window) {
+            const std::string& label = r.text;
+            for (size_t i = 0; i + 1 < label.size(); ++i) {
+                if (label[i] != '&')
+                    continue;
+                if (label[i + 1] != '&') {
+                    keys[static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])))].push_back(quoted(r));
+                    break;
+                }
+                ++i;
+            }
+        }
         for (const auto& [key, controls] : keys)
             if (controls.size() > 1) {
                 std::string line = std::string(1, key) + ":";
@@ -100,37 +142,39 @@ std::vector<std::string> sharedAccessKeys(const std::string& tree)
                     line += " " + c;
                 out.push_back(line);
             }
-        keys.clear();
-    };
-    for (const TreeRow& r : treeRows(tree)) {
-        const size_t depth = r.indent / 2;
-        while (!shown.empty() && shown.back().first >= depth)
-            shown.pop_back();
-        if (depth == 0) {
-            flush();
-            working = r.visible && r.enabled;
-            shown = {{0, r.visible}};
-            continue;
-        }
-        const bool isShown = r.visible && !shown.empty() && shown.back().second;
-        shown.push_back({depth, isShown});
-        const bool text = r.cls == "Button" || (r.cls == "Static" && !(r.style & kNoPrefix) &&
-                                                ((r.style & kStaticKind) <= 2 || (r.style & kStaticKind) == 11));
-        if (!working || !isShown || !text)
-            continue;
-        const std::string& label = r.text;
-        for (size_t i = 0; i + 1 < label.size(); ++i) {
-            if (label[i] != '&')
-                continue;
-            if (label[i + 1] != '&') {
-                keys[static_cast<char>(std::toupper(static_cast<unsigned char>(label[i + 1])))].push_back(
-                    "#" + std::to_string(r.id) + " \"" + label + "\"");
-                break;
-            }
-            ++i;
-        }
     }
-    flush();
+    return out;
+}
+
+// Labels whose name lacks the letter its sheet asks for end in the bracketed access key, "Memory(&V):".
+// The sample models name their items so that each name holds its letter; these keep the bracket, as
+// no wording a user would read holds the letter:
+const char* const kBracketKept[] = {
+    // Device Settings' value label takes the chosen option's name beside a list in 48 units; a name
+    // holding a V ("Available memory", "Finishing device") no longer fits on its one line.
+    "Memory(&V):",
+    "Finisher(&V):",
+    // The trays a job takes its paper from: no word for them holds a V.
+    "Paper tray(&V):",
+};
+
+// The labels a user reads at a stop that end in a bracketed access key "(&X)" before their suffix
+// (":", "..."), but those kept above: "#id "text"".
+std::vector<std::string> bracketedAccessKeys(const std::string& tree)
+{
+    std::vector<std::string> out;
+    for (const std::vector<TreeRow>& window : workingLabels(tree))
+        for (const TreeRow& r : window) {
+            const std::string& t = r.text;
+            size_t end = t.size();
+            while (end > 0 && !std::isalnum(static_cast<unsigned char>(t[end - 1])) && t[end - 1] != ')')
+                --end;
+            const bool bracketed = end >= 4 && t.compare(end - 4, 2, "(&") == 0 && t[end - 1] == ')' && t[end - 2] != '&';
+            const bool kept = std::any_of(std::begin(kBracketKept), std::end(kBracketKept),
+                                          [&](const char* k) { return t == k; });
+            if (bracketed && !kept)
+                out.push_back(quoted(r));
+        }
     return out;
 }
 
@@ -232,6 +276,25 @@ TEST(TourPictureTest, ADropDownListWithoutALabelIsTold)
         << "an empty static labels nothing, a hidden list is not asked, a label in another window does not count";
 }
 
+// The bracket check finds a label ending in its access key in brackets, before its suffix, among the
+// controls a user reads; a name that holds its letter, a kept one, a hidden label or one in a disabled
+// window is not told.
+TEST(TourPictureTest, ALabelEndingInABracketedAccessKeyIsTold)
+{
+    const std::string tree = "#32770 #0 \"Dialog\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+                             "  Static #1 \"Tray 2 paper(&Z):\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n"
+                             "  Button #2 \"Finisher(&F)\" [90,10,200,29] style=0x50010003 ex=0 visible enabled\n"
+                             "  Button #3 \"Settings(&S)...\" [90,40,200,59] style=0x50010000 ex=0 visible enabled\n"
+                             "  Static #4 \"&Virtual memory:\" [10,42,80,55] style=0x50000000 ex=0 visible enabled\n"
+                             "  Static #5 \"Tray(&T):\" [10,62,80,75] style=0x40000000 ex=0 hidden enabled\n"
+                             "  Static #6 \"Size (&&A)\" [10,82,80,95] style=0x50000000 ex=0 visible enabled\n"
+                             "  Static #8 \"Memory(&V):\" [10,102,80,115] style=0x50000000 ex=0 visible enabled\n"
+                             "#32770 #0 \"Owner\" [0,0,400,300] style=0x98C80880 ex=0 visible disabled\n"
+                             "  Static #7 \"Paper(&P):\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n";
+    EXPECT_EQ(bracketedAccessKeys(tree), (std::vector<std::string>{"#1 \"Tray 2 paper(&Z):\"", "#2 \"Finisher(&F)\"",
+                                                                   "#3 \"Settings(&S)...\""}));
+}
+
 TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
 {
     const TourCase tour = GetParam();
@@ -308,6 +371,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
             }
             for (const std::string& shared : sharedAccessKeys(tree))
                 problems.check(false, (stop + ": controls share an access key, " + shared).c_str());
+            for (const std::string& label : bracketedAccessKeys(tree))
+                problems.check(false, (stop + ": a label ends in a bracketed access key: " + label).c_str());
             for (const std::string& list : unlabelledLists(tree))
                 problems.check(false, (stop + ": a drop-down list has no label: " + list).c_str());
             const std::vector<ShownList> lists = shownLists(tree);
