@@ -63,7 +63,7 @@ Zeph Class 4|class4
 Zeph Class 4 Fax|class4fax
 Zeph Multifunction|variant2
 Zeph Variant 3|variant3
-Zeph Colour Class 2|colour2
+Zeph Color Class 2|colour2
 Zeph Device Options|deviceoptions
 PRINTERS
 # A printer of the device-query model on a network port whose device answers a script of ours.

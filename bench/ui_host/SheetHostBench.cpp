@@ -20,7 +20,7 @@ namespace {
 const char* const kSamples[][2] = {
     {"Zeph Class 1", "class1"},          {"Zeph Class 1 Second", "class1"}, {"Zeph Class 3", "class3"},
     {"Zeph Class 4", "class4"},          {"Zeph Class 4 Fax", "class4fax"},  {"Zeph Multifunction", "variant2"},
-    {"Zeph Variant 3", "variant3"},      {"Zeph Colour Class 2", "colour2"}, {"Zeph Device Options", "deviceoptions"},
+    {"Zeph Variant 3", "variant3"},      {"Zeph Color Class 2", "colour2"}, {"Zeph Device Options", "deviceoptions"},
 };
 
 std::string scratch()

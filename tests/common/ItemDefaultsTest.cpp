@@ -132,12 +132,12 @@ Image goldDevmode(const std::u16string& printerName, uint16_t colorMode, uint16_
     d.bytes[316] = static_cast<BYTE>(colorMode);
     d.bytes[796] = 1;
     // The default stamp font of the resource file: height -48, weight 400, character set 1,
-    // quality 2, "Arial".
+    // quality 2, "DejaVu Sans".
     d.dword(816, 0xFFFFFFD0u);
     d.dword(816 + 16, 400);
     d.bytes[816 + 23] = 1;
     d.bytes[816 + 26] = 2;
-    d.text(844, u"Arial");
+    d.text(844, u"DejaVu Sans");
     d.bytes[1484] = 3;
     d.word(kExtension + 0, 21048);
     d.word(kExtension + 2048, 7);
@@ -310,7 +310,7 @@ TEST(ItemDefaultsTest, TextDefaultsAreCutToTheirFieldsAndFreedByTheirRow)
         ASSERT_EQ(ddm_GetItemDefault(c.context, 357, &type, &size, &value), 1);
         EXPECT_EQ(type, DDM_TYPE_LOGFONT);
         EXPECT_EQ(size, 92u);
-        EXPECT_EQ(text(static_cast<const LOGFONTW*>(value.pointer)->lfFaceName), u"Arial");
+        EXPECT_EQ(text(static_cast<const LOGFONTW*>(value.pointer)->lfFaceName), u"DejaVu Sans");
         EXPECT_EQ(ddm_FreeItemDefault(357, &value, type), 1);
     }
     EXPECT_EQ(PLT_LiveGlobalBlocks(), blocks);

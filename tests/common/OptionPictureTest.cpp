@@ -1,6 +1,7 @@
 // Option pictures made into icons: the colour pixels and the top-down mask of the icon against
 // ImageMagick's reading of the same picture written as BMP files; refused pictures; icons of a
-// model's option list and what the list's release leaves behind.
+// model's option list and what the list's release leaves behind; the icon the model compiler makes
+// of a bitmap file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,6 +103,22 @@ std::vector<uint8_t> magickRgb(const ScratchDir& dir, const std::vector<BYTE>& b
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
     return MagickReadRgb(dir, in, w, h);
 }
+
+// An item's option list on a printer of a model the test compiled; null when it cannot be built.
+struct CompiledOptions {
+    CompiledOptions(const std::u16string& name, const std::string& file, WORD item)
+        : printer(name, DddModels::get().path(file)), c(printer.handle), devmode(DDM_DEVMODE_SIZE),
+          printerData(DDM_PRINTERDATA_SIZE),
+          list(c.context == nullptr ? nullptr
+                                    : ddm_BuildOptionListChecked(printer.handle, c.context, item, nullptr, 0, nullptr,
+                                                                 devmode.data(), printerData.data(), nullptr))
+    {
+    }
+    Printer printer;
+    Context c;
+    std::vector<BYTE> devmode, printerData;
+    DdmOptionList* list;
+};
 
 }  // namespace
 
@@ -237,12 +254,8 @@ TEST(OptionPictureTest, AModelsOptionPicturesBecomeIconsAndARefusedOneLeavesNone
     std::string error;
     ASSERT_TRUE(DddModels::get().compile(model, &error)) << error;
     {
-        Printer printer(u"Pictures", DddModels::get().path("pictures.ddd"));
-        Context c(printer.handle);
-        ASSERT_NE(c.context, nullptr);
-        std::vector<BYTE> devmode(DDM_DEVMODE_SIZE), printerData(DDM_PRINTERDATA_SIZE);
-        DdmOptionList* list = ddm_BuildOptionListChecked(printer.handle, c.context, 270, nullptr, 0, nullptr,
-                                                         devmode.data(), printerData.data(), nullptr);
+        const CompiledOptions options(u"Pictures", "pictures.ddd", 270);
+        DdmOptionList* list = options.list;
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count, 3);
         EXPECT_NE(ddm_GetOptionIcon(list, 0), nullptr);
@@ -256,4 +269,52 @@ TEST(OptionPictureTest, AModelsOptionPicturesBecomeIconsAndARefusedOneLeavesNone
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_PALETTE), 0);
     EXPECT_EQ(GDI_LiveObjects(GDI_KIND_BITMAP), 0);
     EXPECT_EQ(GDI_OpenContexts(), 0);
+}
+
+// An option's icon a model names by a bitmap file: the file's pixels as ImageMagick reads them and a
+// mask that hides none of them; a file wider than an icon is a compile error.
+TEST(OptionPictureTest, ABitmapFileBecomesAnOptionIconWithEveryPixelShown)
+{
+    ScratchDir dir;
+    const std::string file = dir.path("margins.bmp"), wide = dir.path("wide.bmp");
+    ASSERT_EQ(std::system(("convert -size 32x32 gradient:'#2050d0'-'#f0c020' -fill '#c02020' -draw 'rectangle 4,6 12,20' "
+                           "-type TrueColor BMP3:'" + file + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("convert -size 40x32 xc:white -type TrueColor BMP3:'" + wide + "'").c_str()), 0);
+    const auto model = [](const std::string& picture) {
+        return "file \"bitmapicon.ddd\" {\n identifier \"bitmapicon\" version \"V:1.0.0\" format 5632"
+               " model \"Picture Printer\"\n"
+               " record 4 383 { name \"Margin option\" control 2 default 1 options [1001] }\n"
+               " record 14 1001 { name \"Within the margins\" value value 8 0 data 1801 }\n"
+               " record 18 1801 { bytes \"" + picture + "\" }\n}\n";
+    };
+    std::string error;
+    EXPECT_FALSE(DddModels::get().compile(model(wide), &error));
+    EXPECT_NE(error.find("32 pixels"), std::string::npos) << error;
+    ASSERT_TRUE(DddModels::get().compile(model(file), &error)) << error;
+    {
+        const CompiledOptions options(u"Bitmap icon", "bitmapicon.ddd", 383);
+        DdmOptionList* list = options.list;
+        ASSERT_NE(list, nullptr);
+        const GdiIcon* icon = GDI_Icon(ddm_GetOptionIcon(list, 0));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_EQ(icon->width, 32);
+        ASSERT_EQ(icon->height, 32);
+        int w = 0, h = 0;
+        const std::vector<uint8_t> rgb = MagickReadRgb(dir, file, &w, &h);
+        ASSERT_EQ(rgb.size(), 32u * 32 * 3);
+        int wrong = 0, hidden = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const BYTE* p = icon->colour + size_t(y) * icon->stride + 4 * x;
+                const uint8_t* q = &rgb[(size_t(y) * 32 + x) * 3];
+                wrong += p[2] != q[0] || p[1] != q[1] || p[0] != q[2];
+                hidden += (icon->mask[size_t(y) * icon->maskStride + x / 8] >> (7 - x % 8)) & 1;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(hidden, 0);
+        EXPECT_EQ(ddm_FreeOptionList(list), 1);
+    }
+    EXPECT_EQ(GDI_LiveObjects(GDI_KIND_ICON), 0);
 }

@@ -91,7 +91,7 @@ TEST_F(StampStoreTest, BuiltinRecordsComeFromTheRowAndTheResourceStrings)
     EXPECT_EQ(record.font.lfWeight, 700);
     EXPECT_EQ(record.font.lfCharSet, 1);
     EXPECT_EQ(record.font.lfQuality, 2);
-    EXPECT_EQ(face(record.font), u"Arial");
+    EXPECT_EQ(face(record.font), u"DejaVu Sans");
     EXPECT_EQ(stamp_BuiltinRow(7), nullptr);
 
     LOGFONTW font{};
@@ -99,7 +99,7 @@ TEST_F(StampStoreTest, BuiltinRecordsComeFromTheRowAndTheResourceStrings)
     EXPECT_EQ(font.lfHeight, -48);
     EXPECT_EQ(font.lfWeight, 400);
     EXPECT_EQ(font.lfQuality, 2);
-    EXPECT_EQ(face(font), u"Arial");
+    EXPECT_EQ(face(font), u"DejaVu Sans");
     EXPECT_EQ(stamp_IsBuiltinName(u"Final"), 1);
     EXPECT_EQ(stamp_IsBuiltinName(u"final"), 0);
     EXPECT_EQ(stamp_IsBuiltinName(nullptr), 0);

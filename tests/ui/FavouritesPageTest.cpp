@@ -1354,11 +1354,11 @@ TEST(FavouritesTreeTest, StampFontsAreMarkedAgainstTheBuiltInFaces)
         const char16_t* jobFace;
         std::string line, jobLine;
     } cases[] = {
-        // Copy's own face is Times New Roman.
-        {u"Copy", u"Times New Roman", u"Arial", "    Font : Times New Roman", "    Font : Arial"},
-        {u"Copy", u"Arial", u"Courier New", "    *Font : Arial", "    *Font : Courier New"},
-        // A stamp of the user's: the fallback record's Arial.
-        {u"Mine", u"Arial", u"Times New Roman", "    Font : Arial", "    *Font : Times New Roman"},
+        // Copy's own face is DejaVu Serif, the job stamp's DejaVu Sans.
+        {u"Copy", u"DejaVu Serif", u"DejaVu Sans", "    Font : DejaVu Serif", "    Font : DejaVu Sans"},
+        {u"Copy", u"DejaVu Sans", u"Courier New", "    *Font : DejaVu Sans", "    *Font : Courier New"},
+        // A stamp of the user's: the fallback record's DejaVu Sans.
+        {u"Mine", u"DejaVu Sans", u"DejaVu Serif", "    Font : DejaVu Sans", "    *Font : DejaVu Serif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line));

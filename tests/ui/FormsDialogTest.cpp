@@ -130,7 +130,7 @@ TEST_F(FormsDialogTest, ShowsTheTwentySlotsInEitherUnit)
     EXPECT_EQ(s.text(s.control(kFormsWidth)), u"150.0");
     EXPECT_EQ(s.text(s.control(kFormsHeight)), u"200.0");
     EXPECT_EQ(s.text(s.control(1275)), u"&Width (90.0 - 296.0 mm):");
-    EXPECT_EQ(s.text(s.control(1276)), u"&Height (120.0 - 426.0 mm):");
+    EXPECT_EQ(s.text(s.control(1276)), u"&Length (120.0 - 426.0 mm):");
     EXPECT_EQ(s.text(s.control(1278)), u"mm");
     s.png(outFolder() + "forms-24-mm.png", true);
     s.click(s.control(kFormsInches));
@@ -209,7 +209,7 @@ TEST_F(FormsDialogTest, TypedSizesAreCheckedAgainstTheLimitsAndTheOtherSide)
             const PltBoxRecord box = answerBox(s);
             EXPECT_EQ(box.caption, resourceString(265));
             if (step.message == 700)
-                EXPECT_EQ(box.text, (step.field == kFormsWidth ? u"Width" : u"Height") + std::u16string(u": enter a value from ") +
+                EXPECT_EQ(box.text, (step.field == kFormsWidth ? u"Width" : u"Length") + std::u16string(u": enter a value from ") +
                                         (step.field == kFormsWidth ? (inch ? u"3.54 to 11.65." : u"90.0 to 296.0.")
                                                                    : u"120.0 to 426.0."));
             else

@@ -55,6 +55,17 @@ ControlRecord rowWith(const ControlRecord& row, LONG labelTextId, const ControlF
     return copy;
 }
 
+// The engine's test page on a sheet of its own, and the label 103 of its source list.
+struct LabelPage {
+    explicit LabelPage(const char* stem) : open(stem), page(open, templates.module), label(GetDlgItem(page.window, 103))
+    {
+    }
+    TestTemplates templates;
+    ChangeSheet open;
+    OpenPage page;
+    HWND label;
+};
+
 }  // namespace
 
 TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameOrEndsWithTheMnemonicText)
@@ -78,11 +89,10 @@ TEST(LabelsAndDefaultsTest, ALabelMarksItsMnemonicInTheNameOrEndsWithTheMnemonic
 
 TEST(LabelsAndDefaultsTest, AHiddenItemsLabelIsRenamedOnRefreshOnlyWithALabelText)
 {
-    TestTemplates templates;
-    ChangeSheet open("labelhidden");
-    OpenPage page(open, templates.module);
-    ASSERT_TRUE(page.ok);
-    HWND label = GetDlgItem(page.window, 103);
+    LabelPage p("labelhidden");
+    ASSERT_TRUE(p.page.ok);
+    OpenPage& page = p.page;
+    HWND label = p.label;
     ASSERT_TRUE(ui_UpdateLabels(&page.context, kRows, kRowCount, kUiLabelsActivation));
     EXPECT_EQ(textOf(label), u"Source(&P):");
     ASSERT_TRUE(ui_SetItemState(&page.context, 13, kUiStateHidden));

@@ -386,7 +386,18 @@ TEST(PictureControlsTest, TheLayoutPreviewDrawsForDeviceClass3Or4AndOtherwiseSet
     ASSERT_NE(preview, nullptr);
     EXPECT_NE(GetWindowLongPtrW(preview, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
     std::vector<BitmapItem> items;
-    EXPECT_EQ(page.build(pic_LayoutPreviewBuilder, 1186, &items), 5) << "not drawn for device class 1";
+    // Device class 1 draws no layout pictures: each summary cell whose tip tells something gets its
+    // own picture instead, the orientation's upright, collated sets; entry 4 has nothing to tell.
+    ASSERT_EQ(page.build(pic_LayoutPreviewBuilder, 1186, &items), 0);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(pixels(items[0].bitmap), resourcePixels(5821)) << "portrait";
+    EXPECT_EQ(items[0].x, ui_SummaryCell(0, 0, 0).left);
+    EXPECT_EQ(items[0].y, ui_SummaryCell(0, 0, 0).top);
+    EXPECT_EQ(pixels(items[1].bitmap), resourcePixels(5823)) << "collated sets";
+    EXPECT_EQ(items[1].y, ui_SummaryCell(1, 0, 0).top);
+    for (const BitmapItem& item : items)
+        EXPECT_FALSE(item.x == ui_SummaryCell(4, 0, 0).left && item.y == ui_SummaryCell(4, 0, 0).top);
+    freeItems(items);
     // The six summary tools on the page kind's tool-tip window, each a cell of the grid over the
     // preview when its entry has something to tell.
     HWND tip = open.sheet.toolTips[0];

@@ -1,7 +1,8 @@
 // The first page's two summaries against texts the test puts together from the model's option
-// names and the resource strings: the paper line with its detail, the cover and banner lines and
-// when they show, the job type that keeps only the first line, and the finishing summary with its
-// staple comma, punch, booklet papers, output tray and byte budget.
+// names and the resource strings: the paper line with its detail, the two-sided and pages per
+// sheet line, the cover and banner lines and when they show, the job type that keeps only the
+// first line, and the finishing summary with its staple comma, punch, booklet papers, output tray
+// and byte budget.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,7 +33,7 @@ control 3858 Edit "" 7 62 226 50 ES_MULTILINE | ES_READONLY
 // detail), the job type, the three cover items with their papers, the banner, collate, staple
 // (one option's text holds a comma, one is longer than the finishing box), punch and its
 // position, the output paper with the paper records of A4 and Letter by their codes, and the
-// output tray with its two details.
+// output tray with its two details, and pages per sheet beside the paper model's duplex.
 std::string summaryModel(const std::string& stem)
 {
     std::string text = paperModelNamed(
@@ -70,7 +71,10 @@ std::string summaryModel(const std::string& stem)
         "  record 4 448 { name \"Output tray\" control 1 default 1 options [908 913] }\n"
         "  record 14 913 { name \"Upper bin\" value value 8 1 }\n"
         "  record 4 449 { name \"Upper bin face\" control 1 default 1 options [914] }\n"
-        "  record 14 914 { name \"Face up\" value value 8 0 }\n");
+        "  record 14 914 { name \"Face up\" value value 8 0 }\n"
+        "  record 4 295 { name \"Pages per sheet\" control 1 default 1 options [919 920] }\n"
+        "  record 14 919 { name \"1 page\" value value 8 1 }\n"
+        "  record 14 920 { name \"2 pages\" value value 8 2 }\n");
     const std::string source = "record 4 265 { name \"Driver source\" control 2 default 1 options [826] }";
     text.replace(text.find(source), source.size(),
                  "record 4 265 { name \"Driver source\" control 2 default 1 options [826 915] }\n"
@@ -115,16 +119,27 @@ protected:
     MessageContext context{};
 };
 
+// Below the paper line: two-sided printing and pages per sheet as the defaults set them.
+const std::u16string kLayoutLine = u"\r\nDuplex: Off, Pages per sheet: 1 page";
+
 }  // namespace
 
 TEST_F(SummaryTest, ThePaperLineCarriesTheOutputSideAndItsDetailWithoutATitleWhenAlone)
 {
     // A4 is the default paper; the output side's value 4 brings the face, its "[rear]" cut.
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    EXPECT_EQ(box(kSumSettingsBox), u"A4, Auto");
+    EXPECT_EQ(box(kSumSettingsBox), u"A4, Auto" + kLayoutLine);
     open->setCurrent(265, 4);
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    EXPECT_EQ(box(kSumSettingsBox), u"A4, Rear tray(Face down)");
+    EXPECT_EQ(box(kSumSettingsBox), u"A4, Rear tray(Face down)" + kLayoutLine);
+}
+
+TEST_F(SummaryTest, TheLayoutLineTellsTwoSidedAndPagesPerSheetAsTheyAreSet)
+{
+    open->setCurrent(16, 2);
+    open->setCurrent(295, 2);
+    EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
+    EXPECT_EQ(box(kSumSettingsBox), u"A4, Auto\r\nDuplex: Long, Pages per sheet: 2 pages");
 }
 
 TEST_F(SummaryTest, CoverLinesFollowThePaperLineWithTheirTitlesAndTheInsertList)
@@ -137,7 +152,7 @@ TEST_F(SummaryTest, CoverLinesFollowThePaperLineWithTheirTitlesAndTheInsertList)
     open->setCurrent(1835, 7);
     open->setCurrent(1837, 9);  // after the first 0 the list ends
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    const std::u16string expected = resourceString(5321) + u"A4, Auto\r\n" + u"Front cover: " + resourceString(5320) +
+    const std::u16string expected = resourceString(5321) + u"A4, Auto" + kLayoutLine + u"\r\nFront cover: " + resourceString(5320) +
                                     u", Tray 2\r\n" + u"Inserts: Tray 2, (3,7)";
     EXPECT_EQ(box(kSumSettingsBox), expected);
 }
@@ -155,11 +170,11 @@ TEST_F(SummaryTest, ABannerWithoutCoverFeatureAddsTheBannerLineWithItsMark)
 {
     open->setCurrent(332, 1);
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    EXPECT_EQ(box(kSumSettingsBox), resourceString(5321) + u"A4, Auto\r\nBanner: " + resourceString(5320) + u", Plain");
+    EXPECT_EQ(box(kSumSettingsBox), resourceString(5321) + u"A4, Auto" + kLayoutLine + u"\r\nBanner: " + resourceString(5320) + u", Plain");
     // The cover feature hides the banner line even with a banner set.
     feature(27);
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
-    EXPECT_EQ(box(kSumSettingsBox), u"A4, Auto");
+    EXPECT_EQ(box(kSumSettingsBox), u"A4, Auto" + kLayoutLine);
 }
 
 TEST_F(SummaryTest, CollatedWithAOneCommaStapleDropsTheComma)

@@ -104,6 +104,42 @@ inline std::vector<ShownList> shownLists(const std::string& tree)
     return out;
 }
 
+// The drop-down lists a stop shows with no label: no text of a static or a button beside them
+// (on their row, to their left) or just above them (up to 24 pixels, over their width) in their
+// window. Each as its id and the value it shows.
+inline std::vector<std::string> unlabelledLists(const std::string& tree)
+{
+    const std::vector<TreeRow> rows = treeRows(tree);
+    std::vector<size_t> parent(rows.size(), rows.size());
+    std::vector<size_t> open; // the rows whose children follow, innermost last
+    for (size_t i = 0; i < rows.size(); ++i) {
+        while (!open.empty() && rows[open.back()].indent >= rows[i].indent)
+            open.pop_back();
+        parent[i] = open.empty() ? rows.size() : open.back();
+        open.push_back(i);
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TreeRow& list = rows[i];
+        if (list.cls != "ComboBox" || !list.visible)
+            continue;
+        bool labelled = false;
+        for (size_t j = 0; j < rows.size() && !labelled; ++j) {
+            const TreeRow& t = rows[j];
+            const bool text = t.cls == "Static" || t.cls == "Button";
+            if (j == i || parent[j] != parent[i] || !t.visible || t.text.empty() || !text)
+                continue;
+            const bool beside = t.top < list.bottom && t.bottom > list.top && t.right <= list.left + 2;
+            const bool above =
+                t.bottom <= list.top && list.top - t.bottom <= 24 && t.left < list.right && t.right > list.left;
+            labelled = beside || above;
+        }
+        if (!labelled)
+            out.push_back("#" + std::to_string(list.id) + " \"" + list.text + "\"");
+    }
+    return out;
+}
+
 // The texts of the rules that grey an item in a sample model's description (the .ddt the build
 // writes from the shared model and the printer's part): forbidding rules (kind 7) of conflict
 // kind 1 whose trigger names the item and which the item's record lists among its rules (by
@@ -173,7 +209,7 @@ inline bool addTourPrinters()
 {
     const char* samples[][2] = {{"Zeph Class 1", "class1"},        {"Zeph Class 3", "class3"},
                                 {"Zeph Class 4 Fax", "class4fax"}, {"Zeph Multifunction", "variant2"},
-                                {"Zeph Variant 3", "variant3"},    {"Zeph Colour Class 2", "colour2"},
+                                {"Zeph Variant 3", "variant3"},    {"Zeph Color Class 2", "colour2"},
                                 {"Zeph Device Options", "deviceoptions"},
                                 {"Zeph Class 1 Second", "class1"}};
     for (const auto& sample : samples)

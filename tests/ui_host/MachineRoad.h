@@ -26,7 +26,7 @@ inline constexpr SamplePrinter kSamplePrinters[] = {
     {"class1", "Zeph Class 1"},          {"class3", "Zeph Class 3"},
     {"class4", "Zeph Class 4"},          {"class4fax", "Zeph Class 4 Fax"},
     {"variant2", "Zeph Multifunction"},  {"variant3", "Zeph Variant 3"},
-    {"colour2", "Zeph Colour Class 2"},  {"deviceoptions", "Zeph Device Options"},
+    {"colour2", "Zeph Color Class 2"},  {"deviceoptions", "Zeph Device Options"},
     {"devicequery", "Zeph Device Query"}};
 
 inline std::string samplePrinterName(const std::string& stem)

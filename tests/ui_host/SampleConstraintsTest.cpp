@@ -26,16 +26,16 @@ struct PaperPathCase {
     std::vector<PaperPathList> after;
 };
 
-constexpr char kBypassTrayBox[] = "Setting \"Driver source\" to \"Bypass tray (90 x 140 to 330 x 487)\" conflicts with "
+constexpr char kBypassTrayBox[] = "Setting \"Paper tray\" to \"Bypass tray (90 x 140 to 330 x 487)\" conflicts with "
                                    "these settings:\nTwo-sided: Long edge\n\nThese settings will change:\n"
                                    "Two-sided: Off\n\nDo you want to continue?";
-constexpr char kTransparencyBox[] = "Setting \"Driver source\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts with "
+constexpr char kTransparencyBox[] = "Setting \"Paper tray\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts with "
                                          "these settings:\nTray 1 media: Transparency\nTwo-sided: Long edge\n"
                                          "Staple: Top left\n\nThese settings will change:\nTwo-sided: Off\nStaple: Off\n\n"
                                          "Do you want to continue?";
 constexpr char kExecutiveBox[] = "Setting \"Paper size\" to \"Executive\" conflicts with these settings:\n"
                                  "Staple: Top left\n\nThese settings will change:\nStaple: Off\n\nDo you want to continue?";
-// Two-sided long edge and staple top left, then the Paper and Output dialog's driver source.
+// Two-sided long edge and staple top left, then the Paper and Output dialog's paper tray.
 const std::string kTwoSidedStapledSteps = "select 1012 1\nselect 1018 1\nclick 3855\n";
 
 const PaperPathCase kPaperPathCases[] = {

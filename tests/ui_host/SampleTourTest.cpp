@@ -64,7 +64,7 @@ TEST_F(HostTest, EverySamplePrintersPagesInTheirOrder)
         {u"Zeph Class 4 Fax", "class4fax", "preferences", pages(p1, {{3, 2561}, {2, 566}}, {{52, 6011}})},
         {u"Zeph Multifunction", "variant2", "preferences", pages({{1, 3856}}, {{2, 566}, {3, 2561}})},
         {u"Zeph Variant 3", "variant3", "preferences", pages({{1, 580}}, {{2, 566}, {3, 2561}})},
-        {u"Zeph Colour Class 2", "colour2", "preferences", pages(p1, {{2, 566}, {3, 2231}})},
+        {u"Zeph Color Class 2", "colour2", "preferences", pages(p1, {{2, 566}, {3, 2231}})},
         {u"Zeph Class 1", "class1", "properties", {{5, 501}, {6, 503}}},
         {u"Zeph Device Options", "deviceoptions", "properties", {{46, 3580}, {6, 503}}},
     };

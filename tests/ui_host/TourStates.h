@@ -1,9 +1,7 @@
 // What a stop's window tree must agree with, as a user reads the controls' states: a radio group
-// a user can reach has a button marked; a ticked check box with fields of its own has them
-// enabled (greying them when it is off is the model's rules' to say, which the sample models do
-// not have); the layout page's scale never reads 0 and no sheet count reads "Sets of 0 sheets".
-// Groups whose item a sample model leaves out (no options, so no button can stand for the value
-// held) are named per model with that item.
+// a user can reach has a button marked; a check box with fields of its own has them enabled while
+// ticked and greyed while not (or the other way round where ticking the box stands in for them);
+// the layout page's scale never reads 0 and no sheet count reads "Sets of 0 sheets".
 #pragma once
 #include <algorithm>
 #include <regex>
@@ -15,6 +13,7 @@
 namespace tour_states {
 
 constexpr unsigned long kGroupStart = 0x00020000;  // WS_GROUP
+constexpr unsigned long kEditReadOnly = 0x0800;    // ES_READONLY
 
 inline bool isRadio(const TreeRow& r)
 {
@@ -34,39 +33,24 @@ inline std::vector<size_t> siblingsOf(const std::vector<TreeRow>& rows, size_t i
     return out;
 }
 
-// A check box and the fields it switches on.
+// A check box and the fields it switches: on (ticked, they are enabled; not ticked, greyed) or,
+// inverted, off (ticked, the box stands in for them and they are greyed).
 struct OwnFields {
     int box;
     std::vector<int> fields;
+    bool inverted = false;
 };
 inline const std::vector<OwnFields>& ownFields()
 {
     static const std::vector<OwnFields> table = {
-        {1620, {1628}},         // front cover and its tray
-        {1621, {1629}},         // back cover
-        {1622, {1630}},         // inserted sheets
-        {1201, {1204, 1010}},   // the image shift across and along
-        {1505, {1501, 1502}},   // folding each set and its gutter
-        {1506, {1509, 1510}},   // creep correction and its width
-    };
-    return table;
-}
-
-// The first button of each group a model leaves without options (the item it lacks).
-struct UnheldGroup {
-    const char* model;
-    int firstButton;
-    const char* why;
-};
-inline const std::vector<UnheldGroup>& unheldGroups()
-{
-    static const std::vector<UnheldGroup> table = {
-        {"class1", 2787, "the second shift's mode, item 459"},
-        {"class1", 3435, "the two-way choice, item 383"},
-        {"class4", 1398, "the overlay text's frame, item 302"},
-        {"class4", 1437, "the overlay's position, item 303"},
-        {"class4", 1603, "the job stamp's positions"},
-        {"colour2", 1190, "the rendering intent, item 286"},
+        {1620, {1628}},              // front cover and its tray
+        {1621, {1629}},              // back cover
+        {1622, {1630}},              // inserted sheets
+        {1201, {1204, 1010}},        // the image shift across and along
+        {1505, {1501, 1502}},        // folding each set and its gutter
+        {1506, {1509, 1510}},        // creep correction and its width
+        {3292, {3294}},              // a name on each job and the name
+        {1184, {1010, 1760}, true},  // fitting to the output paper, and the scale it replaces
     };
     return table;
 }
@@ -101,19 +85,21 @@ inline std::vector<std::string> stateFaults(const std::string& model, const std:
                 reachable = reachable || (rows[siblings[k]].visible && rows[siblings[k]].enabled);
                 marked = marked || rows[siblings[k]].checked;
             }
-            const bool unheld = std::any_of(unheldGroups().begin(), unheldGroups().end(), [&](const UnheldGroup& g) {
-                return model == g.model && r.id == g.firstButton;
-            });
-            if (reachable && !marked && !unheld)
+            if (reachable && !marked)
                 faults.push_back(stop + ": no button of the group from " + name(r) + " is marked");
         }
         for (const OwnFields& own : ownFields()) {
             if (r.id != own.box || r.cls != "Button" || !r.visible || !r.enabled)
                 continue;
-            for (size_t k : siblings)
+            const bool on = r.checked != own.inverted;
+            for (size_t k : siblings) {
+                // A read-only edit is shown grey, as a greyed one.
+                const bool enabled = rows[k].enabled && !(rows[k].cls == "Edit" && (rows[k].style & kEditReadOnly) != 0);
                 if (std::find(own.fields.begin(), own.fields.end(), rows[k].id) != own.fields.end() &&
-                    rows[k].visible && r.checked && !rows[k].enabled)
-                    faults.push_back(stop + ": " + name(r) + " is ticked and its " + name(rows[k]) + " is greyed");
+                    rows[k].visible && on != enabled)
+                    faults.push_back(stop + ": " + name(r) + (r.checked ? " is ticked" : " is not ticked") + " and " +
+                                     name(rows[k]) + (enabled ? " is enabled" : " is greyed"));
+            }
         }
         // The layout page's scale: the edit after the label "Scale:".
         if (r.cls == "Edit" && r.visible && r.text == "0" && at > 0 &&

@@ -67,18 +67,22 @@ const GreyedBy kBlackAndWhite{nullptr, "1615", "Black and white", 270, "This pri
 const GreyedBy kNoStaple{nullptr, "1018", "Off", 320, "No finisher is fitted"};
 const GreyedBy kNoPunch{nullptr, "1019", "Off", 341, "No finisher is fitted"};
 const GreyedBy kStaplesOnly{nullptr, "1019", "Off", 341, "The finisher staples only"};
+// Covers and inserted sheets left off keep their trays greyed.
+const GreyedBy kNoCovers[] = {{"string-list", "1628", "Tray 1", 407, "Turn on Front cover to choose its tray"},
+                              {"string-list", "1629", "Tray 1", 408, "Turn on Back cover to choose its tray"},
+                              {"string-list", "1630", "Tray 1", 409, "Turn on Inserted sheets to choose their tray"}};
 const TourCase kTours[] = {
     {"class1", {kJobTypeBack, kJobTypeBack}, {kBlackAndWhite, kNoStaple, kNoPunch}},
     {"class3",
      {kTransparencyQuestion},
-     {kBlackAndWhite, kNoFinisher[0], kNoFinisher[1],
+     {kBlackAndWhite, kNoFinisher[0], kNoFinisher[1], kNoCovers[0], kNoCovers[1], kNoCovers[2],
       {"transparency", "1012", "Off", 16, "Transparencies are printed on one side"},
       {"bypass-tray", "1012", "Off", 16, "The bypass tray feeds one side of the paper only"}}},
     {"class4", {}, {kBlackAndWhite, kStaplesOnly}},
     {"class4fax", {}, {kBlackAndWhite, kNoStaple, kNoPunch}},
     {"variant2", {}, {kBlackAndWhite}},
     {"variant3", {}, {kBlackAndWhite}},
-    {"colour2", {}, {kNoStaple, kNoPunch}},
+    {"colour2", {}, {kNoStaple, kNoPunch, kNoCovers[0], kNoCovers[1], kNoCovers[2]}},
     {"deviceoptions", {}, {kBlackAndWhite, kNoStaple, kNoPunch}},
     {"devicequery",
      {"Setting \"Paper size\" to \"Executive\" conflicts with these settings:\nStaple: Top left\n\n"
@@ -217,6 +221,72 @@ bool showsItsContent(const std::string& looks)
     return static_cast<bool>(in >> colours >> dark) && colours > 1 && dark > 0.002 && dark < 0.998;
 }
 
+// The labels a user reads at a stop, per window: the controls that show an access key (buttons and
+// text statics that mark one) shown in the enabled top-level window (a modal dialog's owner is
+// disabled under it), they and every window round them visible.
+std::vector<std::vector<TreeRow>> workingLabels(const std::string& tree)
+{
+    constexpr unsigned long kNoPrefix = 0x80, kStaticKind = 0x1F;
+    std::vector<std::vector<TreeRow>> out;
+    std::vector<std::pair<size_t, bool>> shown;  // depth and whether shown, of the windows round
+    bool working = false;
+    for (const TreeRow& r : treeRows(tree)) {
+        const size_t depth = r.indent / 2;
+        while (!shown.empty() && shown.back().first >= depth)
+            shown.pop_back();
+        if (depth == 0) {
+            working = r.visible && r.enabled;
+            shown = {{0, r.visible}};
+            out.emplace_back();
+            continue;
+        }
+        const bool isShown = r.visible && !shown.empty() && shown.back().second;
+        shown.push_back({depth, isShown});
+        const bool text = r.cls == "Button" || (r.cls == "Static" && !(r.style & kNoPrefix) &&
+                                                ((r.style & kStaticKind) <= 2 || (r.style & kStaticKind) == 11));
+        if (working && isShown && text && !out.empty())
+            out.back().push_back(r);
+    }
+    return out;
+}
+
+std::string quoted(const TreeRow& r)
+{
+    return "#" + std::to_string(r.id) + " \"" + r.text + "\"";
+}
+
+// Labels whose name lacks the letter its sheet asks for end in the bracketed access key, "Memory(&V):".
+// The sample models name their items so that each name holds its letter; these keep the bracket, as
+// no wording a user would read holds the letter:
+const char* const kBracketKept[] = {
+    // Device Settings' value label takes the chosen option's name beside a list in 48 units; a name
+    // holding a V ("Available memory", "Finishing device") no longer fits on its one line.
+    "Memory(&V):",
+    "Finisher(&V):",
+    // The trays a job takes its paper from: no word for them holds a V.
+    "Paper tray(&V):",
+};
+
+// The labels a user reads at a stop that end in a bracketed access key "(&X)" before their suffix
+// (":", "..."), but those kept above: "#id "text"".
+std::vector<std::string> bracketedAccessKeys(const std::string& tree)
+{
+    std::vector<std::string> out;
+    for (const std::vector<TreeRow>& window : workingLabels(tree))
+        for (const TreeRow& r : window) {
+            const std::string& t = r.text;
+            size_t end = t.size();
+            while (end > 0 && !std::isalnum(static_cast<unsigned char>(t[end - 1])) && t[end - 1] != ')')
+                --end;
+            const bool bracketed = end >= 4 && t.compare(end - 4, 2, "(&") == 0 && t[end - 1] == ')' && t[end - 2] != '&';
+            const bool kept = std::any_of(std::begin(kBracketKept), std::end(kBracketKept),
+                                          [&](const char* k) { return t == k; });
+            if (bracketed && !kept)
+                out.push_back(quoted(r));
+        }
+    return out;
+}
+
 } // namespace
 
 // The picture check tells a window drawn blank, or one whose controls drew nothing, from a sheet.
@@ -245,6 +315,43 @@ TEST(TourPictureTest, AWindowWithoutItsContentIsTold)
     EXPECT_FALSE(showsItsContent(insideLooks(blank, shown[0]))) << insideLooks(blank, shown[0]);
     EXPECT_TRUE(showsItsContent(insideLooks(drawn, shown[0]))) << insideLooks(drawn, shown[0]);
     EXPECT_FALSE(showsItsContent(insideLooks(dark, shown[0]))) << insideLooks(dark, shown[0]);
+}
+
+// The label check finds a list's label beside it or just above it, in its own window only.
+TEST(TourPictureTest, ADropDownListWithoutALabelIsTold)
+{
+    const std::string tree = "#32770 #0 \"Dialog\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+                             "  Static #1 \"Paper:\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n"
+                             "  ComboBox #2 \"A4\" [90,10,200,29] style=0x50230003 ex=0 visible enabled\n"
+                             "  Static #3 \"Tray\" [90,40,200,53] style=0x50000000 ex=0 visible enabled\n"
+                             "  ComboBox #4 \"Tray 1\" [90,60,200,79] style=0x50230003 ex=0 visible enabled\n"
+                             "  ComboBox #5 \"Letter\" [90,120,200,139] style=0x50230003 ex=0 visible enabled\n"
+                             "  Static #6 \"\" [10,122,80,135] style=0x50000000 ex=0 visible enabled\n"
+                             "  ComboBox #7 \"Off\" [90,160,200,179] style=0x50230003 ex=0 hidden enabled\n"
+                             "  #32770 #8 \"Page\" [0,180,400,300] style=0x50000000 ex=0 visible enabled\n"
+                             "    ComboBox #9 \"On\" [90,200,200,219] style=0x50230003 ex=0 visible enabled\n"
+                             "  Static #10 \"Finisher:\" [10,202,80,215] style=0x50000000 ex=0 visible enabled\n";
+    EXPECT_EQ(unlabelledLists(tree), (std::vector<std::string>{"#5 \"Letter\"", "#9 \"On\""}))
+        << "an empty static labels nothing, a hidden list is not asked, a label in another window does not count";
+}
+
+// The bracket check finds a label ending in its access key in brackets, before its suffix, among the
+// controls a user reads; a name that holds its letter, a kept one, a hidden label or one in a disabled
+// window is not told.
+TEST(TourPictureTest, ALabelEndingInABracketedAccessKeyIsTold)
+{
+    const std::string tree = "#32770 #0 \"Dialog\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+                             "  Static #1 \"Tray 2 paper(&Z):\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n"
+                             "  Button #2 \"Finisher(&F)\" [90,10,200,29] style=0x50010003 ex=0 visible enabled\n"
+                             "  Button #3 \"Settings(&S)...\" [90,40,200,59] style=0x50010000 ex=0 visible enabled\n"
+                             "  Static #4 \"&Virtual memory:\" [10,42,80,55] style=0x50000000 ex=0 visible enabled\n"
+                             "  Static #5 \"Tray(&T):\" [10,62,80,75] style=0x40000000 ex=0 hidden enabled\n"
+                             "  Static #6 \"Size (&&A)\" [10,82,80,95] style=0x50000000 ex=0 visible enabled\n"
+                             "  Static #8 \"Memory(&V):\" [10,102,80,115] style=0x50000000 ex=0 visible enabled\n"
+                             "#32770 #0 \"Owner\" [0,0,400,300] style=0x98C80880 ex=0 visible disabled\n"
+                             "  Static #7 \"Paper(&P):\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n";
+    EXPECT_EQ(bracketedAccessKeys(tree), (std::vector<std::string>{"#1 \"Tray 2 paper(&Z):\"", "#2 \"Finisher(&F)\"",
+                                                                   "#3 \"Settings(&S)...\""}));
 }
 
 TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
@@ -312,6 +419,10 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
                 problems.check(false, (stop + ": controls share an access key, " + shared).c_str());
             for (const std::string& missing : keys.missing)
                 problems.check(false, (stop + ": a label or check box without an access key, " + missing).c_str());
+            for (const std::string& label : bracketedAccessKeys(tree))
+                problems.check(false, (stop + ": a label ends in a bracketed access key: " + label).c_str());
+            for (const std::string& list : unlabelledLists(tree))
+                problems.check(false, (stop + ": a drop-down list has no label: " + list).c_str());
             const std::vector<ShownList> lists = shownLists(tree);
             for (size_t i = 0; i < tour.greyed.size(); ++i) {
                 const GreyedBy& g = tour.greyed[i];

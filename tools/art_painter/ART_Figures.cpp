@@ -1125,6 +1125,85 @@ bool drawSheet(cairo_t* cr, const ArtBox& box, const Words&)
     return true;
 }
 
+// --- Settings at a glance -------------------------------------------------------------------------
+
+// A favourite: a gold five-pointed star, outlined.
+bool drawStar(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    const double r = std::min(box.w, box.h) / 2 - 1, cx = box.x + box.w / 2, cy = box.y + box.h / 2 + r * 0.08;
+    for (int i = 0; i < 10; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / 5, k = i % 2 == 0 ? r : r * 0.42;
+        if (i == 0)
+            cairo_move_to(cr, cx + k * std::cos(a), cy + k * std::sin(a));
+        else
+            cairo_line_to(cr, cx + k * std::cos(a), cy + k * std::sin(a));
+    }
+    cairo_close_path(cr);
+    colour(cr, 0xF0C020);
+    cairo_fill_preserve(cr);
+    colour(cr, 0x8A6A10);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    return true;
+}
+
+// Collated sets: two stacks of three pages fanned out, each a set in its order.
+bool drawCollate(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    const double w = box.w * 0.34, h = w * kA4, step = std::max(2.0, box.w * 0.06);
+    for (int set = 0; set < 2; ++set)
+        for (int page = 2; page >= 0; --page) {
+            const ArtBox b = snap({box.x + 1 + set * (box.w / 2) + page * step, box.y + 1 + page * step, w, h});
+            paper(cr, b);
+            if (page == 0)
+                fillRect(cr, snap({b.x + 2, b.y + 2, b.w - 4, 2}), kAccent);
+        }
+    return true;
+}
+
+// A stamp over the page: a text page with a light word band across it, corner to corner.
+bool drawStamp(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    const ArtBox page = sheetIn(box, false, 1);
+    textPage(cr, page);
+    cairo_save(cr);
+    cairo_rectangle(cr, page.x + 1, page.y + 1, page.w - 2, page.h - 2);
+    cairo_clip(cr);
+    cairo_set_line_width(cr, std::max(2.0, page.w * 0.22));
+    cairo_set_source_rgba(cr, 0.85, 0.15, 0.15, 0.55);
+    cairo_move_to(cr, page.x, page.y + page.h);
+    cairo_line_to(cr, page.x + page.w, page.y);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return true;
+}
+
+// Where the page prints: a picture within the margins, or the picture to the sheet's edges.
+bool drawBleed(cairo_t* cr, const ArtBox& box, const Words& w)
+{
+    const ArtBox page = sheetIn(box, false, 2);
+    paper(cr, page);
+    const ArtBox in = has(w, "edge") ? inset(page, 1) : snap(inset(page, std::max(2.0, page.w * 0.18)));
+    fillRect(cr, snap({in.x, in.y, in.w, in.h * 0.6}), 0x7FB0E0);
+    fillRect(cr, snap({in.x, in.y + in.h * 0.6, in.w, in.h * 0.4}), 0x5FA05F);
+    if (!has(w, "edge"))
+        frame(cr, in, kLine);
+    return true;
+}
+
+// The setup steps: three numbered stairs rising left to right, the first marked.
+bool drawSteps(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    const double w = (box.w - 2) / 3;
+    for (int i = 0; i < 3; ++i) {
+        const double h = (box.h - 2) * (i + 1) / 3;
+        const ArtBox b = snap({box.x + 1 + i * w, box.y + box.h - 1 - h, w, h});
+        fillRect(cr, b, i == 0 ? kAccent : 0xC8D4E8);
+        frame(cr, b, kInk);
+    }
+    return true;
+}
+
 // --- The registry ------------------------------------------------------------------------------
 
 struct Figure {
@@ -1163,6 +1242,11 @@ constexpr Figure kFigures[] = {
     {"insert", "# back L", drawInsert},
     {"fold", "fold flat rtl ltr", drawFold},
     {"tiles", "#", drawTiles},
+    {"star", "", drawStar},
+    {"collate", "", drawCollate},
+    {"stamp", "", drawStamp},
+    {"steps", "", drawSteps},
+    {"bleed", "margins edge", drawBleed},
 };
 
 const Figure* findFigure(std::string_view name)

@@ -519,14 +519,43 @@ void putCondition(Bytes& b, const Node* n)
     putValue(b, tupleItem(n, 3));
 }
 
+Bytes bitmapFile(const std::string& path, int line);
+
+// A bitmap file as an option's icon is stored: its packed DIB (the file header left off) whose
+// height counts the colour rows and, after them, the rows of a mask that hides nothing (one
+// 32-bit word a row, as the driver reads icons of up to 32 pixels).
+Bytes iconDib(const std::string& path, int line)
+{
+    Bytes data = bitmapFile(path, line);
+    data.erase(data.begin(), data.begin() + 14);
+    const auto at32 = [&data](size_t i) {
+        return static_cast<int32_t>(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 |
+                                    uint32_t(data[i + 3]) << 24);
+    };
+    if (data.size() < 40 || at32(0) < 40)
+        throw CompileError(line, "an icon needs a bitmap information header: " + path);
+    const int32_t width = at32(4), height = at32(8);
+    if (width <= 0 || width > 32 || height <= 0 || height > 32)
+        throw CompileError(line, "an icon is 1 to 32 pixels wide and high, its rows bottom-up: " + path);
+    const uint32_t doubled = static_cast<uint32_t>(height) * 2;
+    for (int i = 0; i < 4; ++i)
+        data[8 + i] = static_cast<uint8_t>(doubled >> (8 * i));
+    data.insert(data.end(), size_t(height) * 4, 0);
+    return data;
+}
+
 void putBytes(Bytes& b, const Node* n, bool wide)
 {
     Bytes data;
-    if (n != nullptr) {
+    if (n != nullptr && n->kind == Node::Text) {
+        data = iconDib(n->text, n->line);
+    } else if (n != nullptr) {
         if (n->kind != Node::Hex)
-            throw CompileError(n->line, "expected hex bytes");
+            throw CompileError(n->line, "expected hex bytes or a bitmap file's name");
         data = hexBytes(n->text, n->line);
     }
+    if (!wide && data.size() > 0xFFFF)
+        throw CompileError(n->line, "more bytes than a 16-bit count holds");
     if (wide)
         put32(b, static_cast<uint32_t>(data.size()));
     else

@@ -61,6 +61,7 @@ constexpr LONG kFinishingRadioIds[] = {1763, 1769, 1764};
 constexpr RadioGroupParams kFinishingRadio{3, kFinishingRadioIds};
 
 constexpr PictureArgs kPlainPicture{nullptr, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
+constexpr PictureArgs kFavouritesPicture{nullptr, 5820, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kColourPicture{pic_ValuePictureColourMode, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kJobTypePicture{pic_ValuePicture3836, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
 constexpr PictureArgs kDuplexPicture{pic_ValuePicture3838, 0, nullptr, 0, 1, kPicBackgroundCapturedOrFace, 0};
@@ -121,7 +122,7 @@ constexpr PgVariantRow kRows[] = {
     {V1 | V2, pg_Row(3855, 0, nullptr, 6, page1_MarkingButtonHandler, &kOpenPaperOutput)},
     {kAll, pg_Row(3854, 0, nullptr, 0, page1_SummaryBoxHandler, nullptr)},
     {kAll, pg_Row(1013, 0, nullptr, 1, fav_ComboHandler, nullptr)},
-    {kAll, pg_Row(3837, 0, nullptr, 14, nullptr, &kPlainPicture)},
+    {kAll, pg_Row(3837, 0, nullptr, 14, nullptr, &kFavouritesPicture)},
     {kAll, pg_Row(1355, 0, nullptr, 6, fav_AddButtonHandler, &kOpenFavouriteAdd)},
     {kAll, pg_Row(1356, 0, nullptr, 6, fav_EditButtonHandler, &kOpenFavouriteEdit)},
     {kAll, pg_Row(1012, 1, kDuplex, 1, nullptr, &kOptions, 1179, 9118)},

@@ -1,6 +1,8 @@
 #include "sum_Summary.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "Loader.h"
 #include "Memory.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr DWORD kFeatureCovers = 0xFFFF0000u + 27;
 constexpr WORD kItemPaper = 8;
+constexpr WORD kItemTwoSided = 16;
+constexpr WORD kItemPagesPerSheet = 295;
 constexpr WORD kItemOrientation = 7;
 constexpr WORD kItemCollate = 18;
 constexpr WORD kItemOutputSide = 265;
@@ -311,6 +315,30 @@ LPWSTR sum_BuildLine(int type, MessageContext* context, LONG jobType, int withTi
     return out;
 }
 
+namespace {
+
+// The layout line: two-sided printing and pages per sheet, each as "Name: option" of the items
+// the model has; empty when it has neither.
+void buildLayoutLine(MessageContext* context, Composer* line)
+{
+    for (WORD id : {kItemTwoSided, kItemPagesPerSheet}) {
+        LPCWSTR value = ui_GetInfoCurrentText(context, id);
+        LPCWSTR name = value != nullptr ? ui_GetItemDisplayName(context->window, util_GetResourceModule(),
+                                                                context->context, id)
+                                        : nullptr;
+        if (name == nullptr)
+            continue;
+        if (!line->empty())
+            line->add(kSeparator);
+        line->add(name);
+        line->add(u": ");
+        // An option's text ends at its line break (a note follows it).
+        line->add(value, std::min(lengthOf(value), std::u16string_view(value).find(u'\r')));
+    }
+}
+
+}  // namespace
+
 int sum_BuildSettingsSummary(MessageContext* context)
 {
     if (context == nullptr)
@@ -336,6 +364,13 @@ int sum_BuildSettingsSummary(MessageContext* context)
     Text<kLineRoom * 4> text;
     if (first != nullptr) {
         text.add(first);
+        Text<kLineRoom> layout;
+        if (jobType != kJobTypeNoDetails)
+            buildLayoutLine(context, &layout);
+        if (!layout.empty() && !layout.overflow) {
+            text.add(kLineBreak);
+            text.add(layout.chars);
+        }
         for (int type = 2; type <= kSumLineBanner && jobType != kJobTypeNoDetails; ++type) {
             if (extra[type] == nullptr)
                 continue;

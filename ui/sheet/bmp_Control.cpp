@@ -156,6 +156,9 @@ LRESULT bmp_BitmapControlProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         RemovePropW(window, kPicRecordProperty);
         break;
     case WM_PAINT:
+        // A control with no picture to draw shows what its template gives it (a label's text).
+        if (args == nullptr || (args->builder == nullptr && args->bitmapId == 0))
+            break;
         // The static's own painting would cover the picture: the message ends here.
         bmp_PaintBitmapControl(window, record);
         return 0;

@@ -55,6 +55,9 @@ int ui_CreateBitmapStatic(HWND parent, LONG childId, LONG cover, const RECT* rec
         return 0;
     ShowWindow(child, SW_SHOW);
     SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // The placeholder only lends its place: left shown, it paints over the picture made there.
+    if (cover != kUiNone)
+        ShowWindow(GetDlgItem(parent, cover), SW_HIDE);
     UpdateWindow(child);
     return 1;
 }

@@ -18,6 +18,8 @@ constexpr DWORD kFirstLayoutPicture = 5410;
 constexpr DWORD kRow26Start = 5514;
 constexpr DWORD kAfterRow26Shift = 32;
 constexpr DWORD kFeatureItem465 = 45;
+// The pictures of the summary cells: the orientation upright and lying, then entries 1 to 5.
+constexpr DWORD kSummaryFirstPicture = 5821;
 
 // Items read through the constraint check unless marked direct, each with its preset.
 struct LayoutItem {
@@ -126,6 +128,37 @@ DWORD pic_LayoutPictureId(const LayoutPreviewState& s, int* code)
     return 0;
 }
 
+int pic_SummaryPictures(HMODULE resourceModule, HWND page, const LayoutPreviewState& state, BitmapItem** list,
+                        HPALETTE* palette)
+{
+    *list = nullptr;
+    const SummaryRecord* record = ui_GetSummaryRecord(ui_GetSheetContext(page));
+    if (record == nullptr)
+        return kPicMissing;
+    BitmapItem* made = bmp_AllocList(kSummaryEntries);
+    if (made == nullptr)
+        return kPicNoMemory;
+    int count = 0;
+    for (int i = 0; i < kSummaryEntries; ++i) {
+        // The collation's cell tells "off" in its tip alone: its picture is of collated sets.
+        if (record->entries[i].shown == 0 || (i == 1 && state.item18 != 1))
+            continue;
+        const DWORD id = i == 0 ? (state.orientation == 1 ? kSummaryFirstPicture : kSummaryFirstPicture + 1)
+                                : kSummaryFirstPicture + 1 + static_cast<DWORD>(i);
+        const RECT cell = ui_SummaryCell(i, 0, 0);
+        if (bmp_LoadResourceBitmap(resourceModule, page, id, palette, &made[count].bitmap) != kPicDone)
+            continue;
+        made[count].x = cell.left, made[count].y = cell.top;
+        ++count;
+    }
+    if (count == 0) {
+        bmp_FreeObjectTable(made);
+        return kPicMissing;
+    }
+    *list = made;
+    return kPicDone;
+}
+
 int pic_LayoutPreviewBuilder(HMODULE resourceModule, HWND page, LONG controlId, BitmapItem** list, HPALETTE* palette)
 {
     if (list == nullptr || palette == nullptr)
@@ -134,8 +167,12 @@ int pic_LayoutPreviewBuilder(HMODULE resourceModule, HWND page, LONG controlId, 
     PicSettings settings;
     if (!pic_GetSettings(page, &settings))
         return kPicBadArgument;
-    if (!ddd_IsDeviceClass3Or4(settings.context->primary))
-        return kPicMissing;
+    if (!ddd_IsDeviceClass3Or4(settings.context->primary)) {
+        LayoutPreviewState state;
+        if (!pic_ReadLayoutState(page, &state))
+            return kPicUnreadable;
+        return pic_SummaryPictures(resourceModule, page, state, list, palette);
+    }
     LayoutPreviewState state;
     if (!pic_ReadLayoutState(page, &state))
         return kPicUnreadable;

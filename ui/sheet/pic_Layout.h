@@ -18,8 +18,14 @@ bool pic_ReadLayoutState(HWND page, LayoutPreviewState* state);
 // The picture of the state: its bitmap id, or 0 with *code 5 (no picture for the combination)
 // or 6 (another layout type).
 DWORD pic_LayoutPictureId(const LayoutPreviewState& state, int* code);
+// For a model of device class 3 or 4 the layout picture; for any other the settings at a glance:
+// each summary entry shown (ui_SummaryTips.h) as a picture in its tip's cell (the orientation
+// upright or lying, collated sets only while collating), from the record its tips were last
+// made from.
 int pic_LayoutPreviewBuilder(HMODULE resourceModule, HWND page, LONG controlId, BitmapItem** list,
                              HPALETTE* palette);
+int pic_SummaryPictures(HMODULE resourceModule, HWND page, const LayoutPreviewState& state, BitmapItem** list,
+                        HPALETTE* palette);
 // At WM_INITDIALOG: the STATIC window of the preview in the place of item 3620 (with a client
 // edge unless the model is of device class 3 or 4) and its tool-tip areas; then kind 14.
 LONG_PTR pic_LayoutPreviewHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
