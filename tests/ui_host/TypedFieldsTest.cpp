@@ -117,8 +117,8 @@ TEST_F(TypedFieldsTest, AnEmptiedNumberFieldIsRefusedWithItsRangeAndKeepsItsValu
     }
 }
 
-// A text typed into the Others page's name or the Device Settings page's address is stored: the
-// sheet opened again shows it, and the name ticked "on each job" is taken at OK.
+// A text typed into the Others page's name (which takes typing while "on each job" is ticked) or
+// the Device Settings page's address is stored: the sheet opened again shows it.
 TEST_F(TypedFieldsTest, ATypedTextIsThereWhenTheSheetOpensAgain)
 {
     struct Case {
@@ -129,7 +129,6 @@ TEST_F(TypedFieldsTest, ATypedTextIsThereWhenTheSheetOpensAgain)
         const char16_t* typed;
     };
     const Case cases[] = {
-        {"name", ZpSheet::Preferences, 3294, 0, u"Reception"},
         {"name on each job", ZpSheet::Preferences, 3294, 3292, u"Front desk"},
         {"address", ZpSheet::Properties, 1750, 0, u"192.168.0.77"},
     };

@@ -23,6 +23,7 @@
 #include "TourStates.h"
 #include "support/FreshProcess.h"
 #include "support/ui/FitCheck.h"
+#include "support/ui/PictureCheck.h"
 #include "ZP_Tour.h"
 
 namespace {
@@ -56,7 +57,7 @@ const std::string kJobTypeBack = "These settings have been changed:\nJob type: N
 // The production printer without its finisher greys staple and punch; with transparencies in
 // tray 1 as the source, two-sided printing and the staple; with the bypass tray, two-sided. The
 // device-query printer greys its staple on Executive paper.
-const std::string kTransparencyQuestion = "Setting \"Driver source\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts "
+const std::string kTransparencyQuestion = "Setting \"Paper tray\" to \"Tray 1 (148 x 210 to 297 x 420)\" conflicts "
                                           "with these settings:\nTray 1 media: Transparency\nTwo-sided: Long edge\n\n"
                                           "These settings will change:\nTwo-sided: Off\n\nDo you want to continue?";
 const GreyedBy kNoFinisher[] = {{"without-finisher", "1018", "Off", 320, "Needs the finisher"},
@@ -371,6 +372,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
         std::vector<std::string> faults;
         const auto atStop = [&](const std::string& stop) {
             for (const std::string& f : fit_check::screenFaults())
+                faults.push_back(stop + ": " + f);
+            for (const std::string& f : picture_check::blankPictures())
                 faults.push_back(stop + ": " + f);
         };
         session.start([&] { r = ZP_PlayTour(steps, dir.path(tour.model), {}, atStop); });
