@@ -95,10 +95,20 @@ run_programs() {
     ctest --test-dir "$dir" -L standalone --output-on-failure
   mkdir -p "$dir/shuffled"
   rm -f "$dir"/shuffled/*.failed
-  local program
+  # The longest programs start first: one started last would run on alone while the other cores
+  # wait for it.
+  local longest=(ui_host_tests ui_road_tests graphics_tests page_combination_tests decomposer_road_tests)
+  local order=() program name
+  for name in "${longest[@]}"; do
+    [ -x "$dir/tests/$name" ] && order+=("$name")
+  done
   for program in "$dir"/tests/*_tests; do
+    name=$(basename "$program")
+    [[ " ${order[*]} " == *" $name "* ]] || order+=("$name")
+  done
+  for name in "${order[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    run_program "$dir" "$(basename "$program")" "$seed" &
+    run_program "$dir" "$name" "$seed" &
   done
   wait
   if ls "$dir"/shuffled/*.failed >/dev/null 2>&1; then exit 1; fi
@@ -145,34 +155,45 @@ stage "fuzzing"
 # Each run must end clean and reach a coverage floor (tests/fuzz/run_fuzzer.sh), set between what
 # the target's set-up alone or an empty input covers and what a first run reached: a target that
 # turned into a no-op fails.
-fuzz=tests/fuzz/run_fuzzer.sh
+# Each target runs on a core of its own, as many side by side as there are jobs; a failing one
+# says so and leaves a mark, and the stage fails once all have ended.
+rm -rf build-san/fuzz-failed && mkdir -p build-san/fuzz-failed
+fuzz() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  (tests/fuzz/run_fuzzer.sh "$@" || touch "build-san/fuzz-failed/$1") &
+}
 rm -rf build-san/corpus && mkdir -p build-san/corpus && cp build-san/models/*.ddd build-san/corpus/
-$fuzz ddd_loader_fuzz 20 900 build-san/corpus
+fuzz ddd_loader_fuzz 20 900 build-san/corpus
 rm -rf build-san/corpus-cfg && mkdir -p build-san/corpus-cfg && cp tests/fuzz/corpus/model_cfg/* build-san/corpus-cfg/
-$fuzz model_cfg_fuzz 6 1000 build-san/corpus-cfg
+fuzz model_cfg_fuzz 6 1000 build-san/corpus-cfg
 rm -rf build-san/corpus-merge && python3 tests/fuzz/DevmodeMergeSeeds.py build-san/corpus-merge
-$fuzz devmode_merge_fuzz 6 700 build-san/corpus-merge
-$fuzz rule_check_fuzz 6 450
-$fuzz capabilities_fuzz 6 1800
-$fuzz job_header_fuzz 6 1760
+fuzz devmode_merge_fuzz 6 700 build-san/corpus-merge
+fuzz rule_check_fuzz 6 450
+fuzz capabilities_fuzz 6 1800
+fuzz job_header_fuzz 6 1760
 rm -rf build-san/corpus-migration && python3 tests/fuzz/MigrationSeeds.py build-san/corpus-migration
-$fuzz migration_fuzz 6 1300 build-san/corpus-migration
+fuzz migration_fuzz 6 1300 build-san/corpus-migration
 rm -rf build-san/corpus-fonts && python3 tests/fuzz/DeviceFontSeeds.py build-san/corpus-fonts
-$fuzz device_font_fuzz 6 360 build-san/corpus-fonts
+fuzz device_font_fuzz 6 360 build-san/corpus-fonts
 rm -rf build-san/corpus-uientry && python3 tests/fuzz/UiEntrySeeds.py build-san/corpus-uientry
-$fuzz ui_entry_fuzz 6 3000 build-san/corpus-uientry
+fuzz ui_entry_fuzz 6 3000 build-san/corpus-uientry
 declare -A floors=([docpropsplit_fuzz]=45 [usersetting_fuzz]=90 [decodeunscramble_fuzz]=40 [printerdatablocks_fuzz]=190
                    [hb_script_fuzz]=4000 [image_record_fuzz]=1800 [glyph_blob_fuzz]=1700
                    [ovra_decoder_fuzz]=400 [icc_profile_fuzz]=150 [icc_transform_fuzz]=300 [replay_fuzz]=1300
                    [escape_fuzz]=5400 [fax_fuzz]=6200 [ddi_calls_fuzz]=5500 [bitmap_file_fuzz]=450
                    [favfile_fuzz]=1500)
 for f in "${accessor_fuzzers[@]}"; do
-  $fuzz "$f" 5 "${floors[$f]}"
+  fuzz "$f" 5 "${floors[$f]}"
 done
 # A call-sequence input that runs past its limit fails the run: the seeds hold the busiest pages
 # the call campaigns found, each a second or so here and a minute or more when its mend is lost.
 declare -A input_limits=([hb_script_fuzz]=30 [ddi_calls_fuzz]=30)
 for f in "${fuzzers[@]}"; do
   rm -rf "build-san/corpus-$f" && cp -r "tests/fuzz/corpus/$f" "build-san/corpus-$f"
-  $fuzz "$f" 6 "${floors[$f]}" "build-san/corpus-$f" ${input_limits[$f]:+"-timeout=${input_limits[$f]}"}
+  fuzz "$f" 6 "${floors[$f]}" "build-san/corpus-$f" ${input_limits[$f]:+"-timeout=${input_limits[$f]}"}
 done
+wait
+if [ -n "$(ls build-san/fuzz-failed)" ]; then
+  echo "fuzz targets that failed: $(ls build-san/fuzz-failed | tr '\n' ' ')"
+  exit 1
+fi
