@@ -47,36 +47,68 @@ protected:
 
 }  // namespace
 
-// The name on each job while its switch is off, and the scale while the page is fitted to the
-// output paper: resting on each shows the setting that holds it and the printer's own words; a
+// The name on each job while its switch is off, the scale while the page is fitted to the output
+// paper (read-only, showing the fitting scale) and the staple of a printer without a finisher:
+// resting on each shows the setting that holds it, or the printer, and the printer's own words; a
 // click takes the tip away; with the switch turned the control has no tip.
 TEST_F(HoverTipTest, AGreyedControlTellsWhichSettingTurnsItOff)
 {
+    addSamplePrinter(u"Zeph Class 1", "class1");
     struct Case {
         const char* what;
         ZpSheet sheet;
+        const char16_t* printer;
         int field;
-        int turn;  // the check box that frees the field
+        int turn;  // the check box that frees the field, or 0
         const char16_t* tip;
     };
     const Case cases[] = {
-        {"name on each job", ZpSheet::Preferences, 3294, 3292,
+        {"name on each job", ZpSheet::Preferences, u"Zeph Class 4", 3294, 3292,
          u"Not available while Name on each job is Off.\nTurn on Name on each job to enter a name"},
-        {"scale", ZpSheet::Document, 1010, 1184,
+        {"scale", ZpSheet::Document, u"Zeph Class 4", 1010, 1184,
          u"Not available while Fit to the output paper is On.\nThe page is fitted to the output paper"},
+        {"staple", ZpSheet::Preferences, u"Zeph Class 1", 3850, 0,
+         u"Not available on this printer.\nNo finisher is fitted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        open(c.sheet, u"Zeph Class 4", c.sheet == ZpSheet::Document ? "-" : "", c.sheet == ZpSheet::Document ? dir.path("doc.dm") : "");
+        const bool document = c.sheet == ZpSheet::Document;
+        open(c.sheet, c.printer, document ? "-" : "", document ? dir.path("document.dm") : "");
         ASSERT_TRUE(toPageWith(c.field)) << session.tree();
         EXPECT_EQ(shownTip(), u"");
         session.hover(c.field);
         EXPECT_EQ(shownTip(), c.tip);
-        session.click(session.control(c.turn));
-        EXPECT_EQ(shownTip(), u"") << "a click takes the tip away";
-        session.hover(c.turn);
-        session.hover(c.field);
-        EXPECT_EQ(shownTip(), u"") << "the field is free: no tip\n" << session.tree();
+        if (c.turn != 0) {
+            session.click(session.control(c.turn));
+            EXPECT_EQ(shownTip(), u"") << "a click takes the tip away";
+            session.hover(c.turn);
+            session.hover(c.field);
+            EXPECT_EQ(shownTip(), u"") << "the field is free: no tip\n" << session.tree();
+        }
         session.cancel();
     }
+}
+
+// The layout preview of a printer that draws no layout pictures: resting on a cell of its
+// summary shows the settings the cell stands for, in the item's and option's words.
+TEST_F(HoverTipTest, TheLayoutPreviewsSummaryCellsTellTheirSettings)
+{
+    addSamplePrinter(u"Zeph Class 1", "class1");
+    open(ZpSheet::Preferences, u"Zeph Class 1");
+    ASSERT_TRUE(toPageWith(1186)) << session.tree();
+    HWND anchor = session.control(1186);
+    const RECT preview = session.ui([&] {
+        RECT r;
+        GetWindowRect(anchor, &r);
+        return r;
+    });
+    std::vector<std::u16string> tips;
+    for (int cell = 0; cell < 6; ++cell) {
+        moveTo({preview.left + (cell / 4) * 34 + 2 + 16, preview.top + (cell % 4) * 32 + 16});
+        tips.push_back(shownTip());
+    }
+    // Orientation, and collation while more than one copy... is asked for; the other cells have
+    // nothing to tell on this printer and show no tip.
+    EXPECT_EQ(tips, (std::vector<std::u16string>{u"Orientation: Portrait", u"Collate: On", u"", u"", u"", u""}));
+    session.cancel();
 }

@@ -67,7 +67,15 @@ bool copyText(LPCWSTR text, LPWSTR out, int capacity)
     return n > 0;
 }
 
-// "Not available while <settings>." with the rule's own text on a line of its own.
+std::u16string takeText(LPWSTR text)
+{
+    std::u16string taken = text != nullptr ? std::u16string(text) : std::u16string();
+    GlobalFree(text);
+    return taken;
+}
+
+// "Not available while <settings>." (or, for a rule that holds whatever is set, "Not available
+// on this printer.") with the rule's own words on a line of their own.
 bool ruleReason(const MessageContext* context, WORD id, const ConflictList* list, LPWSTR out, int capacity)
 {
     HMODULE resources = util_GetResourceModule();
@@ -76,21 +84,24 @@ bool ruleReason(const MessageContext* context, WORD id, const ConflictList* list
     ui_GetUnitOptions(ui_GetSheetContext(context->window), flags);
     const RuleUnitOptions units{flags[0], flags[1]};
     const RuleItem item{id, 0, nullptr};
-    LPWSTR phrase = rule_BuildConflictingPhrase(resources, &settings, &item, list, &units);
-    if (phrase == nullptr)
+    const std::u16string phrase = takeText(rule_BuildConflictingPhrase(resources, &settings, &item, list, &units));
+    const std::u16string own = takeText(rule_FiredRuleText(&settings, list));
+    if (phrase.empty() && own.empty())
         return false;
-    LPWSTR sentence = nullptr;
-    const bool built = rule_FormatResourceString(resources, &sentence, capacity, kRuleStringGreyedWhile, phrase) != 0;
-    GlobalFree(phrase);
-    if (!built)
-        return false;
-    std::u16string text = sentence;
-    GlobalFree(sentence);
-    if (LPWSTR own = rule_FiredRuleText(&settings, list)) {
-        text += u"\n";
-        text += own;
-        GlobalFree(own);
+    std::u16string text;
+    if (!phrase.empty()) {
+        LPWSTR sentence = nullptr;
+        if (!rule_FormatResourceString(resources, &sentence, capacity, kRuleStringGreyedWhile, phrase.c_str()))
+            return false;
+        text = takeText(sentence);
+    } else {
+        WCHAR printer[128] = {};
+        if (!rule_LoadString(resources, kRuleStringGreyedNoOption, printer, 128))
+            return false;
+        text = printer;
     }
+    if (!own.empty())
+        text += u"\n" + own;
     return copyText(text.c_str(), out, capacity);
 }
 
