@@ -431,6 +431,26 @@ TEST_F(CommonControlsTest, ATipShowsOverAGreyedControlAndGoesOnLeavingAClickAKey
     }
 }
 
+// A tool's rectangle over a window inside the tool's window (a picture that takes the mouse
+// itself) still shows the tip when the mouse rests there.
+TEST_F(CommonControlsTest, ARectangleToolShowsOverAWindowInsideIt)
+{
+    UiSession s;
+    HWND tip = nullptr;
+    s.start([&] {
+        HWND owner = topWindow(u"tips", {0, 0, 300, 200});
+        child(owner, u"picture", 70, {10, 10, 110, 90});
+        tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+        TOOLINFOW info{sizeof(TOOLINFOW), TTF_SUBCLASS, owner, 7000, {20, 20, 100, 80}, nullptr,
+                       const_cast<LPWSTR>(u"Orientation: Portrait"), 0};
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    });
+    s.hover(70);
+    EXPECT_TRUE(s.visible(tip));
+    EXPECT_EQ(s.text(tip), u"Orientation: Portrait");
+}
+
 // A tool whose text its window gives: asked each time it shows, nothing shown for an empty
 // answer; a long text wraps at the maximum width, and a tip near the screen's corner stays on it.
 TEST_F(CommonControlsTest, ATipAsksItsTextWrapsItAndStaysOnTheScreen)
