@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommonControls.h"
+#include "Message.h"
 #include "Window.h"
 
 namespace {

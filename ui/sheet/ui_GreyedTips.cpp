@@ -9,6 +9,7 @@
 #include "ctl_Display.h"
 #include "ddm_Context.h"
 #include "rule_Messages.h"
+#include "rule_Text.h"
 #include "ui_ControlState.h"
 #include "ui_ItemState.h"
 #include "ui_OptionCache.h"
