@@ -33,6 +33,11 @@ WNDPROC UI_TrackbarProc();
 WNDPROC UI_ToolTipProc();
 WNDPROC UI_TreeViewProc();
 
+// The input layer tells the tool tips of the thread what the user does: WM_MOUSEMOVE,
+// WM_LBUTTONDOWN or WM_RBUTTONDOWN over the window under the mouse (null over none) at the
+// screen point, or WM_KEYDOWN for any key (the tips hide).
+void UI_ToolTipsSeeInput(UINT message, HWND under, POINT screen);
+
 // What every common control does with the messages it leaves: no erasing (it paints its whole
 // client), a repaint when it is enabled or disabled, the default for the rest.
 LRESULT UI_ControlDefault(HWND w, UINT message, WPARAM wParam, LPARAM lParam);

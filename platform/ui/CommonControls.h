@@ -75,9 +75,12 @@ constexpr WORD TB_BOTTOM = 7;
 constexpr WORD TB_ENDTRACK = 8;
 
 // Tool tips. A tool is a rectangle of a window (or a whole window, TTF_IDISHWND); with
-// TTF_SUBCLASS the tool tip watches the mouse over that window itself, and a mouse that rests on
-// the tool for the initial delay (on the test clock) shows the tip: the tool tip window, with the
-// tool's text, below the mouse.
+// TTF_SUBCLASS the tool tip follows the mouse over that window itself (also over a disabled tool
+// window, which the mouse passes to its parent), and a mouse that rests on the tool for the
+// initial delay (on the test clock) shows the tip: the tool tip window, with the tool's text, near
+// the mouse. It hides when the mouse leaves the tool, on a click, on a key and after the
+// auto-pop delay. A tool whose text is LPSTR_TEXTCALLBACKW asks the tool's window for it
+// (TTN_GETDISPINFOW) each time it shows; an empty text shows nothing.
 #define TOOLTIPS_CLASSW u"tooltips_class32"
 constexpr DWORD TTS_ALWAYSTIP = 0x01;
 constexpr DWORD TTS_NOPREFIX = 0x02;
@@ -97,8 +100,14 @@ constexpr UINT TTM_NEWTOOLRECTW = WM_USER + 52;
 constexpr UINT TTM_GETTOOLINFOW = WM_USER + 53;
 constexpr UINT TTM_GETTEXTW = WM_USER + 56;
 constexpr UINT TTM_UPDATETIPTEXTW = WM_USER + 57;
+constexpr DWORD TTDT_AUTOMATIC = 0;
+constexpr DWORD TTDT_AUTOPOP = 2;
 constexpr DWORD TTDT_INITIAL = 3;
 constexpr DWORD PLT_TOOLTIP_INITIAL_DELAY = 500;  // milliseconds of rest before a tip shows
+constexpr DWORD PLT_TOOLTIP_AUTOPOP_DELAY = 5000; // milliseconds a tip stays while the mouse rests
+constexpr int TTN_FIRST = -520;
+constexpr int TTN_GETDISPINFOW = TTN_FIRST - 10;
+#define LPSTR_TEXTCALLBACKW (reinterpret_cast<LPWSTR>(static_cast<intptr_t>(-1)))
 struct TOOLINFOW {
     UINT cbSize;
     UINT uFlags;
@@ -106,9 +115,20 @@ struct TOOLINFOW {
     UINT_PTR uId;
     RECT rect;
     HINSTANCE hinst;
-    LPWSTR lpszText;  // text, or a string id of hinst as an integer resource
+    LPWSTR lpszText;  // text, a string id of hinst as an integer resource, or LPSTR_TEXTCALLBACKW
     LPARAM lParam;
 };
+// TTN_GETDISPINFOW: the tool's window answers with lpszText (a text that lives until the
+// notification returns, or a string id of hinst) or with szText.
+struct NMTTDISPINFOW {
+    NMHDR hdr;  // idFrom: the tool's id
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+};
+static_assert(sizeof(NMTTDISPINFOW) == (sizeof(void*) == 8 ? 216 : 188));
 static_assert(sizeof(TOOLINFOW) == (sizeof(void*) == 8 ? 64 : 44));
 
 // Tree view.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CommonControlDraw.h"
 #include "LastError.h"
 #include "Dialog.h"
 #include "Paint.h"
@@ -279,6 +280,11 @@ HWND PLT_MouseInput(PltMouse kind, POINT screen)
     if (target == nullptr)
         target = WindowFromPoint(screen);
     UiWindow* w = target != nullptr ? UI_Window(target, "PLT_MouseInput") : nullptr;
+    UI_ToolTipsSeeInput(kind == PltMouse::Move                                      ? WM_MOUSEMOVE
+                        : kind == PltMouse::RightClick                             ? WM_RBUTTONDOWN
+                        : kind == PltMouse::Release                                ? WM_MOUSEMOVE
+                                                                                   : WM_LBUTTONDOWN,
+                        w != nullptr ? target : nullptr, screen);
     if (w == nullptr)
         return nullptr;
     POINT local = screen;
@@ -325,6 +331,7 @@ HWND PLT_MouseInput(PltMouse kind, POINT screen)
 
 void PLT_KeyInput(UINT virtualKey)
 {
+    UI_ToolTipsSeeInput(WM_KEYDOWN, nullptr, {0, 0});
     HWND target = GetFocus() != nullptr ? GetFocus() : GetActiveWindow();
     if (target == nullptr)
         return;
@@ -337,6 +344,7 @@ void PLT_KeyInput(UINT virtualKey)
 
 void PLT_CharInput(WCHAR character)
 {
+    UI_ToolTipsSeeInput(WM_KEYDOWN, nullptr, {0, 0});
     HWND target = GetFocus() != nullptr ? GetFocus() : GetActiveWindow();
     if (target != nullptr)
         postInput(target, WM_CHAR, character, 1);

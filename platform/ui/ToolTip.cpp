@@ -1,9 +1,12 @@
 // Tool tips: a popup that shows a tool's text once the mouse has rested on the tool for the
-// initial delay (a timer on the test clock), below the mouse, as wide as the text or the
-// maximum tip width (the text then wraps). With TTF_SUBCLASS the tool tip sees the mouse over
-// the tool's window by taking that window's procedure and calling the one it replaced; one
-// window may carry the tools of several tool tips. The tip shows whether or not its owner is
-// active, as TTS_ALWAYSTIP asks: nothing here tracks activation.
+// initial delay (a timer on the test clock), below the mouse and inside the screen, as wide as the
+// text or the maximum tip width (the text then wraps). With TTF_SUBCLASS the tool tip follows the
+// mouse over the tool's window itself: the input layer tells every tool tip of the thread where
+// the mouse is and which window it is over (UI_ToolTipsSeeInput). A disabled or transparent tool
+// window passes the mouse to its parent, so a tool is hit when the window under the mouse is its
+// window, inside it or one of its ancestors: the tip also shows over a greyed control, as
+// TTS_ALWAYSTIP asks. The tip shows whether or not its owner is active: nothing here tracks
+// activation.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,6 +18,13 @@
 namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
+constexpr UINT_PTR kPopTimer = 2;
+// The tip's place below the mouse, clear of the pointer's arrow, and its margins round the text.
+constexpr int kBelowPointer = 20;
+constexpr int kMarginX = 4;
+constexpr int kMarginY = 3;
+// wParam of TTM_RELAYEVENT when the input layer relays: only tools of TTF_SUBCLASS follow it.
+constexpr WPARAM kFromInput = 0x5A50;
 
 struct Tool {
     UINT flags;
@@ -22,6 +32,7 @@ struct Tool {
     UINT_PTR id;
     RECT rect;
     std::u16string text;
+    bool callback;  // the text is asked of the tool's window each time
     LPARAM param;
 };
 
@@ -29,77 +40,72 @@ struct TipState {
     std::vector<Tool> tools;
     int maxWidth = -1;
     DWORD delay = PLT_TOOLTIP_INITIAL_DELAY;
+    DWORD popDelay = PLT_TOOLTIP_AUTOPOP_DELAY;
     bool active = true;
     int waiting = -1;  // the tool the mouse rests on, its timer running
     int shown = -1;
-    POINT mouse{0, 0};  // screen point of the last mouse move over a tool
+    int quiet = -1;    // the tool under the mouse that shows nothing until the mouse leaves it
+    POINT mouse{0, 0}; // screen point of the last mouse move over a tool
+    std::u16string showing;
 };
 
-// The windows whose procedure a tool tip took: the procedure it replaced and who watches.
-struct Watched {
-    HWND window;
-    WNDPROC previous;
-    std::vector<HWND> tips;
-};
-
-std::vector<Watched>& watched()
+// The tool tips of the thread that have tools, for the input layer to tell.
+std::vector<HWND>& liveTips()
 {
-    thread_local std::vector<Watched> list;
+    thread_local std::vector<HWND> list;
     return list;
 }
 
-Watched* watchOf(HWND window)
-{
-    for (Watched& w : watched())
-        if (w.window == window)
-            return &w;
-    return nullptr;
-}
-
-LRESULT CALLBACK_watched(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    Watched* entry = watchOf(w);
-    if (entry == nullptr)
-        return UI_ControlDefault(w, message, wParam, lParam);
-    const WNDPROC previous = entry->previous;
-    if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
-        const std::vector<HWND> tips = entry->tips;
-        MSG msg{w, message, wParam, lParam, 0, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}};
-        for (HWND tip : tips)
-            if (IsWindow(tip))
-                SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
-    }
-    if (message == WM_NCDESTROY) {
-        auto& list = watched();
-        list.erase(std::remove_if(list.begin(), list.end(), [w](const Watched& x) { return x.window == w; }), list.end());
-    }
-    return CallWindowProcW(previous, w, message, wParam, lParam);
-}
-
-void watch(HWND tip, HWND window)
-{
-    if (window == nullptr || !IsWindow(window))
-        return;
-    if (Watched* entry = watchOf(window)) {
-        if (std::find(entry->tips.begin(), entry->tips.end(), tip) == entry->tips.end())
-            entry->tips.push_back(tip);
-        return;
-    }
-    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-    watched().push_back({window, previous, {tip}});
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CALLBACK_watched));
-}
-
-void unwatchAll(HWND tip)
-{
-    for (Watched& entry : watched())
-        entry.tips.erase(std::remove(entry.tips.begin(), entry.tips.end(), tip), entry.tips.end());
-}
-
-// The window a tool watches: the tool itself with TTF_IDISHWND, else its window.
+// The window a tool looks at: the tool itself with TTF_IDISHWND, else its window.
 HWND toolWindow(const Tool& t)
 {
     return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.window;
+}
+
+// The tool's area on the screen; empty when its window is gone or hidden.
+RECT screenArea(const Tool& t)
+{
+    HWND w = toolWindow(t);
+    RECT r{};
+    if (w == nullptr || !IsWindow(w) || !IsWindowVisible(w))
+        return r;
+    if (t.flags & TTF_IDISHWND) {
+        GetWindowRect(w, &r);
+        return r;
+    }
+    POINT a{t.rect.left, t.rect.top}, b{t.rect.right, t.rect.bottom};
+    ClientToScreen(w, &a);
+    ClientToScreen(w, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+bool inside(const RECT& r, POINT p)
+{
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The tool under the mouse: its area holds the point, and the window under the mouse is the
+// tool's window, inside it, or an ancestor the mouse reached past it. The smallest area wins, so
+// a control is told from the group box round it.
+int hitTool(const TipState& s, HWND under, POINT screen, bool subclassOnly)
+{
+    int best = -1;
+    long bestArea = 0;
+    for (size_t i = 0; i < s.tools.size(); ++i) {
+        const Tool& t = s.tools[i];
+        if (subclassOnly && (t.flags & TTF_SUBCLASS) == 0)
+            continue;
+        const HWND w = toolWindow(t);
+        const RECT r = screenArea(t);
+        if (!inside(r, screen) || under == nullptr || !(under == w || IsChild(w, under) || IsChild(under, w)))
+            continue;
+        const long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+        if (best < 0 || area < bestArea) {
+            best = static_cast<int>(i);
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 int findTool(const TipState& s, const TOOLINFOW* info)
@@ -115,23 +121,50 @@ bool validInfo(const TOOLINFOW* info)
     return info != nullptr && info->cbSize >= offsetof(TOOLINFOW, lParam);
 }
 
-// A tool's text: characters, or a string of the instance named by an integer resource.
-std::u16string textOf(const TOOLINFOW* info)
+// A text given as characters or as a string of the instance named by an integer resource.
+std::u16string textFrom(HINSTANCE instance, LPCWSTR text)
 {
-    const auto value = reinterpret_cast<uintptr_t>(info->lpszText);
+    const auto value = reinterpret_cast<uintptr_t>(text);
     if (value == 0)
         return u"";
     if (value < 0x10000) {
         WCHAR buffer[1024] = {};
-        LoadStringW(info->hinst, static_cast<UINT>(value), buffer, 1024);
+        LoadStringW(instance, static_cast<UINT>(value), buffer, 1024);
         return buffer;
     }
-    return info->lpszText;
+    return text;
+}
+
+void setText(Tool& t, const TOOLINFOW* info)
+{
+    t.callback = info->lpszText == LPSTR_TEXTCALLBACKW;
+    t.text = t.callback ? u"" : textFrom(info->hinst, info->lpszText);
+}
+
+// The text the tool shows now: its own, or the one its window gives.
+std::u16string textNow(HWND tip, const Tool& t)
+{
+    if (!t.callback)
+        return t.text;
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = tip;
+    info.hdr.idFrom = t.id;
+    info.hdr.code = static_cast<UINT>(TTN_GETDISPINFOW);
+    info.uFlags = t.flags;
+    info.lParam = t.param;
+    if (t.window == nullptr || !IsWindow(t.window))
+        return u"";
+    SendMessageW(t.window, WM_NOTIFY, t.id, reinterpret_cast<LPARAM>(&info));
+    if (info.lpszText != nullptr && info.lpszText != LPSTR_TEXTCALLBACKW)
+        return textFrom(info.hinst, info.lpszText);
+    info.szText[79] = 0;
+    return info.szText;
 }
 
 void hide(HWND tip, TipState& s)
 {
     KillTimer(tip, kShowTimer);
+    KillTimer(tip, kPopTimer);
     s.waiting = -1;
     if (s.shown >= 0) {
         s.shown = -1;
@@ -139,44 +172,63 @@ void hide(HWND tip, TipState& s)
     }
 }
 
-// Sizes the tip to its text (wrapped at the maximum width) and puts it below the mouse.
+// Sizes the tip to its text (wrapped at the maximum width) and puts it below the mouse, or above
+// it near the screen's foot, kept inside the screen.
 void place(HWND tip, TipState& s)
 {
-    const Tool& t = s.tools[static_cast<size_t>(s.shown)];
-    SetWindowTextW(tip, t.text.c_str());
+    SetWindowTextW(tip, s.showing.c_str());
     HDC dc = GetDC(tip);
-    RECT r{0, 0, s.maxWidth > 0 ? s.maxWidth - 8 : 10000, 0};
+    RECT r{0, 0, s.maxWidth > 0 ? s.maxWidth - 2 * kMarginX : 10000, 0};
     if (dc != nullptr) {
-        DrawTextW(dc, t.text.c_str(), static_cast<int>(t.text.size()), &r,
+        HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(tip, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+        DrawTextW(dc, s.showing.c_str(), static_cast<int>(s.showing.size()), &r,
                   DT_CALCRECT | DT_NOPREFIX | (s.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+        if (old != nullptr)
+            SelectObject(dc, old);
         ReleaseDC(tip, dc);
     }
-    SetWindowPos(tip, HWND_TOP, s.mouse.x, s.mouse.y + 20, r.right - r.left + 8, r.bottom - r.top + 6, SWP_NOACTIVATE);
+    const int width = r.right - r.left + 2 * kMarginX;
+    const int height = r.bottom - r.top + 2 * kMarginY;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    int x = std::max(0, std::min(s.mouse.x, screenWidth - width));
+    int y = s.mouse.y + kBelowPointer;
+    if (y + height > screenHeight)
+        y = std::max(0, s.mouse.y - height - 2);
+    SetWindowPos(tip, HWND_TOP, x, y, width, height, SWP_NOACTIVATE);
 }
 
-void relay(HWND tip, TipState& s, const MSG& msg)
+void show(HWND tip, TipState& s, int at)
+{
+    s.showing = textNow(tip, s.tools[static_cast<size_t>(at)]);
+    if (s.showing.empty()) {
+        s.quiet = at;
+        return;
+    }
+    s.shown = at;
+    place(tip, s);
+    ShowWindow(tip, SW_SHOWNA);
+    InvalidateRect(tip, nullptr, TRUE);
+    if (s.popDelay > 0)
+        SetTimer(tip, kPopTimer, s.popDelay, nullptr);
+}
+
+// The mouse moved or was pressed over `under` at the screen point.
+void relay(HWND tip, TipState& s, HWND under, UINT message, POINT screen, bool subclassOnly)
 {
     if (!s.active)
         return;
-    if (msg.message != WM_MOUSEMOVE) {
+    const int hit = hitTool(s, under, screen, subclassOnly);
+    if (message != WM_MOUSEMOVE) {
         hide(tip, s);
+        s.quiet = hit;
         return;
     }
-    int hit = -1;
-    for (size_t i = 0; i < s.tools.size() && hit < 0; ++i) {
-        const Tool& t = s.tools[i];
-        if (toolWindow(t) != msg.hwnd)
-            continue;
-        if (t.flags & TTF_IDISHWND)
-            hit = static_cast<int>(i);
-        else if (msg.pt.x >= t.rect.left && msg.pt.x < t.rect.right && msg.pt.y >= t.rect.top && msg.pt.y < t.rect.bottom)
-            hit = static_cast<int>(i);
-    }
-    POINT screen = msg.pt;
-    ClientToScreen(msg.hwnd, &screen);
-    if (hit >= 0 && (hit == s.shown || hit == s.waiting))
+    if (hit >= 0 && (hit == s.shown || hit == s.waiting || hit == s.quiet))
         return;
     hide(tip, s);
+    s.quiet = -1;
     if (hit < 0)
         return;
     s.mouse = screen;
@@ -193,25 +245,38 @@ void paint(HWND tip, TipState&)
     UI_FillSys(p.dc, p.r, COLOR_INFOBK);
     UI_Edge(p.dc, p.r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
     const std::u16string text = UI_WindowText(tip);
-    RECT inner{p.r.left + 4, p.r.top + 3, p.r.right - 4, p.r.bottom - 3};
+    RECT inner{p.r.left + kMarginX, p.r.top + kMarginY, p.r.right - kMarginX, p.r.bottom - kMarginY};
     DrawTextW(p.dc, text.c_str(), static_cast<int>(text.size()), &inner, DT_NOPREFIX | DT_WORDBREAK);
+}
+
+// A tool's index after the one at `gone` was erased.
+void forget(int& index, int gone)
+{
+    if (index == gone)
+        index = -1;
+    else if (index > gone)
+        --index;
 }
 
 LRESULT CALLBACK_tooltip(HWND w, TipState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TipState* s = &state;
     switch (message) {
-    case WM_NCDESTROY:
-        unwatchAll(w);
+    case WM_NCDESTROY: {
+        auto& list = liveTips();
+        list.erase(std::remove(list.begin(), list.end(), w), list.end());
         return UI_ControlDefault(w, message, wParam, lParam);
+    }
     case TTM_ADDTOOLW: {
         const auto* info = reinterpret_cast<const TOOLINFOW*>(lParam);
         if (!validInfo(info) || findTool(*s, info) >= 0)
             return FALSE;
-        s->tools.push_back({info->uFlags, info->hwnd, info->uId, info->rect, textOf(info),
-                            info->cbSize >= sizeof(TOOLINFOW) ? info->lParam : 0});
-        if (info->uFlags & TTF_SUBCLASS)
-            watch(w, toolWindow(s->tools.back()));
+        Tool t{info->uFlags, info->hwnd, info->uId, info->rect, u"", false,
+               info->cbSize >= sizeof(TOOLINFOW) ? info->lParam : 0};
+        setText(t, info);
+        s->tools.push_back(std::move(t));
+        if (std::find(liveTips().begin(), liveTips().end(), w) == liveTips().end())
+            liveTips().push_back(w);
         return TRUE;
     }
     case TTM_DELTOOLW: {
@@ -220,6 +285,7 @@ LRESULT CALLBACK_tooltip(HWND w, TipState& state, UINT message, WPARAM wParam, L
         if (at >= 0) {
             hide(w, *s);
             s->tools.erase(s->tools.begin() + at);
+            forget(s->quiet, at);
         }
         return 0;
     }
@@ -234,9 +300,14 @@ LRESULT CALLBACK_tooltip(HWND w, TipState& state, UINT message, WPARAM wParam, L
             t.rect = info->rect;
             return 0;
         }
-        t.text = textOf(info);
-        if (s->shown == at)
-            place(w, *s);
+        setText(t, info);
+        if (s->shown == at) {
+            s->showing = textNow(w, t);
+            if (s->showing.empty())
+                hide(w, *s);
+            else
+                place(w, *s);
+        }
         return 0;
     }
     case TTM_GETTOOLINFOW:
@@ -268,32 +339,50 @@ LRESULT CALLBACK_tooltip(HWND w, TipState& state, UINT message, WPARAM wParam, L
     }
     case TTM_GETMAXTIPWIDTH:
         return s->maxWidth;
-    case TTM_SETDELAYTIME:
+    case TTM_SETDELAYTIME: {
+        // A negative time is the default.
+        const auto given = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam)));
+        const DWORD initial = given >= 0 ? static_cast<DWORD>(given) : PLT_TOOLTIP_INITIAL_DELAY;
         if (wParam == TTDT_INITIAL)
-            s->delay = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam))) >= 0 ? LOWORD(static_cast<uintptr_t>(lParam))
-                                                                                       : PLT_TOOLTIP_INITIAL_DELAY;
+            s->delay = initial;
+        else if (wParam == TTDT_AUTOPOP)
+            s->popDelay = given >= 0 ? static_cast<DWORD>(given) : PLT_TOOLTIP_AUTOPOP_DELAY;
+        else if (wParam == TTDT_AUTOMATIC) {
+            s->delay = initial;
+            s->popDelay = given >= 0 ? initial * 10 : PLT_TOOLTIP_AUTOPOP_DELAY;
+        }
         return 0;
+    }
     case TTM_ACTIVATE:
         s->active = wParam != 0;
         if (!s->active)
             hide(w, *s);
         return 0;
     case TTM_POP:
+        if (s->shown >= 0 || s->waiting >= 0)
+            s->quiet = s->shown >= 0 ? s->shown : s->waiting;
         hide(w, *s);
         return 0;
     case TTM_RELAYEVENT:
-        if (lParam != 0)
-            relay(w, *s, *reinterpret_cast<const MSG*>(lParam));
+        // The point of a relayed message is in its window's client coordinates.
+        if (const auto* msg = reinterpret_cast<const MSG*>(lParam)) {
+            POINT screen{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+            if (msg->hwnd != nullptr)
+                ClientToScreen(msg->hwnd, &screen);
+            if (msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN ||
+                msg->message == WM_LBUTTONDBLCLK)
+                relay(w, *s, msg->hwnd, msg->message, screen, wParam == kFromInput);
+        }
         return 0;
     case WM_TIMER:
-        if (wParam == kShowTimer) {
-            KillTimer(w, kShowTimer);
-            if (s->waiting >= 0 && s->waiting < static_cast<int>(s->tools.size())) {
-                s->shown = s->waiting;
-                s->waiting = -1;
-                place(w, *s);
-                ShowWindow(w, SW_SHOWNA);
-            }
+        KillTimer(w, static_cast<UINT_PTR>(wParam));
+        if (wParam == kShowTimer && s->waiting >= 0 && s->waiting < static_cast<int>(s->tools.size())) {
+            const int at = s->waiting;
+            s->waiting = -1;
+            show(w, *s, at);
+        } else if (wParam == kPopTimer && s->shown >= 0) {
+            s->quiet = s->shown;
+            hide(w, *s);
         }
         return 0;
     case WM_NCHITTEST:
@@ -308,4 +397,22 @@ LRESULT CALLBACK_tooltip(HWND w, TipState& state, UINT message, WPARAM wParam, L
 WNDPROC UI_ToolTipProc()
 {
     return UI_ControlProc<TipState, CALLBACK_tooltip, paint>;
+}
+
+void UI_ToolTipsSeeInput(UINT message, HWND under, POINT screen)
+{
+    const std::vector<HWND> tips = liveTips();
+    for (HWND tip : tips) {
+        if (!IsWindow(tip))
+            continue;
+        if (message == WM_KEYDOWN) {
+            SendMessageW(tip, TTM_POP, 0, 0);
+            continue;
+        }
+        POINT local = screen;
+        if (under != nullptr)
+            ScreenToClient(under, &local);
+        MSG msg{under, message, 0, MAKELPARAM(local.x, local.y), 0, screen};
+        SendMessageW(tip, TTM_RELAYEVENT, kFromInput, reinterpret_cast<LPARAM>(&msg));
+    }
 }

@@ -1049,6 +1049,9 @@ HWND WindowFromPoint(POINT point)
         UiWindow* w = UI_WindowAnyThread(top);
         if (w == nullptr || w->thread != myThread() || !(w->style & WS_VISIBLE) || !contains(w->rect, point))
             continue;
+        // A popup the mouse passes through (a tool tip) leaves it to the window below.
+        if ((w->style & WS_POPUP) && UI_Send(w, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTTRANSPARENT)
+            continue;
         if (w->style & WS_DISABLED)
             return nullptr;
         // Down through the children under the point that take input.

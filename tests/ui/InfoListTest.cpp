@@ -129,6 +129,20 @@ int updateInfoTips(UiSession& s, HWND page, bool create)
     });
 }
 
+// The information tools of the page on the tip (a tool per field key); the tip also holds a
+// tool for each control of the page, which tells why it is greyed.
+int infoTools(UiSession& s, HWND tip, HWND page)
+{
+    return s.ui([&] {
+        int n = 0;
+        for (UINT_PTR key : {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 4, 272, 271}) {
+            TOOLINFOW info{sizeof(TOOLINFOW), 0, page, key, {}, nullptr, nullptr, 0};
+            n += SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)) != 0 ? 1 : 0;
+        }
+        return n;
+    });
+}
+
 // The mouse rests at (x, y) of the settings picture.
 void restOnPicture(UiSession& s, HWND page, int x, int y)
 {
@@ -214,7 +228,7 @@ TEST(InfoListTest, OtherEntriesShowNothingBesideThemForOtherDeviceClasses)
     HWND page = currentPage(s);
     ASSERT_EQ(updateInfoTips(s, page, true), 1);
     EXPECT_EQ(open.sheet.info->mask, 0u);
-    EXPECT_EQ(s.ui([&] { return SendMessageW(open.sheet.toolTips[0], TTM_GETTOOLCOUNT, 0, 0); }), 0);
+    EXPECT_EQ(infoTools(s, open.sheet.toolTips[0], page), 0);
     s.cancel();
     EXPECT_TRUE(s.finished());
 }
@@ -231,7 +245,7 @@ TEST(InfoListTest, InformationTipsShowTheirFieldOverThePictureUnlessTheShowFlagI
     HWND tip = open.sheet.toolTips[0];
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(open.sheet.info->mask, 0x1u) << "tray 271 is never enabled";
-    EXPECT_EQ(s.ui([&] { return SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0); }), 1);
+    EXPECT_EQ(infoTools(s, tip, page), 1);
     restOnPicture(s, page, 40, 20);
     EXPECT_TRUE(s.visible(tip));
     EXPECT_EQ(s.text(tip), u"A4 (210 x 297 mm)Portrait") << "the paper followed directly by the orientation";

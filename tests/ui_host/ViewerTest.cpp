@@ -1,7 +1,7 @@
 // zephprops' viewer on a real X server (Xvfb) with a person's X events (xdotool): the preferences
 // of a printer of a machine folder are opened in the viewer, a tab switched, an output paper
 // picked from its drop-down, a check box cleared and ticked by the space bar, copies double-clicked
-// and typed over, a tool tip waited for and OK pressed; the settings are saved in the folder,
+// and typed over, the tool tip of a greyed list waited for and OK pressed; the settings are saved in the folder,
 // and a screenshot of the viewer's window matches the picture of the same stop drawn without a
 // display. The screen points the person clicks come from the same sheet opened here first, where
 // each click is made too, so that both pictures come from the same steps. The keyboard works as
@@ -281,7 +281,7 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     };
     // The person's steps: each is made here as it is listed, and played at the viewer after.
     // Before the keys the pointer leaves the viewer's window, as a person's may: the keys still
-    // reach the sheet. Last the pointer rests on the favourites list until its tip shows.
+    // reach the sheet. Last the pointer rests on the greyed staple list until its tip shows.
     std::string steps;
     const auto click = [&](POINT at) {
         steps += " mousemove --sync --window " + std::string("WINDOW ") + std::to_string(at.x) + " " +
@@ -330,10 +330,12 @@ TEST_F(ViewerTest, APersonWorksThePreferencesOnARealDisplayAndTheirChoicesAreSav
     session.doubleClick(session.control(1011));
     keys({{'3', "3"}});
     ASSERT_EQ(session.text(session.control(1011)), u"3");
-    const POINT favourites = controlPoint(session.control(1013));
-    steps += " mousemove --sync --window WINDOW " + std::to_string(favourites.x) + " " + std::to_string(favourites.y);
-    session.hover(1013);
-    ASSERT_NE(session.tree().find("tooltips_class32 #0 \"The printer's own settings\""), std::string::npos)
+    // The staple list is greyed: this printer has no finisher. Resting on it shows why.
+    const POINT staple = controlPoint(session.control(3850));
+    steps += " mousemove --sync --window WINDOW " + std::to_string(staple.x) + " " + std::to_string(staple.y);
+    session.hover(3850);
+    ASSERT_NE(session.tree().find("tooltips_class32 #0 \"Not available on this printer.\nNo finisher is fitted\""),
+              std::string::npos)
         << session.tree();
     const std::string headless = dir.path("headless.png");
     ASSERT_TRUE(session.png(headless));

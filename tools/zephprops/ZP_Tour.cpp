@@ -40,7 +40,8 @@ struct Verb {
 };
 constexpr Verb kVerbs[] = {{"stop", 1},   {"click", 1},     {"doubleclick", 1}, {"rightclick", 1}, {"type", 1},
                            {"key", 1},    {"tab", 0},       {"select", 2},      {"tabpage", 1},    {"answer", 1},
-                           {"ok", 0},     {"cancel", 0},    {"apply", 0},       {"advance", 1},    {"record", 1}};
+                           {"ok", 0},     {"cancel", 0},    {"apply", 0},       {"advance", 1},    {"record", 1},
+                           {"hover", 1}};
 
 class Player {
 public:
@@ -169,6 +170,18 @@ private:
     {
         if (HWND c = usable(step, step.args[0]))
             PLT_MouseInput(kind, centre(c));
+    }
+
+    // The mouse rests on a shown control, greyed or not, until its tool tip shows.
+    void hover(const ZpStep& step)
+    {
+        HWND c = PLT_FindControl(std::stoi(step.args[0]));
+        if (c == nullptr || !IsWindowVisible(c)) {
+            fail(step.line, "no control " + step.args[0] + " shown to rest the mouse on");
+            return;
+        }
+        PLT_MouseInput(PltMouse::Move, centre(c));
+        PLT_AdvanceClock(PLT_TOOLTIP_INITIAL_DELAY);
     }
 
     // The active window's button id when a user can press it; null otherwise.
@@ -301,6 +314,8 @@ private:
             std::string error;
             if (!ZP_OpenRecord(page, std::stol(step.args[0]), &error))
                 fail(step.line, error);
+        } else if (v == "hover") {
+            hover(step);
         } else if (v == "advance") {
             PLT_AdvanceClock(static_cast<DWORD>(std::stoul(step.args[0])));
         }

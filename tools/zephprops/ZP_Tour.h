@@ -8,6 +8,8 @@
 //   click ID | doubleclick ID | rightclick ID
 //   type "TEXT" | key NAME (Enter, Esc, Tab, Space, Up, Down, Left, Right, Home, End, F1)
 //   tab | select ID INDEX | tabpage INDEX | answer ID | ok | cancel | apply | advance MS
+//   hover ID                                 the mouse rests on a shown control (greyed too)
+//                                            until its tool tip shows
 //   record ID                                opens the current page's sub-dialog ID as its button
 //                                            would (one no shipped control opens)
 // A step that cannot be done as a user would (a control missing, hidden or disabled) ends the

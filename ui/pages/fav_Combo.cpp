@@ -65,14 +65,27 @@ void updateToolTip(MessageContext* context, FavoritesWorkArea* area)
                                    area->comment);
 }
 
-// The comment's tool over the combo box, on the sheet's first tool-tip window.
+// The comment's tool over the combo box, on the sheet's first tool-tip window. The page made
+// the box a tool that tells why it is greyed; the comment takes that tool over.
 void addToolTip(MessageContext* context, FavoritesWorkArea* area, HWND combo)
 {
     SheetContext* sheet = ui_GetSheetContext(context->window);
     HWND tip = sheet == nullptr ? nullptr : ui_GetToolTipWindow(sheet, kUiProcPage);
-    if (tip != nullptr &&
-        ui_AddToolTip(context->window, tip, reinterpret_cast<UINT_PTR>(combo), TTF_IDISHWND, area->comment) != 0)
+    if (tip == nullptr)
+        return;
+    const auto tool = reinterpret_cast<UINT_PTR>(combo);
+    if (ui_AddToolTip(context->window, tip, tool, TTF_IDISHWND, area->comment) != 0) {
         area->toolTip = tip;
+        return;
+    }
+    TOOLINFOW held{};
+    held.cbSize = sizeof(TOOLINFOW);
+    held.hwnd = context->window;
+    held.uId = tool;
+    if (SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&held)) != 0) {
+        ui_UpdateToolTipText(context->window, tip, tool, TTF_IDISHWND, area->comment);
+        area->toolTip = tip;
+    }
 }
 
 HICON optionIcon(SheetContext* sheet, SHORT option)

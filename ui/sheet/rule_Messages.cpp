@@ -246,12 +246,15 @@ Text valueText(int withUnits, HMODULE resources, const RuleSettings* settings, W
     return text;
 }
 
-// Lines of template 706 for ids with values, each id once.
+// Lines of template 706 for ids with values, each id once; or phrases of another template
+// joined by a separator.
 struct Lines {
     Lines(HMODULE r, const RuleSettings* s, const RuleUnitOptions* u) : resources(r), settings(s), units(u) {}
     HMODULE resources;
     const RuleSettings* settings;
     const RuleUnitOptions* units;
+    UINT lineTemplate = kRuleStringLine;
+    Text separator;
     WORD ids[kListMax] = {};
     WORD count = 0;
     Text text;
@@ -283,10 +286,12 @@ struct Lines {
         if (name[0] == u'!')
             return;
         LPWSTR line = nullptr;
-        if (!rule_FormatResourceString(resources, &line, 0, kRuleStringLine, name, shown)) {
+        if (!rule_FormatResourceString(resources, &line, 0, lineTemplate, name, shown)) {
             failed = true;
             return;
         }
+        if (!text.empty())
+            text += separator;
         text += takeGlobal(line);
     }
 };
@@ -519,23 +524,56 @@ int rule_BuildItemText(LPWSTR* out, HMODULE resources, const RuleSettings* setti
     return built;
 }
 
+namespace {
+
+// The settings in conflict: the holding conditions of the fired kind-7 rules, then the paper bits.
+LPWSTR conflicting(Lines* lines, const RuleSettings* settings, const RuleItem* item, const ConflictList* list)
+{
+    for (WORD r = 0; r < list->fired7Count && !lines->failed; ++r) {
+        RuleRecord rule(settings, list->fired7[r]);
+        if (rule.record == nullptr)
+            return nullptr;
+        if (rule.record->rule.flags != 4)
+            addHoldingGroups(lines, settings, rule.record, item);
+    }
+    for (int bit = 0; bit < 12 && !lines->failed; ++bit)
+        if ((list->paperBits & (1u << bit)) != 0 && (item == nullptr || kPaperBitItems[bit] != item->id))
+            lines->add(kPaperBitItems[bit], nullptr);
+    return finish(*lines);
+}
+
+}  // namespace
+
 LPWSTR rule_BuildConflictingText(HMODULE resources, const RuleSettings* settings, const RuleItem* item,
                                  const ConflictList* list, const RuleUnitOptions* units)
 {
     if (!validSettings(settings) || list == nullptr)
         return nullptr;
     Lines lines(moduleOf(resources), settings, units);
-    for (WORD r = 0; r < list->fired7Count && !lines.failed; ++r) {
+    return conflicting(&lines, settings, item, list);
+}
+
+LPWSTR rule_BuildConflictingPhrase(HMODULE resources, const RuleSettings* settings, const RuleItem* item,
+                                   const ConflictList* list, const RuleUnitOptions* units)
+{
+    if (!validSettings(settings) || list == nullptr)
+        return nullptr;
+    Lines lines(moduleOf(resources), settings, units);
+    lines.lineTemplate = kRuleStringSettingIs;
+    lines.separator = loadString(lines.resources, kRuleStringSettingsJoin);
+    return conflicting(&lines, settings, item, list);
+}
+
+LPWSTR rule_FiredRuleText(const RuleSettings* settings, const ConflictList* list)
+{
+    if (!validSettings(settings) || list == nullptr)
+        return nullptr;
+    for (WORD r = 0; r < list->fired7Count; ++r) {
         RuleRecord rule(settings, list->fired7[r]);
-        if (rule.record == nullptr)
-            return nullptr;
-        if (rule.record->rule.flags != 4)
-            addHoldingGroups(&lines, settings, rule.record, item);
+        if (rule.record != nullptr && rule.record->rule.text.text != nullptr && rule.record->rule.text.text[0] != 0)
+            return toGlobal(Text(rule.record->rule.text.text));
     }
-    for (int bit = 0; bit < 12 && !lines.failed; ++bit)
-        if ((list->paperBits & (1u << bit)) != 0 && (item == nullptr || kPaperBitItems[bit] != item->id))
-            lines.add(kPaperBitItems[bit], nullptr);
-    return finish(lines);
+    return nullptr;
 }
 
 LPWSTR rule_BuildChangesText(HMODULE resources, const RuleSettings* settings, const ConflictList* list,

@@ -86,6 +86,12 @@ int rule_BuildItemText(LPWSTR* out, HMODULE resources, const RuleSettings* setti
 // changes the fired rules force, as lines of template 706; null when there is none.
 LPWSTR rule_BuildConflictingText(HMODULE resources, const RuleSettings* settings, const RuleItem* item,
                                  const ConflictList* list, const RuleUnitOptions* units);
+// The same settings as a phrase a sentence holds: each as template 2031 ("Name on each job is
+// Off"), joined by string 2032; null when there is none.
+LPWSTR rule_BuildConflictingPhrase(HMODULE resources, const RuleSettings* settings, const RuleItem* item,
+                                   const ConflictList* list, const RuleUnitOptions* units);
+// The own text of the first fired kind-7 rule that has one (a new GlobalAlloc text), or null.
+LPWSTR rule_FiredRuleText(const RuleSettings* settings, const ConflictList* list);
 LPWSTR rule_BuildChangesText(HMODULE resources, const RuleSettings* settings, const ConflictList* list,
                              int kind9Only, const RuleUnitOptions* units);
 

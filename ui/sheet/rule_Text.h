@@ -44,6 +44,12 @@ enum : UINT {
     kRuleStringMonitor = 2016,
     kRuleStringMonitorOn = 2017,
     kRuleStringMonitorOff = 2018,
+    // Why a control is greyed, for its tool tip.
+    kRuleStringGreyedWhile = 2030,
+    kRuleStringSettingIs = 2031,
+    kRuleStringSettingsJoin = 2032,
+    kRuleStringGreyedNoOption = 2033,
+    kRuleStringGreyedOther = 2034,
 };
 
 // The message boxes: a warning with OK, and a question with OK and Cancel.

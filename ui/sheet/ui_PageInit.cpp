@@ -9,6 +9,7 @@
 #include "reg_UserRegistry.h"
 #include "reg_UserSettings.h"
 #include "ui_ControlState.h"
+#include "ui_GreyedTips.h"
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
 #include "ui_OptionCache.h"
@@ -185,7 +186,10 @@ INT_PTR ui_InitDialogCommon(HWND window, UiContext* ui, LONG pageId, SHORT kind,
         tip = ui_CreateToolTipWindow(window, kUiToolTipWidth);
     if (!ui_InitPageControls(context, window, table, count))
         return 0;
-    return ui_BroadcastToControls(context, WM_INITDIALOG, 0, 0, table, count, 0);
+    const INT_PTR answer = ui_BroadcastToControls(context, WM_INITDIALOG, 0, 0, table, count, 0);
+    // After the controls' own tools (the favourites' comment), which keep theirs.
+    ui_AddGreyedTips(window, tip, table, count);
+    return answer;
 }
 
 INT_PTR ui_OnInitPage(HWND window, UINT, WPARAM, LPARAM lParam, LONG pageId, const SlotCall* call)

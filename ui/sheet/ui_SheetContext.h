@@ -37,6 +37,7 @@ constexpr SHORT kSheetUnitUs = 1;
 
 constexpr int kSheetHelpPathChars = 260;
 constexpr int kSheetShortTextBytes = 256;
+constexpr int kSheetTipTextChars = 512;
 constexpr int kSheetFontRecordBytes = 92;
 
 struct SheetContext {
@@ -93,4 +94,5 @@ struct SheetContext {
     UiFontList* fontList;  // the faces the font choices offer, made on first use
     EditCommitFrame* editCommits;  // the edit commits running on the sheet, innermost first
     LONG boxesUp;                  // boxes of the sheet's own dialogs up (ui_RaiseSheetBox)
+    WCHAR tipText[kSheetTipTextChars];  // why a control is greyed, while its tool tip takes it
 };

@@ -4,6 +4,7 @@
 
 #include "CommonControls.h"
 #include "PropertySheet.h"
+#include "ui_GreyedTips.h"
 #include "ui_Help.h"
 #include "ui_MessageContext.h"
 #include "ui_PageData.h"
@@ -133,9 +134,30 @@ int ui_SetSlotDrawHandler(SlotHandler newHandler, int slot, SlotHandler* handler
     return ui_SetSlotHandler(newHandler, slot, handler, foundSlot);
 }
 
+namespace {
+
+// The sheet's tool tip asks why a control of the page is greyed.
+bool asksWhyGreyed(UINT message, LPARAM lParam)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    return message == WM_NOTIFY && header != nullptr && static_cast<int>(header->code) == TTN_GETDISPINFOW;
+}
+
+}  // namespace
+
 INT_PTR ui_InvokeSlotHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LONG pageId, SHORT kind,
                              SlotHandler handler)
 {
+    if (asksWhyGreyed(message, lParam)) {
+        MessageContext context{};
+        ui_FillMessageContext(&context, window, message, pageId, kind);
+        const ControlRecord* table = nullptr;
+        LONG count = 0;
+        ui_GetPageControls(window, pageId, &table, &count);
+        const int answered = ui_AnswerGreyedTip(&context, table, count, reinterpret_cast<NMTTDISPINFOW*>(lParam));
+        ui_ClearMessageContext(&context);
+        return answered;
+    }
     if (handler == nullptr)
         return 0;
     // Made afresh and zeroed for the message; its changed-id list goes with it.

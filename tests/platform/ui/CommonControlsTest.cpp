@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CommonControlDraw.h"
 #include "CommonControls.h"
 #include "PropertySheet.h"
 #include "View.h"
@@ -359,6 +361,141 @@ TEST_F(CommonControlsTest, AToolTipShowsAfterTheMouseRestsAndFollowsItsText)
     s.advance(1);
     EXPECT_TRUE(s.visible(tip));
     EXPECT_EQ(s.text(tip), u"Tip from the strings");
+}
+
+// The parent of a tool whose text is asked for: answers TTN_GETDISPINFOW with askedText.
+std::u16string askedText;
+int asked = 0;
+
+LRESULT askedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_NOTIFY && static_cast<int>(reinterpret_cast<const NMHDR*>(lp)->code) == TTN_GETDISPINFOW) {
+        ++asked;
+        reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = askedText.data();
+        return 0;
+    }
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+// A tip over a greyed control (which gets no mouse of its own: the mouse reaches its window), and
+// each way it goes again: the mouse leaving the tool, a click, a key, its time. After a click, a
+// key or its time it stays away while the mouse rests on the same tool.
+TEST_F(CommonControlsTest, ATipShowsOverAGreyedControlAndGoesOnLeavingAClickAKeyAndItsTime)
+{
+    UiSession s;
+    HWND tip = nullptr, greyed = nullptr;
+    s.start([&] {
+        HWND owner = topWindow(u"tips", {0, 0, 300, 200});
+        greyed = child(owner, u"greyed", 70, {10, 10, 110, 40});
+        child(owner, u"other", 71, {10, 60, 110, 90});
+        EnableWindow(greyed, FALSE);
+        tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+        TOOLINFOW info{sizeof(TOOLINFOW), TTF_SUBCLASS | TTF_IDISHWND, owner, reinterpret_cast<UINT_PTR>(greyed), {},
+                       nullptr, const_cast<LPWSTR>(u"Not available while Duplex is Off."), 0};
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    });
+    const POINT middle = s.ui([&] {
+        RECT r;
+        GetWindowRect(greyed, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    });
+    const struct {
+        const char* way;
+        std::function<void()> act;
+        bool staysAway;  // while the mouse rests on the tool
+    } ways[] = {
+        {"leaving", [&] { s.hover(71); }, false},
+        {"click", [&] { s.clickAt(middle); }, true},
+        {"key", [&] { s.type(u"x"); }, true},
+        {"time", [&] { s.advance(PLT_TOOLTIP_AUTOPOP_DELAY); }, true},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        s.hover(71);
+        s.hover(70);
+        ASSERT_TRUE(s.visible(tip));
+        EXPECT_EQ(s.text(tip), u"Not available while Duplex is Off.");
+        // The tip lies below the pointer, clear of it.
+        const RECT at = s.ui([&] {
+            RECT r;
+            GetWindowRect(tip, &r);
+            return r;
+        });
+        EXPECT_GT(at.top, middle.y);
+        w.act();
+        EXPECT_FALSE(s.visible(tip));
+        s.ui([&] { PLT_MouseInput(PltMouse::Move, {middle.x + 1, middle.y}); });
+        s.advance(PLT_TOOLTIP_INITIAL_DELAY);
+        EXPECT_EQ(s.visible(tip), !w.staysAway);
+    }
+}
+
+// A tool's rectangle over a window inside the tool's window (a picture that takes the mouse
+// itself) still shows the tip when the mouse rests there.
+TEST_F(CommonControlsTest, ARectangleToolShowsOverAWindowInsideIt)
+{
+    UiSession s;
+    HWND tip = nullptr;
+    s.start([&] {
+        HWND owner = topWindow(u"tips", {0, 0, 300, 200});
+        child(owner, u"picture", 70, {10, 10, 110, 90});
+        tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+        TOOLINFOW info{sizeof(TOOLINFOW), TTF_SUBCLASS, owner, 7000, {20, 20, 100, 80}, nullptr,
+                       const_cast<LPWSTR>(u"Orientation: Portrait"), 0};
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    });
+    s.hover(70);
+    EXPECT_TRUE(s.visible(tip));
+    EXPECT_EQ(s.text(tip), u"Orientation: Portrait");
+}
+
+// A tool whose text its window gives: asked each time it shows, nothing shown for an empty
+// answer; a long text wraps at the maximum width, and a tip near the screen's corner stays on it.
+TEST_F(CommonControlsTest, ATipAsksItsTextWrapsItAndStaysOnTheScreen)
+{
+    UiSession s;
+    HWND tip = nullptr;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    asked = 0;
+    s.start([&] {
+        HWND owner = topWindow(u"tips", {screenWidth - 200, screenHeight - 100, screenWidth, screenHeight});
+        SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(askedProc));
+        child(owner, u"target", 70, {100, 40, 190, 90});
+        tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
+        SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 200);
+        TOOLINFOW info{sizeof(TOOLINFOW), TTF_SUBCLASS | TTF_IDISHWND, owner,
+                       reinterpret_cast<UINT_PTR>(GetDlgItem(owner, 70)), {}, nullptr, LPSTR_TEXTCALLBACKW, 0};
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    });
+    askedText = u"";
+    s.hover(70);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(s.visible(tip));
+    // Resting on, the tool is not asked again until the mouse comes back to it.
+    s.advance(PLT_TOOLTIP_INITIAL_DELAY);
+    EXPECT_EQ(asked, 1);
+    askedText = u"Not available while Fit to the output paper is On.\nThe page is fitted to the output paper";
+    s.ui([&] { PLT_MouseInput(PltMouse::Move, {0, 0}); });
+    s.hover(70);
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(s.visible(tip));
+    EXPECT_EQ(s.text(tip), askedText);
+    const RECT r = s.ui([&] {
+        RECT at;
+        GetWindowRect(tip, &at);
+        return at;
+    });
+    EXPECT_LE(r.right - r.left, 200);
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, screenWidth);
+    EXPECT_LE(r.bottom, screenHeight);
+    // Three lines at least: the first sentence is wider than the tip.
+    const SIZE line = s.ui([&] { return UI_TextSize(tip, u"Xy"); });
+    EXPECT_GE(r.bottom - r.top, 3 * line.cy);
 }
 
 TEST_F(CommonControlsTest, BadRecordsAndHandlesAreRefused)

@@ -344,7 +344,9 @@ void UiSession::hover(int id)
     run([&] {
         RECT r;
         GetWindowRect(target, &r);
-        if (PLT_MouseInput(PltMouse::Move, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}) != target)
+        // A greyed control passes the mouse to the window it lies in.
+        const HWND reached = PLT_MouseInput(PltMouse::Move, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        if (reached != target && (IsWindowEnabled(target) || reached == nullptr || !IsChild(reached, target)))
             fail("the mouse over control " + std::to_string(id) + " reached another window");
     });
     advance(PLT_TOOLTIP_INITIAL_DELAY);

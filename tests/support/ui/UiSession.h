@@ -72,7 +72,8 @@ public:
     void wizardNext();
     void wizardBack();
     void wizardFinish();
-    // The mouse rests on the control for the tool tips' initial delay.
+    // The mouse rests on the control for the tool tips' initial delay (a greyed control passes
+    // the mouse to its dialog, as it does for a user).
     void hover(int id);
 
     // What the user sees.
