@@ -70,7 +70,8 @@ bool save(const std::string& folder, const std::string& name, const Bytes& bytes
 
 // Opcodes of the script (HbScriptFuzz.cpp).
 enum Op : uint8_t {
-    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, DrawRectangle = 10, SetRopMode = 11,
+    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddBezierPath = 6, DrawRectangle = 10,
+    SetRopMode = 11,
     SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineJoin = 20, SetLineType = 22,
     DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35, SetAxis = 240,
     AdjustStroke = 241, DrawBezierAnywhere = 242,
@@ -168,6 +169,31 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
         seeds.push_back({c.name, w.b});
     }
     return seeds;
+}
+
+// A path left unfinished when a raster-operation run opens: curves the axis stretches far beyond
+// the page, each flattened into tens of thousands of pieces, then a curve without a start point,
+// which the page refuses. A command the run cannot hold ends it, and its replay of that path
+// fails. A run that stayed open after the failed replay sent the path again with each of the
+// hundreds of drawings that follow.
+Bytes replayFailingUnderManyDrawings()
+{
+    Writer w = header(1, 0, 0, 0, 100, 100);
+    w.u8(SetAxis).f(100000).f(0).f(0).f(100000).f(0).f(0);
+    w.u8(InitPath).u8(MovePoint).xy(0, 0);
+    for (int call = 0; call < 8; ++call) {
+        w.u8(AddBezierPath).u8(4);
+        for (int k = 0; k < 4; ++k)
+            w.xy(2000, -2000).xy(-2000, 2000).xy(0, 0);
+    }
+    w.u8(InitPath).u8(AddBezierPath).u8(1).xy(1, 1).xy(2, 2).xy(3, 3);
+    w.u8(SetRopMode).u8(2).i32(0x66);
+    w.u8(DrawRectangle).xy(1, 1).xy(2, 2).u8(1);
+    w.u8(AdjustStroke).u8(0);
+    // Up to the script's 400 calls.
+    for (int i = 0; i < 384; ++i)
+        w.u8(DrawRectangle).xy(1, 1).xy(2, 2).u8(1);
+    return w.b;
 }
 
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
@@ -284,6 +310,7 @@ int main(int argc, char** argv)
         ok = save(scripts, name, bytes) && ok;
     for (const auto& [name, bytes] : busyStrokes())
         ok = save(scripts, name, bytes) && ok;
+    ok = save(scripts, "path-a-failed-raster-operation-replay-cannot-build", replayFailingUnderManyDrawings()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;
