@@ -17,6 +17,7 @@
 #include "FuzzJob.h"
 #include "SampleGlyphs.h"
 #include "support/BusyStrokes.h"
+#include "support/FailedReplayRun.h"
 #include "support/HostPool.h"
 #include "support/IccBytes.h"
 
@@ -171,28 +172,31 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
     return seeds;
 }
 
-// A path left unfinished when a raster-operation run opens: curves the axis stretches far beyond
-// the page, each flattened into tens of thousands of pieces, then a curve without a start point,
-// which the page refuses. A command the run cannot hold ends it, and its replay of that path
-// fails. A run that stayed open after the failed replay sent the path again with each of the
-// hundreds of drawings that follow.
-Bytes replayFailingUnderManyDrawings()
+// The raster-operation run over a path the page refused (tests/support/FailedReplayRun.h), on a
+// small page: up to the script's 400 calls.
+Bytes failedReplayRun()
 {
+    const FailedReplayRun& c = kFailedReplayRun;
     Writer w = header(1, 0, 0, 0, 100, 100);
-    w.u8(SetAxis).f(100000).f(0).f(0).f(100000).f(0).f(0);
+    w.u8(SetAxis);
+    for (const float term : c.axis)
+        w.f(term);
     w.u8(InitPath).u8(MovePoint).xy(0, 0);
-    for (int call = 0; call < 8; ++call) {
+    for (int32_t call = 0; call < c.curveCalls; ++call) {
         w.u8(AddBezierPath).u8(4);
         for (int k = 0; k < 4; ++k)
-            w.xy(2000, -2000).xy(-2000, 2000).xy(0, 0);
+            w.xy(c.curve[0], c.curve[1]).xy(c.curve[2], c.curve[3]).xy(c.curve[4], c.curve[5]);
     }
-    w.u8(InitPath).u8(AddBezierPath).u8(1).xy(1, 1).xy(2, 2).xy(3, 3);
-    w.u8(SetRopMode).u8(2).i32(0x66);
-    w.u8(DrawRectangle).xy(1, 1).xy(2, 2).u8(1);
+    w.u8(InitPath).u8(AddBezierPath).u8(1);
+    w.xy(c.refused[0], c.refused[1]).xy(c.refused[2], c.refused[3]).xy(c.refused[4], c.refused[5]);
+    w.u8(SetRopMode).u8(c.ropMode).i32(c.rop);
+    const auto rectangle = [&] {
+        w.u8(DrawRectangle).xy(c.rectangle[0], c.rectangle[1]).xy(c.rectangle[2], c.rectangle[3]).u8(1);
+    };
+    rectangle();
     w.u8(AdjustStroke).u8(0);
-    // Up to the script's 400 calls.
-    for (int i = 0; i < 384; ++i)
-        w.u8(DrawRectangle).xy(1, 1).xy(2, 2).u8(1);
+    for (int32_t i = 0; i < c.drawingsAfter; ++i)
+        rectangle();
     return w.b;
 }
 
@@ -310,7 +314,7 @@ int main(int argc, char** argv)
         ok = save(scripts, name, bytes) && ok;
     for (const auto& [name, bytes] : busyStrokes())
         ok = save(scripts, name, bytes) && ok;
-    ok = save(scripts, "path-a-failed-raster-operation-replay-cannot-build", replayFailingUnderManyDrawings()) && ok;
+    ok = save(scripts, "path-a-failed-raster-operation-replay-cannot-build", failedReplayRun()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;
