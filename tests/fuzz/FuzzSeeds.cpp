@@ -17,6 +17,7 @@
 #include "FuzzJob.h"
 #include "SampleGlyphs.h"
 #include "support/BusyStrokes.h"
+#include "support/FailedReplayRun.h"
 #include "support/HostPool.h"
 #include "support/IccBytes.h"
 
@@ -70,7 +71,8 @@ bool save(const std::string& folder, const std::string& name, const Bytes& bytes
 
 // Opcodes of the script (HbScriptFuzz.cpp).
 enum Op : uint8_t {
-    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, DrawRectangle = 10, SetRopMode = 11,
+    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddBezierPath = 6, DrawRectangle = 10,
+    SetRopMode = 11,
     SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineJoin = 20, SetLineType = 22,
     DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35, SetAxis = 240,
     AdjustStroke = 241, DrawBezierAnywhere = 242,
@@ -168,6 +170,34 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
         seeds.push_back({c.name, w.b});
     }
     return seeds;
+}
+
+// The raster-operation run over a path the page refused (tests/support/FailedReplayRun.h), on a
+// small page: up to the script's 400 calls.
+Bytes failedReplayRun()
+{
+    const FailedReplayRun& c = kFailedReplayRun;
+    Writer w = header(1, 0, 0, 0, 100, 100);
+    w.u8(SetAxis);
+    for (const float term : c.axis)
+        w.f(term);
+    w.u8(InitPath).u8(MovePoint).xy(0, 0);
+    for (int32_t call = 0; call < c.curveCalls; ++call) {
+        w.u8(AddBezierPath).u8(4);
+        for (int k = 0; k < 4; ++k)
+            w.xy(c.curve[0], c.curve[1]).xy(c.curve[2], c.curve[3]).xy(c.curve[4], c.curve[5]);
+    }
+    w.u8(InitPath).u8(AddBezierPath).u8(1);
+    w.xy(c.refused[0], c.refused[1]).xy(c.refused[2], c.refused[3]).xy(c.refused[4], c.refused[5]);
+    w.u8(SetRopMode).u8(c.ropMode).i32(c.rop);
+    const auto rectangle = [&] {
+        w.u8(DrawRectangle).xy(c.rectangle[0], c.rectangle[1]).xy(c.rectangle[2], c.rectangle[3]).u8(1);
+    };
+    rectangle();
+    w.u8(AdjustStroke).u8(0);
+    for (int32_t i = 0; i < c.drawingsAfter; ++i)
+        rectangle();
+    return w.b;
 }
 
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
@@ -284,6 +314,7 @@ int main(int argc, char** argv)
         ok = save(scripts, name, bytes) && ok;
     for (const auto& [name, bytes] : busyStrokes())
         ok = save(scripts, name, bytes) && ok;
+    ok = save(scripts, "path-a-failed-raster-operation-replay-cannot-build", failedReplayRun()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

@@ -61,16 +61,22 @@ int32_t endReduction(Rop* r, int32_t nextState)
     return result;
 }
 
+// A reducer that has given up or sent its replacement is spent even when sending failed: kept,
+// every later command would find it unable to record and send what it holds again, failing
+// the same way each time.
+int32_t endSpent(Rop* r, int32_t outcome, int32_t result)
+{
+    if (outcome == IMG_ROP_CONTINUE)
+        return result;
+    const int32_t nextState = outcome == IMG_ROP_REDUCED && result == 0 ? IMG_ROPFILTER_REARM : IMG_ROPFILTER_IDLE;
+    return endReduction(r, nextState) == 0 ? result : -1;
+}
+
 int32_t record(Rop* r, IMG_Command* command)
 {
     int32_t outcome = IMG_ROP_CONTINUE;
-    if (IMG_RopReducer_AddCommand(r->reducer, command, r->head.next, &outcome) != 0)
-        return -1;
-    if (outcome == IMG_ROP_REDUCED)
-        return endReduction(r, IMG_ROPFILTER_REARM);
-    if (outcome == IMG_ROP_REPLAYED)
-        return endReduction(r, IMG_ROPFILTER_IDLE);
-    return 0;
+    const int32_t result = IMG_RopReducer_AddCommand(r->reducer, command, r->head.next, &outcome);
+    return endSpent(r, outcome, result);
 }
 
 // A drawing the reducer records; pass sends the call on as it came.
@@ -163,9 +169,8 @@ int32_t flush(IMG_Filter f)
         r->state = IMG_ROPFILTER_IDLE;
         return 0;
     }
-    if (IMG_RopReducer_Cancel(r->reducer, f->next) != 0)
-        return -1;
-    return endReduction(r, IMG_ROPFILTER_IDLE);
+    const int32_t result = IMG_RopReducer_Cancel(r->reducer, f->next);
+    return endSpent(r, IMG_ROP_REPLAYED, result);
 }
 
 int32_t showPage(IMG_Filter f, const HB_OutputLocation* location, const HB_RenderParameter* parameter)
@@ -174,9 +179,8 @@ int32_t showPage(IMG_Filter f, const HB_OutputLocation* location, const HB_Rende
     if (r == nullptr)
         return -1;
     if (r->state == IMG_ROPFILTER_RECORDING) {
-        if (IMG_RopReducer_End(r->reducer, f->next) != 0)
-            return -1;
-        if (endReduction(r, IMG_ROPFILTER_IDLE) != 0)
+        const int32_t result = IMG_RopReducer_End(r->reducer, f->next);
+        if (endSpent(r, IMG_ROP_REPLAYED, result) != 0)
             return -1;
     }
     r->state = IMG_ROPFILTER_IDLE;
@@ -197,10 +201,9 @@ int32_t setRopMode(IMG_Filter f, int32_t kind, int32_t value)
     r->lastValue = value;
     if (r->state == IMG_ROPFILTER_RECORDING) {
         int32_t outcome = IMG_ROP_CONTINUE;
-        if (IMG_RopReducer_SetRopMode(r->reducer, kind, value, f->next, &outcome) != 0)
-            return -1;
-        if (outcome == IMG_ROP_CONTINUE)
-            return 0;
+        const int32_t result = IMG_RopReducer_SetRopMode(r->reducer, kind, value, f->next, &outcome);
+        if (result != 0 || outcome == IMG_ROP_CONTINUE)
+            return endSpent(r, outcome, result);
         if (endReduction(r, IMG_ROPFILTER_IDLE) != 0)
             return -1;
     }

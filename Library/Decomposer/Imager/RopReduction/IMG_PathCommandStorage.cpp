@@ -10,6 +10,14 @@ namespace {
 
 constexpr char kUnit[] = "..\\..\\..\\..\\Library\\Decomposer\\Imager\\RopReduction\\src\\IMG_PathCommandStorage";
 
+// The storage without its commands: what appending needs. The commands were each asked on
+// their way in, and asking them all again at every append made building a path of n
+// commands, and every copy of it, cost n squared.
+bool isUsable(const IMG_PathCommandStorage* storage)
+{
+    return storage != nullptr && storage->context != nullptr && IMG_CommandList_IsValid(storage->list);
+}
+
 }  // namespace
 
 IMG_PathCommandStorage* IMG_PathCommandStorage_Create(IMG_JobContext* context)
@@ -33,7 +41,7 @@ IMG_PathCommandStorage* IMG_PathCommandStorage_Create(IMG_JobContext* context)
 
 bool IMG_PathCommandStorage_IsValid(const IMG_PathCommandStorage* storage)
 {
-    if (storage == nullptr || storage->context == nullptr || !IMG_CommandList_IsValid(storage->list))
+    if (!isUsable(storage))
         return false;
     for (const IMG_CommandListItem* item = storage->list->head; item != nullptr; item = item->next) {
         if (!IMG_Command_IsValid(item->data))
@@ -49,7 +57,7 @@ int32_t IMG_PathCommandStorage_Count(const IMG_PathCommandStorage* storage)
 
 int32_t IMG_PathCommandStorage_Append(IMG_PathCommandStorage* storage, IMG_Command* command)
 {
-    if (!IMG_PathCommandStorage_IsValid(storage) || !IMG_Command_IsValid(command))
+    if (!isUsable(storage) || !IMG_Command_IsValid(command))
         return -1;
     IMG_Command* held = nullptr;
     if (IMG_Command_Retain(&held, command) != 0)

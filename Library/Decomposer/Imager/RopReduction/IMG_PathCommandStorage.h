@@ -14,9 +14,10 @@ struct IMG_PathCommandStorage {
 };
 
 [[nodiscard]] IMG_PathCommandStorage* IMG_PathCommandStorage_Create(IMG_JobContext* context);
-// A context, a list and nothing but valid commands in it; every other operation asks first.
+// A context, a list and nothing but valid commands in it; every other operation but Append
+// asks first.
 bool IMG_PathCommandStorage_IsValid(const IMG_PathCommandStorage* storage);
-// Takes a reference and appends.
+// Takes a reference and appends; asks the storage's context and list and the new command only.
 int32_t IMG_PathCommandStorage_Append(IMG_PathCommandStorage* storage, IMG_Command* command);
 // Moves every command, in order, to the end of the target; the source ends empty.
 int32_t IMG_PathCommandStorage_MoveAll(IMG_PathCommandStorage* source, IMG_PathCommandStorage* target);

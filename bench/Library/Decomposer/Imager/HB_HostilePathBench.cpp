@@ -1,8 +1,8 @@
 // A host's hostile paths through the HB_* calls, one A4 600-dpi page each, from the drawing call
 // to the stream written: random points anywhere in +-32768 pixels, so most of each path lies
 // off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
-// and on first-generation OVRA pages; the call campaigns' busiest strokes; and a job opened with
-// a huge display-list arena. Each must stay well under a second.
+// and on first-generation OVRA pages; the call campaigns' busiest strokes; a raster-operation
+// run whose replay fails; and a job opened with a huge display-list arena. Each must stay well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "HB_Api.h"
 #include "SampleJobLinked.h"
 #include "support/BusyStrokes.h"
+#include "support/FailedReplayRun.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -172,6 +173,40 @@ void BM_BusyStrokePrinterStream(benchmark::State& state)
     });
 }
 BENCHMARK(BM_BusyStrokePrinterStream)->DenseRange(0, std::size(kBusyStrokes) - 1)->Unit(benchmark::kMillisecond);
+
+// A raster-operation run over a path the page refused (tests/support/FailedReplayRun.h), whole
+// on the page: its failed replay once went again with each later drawing, for minutes.
+void BM_FailedReplayRunPrinterStream(benchmark::State& state)
+{
+    const FailedReplayRun& c = kFailedReplayRun;
+    std::vector<HB_FloatPoint> curves;
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 6; i += 2)
+            curves.push_back({c.curve[i], c.curve[i + 1]});
+    }
+    const HB_FloatPoint refused[3] = {{c.refused[0], c.refused[1]}, {c.refused[2], c.refused[3]},
+                                      {c.refused[4], c.refused[5]}};
+    pages(state, false, [&](const SjEntries& hb, HB_Handle h) {
+        // The refused curve and the calls after the run's end fail by design; the page must not.
+        (void)hb.SetAxis(h, c.axis[0], c.axis[1], c.axis[2], c.axis[3], c.axis[4], c.axis[5]);
+        (void)hb.InitPath(h);
+        (void)hb.MovePoint(h, 0, 0);
+        for (int32_t call = 0; call < c.curveCalls; ++call)
+            (void)hb.AddBezierPath(h, 4, curves.data());
+        (void)hb.InitPath(h);
+        (void)hb.AddBezierPath(h, 1, refused);
+        (void)hb.SetRopMode(h, c.ropMode, c.rop);
+        const auto rectangle = [&] {
+            (void)hb.DrawRectangle(h, c.rectangle[0], c.rectangle[1], c.rectangle[2], c.rectangle[3], 1);
+        };
+        rectangle();
+        (void)HB_AdjustStroke(h, 0);
+        for (int32_t i = 0; i < c.drawingsAfter; ++i)
+            rectangle();
+        return 0;
+    });
+}
+BENCHMARK(BM_FailedReplayRunPrinterStream)->Unit(benchmark::kMillisecond);
 
 // A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
 // are made only as the job touches them.

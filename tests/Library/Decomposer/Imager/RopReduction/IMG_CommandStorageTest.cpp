@@ -1,6 +1,9 @@
 // The path and clip command storages: order, references, comparison and the clip's resets.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "CommandValiditySpy.h"
 #include "RopFixture.h"
 #include "RopReduction/IMG_CommandAttribute.h"
 #include "RopReduction/IMG_CommandList.h"
@@ -99,6 +102,29 @@ TEST_F(CommandStorageTest, AStorageHoldingAnInvalidCommandRefusesEverything)
     move->code = IMG_CODE_MOVE_POINT;
     EXPECT_EQ(IMG_PathCommandStorage_Destroy(storage), 0);
     releaseAll({move});
+}
+
+// The filter's path grows by a command at a time and is copied whole at every reduction that
+// opens: each command is asked a few times over, not once at every later append.
+TEST_F(CommandStorageTest, BuildingAndCopyingALongPathAsksEachCommandAFewTimes)
+{
+    constexpr int64_t kCommands = 2000;
+    IMG_PathCommandStorage* storage = IMG_PathCommandStorage_Create(&context);
+    ASSERT_NE(storage, nullptr);
+    std::vector<IMG_Command*> made;
+    for (int64_t i = 0; i < kCommands; ++i)
+        made.push_back(IMG_Command_MovePoint_Create(&context, {float(i), 0}));
+    const int64_t before = CommandValiditySpy_Asked();
+    for (IMG_Command* c : made)
+        ASSERT_EQ(IMG_PathCommandStorage_Append(storage, c), 0);
+    IMG_PathCommandStorage* copy = IMG_PathCommandStorage_Duplicate(storage);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(IMG_PathCommandStorage_Count(copy), kCommands);
+    EXPECT_LT(CommandValiditySpy_Asked() - before, 8 * kCommands);
+    for (IMG_PathCommandStorage* s : {storage, copy})
+        EXPECT_EQ(IMG_PathCommandStorage_Destroy(s), 0);
+    for (IMG_Command* c : made)
+        EXPECT_EQ(IMG_Command_Release(c), 0);
 }
 
 TEST_F(CommandStorageTest, InitClipLeavesItselfAloneOnTheMatrixInForce)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -302,6 +303,51 @@ TEST_F(RopFilterTest, ASetRopModeWithoutRoomForItsStepReplaysAndSendsTheRopOnce)
     EXPECT_EQ(drawRectangle(1, 1, 2, 2), 0);
     EXPECT_EQ(showPage(), 0);
     EXPECT_EQ(sink.take(), (Lines{"DrawRectangle (1,1) (2,2) 1", "ShowPage"}));
+}
+
+// A path left unfinished before a reduction opens goes back to the next filter when the run is
+// given up; here the next filter can no longer build it, so the replay fails. However the
+// give-up comes, the reduction is over: the drawings after it reach the next filter alone, the
+// path is not sent again with each of them, and the page is shown.
+TEST_F(RopFilterTest, AReductionWhoseReplayFailsEndsAndItsPathIsNotSentAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<int32_t()> giveUp;
+    };
+    const Case cases[] = {
+        {"flush", [this] { return rop->Flush(rop); }},
+        {"unsupported command", [this] { return rop->DrawFont(rop, IMG_Point{1, 2}, nullptr); }},
+        {"show page", [this] { return showPage(); }},
+        {"no candidate takes the next rop", [this] { return setRop(1, 0x99); }},
+        // Four pixels enlarged a thousand times: beyond the budget.
+        {"the budget", [this] { return image({0, 255, 255, 0}, 0.001f); }},
+    };
+    const auto buildsPaths = sink.recorder.head.MovePoint;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.recorder.head.MovePoint = buildsPaths;
+        ASSERT_EQ(rop->InitPath(rop), 0);
+        ASSERT_EQ(rop->MovePoint(rop, IMG_Point{5, 5}), 0);
+        ASSERT_EQ(setRop(0, 7), 0);
+        ASSERT_EQ(drawRectangle(0, 0, 10, 10), 0);
+        sink.take();
+        sink.recorder.head.MovePoint = [](IMG_Filter f, IMG_Point) {
+            reinterpret_cast<ImgCallRecorder*>(f)->calls.push_back("MovePoint refused");
+            return -1;
+        };
+        EXPECT_EQ(c.giveUp(), -1);
+        EXPECT_EQ(state(), IMG_ROPFILTER_IDLE);
+        Lines sent = sink.take();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "MovePoint refused"), 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(drawRectangle(20, 20, 30, 30), 0);
+        EXPECT_EQ(showPage(), 0);
+        sent = sink.take();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "MovePoint refused"), 0);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "DrawRectangle (20,20) (30,30) 1"), 3);
+        EXPECT_EQ(sent.back(), "ShowPage");
+    }
 }
 
 TEST_F(RopFilterTest, AFifthStepEndsTheReductionAndItsRopIsHandledAsFromIdle)
