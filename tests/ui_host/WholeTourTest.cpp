@@ -6,8 +6,9 @@
 // purpose: the case names it, the value it keeps and the text of the model's rule that greys it
 // (a model that leaves a setting out greys its list empty, with no reason); they are listed per
 // stop with their label, value and reason. No two controls the user sees at a stop share an access
-// key (Alt and the key reaches only one), and every label and check box has one. The controls' states agree at every stop
-// (TourStates.h). Each tour
+// key (Alt and the key reaches only one), every label and check box has one, and no label shows
+// its key's "&". The controls' states agree at every stop (TourStates.h): a field and the switch
+// or choice it belongs to, and a field and its arrows. Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h).
 #include "HostFixture.h"
