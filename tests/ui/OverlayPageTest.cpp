@@ -350,6 +350,24 @@ TEST(OverlayPageTest, FirstPageOnlyIsLiveOnlyWhereTheModelNamesIt)
     s.cancel();
 }
 
+namespace {
+
+// The job stamp dialog (536) of a sheet opened on the overlay page, through its button 1091.
+bool openJobStamp(UiSession& s, OverlaySheet& open)
+{
+    open.run(s);
+    s.click(s.control(1091));
+    return s.dialogId() == 536;
+}
+
+bool marked(UiSession& s, int id)
+{
+    HWND button = s.control(id);
+    return s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
+}
+
+}  // namespace
+
 TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
 {
     struct Case {
@@ -451,17 +469,11 @@ TEST(JobStampTest, ThePlaceButtonsFollowTheLineSelected)
     open.setCurrent(351, 0x101);
     open.setCurrent(352, 0x201);
     UiSession s;
-    open.run(s);
-    s.click(s.control(1091));
-    ASSERT_EQ(s.dialogId(), 536);
-    const auto marked = [&s](int id) {
-        HWND button = s.control(id);
-        return s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
-    };
-    EXPECT_TRUE(marked(1603)) << "the first line, at the top left";
+    ASSERT_TRUE(openJobStamp(s, open));
+    EXPECT_TRUE(marked(s, 1603)) << "the first line, at the top left";
     s.select(1578, 1);
-    EXPECT_TRUE(marked(1604)) << "the second line, at the top center";
-    EXPECT_FALSE(marked(1603));
+    EXPECT_TRUE(marked(s, 1604)) << "the second line, at the top center";
+    EXPECT_FALSE(marked(s, 1603));
     s.click(s.control(1603));
     s.click(s.control(1092));
     s.ok();
@@ -486,15 +498,11 @@ TEST(JobStampTest, ALinesPlaceIsGreyedWhileTheLineIsOffKeepingItsMark)
         open.setCurrent(1296, printed);
         open.setCurrent(351, 0x303);
         UiSession s;
-        open.run(s);
-        s.click(s.control(1091));
-        ASSERT_EQ(s.dialogId(), 536);
+        ASSERT_TRUE(openJobStamp(s, open));
         // Button i stands for option i: the second, bottom right, is 1604.
         for (int id : {1603, 1604})
             EXPECT_EQ(s.enabled(s.control(id)), printed == 1) << "printed " << printed << ": " << id;
-        HWND place = s.control(1604);
-        EXPECT_EQ(s.ui([place] { return SendMessageW(place, BM_GETCHECK, 0, 0); }), BST_CHECKED)
-            << "printed " << printed << ": the place stays marked";
+        EXPECT_TRUE(marked(s, 1604)) << "printed " << printed << ": the place stays marked";
         s.answer(1091);
         s.cancel();
     }
