@@ -360,7 +360,7 @@ bool openJobStamp(UiSession& s, OverlaySheet& open)
     return s.dialogId() == 536;
 }
 
-bool marked(UiSession& s, int id)
+bool placeMarked(UiSession& s, int id)
 {
     HWND button = s.control(id);
     return s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
@@ -470,10 +470,10 @@ TEST(JobStampTest, ThePlaceButtonsFollowTheLineSelected)
     open.setCurrent(352, 0x201);
     UiSession s;
     ASSERT_TRUE(openJobStamp(s, open));
-    EXPECT_TRUE(marked(s, 1603)) << "the first line, at the top left";
+    EXPECT_TRUE(placeMarked(s, 1603)) << "the first line, at the top left";
     s.select(1578, 1);
-    EXPECT_TRUE(marked(s, 1604)) << "the second line, at the top center";
-    EXPECT_FALSE(marked(s, 1603));
+    EXPECT_TRUE(placeMarked(s, 1604)) << "the second line, at the top center";
+    EXPECT_FALSE(placeMarked(s, 1603));
     s.click(s.control(1603));
     s.click(s.control(1092));
     s.ok();
@@ -502,7 +502,7 @@ TEST(JobStampTest, ALinesPlaceIsGreyedWhileTheLineIsOffKeepingItsMark)
         // Button i stands for option i: the second, bottom right, is 1604.
         for (int id : {1603, 1604})
             EXPECT_EQ(s.enabled(s.control(id)), printed == 1) << "printed " << printed << ": " << id;
-        EXPECT_TRUE(marked(s, 1604)) << "printed " << printed << ": the place stays marked";
+        EXPECT_TRUE(placeMarked(s, 1604)) << "printed " << printed << ": the place stays marked";
         s.answer(1091);
         s.cancel();
     }
