@@ -350,6 +350,24 @@ TEST(OverlayPageTest, FirstPageOnlyIsLiveOnlyWhereTheModelNamesIt)
     s.cancel();
 }
 
+namespace {
+
+// The job stamp dialog (536) of a sheet opened on the overlay page, through its button 1091.
+bool openJobStamp(UiSession& s, OverlaySheet& open)
+{
+    open.run(s);
+    s.click(s.control(1091));
+    return s.dialogId() == 536;
+}
+
+bool placeMarked(UiSession& s, int id)
+{
+    HWND button = s.control(id);
+    return s.ui([button] { return SendMessageW(button, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
+}
+
+}  // namespace
+
 TEST(JobStampTest, TheLockFollowsTheSheetAndTheAccess)
 {
     struct Case {
@@ -431,6 +449,63 @@ TEST(JobStampTest, TheListShowsEachLineWithItsPositionOrSaysThereIsNone)
     s.png(page_fixture::outFolder() + "job-stamp-536.png", true);
     s.answer(1091);
     s.cancel();
+}
+
+// The place buttons show the place of the line selected in the list, and a click places that line:
+// the second line's place is the second item, whatever the first holds.
+TEST(JobStampTest, ThePlaceButtonsFollowTheLineSelected)
+{
+    OverlaySheet open("jobstampfollow",
+                      "  record 4 1296 { name \"User\" control 1 default 2 options [881 882] }\n"
+                      "  record 4 1297 { name \"Date\" control 1 default 2 options [881 882] }\n"
+                      "  record 14 881 { name \"Off\" value value 1 0 }\n"
+                      "  record 14 882 { name \"Print\" value value 1 1 }\n"
+                      "  record 4 351 { name \"User position\" control 1 default 1 options [885 886] }\n"
+                      "  record 4 352 { name \"Date position\" control 1 default 1 options [885 886] }\n"
+                      "  record 14 885 { name \"Top left\" value value 3 0x101 }\n"
+                      "  record 14 886 { name \"Top center\" value value 3 0x201 }\n");
+    open.setCurrent(1296, 1);
+    open.setCurrent(1297, 1);
+    open.setCurrent(351, 0x101);
+    open.setCurrent(352, 0x201);
+    UiSession s;
+    ASSERT_TRUE(openJobStamp(s, open));
+    EXPECT_TRUE(placeMarked(s, 1603)) << "the first line, at the top left";
+    s.select(1578, 1);
+    EXPECT_TRUE(placeMarked(s, 1604)) << "the second line, at the top center";
+    EXPECT_FALSE(placeMarked(s, 1603));
+    s.click(s.control(1603));
+    s.click(s.control(1092));
+    s.ok();
+    EXPECT_EQ(open.current(352), 0x101) << "the click placed the second line";
+    EXPECT_EQ(open.current(351), 0x101) << "and left the first";
+}
+
+// A model's rule greys a line's place while the line is not printed: its buttons are greyed with
+// the place still marked; printed, they take a choice.
+TEST(JobStampTest, ALinesPlaceIsGreyedWhileTheLineIsOffKeepingItsMark)
+{
+    for (const LONG printed : {0, 1}) {
+        OverlaySheet open("jobstampgreyed" + std::to_string(printed),
+                          "  record 4 1296 { name \"User\" control 1 default 2 options [881 882] }\n"
+                          "  record 14 881 { name \"Off\" value value 1 0 }\n"
+                          "  record 14 882 { name \"Print\" value value 1 1 }\n"
+                          "  record 4 351 { name \"User position\" control 1 default 2 options [885 886] rules7 [1] }\n"
+                          "  record 14 885 { name \"Top left\" value value 3 0x101 }\n"
+                          "  record 14 886 { name \"Bottom right\" value value 3 0x303 }\n"
+                          "  record 7 1 { trigger (0 0 351 value 3 none) flags 15 text \"Print the line to place it\" "
+                          "conditions [(0 1 1296 value 8 0 3)] }\n");
+        open.setCurrent(1296, printed);
+        open.setCurrent(351, 0x303);
+        UiSession s;
+        ASSERT_TRUE(openJobStamp(s, open));
+        // Button i stands for option i: the second, bottom right, is 1604.
+        for (int id : {1603, 1604})
+            EXPECT_EQ(s.enabled(s.control(id)), printed == 1) << "printed " << printed << ": " << id;
+        EXPECT_TRUE(placeMarked(s, 1604)) << "printed " << printed << ": the place stays marked";
+        s.answer(1091);
+        s.cancel();
+    }
 }
 
 TEST(OverlayEditorTest, TheColourDialogsChoiceIsTheCustomAndTheTextColour)

@@ -27,7 +27,8 @@ namespace {
 constexpr char kPort[] = "IP_10.0.0.9";
 
 // Item 8208 offers trays 3 and 1 (in that order); tray 1's paper is A4 or "any size" (275), its
-// orientation and media; tray 3's paper, orientation and media; the link flag 5199 (option 0 on);
+// orientation and media (plain, or the custom media 14 whose device name item 6402 holds); tray
+// 3's paper, orientation and media; the link flag 5199 (option 0 on);
 // the option list 1046 shows the finisher (its fifth entry).
 const std::string kPageItems =
     "  record 4 8208 { name \"Tray\" control 2 default 1 options [1601 1602] }\n"
@@ -46,6 +47,8 @@ const std::string kPageItems =
     "  record 14 1617 { name \"Letter\" value value 3 1 }\n"
     "  record 4 6161 { name \"Tray 2 orientation\" control 2 default 1 options [1613] }\n"
     "  record 4 6176 { name \"Tray 2 media\" control 2 default 1 options [1615] }\n"
+    "  record 4 6402 { name \"Custom 2 name\" control 6 default 1 options [1633] }\n"
+    "  record 14 1633 { name \"empty\" value value 6 \"\" }\n"
     "  record 4 5199 { name \"Link\" control 2 default 2 options [1631 1632] }\n"
     "  record 14 1631 { name \"On\" value value 1 1 }\n"
     "  record 14 1632 { name \"Off\" value value 1 0 }\n"
@@ -171,6 +174,35 @@ TEST(Page6TrayTest, AnySizeIsOfferedWhileItIsTheTraysPaper)
     EXPECT_EQ(optionState(s, 6145, 1), kUiStateNormal);
     s.cancel();
     EXPECT_TRUE(s.finished());
+}
+
+// The media name field shows, greyed, the name the device gave the tray's custom media type; a
+// media type of the model's own, or a custom one without a name, leaves no empty greyed field:
+// the field and its label are hidden.
+TEST(Page6TrayTest, TheMediaNameShowsOnlyWhenTheCustomMediaHasAName)
+{
+    struct Case {
+        LONG media;
+        std::u16string name;
+        bool shown;
+    };
+    for (const Case& c : {Case{1, u"Glossy 200", false}, Case{14, u"", false}, Case{14, u"Glossy 200", true}}) {
+        Page6Sheet open("page6medianame");
+        open.setCurrent(8208, 1);
+        open.setCurrent(6175, c.media);
+        open.setText(6402, c.name);
+        UiSession s;
+        open.run(s);
+        s.select(1739, 1);
+        const std::string what = "media " + std::to_string(c.media) + (c.name.empty() ? " without a name" : " named");
+        EXPECT_EQ(s.visible(s.control(1752)), c.shown) << what;
+        EXPECT_EQ(s.visible(s.control(1748)), c.shown) << what;
+        EXPECT_FALSE(s.enabled(s.control(1752))) << what;
+        if (c.shown)
+            EXPECT_EQ(s.text(s.control(1752)), c.name);
+        s.cancel();
+        EXPECT_TRUE(s.finished());
+    }
 }
 
 TEST(Page6QueryTest, TheButtonSetsTheLinkOnAnAnswerAndClearsItAndTheAddressWithout)

@@ -1,5 +1,5 @@
 // Page 1's paper and output dialog (sub-dialog 53) as a user meets it: its output and timing
-// buttons offer the output side their dialog belongs to before they open it, and its string-list
+// buttons offer the paper source their dialog belongs to before they open it, and its string-list
 // button opens the insert list.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::string optionIds(const std::vector<int>& ids)
     return text;
 }
 
-// The paper model whose output side offers Auto (15) and the sides given: 8261 side 4 (face
+// The paper model whose paper source offers Auto (15) and the sides given: 8261 side 4 (face
 // down), 8262 side 7 (face up); the custom width and length have ranges.
 std::string outputModel(const std::string& stem, const std::vector<int>& sides, const std::string& records)
 {
@@ -132,7 +132,7 @@ TEST(PaperOutputDialogTest, TheOutputAndTimingButtonsOfferTheirSideAndYesSelects
         HWND frame = s.active();
         s.click(s.control(kPaperOutputButton));
         ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
-        ASSERT_EQ(selectedText(s, kOutputSideCombo), u"Auto") << c.name;
+        ASSERT_EQ(selectedText(s, kPaperSourceCombo), u"Auto") << c.name;
         s.click(s.control(c.button));
         ASSERT_EQ(s.dialogId(), 0) << c.name << ": a question is up";
         s.answer(c.answer);
@@ -142,8 +142,8 @@ TEST(PaperOutputDialogTest, TheOutputAndTimingButtonsOfferTheirSideAndYesSelects
         EXPECT_EQ(s.dialogId(), c.opened) << c.name << ": the dialog opens after either answer";
         s.answer(1091);
         ASSERT_EQ(s.dialogId(), kPaperOutputTemplate) << c.name;
-        EXPECT_EQ(selectedText(s, kOutputSideCombo), c.selected) << c.name;
-        EXPECT_EQ(dialogItem(s, kItemOutputSide), c.side) << c.name;
+        EXPECT_EQ(selectedText(s, kPaperSourceCombo), c.selected) << c.name;
+        EXPECT_EQ(dialogItem(s, kItemPaperSource), c.side) << c.name;
         s.answer(1091);
         EXPECT_EQ(s.active(), frame) << c.name;
         s.cancel();
@@ -163,14 +163,14 @@ TEST(PaperOutputDialogTest, YesSelectsTheSideAmongTheOptionsListed)
     open.run(s);
     s.click(s.control(kPaperOutputButton));
     ASSERT_EQ(s.dialogId(), kPaperOutputTemplate);
-    ASSERT_EQ(s.items(kOutputSideCombo), (std::vector<std::u16string>{u"Auto", u"Face down", u"Face up"}));
+    ASSERT_EQ(s.items(kPaperSourceCombo), (std::vector<std::u16string>{u"Auto", u"Face down", u"Face up"}));
     s.click(s.control(2832));
     ASSERT_EQ(s.dialogId(), 0) << "the question is up";
     s.answer(IDYES);
     ASSERT_EQ(s.dialogId(), kOutputTemplate);
     s.answer(1091);
-    EXPECT_EQ(selectedText(s, kOutputSideCombo), u"Face down");
-    EXPECT_EQ(dialogItem(s, kItemOutputSide), 4);
+    EXPECT_EQ(selectedText(s, kPaperSourceCombo), u"Face down");
+    EXPECT_EQ(dialogItem(s, kItemPaperSource), 4);
     s.answer(1091);
     s.cancel();
 }
@@ -178,7 +178,7 @@ TEST(PaperOutputDialogTest, YesSelectsTheSideAmongTheOptionsListed)
 TEST(PaperOutputDialogTest, TheOutputButtonOpensTheOutputDialogWithoutAQuestionWhenSideFourIsChosen)
 {
     PaperOutputSheet open("paperoutputcurrent");
-    open.setCurrent(kItemOutputSide, 4);
+    open.setCurrent(kItemPaperSource, 4);
     UiSession s;
     open.run(s);
     s.click(s.control(kPaperOutputButton));
@@ -203,7 +203,7 @@ TEST(PaperOutputDialogTest, NoQuestionWhenTheModelOffersNoSideFour)
     EXPECT_EQ(s.dialogId(), kOutputTemplate);
     EXPECT_TRUE(s.boxes().empty());
     s.answer(1091);
-    EXPECT_EQ(dialogItem(s, kItemOutputSide), 15);
+    EXPECT_EQ(dialogItem(s, kItemPaperSource), 15);
     s.answer(1091);
     s.cancel();
 }

@@ -2,15 +2,17 @@
 // names and the resource strings: the paper line with its detail, the two-sided and pages per
 // sheet line, the cover and banner lines and when they show, the job type that keeps only the
 // first line, and the finishing summary with its staple comma, punch, booklet papers, output tray
-// and byte budget.
+// and byte budget. Each box has its scroll bar only while its text does not fit.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "Edit.h"
 #include "Loader.h"
 #include "PageFixture.h"
 #include "ResourceString.h"
+#include "Window.h"
 #include "sum_Summary.h"
 #include "ui_MessageContext.h"
 #include "util_Module.h"
@@ -25,11 +27,11 @@ const char* kSummarySource = R"(dialog 140
 caption "Summaries"
 style WS_CHILD | DS_CONTROL
 at 0 0 240 120
-control 3854 Edit "" 7 7 226 50 ES_MULTILINE | ES_READONLY
-control 3858 Edit "" 7 62 226 50 ES_MULTILINE | ES_READONLY
+control 3854 Edit "" 7 7 226 24 ES_MULTILINE | ES_READONLY | WS_VSCROLL
+control 3858 Edit "" 7 62 226 50 ES_MULTILINE | ES_READONLY | WS_VSCROLL
 )";
 
-// The paper model with the items the summaries read: the output side (value 4 has the face as its
+// The paper model with the items the summaries read: the paper source (value 4 has the face as its
 // detail), the job type, the three cover items with their papers, the banner, collate, staple
 // (one option's text holds a comma, one is longer than the finishing box), punch and its
 // position, the output paper with the paper records of A4 and Letter by their codes, and the
@@ -124,9 +126,9 @@ const std::u16string kLayoutLine = u"\r\nDuplex: Off, Pages per sheet: 1 page";
 
 }  // namespace
 
-TEST_F(SummaryTest, ThePaperLineCarriesTheOutputSideAndItsDetailWithoutATitleWhenAlone)
+TEST_F(SummaryTest, ThePaperLineCarriesThePaperSourceAndItsDetailWithoutATitleWhenAlone)
 {
-    // A4 is the default paper; the output side's value 4 brings the face, its "[rear]" cut.
+    // A4 is the default paper; the paper source's value 4 brings the face, its "[rear]" cut.
     EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
     EXPECT_EQ(box(kSumSettingsBox), u"A4, Auto" + kLayoutLine);
     open->setCurrent(265, 4);
@@ -155,6 +157,29 @@ TEST_F(SummaryTest, CoverLinesFollowThePaperLineWithTheirTitlesAndTheInsertList)
     const std::u16string expected = resourceString(5321) + u"A4, Auto" + kLayoutLine + u"\r\nFront cover: " + resourceString(5320) +
                                     u", Tray 2\r\n" + u"Inserts: Tray 2, (3,7)";
     EXPECT_EQ(box(kSumSettingsBox), expected);
+}
+
+// The settings box (two lines high, as on the first page) shows its scroll bar only while its text
+// has more lines than that: the paper and layout lines fit, the two cover lines more do not, and
+// back at two lines the bar goes again.
+TEST_F(SummaryTest, TheBoxShowsItsScrollBarOnlyWhileItsLinesDoNotFit)
+{
+    HWND box = GetDlgItem(page, kSumSettingsBox);
+    const auto bar = [box] { return (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0; };
+    ASSERT_TRUE(bar()) << "the template gives the box its bar";
+    EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
+    EXPECT_EQ(SendMessageW(box, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_FALSE(bar()) << "two lines fit";
+    feature(27);
+    open->setCurrent(404, 1);
+    open->setCurrent(406, 1);
+    EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
+    EXPECT_EQ(SendMessageW(box, EM_GETLINECOUNT, 0, 0), 4);
+    EXPECT_TRUE(bar()) << "four lines do not";
+    open->setCurrent(404, 0);
+    open->setCurrent(406, 0);
+    EXPECT_EQ(sum_BuildSettingsSummary(&context), 1);
+    EXPECT_FALSE(bar()) << "two lines again";
 }
 
 TEST_F(SummaryTest, JobType5KeepsOnlyTheTitledPaperLine)

@@ -1,7 +1,8 @@
 // What a stop's window tree must agree with, as a user reads the controls' states: a radio group
-// a user can reach has a button marked; a check box with fields of its own has them enabled while
-// ticked and greyed while not (or the other way round where ticking the box stands in for them);
-// the layout page's scale never reads 0 and no sheet count reads "Sets of 0 sheets".
+// a user can reach has a button marked; a switch with fields of its own (a check box, a radio
+// button of a choice, a drop-down list) has them enabled while it is on and greyed while off (or
+// the other way round where the switch stands in for them); the arrows beside a field are greyed
+// with it; the layout page's scale never reads 0 and no sheet count reads "Sets of 0 sheets".
 #pragma once
 #include <algorithm>
 #include <regex>
@@ -33,26 +34,72 @@ inline std::vector<size_t> siblingsOf(const std::vector<TreeRow>& rows, size_t i
     return out;
 }
 
-// A check box and the fields it switches: on (ticked, they are enabled; not ticked, greyed) or,
-// inverted, off (ticked, the box stands in for them and they are greyed).
+// A switch and the fields it switches, each of the same window. The switch is a check box (on while
+// ticked), a radio button of a choice (on while marked; a button not marked tells nothing, as
+// another button of its group may switch the same fields) or, with offText, a drop-down list (on
+// unless it shows offText). On, the fields are enabled and, off, greyed; inverted, the other way
+// round: the switch stands in for them, as fitting to the output paper for the scale.
 struct OwnFields {
     int box;
     std::vector<int> fields;
     bool inverted = false;
+    const char* offText = nullptr;
 };
 inline const std::vector<OwnFields>& ownFields()
 {
-    static const std::vector<OwnFields> table = {
-        {1620, {1628}},              // front cover and its tray
-        {1621, {1629}},              // back cover
-        {1622, {1630}},              // inserted sheets
-        {1201, {1204, 1010}},        // the image shift across and along
-        {1505, {1501, 1502}},        // folding each set and its gutter
-        {1506, {1509, 1510}},        // creep correction and its width
-        {3292, {3294}},              // a name on each job and the name
-        {1184, {1010, 1760}, true},  // fitting to the output paper, and the scale it replaces
-    };
+    static const std::vector<OwnFields> table = [] {
+        // The layout dialog's poster settings (size, cutting marks) and booklet settings (binding,
+        // folding, creep, sets and subsets, orientation, finishing, sets).
+        const std::vector<int> poster = {1476, 1477};
+        const std::vector<int> booklet = {1496, 1497, 1505, 1506, 1521, 1507, 1517, 1518, 2984, 2986, 2987};
+        std::vector<int> both = poster;
+        both.insert(both.end(), booklet.begin(), booklet.end());
+        const std::vector<int> amounts = {2774, 2775, 2778, 2779};  // the second shift's, with their arrows
+        return std::vector<OwnFields>{
+            {1620, {1628}},              // front cover and its tray
+            {1621, {1629}},              // back cover
+            {1622, {1630}},              // inserted sheets
+            {1201, {1204, 1010}},        // the image shift across and along
+            {1006, {1201}, false, "Off"},  // the side the image shifts to, and shifting it
+            {1505, {1501, 1502}},        // folding each set and its gutter
+            {1506, {1509, 1510}},        // creep correction and its width
+            {3292, {3294}},              // a name on each job and the name
+            {1184, {1010, 1760}, true},  // fitting to the output paper, and the scale it replaces
+            {1211, {1210}},              // a borderless page and its paper source
+            {3140, {871, 1390}},         // downloading fonts as outlines: the font type and outline size
+            {1369, {1603, 1604, 1605, 1606, 1607, 1608}},  // a job stamp line printed, and its place
+            {2787, amounts, true},       // the second shift by the standard amounts
+            {2786, amounts},             // or by amounts of the user's own
+            {1311, {1098}, true},        // colours adjusted for all objects, or
+            {1317, {1098}},              // for the object type chosen
+            {1513, both, true},          // a normal layout: neither poster nor booklet
+            {1514, poster},              // a poster
+            {1514, booklet, true},
+            {1515, booklet},             // a booklet
+            {1515, poster, true},
+            {1558, {1560}, false, "None"},            // a banner page and its tray
+            {1351, {1107, 3834}, false, "1 page"},    // pages per sheet: their order and borders
+        };
+    }();
     return table;
+}
+
+// Whether a switch row is on, or, for a radio button not marked, says nothing (false in *tells).
+inline bool switchOn(const TreeRow& r, const OwnFields& own, bool* tells)
+{
+    *tells = true;
+    if (r.cls == "ComboBox")
+        return own.offText != nullptr && (r.text != own.offText) != own.inverted;
+    if (isRadio(r) && !r.checked)
+        *tells = false;
+    return r.checked != own.inverted;
+}
+
+// Whether a user can change a field: enabled, and for an edit not read-only (shown grey, as a
+// greyed one).
+inline bool usable(const TreeRow& r)
+{
+    return r.enabled && !(r.cls == "Edit" && (r.style & kEditReadOnly) != 0);
 }
 
 // Texts no control shows, and the models whose sample leaves out the item they come from.
@@ -89,18 +136,31 @@ inline std::vector<std::string> stateFaults(const std::string& model, const std:
                 faults.push_back(stop + ": no button of the group from " + name(r) + " is marked");
         }
         for (const OwnFields& own : ownFields()) {
-            if (r.id != own.box || r.cls != "Button" || !r.visible || !r.enabled)
+            const bool kind = own.offText != nullptr ? r.cls == "ComboBox" : r.cls == "Button";
+            if (r.id != own.box || !kind || !r.visible || !r.enabled)
                 continue;
-            const bool on = r.checked != own.inverted;
+            bool tells = true;
+            const bool on = switchOn(r, own, &tells);
+            if (!tells)
+                continue;
+            const std::string state = r.cls == "ComboBox" ? " is chosen"
+                                      : isRadio(r)       ? " is marked"
+                                      : r.checked        ? " is ticked"
+                                                         : " is not ticked";
             for (size_t k : siblings) {
-                // A read-only edit is shown grey, as a greyed one.
-                const bool enabled = rows[k].enabled && !(rows[k].cls == "Edit" && (rows[k].style & kEditReadOnly) != 0);
+                const bool enabled = usable(rows[k]);
                 if (std::find(own.fields.begin(), own.fields.end(), rows[k].id) != own.fields.end() &&
                     rows[k].visible && on != enabled)
-                    faults.push_back(stop + ": " + name(r) + (r.checked ? " is ticked" : " is not ticked") + " and " +
-                                     name(rows[k]) + (enabled ? " is enabled" : " is greyed"));
+                    faults.push_back(stop + ": " + name(r) + state + " and " + name(rows[k]) +
+                                     (enabled ? " is enabled" : " is greyed"));
             }
         }
+        // The arrows of a field (the up-down control after its edit) step it only while it takes
+        // typing: greyed with a greyed or read-only field, enabled with an enabled one.
+        if (r.cls == "msctls_updown32" && r.visible && at > 0 && rows[siblings[at - 1]].cls == "Edit" &&
+            rows[siblings[at - 1]].visible && usable(rows[siblings[at - 1]]) != r.enabled)
+            faults.push_back(stop + ": " + name(rows[siblings[at - 1]]) +
+                             (r.enabled ? " takes no typing and its arrows are enabled" : " takes typing and its arrows are greyed"));
         // The layout page's scale: the edit after the label "Scale:".
         if (r.cls == "Edit" && r.visible && r.text == "0" && at > 0 &&
             std::regex_search(rows[siblings[at - 1]].text, std::regex("^&?S&?cale:$")))

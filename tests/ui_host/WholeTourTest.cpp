@@ -6,8 +6,9 @@
 // purpose: the case names it, the value it keeps and the text of the model's rule that greys it
 // (a model that leaves a setting out greys its list empty, with no reason); they are listed per
 // stop with their label, value and reason. No two controls the user sees at a stop share an access
-// key (Alt and the key reaches only one), and every label and check box has one. The controls' states agree at every stop
-// (TourStates.h). Each tour
+// key (Alt and the key reaches only one), every label and check box has one, and no label shows
+// its key's "&". The controls' states agree at every stop (TourStates.h): a field and the switch
+// or choice it belongs to, and a field and its arrows. Each tour
 // plays in a process of its own, as run.sh plays it: the device query binds its library once per
 // process. At every stop no control's text is cut and no control lies over a sibling (FitCheck.h).
 #include "HostFixture.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "DvqlDevice.h"
@@ -72,24 +74,40 @@ const GreyedBy kStaplesOnly{nullptr, "1019", "Off", 341, "The finisher staples o
 const GreyedBy kNoCovers[] = {{"string-list", "1628", "Tray 1", 407, "Turn on Front cover to choose its tray"},
                               {"string-list", "1629", "Tray 1", 408, "Turn on Back cover to choose its tray"},
                               {"string-list", "1630", "Tray 1", 409, "Turn on Inserted sheets to choose their tray"}};
+// A field whose choice is off keeps its value greyed: the page order of one page per sheet (every
+// layout page the tours show), the banner tray without a banner page, the borderless paper source
+// of a page with borders, the font type and outline size of fonts not downloaded as outlines, and
+// the poster's and booklet's lists of a normal layout.
+const GreyedBy kOnePage{nullptr, "1107", "Right, then down", 264, "The page order is for two or more pages per sheet"};
+const GreyedBy kNoBanner{"banner", "1560", "Tray 1", 333, "Choose a banner page to choose its tray"};
+const GreyedBy kWithBorders{"-layout.png", "1210", "Tray 1", 389, "Turn on Borderless to choose its paper source"};
+const GreyedBy kNoOutlines[] = {{"fonts", "871", "TrueType", 384, "Turn on Download as outlines to choose the font type"},
+                                {"fonts", "1390", "12.0", 385, "Turn on Download as outlines to set the outline size"}};
+const GreyedBy kNormalLayout[] = {{"layout-16", "1476", "2 x 2 sheets", 296, "Choose Poster to set the poster size"},
+                                  {"layout-16", "2984", "As the document", 294, "Choose Booklet to set the booklet orientation"},
+                                  {"layout-16", "2986", "Off", 1330, "Choose Booklet to finish each booklet"},
+                                  {"layout-16", "2987", "One set", 465, "Choose Booklet to set the booklet sets"}};
 const TourCase kTours[] = {
-    {"class1", {kJobTypeBack, kJobTypeBack}, {kBlackAndWhite, kNoStaple, kNoPunch}},
+    {"class1",
+     {kJobTypeBack, kJobTypeBack},
+     {kBlackAndWhite, kNoStaple, kNoPunch, kOnePage, kNoBanner, kWithBorders, kNoOutlines[0], kNoOutlines[1],
+      kNormalLayout[0], kNormalLayout[1], kNormalLayout[2], kNormalLayout[3]}},
     {"class3",
      {kTransparencyQuestion},
      {kBlackAndWhite, kNoFinisher[0], kNoFinisher[1], kNoCovers[0], kNoCovers[1], kNoCovers[2],
       {"transparency", "1012", "Off", 16, "Transparencies are printed on one side"},
-      {"bypass-tray", "1012", "Off", 16, "The bypass tray feeds one side of the paper only"}}},
-    {"class4", {}, {kBlackAndWhite, kStaplesOnly}},
-    {"class4fax", {}, {kBlackAndWhite, kNoStaple, kNoPunch}},
-    {"variant2", {}, {kBlackAndWhite}},
-    {"variant3", {}, {kBlackAndWhite}},
-    {"colour2", {}, {kNoStaple, kNoPunch, kNoCovers[0], kNoCovers[1], kNoCovers[2]}},
-    {"deviceoptions", {}, {kBlackAndWhite, kNoStaple, kNoPunch}},
+      {"bypass-tray", "1012", "Off", 16, "The bypass tray feeds one side of the paper only"}, kOnePage}},
+    {"class4", {}, {kBlackAndWhite, kStaplesOnly, kOnePage}},
+    {"class4fax", {}, {kBlackAndWhite, kNoStaple, kNoPunch, kOnePage}},
+    {"variant2", {}, {kBlackAndWhite, kOnePage}},
+    {"variant3", {}, {kBlackAndWhite, kOnePage, kWithBorders}},
+    {"colour2", {}, {kNoStaple, kNoPunch, kNoCovers[0], kNoCovers[1], kNoCovers[2], kOnePage}},
+    {"deviceoptions", {}, {kBlackAndWhite, kNoStaple, kNoPunch, kOnePage}},
     {"devicequery",
      {"Setting \"Paper size\" to \"Executive\" conflicts with these settings:\nStaple: Top left\n\n"
       "These settings will change:\nStaple: Off\n\nDo you want to continue?"},
      {kBlackAndWhite, kStaplesOnly,
-      {"executive-unstapled", "1018", "Off", 320, "Stapling takes A4, Letter, Legal, A3 and B5 (JIS) paper"}}}};
+      {"executive-unstapled", "1018", "Off", 320, "Stapling takes A4, Letter, Legal, A3 and B5 (JIS) paper"}, kOnePage}}};
 
 class WholeTourTest : public HostTest, public testing::WithParamInterface<TourCase> {};
 
@@ -288,7 +306,31 @@ std::vector<std::string> bracketedAccessKeys(const std::string& tree)
     return out;
 }
 
+// The statics drawn without prefixes (SS_NOPREFIX) whose text holds an access-key mark: such a
+// static shows its "&" as it is, "&Width (90.0 - 296.0 mm):" ("#id "text"").
+std::vector<std::string> strayAmpersands(const std::string& tree)
+{
+    constexpr unsigned long kNoPrefix = 0x80;
+    static const std::regex mark("(^|[^&])&[A-Za-z0-9]");
+    std::vector<std::string> out;
+    for (const TreeRow& r : treeRows(tree))
+        if (r.cls == "Static" && r.visible && (r.style & kNoPrefix) != 0 && std::regex_search(r.text, mark))
+            out.push_back(quoted(r));
+    return out;
+}
+
 } // namespace
+
+// A static drawn without prefixes that holds "&" before a letter is told; "&&", "& " and a static
+// that underlines are not.
+TEST(TourPictureTest, ALabelShowingItsAccessKeyMarkIsTold)
+{
+    const std::string tree = "#32770 #0 \"Dialog\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+                             "  Static #1 \"&Width (90.0 - 296.0 mm):\" [10,12,80,25] style=0x50000080 ex=0 visible enabled\n"
+                             "  Static #2 \"&Length:\" [10,32,80,45] style=0x50000000 ex=0 visible enabled\n"
+                             "  Static #3 \"Black & white, R&&D\" [10,52,80,65] style=0x50000080 ex=0 visible enabled\n";
+    EXPECT_EQ(strayAmpersands(tree), std::vector<std::string>{"#1 \"&Width (90.0 - 296.0 mm):\""});
+}
 
 // The picture check tells a window drawn blank, or one whose controls drew nothing, from a sheet.
 TEST(TourPictureTest, AWindowWithoutItsContentIsTold)
@@ -353,6 +395,39 @@ TEST(TourPictureTest, ALabelEndingInABracketedAccessKeyIsTold)
                              "  Static #7 \"Paper(&P):\" [10,12,80,25] style=0x50000000 ex=0 visible enabled\n";
     EXPECT_EQ(bracketedAccessKeys(tree), (std::vector<std::string>{"#1 \"Tray 2 paper(&Z):\"", "#2 \"Finisher(&F)\"",
                                                                    "#3 \"Settings(&S)...\""}));
+}
+
+// The state check tells a field enabled while the choice it belongs to is off (a radio button of
+// the standard amounts marked, a drop-down list showing "None") or greyed while it is on, and
+// arrows enabled beside a field that takes no typing; a radio button not marked tells nothing.
+TEST(TourPictureTest, AFieldWhoseChoiceIsOffOrOnAgainstItsStateIsTold)
+{
+    const std::string tree =
+        "#32770 #0 \"Standard\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+        "  Button #2787 \"&Standard\" [11,88,131,104] style=0x50030009 ex=0 visible enabled\n"
+        "    checked\n"
+        "  Button #2786 \"&Custom\" [150,88,270,104] style=0x50000009 ex=0 visible enabled\n"
+        "  Edit #2774 \"0.0\" [90,202,165,223] style=0x50010080 ex=0 visible enabled\n"
+        "  msctls_updown32 #2775 \"\" [165,202,182,223] style=0x50000030 ex=0 visible enabled\n"
+        "  Edit #2778 \"0.0\" [90,257,165,278] style=0x58010080 ex=0 visible disabled\n"
+        "  msctls_updown32 #2779 \"\" [165,257,182,278] style=0x58000030 ex=0 visible disabled\n"
+        "  ComboBox #1558 \"None\" [95,11,195,30] style=0x50230003 ex=0 visible enabled\n"
+        "  ComboBox #1560 \"Tray 1\" [95,41,195,60] style=0x50230003 ex=0 visible enabled\n"
+        "  Edit #1204 \"0\" [11,60,80,80] style=0x50010880 ex=0 visible enabled\n"
+        "  msctls_updown32 #1029 \"\" [80,60,97,80] style=0x50000030 ex=0 visible enabled\n"
+        "#32770 #0 \"Custom\" [0,0,400,300] style=0x90C80880 ex=0 visible enabled\n"
+        "  Button #2787 \"&Standard\" [11,88,131,104] style=0x50030009 ex=0 visible enabled\n"
+        "  Button #2786 \"&Custom\" [150,88,270,104] style=0x50000009 ex=0 visible enabled\n"
+        "    checked\n"
+        "  Edit #2774 \"0.0\" [90,202,165,223] style=0x58010080 ex=0 visible disabled\n"
+        "  msctls_updown32 #2775 \"\" [165,202,182,223] style=0x58000030 ex=0 visible disabled\n";
+    EXPECT_EQ(tour_states::stateFaults("class1", "s", tree),
+              (std::vector<std::string>{"s: #2787 \"&Standard\" is marked and #2774 \"0.0\" is enabled",
+                                        "s: #2787 \"&Standard\" is marked and #2775 \"\" is enabled",
+                                        "s: #1558 \"None\" is chosen and #1560 \"Tray 1\" is enabled",
+                                        "s: #1204 \"0\" takes no typing and its arrows are enabled",
+                                        "s: #2786 \"&Custom\" is marked and #2774 \"0.0\" is greyed",
+                                        "s: #2786 \"&Custom\" is marked and #2775 \"\" is greyed"}));
 }
 
 TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
@@ -424,6 +499,8 @@ TEST_P(WholeTourTest, PlaysToItsEndWithAPictureAtEveryStop)
                 problems.check(false, (stop + ": a label or check box without an access key, " + missing).c_str());
             for (const std::string& label : bracketedAccessKeys(tree))
                 problems.check(false, (stop + ": a label ends in a bracketed access key: " + label).c_str());
+            for (const std::string& label : strayAmpersands(tree))
+                problems.check(false, (stop + ": a label shows its access key's mark: " + label).c_str());
             for (const std::string& list : unlabelledLists(tree))
                 problems.check(false, (stop + ": a drop-down list has no label: " + list).c_str());
             const std::vector<ShownList> lists = shownLists(tree);

@@ -26,27 +26,27 @@ namespace {
 
 constexpr int kMessageChars = 1024;
 constexpr UINT kStringCaption = 265;
-constexpr UINT kStringOfferSideFour = 5189;
-constexpr UINT kStringOfferSideSeven = 5190;
-constexpr LONG kSideFour = 4;
-constexpr LONG kSideSeven = 7;
+constexpr UINT kStringOfferSourceFour = 5189;
+constexpr UINT kStringOfferSourceSeven = 5190;
+constexpr LONG kSourceFour = 4;
+constexpr LONG kSourceSeven = 7;
 
 bool shownInCombo(MessageContext* context, const DdmOptionList* list, LONG option)
 {
     WORD state = kUiStateHidden;
-    if (ddm_GetOptionText(list, option) == nullptr || !ui_GetOptionState(context, kItemOutputSide, option, &state))
+    if (ddm_GetOptionText(list, option) == nullptr || !ui_GetOptionState(context, kItemPaperSource, option, &state))
         return false;
     return state != kUiStateDisabled && state != kUiStateHidden;
 }
 
-// Asks whether the output side should become `side` when that option is there, available and not
-// already chosen; Yes writes it and selects it in the side combo. 1 written, 0 not.
-int offerOutputSide(MessageContext* context, LONG side, UINT question)
+// Asks whether the paper source should become `side` when that option is there, available and not
+// already chosen; Yes writes it and selects it in the source combo. 1 written, 0 not.
+int offerPaperSource(MessageContext* context, LONG side, UINT question)
 {
     HWND page = context->window;
-    const DdmOptionList* list = ui_GetCachedOptionList(page, kItemOutputSide);
+    const DdmOptionList* list = ui_GetCachedOptionList(page, kItemPaperSource);
     LONG current = 0;
-    if (list == nullptr || !ddm_ReadItemNumber(kItemOutputSide, context->devmode, context->printerData, &current) ||
+    if (list == nullptr || !ddm_ReadItemNumber(kItemPaperSource, context->devmode, context->printerData, &current) ||
         current == side)
         return 0;
     LONG option = -1;
@@ -58,7 +58,7 @@ int offerOutputSide(MessageContext* context, LONG side, UINT question)
         }
     }
     WORD state = kUiStateHidden;
-    if (option < 0 || !ui_GetOptionState(context, kItemOutputSide, option, &state) || state != kUiStateNormal)
+    if (option < 0 || !ui_GetOptionState(context, kItemPaperSource, option, &state) || state != kUiStateNormal)
         return 0;
     HMODULE resources = util_GetResourceModule();
     LPCWSTR title = ddm_GetOptionListTitle(list);
@@ -70,14 +70,14 @@ int offerOutputSide(MessageContext* context, LONG side, UINT question)
     const int answer = ui_ShowResourceMessage(page, kStringCaption, nullptr, MB_YESNO | MB_ICONQUESTION, kUiNoString,
                                               body);
     GlobalFree(body);
-    if (answer != IDYES || ddm_SetItemNumber(kItemOutputSide, context->devmode, context->printerData, side) != 0)
+    if (answer != IDYES || ddm_SetItemNumber(kItemPaperSource, context->devmode, context->printerData, side) != 0)
         return 0;
     // The combo lists the options that are neither disabled nor hidden: the position counts those.
     LONG position = 0;
     for (LONG i = 0; i < option; ++i)
         if (shownInCombo(context, list, i))
             ++position;
-    SendDlgItemMessageW(page, kOutputSideCombo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+    SendDlgItemMessageW(page, kPaperSourceCombo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
     return 1;
 }
 
@@ -87,9 +87,9 @@ LONG_PTR openAfterOffer(MessageContext* context, UINT message, WPARAM wParam, LP
     if (context == nullptr || record == nullptr)
         return 0;
     if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-        if (side == kSideSeven)
+        if (side == kSourceSeven)
             ui_SetSheetChangeFlag(ui_GetSheetContext(context->window), 1);
-        if (offerOutputSide(context, side, question))
+        if (offerPaperSource(context, side, question))
             ui_ReadControlValues(context, record);
     }
     return ctl_PushButtonHandler(context, message, wParam, lParam, record, args);
@@ -100,19 +100,19 @@ LONG_PTR openAfterOffer(MessageContext* context, UINT message, WPARAM wParam, LP
 LONG_PTR dlg53_OpenDialog40(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const ControlRecord* record, const void* args)
 {
-    return openAfterOffer(context, message, wParam, lParam, record, args, kSideFour, kStringOfferSideFour);
+    return openAfterOffer(context, message, wParam, lParam, record, args, kSourceFour, kStringOfferSourceFour);
 }
 
 LONG_PTR dlg53_OpenDialog41(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const ControlRecord* record, const void* args)
 {
-    return openAfterOffer(context, message, wParam, lParam, record, args, kSideSeven, kStringOfferSideSeven);
+    return openAfterOffer(context, message, wParam, lParam, record, args, kSourceSeven, kStringOfferSourceSeven);
 }
 
 namespace {
 
 constexpr BoundItem kPaper[] = {{8, 3}};
-constexpr BoundItem kOutputSide[] = {{kItemOutputSide, 3}};
+constexpr BoundItem kPaperSource[] = {{kItemPaperSource, 3}};
 constexpr BoundItem kOutputButton[] = {{0x9022, 3}};
 constexpr BoundItem kTimingButton[] = {{0x9023, 3}};
 constexpr BoundItem kStringList[] = {{0x900A, 3}};
@@ -144,7 +144,7 @@ constexpr ButtonAction kCancel{kButtonCancel, nullptr};
 
 constexpr ControlRecord kRows[] = {
     {1006, 1, kPaper, 1, pg_PaperComboHandler, &kOptions, 1174, 9113, nullptr},
-    {kOutputSideCombo, 1, kOutputSide, 1, page1_OutputSideHandler, &kOptions, 1182, 9096, nullptr},
+    {kPaperSourceCombo, 1, kPaperSource, 1, page1_PaperSourceHandler, &kOptions, 1182, 9096, nullptr},
     {2832, 1, kOutputButton, 6, dlg53_OpenDialog40, &kOpenDialog40, kUiNone, kUiNone, nullptr},
     {1008, 1, kTimingButton, 6, dlg53_OpenDialog41, &kOpenDialog41, kUiNone, kUiNone, nullptr},
     {1004, 1, kStringList, 6, page1_StringListButtonHandler, kStringListActions, 1004, 9099, nullptr},

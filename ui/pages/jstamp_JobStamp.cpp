@@ -19,6 +19,7 @@
 #include "ui_ItemState.h"
 #include "ui_MessageContext.h"
 #include "ui_OptionCache.h"
+#include "ui_PageData.h"
 #include "ui_SheetContext.h"
 #include "ui_Text.h"
 #include "ui_UiContext.h"
@@ -81,6 +82,19 @@ void prefixRadioText(HWND page, LONG id)
     GetDlgItemTextW(page, id, text, 128);
     const std::u16string shown = std::u16string(kRadioPrefix, u' ') + text;
     SetDlgItemTextW(page, id, shown.c_str());
+}
+
+// The place buttons show the place of the line selected in the list: the list's items are the
+// lines and the buttons' the places, in the same order, so line k's place is item k (their DDM ids
+// differ, so the ids cannot be matched).
+void followSelectedLine(MessageContext* context, const ControlRecord* record)
+{
+    HWND page = context->window;
+    const ControlRecord* list = ui_FindControlRecord(page, context->pageId, kList);
+    LONG line = 0;
+    if (list != nullptr && ui_FindControlItemIndex(list, ui_GetControlActiveItemId(page, list), &line) &&
+        line < record->itemCount)
+        ui_SetControlActiveItem(page, record, line);
 }
 
 }  // namespace
@@ -177,7 +191,7 @@ LONG_PTR jstamp_PositionHandler(MessageContext* context, UINT message, WPARAM wP
     if (message == WM_INITDIALOG)
         prefixRadioText(page, record->controlId);
     if (ctl_IsShowMessage(message, lParam))
-        ui_FollowPeerControlItem(page, context, record, context->pageId, kList);
+        followSelectedLine(context, record);
     const LONG_PTR answer = pg_KindDefault(context, message, wParam, lParam, record, args);
     if (ctl_IsShowMessage(message, lParam) && context->mayChange == 1) {
         const bool isLocked = locked(context);

@@ -46,7 +46,7 @@ namespace {
 constexpr LONG kPageId = 1;
 
 constexpr WORD kItemPaper = 8;
-constexpr WORD kItemDriverSource = 265;
+constexpr WORD kItemPaperSource = 265;
 constexpr WORD kItemStaple = 320;
 constexpr WORD kItemJobType = 334;
 constexpr WORD kItemPunch = 341;
@@ -66,7 +66,7 @@ constexpr LONG kFinishingButton = 3859;
 constexpr LONG kFinishingLabel = 3857;
 constexpr LONG kSettingsPicture = 1187;
 constexpr LONG kLinkIndicator = 3856;
-constexpr LONG kLabelledDriverSource = 3464;
+constexpr LONG kLabelledBypassItem = 3464;
 
 constexpr UINT_PTR kLinkTimer = 1;
 constexpr UINT kLinkTimerMs = 5000;
@@ -525,7 +525,7 @@ LRESULT page1_MonitorPictureProc(HWND window, UINT message, WPARAM wParam, LPARA
     return bmp_BitmapControlProc(window, message, wParam, lParam);
 }
 
-LONG_PTR page1_OutputSideHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+LONG_PTR page1_PaperSourceHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const ControlRecord* record, const void* args)
 {
     if (context == nullptr || record == nullptr)
@@ -536,9 +536,9 @@ LONG_PTR page1_OutputSideHandler(MessageContext* context, UINT message, WPARAM w
     if (message != kUiMsgRefresh)
         return answer;
     HWND page = context->window;
-    const bool sideFour = number(context, kItemDriverSource) == 4;
-    showControls(page, {3494, 3498, 3499}, !sideFour);
-    showControls(page, {3467, 3497, 3465}, sideFour);
+    const bool sourceFour = number(context, kItemPaperSource) == 4;
+    showControls(page, {3494, 3498, 3499}, !sourceFour);
+    showControls(page, {3467, 3497, 3465}, sourceFour);
     return answer;
 }
 
@@ -548,7 +548,7 @@ LONG_PTR page1_LabelledComboHandler(MessageContext* context, UINT message, WPARA
     if (context == nullptr || record == nullptr)
         return 0;
     HWND page = context->window;
-    const LONG labelId = record->controlId == kLabelledDriverSource ? 3463 : 3491;
+    const LONG labelId = record->controlId == kLabelledBypassItem ? 3463 : 3491;
     const bool showing = ctl_IsShowMessage(message, lParam);
     if (showing) {
         const DdmOptionList* list = ui_GetControlOptionList(page, record);
@@ -562,7 +562,7 @@ LONG_PTR page1_LabelledComboHandler(MessageContext* context, UINT message, WPARA
     const LONG_PTR answer = ctl_ComboBoxHandler(context, message, wParam, lParam, record, args);
     if (!showing)
         return answer;
-    const bool hidden = record->controlId != kLabelledDriverSource || number(context, kItemDriverSource) != 4;
+    const bool hidden = record->controlId != kLabelledBypassItem || number(context, kItemPaperSource) != 4;
     const WORD state = hidden ? kUiStateHidden : context->mayChange == 0 ? kUiStateDisabled : kUiStateNormal;
     ctl_ApplyDisplayState(GetDlgItem(page, labelId), state);
     ctl_ApplyDisplayState(GetDlgItem(page, record->controlId), state);

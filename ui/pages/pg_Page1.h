@@ -42,7 +42,7 @@ LONG_PTR page1_ModelPictureHandler(MessageContext* context, UINT message, WPARAM
                                    const ControlRecord* record, const void* args);
 LONG_PTR page1_LinkIndicatorHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                     const ControlRecord* record, const void* args);
-LONG_PTR page1_OutputSideHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+LONG_PTR page1_PaperSourceHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                  const ControlRecord* record, const void* args);
 LONG_PTR page1_LabelledComboHandler(MessageContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                                     const ControlRecord* record, const void* args);

@@ -37,7 +37,7 @@ constexpr BoundItem kItem1349[] = {{1349, 3}};
 constexpr BoundItem kDeviceButton[] = {{0x9021, 3}};
 constexpr BoundItem kPaper[] = {{8, 3}};
 constexpr BoundItem kCustomSize[] = {{0x9028, 3}};
-constexpr BoundItem kDriverSource[] = {{265, 3}};
+constexpr BoundItem kPaperSource[] = {{265, 3}};
 constexpr BoundItem kItem388[] = {{388, 3}};
 constexpr BoundItem kItem438[] = {{438, 3}};
 constexpr BoundItem kItem1352[] = {{1352, 3}};
@@ -151,7 +151,7 @@ constexpr PgVariantRow kRows[] = {
     {kAll, pg_Row(3856, 0, nullptr, 14, page1_LinkIndicatorHandler, &kLinkPicture)},
     {V3, pg_Row(1006, 1, kPaper, 1, pg_PaperComboHandler, &kOptions, 1174, 9113)},
     {V3, pg_Row(1816, 1, kCustomSize, 6, nullptr, &kOpenCustomSize)},
-    {V3, pg_Row(1016, 1, kDriverSource, 1, page1_OutputSideHandler, &kOptions, 1182, 9096)},
+    {V3, pg_Row(1016, 1, kPaperSource, 1, page1_PaperSourceHandler, &kOptions, 1182, 9096)},
     {V3, pg_Row(3464, 1, kItem388, 1, page1_LabelledComboHandler, &kOptions, kUiNone, 9008)},
     {V3, pg_Row(3462, 1, kItem438, 1, nullptr, &kOptions, 3461, 9083)},
     {V3, pg_Row(3465, 1, kItem438, 14, nullptr, &kPicture3465)},

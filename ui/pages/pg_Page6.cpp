@@ -186,14 +186,19 @@ LONG_PTR page6_CustomMediaNameHandler(MessageContext* context, UINT message, WPA
         return answer;
     WORD state = kUiStateNormal;
     DWORD value = 0;
-    const bool hidden = ui_GetControlItemState(context, media, &state, &value) && state == kUiStateHidden;
+    if (linked == 0)
+        SetDlgItemTextW(page, record->controlId, u"");
+    // The field shows the name the device gave a custom media type; without one (a media type of
+    // the model's own, or a custom one never queried) a greyed empty field would only puzzle, so
+    // it goes with its label.
+    HWND field = GetDlgItem(page, record->controlId);
+    const bool hidden = (ui_GetControlItemState(context, media, &state, &value) && state == kUiStateHidden) ||
+                        field == nullptr || GetWindowTextLengthW(field) == 0;
     for (LONG id : {record->controlId, kMediaNameLabel})
         if (HWND control = GetDlgItem(page, id)) {
             ShowWindow(control, hidden ? SW_HIDE : SW_SHOWNA);
             EnableWindow(control, FALSE);
         }
-    if (!hidden && linked == 0)
-        SetDlgItemTextW(page, record->controlId, u"");
     return answer;
 }
 

@@ -4,8 +4,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "DeviceContext.h"
+#include "Edit.h"
+#include "Gdi.h"
 #include "Loader.h"
 #include "Memory.h"
+#include "Paint.h"
+#include "ScrollBar.h"
 #include "Window.h"
 #include "ddm_Context.h"
 #include "ddm_DeviceOptions.h"
@@ -30,7 +35,7 @@ constexpr WORD kItemTwoSided = 16;
 constexpr WORD kItemPagesPerSheet = 295;
 constexpr WORD kItemOrientation = 7;
 constexpr WORD kItemCollate = 18;
-constexpr WORD kItemOutputSide = 265;
+constexpr WORD kItemPaperSource = 265;
 constexpr WORD kItemStaple = 320;
 constexpr WORD kItemOutputPaper = 327;
 constexpr WORD kItemOutputOrientation = 328;
@@ -70,7 +75,7 @@ struct LineItems {
     WORD title;
     WORD main;
 };
-constexpr LineItems kLines[6] = {{0, 0}, {0, kItemOutputSide}, {404, 407}, {405, 408}, {406, 409}, {kItemBanner, kItemBannerOption}};
+constexpr LineItems kLines[6] = {{0, 0}, {0, kItemPaperSource}, {404, 407}, {405, 408}, {406, 409}, {kItemBanner, kItemBannerOption}};
 
 size_t lengthOf(LPCWSTR text)
 {
@@ -117,15 +122,42 @@ bool loadString(UINT id, LPWSTR buffer, int capacity)
 }
 
 // Every refresh writes the summary again: a box that already shows the text is not laid out anew.
+// The box's scroll bar shows only while its text has more lines than the box has room for: two
+// short lines need none. The lines are counted without the bar, which leaves the text the most
+// width; a text that does not fit then wraps at the narrower width, with the bar beside it.
+void fitScrollBar(HWND box)
+{
+    if ((GetWindowLongW(box, GWL_STYLE) & ES_MULTILINE) == 0)
+        return;
+    ShowScrollBar(box, SB_VERT, FALSE);
+    RECT room{};
+    SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&room));
+    const auto lines = static_cast<LONG>(SendMessageW(box, EM_GETLINECOUNT, 0, 0));
+    TEXTMETRICW metrics{};
+    HDC dc = GetDC(box);
+    if (dc == nullptr)
+        return;
+    const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0));
+    HGDIOBJ before = font != nullptr ? SelectObject(dc, font) : nullptr;
+    const bool measured = GetTextMetricsW(dc, &metrics) != 0 && metrics.tmHeight > 0;
+    if (before != nullptr)
+        SelectObject(dc, before);
+    ReleaseDC(box, dc);
+    if (measured && lines * metrics.tmHeight > room.bottom - room.top)
+        ShowScrollBar(box, SB_VERT, TRUE);
+}
+
 bool setBoxText(HWND box, LPCWSTR text)
 {
     constexpr int kRoom = kLineRoom * 4;
     WCHAR shown[kRoom];
     const int length = GetWindowTextW(box, shown, kRoom);
-    if (length >= 0 && length < kRoom - 1 && static_cast<size_t>(length) == lengthOf(text) &&
-        std::memcmp(shown, text, static_cast<size_t>(length) * sizeof(WCHAR)) == 0)
-        return true;
-    return SetWindowTextW(box, text) != 0;
+    const bool same = length >= 0 && length < kRoom - 1 && static_cast<size_t>(length) == lengthOf(text) &&
+                      std::memcmp(shown, text, static_cast<size_t>(length) * sizeof(WCHAR)) == 0;
+    if (!same && SetWindowTextW(box, text) == 0)
+        return false;
+    fitScrollBar(box);
+    return true;
 }
 
 const SheetContext* sheetOf(const MessageContext* context)

@@ -358,6 +358,12 @@ LONG_PTR ctl_ScrollHandler(MessageContext* context, UINT message, WPARAM wParam,
     HWND page = context->window;
     HWND spin = GetDlgItem(page, record->controlId);
     if (ctl_IsShowMessage(message, lParam)) {
+        // An item the model does not describe has no value to step: its arrows are unavailable,
+        // as its field takes no typing.
+        if (spin != nullptr && ctl_ModelLacksItems(page, record)) {
+            ctl_ApplyDisplayState(spin, kUiStateDisabled);
+            return 0;
+        }
         LONG minimum = 0;
         LONG maximum = 0;
         if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE && spin != nullptr &&
@@ -395,6 +401,10 @@ LONG_PTR ctl_SliderHandler(MessageContext* context, UINT message, WPARAM wParam,
         return isScroll(message) ? 1 : 0;
     HWND page = context->window;
     HWND slider = GetDlgItem(page, record->controlId);
+    if (ctl_IsShowMessage(message, lParam) && slider != nullptr && ctl_ModelLacksItems(page, record)) {
+        ctl_ApplyDisplayState(slider, kUiStateDisabled);
+        return 0;
+    }
     if (ctl_NotifyCode(message, lParam) == PSN_SETACTIVE) {
         LONG minimum = 0;
         LONG maximum = 0;
