@@ -1,6 +1,7 @@
 #include "IMG_EdgeTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "IMG_Matrix.h"
@@ -476,13 +477,12 @@ int32_t sideOf(const RowFill& f, const IMG_Edge* e, double y)
 }
 
 // y: where the row samples the edges, which still hold their tops; before and beyond: the
-// winding of the edges left and right of the page in this row. Edges leave in their last row;
-// their order does not matter, as the cells only add up.
+// winding of the edges left and right of the page in this row; first and last: the columns the
+// parked edges' cells already hold (none: width and -1). Edges leave in their last row; their
+// order does not matter, as the cells only add up.
 int32_t fillRow(const RowFill& f, RowEdge* active, int32_t* count, int32_t row, double y, int32_t before,
-                int32_t beyond)
+                int32_t beyond, int32_t first, int32_t last)
 {
-    int32_t first = f.width;
-    int32_t last = -1;
     for (int32_t i = 0; i < *count;) {
         const RowEdge e = active[i];
         if (e.lastRow > row)
@@ -595,6 +595,76 @@ void planEdge(const RowFill& f, RowPlan& plan, IMG_Edge* e, int32_t s)
     }
 }
 
+// Edges that keep their column for many rows: a path pieced from far-off points meets the page
+// with edges whose column, rounded at those magnitudes, holds for thousands of rows, tens of
+// thousands of them on the same few columns. Such an edge is parked: its winding change stays in
+// its column's cell of a second array, which each row adds to its own cells, until the row where
+// its column changes (found by halving, the column moving one way along the rows) or it leaves.
+// The cells add up as when each edge is sampled in each row, so the rows come out the same.
+struct Parking {
+    RowCell* cells;    // per page column, the parked edges' sum
+    uint64_t* marks;   // a bit per column whose cell holds an edge
+    int32_t words;
+    IMG_Edge** wakes;  // per row, the parked edges whose column may change or that leave there
+    int64_t parked = 0;
+
+    void add(int32_t column, int32_t change, int32_t edges)
+    {
+        RowCell& cell = cells[column];
+        cell.winding += change;
+        cell.edges += edges;
+        const uint64_t bit = uint64_t(1) << (column % 64);
+        marks[column / 64] = cell.edges != 0 ? marks[column / 64] | bit : marks[column / 64] & ~bit;
+        parked += edges;
+    }
+
+    // The parked cells into the row's cells; first and last: the columns they reach.
+    void lay(const RowFill& f, int32_t* first, int32_t* last) const
+    {
+        *first = f.width;
+        *last = -1;
+        if (parked == 0)
+            return;
+        for (int32_t w = 0; w < words; ++w) {
+            for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+                const int32_t column = w * 64 + std::countr_zero(bits);
+                f.cells[column].winding += cells[column].winding;
+                f.cells[column].edges += cells[column].edges;
+                *first = std::min(*first, column);
+                *last = column;
+            }
+        }
+    }
+};
+
+// An edge only parks when its column holds over this many rows: checking costs a few samples,
+// finding where the column changes about one a halving.
+constexpr int32_t kParkRows = 16;
+
+// The edge from this row on: parked until its column changes, or sampled row by row.
+void placeEdge(const RowFill& f, const RowPlan& plan, Parking& parking, RowEdge* active, int32_t* count,
+               IMG_Edge* e, int32_t row)
+{
+    const int32_t change = f.nonzero ? e->direction : 1;
+    const auto columnAt = [&](int32_t r) {
+        return columnOf(f, e->x, e->yTop, e->slope, plan.sampleY[r - plan.firstRow]);
+    };
+    const int32_t probe = std::min(e->lastRow, row + kParkRows - 1);
+    // Only finite edges' columns are sure to move one way along the rows.
+    const bool steady = probe > row && std::isfinite(e->x) && std::isfinite(e->yTop) && std::isfinite(e->slope);
+    const int32_t column = steady ? columnAt(row) : -1;
+    if (column < 0 || column >= f.width || columnAt(probe) != column) {
+        active[(*count)++] = RowEdge{e->x, e->yTop, e->slope, e->lastRow, change};
+        return;
+    }
+    const int32_t until = firstWhere(probe + 1, e->lastRow, [&](int32_t r) { return columnAt(r) != column; }) - 1;
+    parking.add(column, change, 1);
+    if (until < plan.coveredLast) {
+        e->next = parking.wakes[until + 1 - plan.firstRow];
+        parking.wakes[until + 1 - plan.firstRow] = e;
+    }
+}
+
 }  // namespace
 
 int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi)
@@ -604,7 +674,8 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
     if (pmi->pageWidth <= 0 || lastRow < firstRow)
         return 0;
     const auto rows = static_cast<uint32_t>(lastRow - firstRow + 1);
-    const uint32_t bytes = static_cast<uint32_t>(pmi->pageWidth) * sizeof(RowCell) +
+    const auto words = static_cast<uint32_t>((pmi->pageWidth + 63) / 64);
+    const uint32_t bytes = 2 * static_cast<uint32_t>(pmi->pageWidth) * sizeof(RowCell) + words * sizeof(uint64_t) +
                            rows * (2 * sizeof(double) + sizeof(IMG_Edge*) + sizeof(int32_t)) +
                            3 * (rows + 1) * sizeof(int32_t);
     auto* block = static_cast<unsigned char*>(MEM_Alloc(table->memory, bytes));
@@ -614,7 +685,9 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
     auto* cells = reinterpret_cast<RowCell*>(block);
     RowPlan plan{};
     plan.firstRow = firstRow;
-    plan.sampleY = reinterpret_cast<double*>(cells + pmi->pageWidth);
+    Parking parking{cells + pmi->pageWidth, reinterpret_cast<uint64_t*>(cells + 2 * pmi->pageWidth),
+                    static_cast<int32_t>(words), nullptr};
+    plan.sampleY = reinterpret_cast<double*>(parking.marks + words);
     plan.bandY = plan.sampleY + rows;
     plan.entering = reinterpret_cast<IMG_Edge**>(plan.bandY + rows);
     plan.bandRow = reinterpret_cast<int32_t*>(plan.entering + rows);
@@ -659,15 +732,31 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
                        ? static_cast<RowEdge*>(MEM_Alloc(table->memory, static_cast<uint32_t>(activeBytes)))
                        : nullptr;
     int32_t result = active != nullptr ? 0 : -1;
+    // Every edge is placed: the bands' y give their room to the wake lists.
+    parking.wakes = reinterpret_cast<IMG_Edge**>(plan.bandY);
+    std::fill(parking.wakes, parking.wakes + rows, nullptr);
     int32_t count = 0;
     int32_t before = 0, beyond = 0;
     for (int32_t row = plan.coveredFirst; row <= plan.coveredLast && result == 0; ++row) {
         const int32_t i = row - firstRow;
         before += plan.beforeChange[i];
         beyond += plan.beyondChange[i];
-        for (const IMG_Edge* e = plan.entering[i]; e != nullptr; e = e->next)
-            active[count++] = RowEdge{e->x, e->yTop, e->slope, e->lastRow, f.nonzero ? e->direction : 1};
-        result = fillRow(f, active, &count, row, plan.sampleY[i], before, beyond);
+        for (IMG_Edge* e = parking.wakes[i]; e != nullptr;) {
+            IMG_Edge* following = e->next;
+            const int32_t column = columnOf(f, e->x, e->yTop, e->slope, plan.sampleY[i - 1]);
+            parking.add(column, f.nonzero ? -e->direction : -1, -1);
+            if (e->lastRow >= row)
+                placeEdge(f, plan, parking, active, &count, e, row);
+            e = following;
+        }
+        for (IMG_Edge* e = plan.entering[i]; e != nullptr;) {
+            IMG_Edge* following = e->next;
+            placeEdge(f, plan, parking, active, &count, e, row);
+            e = following;
+        }
+        int32_t first, last;
+        parking.lay(f, &first, &last);
+        result = fillRow(f, active, &count, row, plan.sampleY[i], before, beyond, first, last);
     }
     if (active != nullptr)
         MEM_Free(table->memory, active);

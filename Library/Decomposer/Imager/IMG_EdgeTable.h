@@ -77,8 +77,9 @@ int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManag
 // Fills the page's rows one by one without splitting at crossings: each row samples the edges
 // where its band between vertex levels does, and the covered pixels, by the same pixel rule,
 // go to fillSpan. The rows where an edge lies left or right of the page are found once per
-// edge and only count in those rows' winding, so the cost is the edges, the page's rows and
-// the edges that meet the page in each row, however tangled the path and however much of it
-// lies off the page. 0, or -1 when memory or fillSpan fails.
+// edge and only count in those rows' winding, and an edge whose column holds for many rows
+// waits in that column's cell until it moves, so the cost is the edges, the page's rows and
+// the edges that meet the page and move in each row, however tangled the path and however
+// much of it lies off the page. 0, or -1 when memory or fillSpan fails.
 int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi);
 void IMG_EdgeTable_Free(IMG_EdgeTable* table);

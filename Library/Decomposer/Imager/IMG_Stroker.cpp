@@ -116,27 +116,33 @@ Strategy strategyOf(const IMG_Stroker* s);
 // Beyond the pieces' points, what the pixel rules and the widening of thin pieces may reach.
 constexpr double kOffPageMargin = 2;
 
-// A piece drawn at once whose device points, each with the reach about it, lie wholly beyond
-// one side of the page draws nothing: it is not built. A line far longer than the page has
-// most of its pieces there. Collected pieces all go into one fill and are kept.
-bool offPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n, double reach)
+// A piece drawn at once whose device points, each with the reach about it (across and up and
+// down), lie wholly beyond one side of the page draws nothing: it is not built. A line far
+// longer than the page has most of its pieces there. Collected pieces all go into one fill and
+// are kept.
+bool offPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n, double reachX, double reachY)
 {
     if (s->path != nullptr)
         return false;
     const double dx = s->pmi->offsetX, dy = s->pmi->offsetY;
-    const double low = -kOffPageMargin - reach;
-    const double highX = s->pmi->pageWidth + kOffPageMargin + reach;
-    const double highY = s->pmi->pageHeight + kOffPageMargin + reach;
+    const double lowX = -kOffPageMargin - reachX, lowY = -kOffPageMargin - reachY;
+    const double highX = s->pmi->pageWidth + kOffPageMargin + reachX;
+    const double highY = s->pmi->pageHeight + kOffPageMargin + reachY;
     bool left = true, right = true, above = true, below = true;
     // A coordinate that is no number compares false every way and keeps the piece.
     for (int32_t i = 0; i < n; ++i) {
         const double x = points[i].x + dx, y = points[i].y + dy;
-        left = left && x < low;
+        left = left && x < lowX;
         right = right && x > highX;
-        above = above && y < low;
+        above = above && y < lowY;
         below = below && y > highY;
     }
     return left || right || above || below;
+}
+
+bool offPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n, double reach)
+{
+    return offPage(s, points, n, reach, reach);
 }
 
 // A convex piece in device points: drawn at once, or added to the private path.
@@ -164,12 +170,19 @@ int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
 int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
 {
     auto* pen = reinterpret_cast<IMG_CircleShape*>(s->roundPen);
-    // The user circle's device points lie within its radius times the ctm's terms of v.
+    // The user circle and its curves' control points lie in the square of its radius about u:
+    // across, the device points lie within the radius times the ctm's x terms of v, up and down
+    // within its y terms. A pen stretched far one way (an axis of 1e20 in y) reaches the page
+    // that way only, and its dashes' caps left or right of the page are not built.
     const IMG_Matrix& ctm = s->gc->ctm;
-    const double terms = std::fabs(static_cast<double>(ctm.a)) + std::fabs(static_cast<double>(ctm.b)) +
-                         std::fabs(static_cast<double>(ctm.c)) + std::fabs(static_cast<double>(ctm.d));
-    const double reach = strategyOf(s) == Strategy::Conformal ? 0.5 * s->deviceWidth : 0.5 * s->gc->lineWidth * terms;
-    if (offPage(s, &v, 1, reach))
+    const double across = std::fabs(static_cast<double>(ctm.a)) + std::fabs(static_cast<double>(ctm.c));
+    const double upDown = std::fabs(static_cast<double>(ctm.b)) + std::fabs(static_cast<double>(ctm.d));
+    // The radius gains a millionth for the rounding of device points far out, which goes with
+    // their size.
+    const bool conformal = strategyOf(s) == Strategy::Conformal;
+    const double radius = 0.5 * s->gc->lineWidth * (1 + 1e-6);
+    if (offPage(s, &v, 1, conformal ? 0.5 * s->deviceWidth : radius * across,
+                conformal ? 0.5 * s->deviceWidth : radius * upDown))
         return 0;
     switch (strategyOf(s)) {
     case Strategy::Conformal:

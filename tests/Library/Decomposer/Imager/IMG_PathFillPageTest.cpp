@@ -231,3 +231,35 @@ TEST_F(PathFillPageTest, OutlinesMostlyOffThePageFillItsRowsAsTheOracleSays)
     }
     EXPECT_GT(checked, 2000000);
 }
+
+// Lines through the page's corner from points 1e12 to 3e19 away on either side, as a pen
+// 1e20 wide leaves them: at those magnitudes a line's column holds for 16 to thousands of
+// rows and then jumps, and hundreds of lines share a few columns. Far enough apart that the
+// crossing search gives up, they are filled row by row, and each row still comes out as the
+// band oracle samples it, wherever the columns hold, jump or move every few rows.
+TEST_F(PathFillPageTest, FarLinesWhoseColumnsHoldForManyRowsFillEachRowAsTheOracleSays)
+{
+    std::mt19937 random(29);
+    const float magnitudes[] = {1e12f, 3e14f, 1e17f, 6e17f, 1e19f, 3e19f};
+    std::uniform_real_distribution<float> run(0.02f, 1.6f);
+    for (int32_t rule : {IMG_FILL_NONZERO, IMG_FILL_EVEN_ODD}) {
+        // A vertex just above the page starts a band there, so the oracle samples the rows
+        // without drifting; the others lie in pairs opposite each other about the corner.
+        std::vector<IMG_Point> polygon = {{-5e5f, -1}};
+        for (int32_t i = 0; i < 400; ++i) {
+            const float k = magnitudes[std::uniform_int_distribution<size_t>(0, std::size(magnitudes) - 1)(random)];
+            const float a = k * run(random), b = k;
+            polygon.push_back({-a, -b});
+            polygon.push_back({a, b});
+        }
+        draw(polygon, rule, true);
+        const DlCanvas canvas = paint();
+        int64_t checked = 0;
+        for (const imgoracle::Region region : {imgoracle::Region{0, 0, 128, 64}, imgoracle::Region{0, 700, kWidth, 4}})
+            checked += imgoracle::check(canvas, polygon, rule, describe(polygon, rule).substr(0, 200), region, false);
+        EXPECT_GT(checked, 10000) << rule;
+        drawn.clear();
+        EXPECT_EQ(HB_EndPage(handle_, 0), 0);
+        ASSERT_EQ(startPage(), 0);
+    }
+}

@@ -303,10 +303,15 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
         {"round join 6 left of the page", identity, join({-6, -100}, {-6, 50}, {-100, 50}), true},
         {"round cap 8 right of the page", identity, cap({100, 50}, {208, 50}), false},
         {"round cap 6 right of the page", identity, cap({100, 50}, {206, 50}), true},
-        // Under a stretch a vertical segment is 20 wide; the user disc of radius 5 is taken to
-        // reach 15 (its radius times the sum of the ctm's terms) every way.
+        // Under a stretch a vertical segment is 20 wide; the user disc of radius 5 reaches 10
+        // across (its radius times the ctm's x terms) and 5 up and down (times its y terms).
         {"stretched round join above the page", stretch, join({100, -300}, {100, -18}, {300, -18}), false},
+        {"stretched round join 8 above the page", stretch, join({100, -300}, {100, -8}, {300, -8}), false},
         {"stretched round join reaching the page", stretch, join({100, -300}, {100, -6}, {300, -6}), true},
+        {"stretched round cap 13 left of the page", stretch, cap({-100, 50}, {-13, 50}), false},
+        {"stretched round cap 11 left of the page", stretch, cap({-100, 50}, {-11, 50}), true},
+        {"stretched round cap 8 below the page", stretch, cap({100, 50}, {100, 108}), false},
+        {"stretched round cap 6 below the page", stretch, cap({100, 50}, {100, 106}), true},
         {"stretched segment right of the page", stretch, segment({215, 10}, {215, 90}), false},
         {"stretched segment reaching the right column", stretch, segment({205, 10}, {205, 90}), true},
     };

@@ -114,7 +114,7 @@ struct Oracle {
     }
 
     // 1 inside, 0 outside, -1 too close to an edge to tell.
-    int at(double x, double y, int32_t rowsStepped, bool nonzero) const
+    int at(double x, double y, double rowsStepped, bool nonzero) const
     {
         int winding = 0, crossings = 0;
         for (const OracleEdge& e : edges) {
@@ -151,11 +151,18 @@ inline int32_t check(const DlCanvas& canvas, const std::vector<IMG_Point>& polyg
     for (auto level = oracle.levels.begin(); level != oracle.levels.end() && std::next(level) != oracle.levels.end();
          ++level) {
         const double top = *level, bottom = *std::next(level);
-        const auto y0 = static_cast<int32_t>(std::trunc(top + 0.5));
-        const auto y1 = static_cast<int32_t>(std::trunc(bottom + 0.5)) - 1;
+        // Rows as doubles: levels lie anywhere a float reaches.
+        const double y0 = std::trunc(top + 0.5);
+        const double y1 = std::trunc(bottom + 0.5) - 1;
         // Bands reach past the canvas when the outline does; only its rows are painted.
-        for (int32_t row = std::max(y0, 0); row <= std::min(y1, canvas.height - 1); ++row) {
+        if (y0 > canvas.height - 1.0 || y1 < 0)
+            continue;
+        const auto first = static_cast<int32_t>(std::max(y0, 0.0));
+        const auto last = static_cast<int32_t>(std::min(y1, canvas.height - 1.0));
+        for (int32_t row = first; row <= last; ++row) {
             banded[static_cast<size_t>(row)] = true;
+            if (row < region.y || row >= region.y + region.height)
+                continue;
             const double y = top + (row - y0);
             for (int32_t x = region.x; x < region.x + region.width; ++x) {
                 const int inside = oracle.at(x + 0.5, y, row - y0, rule == IMG_FILL_NONZERO);
