@@ -61,7 +61,8 @@ int pngEscape(GdiDevice* d, const GdiContext&, int code, int inSize, const char*
         }
     if (code == kEscapeDevmode) {
         r.lastDevmode.assign(d->devmode, d->devmode + d->devmodeSize);
-        if (out != nullptr && outSize > 0)
+        // A printer added without a DEVMODE has none to give.
+        if (out != nullptr && outSize > 0 && d->devmode != nullptr)
             std::memcpy(out, d->devmode, std::min<size_t>(d->devmodeSize, static_cast<size_t>(outSize)));
     }
     return 1;

@@ -139,6 +139,21 @@ TEST_F(GdiPrinter, RefusalsCancelTheJobAndAFailedCreateLeavesNoContext)
     EXPECT_EQ(CreateDCW(u"Zeph", u"No Such Printer", nullptr, nullptr), nullptr);
 }
 
+TEST_F(GdiPrinter, APrinterWithoutADevmodeAnswersTheDevmodeEscapeWithNoBytes)
+{
+    PltPrinter bare;
+    bare.name = u"GDI Printer Without Devmode";
+    bare.driverName = u"Zeph";
+    PLT_AddPrinter(bare);
+    HDC dc = CreateDCW(u"Zeph", bare.name.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    char out[8] = {'k', 'e', 'p', 't'};
+    EXPECT_EQ(ExtEscape(dc, 0x5002, 0, nullptr, sizeof out, out), 1);
+    EXPECT_EQ(std::string(out, 4), "kept");
+    EXPECT_TRUE(responder_.lastDevmode.empty());
+    ASSERT_EQ(DeleteDC(dc), TRUE);
+}
+
 TEST_F(GdiPrinter, EscapesAreAnsweredByTheResponderAndQueriedBySupport)
 {
     responder_.answers.push_back({0x5001, 7, {1, 2, 3, 4}});
