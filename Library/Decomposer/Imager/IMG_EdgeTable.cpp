@@ -49,26 +49,46 @@ bool edgeLess(const IMG_Edge* a, const IMG_Edge* b)
     return dx < 0;
 }
 
+// A level whose list would need longer walks than this takes its further edges unordered and
+// is sorted once, when the table is read.
+constexpr int32_t kPlacingSteps = 32;
+
 // The new edge goes before the first edge that is not smaller than it. Edges arrive along the
 // outline, so each is looked for from the one that went in last on the same level (the list is
 // linked both ways while it is built), not from the head: a thousand-piece stroke whose pieces
-// all start on one level was a walk of the whole list per piece.
+// all start on one level was a walk of the whole list per piece. Where they come in no order
+// (a pen so wide that its pieces land anywhere), the walks stay short and the level goes
+// unordered instead.
 void insertIntoLevel(IMG_EdgeTable* table, IMG_EdgeLevel* level, IMG_Edge* e)
 {
     IMG_Edge* after = nullptr;  // the edge e follows, null: it goes first
-    if (level->first == nullptr || edgeLess(level->last, e)) {
+    int32_t steps = 0;
+    const auto walked = [&] { return ++steps <= kPlacingSteps; };  // false: the walk is cut short
+    if (level->first != nullptr && level->last == nullptr) {
+        steps = kPlacingSteps + 1;  // already unordered
+    } else if (level->first == nullptr || edgeLess(level->last, e)) {
         after = level->last;
     } else if (table->fingerLevel != level || table->finger == nullptr) {
-        for (IMG_Edge* n = level->first; n != nullptr && edgeLess(n, e); n = n->next)
+        for (IMG_Edge* n = level->first; n != nullptr && edgeLess(n, e) && walked(); n = n->next)
             after = n;
     } else if (edgeLess(table->finger, e)) {
         after = table->finger;
-        while (after->next != nullptr && edgeLess(after->next, e))
+        while (after->next != nullptr && edgeLess(after->next, e) && walked())
             after = after->next;
     } else {
         after = table->finger->previous;
-        while (after != nullptr && !edgeLess(after, e))
+        while (after != nullptr && !edgeLess(after, e) && walked())
             after = after->previous;
+    }
+    if (steps > kPlacingSteps) {
+        // Newest first, ahead of the ordered edges: a stable sort then puts it before its equals,
+        // where the walk would have.
+        e->next = level->first;
+        e->previous = nullptr;
+        level->first = e;
+        level->last = nullptr;
+        table->unordered = true;
+        return;
     }
     IMG_Edge* before = after != nullptr ? after->next : level->first;
     e->previous = after;
@@ -77,6 +97,51 @@ void insertIntoLevel(IMG_EdgeTable* table, IMG_EdgeLevel* level, IMG_Edge* e)
     (before != nullptr ? before->previous : level->last) = e;
     table->finger = e;
     table->fingerLevel = level;
+}
+
+// The two sorted lists as one; of equal edges, those of the first list go first.
+IMG_Edge* mergeEdges(IMG_Edge* a, IMG_Edge* b)
+{
+    IMG_Edge* merged = nullptr;
+    IMG_Edge** tail = &merged;
+    while (a != nullptr && b != nullptr) {
+        IMG_Edge*& taken = edgeLess(b, a) ? b : a;
+        *tail = taken;
+        tail = &taken->next;
+        taken = taken->next;
+    }
+    *tail = a != nullptr ? a : b;
+    return merged;
+}
+
+// A stable merge sort of the list that takes its runs as they stand: the edges placed in order
+// before the level went unordered are one run.
+IMG_Edge* sortEdges(IMG_Edge* list)
+{
+    // bins[i]: sorted, of about 2^i runs, earlier in the list than those of the bins below it.
+    IMG_Edge* bins[64] = {};
+    int32_t used = 0;
+    while (list != nullptr) {
+        IMG_Edge* run = list;
+        IMG_Edge* end = list;
+        while (end->next != nullptr && !edgeLess(end->next, end))
+            end = end->next;
+        list = end->next;
+        end->next = nullptr;
+        int32_t i = 0;
+        for (; i < used && bins[i] != nullptr; ++i) {
+            run = mergeEdges(bins[i], run);
+            bins[i] = nullptr;
+        }
+        used = std::max(used, i + 1);  // 64 bins hold 2^64 runs
+        bins[i] = run;
+    }
+    IMG_Edge* sorted = nullptr;
+    for (int32_t i = 0; i < used; ++i) {
+        if (bins[i] != nullptr)
+            sorted = sorted != nullptr ? mergeEdges(bins[i], sorted) : bins[i];
+    }
+    return sorted;
 }
 
 void unlinkActive(IMG_Edge** active, IMG_Edge* e)
@@ -292,6 +357,22 @@ int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, dou
     return 0;
 }
 
+void IMG_EdgeTable_OrderEdges(IMG_EdgeTable* table)
+{
+    if (!table->unordered)
+        return;
+    for (IMG_EdgeLevel* level = table->first; level != nullptr; level = level->next) {
+        if (level->first == nullptr || level->last != nullptr)
+            continue;
+        level->first = sortEdges(level->first);
+        IMG_Edge* previous = nullptr;
+        for (IMG_Edge* e = level->first; e != nullptr; previous = e, e = e->next)
+            e->previous = previous;
+        level->last = previous;
+    }
+    table->unordered = false;
+}
+
 bool IMG_Edge_Crossing(const IMG_Edge* a, const IMG_Edge* b, double* y)
 {
     const double aLeft = std::min(a->x, a->xBottom), aRight = std::max(a->x, a->xBottom);
@@ -352,6 +433,7 @@ void dropLevelsSince(IMG_EdgeTable* table, const IMG_EdgeBlock* mark, int32_t ma
 
 int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCrossings, int64_t maxPairs)
 {
+    IMG_EdgeTable_OrderEdges(table);
     // Only crossing levels are carved from here on.
     const IMG_EdgeBlock* mark = table->blocks;
     const int32_t markUsed = mark != nullptr ? mark->used : 0;
@@ -402,6 +484,7 @@ int32_t IMG_EdgeTable_SplitAtCrossingsWithin(IMG_EdgeTable* table, int64_t maxCr
 
 int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi)
 {
+    IMG_EdgeTable_OrderEdges(table);
     const bool nonzero = fillRule == 1;
     IMG_Edge* active = nullptr;
     int64_t activeCount = 0;

@@ -20,7 +20,7 @@ struct IMG_Edge {
     int8_t direction;  // +1 when the segment runs towards greater y
     int32_t lastRow;   // the row fill's last row that meets the edge on the page
     IMG_Edge* next;
-    IMG_Edge* previous;  // kept while the edge is in its level's list or the active list
+    IMG_Edge* previous;  // kept while the edge is in an ordered level's list or the active list
 };
 
 // Levels are found through up to three express lanes above the list, the first holding about
@@ -31,8 +31,8 @@ constexpr int32_t IMG_LEVEL_LANES = 3;
 
 struct IMG_EdgeLevel {
     double y;
-    IMG_Edge* first;  // edges starting here, in edge order
-    IMG_Edge* last;
+    IMG_Edge* first;  // edges starting here, in edge order once ordered
+    IMG_Edge* last;   // null while first is not: the level's edges wait to be ordered
     IMG_EdgeLevel* next;      // greater y
     IMG_EdgeLevel* previous;
     IMG_EdgeLevel* express[IMG_LEVEL_LANES];  // the next level further on in each lane
@@ -50,6 +50,7 @@ struct IMG_EdgeTable {
     uint32_t laneDraw;       // pseudo-random state that picks a new level's lanes
     MEM_Manager* memory;
     IMG_EdgeBlock* blocks;   // newest first
+    bool unordered;          // some level's edges wait to be ordered
 };
 
 // The row whose pixel centres start at y: trunc(y + 0.5), held within +-2^30.
@@ -60,7 +61,12 @@ void IMG_EdgeTable_Init(IMG_EdgeTable* table, MEM_Manager* memory);
 // allocated. Either way the level becomes the current one.
 int32_t IMG_EdgeTable_InsertLevel(IMG_EdgeTable* table, double y);
 // The segment as an edge on the level of its top; y0 and y1 must differ. 0 or -1.
+// Each level's edges go before the first edge not smaller (ascending x, within the tolerance
+// ascending slope; the newest before its equals). A level whose edges come in no order takes
+// them as they come and is sorted by IMG_EdgeTable_OrderEdges into the same order.
 int32_t IMG_EdgeTable_AddSegment(IMG_EdgeTable* table, double x0, double y0, double x1, double y1);
+// Puts every level's edges in order; the split and Emit do so first. The row fill needs no order.
+void IMG_EdgeTable_OrderEdges(IMG_EdgeTable* table);
 // Inserts a level at each crossing found between an edge and the edges that start while it
 // runs and span more than one row. 0 or -1.
 int32_t IMG_EdgeTable_SplitAtCrossings(IMG_EdgeTable* table);

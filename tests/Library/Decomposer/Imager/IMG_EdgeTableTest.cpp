@@ -130,6 +130,8 @@ TEST_F(EdgeTableTest, TheCrossingSplitStopsAtItsLimits)
             ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, px, i % 2 == 0 ? 0.0 : 500.0, qx, i % 2 == 0 ? 500.0 : 0.0), 0);
             px = qx;
         }
+        // Its levels' edges came in no order: the snapshots compare them in edge order.
+        IMG_EdgeTable_OrderEdges(&table);
     };
     auto levels = [&] {
         int32_t n = 0;
@@ -214,55 +216,154 @@ TEST_F(EdgeTableTest, EveryRowFillGivesItsWorkingMemoryBack)
     }
 }
 
+// Arrivals along an outline (runs up and down and jumps: the walk from the edge added last), in
+// no order (too far apart for short walks: the level takes them as they come and is sorted when
+// ordered), ascending, descending, and at x near 1e19; ties in x broken by slope and exact twins
+// (the later one goes first), on two levels: each level against the rule applied to a plain list.
 TEST_F(EdgeTableTest, EdgesStartingOnALevelGoBeforeTheFirstNotSmallerInWhateverOrderTheyCome)
 {
-    // Runs up and down and jumps, with ties in x broken by slope and exact twins (the later one
-    // goes first), on two levels taken a few runs each: against the rule applied to a plain list.
+    struct Arrival {
+        int level;
+        double x;
+        int slope;
+    };
+    using Arrivals = std::vector<Arrival>;
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> step(-3, 3), jump(0, 40), slopeOf(-1, 1), run(1, 30);
+    std::uniform_int_distribution<int> step(-3, 3), jump(0, 40), slopeOf(-1, 1), run(1, 30), column(0, 400),
+        side(0, 1);
+    const Arrivals outline = [&] {
+        Arrivals all;
+        int x = 20;
+        for (int r = 0; r < 200; ++r) {
+            const int length = run(random);
+            const int direction = r % 3 == 2 ? 0 : (r % 2 == 0 ? 1 : -1);
+            if (direction == 0)
+                x = jump(random);
+            for (int i = 0; i < length; ++i) {
+                x += direction * std::abs(step(random));
+                all.push_back({(r / 3) % 2, double(x), slopeOf(random)});
+            }
+        }
+        return all;
+    }();
+    const auto scattered = [&](double base, double unit) {
+        Arrivals all;
+        for (int i = 0; i < 3000; ++i)
+            all.push_back({side(random), base + unit * column(random), slopeOf(random)});
+        return all;
+    };
+    const auto ascending = [&](bool up) {
+        Arrivals all;
+        for (int i = 0; i < 600; ++i)
+            all.push_back({i / 100 % 2, (up ? i : 600 - i) / 3 * 0.5, slopeOf(random)});
+        return all;
+    };
+    struct Case {
+        const char* name;
+        Arrivals arrivals;
+        int unordered;  // 1: some level goes unordered, 0: none does, -1: either
+    };
+    const Case cases[] = {
+        {"along an outline", outline, -1},
+        {"in no order", scattered(0, 1), 1},
+        {"in no order near 1e19", scattered(1e19, 2048), 1},
+        {"ascending", ascending(true), 0},
+        {"descending", ascending(false), 0},
+    };
     struct Key {
         double x;
         double slope;
         double id;  // the edge's bottom
     };
-    std::vector<Key> expected[2];
-    int x = 20;
-    int id = 0;
-    for (int r = 0; r < 200; ++r) {
-        const int length = run(random);
-        const int direction = r % 3 == 2 ? 0 : (r % 2 == 0 ? 1 : -1);
-        if (direction == 0)
-            x = jump(random);
-        for (int i = 0; i < length; ++i, ++id) {
-            x += direction * std::abs(step(random));
-            const int level = (r / 3) % 2;
-            const double slope = slopeOf(random);
-            const double bottom = 10 + id;
-            const double top = level * 5.0;
-            ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, x, top, x + slope * (bottom - top), bottom), 0);
-            const Key key{double(x), slope, bottom};
-            std::vector<Key>& list = expected[level];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IMG_EdgeTable_Free(&table);
+        std::vector<Key> expected[2];
+        for (size_t id = 0; id < c.arrivals.size(); ++id) {
+            const Arrival& a = c.arrivals[id];
+            const double bottom = 10 + double(id);
+            const double top = a.level * 5.0;
+            const double x1 = a.x + a.slope * (bottom - top);
+            ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, a.x, top, x1, bottom), 0);
+            const Key key{a.x, (x1 - a.x) / (bottom - top), bottom};
+            std::vector<Key>& list = expected[a.level];
             auto at = std::find_if(list.begin(), list.end(), [&](const Key& k) {
                 return !(k.x < key.x || (k.x == key.x && k.slope < key.slope));
             });
             list.insert(at, key);
         }
-    }
-    for (int level = 0; level < 2; ++level) {
-        SCOPED_TRACE(level);
-        ASSERT_EQ(IMG_EdgeTable_InsertLevel(&table, level * 5.0), 0);
-        std::vector<Key> forward;
-        const IMG_Edge* previous = nullptr;
-        for (const IMG_Edge* e = table.current->first; e != nullptr; previous = e, e = e->next) {
-            EXPECT_EQ(e->previous, previous);
-            forward.push_back({e->x, e->slope, e->yBottom});
+        if (c.unordered >= 0) {
+            int waiting = 0;
+            for (const IMG_EdgeLevel* l = table.first; l != nullptr; l = l->next)
+                waiting += l->first != nullptr && l->last == nullptr ? 1 : 0;
+            EXPECT_EQ(waiting > 0, c.unordered == 1);
         }
-        EXPECT_EQ(table.current->last, previous);
-        ASSERT_EQ(forward.size(), expected[level].size());
-        for (size_t i = 0; i < forward.size(); ++i) {
-            EXPECT_EQ(forward[i].x, expected[level][i].x) << i;
-            EXPECT_EQ(forward[i].slope, expected[level][i].slope) << i;
-            EXPECT_EQ(forward[i].id, expected[level][i].id) << i;
+        IMG_EdgeTable_OrderEdges(&table);
+        for (int level = 0; level < 2; ++level) {
+            SCOPED_TRACE(level);
+            ASSERT_EQ(IMG_EdgeTable_InsertLevel(&table, level * 5.0), 0);
+            std::vector<Key> forward;
+            const IMG_Edge* previous = nullptr;
+            for (const IMG_Edge* e = table.current->first; e != nullptr; previous = e, e = e->next) {
+                EXPECT_EQ(e->previous, previous);
+                forward.push_back({e->x, e->slope, e->yBottom});
+            }
+            EXPECT_EQ(table.current->last, previous);
+            ASSERT_EQ(forward.size(), expected[level].size());
+            int wrong = 0;
+            for (size_t i = 0; i < forward.size() && wrong < 5; ++i) {
+                const Key& k = expected[level][i];
+                if (forward[i].x != k.x || forward[i].slope != k.slope || forward[i].id != k.id) {
+                    ADD_FAILURE() << i << ": x " << forward[i].x << " slope " << forward[i].slope << " bottom "
+                                  << forward[i].id << ", expected x " << k.x << " slope " << k.slope << " bottom "
+                                  << k.id;
+                    ++wrong;
+                }
+            }
+        }
+    }
+}
+
+// Strips whose sides all start on one level and come in no order: the table is ordered before
+// the bands are paired, so each strip is one trapezoid between its own sides.
+TEST_F(EdgeTableTest, EmitPairsTheSidesOfALevelWhoseEdgesCameInNoOrder)
+{
+    struct Sink {
+        IMG_PageManagerInterface pmi;
+        std::vector<IMG_FillTrapezoid>* trapezoids;
+    };
+    std::vector<IMG_FillTrapezoid> trapezoids;
+    Sink sink{{}, &trapezoids};
+    sink.pmi.fillTrapezoid = [](IMG_PageManagerInterface* pmi, IMG_FillTrapezoid* t) {
+        reinterpret_cast<Sink*>(pmi)->trapezoids->push_back(*t);
+        return 0;
+    };
+    constexpr int32_t kStrips = 100;
+    std::vector<int32_t> sides;
+    for (int32_t k = 0; k < 2 * kStrips; ++k)
+        sides.push_back(k);
+    std::shuffle(sides.begin(), sides.end(), std::mt19937(3));
+    for (const int32_t rule : {0, 1}) {
+        SCOPED_TRACE(rule);
+        IMG_EdgeTable_Free(&table);
+        for (const int32_t k : sides) {
+            const double x = 10.0 * (k / 2) + 5 * (k % 2);
+            // Each strip's left side runs down and its right side up, as a closed outline's do.
+            const double y0 = k % 2 == 0 ? 0 : 10;
+            ASSERT_EQ(IMG_EdgeTable_AddSegment(&table, x, y0, x, 10 - y0), 0);
+        }
+        // The sides came too far apart to be placed as they came.
+        ASSERT_NE(table.first->first, nullptr);
+        ASSERT_EQ(table.first->last, nullptr);
+        trapezoids.clear();
+        ASSERT_EQ(IMG_EdgeTable_Emit(&table, rule, &sink.pmi), 0);
+        ASSERT_EQ(trapezoids.size(), size_t(kStrips));
+        for (int32_t k = 0; k < kStrips; ++k) {
+            const IMG_FillTrapezoid& t = trapezoids[size_t(k)];
+            EXPECT_EQ(t.y0, 0);
+            EXPECT_EQ(t.y1, 9);
+            EXPECT_EQ(t.x0, 10.0f * float(k)) << k;
+            EXPECT_EQ(t.x1, 10.0f * float(k) + 5) << k;
         }
     }
 }
