@@ -37,6 +37,7 @@ struct RndDLRenderer {
     uint8_t* classMap;              // maxWidth bytes, two bits a pixel
     PmDlObject** reversal;          // maxWidth pointers
     uint32_t* workRows[3];          // maxWidth words each
+    uint8_t* patternMask;           // maxWidth bytes: a transparent pattern's tile bytes over a span
     int32_t maxWidth;
     int32_t maxHeight;
     int32_t width;

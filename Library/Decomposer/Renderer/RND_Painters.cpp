@@ -144,35 +144,63 @@ bool UsablePattern(const PmPatternRaster* p)
            p->head.x >= 0 && p->head.x < p->head.width && p->head.y >= 0 && p->head.y < p->head.height;
 }
 
+// Repeats the first `period` elements of out until count are written: whole copies that double
+// each time, so a row of a small tile costs a few block copies, not a phase test a pixel.
+template <class T>
+void RepeatPeriod(T* out, int32_t period, int32_t count)
+{
+    for (int32_t filled = period; filled < count;) {
+        const int32_t chunk = filled < count - filled ? filled : count - filled;
+        std::memcpy(out + filled, out, static_cast<size_t>(chunk) * sizeof(T));
+        filled += chunk;
+    }
+}
+
+// count elements of a tile row of width elements, starting at column phase, into out.
+template <class T>
+void TileRow(const T* line, int32_t width, int32_t phase, T* out, int32_t count)
+{
+    const int32_t head = width - phase < count ? width - phase : count;
+    std::memcpy(out, line + phase, static_cast<size_t>(head) * sizeof(T));
+    const int32_t period = width < count ? width : count;
+    std::memcpy(out + head, line, static_cast<size_t>(period - head) * sizeof(T));
+    RepeatPeriod(out, period, count);
+}
+
 // Tiles the pattern over [x0, x1] of out (indexed by x); set/unset choose the colours of the
 // mask kinds, a transparent pattern leaves its unset pixels. pixelBytes of a type-2 tile: 4 or 1.
+// mask: room for the span's tile bytes (x1 - x0 + 1), for a transparent pattern.
 template <class Pixel>
-void FetchPattern(const PmPatternRaster* p, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels)
+void FetchPattern(const PmPatternRaster* p, int32_t row, int32_t x0, int32_t x1, uint8_t* pixels, uint8_t* mask)
 {
-    Tile t = TileOf(p, row, x0, sizeof(Pixel));
-    Pixel* out = reinterpret_cast<Pixel*>(pixels);
+    const Tile t = TileOf(p, row, x0, sizeof(Pixel));
+    Pixel* out = reinterpret_cast<Pixel*>(pixels) + x0;
+    const int32_t n = x1 - x0 + 1;
+    if (n <= 0)
+        return;
     const uint8_t kind = p->head.pixelKind;
     if (kind == 2) {
-        const Pixel* tile = reinterpret_cast<const Pixel*>(t.line);
-        for (int32_t x = x0; x <= x1; ++x) {
-            std::memcpy(&out[x], &tile[t.phase], sizeof(Pixel));
-            if (++t.phase == t.width)
-                t.phase = 0;
-        }
+        TileRow(reinterpret_cast<const Pixel*>(t.line), t.width, t.phase, out, n);
         return;
     }
     Pixel set;
     Pixel unset;
     std::memcpy(&set, p->foreground, sizeof set);
     std::memcpy(&unset, p->background, sizeof unset);
-    for (int32_t x = x0; x <= x1; ++x) {
-        if (t.line[t.phase] == 0xFF)
-            out[x] = set;
-        else if (kind == 1)
-            out[x] = unset;
-        if (++t.phase == t.width)
-            t.phase = 0;
+    if (kind == 1) {
+        // One period of colours, then copies of it.
+        const int32_t period = t.width < n ? t.width : n;
+        for (int32_t i = 0, phase = t.phase; i < period; ++i) {
+            out[i] = t.line[phase] == 0xFF ? set : unset;
+            if (++phase == t.width)
+                phase = 0;
+        }
+        RepeatPeriod(out, period, n);
+        return;
     }
+    TileRow(t.line, t.width, t.phase, mask, n);
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = mask[i] == 0xFF ? set : out[i];
 }
 
 template <class Pixel>
@@ -184,7 +212,7 @@ int32_t PaintPattern(RndDLRenderer* r, uint64_t source, int32_t row, int32_t x0,
         RND_ERROR(r->memory);
         return 1;
     }
-    FetchPattern<Pixel>(pattern, row, x0, x1, pixels);
+    FetchPattern<Pixel>(pattern, row, x0, x1, pixels, r->patternMask);
     MarkClass(r, x0, x1, objectClass);
     return 0;
 }
@@ -211,24 +239,17 @@ void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uin
         t[i] &= mask;
     if (objectClass < 0)
         return;
-    auto hit = [&](int32_t i) {
-        return RND_ClassRuleHits(rule, t[i], d[i], (s != nullptr ? s[i] : sConstant) & mask);
-    };
     uint32_t* map = ClassMap(r);
-    for (int32_t i = 0; i < n;) {
-        if (!hit(i)) {
-            ++i;
-            continue;
-        }
-        const int32_t start = i;
-        while (i < n && hit(i))
-            ++i;
-        const int32_t a = x0 + start;
-        const int32_t b = x0 + i - 1;
-        if (rule == RndClassRule::ToggleChanged)
-            RND_ClassMap_Toggle(map, a, b, static_cast<uint32_t>(objectClass));
-        else
-            RND_ClassMap_Fill(map, a, b, RND_ClassRuleApply(rule, 0, static_cast<uint32_t>(objectClass)));
+    const bool toggle = rule == RndClassRule::ToggleChanged;
+    const uint32_t c = toggle ? static_cast<uint32_t>(objectClass)
+                              : RND_ClassRuleApply(rule, 0, static_cast<uint32_t>(objectClass));
+    if (rule != RndClassRule::ClearWhereSource) {
+        RND_ClassMap_ChangeWhere(map, x0, n, c, toggle, [t, d](int32_t i) { return t[i] != d[i]; });
+    } else if (s != nullptr) {
+        RND_ClassMap_ChangeWhere(map, x0, n, c, false, [t, s, mask](int32_t i) { return t[i] == (s[i] & mask); });
+    } else {
+        const uint32_t source = sConstant & mask;
+        RND_ClassMap_ChangeWhere(map, x0, n, c, false, [t, source](int32_t i) { return t[i] == source; });
     }
 }
 
@@ -360,7 +381,7 @@ int32_t RND_PaintRopImage(RndDLRenderer* r, uint64_t source, int32_t row, int32_
         // Where a transparent pattern is not set, P stays all ones.
         uint32_t* p = r->workRows[2] + x0;
         std::memset(p, 0xFF, static_cast<size_t>(n) * sizeof(uint32_t));
-        FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[2]));
+        FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[2]), r->patternMask);
         RND_Rop3(code, t, s, p, n);
         ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, RndClassRule::SetChanged);
     }
@@ -384,29 +405,24 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
     uint32_t* t = StartResult(r, d, x0, n);
     RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
     if (pattern->head.pixelKind == 0) {
-        // Only the set stretches meet colour 1; with no source row to compare, the AND rule
+        // Only the set pixels meet colour 1: the operation runs over the whole span and the
+        // unset pixels take the destination back. With no source row to compare, the AND rule
         // falls back to marking what changed.
         uint32_t colour;
         std::memcpy(&colour, pattern->foreground, sizeof colour);
-        Tile tile = TileOf(pattern, row, x0);
-        for (int32_t i = 0; i < n;) {
-            const bool set = tile.line[tile.phase] == 0xFF;
-            const int32_t start = i;
-            do {
-                ++i;
-                if (++tile.phase == tile.width)
-                    tile.phase = 0;
-            } while (i < n && (tile.line[tile.phase] == 0xFF) == set);
-            if (set)
-                RND_Rop2Constant(code, t + start, colour, i - start);
-        }
+        const Tile tile = TileOf(pattern, row, x0);
+        uint8_t* set = r->patternMask;
+        TileRow(tile.line, tile.width, tile.phase, set, n);
+        RND_Rop2Constant(code, t, colour, n);
+        for (int32_t i = 0; i < n; ++i)
+            t[i] = set[i] == 0xFF ? t[i] : d[i];
         if (rule == RndClassRule::ClearWhereSource)
             rule = RndClassRule::SetChanged;
         ApplyClassRules(r, t, d, nullptr, 0, x0, n, objectClass, rule);
     } else {
         uint32_t* s = r->workRows[1] + x0;
         std::memset(s, 0, static_cast<size_t>(n) * sizeof(uint32_t));
-        FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[1]));
+        FetchPattern<uint32_t>(pattern, row, x0, x1, reinterpret_cast<uint8_t*>(r->workRows[1]), r->patternMask);
         RND_Rop2(code, t, s, n);
         ApplyClassRules(r, t, d, s, 0, x0, n, objectClass, rule);
     }

@@ -5,11 +5,14 @@
 // converted to gray. And a page scribbled with 3,000 one-pixel lines from edge to edge of the
 // page in no order, as a hostile stroke leaves it: rows of 1,500 and more edges each. And a
 // page under a raster operation: 200 rectangles XORed over the whole page, every row a pixel row.
+// And pages of page-wide patterned rectangles, each row painted tile by tile: 24 of them under
+// raster operations, and 24 copied into gray.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -67,13 +70,14 @@ public:
         page_.height = kHeight;
         page_.rows = &rows_;
     }
-    void add(uint32_t kind, uint16_t a, uint16_t b, const void* payload, size_t bytes, uint32_t colour,
+    // source: four colour bytes, or with PM_OBJECT_RASTER in kind a raster's address.
+    void add(uint32_t kind, uint16_t a, uint16_t b, const void* payload, size_t bytes, uint64_t source,
              int32_t row = 0)
     {
         auto* object = reinterpret_cast<PmDlObject*>(buffer_.data() + used_);
         used_ += (sizeof(PmDlObject) + bytes + 3) / 4;
         std::memset(object, 0, sizeof *object);
-        std::memcpy(object->source, &colour, 4);
+        std::memcpy(object->source, &source, sizeof source);
         object->word = (++number_ << 8) | kind;
         object->a = a;
         object->b = b;
@@ -92,6 +96,29 @@ public:
         heads_ = pristineHeads_;
     }
     PmPageRecord* record() { return &page_; }
+    // A w x h pattern of kind (0 transparent mask, 1 two-colour mask, 2 four bytes a pixel)
+    // under code, kept with the page; its tile is a pseudo-random scatter.
+    PmPatternRaster* pattern(uint8_t kind, uint16_t w, uint16_t h, uint8_t code, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        std::vector<uint8_t>& tile = tiles_.emplace_back(size_t(w) * h * (kind == 2 ? 4 : 1));
+        for (uint8_t& b : tile)
+            b = kind == 2 ? uint8_t(random()) : (random() & 1) != 0 ? 0xFF : 0x00;
+        PmPatternRaster& p = patterns_.emplace_back();
+        p.head = PmRaster{PM_RASTER_PATTERN, kind, 0, code, int16_t(seed % w), int16_t(seed % h), w, h};
+        const uint8_t set[4] = {uint8_t(seed * 40), uint8_t(255 - seed), uint8_t(seed * 7), 0};
+        const uint8_t unset[4] = {uint8_t(seed * 3), 0x80, uint8_t(seed * 11), 0};
+        std::memcpy(p.foreground, set, 4);
+        std::memcpy(p.background, unset, 4);
+        p.pixels = tile.data();
+        return &p;
+    }
+    // Every row a pixel row for patterns.
+    void patterned()
+    {
+        page_.complexPattern = 1;
+        std::fill(flags_.begin(), flags_.end(), PM_FLAG_COMPLEX_PATTERN);
+    }
     // Every row a pixel row under a raster operation.
     void nonCopy()
     {
@@ -109,6 +136,8 @@ private:
     std::vector<PmDlObject*> pristineHeads_;
     PmRowTables rows_{};
     PmPageRecord page_{};
+    std::deque<PmPatternRaster> patterns_;
+    std::deque<std::vector<uint8_t>> tiles_;
 };
 
 uint32_t Colour(int i)
@@ -217,6 +246,35 @@ void XorStack(Page& page)
         std::memcpy(&colour, bytes, 4);
         page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, colour);
     }
+}
+
+// Page-wide rectangles each filled with a pattern of 8 x 8 or an odd size, of every kind, at
+// their own phases.
+void PatternRectangles(Page& page, const uint8_t* codes, int count)
+{
+    static const uint16_t sizes[][2] = {{8, 8}, {8, 8}, {5, 3}, {16, 16}, {1, 7}, {13, 2}};
+    for (int i = 0; i < 24; ++i) {
+        const uint16_t* size = sizes[i % 6];
+        PmPatternRaster* p = page.pattern(uint8_t(i % 3), size[0], size[1], codes[i % count], uint32_t(i + 1));
+        const uint16_t xs[2] = {uint16_t(i % 7), uint16_t(kWidth - 1 - i % 5)};
+        page.add(PM_KIND_RECTANGLE | PM_OBJECT_RASTER, 0, kHeight, xs, sizeof xs, reinterpret_cast<uintptr_t>(p));
+    }
+}
+
+// Patterns under XOR and a few other codes, as a hatched brush under a raster operation
+// leaves them.
+void PatternRopStack(Page& page)
+{
+    page.nonCopy();
+    static const uint8_t codes[] = {6, 6, 8, 14, 6, 7};
+    PatternRectangles(page, codes, 6);
+}
+
+void PatternCopyStack(Page& page)
+{
+    page.patterned();
+    static const uint8_t codes[] = {12};
+    PatternRectangles(page, codes, 1);
 }
 
 class Rig {
@@ -355,6 +413,16 @@ void BM_RenderXorStackRows(benchmark::State& state)
     RenderPages(state, XorStack, kListLayout);
 }
 
+void BM_RenderPatternRopRows(benchmark::State& state)
+{
+    RenderPages(state, PatternRopStack, kListLayout);
+}
+
+void BM_RenderPatternRowsToGray(benchmark::State& state)
+{
+    RenderPages(state, PatternCopyStack, kGray);
+}
+
 void BM_RenderRectangleRowsToGray(benchmark::State& state)
 {
     RenderPages(state, Rectangles, kGray);
@@ -370,3 +438,5 @@ BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderCrossingLineRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderXorStackRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPatternRopRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPatternRowsToGray)->Unit(benchmark::kMillisecond);
