@@ -85,7 +85,7 @@ TEST_F(StampStoreTest, BuiltinRecordsComeFromTheRowAndTheResourceStrings)
     EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(&record) + 196, fields, sizeof fields), 0);
     EXPECT_EQ(record.value308, 1000);
     EXPECT_EQ(record.path[0], 0);
-    EXPECT_EQ(record.font.lfHeight, -96);
+    EXPECT_EQ(record.font.lfHeight, 96) << "points, as the overlay's size list and drawing take them";
     EXPECT_EQ(record.font.lfEscapement, 450);
     EXPECT_EQ(record.font.lfOrientation, 450);
     EXPECT_EQ(record.font.lfWeight, 700);

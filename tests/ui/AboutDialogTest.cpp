@@ -174,7 +174,7 @@ TEST(AboutDialogTest, WithALogoTheDialogGrowsAroundItAndEverythingGoesWhenItClos
     EXPECT_EQ(s.text(s.control(kAboutTitle)), u"Paper Printer");
     const std::u16string body = s.text(s.control(kAboutBody));
     EXPECT_EQ(body.rfind(u"Paper Printer 1 Version 2.6.4.2 (model data ", 0), 0u) << std::string(body.begin(), body.end());
-    EXPECT_NE(body.find(u"\nAll rights reserved.\n\nA printer that prints on paper.\n\nSee the printer"),
+    EXPECT_NE(body.find(u"\nCopyright (C) 2026 Zeph. All rights reserved.\n\nA printer that prints on paper.\n\nSee the printer"),
               std::u16string::npos);
     EXPECT_EQ(about_GetPaletteFlag(), 1);
     EXPECT_TRUE(liveFont(s, kAboutTitle));

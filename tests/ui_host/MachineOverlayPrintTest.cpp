@@ -4,6 +4,7 @@
 // sheets, decoded by jbigkit, held against the same document printed without the choice: the ink
 // the choice adds lies where it puts it, on the page it belongs to, turned as that page is.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -204,5 +205,33 @@ TEST_F(MachineOverlayPrintTest, TheOverlayAndStampChosenPrintWhereTheChoicePutsT
             const Added ink = addedInk(with[n], &without[n]);
             r.check(n, ink, long(with[n].width), long(with[n].height));
         }
+    }
+}
+
+// The text a user types into a new overlay is what prints: the same new overlay printed with its
+// own text and with more typed after it, each held against the document printed alone, adds ink
+// in the page's middle (its place) that is as tall and the longer text's much wider.
+TEST_F(MachineOverlayPrintTest, ATextTypedIntoANewOverlayIsWhatPrints)
+{
+    const std::vector<SiImage> plain = printAfter("");
+    const std::vector<SiImage> own = printAfter(steps({kOverlays, "click 1358\nclick 1408\n"}));
+    const std::vector<SiImage> typed =
+        printAfter(steps({kOverlays, "click 1358\nclick 1388\nkey End\ntype \" RECEIVED\"\nclick 1408\n"}));
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(own.size(), plain.size());
+    ASSERT_EQ(typed.size(), plain.size());
+    for (size_t n = 0; n < plain.size(); ++n) {
+        SCOPED_TRACE("sheet " + std::to_string(n + 1));
+        const Added stamp = addedInk(own[n], &plain[n]);
+        const Added received = addedInk(typed[n], &plain[n]);
+        ASSERT_GT(stamp.count, 0);
+        ASSERT_GT(received.count, 0);
+        const long middle = long(plain[n].width) / 2;
+        EXPECT_LT(std::abs((stamp.left + stamp.right) / 2 - middle), 200) << stamp.left << " " << stamp.right;
+        EXPECT_LT(std::abs((received.left + received.right) / 2 - middle), 200)
+            << received.left << " " << received.right;
+        // "STAMP RECEIVED" against "STAMP": the same letters' height, near three times as wide.
+        EXPECT_GT(received.width(), stamp.width() * 2) << stamp.width() << " " << received.width();
+        EXPECT_LT(std::abs(received.height() - stamp.height()), stamp.height() / 4);
     }
 }

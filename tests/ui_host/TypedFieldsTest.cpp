@@ -1,7 +1,7 @@
 // What a user types into the sheets of a sample printer, read back as the printer keeps it: an
 // emptied number field is refused with its range and keeps its value, and the DEVMODE the sheet
-// hands back is what a merge of it gives back; a text typed into a field that takes typing is
-// there when the sheet is opened again.
+// hands back is what a merge of it gives back; a text typed into a field that takes typing (the
+// overlay editor's name and text too) is there when the sheet is opened again.
 #include "HostFixture.h"
 
 #include <cstring>
@@ -151,4 +151,47 @@ TEST_F(TypedFieldsTest, ATypedTextIsThereWhenTheSheetOpensAgain)
         session.cancel();
         ASSERT_TRUE(closed());
     }
+}
+
+// A new text overlay takes the name and the text the user types, and shows the size it prints
+// at: kept by the editor's OK, it is the overlay chosen when the sheet opens again, and its editor
+// shows the typed name and text.
+TEST_F(TypedFieldsTest, ANewTextOverlayKeepsItsTypedNameAndTextAndShowsItsSize)
+{
+    constexpr int kList = 1361, kNewText = 1358, kEditText = 1359, kName = 1369, kText = 1388, kSize = 1390;
+    constexpr int kEditorOk = 1408, kEditorCancel = 1091;
+    const auto chosenSize = [this] {
+        const int at = session.selection(kSize);
+        const std::vector<std::u16string> sizes = session.items(kSize);
+        return at >= 0 && size_t(at) < sizes.size() ? sizes[size_t(at)] : std::u16string(u"(none)");
+    };
+    openSheet(ZpSheet::Preferences);
+    ASSERT_TRUE(toPageWith(kList)) << session.tree();
+    session.click(session.control(kNewText));
+    ASSERT_EQ(session.dialogId(), 525) << session.tree();
+    EXPECT_FALSE(session.readOnly(kName));
+    EXPECT_FALSE(session.readOnly(kText));
+    EXPECT_EQ(chosenSize(), u"48") << "the new overlay's size, in points";
+    replaceText(kName, u"Front desk");
+    replaceText(kText, u"RECEIVED");
+    session.answer(kEditorOk);
+    ASSERT_EQ(session.control(kText), nullptr) << "the editor open after OK: " << PLT_WideToUtf8(session.lastBox().text);
+    session.ok();
+    ASSERT_TRUE(closed()) << PLT_WideToUtf8(session.lastBox().text);
+
+    openSheet(ZpSheet::Preferences);
+    ASSERT_TRUE(toPageWith(kList)) << session.tree();
+    const int chosen = session.selection(kList);
+    const std::vector<std::u16string> overlays = session.items(kList);
+    ASSERT_GE(chosen, 0);
+    ASSERT_LT(size_t(chosen), overlays.size());
+    EXPECT_EQ(overlays[size_t(chosen)], u"Front desk");
+    session.click(session.control(kEditText));
+    EXPECT_EQ(shown(kName), u"Front desk");
+    EXPECT_EQ(shown(kText), u"RECEIVED");
+    EXPECT_EQ(chosenSize(), u"48");
+    session.png("out/ui/typed-overlay.png");
+    session.answer(kEditorCancel);
+    session.cancel();
+    ASSERT_TRUE(closed());
 }

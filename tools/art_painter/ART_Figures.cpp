@@ -924,6 +924,48 @@ bool drawBadge(cairo_t* cr, const ArtBox& box, const Words&)
     return true;
 }
 
+// The model's logo behind the About dialog's texts: a deep blue field (the texts are white over
+// it), in its left column the maker's mark on a white plate over a fanned stack of printed pages,
+// and a light rule under the title's line. The texts stand from about a quarter of the width on.
+bool drawLogo(cairo_t* cr, const ArtBox& box, const Words&)
+{
+    cairo_pattern_t* field = cairo_pattern_create_linear(0, box.y, 0, box.y + box.h);
+    cairo_pattern_add_color_stop_rgb(field, 0, 0x1E / 255.0, 0x3C / 255.0, 0x8C / 255.0);
+    cairo_pattern_add_color_stop_rgb(field, 1, 0x08 / 255.0, 0x12 / 255.0, 0x3C / 255.0);
+    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+    cairo_set_source(cr, field);
+    cairo_fill(cr);
+    cairo_pattern_destroy(field);
+    const double column = std::min(box.w * 0.2, 96.0);
+    const double side = column - 16;
+    const ArtBox plate = snap({box.x + 8, box.y + 10, side, side});
+    const double r = side / 6;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, plate.x + plate.w - r, plate.y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, plate.x + plate.w - r, plate.y + plate.h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, plate.x + r, plate.y + plate.h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, plate.x + r, plate.y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    colour(cr, kPaper);
+    cairo_fill(cr);
+    drawBadge(cr, inset(plate, side / 8), {});
+    // The pages the printer gave out, each a little further to the right and down.
+    const double pageW = side * 0.62, pageH = pageW * kA4;
+    for (int page = 2; page >= 0; --page) {
+        const ArtBox b = snap({plate.x + 4 + page * side * 0.14, plate.y + plate.h + 22 + page * side * 0.12, pageW,
+                               pageH});
+        if (b.y + b.h > box.y + box.h - 8)
+            continue;
+        textPage(cr, b);
+    }
+    // The rule under the title.
+    const ArtBox rule = snap({box.x + column + 18, box.y + 44, box.w - column - 30, 2});
+    cairo_rectangle(cr, rule.x, rule.y, rule.w, rule.h);
+    cairo_set_source_rgb(cr, 0x6A / 255.0, 0x8C / 255.0, 0xE0 / 255.0);
+    cairo_fill(cr);
+    return true;
+}
+
 // How page 1 takes its tray: by the paper size (a sheet with its size marked) or by the tray
 // named (a drawer with its name tag).
 bool drawTrayBy(cairo_t* cr, const ArtBox& box, const Words& w)
@@ -1231,6 +1273,7 @@ constexpr Figure kFigures[] = {
     {"printer", "# main finisher withfinisher", drawPrinter},
     {"device", "body tray1 tray2 tray3 tray4 bypass lct exit finisher booklet inserter bins", drawDevice},
     {"badge", "", drawBadge},
+    {"logo", "", drawLogo},
     {"trayby", "paper name", drawTrayBy},
     {"orientation", "P L", drawOrientation},
     {"check", "on off", drawCheck},
