@@ -231,24 +231,40 @@ TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
     for (const char* line : {"@PJL SET JOBTYPE=SECURE\n", "@PJL SET USERID=alice\n"})
         EXPECT_NE(job.header.find(line), std::string::npos) << job.header;
     EXPECT_EQ(job.header.find("4321"), std::string::npos) << job.header;
-    // The folder's files as they stand and their binary values (base64) decoded, each file's in
-    // its order, where a DEVMODE split over several values is whole again.
-    size_t decoded = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(machine)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string text = fileText(entry.path().string());
-        std::string bytes = text;
-        for (size_t from = text.find("binary:"); from != std::string::npos; from = text.find("binary:", from)) {
-            from += 7;
-            const std::string value = base64Decoded(text.substr(from, text.find('\n', from) - from));
-            decoded += value.size();
-            bytes += value;
-        }
-        EXPECT_EQ(bytes.find("4321"), std::string::npos) << entry.path();
-        EXPECT_EQ(bytes.find(std::string("4\0" "3\0" "2\0" "1\0", 8)), std::string::npos) << entry.path();
-    }
-    EXPECT_GT(decoded, 0u) << "the saved settings were read";
+    EXPECT_GT(expectKeptNowhereAsTyped("4321"), 0u) << "the saved settings were read";
 
     EXPECT_TRUE(sentPin(job.header) == u"4321") << job.header;
+}
+
+// The account dialog of the printer's properties, with the print-time prompt switched on, in the
+// administrator's set and in the user's: the comment, account id and PIN typed are there when the
+// dialog opens again (the PIN shown masked), and no file of the machine keeps the PIN as typed.
+TEST_F(MachinePrintTest, WhatIsTypedInTheAccountDialogIsKeptAndThePinOnlyHidden)
+{
+    const struct {
+        const char* set;
+        const char* mode;  // the Permissions list's entry
+        const char* comment;
+        const char* account;
+        const char* pin;
+    } sets[] = {{"administrator", "0", "Evenings", "ACC42", "8642"}, {"user", "1", "Weekends", "ACC77", "9753"}};
+    for (const auto& s : sets) {
+        SCOPED_TRACE(s.set);
+        installSample(s.set, "deviceoptions");
+        const std::string typing = std::string("click 3523\ntype ") + s.comment + "\nclick 3531\ntype " + s.account +
+                                   "\nclick 3532\ntype " + s.pin + "\nclick 3534\n";
+        choose(std::string("click 3484\nselect 3474 ") + s.mode + "\nclick 3581\n" + typing, "properties");
+
+        const std::string seen = dir.path(std::string(s.set) + "-seen");
+        std::ofstream(dir.path("reopen.txt")) << "open properties \"" << printer << "\"\nclick 3581\nstop account\n"
+                                              << "answer 1091\ncancel\n";
+        const Ran r = runCommand(words({ZEPHPROPS_PATH, "--machine", shellQuoted(machine), "--tour",
+                                        shellQuoted(dir.path("reopen.txt")), "--out", shellQuoted(seen)}));
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string tree = fileText(seen + "/01-account.txt");
+        EXPECT_NE(tree.find(std::string("Edit #3523 \"") + s.comment + "\""), std::string::npos) << tree;
+        EXPECT_NE(tree.find(std::string("Edit #3531 \"") + s.account + "\""), std::string::npos) << tree;
+        EXPECT_NE(tree.find("Edit #3532 \"****\""), std::string::npos) << tree;
+        EXPECT_GT(expectKeptNowhereAsTyped(s.pin), 0u) << "the saved settings were read";
+    }
 }
