@@ -236,35 +236,26 @@ TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
     EXPECT_TRUE(sentPin(job.header) == u"4321") << job.header;
 }
 
-// The account dialog of the printer's properties, with the print-time prompt switched on, in the
-// administrator's set and in the user's: the comment, account id and PIN typed are there when the
-// dialog opens again (the PIN shown masked), and no file of the machine keeps the PIN as typed.
+// The account dialog of the printer's properties, with the print-time prompt switched on and the
+// user's set: the comment, account id and PIN typed are there when the dialog opens again (the
+// PIN shown masked), and no file of the machine keeps the PIN as typed. (The administrator's set
+// is locked on a sheet that may not change the printer's account.)
 TEST_F(MachinePrintTest, WhatIsTypedInTheAccountDialogIsKeptAndThePinOnlyHidden)
 {
-    const struct {
-        const char* set;
-        const char* mode;  // the Permissions list's entry
-        const char* comment;
-        const char* account;
-        const char* pin;
-    } sets[] = {{"administrator", "0", "Evenings", "ACC42", "8642"}, {"user", "1", "Weekends", "ACC77", "9753"}};
-    for (const auto& s : sets) {
-        SCOPED_TRACE(s.set);
-        installSample(s.set, "deviceoptions");
-        const std::string typing = std::string("click 3523\ntype ") + s.comment + "\nclick 3531\ntype " + s.account +
-                                   "\nclick 3532\ntype " + s.pin + "\nclick 3534\n";
-        choose(std::string("click 3484\nselect 3474 ") + s.mode + "\nclick 3581\n" + typing, "properties");
+    installSample("account", "deviceoptions");
+    choose("click 3484\nselect 3474 1\nclick 3581\nclick 3523\ntype Weekends\nclick 3531\ntype ACC77\n"
+           "click 3532\ntype 9753\nclick 3534\n",
+           "properties");
 
-        const std::string seen = dir.path(std::string(s.set) + "-seen");
-        std::ofstream(dir.path("reopen.txt")) << "open properties \"" << printer << "\"\nclick 3581\nstop account\n"
-                                              << "answer 1091\ncancel\n";
-        const Ran r = runCommand(words({ZEPHPROPS_PATH, "--machine", shellQuoted(machine), "--tour",
-                                        shellQuoted(dir.path("reopen.txt")), "--out", shellQuoted(seen)}));
-        ASSERT_EQ(r.status, 0) << r.output;
-        const std::string tree = fileText(seen + "/01-account.txt");
-        EXPECT_NE(tree.find(std::string("Edit #3523 \"") + s.comment + "\""), std::string::npos) << tree;
-        EXPECT_NE(tree.find(std::string("Edit #3531 \"") + s.account + "\""), std::string::npos) << tree;
-        EXPECT_NE(tree.find("Edit #3532 \"****\""), std::string::npos) << tree;
-        EXPECT_GT(expectKeptNowhereAsTyped(s.pin), 0u) << "the saved settings were read";
-    }
+    const std::string seen = dir.path("seen");
+    std::ofstream(dir.path("reopen.txt")) << "open properties \"" << printer << "\"\nclick 3581\nstop account\n"
+                                          << "answer 1091\ncancel\n";
+    const Ran r = runCommand(words({ZEPHPROPS_PATH, "--machine", shellQuoted(machine), "--tour",
+                                    shellQuoted(dir.path("reopen.txt")), "--out", shellQuoted(seen)}));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string tree = fileText(seen + "/01-account.txt");
+    EXPECT_NE(tree.find("Edit #3523 \"Weekends\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Edit #3531 \"ACC77\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Edit #3532 \"****\""), std::string::npos) << tree;
+    EXPECT_GT(expectKeptNowhereAsTyped("9753"), 0u) << "the saved settings were read";
 }
