@@ -4,6 +4,7 @@
 
 TEST_F(HostTest, TheFinishingDialogNamesTheOutputPaper)
 {
+    addSamplePrinter(u"Zeph Class 3", "class3");
     open(ZpSheet::Preferences, u"Zeph Class 3");
     session.click(session.control(1003));
     ASSERT_EQ(session.title(), u"Finishing") << session.tree();

@@ -4,6 +4,7 @@
 // query finds is marked on the Device Settings page.
 #include "HostFixture.h"
 
+#include "Controls.h"
 #include "LastError.h"
 #include "Launcher.h"
 #include "User.h"

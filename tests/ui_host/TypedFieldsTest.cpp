@@ -161,6 +161,7 @@ TEST_F(TypedFieldsTest, ATypedTextIsThereWhenTheSheetOpensAgain)
 TEST_F(TypedFieldsTest, ColourBalanceLevelsAreKeptAsTheBitsOfTheirTones)
 {
     constexpr WORD kCyanLight = 392, kCyanMiddle = 393, kCyanDark = 394, kBlackLight = 401;
+    addSamplePrinter(u"Zeph Color Class 2", "colour2");
     const std::string out = dir.path("balance.dm");
     openSheet(ZpSheet::Document, u"Zeph Color Class 2", "-", out);
     ASSERT_TRUE(toPageWith(1087)) << session.tree();
