@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "DMA_ItemTable.h"
@@ -241,6 +242,20 @@ TEST(DdmItemTableTest, FixedRowsSitWhereOtherModulesReadThem)
         EXPECT_EQ(it.altType, f.alt) << f.id;
         EXPECT_EQ(it.offset, f.offset) << f.id;
         EXPECT_EQ(it.capacity, f.capacity) << f.id;
+    }
+}
+
+// The account's two sets (the administrator's and the user's) keep the same fields: each of the
+// first set's owner name, comment, account id and PIN is a text as large as the second set's.
+TEST(DdmItemTableTest, TheAccountSetsKeepTextsAlike)
+{
+    auto byId = rowsById();
+    const std::pair<WORD, WORD> sets[] = {{5121, 5150}, {5166, 5167}, {5179, 5180}, {5181, 5182}};
+    for (const auto& [first, second] : sets) {
+        ASSERT_TRUE(byId.count(first) && byId.count(second)) << first;
+        EXPECT_EQ(byId[first].type, 6) << first;
+        EXPECT_EQ(byId[second].type, 6) << second;
+        EXPECT_EQ(byId[first].capacity, byId[second].capacity) << first;
     }
 }
 

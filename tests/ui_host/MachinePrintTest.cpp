@@ -231,24 +231,24 @@ TEST_F(MachinePrintTest, ASecureJobReachesThePrinterWithItsUserAndHiddenPin)
     for (const char* line : {"@PJL SET JOBTYPE=SECURE\n", "@PJL SET USERID=alice\n"})
         EXPECT_NE(job.header.find(line), std::string::npos) << job.header;
     EXPECT_EQ(job.header.find("4321"), std::string::npos) << job.header;
-    // The folder's files as they stand and their binary values (base64) decoded, each file's in
-    // its order, where a DEVMODE split over several values is whole again.
-    size_t decoded = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(machine)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string text = fileText(entry.path().string());
-        std::string bytes = text;
-        for (size_t from = text.find("binary:"); from != std::string::npos; from = text.find("binary:", from)) {
-            from += 7;
-            const std::string value = base64Decoded(text.substr(from, text.find('\n', from) - from));
-            decoded += value.size();
-            bytes += value;
-        }
-        EXPECT_EQ(bytes.find("4321"), std::string::npos) << entry.path();
-        EXPECT_EQ(bytes.find(std::string("4\0" "3\0" "2\0" "1\0", 8)), std::string::npos) << entry.path();
-    }
-    EXPECT_GT(decoded, 0u) << "the saved settings were read";
+    EXPECT_GT(expectKeptNowhereAsTyped("4321"), 0u) << "the saved settings were read";
 
     EXPECT_TRUE(sentPin(job.header) == u"4321") << job.header;
+}
+
+// The account dialog of the printer's properties, with the print-time prompt switched on and the
+// user's set: its comment, account id and PIN take typing (the PIN shown masked), and after OK no
+// file of the machine keeps the PIN as typed. (The administrator's set is locked on a sheet that
+// may not change the printer's account.)
+TEST_F(MachinePrintTest, TheAccountDialogTakesTypingAndThePinIsKeptNowhereAsTyped)
+{
+    installSample("account", "deviceoptions");
+    choose("click 3484\nselect 3474 1\nclick 3581\nclick 3523\ntype Weekends\nclick 3531\ntype ACC77\n"
+           "click 3532\ntype 9753\nstop typed\nclick 3534\n",
+           "properties");
+    const std::string tree = fileText(dir.path("ui/01-typed.txt"));
+    EXPECT_NE(tree.find("Edit #3523 \"Weekends\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Edit #3531 \"ACC77\""), std::string::npos) << tree;
+    EXPECT_NE(tree.find("Edit #3532 \"****\""), std::string::npos) << tree;
+    EXPECT_GT(expectKeptNowhereAsTyped("9753"), 0u) << "the saved settings were read";
 }

@@ -207,6 +207,32 @@ protected:
     // The document drawn through the DDI entry points.
     PrintedJob print(bool decode = false) { return printBoth(decode).host; }
 
+    // No file of the machine folder keeps the text as typed (ANSI or UTF-16), its binary values
+    // (base64) decoded too, each file's in its order, where a DEVMODE split over several values is
+    // whole again. Answers the count of decoded bytes, so that a caller sees the values were read.
+    size_t expectKeptNowhereAsTyped(const std::string& typed)
+    {
+        std::string wide;
+        for (char c : typed)
+            wide.append({c, '\0'});
+        size_t decoded = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(machine)) {
+            if (!entry.is_regular_file())
+                continue;
+            const std::string text = fileText(entry.path().string());
+            std::string bytes = text;
+            for (size_t from = text.find("binary:"); from != std::string::npos; from = text.find("binary:", from)) {
+                from += 7;
+                const std::string value = base64Decoded(text.substr(from, text.find('\n', from) - from));
+                decoded += value.size();
+                bytes += value;
+            }
+            EXPECT_EQ(bytes.find(typed), std::string::npos) << entry.path();
+            EXPECT_EQ(bytes.find(wide), std::string::npos) << entry.path();
+        }
+        return decoded;
+    }
+
     static PrintedJob readJob(const std::string& path, bool decode)
     {
         const std::string bytes = fileText(path);

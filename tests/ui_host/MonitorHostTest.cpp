@@ -1,8 +1,10 @@
 // The status monitor seen from the sheet host: a document sheet of a printer whose link flag is
 // set hands the monitor its values and starts it as it opens, and counts itself out as it closes;
-// a monitor that cannot be started is reported and the sheet opens all the same.
+// a monitor that cannot be started is reported and the sheet opens all the same; the link a
+// query finds is marked on the Device Settings page.
 #include "HostFixture.h"
 
+#include "Controls.h"
 #include "LastError.h"
 #include "Launcher.h"
 #include "User.h"
@@ -155,6 +157,35 @@ TEST_F(HostTest, DeviceStatusAfterADeviceQueryShowsTheMonitorWatchingTheDevice)
                                            u"Community name: public", u"SNMP version: 1", u"Polling interval: 10"}));
     session.ok();
     EXPECT_EQ(session.title(), sheet) << "the sheet has the keyboard again";
+    session.cancel();
+    ASSERT_TRUE(session.finished()) << session.tree();
+}
+
+// "Use bidirectional communication" on the Device Settings page: unmarked and ready before any
+// query, marked by a query that finds the device, and still marked when the sheet kept by OK
+// opens again.
+TEST_F(HostTest, AQueryThatFindsTheDeviceMarksTheLinkAndTheMarkIsKept)
+{
+    const std::u16string printer = u"Zeph Device Query";
+    addDeviceQueryPrinter(printer);
+    const auto marked = [this] {
+        HWND box = session.control(1753);
+        return session.ui([box] { return SendMessageW(box, BM_GETCHECK, 0, 0); }) == BST_CHECKED;
+    };
+    open(ZpSheet::Properties, printer);
+    session.tabPage(1);
+    ASSERT_NE(session.control(1753), nullptr) << session.tree();
+    EXPECT_TRUE(session.enabled(session.control(1753)));
+    EXPECT_FALSE(marked());
+    session.click(session.control(1749));
+    EXPECT_TRUE(marked()) << session.tree();
+    EXPECT_TRUE(session.enabled(session.control(1753)));
+    session.ok();
+    ASSERT_TRUE(session.finished()) << session.tree();
+
+    open(ZpSheet::Properties, printer);
+    session.tabPage(1);
+    EXPECT_TRUE(marked()) << session.tree();
     session.cancel();
     ASSERT_TRUE(session.finished()) << session.tree();
 }

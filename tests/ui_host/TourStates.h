@@ -72,6 +72,7 @@ inline const std::vector<OwnFields>& ownFields()
             {2786, amounts},             // or by amounts of the user's own
             {1311, {1098}, true},        // colours adjusted for all objects, or
             {1317, {1098}},              // for the object type chosen
+            {1227, {1228, 2600, 2601, 2602, 2603, 2604, 2605}},  // colour balance: the toner, its levels
             {1513, both, true},          // a normal layout: neither poster nor booklet
             {1514, poster},              // a poster
             {1514, booklet, true},

@@ -1,7 +1,8 @@
 // What a user types into the sheets of a sample printer, read back as the printer keeps it: an
 // emptied number field is refused with its range and keeps its value, and the DEVMODE the sheet
 // hands back is what a merge of it gives back; a text typed into a field that takes typing (the
-// overlay editor's name and text too) is there when the sheet is opened again.
+// overlay editor's name and text too) is there when the sheet is opened again, and so are the
+// colour balance's levels.
 #include "HostFixture.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Edit.h"
 #include "Loader.h"
 #include "PrinterUi.h"
+#include "ddm_Value.h"
 
 namespace {
 
@@ -192,6 +194,66 @@ TEST_F(TypedFieldsTest, ANewTextOverlayKeepsItsTypedNameAndTextAndShowsItsSize)
     EXPECT_EQ(chosenSize(), u"48");
     session.png("out/ui/typed-overlay.png");
     session.answer(kEditorCancel);
+    session.cancel();
+    ASSERT_TRUE(closed());
+}
+
+// Colour balance switched on, cyan chosen, its light tones raised to +2 and its dark ones lowered
+// to -1 (typed, then a spin's step up from the middle tones' 0): the sheet opened again shows
+// them, and the DEVMODE handed back keeps each level as the bit of its tone's byte that the job's
+// colour block reads (level L of a tone whose byte starts at factor f is f times 2 to L + 3).
+TEST_F(TypedFieldsTest, ColourBalanceLevelsAreKeptAsTheBitsOfTheirTones)
+{
+    constexpr WORD kCyanLight = 392, kCyanMiddle = 393, kCyanDark = 394, kBlackLight = 401;
+    addSamplePrinter(u"Zeph Color Class 2", "colour2");
+    const std::string out = dir.path("balance.dm");
+    openSheet(ZpSheet::Document, u"Zeph Color Class 2", "-", out);
+    ASSERT_TRUE(toPageWith(1087)) << session.tree();
+    session.click(session.control(1087));
+    session.tabPage(1);
+    ASSERT_FALSE(session.enabled(session.control(1228))) << "the toner waits for the switch";
+    session.click(session.control(1227));
+    session.select(1228, u"Cyan");
+    EXPECT_EQ(shown(2601), u"0");
+    replaceText(2600, u"2");
+    replaceText(2602, u"-1");
+    // A click on the upper arrow of the middle tones' spin.
+    HWND middleSpin = session.control(2604);
+    const RECT arrows = session.ui([middleSpin] {
+        RECT r{};
+        GetWindowRect(middleSpin, &r);
+        return r;
+    });
+    session.clickAt(POINT{(arrows.left + arrows.right) / 2, arrows.top + (arrows.bottom - arrows.top) / 4});
+    EXPECT_EQ(shown(2601), u"1");
+    session.ok();
+    session.ok();
+    ASSERT_TRUE(closed()) << session.tree();
+
+    std::vector<BYTE> devmode = bytesOf(out);
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    const struct {
+        WORD item;
+        LONG stored;
+    } kept[] = {{kCyanLight, 1 << 5}, {kCyanMiddle, 256 << 4}, {kCyanDark, 65536 << 2}, {kBlackLight, 1 << 3}};
+    for (const auto& k : kept) {
+        LONG value = 0;
+        ASSERT_TRUE(ddm_ReadItemNumber(k.item, devmode.data(), nullptr, &value)) << k.item;
+        EXPECT_EQ(value, k.stored) << k.item;
+    }
+
+    openSheet(ZpSheet::Document, u"Zeph Color Class 2", out, dir.path("again.dm"));
+    ASSERT_TRUE(toPageWith(1087)) << session.tree();
+    session.click(session.control(1087));
+    session.tabPage(1);
+    HWND balanceSwitch = session.control(1227);
+    EXPECT_EQ(session.ui([balanceSwitch] { return SendMessageW(balanceSwitch, BM_GETCHECK, 0, 0); }), BST_CHECKED);
+    EXPECT_EQ(session.selection(1228), 1);
+    EXPECT_EQ(shown(2600), u"2");
+    EXPECT_EQ(shown(2601), u"1");
+    EXPECT_EQ(shown(2602), u"-1");
+    session.png("out/ui/typed-colour-balance.png");
+    session.cancel();
     session.cancel();
     ASSERT_TRUE(closed());
 }

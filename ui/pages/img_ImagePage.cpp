@@ -130,10 +130,13 @@ NumberFormat adjustFormat{0, 0};
 constexpr EditParams kAdjustEdit{kEditNumeric | kEditSigned, 4, nullptr, &adjustFormat,
                                  kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep, nullptr};
 constexpr const EditParams* kAdjustEditArgs[1] = {&kAdjustEdit};
-NumberFormat levelFormat{0, 0};
-constexpr EditParams kLevelEdit{kEditNumeric, 3, nullptr, &levelFormat,
+// A tone's level is kept as one bit of its byte: the fields and their spins show and step the
+// level (-3 to +3), not the bit.
+NumberFormat levelFormat{0, 1};
+constexpr EditParams kLevelEdit{kEditNumeric | kEditSigned, 2, nullptr, &levelFormat,
                                 kEditValidateOnLeave | kEditValidateOnFocus | kEditValidateOnSweep, nullptr};
 constexpr const EditParams* kLevelEditArgs[1] = {&kLevelEdit};
+constexpr SpinParams kLevelSpin{1};
 
 constexpr DWORD kPicTransparent = 1;
 constexpr DWORD kKeepEraseMark = 1;
@@ -262,9 +265,9 @@ constexpr ControlRecord kLevelRows[] = {
     pg_Row(2600, 4, kRed, 4, ctl_ChannelFieldHandler, kLevelEditArgs),
     pg_Row(2601, 4, kGreen, 4, ctl_ChannelFieldHandler, kLevelEditArgs),
     pg_Row(2602, 4, kBlue, 4, ctl_ChannelFieldHandler, kLevelEditArgs),
-    pg_Row(2603, 4, kRed, 9, ctl_ChannelFieldHandler, &kSpin),
-    pg_Row(2604, 4, kGreen, 9, ctl_ChannelFieldHandler, &kSpin),
-    pg_Row(2605, 4, kBlue, 9, ctl_ChannelFieldHandler, &kSpin),
+    pg_Row(2603, 4, kRed, 9, ctl_ChannelFieldHandler, &kLevelSpin),
+    pg_Row(2604, 4, kGreen, 9, ctl_ChannelFieldHandler, &kLevelSpin),
+    pg_Row(2605, 4, kBlue, 9, ctl_ChannelFieldHandler, &kLevelSpin),
     pg_Row(2607, 0, nullptr, 3, ctl_LevelGridHandler, nullptr, kUiNone, kUiNone, &kKeepOnReadOnly),
     pg_Row(1260, 1, kChannel, 10, nullptr, &kStateOnly),
     pg_Row(1261, 1, kChannel, 10, nullptr, &kStateOnly),
