@@ -120,32 +120,15 @@ std::vector<HWND> reachable(HWND window)
 
 // A list of items whose selected line picks the item a value box beside it shows (the Others
 // page's items, the Device Settings page's installable options and its trays, whose line picks
-// the tray whose paper, orientation and media the three boxes show): the line is where the user
-// looks, not a setting, so the box is read at every line, each line as a click on it leaves it.
+// the tray whose paper, orientation, media and media name the boxes show): the line is where the
+// user looks, not a setting, so the box is read at every line, each line as a click leaves it.
 struct ItemList {
     int list;
     int value;
 };
-constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}, {1739, 1743}, {1739, 1744}, {1739, 1741}};
+constexpr ItemList kItemLists[] = {{3300, 3303}, {1046, 3742}, {1739, 1743}, {1739, 1744}, {1739, 1741}, {1739, 1752}};
 
 using ShownState = std::map<std::string, std::string>;
-
-void readEveryLine(const ItemList& pair, HWND list, HWND value, ShownState* state)
-{
-    const auto showLine = [&pair, list](LRESULT line) {
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
-        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(pair.list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-    };
-    const LRESULT held = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    const LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    state->erase(std::to_string(pair.value));
-    for (LRESULT line = 0; line < lines; ++line) {
-        showLine(line);
-        (*state)[std::to_string(pair.value) + " at line " + std::to_string(line)] =
-            std::to_string(IsWindowVisible(value) ? SendMessageW(value, CB_GETCURSEL, 0, 0) : LRESULT{-2});
-    }
-    showLine(held);
-}
 
 // A field's text as it stands for its value: a number by its value (a field shows " 7" as typed
 // and 7 when opened again), anything else as it is.
@@ -164,6 +147,25 @@ std::string fieldText(HWND edit)
     return "\"" + narrow + "\"";
 }
 
+void readEveryLine(const ItemList& pair, HWND list, HWND value, ShownState* state)
+{
+    const auto showLine = [&pair, list](LRESULT line) {
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(pair.list, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    };
+    const LRESULT held = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    const LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    state->erase(std::to_string(pair.value));
+    for (LRESULT line = 0; line < lines; ++line) {
+        showLine(line);
+        (*state)[std::to_string(pair.value) + " at line " + std::to_string(line)] =
+            !IsWindowVisible(value)          ? std::string("hidden")
+            : classOf(value) == u"ComboBox" ? std::to_string(SendMessageW(value, CB_GETCURSEL, 0, 0))
+                                             : fieldText(value);
+    }
+    showLine(held);
+}
+
 // What the page shows of its settings: every mark, every choice and every field's text, by
 // control id.
 ShownState shownState(HWND sheet)
@@ -176,7 +178,7 @@ ShownState shownState(HWND sheet)
     for (HWND control : descendants(page)) {
         const std::u16string cls = classOf(control);
         const int id = GetDlgCtrlID(control);
-        if (cls == u"ListBox" || cls == u"ComboBox")
+        if (cls == u"ListBox" || cls == u"ComboBox" || cls == u"Edit")
             byId[id] = control;
         if (!IsWindowVisible(control) || id <= 0)
             continue;
