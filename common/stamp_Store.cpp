@@ -1,6 +1,7 @@
 #include "stamp_Store.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -112,8 +113,16 @@ int nextValue(HKEY key, DWORD* index, WCHAR name[kValueNameChars], DWORD* type, 
             continue;
         if (status != 0)
             return -1;
-        if (record == nullptr || (*type == REG_BINARY && size == kStampRecordSize))
+        if (record == nullptr)
             return 1;
+        if (*type == REG_BINARY && size == kStampRecordSize) {
+            // Stamps saved by earlier versions kept the height as a character height, negative;
+            // the editor's size list and the preview take points.
+            LONG& height = record->font.lfHeight;
+            if (height < 0)
+                height = height == std::numeric_limits<LONG>::min() ? std::numeric_limits<LONG>::max() : -height;
+            return 1;
+        }
     }
 }
 

@@ -111,23 +111,25 @@ void paint(HWND w, TrackState& s)
     if (p.dc == nullptr)
         return;
     const bool vert = vertical(w);
+    // A greyed trackbar is drawn flat and its ticks grey, as the field beside it is.
+    const bool enabled = IsWindowEnabled(w) != FALSE;
     UI_FillSys(p.dc, p.r, COLOR_BTNFACE);
     int first, last;
     channel(w, &first, &last);
     const int middle = vert ? (p.r.left + p.r.right) / 2 : (p.r.top + p.r.bottom) / 2;
     const RECT groove = vert ? RECT{middle - 2, first, middle + 2, last} : RECT{first, middle - 2, last, middle + 2};
-    UI_FillSys(p.dc, groove, COLOR_WINDOW);
+    UI_FillSys(p.dc, groove, enabled ? COLOR_WINDOW : COLOR_BTNFACE);
     UI_Edge(p.dc, groove, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
     if (!(GetWindowLongW(w, GWL_STYLE) & TBS_NOTICKS) && s.ticFrequency > 0 && s.maximum > s.minimum) {
         for (long long v = s.minimum; v <= s.maximum; v += s.ticFrequency) {
             const int at = pointOf(w, s, static_cast<int>(v));
             UI_FillSys(p.dc, vert ? RECT{p.r.right - 4, at, p.r.right - 1, at + 1} : RECT{at, p.r.bottom - 4, at + 1, p.r.bottom - 1},
-                       COLOR_BTNTEXT);
+                       enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
         }
     }
     const RECT thumb = thumbRect(w, s);
     UI_FillSys(p.dc, thumb, GetFocus() == w ? COLOR_3DLIGHT : COLOR_BTNFACE);
-    UI_Edge(p.dc, thumb, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW);
+    UI_Edge(p.dc, thumb, COLOR_BTNHIGHLIGHT, enabled ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW);
     if (GetFocus() == w)
         DrawFocusRect(p.dc, &p.r);
 }

@@ -131,9 +131,9 @@ Image goldDevmode(const std::u16string& printerName, uint16_t colorMode, uint16_
     d.text(224, u"Gold Printer 10");
     d.bytes[316] = static_cast<BYTE>(colorMode);
     d.bytes[796] = 1;
-    // The default stamp font of the resource file: height -48, weight 400, character set 1,
+    // The default stamp font of the resource file: height 48 (points), weight 400, character set 1,
     // quality 2, "DejaVu Sans".
-    d.dword(816, 0xFFFFFFD0u);
+    d.dword(816, 48);
     d.dword(816 + 16, 400);
     d.bytes[816 + 23] = 1;
     d.bytes[816 + 26] = 2;

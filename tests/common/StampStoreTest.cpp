@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ TEST_F(StampStoreTest, BuiltinRecordsComeFromTheRowAndTheResourceStrings)
 
     LOGFONTW font{};
     ASSERT_EQ(stamp_GetDefaultFont(&font), 1);
-    EXPECT_EQ(font.lfHeight, -48);
+    EXPECT_EQ(font.lfHeight, 48);
     EXPECT_EQ(font.lfWeight, 400);
     EXPECT_EQ(font.lfQuality, 2);
     EXPECT_EQ(face(font), u"DejaVu Sans");
@@ -340,6 +342,30 @@ TEST_F(StampStoreTest, GettingAStamp)
         }
     }
     EXPECT_EQ(stamp_GetStamp(printer.handle, u"Memo", nullptr, 0, printer.context), kStampMissing);
+}
+
+// A stamp saved with its height as a character height (negative, as earlier versions kept it)
+// reads back in points, as the editor's size list and the preview take it; compared with that
+// stamp in points it is the same stamp.
+TEST_F(StampStoreTest, AStoredNegativeHeightReadsBackInPoints)
+{
+    PerUserPrinter printer(u"Stamp Heights");
+    const LONG stored[] = {-48, 36, 0, std::numeric_limits<LONG>::min()};
+    const LONG read[] = {48, 36, 0, std::numeric_limits<LONG>::max()};
+    std::vector<StampRecord> records;
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        records.push_back(stampNamed(u"h" + std::u16string(1, char16_t(u'0' + i)), u"T"));
+        records.back().font.lfHeight = stored[i];
+    }
+    ASSERT_TRUE(seedUserStamps(printer.handle, printer.context, records));
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        StampRecord got{};
+        ASSERT_EQ(stamp_GetStamp(printer.handle, records[i].name, &got, 0, printer.context), kStampOk);
+        EXPECT_EQ(got.font.lfHeight, read[i]) << "stored " << stored[i];
+    }
+    StampRecord inPoints = records[0];
+    inPoints.font.lfHeight = 48;
+    EXPECT_EQ(stamp_Compare(printer.handle, &inPoints, printer.context), kStampOk);
 }
 
 TEST_F(StampStoreTest, DeletingSavingAndComparing)

@@ -165,13 +165,7 @@ TEST_F(MarginPageTest, ASpinStepPastTheRoomIsSetBack)
     typeInto(s, 1666, u"205.3");  // with the facing 4.6 mm, 0.1 mm short of A4's width
     ASSERT_EQ(open->current(kTop), 2053);
     HWND spin = s.control(1667);
-    // The upper arrow steps up by one tenth.
-    const RECT r = s.ui([spin] {
-        RECT box{};
-        GetWindowRect(spin, &box);
-        return box;
-    });
-    s.clickAt(POINT{(r.left + r.right) / 2, r.top + (r.bottom - r.top) / 4});
+    s.clickUpArrow(spin);  // the upper arrow steps up by one tenth
     EXPECT_EQ(answerBox(s).text, resourceString(727));
     EXPECT_EQ(open->current(kTop), 2053);
     EXPECT_EQ(s.ui([spin] { return SendMessageW(spin, UDM_GETPOS32, 0, 0); }), 2053);

@@ -198,8 +198,9 @@ TEST(Page6TrayTest, TheMediaNameShowsOnlyWhenTheCustomMediaHasAName)
         EXPECT_EQ(s.visible(s.control(1752)), c.shown) << what;
         EXPECT_EQ(s.visible(s.control(1748)), c.shown) << what;
         EXPECT_FALSE(s.enabled(s.control(1752))) << what;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(s.text(s.control(1752)), c.name);
+        }
         s.cancel();
         EXPECT_TRUE(s.finished());
     }

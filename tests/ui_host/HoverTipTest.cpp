@@ -113,3 +113,36 @@ TEST_F(HoverTipTest, TheLayoutPreviewsSummaryCellsTellTheirSettings)
     EXPECT_EQ(tips, (std::vector<std::u16string>{u"Orientation: Portrait", u"Collate: On", u"", u"", u"", u""}));
     session.cancel();
 }
+
+// Brightness, saturation and contrast are in force under Vivid or Graphics color processing only:
+// under Standard the adjustment sheet greys them and says why; once Vivid is chosen they take
+// typing and tell nothing.
+TEST_F(HoverTipTest, TheColourAdjustmentsWaitForVividOrGraphicsProcessing)
+{
+    constexpr int kProcessing = 1093, kAdjustment = 1087, kBrightness = 1094, kSaturation = 1099,
+                  kContrast = 1103;
+    addSamplePrinter(u"Zeph Color Class 2", "colour2");
+    open(ZpSheet::Preferences, u"Zeph Color Class 2");
+    ASSERT_TRUE(toPageWith(kProcessing)) << session.tree();
+    ASSERT_EQ(session.selection(kProcessing), 0) << "Standard, as the printer comes";
+    HWND sheet = session.active();
+    session.click(session.control(kAdjustment));
+    for (const int field : {kBrightness, kSaturation, kContrast})
+        EXPECT_FALSE(session.enabled(session.control(field))) << field;
+    session.hover(kBrightness);
+    EXPECT_EQ(shownTip(), u"Not available while Color processing is Standard.\n"
+                          u"Choose Vivid or Graphics color processing to adjust the brightness");
+    session.cancel();
+    ASSERT_EQ(session.active(), sheet);
+
+    session.select(kProcessing, 1);
+    session.click(session.control(kAdjustment));
+    for (const int field : {kBrightness, kSaturation, kContrast}) {
+        EXPECT_TRUE(session.enabled(session.control(field))) << field << "\n" << session.tree();
+        EXPECT_FALSE(session.readOnly(field)) << field;
+    }
+    session.hover(kBrightness);
+    EXPECT_EQ(shownTip(), u"");
+    session.cancel();
+    session.cancel();
+}

@@ -2,6 +2,9 @@
 // setting changed on its defaults sheet through zephprops (kept as the printer's DEVMODE), the DDI
 // host's document printed on that printer, and the job taken apart: the header's lines, the
 // sheets' count and where the pages' ink lies on them.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 #include "MachineRoad.h"
@@ -151,6 +154,27 @@ TEST_F(MachinePrintTest, ANamedJobOwnerIsSavedAndNamedInTheJob)
         const PrintedJob job = print();
         EXPECT_NE(job.header.find("@PJL SET OWNER=Hopper\n"), std::string::npos) << job.header;
     }
+}
+
+// Brightness set to its largest on the Image page lightens what the document prints: its pages
+// carry fewer black dots than the same document printed with the settings as they come.
+TEST_F(MachinePrintTest, BrightnessChosenOnTheImagePageLightensThePrintedPages)
+{
+    const auto blackDots = [](const PrintedJob& job) {
+        size_t dots = 0;
+        for (const SiImage& page : job.pages)
+            for (const uint8_t bits : page.bitmap)
+                dots += static_cast<size_t>(std::popcount(bits));
+        return dots;
+    };
+    install("as-they-come");
+    const PrintedJob plain = print(true);
+    install("brightest");
+    choose("tabpage 1\nclick 1097\nkey End\n");
+    const PrintedJob bright = print(true);
+    ASSERT_EQ(bright.pages.size(), plain.pages.size());
+    ASSERT_GT(blackDots(plain), 0u);
+    EXPECT_LT(blackDots(bright), blackDots(plain) * 9 / 10);
 }
 
 // A booklet of the document's two pages: one sheet printed on both sides, the first page on the

@@ -217,14 +217,7 @@ TEST_F(TypedFieldsTest, ColourBalanceLevelsAreKeptAsTheBitsOfTheirTones)
     EXPECT_EQ(shown(2601), u"0");
     replaceText(2600, u"2");
     replaceText(2602, u"-1");
-    // A click on the upper arrow of the middle tones' spin.
-    HWND middleSpin = session.control(2604);
-    const RECT arrows = session.ui([middleSpin] {
-        RECT r{};
-        GetWindowRect(middleSpin, &r);
-        return r;
-    });
-    session.clickAt(POINT{(arrows.left + arrows.right) / 2, arrows.top + (arrows.bottom - arrows.top) / 4});
+    session.clickUpArrow(session.control(2604));  // the middle tones' spin
     EXPECT_EQ(shown(2601), u"1");
     session.ok();
     session.ok();

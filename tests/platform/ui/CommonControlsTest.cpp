@@ -6,6 +6,7 @@
 
 #include "CommonControlDraw.h"
 #include "CommonControls.h"
+#include "GdiPicture.h"
 #include "PropertySheet.h"
 #include "View.h"
 #include "platform/ui/DialogFixture.h"
@@ -170,6 +171,28 @@ TEST_F(CommonControlsTest, TrackbarEndsArePutInOrderAndPositionsClamped)
     // A narrower range pulls the position in.
     SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 20));
     EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 20);
+}
+
+// A greyed trackbar is drawn flat: its groove takes the face colour instead of the window's.
+TEST_F(CommonControlsTest, AGreyedTrackbarIsDrawnFlat)
+{
+    ShowWindow(top, SW_SHOW);
+    HWND bar = make(TRACKBAR_CLASSW, 40, {10, 10, 218, 40});
+    SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+    SendMessageW(bar, TBM_SETPOS, TRUE, 0);  // the thumb at the left end, clear of the groove's middle
+    const auto grooveMiddle = [bar] {
+        InvalidateRect(bar, nullptr, TRUE);
+        PLT_PumpMessages();
+        RECT r{};
+        GetWindowRect(bar, &r);
+        HDC screen = GetDC(nullptr);
+        const COLORREF colour = GetPixel(screen, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        ReleaseDC(nullptr, screen);
+        return colour;
+    };
+    EXPECT_EQ(grooveMiddle(), GetSysColor(COLOR_WINDOW));
+    EnableWindow(bar, FALSE);
+    EXPECT_EQ(grooveMiddle(), GetSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(CommonControlsTest, TrackbarKeysSendTheirCodesThenEndTrack)

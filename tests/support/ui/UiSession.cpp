@@ -234,6 +234,16 @@ void UiSession::clickAt(POINT screen)
     run([&] { PLT_MouseInput(PltMouse::Click, screen); });
 }
 
+void UiSession::clickUpArrow(HWND arrows)
+{
+    const RECT r = ui([arrows] {
+        RECT box{};
+        GetWindowRect(arrows, &box);
+        return box;
+    });
+    clickAt(POINT{(r.left + r.right) / 2, r.top + (r.bottom - r.top) / 4});
+}
+
 void UiSession::type(std::u16string_view text)
 {
     run([&] {

@@ -43,6 +43,8 @@ public:
     void doubleClick(HWND control);
     void rightClick(HWND control);
     void clickAt(POINT screen);
+    // A click on the upper arrow of an up-down control.
+    void clickUpArrow(HWND arrows);
     // Presses the left button at one screen point, moves to the other and lets go there.
     void drag(POINT from, POINT to);
     // Picks an entry of a list box (a click on it, scrolled into view first) or of a combo box
