@@ -34,7 +34,7 @@ TEST_F(HostTest, AboutShowsTheModelsNameVersionAndRightsOverItsLogo)
         EXPECT_EQ(session.text(session.control(kTitle)), printer);
         const std::u16string body = session.text(session.control(kBody));
         const std::string shown = PLT_WideToUtf8(body);
-        EXPECT_EQ(body.rfind(printer + u" Version 2.6.4.2 (model data ", 0), 0u) << shown;
+        EXPECT_EQ(body.rfind(printer + u" Version 2.6.4.2 (model data 1, language 1033)\n", 0), 0u) << shown;
         EXPECT_NE(body.find(u"\nCopyright (C) 2026 Zeph. All rights reserved.\n"), std::u16string::npos) << shown;
         EXPECT_NE(body.find(u"Printing preferences and printer properties for the " + printer), std::u16string::npos)
             << shown;
