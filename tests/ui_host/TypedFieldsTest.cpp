@@ -12,8 +12,11 @@
 #include "Controls.h"
 #include "CommonSheetUi.h"
 #include "Edit.h"
+#include "GdiPicture.h"
 #include "Loader.h"
+#include "Paint.h"
 #include "PrinterUi.h"
+#include "ctl_LevelGrid.h"
 #include "ddm_Value.h"
 
 namespace {
@@ -245,6 +248,21 @@ TEST_F(TypedFieldsTest, ColourBalanceLevelsAreKeptAsTheBitsOfTheirTones)
     EXPECT_EQ(shown(2600), u"2");
     EXPECT_EQ(shown(2601), u"1");
     EXPECT_EQ(shown(2602), u"-1");
+    // The level grid shows the light tones' +2 as six of its seven cells in cyan's light colour.
+    const auto cellInside = [this](LONG id) {
+        HWND cell = session.control(static_cast<int>(id));
+        return session.ui([cell] {
+            RECT box{};
+            GetWindowRect(cell, &box);
+            HDC screen = GetDC(nullptr);
+            const COLORREF colour = GetPixel(screen, (box.left + box.right) / 2, (box.top + box.bottom) / 2);
+            ReleaseDC(nullptr, screen);
+            return colour;
+        });
+    };
+    ASSERT_NE(session.control(static_cast<int>(ctl_LevelGridCellIds(0)[0])), nullptr) << "the grid's cells";
+    for (int cell = 0; cell < kLevelGridCells; ++cell)
+        EXPECT_EQ(cellInside(ctl_LevelGridCellIds(0)[cell]), cell < 6 ? COLORREF(0xF9F9A4) : RGB(255, 255, 255)) << cell;
     session.png("out/ui/typed-colour-balance.png");
     session.cancel();
     session.cancel();
