@@ -143,6 +143,25 @@ void KeepWhereSet(uint32_t* t, const uint32_t* d, const uint8_t* set, int32_t n)
         t[i] = set[i] == 0xFF ? t[i] : d[i];
 }
 
+// Whether no word of the span has bits outside mask: an operation that leaves the destination
+// then changes neither a pixel (the result is masked) nor a class.
+bool AllWithin(const uint32_t* d, uint32_t mask, int32_t n)
+{
+    int32_t i = 0;
+    uint32_t outside = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int32_t>(mask));
+    __m128i bits = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        for (int32_t q = 0; q < 4; ++q)
+            bits = _mm_or_si128(bits, _mm_andnot_si128(m, Load(d + i + 4 * q)));
+    outside = _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xFFFF ? 0u : 1u;
+#endif
+    for (; i < n; ++i)
+        outside |= d[i] & ~mask;
+    return outside == 0;
+}
+
 void MaskWords(uint32_t* t, uint32_t mask, int32_t n)
 {
     int32_t i = 0;
@@ -467,6 +486,8 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
     }
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    if (RND_Rop2LeavesDestination(code) && AllWithin(d, r->dlColourMask, n))
+        return 0;
     uint32_t* t = StartResult(r, d, x0, n);
     RND_Rop2Constant(code, t, colour, n);
     ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
@@ -539,6 +560,8 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
     }
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    if (RND_Rop2LeavesDestination(code) && AllWithin(d, r->dlColourMask, n))
+        return 0;
     uint32_t* t = StartResult(r, d, x0, n);
     RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
     if (pattern->head.pixelKind == 0) {
