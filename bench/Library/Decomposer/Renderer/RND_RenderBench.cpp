@@ -270,6 +270,15 @@ void PatternRopStack(Page& page)
     PatternRectangles(page, codes, 6);
 }
 
+// Patterns under a code of 16 or more, which leaves the destination (a three-operand code a
+// pattern fill was given).
+void PatternLeavingStack(Page& page)
+{
+    page.nonCopy();
+    static const uint8_t codes[] = {200, 16, 255};
+    PatternRectangles(page, codes, 3);
+}
+
 void PatternCopyStack(Page& page)
 {
     page.patterned();
@@ -418,6 +427,11 @@ void BM_RenderPatternRopRows(benchmark::State& state)
     RenderPages(state, PatternRopStack, kListLayout);
 }
 
+void BM_RenderPatternLeavingRows(benchmark::State& state)
+{
+    RenderPages(state, PatternLeavingStack, kListLayout);
+}
+
 void BM_RenderPatternRowsToGray(benchmark::State& state)
 {
     RenderPages(state, PatternCopyStack, kGray);
@@ -440,3 +454,4 @@ BENCHMARK(BM_RenderCrossingLineRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderXorStackRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRopRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRowsToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPatternLeavingRows)->Unit(benchmark::kMillisecond);
