@@ -200,6 +200,42 @@ Bytes failedReplayRun()
     return w.b;
 }
 
+// Page-wide hatched rectangles stacked hundreds deep on the largest page the script makes, the
+// ShowPage cases of the HB call campaign: transparent under a code of 16 or more, which leaves
+// the destination (each was painted pixel by pixel for nothing), and transparent behind two
+// opaque ones that take the whole page (each was walked a stretch of its tile at a time).
+std::vector<std::pair<std::string, Bytes>> stackedPatterns()
+{
+    // Start, foreground and background colours, draw method, colour spaces, polarity,
+    // transparency (1: the unset pixels stay), hatch.
+    const auto hatch = [](Writer& w, uint8_t transparency) {
+        w.u8(SetHatchPattern).u16(0).u16(0).u8(0).u8(0).u8(0).u8(255).u8(255).u8(255);
+        w.u8(2).u8(1).u8(1).u8(0).u8(transparency).u8(5);
+    };
+    const auto rectangle = [](Writer& w, float x0, float y0, float x1, float y1) {
+        w.u8(DrawRectangle).xy(x0, y0).xy(x1, y1).u8(1);
+    };
+    std::vector<std::pair<std::string, Bytes>> seeds;
+    for (const bool leaving : {true, false}) {
+        Writer w = header(1, 0, 0, 0, 1023, 1023);
+        if (leaving)
+            w.u8(SetRopMode).u8(2).i32(200);
+        hatch(w, 1);
+        w.u8(SetDrawMode).u8(2);
+        for (int32_t i = 0; i < 376; ++i)
+            rectangle(w, float(i % 3), float(i % 5), 1054.0f - float(i % 7), 1054.0f);
+        if (!leaving) {
+            hatch(w, 0);
+            rectangle(w, 0, 0, 600, 1054);
+            rectangle(w, 500, 0, 1054, 1054);
+        }
+        seeds.push_back({leaving ? "hatched-rectangles-under-a-code-that-leaves-the-destination"
+                                 : "hatched-rectangles-behind-two-that-take-the-page",
+                         w.b});
+    }
+    return seeds;
+}
+
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
 Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
                 uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
@@ -315,6 +351,8 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : busyStrokes())
         ok = save(scripts, name, bytes) && ok;
     ok = save(scripts, "path-a-failed-raster-operation-replay-cannot-build", failedReplayRun()) && ok;
+    for (const auto& [name, bytes] : stackedPatterns())
+        ok = save(scripts, name, bytes) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

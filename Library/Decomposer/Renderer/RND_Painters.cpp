@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "RND_ClassMap.h"
 #include "RND_ClassRules.h"
 #include "RND_DLRasterSupport.h"
@@ -32,11 +36,143 @@ Raster* RecordOf(uint64_t source)
     return reinterpret_cast<Raster*>(static_cast<uintptr_t>(source));
 }
 
+// ---- Whole words of a span, sixteen pixels a step where the processor has the registers
+
+#if defined(__SSE2__)
+__m128i Load(const void* p)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+void Store(void* p, __m128i v)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+// All ones in the lanes of four pixel words (quarter q of sixteen) whose tile byte is set.
+void SetLanes(const uint8_t* set, __m128i lanes[4])
+{
+    const __m128i bytes = _mm_cmpeq_epi8(Load(set), _mm_set1_epi8(-1));
+    const __m128i low = _mm_unpacklo_epi8(bytes, bytes);
+    const __m128i high = _mm_unpackhi_epi8(bytes, bytes);
+    lanes[0] = _mm_unpacklo_epi16(low, low);
+    lanes[1] = _mm_unpackhi_epi16(low, low);
+    lanes[2] = _mm_unpacklo_epi16(high, high);
+    lanes[3] = _mm_unpackhi_epi16(high, high);
+}
+
+__m128i Pick(__m128i lanes, __m128i where, __m128i elsewhere)
+{
+    return _mm_or_si128(_mm_and_si128(lanes, where), _mm_andnot_si128(lanes, elsewhere));
+}
+
+// Bit k for each of sixteen words a[k] equal to b[k] & mask.
+uint32_t Equal16(const uint32_t* a, const uint32_t* b, __m128i mask)
+{
+    uint32_t bits = 0;
+    for (int32_t q = 0; q < 4; ++q) {
+        const __m128i equal = _mm_cmpeq_epi32(Load(a + 4 * q), _mm_and_si128(Load(b + 4 * q), mask));
+        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << (4 * q);
+    }
+    return bits;
+}
+
+uint32_t Equal16(const uint32_t* a, __m128i value)
+{
+    uint32_t bits = 0;
+    for (int32_t q = 0; q < 4; ++q) {
+        const __m128i equal = _mm_cmpeq_epi32(Load(a + 4 * q), value);
+        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << (4 * q);
+    }
+    return bits;
+}
+#endif
+
 void Fill32(uint8_t* pixels, int32_t x0, int32_t x1, uint32_t value)
 {
-    auto* out = reinterpret_cast<uint32_t*>(pixels);
-    for (int32_t x = x0; x <= x1; ++x)
-        out[x] = value;
+    auto* out = reinterpret_cast<uint32_t*>(pixels) + x0;
+    const int32_t n = x1 - x0 + 1;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+    for (; i + 16 <= n; i += 16)
+        for (int32_t q = 0; q < 4; ++q)
+            Store(out + i + 4 * q, v);
+#endif
+    for (; i < n; ++i)
+        out[i] = value;
+}
+
+// out[i] = value where the tile byte set[i] is set; the rest stay.
+template <class Pixel>
+void PutWhereSet(Pixel* out, const uint8_t* set, Pixel value, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(Pixel) == 1) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+        for (; i + 16 <= n; i += 16)
+            Store(out + i, Pick(_mm_cmpeq_epi8(Load(set + i), _mm_set1_epi8(-1)), v, Load(out + i)));
+    } else {
+        const __m128i v = _mm_set1_epi32(static_cast<int32_t>(value));
+        for (; i + 16 <= n; i += 16) {
+            __m128i lanes[4];
+            SetLanes(set + i, lanes);
+            for (int32_t q = 0; q < 4; ++q)
+                Store(out + i + 4 * q, Pick(lanes[q], v, Load(out + i + 4 * q)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = set[i] == 0xFF ? value : out[i];
+}
+
+// t[i] stays where the tile byte set[i] is set and takes d[i] elsewhere.
+void KeepWhereSet(uint32_t* t, const uint32_t* d, const uint8_t* set, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        __m128i lanes[4];
+        SetLanes(set + i, lanes);
+        for (int32_t q = 0; q < 4; ++q)
+            Store(t + i + 4 * q, Pick(lanes[q], Load(t + i + 4 * q), Load(d + i + 4 * q)));
+    }
+#endif
+    for (; i < n; ++i)
+        t[i] = set[i] == 0xFF ? t[i] : d[i];
+}
+
+// Whether no word of the span has bits outside mask: an operation that leaves the destination
+// then changes neither a pixel (the result is masked) nor a class.
+bool AllWithin(const uint32_t* d, uint32_t mask, int32_t n)
+{
+    int32_t i = 0;
+    uint32_t outside = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int32_t>(mask));
+    __m128i bits = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        for (int32_t q = 0; q < 4; ++q)
+            bits = _mm_or_si128(bits, _mm_andnot_si128(m, Load(d + i + 4 * q)));
+    outside = _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xFFFF ? 0u : 1u;
+#endif
+    for (; i < n; ++i)
+        outside |= d[i] & ~mask;
+    return outside == 0;
+}
+
+void MaskWords(uint32_t* t, uint32_t mask, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int32_t>(mask));
+    for (; i + 16 <= n; i += 16)
+        for (int32_t q = 0; q < 4; ++q)
+            Store(t + i + 4 * q, _mm_and_si128(Load(t + i + 4 * q), m));
+#endif
+    for (; i < n; ++i)
+        t[i] &= mask;
 }
 
 // ---- Images
@@ -199,8 +335,7 @@ void FetchPattern(const PmPatternRaster* p, int32_t row, int32_t x0, int32_t x1,
         return;
     }
     TileRow(t.line, t.width, t.phase, mask, n);
-    for (int32_t i = 0; i < n; ++i)
-        out[i] = mask[i] == 0xFF ? set : out[i];
+    PutWhereSet(out, mask, set, n);
 }
 
 template <class Pixel>
@@ -235,22 +370,43 @@ void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uin
                      int32_t x0, int32_t n, int32_t objectClass, RndClassRule rule)
 {
     const uint32_t mask = r->dlColourMask;
-    for (int32_t i = 0; i < n; ++i)
-        t[i] &= mask;
+    MaskWords(t, mask, n);
     if (objectClass < 0)
         return;
     uint32_t* map = ClassMap(r);
     const bool toggle = rule == RndClassRule::ToggleChanged;
     const uint32_t c = toggle ? static_cast<uint32_t>(objectClass)
                               : RND_ClassRuleApply(rule, 0, static_cast<uint32_t>(objectClass));
-    if (rule != RndClassRule::ClearWhereSource) {
-        RND_ClassMap_ChangeWhere(map, x0, n, c, toggle, [t, d](int32_t i) { return t[i] != d[i]; });
-    } else if (s != nullptr) {
-        RND_ClassMap_ChangeWhere(map, x0, n, c, false, [t, s, mask](int32_t i) { return t[i] == (s[i] & mask); });
-    } else {
-        const uint32_t source = sConstant & mask;
-        RND_ClassMap_ChangeWhere(map, x0, n, c, false, [t, source](int32_t i) { return t[i] == source; });
-    }
+    const uint32_t source = sConstant & mask;
+    auto changed = [t, d](int32_t i) { return t[i] != d[i]; };
+    auto sameAsRow = [t, s, mask](int32_t i) { return t[i] == (s[i] & mask); };
+    auto sameAsConstant = [t, source](int32_t i) { return t[i] == source; };
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi32(-1);
+    const __m128i colourBits = _mm_set1_epi32(static_cast<int32_t>(mask));
+    const __m128i sourceBits = _mm_set1_epi32(static_cast<int32_t>(source));
+    auto changed16 = [t, d, all](int32_t i) { return Equal16(t + i, d + i, all) ^ 0xFFFFu; };
+    auto sameAsRow16 = [t, s, colourBits](int32_t i) { return Equal16(t + i, s + i, colourBits); };
+    auto sameAsConstant16 = [t, sourceBits](int32_t i) { return Equal16(t + i, sourceBits); };
+#else
+    auto bits16 = [](auto hit) {
+        return [hit](int32_t i) {
+            uint32_t bits = 0;
+            for (int32_t k = 0; k < 16; ++k)
+                bits |= uint32_t{hit(i + k)} << k;
+            return bits;
+        };
+    };
+    auto changed16 = bits16(changed);
+    auto sameAsRow16 = bits16(sameAsRow);
+    auto sameAsConstant16 = bits16(sameAsConstant);
+#endif
+    if (rule != RndClassRule::ClearWhereSource)
+        RND_ClassMap_ChangeWhere(map, x0, n, c, toggle, changed, changed16);
+    else if (s != nullptr)
+        RND_ClassMap_ChangeWhere(map, x0, n, c, false, sameAsRow, sameAsRow16);
+    else
+        RND_ClassMap_ChangeWhere(map, x0, n, c, false, sameAsConstant, sameAsConstant16);
 }
 
 // T as a copy of the destination span; the painters combine into it and copy it back.
@@ -330,6 +486,8 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
     }
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    if (RND_Rop2LeavesDestination(code) && AllWithin(d, r->dlColourMask, n))
+        return 0;
     uint32_t* t = StartResult(r, d, x0, n);
     RND_Rop2Constant(code, t, colour, n);
     ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
@@ -402,6 +560,8 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
     }
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
+    if (RND_Rop2LeavesDestination(code) && AllWithin(d, r->dlColourMask, n))
+        return 0;
     uint32_t* t = StartResult(r, d, x0, n);
     RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
     if (pattern->head.pixelKind == 0) {
@@ -414,8 +574,7 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
         uint8_t* set = r->patternMask;
         TileRow(tile.line, tile.width, tile.phase, set, n);
         RND_Rop2Constant(code, t, colour, n);
-        for (int32_t i = 0; i < n; ++i)
-            t[i] = set[i] == 0xFF ? t[i] : d[i];
+        KeepWhereSet(t, d, set, n);
         if (rule == RndClassRule::ClearWhereSource)
             rule = RndClassRule::SetChanged;
         ApplyClassRules(r, t, d, nullptr, 0, x0, n, objectClass, rule);

@@ -81,13 +81,13 @@ constexpr auto kRop3 = Rop3Table(std::make_index_sequence<256>{});
 
 void RND_Rop2(uint32_t code, uint32_t* d, const uint32_t* s, int32_t count)
 {
-    if (code < 16)
+    if (!RND_Rop2LeavesDestination(code))
         kRop2[code](d, s, count);
 }
 
 void RND_Rop2Constant(uint32_t code, uint32_t* d, uint32_t s, int32_t count)
 {
-    if (code < 16)
+    if (!RND_Rop2LeavesDestination(code))
         kRop2Constant[code](d, s, count);
 }
 

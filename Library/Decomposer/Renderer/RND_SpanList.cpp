@@ -337,6 +337,20 @@ static bool Filled(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0,
     return true;
 }
 
+bool RND_SpanList_AllClaimed(const RndSpanList* list, int32_t x0, int32_t x1)
+{
+    if (list->filled != 0)
+        return true;
+    if (list->scattered == 0)
+        return false;
+    for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
+        const uint64_t bits = WordMask(w, x0, x1);
+        if ((list->claimed[w] & bits) != bits)
+            return false;
+    }
+    return true;
+}
+
 void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     if (list->filled != 0)

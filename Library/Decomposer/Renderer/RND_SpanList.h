@@ -77,6 +77,11 @@ inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
     std::memcpy(run.colour, &value, sizeof value);
 }
 
+// Whether every pixel of [x0, x1] is taken already (a row filled by a whole-row range, or a
+// scattered row's claimed bits), so that nothing inserted there can show. A row kept in the
+// store answers false.
+bool RND_SpanList_AllClaimed(const RndSpanList* list, int32_t x0, int32_t x1);
+
 // The same for a scattered row.
 void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
 

@@ -47,6 +47,10 @@ int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* r, const PmPatternRaster* pat
         RND_ERROR(r->memory);
         return 0;
     }
+    // Objects come front-most first: behind a stretch taken whole, a pattern shows nowhere and
+    // need not be walked a stretch of its tile at a time.
+    if (RND_SpanList_AllClaimed(r->spans, x0, x1))
+        return 0;
     const uint64_t set = ColourValue(pattern->foreground, 0xFFFFFFFF);
     const uint64_t unset = ColourValue(pattern->background, 0xFFFFFFFF);
     const uint8_t* line = pattern->pixels + static_cast<size_t>(Wrap(row - pattern->head.y, h)) * static_cast<size_t>(w);

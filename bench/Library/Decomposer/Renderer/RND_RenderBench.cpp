@@ -270,6 +270,28 @@ void PatternRopStack(Page& page)
     PatternRectangles(page, codes, 6);
 }
 
+// Page-wide two-colour and transparent patterns forty deep on span rows: each behind the
+// first is hidden where the ones before it took the row.
+void SpanPatternStack(Page& page)
+{
+    static const uint16_t sizes[][2] = {{8, 8}, {5, 3}, {16, 16}, {13, 2}};
+    for (int i = 0; i < 40; ++i) {
+        const uint16_t* size = sizes[i % 4];
+        PmPatternRaster* p = page.pattern(uint8_t(i % 3 == 0 ? 1 : 0), size[0], size[1], 12, uint32_t(i + 1));
+        const uint16_t xs[2] = {uint16_t(i % 7), uint16_t(kWidth - 1 - i % 5)};
+        page.add(PM_KIND_RECTANGLE | PM_OBJECT_RASTER, 0, kHeight, xs, sizeof xs, reinterpret_cast<uintptr_t>(p));
+    }
+}
+
+// Patterns under a code of 16 or more, which leaves the destination (a three-operand code a
+// pattern fill was given).
+void PatternLeavingStack(Page& page)
+{
+    page.nonCopy();
+    static const uint8_t codes[] = {200, 16, 255};
+    PatternRectangles(page, codes, 3);
+}
+
 void PatternCopyStack(Page& page)
 {
     page.patterned();
@@ -418,6 +440,16 @@ void BM_RenderPatternRopRows(benchmark::State& state)
     RenderPages(state, PatternRopStack, kListLayout);
 }
 
+void BM_RenderSpanPatternRows(benchmark::State& state)
+{
+    RenderPages(state, SpanPatternStack, kListLayout);
+}
+
+void BM_RenderPatternLeavingRows(benchmark::State& state)
+{
+    RenderPages(state, PatternLeavingStack, kListLayout);
+}
+
 void BM_RenderPatternRowsToGray(benchmark::State& state)
 {
     RenderPages(state, PatternCopyStack, kGray);
@@ -440,3 +472,5 @@ BENCHMARK(BM_RenderCrossingLineRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderXorStackRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRopRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRowsToGray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPatternLeavingRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSpanPatternRows)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,9 @@
 // yields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Renderer/RND_ClassMap.h"
@@ -65,6 +67,51 @@ TEST(RndClassMapTest, FillsAndTogglesAgreeWithAPlainModel)
             ASSERT_EQ(MapRuns(map.data(), width, pixels), ModelRuns(model)) << "width " << width << " step " << step;
         }
     }
+}
+
+// The painters' class rules change a span's classes where a pixel is hit, whole map words from
+// sixteen hit bits at a time: spans that start and end on and off word boundaries, hits dense,
+// sparse and none, set and toggled, against the plain model.
+TEST(RndClassMapTest, ChangesWhereHitAgreeWithAPlainModel)
+{
+    std::mt19937 random(11);
+    constexpr int32_t kWidth = 150;
+    std::vector<uint32_t> map(size_t(kWidth / 16 + 3), 0);
+    std::vector<uint8_t> pixels(size_t(kWidth) * 4);
+    RND_ClassMap_Clear(map.data(), kWidth);
+    std::vector<uint32_t> model(size_t(kWidth), 3);
+    for (int step = 0; step < 600; ++step) {
+        const int32_t x0 = int32_t(random() % uint32_t(kWidth));
+        const int32_t n = int32_t(random() % uint32_t(kWidth - x0 + 1));
+        const uint32_t c = random() % 4;
+        const bool toggle = random() % 2 == 0;
+        const uint32_t density = random() % 5;  // none, a quarter, a half, three quarters, all
+        std::vector<uint8_t> hits(static_cast<size_t>(n));
+        for (uint8_t& h : hits)
+            h = random() % 4 < density ? 1 : 0;
+        int32_t wholeWords = 0;
+        auto hit = [&](int32_t i) { return hits[size_t(i)] != 0; };
+        auto hits16 = [&](int32_t i) {
+            EXPECT_EQ((x0 + i) % 16, 0) << "sixteen hits start a map word";
+            EXPECT_LE(i + 16, n) << "sixteen hits lie in the span";
+            ++wholeWords;
+            uint32_t bits = 0;
+            for (int32_t k = 0; k < 16 && i + k < n; ++k)
+                bits |= uint32_t{hits[size_t(i + k)]} << k;
+            return bits;
+        };
+        RND_ClassMap_ChangeWhere(map.data(), x0, n, c, toggle, hit, hits16);
+        for (int32_t i = 0; i < n; ++i)
+            if (hits[size_t(i)] != 0)
+                model[size_t(x0 + i)] = toggle ? model[size_t(x0 + i)] ^ c : c;
+        for (int32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(RND_ClassMap_At(map.data(), x), model[size_t(x)])
+                << "step " << step << " span " << x0 << "+" << n << " x " << x;
+        const int32_t firstWhole = (x0 + 15) / 16;
+        const int32_t endWhole = (x0 + n) / 16;
+        ASSERT_EQ(wholeWords, std::max(0, endWhole - firstWhole)) << "step " << step << " span " << x0 << "+" << n;
+    }
+    EXPECT_EQ(MapRuns(map.data(), kWidth, pixels), ModelRuns(model));
 }
 
 TEST(RndClassMapTest, AClassChangeInTheLastPartialWordIsFound)

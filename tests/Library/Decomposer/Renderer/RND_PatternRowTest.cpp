@@ -240,6 +240,41 @@ TEST(RndPatternRowTest, PatternsUnderEveryTwoOperandCodePaintWhatPixelByPixelGiv
                         }
 }
 
+// An operation that leaves the destination (a code of 16 or more) over a row of colour bits
+// alone changes no pixel and no class; a word with bits above the colour, at the span's start,
+// in its middle or in its last pixels, loses them and takes the object's class, and only it.
+TEST(RndPatternRowTest, AnOperationThatLeavesTheDestinationChangesOnlyWordsWithBitsAboveTheColour)
+{
+    std::mt19937 random(140);
+    const Span span{3, 100};
+    for (const uint32_t code : {16u, 200u, 255u})
+        for (int painter = 0; painter < 4; ++painter)  // solid, then pattern kinds 0, 1, 2
+            for (const int32_t high : {-1, 3, 4, 50, 98, 100}) {
+                const Pattern pattern(uint8_t(painter == 0 ? 0 : painter - 1), kGeometries[3], uint8_t(code), 4,
+                                      random);
+                Painting painting;
+                painting.fill(random, pattern, 0, 4);
+                for (uint32_t& pixel : painting.pixels)
+                    pixel &= kColourMask;
+                if (high >= 0)
+                    painting.pixels[size_t(high)] |= 0x5A000000;
+                std::vector<uint32_t> want = painting.pixels;
+                std::vector<uint32_t> wantClasses = painting.classes;
+                if (high >= 0) {
+                    want[size_t(high)] &= kColourMask;
+                    wantClasses[size_t(high)] = 2;
+                }
+                const int32_t result =
+                    painter == 0 ? RND_PaintRopSolid(&painting.r, uint64_t{code} << 24 | 0x123456, 0, span.x0,
+                                                     span.x1, painting.row(), 2)
+                                 : RND_PaintRopPattern(&painting.r, pattern.source(), 0, span.x0, span.x1,
+                                                       painting.row(), 2);
+                ASSERT_EQ(result, 0);
+                ASSERT_EQ(Differences(painting, want, wantClasses), "")
+                    << "code " << code << " painter " << painter << " high bits at " << high;
+            }
+}
+
 // Copied patterns into four-byte and one-byte rows (a four-byte tile converted to one byte).
 TEST(RndPatternRowTest, CopiedPatternsPaintWhatPixelByPixelGivesInBothPixelSizes)
 {

@@ -3,9 +3,11 @@
 // by x with no two mergeable neighbours left apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Library/Decomposer/PageManager/PmTestHeap.h"
@@ -68,6 +70,19 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
                 model[size_t(x)] = r.claim;
                 claimedBy[size_t(x)] = int32_t(i);
             }
+        // Whether a stretch is taken whole, for this range, the next and the whole row: never
+        // yes where a pixel is free, always yes for a scattered or filled row that took it.
+        const Range& next = ranges[std::min(i + 1, ranges.size() - 1)];
+        for (const auto& [a, b] : {std::pair{r.x0, r.x1}, std::pair{next.x0, next.x1}, std::pair{0, width - 1}}) {
+            bool taken = true;
+            for (int32_t x = a; x <= b; ++x)
+                taken = taken && model[size_t(x)].attr != ~0u;
+            const bool answer = RND_SpanList_AllClaimed(list, a, b);
+            ASSERT_TRUE(taken || !answer) << "range " << i << ": " << a << "-" << b << " has a free pixel";
+            if (list->scattered != 0 || list->filled != 0) {
+                ASSERT_EQ(answer, taken) << "range " << i << ": " << a << "-" << b;
+            }
+        }
     }
     if (background) {
         RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);
