@@ -177,6 +177,17 @@ bool growTop(MEM_Heap* heap, int32_t u)
     return true;
 }
 
+// After a large fill the bottom may hold most of the heap free below a block still in use,
+// where the top cannot grow: a top block then comes from the bottom's free blocks (and goes
+// back to them), so that the heap's owner does not empty its page for room the heap has. The
+// top's limit holds for these too.
+MEM_Block* takeFreedBottom(MEM_Heap* heap, int32_t u)
+{
+    if (heap->topLimit != -1 && int64_t(heap->topUnits) + std::max(u, MEM_GROWTH_UNITS) > heap->topLimit)
+        return nullptr;
+    return takeBestFit(bottomOf(heap), u);
+}
+
 }  // namespace
 
 // The highest free block of the bottom part goes back to the middle when it ends at the boundary.
@@ -248,8 +259,10 @@ void* MEM_HeapAllocTop(MEM_Heap* heap, uint32_t bytes)
         if (p->size >= u)
             return carve(part, prev, p, u) + 1;
         if (p == heap->topRover) {
-            if (!growTop(heap, u))
-                return nullptr;
+            if (!growTop(heap, u)) {
+                MEM_Block* b = takeFreedBottom(heap, u);
+                return b == nullptr ? nullptr : b + 1;
+            }
             p = heap->topRover;
         }
     }
@@ -260,8 +273,11 @@ void MEM_HeapFreeTop(MEM_Heap* heap, void* block)
     if (heap->locked || heap->lent)
         return;
     MEM_Block* b = blockWithin(block, topBoundary(heap), heap->base + heap->totalUnits);
-    if (b == nullptr)
+    if (b == nullptr) {
+        if (MEM_Block* lent = blockWithin(block, heap->base, heap->base + heap->bottomUnits))
+            insertFree(bottomOf(heap), lent);
         return;
+    }
     insertFree(topOf(heap), b);
     MEM_Block* s = &heap->topList;
     MEM_Block* lowest = s->next;

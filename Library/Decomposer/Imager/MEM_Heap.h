@@ -61,8 +61,10 @@ static_assert(offsetof(HB_Pool, list) == 8 && offsetof(HB_Pool, rover) == 24 && 
 // Best fit from the bottom; when the bottom cannot grow, the need-memory handler may make room.
 [[nodiscard]] void* MEM_HeapAlloc(MEM_Heap* heap, uint32_t bytes);
 void MEM_HeapFree(MEM_Heap* heap, void* block);
-// First fit from the top, within the top limit.
+// First fit from the top, within the top limit; when the top cannot grow, best fit from the
+// bottom's free blocks.
 [[nodiscard]] void* MEM_HeapAllocTop(MEM_Heap* heap, uint32_t bytes);
+// Frees a block MEM_HeapAllocTop gave, to the part it came from.
 void MEM_HeapFreeTop(MEM_Heap* heap, void* block);
 // Folds a free block at the end of the bottom part back into the middle, where the top can grow.
 void MEM_HeapFoldBottomEnd(MEM_Heap* heap);

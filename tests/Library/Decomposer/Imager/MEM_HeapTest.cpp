@@ -207,6 +207,45 @@ TEST_F(HeapTest, TheBottomMayGrowExactlyUpToTheTopPart)
     EXPECT_EQ(MEM_HeapAllocTop(heap, 1024 * 16), nullptr);  // would need a top growth
 }
 
+// A large block freed below one still in use leaves the bottom's room where the top cannot
+// grow: the top takes it from there (best fit), gives it back to the bottom when freed, and
+// its limit holds for it too.
+TEST_F(HeapTest, TheTopTakesWhatTheBottomFreedWhenItCannotGrow)
+{
+    void* top = MEM_HeapAllocTop(heap, 1000 * 16);  // the top's growth keeps 23 units free
+    const int32_t room = heap->totalUnits - heap->topUnits;
+    void* first = MEM_HeapAlloc(heap, 100);                        // 8 units; 1016 stay free below it
+    void* large = MEM_HeapAlloc(heap, uint32_t(room - 2200) * 16);  // a growth of its own above it
+    void* pin = MEM_HeapAlloc(heap, 1049 * 16);                    // 1050 units, the middle left 125
+    ASSERT_TRUE(top && first && large && pin);
+    const int32_t largeUnits = headerOf(large)->size;
+    MEM_HeapFree(heap, large);
+    const int32_t middle = heap->totalUnits - heap->topUnits - heap->bottomUnits;
+    ASSERT_EQ(middle, 125);
+
+    void* lent = MEM_HeapAllocTop(heap, 1023 * 16);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(unitIndex(lent) + 1024, unitIndex(large) + largeUnits);  // the end of the large hole
+    EXPECT_EQ(heap->totalUnits - heap->topUnits - heap->bottomUnits, middle);
+    void* fits = MEM_HeapAllocTop(heap, 100 * 16);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(unitIndex(fits), 1016 - 101);  // the hole that leaves the least behind
+    MEM_HeapFreeTop(heap, fits);
+    MEM_HeapFreeTop(heap, lent);
+    auto freeAfter = freeBlocks(&heap->bottomList);
+    ASSERT_EQ(freeAfter.size(), 2u);
+    EXPECT_EQ(freeAfter[0]->size, 1016);
+    EXPECT_EQ(freeAfter[1], headerOf(large));
+    EXPECT_EQ(freeAfter[1]->size, largeUnits);
+    EXPECT_EQ(MEM_HeapAlloc(heap, uint32_t(room - 2200) * 16), large);
+
+    MEM_HeapFree(heap, large);
+    heap->topLimit = heap->topUnits;
+    EXPECT_EQ(MEM_HeapAllocTop(heap, 1023 * 16), nullptr);
+    heap->topLimit = -1;
+    EXPECT_NE(MEM_HeapAllocTop(heap, 1023 * 16), nullptr);
+}
+
 TEST_F(HeapTest, LendingReportsTheMiddleBetweenBothParts)
 {
     void* kept = MEM_HeapAlloc(heap, 100);
@@ -537,11 +576,15 @@ public:
         };
         std::vector<Span> spans;
         int64_t used[2] = {0, 0};
+        const int32_t topStart = heap->totalUnits - heap->topUnits;
         for (const LiveBlock& b : live) {
             const MEM_Block* h = reinterpret_cast<const MEM_Block*>(b.data) - 1;
             ASSERT_EQ(h->size, MEM_UnitsFor(b.bytes));
-            spans.push_back({index(h), h->size, b.top, true});
-            used[b.top] += h->size;
+            // A top block the top had no room for lies in the bottom's part.
+            const bool inTop = index(h) >= topStart;
+            ASSERT_TRUE(b.top || !inTop) << "a bottom block in the top part";
+            spans.push_back({index(h), h->size, inTop, true});
+            used[inTop] += h->size;
         }
         for (int part = 0; part < 2; ++part) {
             MEM_Block* sentinel = part ? &heap->topList : &heap->bottomList;
@@ -559,7 +602,6 @@ public:
         ASSERT_EQ(used[0], heap->bottomUnits) << "bottom units lost or doubled";
         ASSERT_EQ(used[1], heap->topUnits) << "top units lost or doubled";
         std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
-        const int32_t topStart = heap->totalUnits - heap->topUnits;
         for (size_t i = 0; i < spans.size(); ++i) {
             const Span& s = spans[i];
             if (s.top) {
@@ -575,12 +617,17 @@ public:
         }
     }
 
-    // Null is right only when no free block fits and the part cannot grow.
+    // Null is right only when no free block fits and the part cannot grow (a top block may come
+    // from the bottom's free blocks too).
     void checkRefusal(bool top, uint32_t bytes) const
     {
         int32_t u = MEM_UnitsFor(bytes);
         for (MEM_Block* f : freeBlocks(top ? &heap->topList : &heap->bottomList))
             ASSERT_LT(f->size, u) << "refused though a free block fits";
+        if (top) {
+            for (MEM_Block* f : freeBlocks(&heap->bottomList))
+                ASSERT_LT(f->size, u) << "a top block refused though the bottom has a free block that fits";
+        }
         ASSERT_GT(int64_t(heap->bottomUnits) + heap->topUnits + std::max(u, 1024), heap->totalUnits)
             << "refused though the part could grow";
     }

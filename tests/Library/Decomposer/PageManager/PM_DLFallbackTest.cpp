@@ -243,6 +243,42 @@ TEST_F(PmFallbackTest, ACopyPageLargerThanTheHeapComposesToTheSamePage)
     EXPECT_EQ(g->page.backgroundA, nullptr);
 }
 
+// A large fill can leave the heap's bottom free below a block still in use, where the top
+// cannot grow: the list takes its blocks from that room, and no page is rendered for it.
+TEST_F(PmFallbackTest, AListFindsTheRoomTheBottomFreedWithoutAFallback)
+{
+    constexpr int32_t kObjects = 10000;
+    std::vector<uint32_t> colours;
+    std::vector<uint64_t> reference;
+    {
+        open(8u << 20);
+        drawCopyObjects(generator, g, kObjects, &colours);
+        finish();
+        reference = composite;
+        EXPECT_EQ(PM_DestroyGenerator(generator), 0);
+        generator = nullptr;
+    }
+    open(1u << 20);
+    MEM_Heap* list = heap->listHeap();
+    const int32_t middle = list->totalUnits - list->topUnits - list->bottomUnits;
+    void* hole = MEM_Alloc(heap->memory(), uint32_t(middle - 1100) * 16);
+    void* pin = MEM_Alloc(heap->memory(), 1049 * 16);  // leaves the middle 50 units
+    ASSERT_TRUE(hole != nullptr && pin != nullptr);
+    MEM_Free(heap->memory(), hole);
+    ASSERT_LT(list->totalUnits - list->topUnits - list->bottomUnits, 1024);
+    colours.clear();
+    drawCopyObjects(generator, g, kObjects, &colours);
+    EXPECT_TRUE(renders.empty());
+    EXPECT_EQ(logged("PM : Exec Fallback from [Lack of Heap Memory (DL)] \n"), 0);
+    PmPageRecord* page = finish();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->partialRender, 0);
+    EXPECT_TRUE(composite == reference);
+    // The list's blocks go back to the bottom with the page's end: the hole is whole again.
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+    EXPECT_EQ(MEM_Alloc(heap->memory(), uint32_t(middle - 1100) * 16), hole);
+}
+
 // Spans of the current object waiting in the pending tables are not part of the rendered list;
 // they go into the new one.
 TEST_F(PmFallbackTest, PendingSpansOfTheCurrentObjectGoIntoTheNewList)
