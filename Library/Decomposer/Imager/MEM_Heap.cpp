@@ -87,7 +87,8 @@ void insertFree(Part part, MEM_Block* b)
     *part.rover = p;
 }
 
-// Unlinks p (an exact fit) or returns its last u units.
+// Unlinks p (an exact fit) or returns its last u units. A block handed out links nowhere; one
+// the bottom lends the top's caller names the top's sentinel instead (see takeFreedBottom).
 MEM_Block* carve(Part part, MEM_Block* prev, MEM_Block* p, int32_t u)
 {
     if (p->size == u) {
@@ -97,6 +98,7 @@ MEM_Block* carve(Part part, MEM_Block* prev, MEM_Block* p, int32_t u)
         p += p->size;
         p->size = u;
     }
+    p->next = nullptr;
     *part.rover = prev;
     return p;
 }
@@ -185,7 +187,11 @@ MEM_Block* takeFreedBottom(MEM_Heap* heap, int32_t u)
 {
     if (heap->topLimit != -1 && int64_t(heap->topUnits) + std::max(u, MEM_GROWTH_UNITS) > heap->topLimit)
         return nullptr;
-    return takeBestFit(bottomOf(heap), u);
+    // The bottom's free list never links to the top's sentinel, so the mark is no stale link.
+    MEM_Block* b = takeBestFit(bottomOf(heap), u);
+    if (b != nullptr)
+        b->next = &heap->topList;
+    return b;
 }
 
 }  // namespace
@@ -274,7 +280,8 @@ void MEM_HeapFreeTop(MEM_Heap* heap, void* block)
         return;
     MEM_Block* b = blockWithin(block, topBoundary(heap), heap->base + heap->totalUnits);
     if (b == nullptr) {
-        if (MEM_Block* lent = blockWithin(block, heap->base, heap->base + heap->bottomUnits))
+        MEM_Block* lent = blockWithin(block, heap->base, heap->base + heap->bottomUnits);
+        if (lent != nullptr && lent->next == &heap->topList)
             insertFree(bottomOf(heap), lent);
         return;
     }

@@ -230,6 +230,9 @@ TEST_F(HeapTest, TheTopTakesWhatTheBottomFreedWhenItCannotGrow)
     void* fits = MEM_HeapAllocTop(heap, 100 * 16);
     ASSERT_NE(fits, nullptr);
     EXPECT_EQ(unitIndex(fits), 1016 - 101);  // the hole that leaves the least behind
+    MEM_HeapFreeTop(heap, first);            // a bottom block through the top stays taken
+    EXPECT_EQ(headerOf(first)->size, 8);
+    EXPECT_EQ(freeBlocks(&heap->bottomList).size(), 2u);
     MEM_HeapFreeTop(heap, fits);
     MEM_HeapFreeTop(heap, lent);
     auto freeAfter = freeBlocks(&heap->bottomList);
