@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// One header unit, then the data units. next is meaningful only while the block is free.
+// One header unit, then the data units. next is meaningful only while the block is free, and in
+// a top block the bottom lent (it names the top's sentinel).
+// link, in a free bottom block, is the unit of the free block before it (-1: the sentinel);
+// in a bottom sentinel it is the root of the size index (MEM_Heap.cpp). The top leaves it alone.
 struct MEM_Block {
     MEM_Block* next;
     int32_t size;  // in units, header included
+    int32_t link;
 };
 static_assert(sizeof(MEM_Block) == 16);
 
