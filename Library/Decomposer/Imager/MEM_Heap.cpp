@@ -4,11 +4,23 @@
 
 namespace {
 
-// One part of a heap: its free list's sentinel and rover.
+// One part of a heap: its free list's sentinel and rover. A bottom part (base set) whose list
+// grew long also keeps each free block's back link and a size index over its free blocks of two
+// units or more, so that best fit finds its block without walking the list. The top part (base
+// null) has neither.
 struct Part {
     MEM_Block* sentinel;
     MEM_Block** rover;
+    MEM_Block* base;
 };
+
+constexpr int32_t kNone = -1;
+// In the sentinel's link: no index is kept, the list is walked.
+constexpr int32_t kWalked = -2;
+// A walk that passes more blocks than this builds the index; a fold that finds fewer than
+// kDropIndexBelow drops it. Short lists walk faster than any index is kept up.
+constexpr int32_t kIndexFrom = 128;
+constexpr int32_t kDropIndexBelow = 16;
 
 uintptr_t addr(const void* p)
 {
@@ -32,13 +44,152 @@ bool usableArena(void* address, uint32_t bytes)
     return address != nullptr && addr(address) % alignof(MEM_Heap) == 0 && bytes >= MEM_MIN_HEAP_BYTES;
 }
 
-void startList(Part part)
+void startList(const Part& part)
 {
     if (*part.rover != nullptr)
         return;
     part.sentinel->next = part.sentinel;
     part.sentinel->size = 0;
+    part.sentinel->link = kWalked;
     *part.rover = part.sentinel;
+}
+
+// ---- The size index: a treap keyed by (size, address) whose nodes live in the first data unit
+// of the free blocks they stand for; a node's priority is a hash of its unit, so the shape
+// depends on nothing but the set of free blocks. One-unit blocks have no room for a node and
+// are found by the list walk, which only a one-unit request needs.
+
+struct SizeNode {
+    int32_t left;
+    int32_t right;
+};
+
+SizeNode& nodeOf(MEM_Block* b)
+{
+    return *reinterpret_cast<SizeNode*>(b + 1);
+}
+
+uint32_t priorityOf(int32_t unit)
+{
+    uint32_t x = static_cast<uint32_t>(unit) * 0x9E3779B1u;
+    x ^= x >> 15;
+    x *= 0x85EBCA77u;
+    return x ^ (x >> 13);
+}
+
+bool keyLess(const MEM_Block* a, const MEM_Block* b)
+{
+    return a->size < b->size || (a->size == b->size && a < b);
+}
+
+bool indexed(const Part& part)
+{
+    return part.base != nullptr && part.sentinel->link != kWalked;
+}
+
+bool inIndex(const Part& part, const MEM_Block* b)
+{
+    return b->size >= 2 && indexed(part);
+}
+
+void indexAdd(const Part& part, MEM_Block* x)
+{
+    if (!inIndex(part, x))
+        return;
+    int32_t unit = static_cast<int32_t>(x - part.base);
+    uint32_t priority = priorityOf(unit);
+    int32_t* link = &part.sentinel->link;
+    while (*link != kNone && priorityOf(*link) >= priority) {
+        MEM_Block* t = part.base + *link;
+        link = keyLess(x, t) ? &nodeOf(t).left : &nodeOf(t).right;
+    }
+    // Split the subtree x displaces into the keys below and above x.
+    int32_t t = *link;
+    int32_t* below = &nodeOf(x).left;
+    int32_t* above = &nodeOf(x).right;
+    while (t != kNone) {
+        MEM_Block* tb = part.base + t;
+        if (keyLess(tb, x)) {
+            *below = t;
+            below = &nodeOf(tb).right;
+            t = *below;
+        } else {
+            *above = t;
+            above = &nodeOf(tb).left;
+            t = *above;
+        }
+    }
+    *below = kNone;
+    *above = kNone;
+    *link = unit;
+}
+
+// Takes x out under the key it was added with: call before its size changes.
+void indexRemove(const Part& part, MEM_Block* x)
+{
+    if (!inIndex(part, x))
+        return;
+    int32_t unit = static_cast<int32_t>(x - part.base);
+    int32_t* link = &part.sentinel->link;
+    while (*link != unit) {
+        if (*link == kNone)
+            return;
+        MEM_Block* t = part.base + *link;
+        link = keyLess(x, t) ? &nodeOf(t).left : &nodeOf(t).right;
+    }
+    int32_t a = nodeOf(x).left;
+    int32_t b = nodeOf(x).right;
+    while (a != kNone && b != kNone) {
+        if (priorityOf(a) > priorityOf(b)) {
+            *link = a;
+            link = &nodeOf(part.base + a).right;
+            a = *link;
+        } else {
+            *link = b;
+            link = &nodeOf(part.base + b).left;
+            b = *link;
+        }
+    }
+    *link = a != kNone ? a : b;
+}
+
+// What the walk once round from the rover would take: the smallest size of at least u units,
+// and of that size the first block above the rover, else the lowest (the walk wraps).
+MEM_Block* indexBestFit(const Part& part, int32_t u, const MEM_Block* rover)
+{
+    MEM_Block* lowest = nullptr;
+    for (int32_t t = part.sentinel->link; t != kNone;) {
+        MEM_Block* b = part.base + t;
+        bool fits = b->size >= u;
+        if (fits)
+            lowest = b;
+        t = fits ? nodeOf(b).left : nodeOf(b).right;
+    }
+    if (lowest == nullptr)
+        return nullptr;
+    int32_t size = lowest->size;
+    MEM_Block* next = nullptr;
+    for (int32_t t = part.sentinel->link; t != kNone;) {
+        MEM_Block* b = part.base + t;
+        bool beyond = b->size > size || (b->size == size && b > rover);
+        if (beyond)
+            next = b;
+        t = beyond ? nodeOf(b).left : nodeOf(b).right;
+    }
+    return next != nullptr && next->size == size ? next : lowest;
+}
+
+// ---- The address-ordered list.
+
+void linkAfter(const Part& part, MEM_Block* b, MEM_Block* prev)
+{
+    if (b != part.sentinel && indexed(part))
+        b->link = prev == part.sentinel ? kNone : static_cast<int32_t>(prev - part.base);
+}
+
+MEM_Block* before(const Part& part, const MEM_Block* b)
+{
+    return b->link == kNone ? part.sentinel : part.base + b->link;
 }
 
 // The header behind a caller's pointer, if it is a plausible block wholly inside [lo, hi).
@@ -54,63 +205,125 @@ MEM_Block* blockWithin(void* data, MEM_Block* lo, MEM_Block* hi)
     return b;
 }
 
-// Address-ordered insertion that merges with both neighbours, so no two free blocks touch.
-void insertFree(Part part, MEM_Block* b)
+// Where b goes in the address-ordered list: the free block it follows, or null when b is free
+// already or overlaps a free block (freed twice or never allocated: linking it would hand the
+// same memory out twice).
+MEM_Block* placeOf(const Part& part, MEM_Block* b)
 {
-    startList(part);
     MEM_Block* p = *part.rover;
     for (;;) {
         if (p == b)
-            return;  // already free
+            return nullptr;
         if (p < b && b < p->next)
             break;
         if (p >= p->next && (b > p || b < p->next))
             break;
         p = p->next;
     }
-    // A block overlapping a free one was freed twice or never allocated: linking it would
-    // hand the same memory out twice.
     if ((p < b && b < p + p->size) || (b < p->next && b + b->size > p->next))
-        return;
+        return nullptr;
+    return p;
+}
+
+// As insertFree, keeping the back links and the index.
+void insertFreeIndexed(const Part& part, MEM_Block* p, MEM_Block* b)
+{
     if (b + b->size == p->next) {
-        b->size += p->next->size;
-        b->next = p->next->next;
+        MEM_Block* n = p->next;
+        indexRemove(part, n);
+        b->size += n->size;
+        b->next = n->next;
     } else {
         b->next = p->next;
     }
     if (p + p->size == b) {
+        indexRemove(part, p);
         p->size += b->size;
         p->next = b->next;
+        indexAdd(part, p);
+        linkAfter(part, p->next, p);
     } else {
         p->next = b;
+        linkAfter(part, b, p);
+        linkAfter(part, b->next, b);
+        indexAdd(part, b);
+    }
+}
+
+// Address-ordered insertion that merges with both neighbours, so no two free blocks touch.
+void insertFree(const Part& part, MEM_Block* b)
+{
+    startList(part);
+    MEM_Block* p = placeOf(part, b);
+    if (p == nullptr)
+        return;
+    if (indexed(part)) {
+        insertFreeIndexed(part, p, b);
+    } else {
+        if (b + b->size == p->next) {
+            b->size += p->next->size;
+            b->next = p->next->next;
+        } else {
+            b->next = p->next;
+        }
+        if (p + p->size == b) {
+            p->size += b->size;
+            p->next = b->next;
+        } else {
+            p->next = b;
+        }
     }
     *part.rover = p;
 }
 
-// Unlinks p (an exact fit) or returns its last u units.
-MEM_Block* carve(Part part, MEM_Block* prev, MEM_Block* p, int32_t u)
+// Unlinks p (an exact fit) or returns its last u units. A block handed out links nowhere; one
+// the bottom lends the top's caller names the top's sentinel instead (see takeFreedBottom).
+MEM_Block* carve(const Part& part, MEM_Block* prev, MEM_Block* p, int32_t u)
 {
+    const bool index = indexed(part);
+    if (index)
+        indexRemove(part, p);
     if (p->size == u) {
         prev->next = p->next;
+        if (index)
+            linkAfter(part, p->next, prev);
     } else {
         p->size -= u;
+        if (index)
+            indexAdd(part, p);
         p += p->size;
         p->size = u;
     }
+    p->next = nullptr;
     *part.rover = prev;
     return p;
 }
 
-MEM_Block* takeBestFit(Part part, int32_t u)
+// Back links and the size index over the whole list.
+void buildIndex(const Part& part)
 {
-    startList(part);
+    part.sentinel->link = kNone;
+    MEM_Block* prev = part.sentinel;
+    for (MEM_Block* p = prev->next; p != part.sentinel; prev = p, p = p->next) {
+        linkAfter(part, p, prev);
+        indexAdd(part, p);
+    }
+}
+
+MEM_Block* walkBestFit(const Part& part, int32_t u)
+{
     MEM_Block* rover = *part.rover;
     MEM_Block* best = nullptr;
     MEM_Block* bestPrev = nullptr;
     MEM_Block* prev = rover;
-    for (MEM_Block* p = rover->next;; prev = p, p = p->next) {
-        if (p->size == u)
-            return carve(part, prev, p, u);
+    int32_t walked = 0;
+    MEM_Block* p = rover->next;
+    for (;; prev = p, p = p->next, ++walked) {
+        if (p->size == u) {
+            best = p;
+            bestPrev = prev;
+            break;
+        }
         if (p->size > u && (best == nullptr || p->size < best->size)) {
             best = p;
             bestPrev = prev;
@@ -118,11 +331,24 @@ MEM_Block* takeBestFit(Part part, int32_t u)
         if (p == rover)
             break;
     }
-    return best == nullptr ? nullptr : carve(part, bestPrev, best, u);
+    MEM_Block* taken = best == nullptr ? nullptr : carve(part, bestPrev, best, u);
+    if (walked > kIndexFrom && part.base != nullptr && !indexed(part))
+        buildIndex(part);
+    return taken;
+}
+
+MEM_Block* takeBestFit(const Part& part, int32_t u)
+{
+    startList(part);
+    if (u >= 2 && indexed(part)) {
+        MEM_Block* b = indexBestFit(part, u, *part.rover);
+        return b == nullptr ? nullptr : carve(part, before(part, b), b, u);
+    }
+    return walkBestFit(part, u);
 }
 
 // The units at the old bottom boundary become a free block of at least 1024 units.
-bool growBottom(Part part, MEM_Block* base, int32_t* used, int32_t room, int32_t u)
+bool growBottom(const Part& part, MEM_Block* base, int32_t* used, int32_t room, int32_t u)
 {
     int32_t g = std::max(u, MEM_GROWTH_UNITS);
     if (int64_t(*used) + g > room)
@@ -134,7 +360,7 @@ bool growBottom(Part part, MEM_Block* base, int32_t* used, int32_t room, int32_t
     return true;
 }
 
-MEM_Block* takeBottom(Part part, MEM_Block* base, int32_t* used, int32_t room, int32_t u)
+MEM_Block* takeBottom(const Part& part, MEM_Block* base, int32_t* used, int32_t room, int32_t u)
 {
     if (MEM_Block* b = takeBestFit(part, u))
         return b;
@@ -145,12 +371,17 @@ MEM_Block* takeBottom(Part part, MEM_Block* base, int32_t* used, int32_t room, i
 
 Part bottomOf(MEM_Heap* heap)
 {
-    return {&heap->bottomList, &heap->bottomRover};
+    return {&heap->bottomList, &heap->bottomRover, heap->base};
 }
 
 Part topOf(MEM_Heap* heap)
 {
-    return {&heap->topList, &heap->topRover};
+    return {&heap->topList, &heap->topRover, nullptr};
+}
+
+Part poolOf(HB_Pool* pool)
+{
+    return {&pool->list, &pool->rover, pool->base};
 }
 
 MEM_Block* takeHeapBottom(MEM_Heap* heap, int32_t u)
@@ -177,6 +408,33 @@ bool growTop(MEM_Heap* heap, int32_t u)
     return true;
 }
 
+// After a large fill the bottom may hold most of the heap free below a block still in use,
+// where the top cannot grow: a top block then comes from the bottom's free blocks (and goes
+// back to them), so that the heap's owner does not empty its page for room the heap has. The
+// top's limit holds for these too.
+MEM_Block* takeFreedBottom(MEM_Heap* heap, int32_t u)
+{
+    if (heap->topLimit != -1 && int64_t(heap->topUnits) + std::max(u, MEM_GROWTH_UNITS) > heap->topLimit)
+        return nullptr;
+    // The bottom's free list never links to the top's sentinel, so the mark is no stale link.
+    MEM_Block* b = takeBestFit(bottomOf(heap), u);
+    if (b != nullptr)
+        b->next = &heap->topList;
+    return b;
+}
+
+// Once a list that grew long is short again, walking it is cheaper than keeping the index.
+void dropShortIndex(const Part& part)
+{
+    if (!indexed(part))
+        return;
+    int32_t n = 0;
+    for (MEM_Block* p = part.sentinel->next; p != part.sentinel && n < kDropIndexBelow; p = p->next)
+        ++n;
+    if (n < kDropIndexBelow)
+        part.sentinel->link = kWalked;
+}
+
 }  // namespace
 
 // The highest free block of the bottom part goes back to the middle when it ends at the boundary.
@@ -191,12 +449,14 @@ void MEM_HeapFoldBottomEnd(MEM_Heap* heap)
     while (prev->next != s && prev->next->next != s)
         prev = prev->next;
     MEM_Block* last = prev->next;
-    if (last == s || last + last->size != heap->base + heap->bottomUnits)
-        return;
-    prev->next = s;
-    heap->bottomUnits -= last->size;
-    if (heap->bottomRover == last)
-        heap->bottomRover = prev;
+    if (last != s && last + last->size == heap->base + heap->bottomUnits) {
+        indexRemove(bottomOf(heap), last);
+        prev->next = s;
+        heap->bottomUnits -= last->size;
+        if (heap->bottomRover == last)
+            heap->bottomRover = prev;
+    }
+    dropShortIndex(bottomOf(heap));
 }
 
 MEM_Heap* MEM_CreateHeap(void* address, uint32_t bytes)
@@ -248,8 +508,10 @@ void* MEM_HeapAllocTop(MEM_Heap* heap, uint32_t bytes)
         if (p->size >= u)
             return carve(part, prev, p, u) + 1;
         if (p == heap->topRover) {
-            if (!growTop(heap, u))
-                return nullptr;
+            if (!growTop(heap, u)) {
+                MEM_Block* b = takeFreedBottom(heap, u);
+                return b == nullptr ? nullptr : b + 1;
+            }
             p = heap->topRover;
         }
     }
@@ -260,8 +522,12 @@ void MEM_HeapFreeTop(MEM_Heap* heap, void* block)
     if (heap->locked || heap->lent)
         return;
     MEM_Block* b = blockWithin(block, topBoundary(heap), heap->base + heap->totalUnits);
-    if (b == nullptr)
+    if (b == nullptr) {
+        MEM_Block* lent = blockWithin(block, heap->base, heap->base + heap->bottomUnits);
+        if (lent != nullptr && lent->next == &heap->topList)
+            insertFree(bottomOf(heap), lent);
         return;
+    }
     insertFree(topOf(heap), b);
     MEM_Block* s = &heap->topList;
     MEM_Block* lowest = s->next;
@@ -297,7 +563,7 @@ HB_Pool* MEM_CreatePool(void* address, uint32_t bytes)
 
 void* MEM_PoolAlloc(HB_Pool* pool, uint32_t bytes)
 {
-    MEM_Block* b = takeBottom({&pool->list, &pool->rover}, pool->base, &pool->usedUnits, pool->totalUnits,
+    MEM_Block* b = takeBottom(poolOf(pool), pool->base, &pool->usedUnits, pool->totalUnits,
                               MEM_UnitsFor(bytes));
     return b == nullptr ? nullptr : b + 1;
 }
@@ -305,5 +571,5 @@ void* MEM_PoolAlloc(HB_Pool* pool, uint32_t bytes)
 void MEM_PoolFree(HB_Pool* pool, void* block)
 {
     if (MEM_Block* b = blockWithin(block, pool->base, pool->base + pool->usedUnits))
-        insertFree({&pool->list, &pool->rover}, b);
+        insertFree(poolOf(pool), b);
 }

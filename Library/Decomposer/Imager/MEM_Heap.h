@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// One header unit, then the data units. next is meaningful only while the block is free.
+// One header unit, then the data units. next is meaningful only while the block is free, and in
+// a top block the bottom lent (it names the top's sentinel).
+// link, in a free bottom block, is the unit of the free block before it (-1: the sentinel);
+// in a bottom sentinel it is the root of the size index (MEM_Heap.cpp). The top leaves it alone.
 struct MEM_Block {
     MEM_Block* next;
     int32_t size;  // in units, header included
+    int32_t link;
 };
 static_assert(sizeof(MEM_Block) == 16);
 
@@ -61,8 +65,10 @@ static_assert(offsetof(HB_Pool, list) == 8 && offsetof(HB_Pool, rover) == 24 && 
 // Best fit from the bottom; when the bottom cannot grow, the need-memory handler may make room.
 [[nodiscard]] void* MEM_HeapAlloc(MEM_Heap* heap, uint32_t bytes);
 void MEM_HeapFree(MEM_Heap* heap, void* block);
-// First fit from the top, within the top limit.
+// First fit from the top, within the top limit; when the top cannot grow, best fit from the
+// bottom's free blocks.
 [[nodiscard]] void* MEM_HeapAllocTop(MEM_Heap* heap, uint32_t bytes);
+// Frees a block MEM_HeapAllocTop gave, to the part it came from.
 void MEM_HeapFreeTop(MEM_Heap* heap, void* block);
 // Folds a free block at the end of the bottom part back into the middle, where the top can grow.
 void MEM_HeapFoldBottomEnd(MEM_Heap* heap);

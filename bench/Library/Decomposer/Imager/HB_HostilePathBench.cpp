@@ -2,7 +2,8 @@
 // to the stream written: random points anywhere in +-32768 pixels, so most of each path lies
 // off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
 // and on first-generation OVRA pages; the call campaigns' busiest strokes; a raster-operation
-// run whose replay fails; and a job opened with a huge display-list arena. Each must stay well under a second.
+// run whose replay fails; dashed lines under a raster operation whose fill strands the heap's
+// room; and a job opened with a huge display-list arena. Each must stay well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "HB_Api.h"
 #include "SampleJobLinked.h"
 #include "support/BusyStrokes.h"
+#include "support/DashedRopLines.h"
 #include "support/FailedReplayRun.h"
 #include "support/ScratchDir.h"
 
@@ -207,6 +209,27 @@ void BM_FailedReplayRunPrinterStream(benchmark::State& state)
     });
 }
 BENCHMARK(BM_FailedReplayRunPrinterStream)->Unit(benchmark::kMillisecond);
+
+// Dashed lines under a raster operation (tests/support/DashedRopLines.h), whole on the page: the
+// second line's list blocks must find the room the first line's fill left in the heap's bottom,
+// not render the page into the page file for each block (and lose the page when a fallback finds
+// no room for its pattern).
+void BM_DashedRopLinesPrinterStream(benchmark::State& state)
+{
+    const DashedRopLines& c = kDashedRopLines;
+    std::mt19937 random(c.seed);
+    std::vector<std::vector<HB_ShortPoint>> lines;
+    for (uint16_t n : c.lines)
+        lines.push_back(DashedRopLinePoints<HB_ShortPoint>(random, n));
+    pages(state, false, [&](const SjEntries& hb, HB_Handle h) {
+        int32_t rc = hb.SetLineWidth(h, c.width) | hb.SetRopMode(h, c.ropMode, c.rop) |
+                     hb.SetLineType(h, c.dashStyle, c.dashOffset, 4, c.dashes);
+        for (const std::vector<HB_ShortPoint>& points : lines)
+            rc |= hb.DrawLine(h, static_cast<uint16_t>(points.size() - 1), points.data());
+        return rc;
+    });
+}
+BENCHMARK(BM_DashedRopLinesPrinterStream)->Unit(benchmark::kMillisecond);
 
 // A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
 // are made only as the job touches them.

@@ -1,5 +1,5 @@
 // MEM_Alloc / MEM_Free churn: a ring of live objects, the oldest freed as each new one comes.
-// The ring length sets how long the bottom free list grows, which best fit walks in full.
+// The ring length sets how long the bottom free list grows.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -45,6 +45,39 @@ void BM_AllocFreeChurn(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AllocFreeChurn)->Arg(16)->Arg(256)->Arg(4096);
+
+// Many small holes too small for what comes next (two units each, left by freed blocks between
+// live ones), then path-storage sized blocks taken and given back in turn: each take must get
+// past every hole to the best fit.
+void BM_TakesPastSmallHoles(benchmark::State& state)
+{
+    const int64_t holes = state.range(0);
+    Arenas arenas;
+    MEM_Manager* manager = arenas.manager;
+    if (manager == nullptr) {
+        state.SkipWithError("no manager");
+        return;
+    }
+    std::vector<void*> small, kept;
+    for (int64_t i = 0; i < holes; ++i) {
+        small.push_back(MEM_Alloc(manager, 16));
+        kept.push_back(MEM_Alloc(manager, 16));
+    }
+    for (void* p : small)
+        MEM_Free(manager, p);
+    std::vector<void*> taken(64);
+    for (auto _ : state) {
+        for (size_t i = 0; i < taken.size(); ++i)
+            taken[i] = MEM_Alloc(manager, 24 + 8 * uint32_t(i % 8));
+        benchmark::DoNotOptimize(taken.data());
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+            MEM_Free(manager, *it);
+    }
+    for (void* p : kept)
+        MEM_Free(manager, p);
+    state.SetItemsProcessed(state.iterations() * int64_t(taken.size()));
+}
+BENCHMARK(BM_TakesPastSmallHoles)->Arg(32)->Arg(128)->Arg(512)->Arg(4096)->Arg(32768);
 
 void BM_TopAllocFreeChurn(benchmark::State& state)
 {

@@ -135,6 +135,141 @@ TEST_F(HeapTest, BottomTakesTheHoleThatLeavesTheLeastBehind)
     EXPECT_EQ(exact, ten);  // an exact fit is taken whole
 }
 
+// What a walk once round the free list from the rover takes for u units: the first exact fit,
+// else the first of the blocks that leave the least behind; null when none fits. prev gets the
+// block before it, which becomes the rover.
+MEM_Block* walkBestFit(MEM_Block* rover, int32_t u, MEM_Block** prev)
+{
+    MEM_Block* best = nullptr;
+    MEM_Block* q = rover;
+    for (MEM_Block* p = rover->next;; q = p, p = p->next) {
+        if (p->size == u) {
+            *prev = q;
+            return p;
+        }
+        if (p->size > u && (best == nullptr || p->size < best->size)) {
+            best = p;
+            *prev = q;
+        }
+        if (p == rover)
+            return best;
+    }
+}
+
+// Free blocks of the size chosen: more than one means the rover decided among them.
+int countOfSize(MEM_Block* sentinel, int32_t size)
+{
+    int n = 0;
+    for (MEM_Block* p = sentinel->next; p != sentinel; p = p->next)
+        n += p->size == size;
+    return n;
+}
+
+// Free blocks in address order that touch: none may.
+bool someFreeBlocksTouch(MEM_Block* sentinel)
+{
+    for (MEM_Block* p = sentinel->next; p != sentinel && p->next != sentinel; p = p->next)
+        if (p + p->size >= p->next)
+            return true;
+    return false;
+}
+
+// One bottom part driven by random small requests (many free blocks of equal size, one-unit
+// requests among them) and frees, every request checked against the walk. The live blocks
+// swing between a handful and over a thousand, so that the free list grows long and short
+// again. Returns how many requests had several equal candidates.
+template <class Alloc, class Free, class Fold>
+int checkEveryTakeAgainstTheWalk(MEM_Block* sentinel, MEM_Block* const* rover, Alloc alloc, Free release, Fold fold)
+{
+    std::mt19937 rng(138);
+    std::vector<void*> live;
+    int ties = 0;
+    for (int step = 0; step < 40000; ++step) {
+        unsigned op = rng() % 16;
+        const size_t most = (step / 10000) % 2 == 0 ? 1200 : 8;
+        if ((op < 9 && live.size() < most) || live.empty()) {
+            uint32_t bytes = 0;  // a one-unit block
+            switch (rng() % 8) {
+            case 0:
+                break;
+            case 1:
+                bytes = 16 * (8 + rng() % 120);
+                break;
+            default:
+                bytes = 1 + rng() % 400;
+            }
+            int32_t u = MEM_UnitsFor(bytes);
+            MEM_Block* prev = nullptr;
+            MEM_Block* chosen = *rover == nullptr ? nullptr : walkBestFit(*rover, u, &prev);
+            MEM_Block* want = nullptr;
+            if (chosen != nullptr) {
+                ties += countOfSize(sentinel, chosen->size) > 1;
+                want = chosen + (chosen->size - u);
+            }
+            void* p = alloc(bytes);
+            if (p == nullptr)
+                continue;  // full: the refusal itself is another test's
+            live.push_back(p);
+            if (want == nullptr)
+                continue;  // taken after the part grew
+            EXPECT_EQ(headerOf(p), want) << "step " << step << ", " << u << " units";
+            EXPECT_EQ(*rover, prev) << "step " << step;
+            if (headerOf(p) != want)
+                return ties;
+        } else if (op < 15) {
+            size_t i = rng() % live.size();
+            release(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+            EXPECT_FALSE(someFreeBlocksTouch(sentinel)) << "step " << step;
+        } else {
+            fold();
+        }
+    }
+    return ties;
+}
+
+TEST_F(HeapTest, BestFitTakesWhatAWalkOnceRoundFromTheRoverWouldTake)
+{
+    int ties = checkEveryTakeAgainstTheWalk(
+        &heap->bottomList, &heap->bottomRover, [&](uint32_t n) { return MEM_HeapAlloc(heap, n); },
+        [&](void* p) { MEM_HeapFree(heap, p); }, [&] { MEM_HeapFoldBottomEnd(heap); });
+    EXPECT_GT(ties, 1000);
+
+    Arena poolArena(kBytes);
+    HB_Pool* pool = MEM_CreatePool(poolArena.data(), kBytes);
+    ASSERT_NE(pool, nullptr);
+    ties = checkEveryTakeAgainstTheWalk(
+        &pool->list, &pool->rover, [&](uint32_t n) { return MEM_PoolAlloc(pool, n); },
+        [&](void* p) { MEM_PoolFree(pool, p); }, [] {});
+    EXPECT_GT(ties, 1000);
+}
+
+// Holes in address order (units): 9, 4, 6, 4, 12, 4. The rover decides among the equal ones.
+TEST_F(HeapTest, BestFitFindsTheExactHoleAmongLargerOnesAndTheFirstEqualAfterTheRover)
+{
+    const int32_t holes[] = {9, 4, 6, 4, 12, 4};
+    std::vector<void*> hole;
+    for (int32_t units : holes) {
+        hole.push_back(MEM_HeapAlloc(heap, uint32_t(units - 1) * 16));
+        ASSERT_NE(MEM_HeapAlloc(heap, 16), nullptr);  // keeps the holes apart
+    }
+    for (void* h : hole)
+        MEM_HeapFree(heap, h);
+    // Blocks come from the top of the growth downwards: hole[5] is the lowest address.
+    ASSERT_LT(hole[5], hole[0]);
+    heap->bottomRover = &heap->bottomList;
+    EXPECT_EQ(MEM_HeapAlloc(heap, 5 * 16), hole[2]);  // exact, past the smaller and larger ones
+    heap->bottomRover = &heap->bottomList;
+    EXPECT_EQ(MEM_HeapAlloc(heap, 3 * 16), hole[5]);  // the lowest of three equals after the sentinel
+    heap->bottomRover = headerOf(hole[3]);
+    EXPECT_EQ(MEM_HeapAlloc(heap, 3 * 16), hole[1]);  // the first equal above the rover
+    EXPECT_EQ(MEM_HeapAlloc(heap, 3 * 16), hole[3]);  // the walk wraps to the rover itself
+    void* seven = MEM_HeapAlloc(heap, 6 * 16);       // no exact fit: 9 leaves the least
+    EXPECT_EQ(headerOf(seven), headerOf(hole[0]) + 2);
+    EXPECT_EQ(headerOf(hole[0])->size, 2);
+}
+
 TEST_F(HeapTest, TopTakesTheFirstHoleThatFits)
 {
     void* ten = MEM_HeapAllocTop(heap, 9 * 16);
@@ -205,6 +340,48 @@ TEST_F(HeapTest, TheBottomMayGrowExactlyUpToTheTopPart)
     EXPECT_EQ(heap->bottomUnits + heap->topUnits, heap->totalUnits);
     EXPECT_EQ(MEM_HeapAlloc(heap, 1), nullptr);
     EXPECT_EQ(MEM_HeapAllocTop(heap, 1024 * 16), nullptr);  // would need a top growth
+}
+
+// A large block freed below one still in use leaves the bottom's room where the top cannot
+// grow: the top takes it from there (best fit), gives it back to the bottom when freed, and
+// its limit holds for it too.
+TEST_F(HeapTest, TheTopTakesWhatTheBottomFreedWhenItCannotGrow)
+{
+    void* top = MEM_HeapAllocTop(heap, 1000 * 16);  // the top's growth keeps 23 units free
+    const int32_t room = heap->totalUnits - heap->topUnits;
+    void* first = MEM_HeapAlloc(heap, 100);                        // 8 units; 1016 stay free below it
+    void* large = MEM_HeapAlloc(heap, uint32_t(room - 2200) * 16);  // a growth of its own above it
+    void* pin = MEM_HeapAlloc(heap, 1049 * 16);                    // 1050 units, the middle left 125
+    ASSERT_TRUE(top && first && large && pin);
+    const int32_t largeUnits = headerOf(large)->size;
+    MEM_HeapFree(heap, large);
+    const int32_t middle = heap->totalUnits - heap->topUnits - heap->bottomUnits;
+    ASSERT_EQ(middle, 125);
+
+    void* lent = MEM_HeapAllocTop(heap, 1023 * 16);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_EQ(unitIndex(lent) + 1024, unitIndex(large) + largeUnits);  // the end of the large hole
+    EXPECT_EQ(heap->totalUnits - heap->topUnits - heap->bottomUnits, middle);
+    void* fits = MEM_HeapAllocTop(heap, 100 * 16);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(unitIndex(fits), 1016 - 101);  // the hole that leaves the least behind
+    MEM_HeapFreeTop(heap, first);            // a bottom block through the top stays taken
+    EXPECT_EQ(headerOf(first)->size, 8);
+    EXPECT_EQ(freeBlocks(&heap->bottomList).size(), 2u);
+    MEM_HeapFreeTop(heap, fits);
+    MEM_HeapFreeTop(heap, lent);
+    auto freeAfter = freeBlocks(&heap->bottomList);
+    ASSERT_EQ(freeAfter.size(), 2u);
+    EXPECT_EQ(freeAfter[0]->size, 1016);
+    EXPECT_EQ(freeAfter[1], headerOf(large));
+    EXPECT_EQ(freeAfter[1]->size, largeUnits);
+    EXPECT_EQ(MEM_HeapAlloc(heap, uint32_t(room - 2200) * 16), large);
+
+    MEM_HeapFree(heap, large);
+    heap->topLimit = heap->topUnits;
+    EXPECT_EQ(MEM_HeapAllocTop(heap, 1023 * 16), nullptr);
+    heap->topLimit = -1;
+    EXPECT_NE(MEM_HeapAllocTop(heap, 1023 * 16), nullptr);
 }
 
 TEST_F(HeapTest, LendingReportsTheMiddleBetweenBothParts)
@@ -537,11 +714,15 @@ public:
         };
         std::vector<Span> spans;
         int64_t used[2] = {0, 0};
+        const int32_t topStart = heap->totalUnits - heap->topUnits;
         for (const LiveBlock& b : live) {
             const MEM_Block* h = reinterpret_cast<const MEM_Block*>(b.data) - 1;
             ASSERT_EQ(h->size, MEM_UnitsFor(b.bytes));
-            spans.push_back({index(h), h->size, b.top, true});
-            used[b.top] += h->size;
+            // A top block the top had no room for lies in the bottom's part.
+            const bool inTop = index(h) >= topStart;
+            ASSERT_TRUE(b.top || !inTop) << "a bottom block in the top part";
+            spans.push_back({index(h), h->size, inTop, true});
+            used[inTop] += h->size;
         }
         for (int part = 0; part < 2; ++part) {
             MEM_Block* sentinel = part ? &heap->topList : &heap->bottomList;
@@ -559,7 +740,6 @@ public:
         ASSERT_EQ(used[0], heap->bottomUnits) << "bottom units lost or doubled";
         ASSERT_EQ(used[1], heap->topUnits) << "top units lost or doubled";
         std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
-        const int32_t topStart = heap->totalUnits - heap->topUnits;
         for (size_t i = 0; i < spans.size(); ++i) {
             const Span& s = spans[i];
             if (s.top) {
@@ -575,12 +755,17 @@ public:
         }
     }
 
-    // Null is right only when no free block fits and the part cannot grow.
+    // Null is right only when no free block fits and the part cannot grow (a top block may come
+    // from the bottom's free blocks too).
     void checkRefusal(bool top, uint32_t bytes) const
     {
         int32_t u = MEM_UnitsFor(bytes);
         for (MEM_Block* f : freeBlocks(top ? &heap->topList : &heap->bottomList))
             ASSERT_LT(f->size, u) << "refused though a free block fits";
+        if (top) {
+            for (MEM_Block* f : freeBlocks(&heap->bottomList))
+                ASSERT_LT(f->size, u) << "a top block refused though the bottom has a free block that fits";
+        }
         ASSERT_GT(int64_t(heap->bottomUnits) + heap->topUnits + std::max(u, 1024), heap->totalUnits)
             << "refused though the part could grow";
     }

@@ -146,6 +146,8 @@ protected:
         return renders.size() == count;
     }
 
+    void copyPageInOneList(int32_t objects, std::vector<uint64_t>* reference);
+
     std::unique_ptr<PmTestHeap> heap;
     PM_Generator* generator = nullptr;
     PM_DLGenerator* g = nullptr;
@@ -196,25 +198,30 @@ void drawCopyObjects(PM_Generator* generator, PM_DLGenerator* g, int32_t objects
     }
 }
 
+// The page drawCopyObjects composes in one list (a heap that holds it all): the reference the
+// pages drawn through fallbacks or in a crowded heap must match. The generator goes with it.
+void PmFallbackTest::copyPageInOneList(int32_t objects, std::vector<uint64_t>* reference)
+{
+    std::vector<uint32_t> colours;
+    open(8u << 20);
+    drawCopyObjects(generator, g, objects, &colours);
+    finish();
+    ASSERT_TRUE(renders.empty());
+    *reference = composite;
+    EXPECT_EQ(PM_DestroyGenerator(generator), 0);
+    generator = nullptr;
+    renders.clear();
+}
+
 // A copy page needing about three times the list heap composes, through its fallbacks, into the
 // page one list would have given; the background files go with the page.
 TEST_F(PmFallbackTest, ACopyPageLargerThanTheHeapComposesToTheSamePage)
 {
     constexpr int32_t kObjects = 10000;
-    std::vector<uint32_t> colours;
     std::vector<uint64_t> reference;
-    {
-        open(8u << 20);
-        drawCopyObjects(generator, g, kObjects, &colours);
-        finish();
-        ASSERT_TRUE(renders.empty());
-        reference = composite;
-        EXPECT_EQ(PM_DestroyGenerator(generator), 0);
-        generator = nullptr;
-        renders.clear();
-    }
+    ASSERT_NO_FATAL_FAILURE(copyPageInOneList(kObjects, &reference));
     open(128u << 10);
-    colours.clear();
+    std::vector<uint32_t> colours;
     drawCopyObjects(generator, g, kObjects, &colours);
     const size_t fallbacks = renders.size();
     EXPECT_GE(fallbacks, 2u);
@@ -241,6 +248,34 @@ TEST_F(PmFallbackTest, ACopyPageLargerThanTheHeapComposesToTheSamePage)
     ASSERT_EQ(PM_Generator_StartPage(generator, kWidth, kHeight, 0, &kind), 0);
     EXPECT_EQ(g->page.partialRender, 0);
     EXPECT_EQ(g->page.backgroundA, nullptr);
+}
+
+// A large fill can leave the heap's bottom free below a block still in use, where the top
+// cannot grow: the list takes its blocks from that room, and no page is rendered for it.
+TEST_F(PmFallbackTest, AListFindsTheRoomTheBottomFreedWithoutAFallback)
+{
+    constexpr int32_t kObjects = 10000;
+    std::vector<uint64_t> reference;
+    ASSERT_NO_FATAL_FAILURE(copyPageInOneList(kObjects, &reference));
+    open(1u << 20);
+    MEM_Heap* list = heap->listHeap();
+    const int32_t middle = list->totalUnits - list->topUnits - list->bottomUnits;
+    void* hole = MEM_Alloc(heap->memory(), uint32_t(middle - 1100) * 16);
+    void* pin = MEM_Alloc(heap->memory(), 1049 * 16);  // leaves the middle 50 units
+    ASSERT_TRUE(hole != nullptr && pin != nullptr);
+    MEM_Free(heap->memory(), hole);
+    ASSERT_LT(list->totalUnits - list->topUnits - list->bottomUnits, 1024);
+    std::vector<uint32_t> colours;
+    drawCopyObjects(generator, g, kObjects, &colours);
+    EXPECT_TRUE(renders.empty());
+    EXPECT_EQ(logged("PM : Exec Fallback from [Lack of Heap Memory (DL)] \n"), 0);
+    PmPageRecord* page = finish();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->partialRender, 0);
+    EXPECT_TRUE(composite == reference);
+    // The list's blocks go back to the bottom with the page's end: the hole is whole again.
+    ASSERT_EQ(PM_Generator_EndPage(generator), 0);
+    EXPECT_EQ(MEM_Alloc(heap->memory(), uint32_t(middle - 1100) * 16), hole);
 }
 
 // Spans of the current object waiting in the pending tables are not part of the rendered list;
