@@ -60,6 +60,12 @@ struct RndDLRenderer {
     int32_t colourKind;
     int32_t pixelSize;              // output bytes per pixel
     PmDlObject* active;             // objects still running
+    // While a pixel row's objects are painted: columns withinX0..withinX1 of withinRow hold no
+    // bits outside dlColourMask, so an operation that leaves the destination changes nothing
+    // there. Only painters that add no such bits keep it; any other write empties it.
+    const uint8_t* withinRow;
+    int32_t withinX0;
+    int32_t withinX1;
     // Span rows painted by solid rectangles alone come out the same until an object starts or
     // ends: such a row keeps its runs here and the next rows take them. Their objects are not
     // stepped row by row: the steps are added up and applied at once when the first of them

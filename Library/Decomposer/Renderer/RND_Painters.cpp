@@ -1,5 +1,6 @@
 #include "RND_Painters.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -160,6 +161,33 @@ bool AllWithin(const uint32_t* d, uint32_t mask, int32_t n)
     for (; i < n; ++i)
         outside |= d[i] & ~mask;
     return outside == 0;
+}
+
+// AllWithin over columns x0..x1 of a row, asking only what the row's known columns leave out.
+bool SpanWithin(RndDLRenderer* r, const uint8_t* pixels, int32_t x0, int32_t x1)
+{
+    const uint32_t* d = reinterpret_cast<const uint32_t*>(pixels);
+    if (r->withinRow != pixels)
+        return AllWithin(d + x0, r->dlColourMask, x1 - x0 + 1);
+    const bool known = r->withinX0 <= r->withinX1;
+    if (known && x0 >= r->withinX0 && x1 <= r->withinX1)
+        return true;
+    if (!AllWithin(d + x0, r->dlColourMask, x1 - x0 + 1))
+        return false;
+    if (known && x0 <= r->withinX1 + 1 && x1 + 1 >= r->withinX0) {
+        r->withinX0 = std::min(r->withinX0, x0);
+        r->withinX1 = std::max(r->withinX1, x1);
+    } else if (!known || x1 - x0 > r->withinX1 - r->withinX0) {
+        r->withinX0 = x0;
+        r->withinX1 = x1;
+    }
+    return true;
+}
+
+void ForgetWithin(RndDLRenderer* r)
+{
+    r->withinX0 = 1;
+    r->withinX1 = 0;
 }
 
 void MaskWords(uint32_t* t, uint32_t mask, int32_t n)
@@ -480,14 +508,16 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
     const uint32_t code = word >> 24;
     const uint32_t colour = word & 0xFFFFFF;
     if (code == kRopCopy) {
+        ForgetWithin(r);
         Fill32(pixels, x0, x1, colour);
         MarkClass(r, x0, x1, objectClass);
         return 0;
     }
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
-    if (RND_Rop2LeavesDestination(code) && AllWithin(d, r->dlColourMask, n))
+    if (RND_Rop2LeavesDestination(code) && SpanWithin(r, pixels, x0, x1))
         return 0;
+    ForgetWithin(r);
     uint32_t* t = StartResult(r, d, x0, n);
     RND_Rop2Constant(code, t, colour, n);
     ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
@@ -552,16 +582,19 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
 {
     const auto* pattern = RecordOf<PmPatternRaster>(source);
     const uint32_t code = pattern->head.code;
-    if (code == kRopCopy)
+    if (code == kRopCopy) {
+        ForgetWithin(r);
         return RND_PaintPattern32(r, source, row, x0, x1, pixels, objectClass);
+    }
     if (!UsablePattern(pattern)) {
         RND_ERROR(r->memory);
         return 1;
     }
     const int32_t n = x1 - x0 + 1;
     uint32_t* d = reinterpret_cast<uint32_t*>(pixels) + x0;
-    if (RND_Rop2LeavesDestination(code) && AllWithin(d, r->dlColourMask, n))
+    if (RND_Rop2LeavesDestination(code) && SpanWithin(r, pixels, x0, x1))
         return 0;
+    ForgetWithin(r);
     uint32_t* t = StartResult(r, d, x0, n);
     RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
     if (pattern->head.pixelKind == 0) {

@@ -92,6 +92,10 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
             RND_RunRow_Store(runs, node->pixels, map);
         runs = nullptr;
     };
+    // Nothing is known of the row yet; the two raster-operation painters keep what they learn.
+    r->withinRow = node->pixels;
+    r->withinX0 = 1;
+    r->withinX1 = 0;
     auto paintFor = [&](PmDlObject* object) {
         const auto objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
         uint64_t source;
@@ -116,10 +120,15 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
                     return true;
                 toPixels();
             }
+            if (painter != RND_PaintRopSolid && painter != RND_PaintRopPattern) {
+                r->withinX0 = 1;
+                r->withinX1 = 0;
+            }
             return painter(r, source, row, x0, x1, node->pixels, objectClass) == 0;
         };
     };
     const int32_t stepped = RND_StepList(&r->active, paintFor);
+    r->withinRow = nullptr;
     toPixels();
     if (stepped != 0) {
         RND_ERROR(r->memory);
