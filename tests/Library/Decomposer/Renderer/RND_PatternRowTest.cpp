@@ -369,3 +369,52 @@ TEST(RndPatternRowTest, ImagesThroughAPatternUnderEveryThreeOperandCodePaintWhat
                         << " span " << span.x0 << "-" << span.x1;
                 }
 }
+
+// On a pixel row the raster-operation painters keep the columns found to hold only colour bits:
+// an operation that leaves the destination reads none of them again (a word planted there with
+// high bits is not looked at), reads what lies beyond and widens what it keeps, and an
+// operation that writes forgets them, so the planted word is then seen.
+TEST(RndPatternRowTest, ColumnsKnownToHoldOnlyColourAreNotReadAgainUntilTheRowIsWritten)
+{
+    std::mt19937 random(141);
+    for (int painter = 0; painter < 2; ++painter) {  // solid, then an opaque pattern
+        SCOPED_TRACE(painter == 0 ? "solid" : "pattern");
+        const Pattern leaves(1, kGeometries[3], 16, 4, random);
+        const Pattern writes(1, kGeometries[3], 6, 4, random);
+        Painting painting;
+        painting.fill(random, leaves, 0, 4);
+        for (uint32_t& pixel : painting.pixels)
+            pixel &= kColourMask;
+        auto paint = [&](const Pattern& p, int32_t x0, int32_t x1) {
+            const uint64_t code = p.record.head.code;
+            return painter == 0 ? RND_PaintRopSolid(&painting.r, code << 24 | 0x123456, 0, x0, x1, painting.row(), 2)
+                                : RND_PaintRopPattern(&painting.r, p.source(), 0, x0, x1, painting.row(), 2);
+        };
+        painting.r.withinRow = painting.row();
+        painting.r.withinX0 = 1;
+        painting.r.withinX1 = 0;
+        ASSERT_EQ(paint(leaves, 10, 60), 0);
+        painting.pixels[30] |= 0x5A000000;
+        std::vector<uint32_t> want = painting.pixels;
+        const std::vector<uint32_t> wantClasses = painting.classes;
+        ASSERT_EQ(paint(leaves, 20, 50), 0);
+        ASSERT_EQ(paint(leaves, 55, 90), 0);
+        painting.pixels[70] |= 0x5A000000;
+        want[70] |= 0x5A000000;
+        ASSERT_EQ(paint(leaves, 40, 80), 0);
+        EXPECT_EQ(Differences(painting, want, wantClasses), "") << "read again";
+        EXPECT_EQ(painting.r.withinX0, 10);
+        EXPECT_EQ(painting.r.withinX1, 90);
+
+        ASSERT_EQ(paint(writes, 0, 5), 0);
+        EXPECT_GT(painting.r.withinX0, painting.r.withinX1);
+        want = painting.pixels;
+        std::vector<uint32_t> wantAfter(static_cast<size_t>(kRowPixels), 0u);
+        for (int32_t x = 0; x < kRowPixels; ++x)
+            wantAfter[size_t(x)] = RND_ClassMap_At(painting.classMap.data(), x);
+        want[30] &= kColourMask;
+        wantAfter[30] = 2;
+        ASSERT_EQ(paint(leaves, 20, 50), 0);
+        EXPECT_EQ(Differences(painting, want, wantAfter), "") << "not seen after a write";
+    }
+}

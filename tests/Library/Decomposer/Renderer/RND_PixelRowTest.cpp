@@ -416,3 +416,45 @@ TEST(RndPixelRowTest, SolidRowsKeptAsRunsPaintWhatPixelsWould)
         EXPECT_EQ(rig.output.classes(1), classes);
     }
 }
+
+// Objects that leave the destination (code 16) before and after one that writes a word with bits
+// above the colour: what the first learnt of the row must not hide the new word from the second,
+// which takes its bits away and gives it its class. The writer is a copied pattern whose fourth
+// byte is set; the first object covers the word, ends in it or lies beside it.
+TEST(RndPixelRowTest, AWordWrittenBetweenObjectsThatLeaveTheDestinationIsSeenByTheLaterOne)
+{
+    struct Case {
+        const char* name;
+        int32_t firstX0, firstX1;
+        std::string classes;
+    };
+    const Case cases[] = {
+        {"first over the row", 0, 39, Repeat('3', 10) + Repeat('2', 4) + Repeat('3', 26)},
+        {"first ending in the word", 0, 11, Repeat('3', 10) + Repeat('2', 4) + Repeat('3', 26)},
+        {"first beside it", 20, 39, Repeat('3', 10) + Repeat('2', 4) + Repeat('3', 26)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RndRig rig(kWidth, kHeight);
+        DlBuilder list(kWidth, kHeight);
+        list.page().nonCopy = 1;
+        list.page().complexPattern = 1;
+        list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+        std::vector<uint8_t> mask = {0xFF};
+        PmPatternRaster leave{};
+        leave.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 16, 0, 0, 1, 1};
+        leave.pixels = mask.data();
+        PmPatternRaster writer{};
+        writer.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
+        const uint8_t high[4] = {0, 0xFF, 0, 0x5A};
+        std::memcpy(writer.foreground, high, 4);
+        std::memcpy(writer.background, high, 4);
+        writer.pixels = mask.data();
+        list.sourced(1, 1, 1, c.firstX0, c.firstX1, &leave, 0);
+        list.sourced(2, 1, 1, 10, 13, &writer, 1);
+        list.sourced(3, 1, 1, 0, 39, &leave, 2);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        EXPECT_EQ(rig.output.classes(1), c.classes);
+    }
+}
