@@ -53,6 +53,17 @@ const RopCase kRops[] = {
      Repeat('1', 20) + Repeat('2', 15) + Repeat('3', 5)},
 };
 
+// An opaque one-pixel pattern of one colour (four bytes as the list stores them) under code.
+PmPatternRaster OneColourPattern(uint8_t code, const uint8_t colour[4], uint8_t* mask)
+{
+    PmPatternRaster pattern{};
+    pattern.head = PmRaster{PM_RASTER_PATTERN, 1, 0, code, 0, 0, 1, 1};
+    std::memcpy(pattern.foreground, colour, 4);
+    std::memcpy(pattern.background, colour, 4);
+    pattern.pixels = mask;
+    return pattern;
+}
+
 }  // namespace
 
 TEST(RndPixelRowTest, RasterOperationsFollowTheClassRules)
@@ -233,12 +244,8 @@ TEST(RndPixelRowTest, AnImageWithAPatternCombinesThreeOperands)
         image.fileOffset = -1;
         // An opaque pattern of one colour, stored red, green, blue: 0f 0f 0f.
         std::vector<uint8_t> mask = {0xFF};
-        PmPatternRaster pattern{};
-        pattern.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
         const uint8_t grey[4] = {0x0F, 0x0F, 0x0F, 0};
-        std::memcpy(pattern.foreground, grey, 4);
-        std::memcpy(pattern.background, grey, 4);
-        pattern.pixels = mask.data();
+        PmPatternRaster pattern = OneColourPattern(12, grey, mask.data());
         image.pattern = &pattern;
         list.sourced(2, 1, 1, 10, 13, &image, 2);
         ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
@@ -444,12 +451,8 @@ TEST(RndPixelRowTest, AWordWrittenBetweenObjectsThatLeaveTheDestinationIsSeenByT
         PmPatternRaster leave{};
         leave.head = PmRaster{PM_RASTER_PATTERN, 0, 0, 16, 0, 0, 1, 1};
         leave.pixels = mask.data();
-        PmPatternRaster writer{};
-        writer.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
         const uint8_t high[4] = {0, 0xFF, 0, 0x5A};
-        std::memcpy(writer.foreground, high, 4);
-        std::memcpy(writer.background, high, 4);
-        writer.pixels = mask.data();
+        PmPatternRaster writer = OneColourPattern(12, high, mask.data());
         list.sourced(1, 1, 1, c.firstX0, c.firstX1, &leave, 0);
         list.sourced(2, 1, 1, 10, 13, &writer, 1);
         list.sourced(3, 1, 1, 0, 39, &leave, 2);
