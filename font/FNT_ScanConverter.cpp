@@ -226,28 +226,69 @@ int32_t generateRow(FntSpanGenerator* g, const FntCrossing* store, int32_t first
     return count;
 }
 
-// Insertion sort of one row's list by x, merging equal columns; returns the new head.
-int32_t sortRow(FntCrossing* store, int32_t head)
+// Merges two lists sorted by x with no column twice, folding a column both hold into one record.
+int32_t mergeRows(FntCrossing* store, int32_t a, int32_t b, int64_t* steps)
 {
-    int32_t sorted = kNoRecord;
-    while (head != kNoRecord) {
-        int32_t item = head;
-        head = store[item].next;
-        int32_t* link = &sorted;
-        while (*link != kNoRecord && store[*link].x < store[item].x)
-            link = &store[*link].next;
-        if (*link != kNoRecord && store[*link].x == store[item].x) {
-            FntCrossing& into = store[*link];
-            into.winding = static_cast<int16_t>(into.winding + store[item].winding);
-            into.dropout = static_cast<int16_t>(into.dropout + store[item].dropout);
-            into.crossings = static_cast<int16_t>(into.crossings + store[item].crossings);
+    int32_t head = kNoRecord;
+    int32_t* link = &head;
+    int64_t stepped = 0;
+    while (a != kNoRecord && b != kNoRecord) {
+        ++stepped;
+        FntCrossing& ca = store[a];
+        const FntCrossing& cb = store[b];
+        if (ca.x == cb.x) {
+            ca.winding = static_cast<int16_t>(ca.winding + cb.winding);
+            ca.dropout = static_cast<int16_t>(ca.dropout + cb.dropout);
+            ca.crossings = static_cast<int16_t>(ca.crossings + cb.crossings);
+            b = cb.next;
             continue;
         }
-        store[item].next = *link;
-        *link = item;
+        if (cb.x < ca.x) {
+            *link = b;
+            link = &store[b].next;
+            b = cb.next;
+        } else {
+            *link = a;
+            link = &ca.next;
+            a = ca.next;
+        }
     }
+    *link = a != kNoRecord ? a : b;
+    if (steps != nullptr)
+        *steps += stepped;
+    return head;
+}
+
+} // namespace
+
+// A merge sort through bins of 1, 2, 4 ... records, so a row of n crossings costs n log n, not
+// n squared: a glyph of thousands of points crosses each row hundreds of times.
+int32_t FNT_ScanSortRow(FntCrossing* store, int32_t head, int64_t* steps)
+{
+    constexpr int kBins = 32; // 2^32 records: more than a store holds
+    int32_t bins[kBins];
+    int used = 0;
+    while (head != kNoRecord) {
+        int32_t carry = head;
+        head = store[head].next;
+        store[carry].next = kNoRecord;
+        int i = 0;
+        for (; i < used && bins[i] != kNoRecord; ++i) {
+            carry = mergeRows(store, bins[i], carry, steps);
+            bins[i] = kNoRecord;
+        }
+        if (i == used)
+            ++used;
+        bins[i] = carry;
+    }
+    int32_t sorted = kNoRecord;
+    for (int i = 0; i < used; ++i)
+        if (bins[i] != kNoRecord)
+            sorted = mergeRows(store, bins[i], sorted, steps);
     return sorted;
 }
+
+namespace {
 
 void reinstateStore(FntScan* scan)
 {
@@ -625,7 +666,7 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
         e.heads[r] = kNoRecord;
         int32_t n = 0;
         if (head != kNoRecord && result == 0) {
-            head = sortRow(e.store, head);
+            head = FNT_ScanSortRow(e.store, head, nullptr);
             n = generator->generate(generator, e.store, head, e.maxX, t.spans + 2 * total, room - total);
             if (n < 0) {
                 result = 1;

@@ -167,6 +167,9 @@ void FNT_ScanRelease(FntScan* scan);
 [[nodiscard]] int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, double y1);
 // Builds the span table with the generator; the edge table is empty afterwards.
 [[nodiscard]] int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator);
+// Sorts one row's list by column, folding the records of a column into one; returns the new
+// head. steps, when given, gains the records the merges stepped over.
+[[nodiscard]] int32_t FNT_ScanSortRow(FntCrossing* store, int32_t head, int64_t* steps);
 // Forgets the crossings of a glyph that failed half-way.
 void FNT_ScanAbortGlyph(FntScan* scan);
 

@@ -1,6 +1,9 @@
 // Glyphs per second through the outline driver: the letters, digits and signs of a DejaVu font
 // at a 100-pixel em (outlines from FreeType, taken once), as 1-bit spans (the text path's
 // mode), as packed bitmaps, emboldened, and as grey spans. Items per second are glyphs.
+// BM_GlyphOfScatteredPoints: one contour through thousands of points scattered over a
+// 1000 x 400 pixel box, as a TextOut glyph drawn from a path can be: each row is crossed about
+// a thousand times.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -30,14 +33,15 @@ std::vector<OutlineBuilder>& glyphs()
     return outlines;
 }
 
-void rasterizeGlyphs(benchmark::State& state, int32_t mode, int16_t emboldening)
+void rasterizeGlyphs(benchmark::State& state, int32_t mode, int16_t emboldening,
+                     std::vector<OutlineBuilder>& outlines = glyphs())
 {
     void* list = std::aligned_alloc(64, kListBytes);
     void* render = std::aligned_alloc(64, kRenderBytes);
     MEM_Manager* memory = MEM_CreateManager(list, render, kListBytes, kRenderBytes, 2, "/tmp/");
     FntOutlineDriver* driver = FNT_OutlineDriver_Create(memory, 600, 600);
     std::vector<FntOutlinePath> paths;
-    for (OutlineBuilder& b : glyphs())
+    for (OutlineBuilder& b : outlines)
         paths.push_back(b.path());
     if (driver == nullptr || paths.empty())
         state.SkipWithError("no driver or no glyphs");
@@ -84,5 +88,21 @@ void BM_GlyphGreySpans100px(benchmark::State& state)
     rasterizeGlyphs(state, 0x3256, 0);
 }
 BENCHMARK(BM_GlyphGreySpans100px);
+
+void BM_GlyphOfScatteredPoints(benchmark::State& state)
+{
+    std::vector<OutlineBuilder> one(1);
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>((seed >> 8) % below);
+    };
+    one[0].move(next(1000), next(400));
+    for (int64_t i = 1; i < state.range(0); ++i)
+        one[0].line(next(1000), next(400));
+    one[0].close();
+    rasterizeGlyphs(state, FNT_MODE_GLYPH_SPANS, 0, one);
+}
+BENCHMARK(BM_GlyphOfScatteredPoints)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,9 +2,15 @@
 // the 1-bit and grey renderers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "FNT_RasterAlloc.h"
+#include "FNT_ScanConverter.h"
 #include "FntTestKit.h"
 
 namespace {
@@ -175,6 +181,89 @@ TEST_F(ScanConverterTest, CrossingStoreGrowsForManyEdgesPerRow)
     for (int i = 0; i < 20; ++i) {
         EXPECT_NE(image.at(4 * i + 1, 5), 0);
         EXPECT_EQ(image.at(4 * i + 2, 5), 0);
+    }
+}
+
+TEST_F(ScanConverterTest, RowsOfHundredsOfCrossingsInAnyOrderFillAsTheBarsLie)
+{
+    // 240 bars 2 wide, 3 apart, drawn in a scrambled order; every third bar touches the next,
+    // so their shared edge comes twice into one column and the two fill as one 4 wide run.
+    constexpr int kBars = 240;
+    std::vector<int> left(kBars);
+    int x = 0;
+    for (int i = 0; i < kBars; ++i) {
+        left[i] = x;
+        x += i % 3 == 0 ? 2 : 3;
+    }
+    OutlineBuilder bars;
+    for (int k = 0; k < kBars; ++k) {
+        const int i = (k * 97) % kBars;
+        bars.rect(static_cast<float>(left[i]), 0.0f, static_cast<float>(left[i] + 2), 12.0f, k % 2 == 0);
+    }
+    std::vector<bool> inked(static_cast<size_t>(x + 3), false);
+    for (int l : left)
+        inked[static_cast<size_t>(l)] = inked[static_cast<size_t>(l) + 1] = true;
+    for (int32_t mode : {kNonzero, kNonzeroDropout}) {
+        GlyphImage image = rasterize(driver_, bars, mode);
+        for (int row = 0; row < 12; ++row)
+            for (int col = 0; col < x + 2; ++col)
+                ASSERT_EQ(image.at(col, row) != 0, inked[static_cast<size_t>(col)]) << mode << " " << col << "," << row;
+        EXPECT_EQ(image.inked(), 12 * 2 * kBars);
+    }
+}
+
+TEST(ScanSortRowTest, RowsComeOutInColumnOrderWithEachColumnOnceAtAboutNLogNSteps)
+{
+    struct Case {
+        const char* name;
+        int count;
+        int columns; // columns drawn from 0 .. columns - 1
+        int order;   // 0 rising, 1 falling, 2 scrambled
+    };
+    const Case cases[] = {
+        {"empty", 0, 1, 0},
+        {"one", 1, 5, 0},
+        {"all in one column", 300, 1, 2},
+        {"rising", 4096, 30000, 0},
+        {"falling", 4096, 30000, 1},
+        {"scrambled, many repeats", 4096, 700, 2},
+        {"scrambled, few repeats", 5000, 30000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<FntCrossing> store(static_cast<size_t>(c.count));
+        std::map<int, std::array<int, 3>> expected;
+        int32_t head = -1;
+        uint32_t seed = 12345;
+        for (int i = 0; i < c.count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int column = c.order == 0 ? i * c.columns / c.count
+                             : c.order == 1 ? (c.count - 1 - i) * c.columns / c.count
+                                            : static_cast<int>((seed >> 8) % static_cast<uint32_t>(c.columns));
+            const int16_t winding = static_cast<int16_t>(i % 2 == 0 ? 1 : -2);
+            const int16_t dropout = static_cast<int16_t>(i % 3);
+            store[static_cast<size_t>(i)] = {static_cast<int16_t>(column), winding, dropout, 1, head};
+            head = i;
+            auto& sums = expected[column];
+            sums[0] += winding;
+            sums[1] += dropout;
+            sums[2] += 1;
+        }
+        int64_t steps = 0;
+        int32_t at = FNT_ScanSortRow(store.data(), head, &steps);
+        for (const auto& [column, sums] : expected) {
+            ASSERT_NE(at, -1) << column;
+            const FntCrossing& r = store[static_cast<size_t>(at)];
+            ASSERT_EQ(r.x, column);
+            EXPECT_EQ(r.winding, sums[0]) << column;
+            EXPECT_EQ(r.dropout, sums[1]) << column;
+            EXPECT_EQ(r.crossings, sums[2]) << column;
+            at = r.next;
+        }
+        EXPECT_EQ(at, -1);
+        // An insertion sort steps over about n * n / 4 records here (4 million at 4096).
+        const double n = c.count;
+        EXPECT_LE(static_cast<double>(steps), n * std::ceil(std::log2(n + 1.0)) + n);
     }
 }
 
