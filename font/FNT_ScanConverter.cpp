@@ -290,6 +290,44 @@ int32_t FNT_ScanSortRow(FntCrossing* store, int32_t head, int64_t* steps)
 
 namespace {
 
+// Whether a row crosses the grid so densely that a walk over its columns costs less than
+// merging: at least one record for every eight columns. Counts no further than it needs.
+bool denseRow(const FntCrossing* store, int32_t head, int32_t maxX)
+{
+    int32_t wanted = (maxX + 1) / 8 + 1;
+    for (int32_t i = head; i != kNoRecord; i = store[i].next)
+        if (--wanted == 0)
+            return true;
+    return false;
+}
+
+// Sorts a dense row through the columns: each record once, then each column once, in order.
+int32_t sortRowByColumns(FntCrossing* store, int32_t head, int32_t* columnFirst, int32_t maxX)
+{
+    for (int32_t i = head; i != kNoRecord; i = store[i].next) {
+        FntCrossing& c = store[i];
+        int32_t& first = columnFirst[c.x];
+        if (first == kNoRecord) {
+            first = i;
+            continue;
+        }
+        FntCrossing& into = store[first];
+        into.winding = static_cast<int16_t>(into.winding + c.winding);
+        into.dropout = static_cast<int16_t>(into.dropout + c.dropout);
+        into.crossings = static_cast<int16_t>(into.crossings + c.crossings);
+    }
+    int32_t sorted = kNoRecord;
+    for (int32_t x = maxX; x >= 0; --x) {
+        const int32_t i = columnFirst[x];
+        if (i == kNoRecord)
+            continue;
+        columnFirst[x] = kNoRecord;
+        store[i].next = sorted;
+        sorted = i;
+    }
+    return sorted;
+}
+
 void reinstateStore(FntScan* scan)
 {
     FntEdgeTable& e = scan->edges;
@@ -314,6 +352,21 @@ int32_t ensure(FntRasterAlloc* alloc, T*& buffer, int32_t& capacity, int64_t byt
     buffer = static_cast<T*>(FNT_RasterAlloc(alloc, static_cast<uint32_t>(bytes > 0 ? bytes : 1)));
     capacity = buffer != nullptr ? static_cast<int32_t>(bytes) : 0;
     return buffer != nullptr ? 0 : 1;
+}
+
+// The column slots for the grid's columns 0 .. maxX, all empty; null when memory is short,
+// and the rows are merged instead.
+int32_t* readyColumns(FntScan* scan)
+{
+    FntEdgeTable& e = scan->edges;
+    const int32_t columns = e.maxX + 1;
+    if (e.columnFirst != nullptr && e.columnBytes >= 4 * columns)
+        return e.columnFirst;
+    if (ensure(scan->alloc, e.columnFirst, e.columnBytes, 4 * static_cast<int64_t>(columns)) != 0)
+        return nullptr;
+    for (int32_t x = 0; x < columns; ++x)
+        e.columnFirst[x] = kNoRecord;
+    return e.columnFirst;
 }
 
 // Coverage (0 to 5 per pixel) of one sub-row of half-pixel spans.
@@ -468,6 +521,7 @@ void FNT_ScanRelease(FntScan* scan)
     FNT_RasterFree(scan->alloc, scan->grey.work);
     FNT_RasterFree(scan->alloc, scan->grey.runCounts);
     FNT_RasterFree(scan->alloc, scan->grey.runs);
+    FNT_RasterFree(scan->alloc, scan->edges.columnFirst);
     scan->edges = {};
     scan->spans = {};
     scan->grey = {};
@@ -659,6 +713,8 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
     t.counts = static_cast<uint16_t*>(t.buffer);
     t.spans = reinterpret_cast<int16_t*>(t.counts + rows);
     int32_t room = static_cast<int32_t>(spanWords / 2);
+    int32_t* columnFirst = nullptr;
+    bool columnsAsked = false;
     int32_t total = 0;
     int32_t result = 0;
     for (int32_t r = 0; r < rows; ++r) {
@@ -666,7 +722,15 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
         e.heads[r] = kNoRecord;
         int32_t n = 0;
         if (head != kNoRecord && result == 0) {
-            head = FNT_ScanSortRow(e.store, head, nullptr);
+            const bool dense = denseRow(e.store, head, e.maxX);
+            if (dense && !columnsAsked) {
+                columnFirst = readyColumns(scan);
+                columnsAsked = true;
+            }
+            if (dense && columnFirst != nullptr)
+                head = sortRowByColumns(e.store, head, columnFirst, e.maxX);
+            else
+                head = FNT_ScanSortRow(e.store, head, nullptr);
             n = generator->generate(generator, e.store, head, e.maxX, t.spans + 2 * total, room - total);
             if (n < 0) {
                 result = 1;

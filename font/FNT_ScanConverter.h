@@ -32,6 +32,9 @@ struct FntEdgeTable {
     FntCrossing* asideStore;
     int32_t asideCapacity;
     int32_t dirty; // heads may hold records of a glyph that did not finish
+    // A row's first record in each column while a dense row is sorted; -1 between rows.
+    int32_t* columnFirst;
+    int32_t columnBytes;
 };
 
 struct FntGrid {

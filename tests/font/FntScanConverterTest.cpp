@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FNT_RasterAlloc.h"
+#include "FNT_Rasterizer.h"
 #include "FNT_ScanConverter.h"
 #include "FntTestKit.h"
 
@@ -209,6 +210,54 @@ TEST_F(ScanConverterTest, RowsOfHundredsOfCrossingsInAnyOrderFillAsTheBarsLie)
             for (int col = 0; col < x + 2; ++col)
                 ASSERT_EQ(image.at(col, row) != 0, inked[static_cast<size_t>(col)]) << mode << " " << col << "," << row;
         EXPECT_EQ(image.inked(), 12 * 2 * kBars);
+    }
+}
+
+TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGives)
+{
+    // A contour through 1000 points scattered over 600 x 200 crosses each row about 300 times:
+    // on a 600-column grid its rows go through the columns, on a 30000-column grid (one record
+    // for more than eight columns) they are merged. The columns it reaches are the same.
+    std::vector<FntVec> points;
+    uint32_t seed = 7;
+    for (int i = 0; i < 1000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double x = (seed >> 8) % 60000 / 100.0;
+        seed = seed * 1664525u + 1013904223u;
+        points.push_back({x, (seed >> 8) % 20000 / 100.0});
+    }
+    FntRasterizer* rz = driver_->rasterizer->rasterizer;
+    struct Case {
+        const char* name;
+        FntSpanGenerator* generator;
+        bool markers;
+    };
+    const Case cases[] = {
+        {"nonzero", rz->nonzero, false},
+        {"nonzero with dropout", rz->nonzeroDropout, true},
+        {"even-odd", rz->evenOdd, false},
+        {"even-odd with dropout", rz->evenOddDropout, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> counts[2];
+        std::vector<int16_t> spans[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            FntScan& s = scan();
+            ASSERT_EQ(FNT_ScanStartGlyph(&s, 0.0, 0.0, wide != 0 ? 30000.0 : 600.0, 200.0), 0);
+            for (size_t i = 0; i < points.size(); ++i)
+                ASSERT_EQ(FNT_ScanInsertEdge(&s, points[i], points[(i + 1) % points.size()], 1, c.markers), 0);
+            ASSERT_EQ(FNT_ScanBuildSpans(&s, c.generator), 0);
+            ASSERT_EQ(s.spans.rows, 200);
+            if (wide == 0) {
+                EXPECT_NE(s.edges.columnFirst, nullptr) << "the rows were not sorted through the columns";
+            }
+            counts[wide].assign(s.spans.counts, s.spans.counts + s.spans.rows);
+            spans[wide].assign(s.spans.spans, s.spans.spans + 2 * s.spans.totalSpans);
+        }
+        EXPECT_GT(spans[0].size(), 200u * 2u * 10u);
+        EXPECT_EQ(counts[0], counts[1]);
+        EXPECT_EQ(spans[0], spans[1]);
     }
 }
 
