@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t kNoRecord = -1;
 // Far beyond what the halving needs for a grid of 32767 units; it only bounds the recursion.
 constexpr int kMaxHalvings = 24;
+// Rows of a handful of crossings, nearly every row of a glyph, are sorted by insertion.
+constexpr int32_t kShortRow = 16;
 
 // A double known to be finite, clamped into [lo, hi] before it becomes an int.
 int32_t clampToInt(double v, int32_t lo, int32_t hi)
@@ -290,17 +292,6 @@ int32_t FNT_ScanSortRow(FntCrossing* store, int32_t head, int64_t* steps)
 
 namespace {
 
-// Whether a row crosses the grid so densely that a walk over its columns costs less than
-// merging: at least one record for every eight columns. Counts no further than it needs.
-bool denseRow(const FntCrossing* store, int32_t head, int32_t maxX)
-{
-    int32_t wanted = (maxX + 1) / 8 + 1;
-    for (int32_t i = head; i != kNoRecord; i = store[i].next)
-        if (--wanted == 0)
-            return true;
-    return false;
-}
-
 // Sorts a dense row through the columns: each record once, then each column once, in order.
 int32_t sortRowByColumns(FntCrossing* store, int32_t head, int32_t* columnFirst, int32_t maxX)
 {
@@ -367,6 +358,69 @@ int32_t* readyColumns(FntScan* scan)
     for (int32_t x = 0; x < columns; ++x)
         e.columnFirst[x] = kNoRecord;
     return e.columnFirst;
+}
+
+// The column slots of one span build, asked for at the first dense row.
+struct RowColumns {
+    int32_t* first;
+    bool asked;
+};
+
+// A count of a row's records, stopping at limit.
+int32_t rowLength(const FntCrossing* store, int32_t head, int32_t limit)
+{
+    int32_t n = 0;
+    for (int32_t i = head; i != kNoRecord && n < limit; i = store[i].next)
+        ++n;
+    return n;
+}
+
+// A row longer than kShortRow: sorted (its first records, in order) and the rest of the list.
+// A row crossed at least once every eight columns costs less walked through the columns than
+// merged.
+int32_t sortLongRow(FntScan* scan, int32_t sorted, int32_t rest, RowColumns& columns)
+{
+    FntEdgeTable& e = scan->edges;
+    const int32_t denseLength = (e.maxX + 1) / 8 + 1;
+    const bool dense = kShortRow + rowLength(e.store, rest, denseLength - kShortRow) >= denseLength;
+    if (dense && !columns.asked) {
+        columns.first = readyColumns(scan);
+        columns.asked = true;
+    }
+    if (!dense || columns.first == nullptr)
+        return mergeRows(e.store, sorted, FNT_ScanSortRow(e.store, rest, nullptr), nullptr);
+    int32_t tail = sorted;
+    while (e.store[tail].next != kNoRecord)
+        tail = e.store[tail].next;
+    e.store[tail].next = rest;
+    return sortRowByColumns(e.store, sorted, columns.first, e.maxX);
+}
+
+// Sorts one row's list by x, merging equal columns; returns the new head. Nearly every row of
+// a glyph holds a handful of crossings: those are sorted by insertion.
+int32_t sortRow(FntScan* scan, int32_t head, RowColumns& columns)
+{
+    FntCrossing* store = scan->edges.store;
+    int32_t sorted = kNoRecord;
+    for (int32_t n = 0; head != kNoRecord; ++n) {
+        if (n == kShortRow)
+            return sortLongRow(scan, sorted, head, columns);
+        int32_t item = head;
+        head = store[item].next;
+        int32_t* link = &sorted;
+        while (*link != kNoRecord && store[*link].x < store[item].x)
+            link = &store[*link].next;
+        if (*link != kNoRecord && store[*link].x == store[item].x) {
+            FntCrossing& into = store[*link];
+            into.winding = static_cast<int16_t>(into.winding + store[item].winding);
+            into.dropout = static_cast<int16_t>(into.dropout + store[item].dropout);
+            into.crossings = static_cast<int16_t>(into.crossings + store[item].crossings);
+            continue;
+        }
+        store[item].next = *link;
+        *link = item;
+    }
+    return sorted;
 }
 
 // Coverage (0 to 5 per pixel) of one sub-row of half-pixel spans.
@@ -713,8 +767,7 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
     t.counts = static_cast<uint16_t*>(t.buffer);
     t.spans = reinterpret_cast<int16_t*>(t.counts + rows);
     int32_t room = static_cast<int32_t>(spanWords / 2);
-    int32_t* columnFirst = nullptr;
-    bool columnsAsked = false;
+    RowColumns columns{nullptr, false};
     int32_t total = 0;
     int32_t result = 0;
     for (int32_t r = 0; r < rows; ++r) {
@@ -722,15 +775,7 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
         e.heads[r] = kNoRecord;
         int32_t n = 0;
         if (head != kNoRecord && result == 0) {
-            const bool dense = denseRow(e.store, head, e.maxX);
-            if (dense && !columnsAsked) {
-                columnFirst = readyColumns(scan);
-                columnsAsked = true;
-            }
-            if (dense && columnFirst != nullptr)
-                head = sortRowByColumns(e.store, head, columnFirst, e.maxX);
-            else
-                head = FNT_ScanSortRow(e.store, head, nullptr);
+            head = sortRow(scan, head, columns);
             n = generator->generate(generator, e.store, head, e.maxX, t.spans + 2 * total, room - total);
             if (n < 0) {
                 result = 1;

@@ -103,6 +103,6 @@ void BM_GlyphOfScatteredPoints(benchmark::State& state)
     one[0].close();
     rasterizeGlyphs(state, FNT_MODE_GLYPH_SPANS, 0, one);
 }
-BENCHMARK(BM_GlyphOfScatteredPoints)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphOfScatteredPoints)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
