@@ -1,9 +1,9 @@
 // Glyphs per second through the outline driver: the letters, digits and signs of a DejaVu font
 // at a 100-pixel em (outlines from FreeType, taken once), as 1-bit spans (the text path's
 // mode), as packed bitmaps, emboldened, and as grey spans. Items per second are glyphs.
-// BM_GlyphOfScatteredPoints: one contour through thousands of points scattered over a
-// 1000 x 400 pixel box, as a TextOut glyph drawn from a path can be: each row is crossed about
-// a thousand times.
+// BM_GlyphOfScatteredPoints: one contour through hundreds or a thousand points scattered over
+// a 1000 x 400 pixel box (tests/support/ScatteredGlyph.h), as a TextOut glyph drawn from a
+// path can be: each row is crossed hundreds of times.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "FNT_OutlineDriver.h"
 #include "MEM_Manager.h"
 #include "support/FreeTypeGlyphs.h"
+#include "support/ScatteredGlyph.h"
 
 namespace {
 
@@ -92,14 +93,16 @@ BENCHMARK(BM_GlyphGreySpans100px);
 void BM_GlyphOfScatteredPoints(benchmark::State& state)
 {
     std::vector<OutlineBuilder> one(1);
-    uint32_t seed = 11;
-    auto next = [&seed](uint32_t below) {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>((seed >> 8) % below);
-    };
-    one[0].move(next(1000), next(400));
-    for (int64_t i = 1; i < state.range(0); ++i)
-        one[0].line(next(1000), next(400));
+    ScatteredGlyph shape = kScatteredGlyph;
+    shape.points = static_cast<int32_t>(state.range(0));
+    bool first = true;
+    scatteredGlyphPoints(shape, [&](float x, float y) {
+        if (first)
+            one[0].move(x, y);
+        else
+            one[0].line(x, y);
+        first = false;
+    });
     one[0].close();
     rasterizeGlyphs(state, FNT_MODE_GLYPH_SPANS, 0, one);
 }

@@ -20,6 +20,7 @@
 #include "support/FailedReplayRun.h"
 #include "support/HostPool.h"
 #include "support/IccBytes.h"
+#include "support/ScatteredGlyph.h"
 
 namespace {
 
@@ -374,6 +375,7 @@ int main(int argc, char** argv)
         ok = save(glyphs, std::string("record-") + std::to_string(int(c)), font.of(c).fontRecord) && ok;
     }
     ok = save(glyphs, "outline-bold", bold.of('B').outline) && ok;
+    ok = save(glyphs, "outline-thousands-of-scattered-points", scatteredGlyphBlob(kScatteredGlyph, 7.2f)) && ok;
 
     const std::string ovra = root + "/ovra_decoder_fuzz";
     for (int32_t f = 0; f < 5; ++f) {
