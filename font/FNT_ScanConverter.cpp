@@ -228,6 +228,14 @@ int32_t generateRow(FntSpanGenerator* g, const FntCrossing* store, int32_t first
     return count;
 }
 
+// Adds a record of the same column into another.
+void fold(FntCrossing& into, const FntCrossing& from)
+{
+    into.winding = static_cast<int16_t>(into.winding + from.winding);
+    into.dropout = static_cast<int16_t>(into.dropout + from.dropout);
+    into.crossings = static_cast<int16_t>(into.crossings + from.crossings);
+}
+
 // Merges two lists sorted by x with no column twice, folding a column both hold into one record.
 int32_t mergeRows(FntCrossing* store, int32_t a, int32_t b, int64_t* steps)
 {
@@ -239,9 +247,7 @@ int32_t mergeRows(FntCrossing* store, int32_t a, int32_t b, int64_t* steps)
         FntCrossing& ca = store[a];
         const FntCrossing& cb = store[b];
         if (ca.x == cb.x) {
-            ca.winding = static_cast<int16_t>(ca.winding + cb.winding);
-            ca.dropout = static_cast<int16_t>(ca.dropout + cb.dropout);
-            ca.crossings = static_cast<int16_t>(ca.crossings + cb.crossings);
+            fold(ca, cb);
             b = cb.next;
             continue;
         }
@@ -296,16 +302,13 @@ namespace {
 int32_t sortRowByColumns(FntCrossing* store, int32_t head, int32_t* columnFirst, int32_t maxX)
 {
     for (int32_t i = head; i != kNoRecord; i = store[i].next) {
-        FntCrossing& c = store[i];
+        const FntCrossing& c = store[i];
         int32_t& first = columnFirst[c.x];
         if (first == kNoRecord) {
             first = i;
             continue;
         }
-        FntCrossing& into = store[first];
-        into.winding = static_cast<int16_t>(into.winding + c.winding);
-        into.dropout = static_cast<int16_t>(into.dropout + c.dropout);
-        into.crossings = static_cast<int16_t>(into.crossings + c.crossings);
+        fold(store[first], c);
     }
     int32_t sorted = kNoRecord;
     for (int32_t x = maxX; x >= 0; --x) {
@@ -411,10 +414,7 @@ int32_t sortRow(FntScan* scan, int32_t head, RowColumns& columns)
         while (*link != kNoRecord && store[*link].x < store[item].x)
             link = &store[*link].next;
         if (*link != kNoRecord && store[*link].x == store[item].x) {
-            FntCrossing& into = store[*link];
-            into.winding = static_cast<int16_t>(into.winding + store[item].winding);
-            into.dropout = static_cast<int16_t>(into.dropout + store[item].dropout);
-            into.crossings = static_cast<int16_t>(into.crossings + store[item].crossings);
+            fold(store[*link], store[item]);
             continue;
         }
         store[item].next = *link;
