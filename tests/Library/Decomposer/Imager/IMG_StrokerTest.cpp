@@ -393,26 +393,28 @@ static_assert(std::is_standard_layout_v<TrapezoidPage>);
 TEST_F(StrokerTest, DiscsOverColumnsAlreadyPaintedOnEveryRowAreNotFilledAgain)
 {
     // Under (1, 0, 0, 1e20) a round cap of width 1 is a disc a pixel wide and 1e20 tall: a
-    // column of the page. 600 caps sweep across 12 columns and back, each filled alone by a
-    // stroker of its own (what every cap painted before) and all by one stroker: the page must
-    // be the same, and the one stroker fills only the few discs that reach a column it has not
-    // yet painted from top to bottom. Where the discs do not cover the page's rows, or edges
-    // that step (a slant) leave nothing known, or a clip is built, every disc is filled.
-    gc.lineWidth = 1;
+    // column of the page (of width 2.5, two or three). 600 caps sweep across 12 columns and
+    // back, each filled alone by a stroker of its own (what every cap painted before) and all
+    // by one stroker: the page must be the same, and the one stroker fills only the few discs
+    // that reach a column it has not yet painted from top to bottom. Where the discs do not
+    // cover the page's rows, or edges that step (a slant) leave nothing known, or a clip is
+    // built, every disc is filled.
     gc.capStyle = 1;
     struct Case {
         const char* name;
         IMG_Matrix ctm;
+        float width;
         int32_t offsetX, offsetY;
         uint8_t clipDrawing;
         bool fewer;
     };
     const Case cases[] = {
-        {"columns taller than the page", {1, 0, 0, 1e20f, 0, 0}, 0, 0, 0, true},
-        {"the same with the page offset", {1, 0, 0, 1e20f, 0, 0}, 7, -30, 0, true},
-        {"discs 60 rows tall", {1, 0, 0, 120, 0, 0}, 0, 0, 0, false},
-        {"slanted columns", {1, 0, 1e18f, 1e20f, 0, 0}, 0, 0, 0, false},
-        {"a clip built", {1, 0, 0, 1e20f, 0, 0}, 0, 0, 1, false},
+        {"columns taller than the page", {1, 0, 0, 1e20f, 0, 0}, 1, 0, 0, 0, true},
+        {"the same with the page offset", {1, 0, 0, 1e20f, 0, 0}, 1, 7, -30, 0, true},
+        {"discs of three columns", {1, 0, 0, 1e20f, 0, 0}, 2.5f, 0, 0, 0, true},
+        {"discs 60 rows tall", {1, 0, 0, 120, 0, 0}, 1, 0, 0, 0, false},
+        {"slanted columns", {1, 0, 1e18f, 1e20f, 0, 0}, 1, 0, 0, 0, false},
+        {"a clip built", {1, 0, 0, 1e20f, 0, 0}, 1, 0, 0, 1, false},
     };
     std::vector<std::pair<IMG_Point, IMG_Point>> caps;
     for (int32_t i = 0; i < 600; ++i) {
@@ -423,6 +425,7 @@ TEST_F(StrokerTest, DiscsOverColumnsAlreadyPaintedOnEveryRowAreNotFilledAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gc.ctm = c.ctm;
+        gc.lineWidth = c.width;
         gc.clipDrawing = c.clipDrawing;
         TrapezoidPage one(200, 100, c.offsetX, c.offsetY), each(200, 100, c.offsetX, c.offsetY);
         IMG_Stroker* s = IMG_Stroker_Create(&context, &one.pmi, tagFilter, &gc);
