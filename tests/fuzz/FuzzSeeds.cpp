@@ -137,6 +137,14 @@ std::vector<std::pair<std::string, Bytes>> hostile()
     return seeds;
 }
 
+// SetAxis with its six terms, every float raw.
+void setAxis(Writer& w, const float (&terms)[6])
+{
+    w.u8(SetAxis);
+    for (const float term : terms)
+        w.f(term);
+}
+
 // The campaigns' busiest strokes at 600 dpi, on the largest page the script makes (1055 x 1055)
 // or, where the cost does not grow with the rows, a small one. Curves go four to a call, each
 // call on from the last point of the one before.
@@ -145,11 +153,8 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
     std::vector<std::pair<std::string, Bytes>> seeds;
     for (const BusyStroke& c : kBusyStrokes) {
         Writer w = header(1, 0, 0, 0, c.seedPage, c.seedPage);
-        if (c.setAxis) {
-            w.u8(SetAxis);
-            for (const float term : c.axis)
-                w.f(term);
-        }
+        if (c.setAxis)
+            setAxis(w, c.axis);
         if (c.join != 0)
             w.u8(SetLineJoin).u8(c.join);
         w.u8(SetLineWidth).f(c.width);
@@ -180,9 +185,7 @@ Bytes stretchedDashes()
 {
     const StretchedDashes& c = kStretchedDashes;
     Writer w = header(1, 0, 0, 0, 1023, 1023);
-    w.u8(SetAxis);
-    for (const float term : c.axis)
-        w.f(term);
+    setAxis(w, c.axis);
     w.u8(SetLineWidth).f(c.width).u8(SetLineCap).u8(c.cap);
     w.u8(SetLineType).u8(2).xy(c.dashes[0], c.dashes[1]).u8(c.dashStyle).u16(0);
     w.u8(InitPath).u8(MovePoint).xy(c.startX, 0);
@@ -201,9 +204,7 @@ Bytes failedReplayRun()
 {
     const FailedReplayRun& c = kFailedReplayRun;
     Writer w = header(1, 0, 0, 0, 100, 100);
-    w.u8(SetAxis);
-    for (const float term : c.axis)
-        w.f(term);
+    setAxis(w, c.axis);
     w.u8(InitPath).u8(MovePoint).xy(0, 0);
     for (int32_t call = 0; call < c.curveCalls; ++call) {
         w.u8(AddBezierPath).u8(4);
