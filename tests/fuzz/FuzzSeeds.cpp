@@ -21,6 +21,7 @@
 #include "support/HostPool.h"
 #include "support/IccBytes.h"
 #include "support/ScatteredGlyph.h"
+#include "support/StretchedDashes.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ bool save(const std::string& folder, const std::string& name, const Bytes& bytes
 enum Op : uint8_t {
     InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddBezierPath = 6, DrawRectangle = 10,
     SetRopMode = 11,
-    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineJoin = 20, SetLineType = 22,
+    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineCap = 19, SetLineJoin = 20,
+    SetLineType = 22,
     DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35, SetAxis = 240,
     AdjustStroke = 241, DrawBezierAnywhere = 242,
 };
@@ -136,6 +138,14 @@ std::vector<std::pair<std::string, Bytes>> hostile()
     return seeds;
 }
 
+// SetAxis with its six terms, every float raw.
+void setAxis(Writer& w, const float (&terms)[6])
+{
+    w.u8(SetAxis);
+    for (const float term : terms)
+        w.f(term);
+}
+
 // The campaigns' busiest strokes at 600 dpi, on the largest page the script makes (1055 x 1055)
 // or, where the cost does not grow with the rows, a small one. Curves go four to a call, each
 // call on from the last point of the one before.
@@ -144,11 +154,8 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
     std::vector<std::pair<std::string, Bytes>> seeds;
     for (const BusyStroke& c : kBusyStrokes) {
         Writer w = header(1, 0, 0, 0, c.seedPage, c.seedPage);
-        if (c.setAxis) {
-            w.u8(SetAxis);
-            for (const float term : c.axis)
-                w.f(term);
-        }
+        if (c.setAxis)
+            setAxis(w, c.axis);
         if (c.join != 0)
             w.u8(SetLineJoin).u8(c.join);
         w.u8(SetLineWidth).f(c.width);
@@ -173,15 +180,32 @@ std::vector<std::pair<std::string, Bytes>> busyStrokes()
     return seeds;
 }
 
+// Round-capped dashes under an axis stretched 1e20 times up and down, on the largest page the
+// script makes (1055 x 1055), which holds the path's columns.
+Bytes stretchedDashes()
+{
+    const StretchedDashes& c = kStretchedDashes;
+    Writer w = header(1, 0, 0, 0, 1023, 1023);
+    setAxis(w, c.axis);
+    w.u8(SetLineWidth).f(c.width).u8(SetLineCap).u8(c.cap);
+    w.u8(SetLineType).u8(2).xy(c.dashes[0], c.dashes[1]).u8(c.dashStyle).u16(0);
+    w.u8(InitPath).u8(MovePoint).xy(c.startX, 0);
+    for (int32_t line = 0, k = 0; line < c.lines; ++line) {
+        w.u8(AddLinePath).u8(13);
+        for (int32_t i = 0; i < 14; ++i)
+            w.xy(StretchedDashesX(++k), 0);
+    }
+    w.u8(DrawPath);
+    return w.b;
+}
+
 // The raster-operation run over a path the page refused (tests/support/FailedReplayRun.h), on a
 // small page: up to the script's 400 calls.
 Bytes failedReplayRun()
 {
     const FailedReplayRun& c = kFailedReplayRun;
     Writer w = header(1, 0, 0, 0, 100, 100);
-    w.u8(SetAxis);
-    for (const float term : c.axis)
-        w.f(term);
+    setAxis(w, c.axis);
     w.u8(InitPath).u8(MovePoint).xy(0, 0);
     for (int32_t call = 0; call < c.curveCalls; ++call) {
         w.u8(AddBezierPath).u8(4);
@@ -352,6 +376,7 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : busyStrokes())
         ok = save(scripts, name, bytes) && ok;
     ok = save(scripts, "path-a-failed-raster-operation-replay-cannot-build", failedReplayRun()) && ok;
+    ok = save(scripts, kStretchedDashes.name, stretchedDashes()) && ok;
     for (const auto& [name, bytes] : stackedPatterns())
         ok = save(scripts, name, bytes) && ok;
 

@@ -166,6 +166,34 @@ int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
     return result;
 }
 
+// How far across a disc's pixels may reach: its control points, which the flattening's float
+// midpoints never pass, lie within its reach of the centre (the terms in single precision), and
+// the page manager rounds its edges. Its 16.16 steps are cut toward zero, so an edge never
+// passes where its slope takes it.
+double discReach(double x, double across)
+{
+    return across * (1 + 1e-6) + IMG_StrokeColumns_Rounding(std::fabs(x) + across);
+}
+
+// A disc drawn at once in user space (its pen's centre and radius set) under a copy: left out
+// when every column it can reach is one the stroke has painted on every row of the page (its
+// pixels are painted already, with the same brush), else filled through a watch that notes what
+// it paints on every row. A clip built with the inclusive rules is not noted.
+int32_t generalDisc(IMG_Stroker* s, IMG_Point u, double across)
+{
+    if (s->gc->clipDrawing != 0 || s->pmi->inclusive != 0)
+        return s->roundPen->fill(s->roundPen, s->pmi, s->tagFilter, s->gc);
+    const double x = toDevice(s, u).x;
+    const double reach = discReach(x, across);
+    if (IMG_StrokeColumns_Hold(&s->painted, x - reach, x + reach))
+        return 0;
+    IMG_ColumnWatch watch;
+    IMG_ColumnWatch_Begin(&watch, s->pmi);
+    const int32_t result = s->roundPen->fill(s->roundPen, &watch.pmi, s->tagFilter, s->gc);
+    IMG_ColumnWatch_End(&watch, &s->painted);
+    return result;
+}
+
 // A disc of the line's width about v (device) whose user centre is u.
 int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
 {
@@ -191,7 +219,7 @@ int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
     case Strategy::General:
         pen->centre = u;
         pen->radius = s->gc->lineWidth * 0.5f;
-        return s->roundPen->fill(s->roundPen, s->pmi, s->tagFilter, s->gc);
+        return generalDisc(s, u, radius * across);
     case Strategy::Collecting:
         break;
     }
@@ -384,6 +412,7 @@ IMG_Stroker* IMG_Stroker_Create(IMG_JobContext* context, IMG_PageManagerInterfac
     if (s == nullptr)
         return nullptr;
     *s = IMG_Stroker{};
+    IMG_StrokeColumns_Init(&s->painted, context->memoryManager);
     s->context = context;
     s->pmi = pmi;
     s->gc = gc;
@@ -428,6 +457,7 @@ int32_t IMG_Stroker_Destroy(IMG_Stroker* stroker)
     }
     if (stroker->path != nullptr)
         (void)IMG_Path_Delete(stroker->path);
+    IMG_StrokeColumns_Free(&stroker->painted);
     MEM_Free(stroker->context->memoryManager, stroker);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "IMG_Matrix.h"
+#include "IMG_StrokeColumns.h"
 #include "IMG_StrokeWalker.h"
 
 struct IMG_JobContext;
@@ -35,6 +36,7 @@ struct IMG_Stroker {
     int32_t (*cap)(IMG_Stroker* stroker, IMG_Point q, IMG_Point p);
     int32_t (*segment)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1);
     int32_t (*convertLength)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1, float* length);
+    IMG_StrokeColumns painted;  // what the discs drawn so far painted on every row of the page
 };
 
 // Null when an argument is missing or memory is short; the strategy follows from the raster

@@ -3,7 +3,8 @@
 // off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
 // and on first-generation OVRA pages; the call campaigns' busiest strokes; a raster-operation
 // run whose replay fails; dashed lines under a raster operation whose fill strands the heap's
-// room; and a job opened with a huge display-list arena. Each must stay well under a second.
+// room; round-capped dashes under an axis stretched 1e20 times up and down; and a job opened
+// with a huge display-list arena. Each must stay well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "support/DashedRopLines.h"
 #include "support/FailedReplayRun.h"
 #include "support/ScratchDir.h"
+#include "support/StretchedDashes.h"
 
 namespace {
 
@@ -230,6 +232,26 @@ void BM_DashedRopLinesPrinterStream(benchmark::State& state)
     });
 }
 BENCHMARK(BM_DashedRopLinesPrinterStream)->Unit(benchmark::kMillisecond);
+
+// Round-capped dashes under an axis stretched 1e20 times up and down
+// (tests/support/StretchedDashes.h), whole on the page: each cap is a column of the page, tens
+// of thousands of them on each column the path crosses.
+void BM_StretchedDashesPrinterStream(benchmark::State& state)
+{
+    const StretchedDashes& c = kStretchedDashes;
+    std::vector<HB_FloatPoint> points;
+    for (int32_t k = 1; k <= 14 * c.lines; ++k)
+        points.push_back({StretchedDashesX(k), 0});
+    pages(state, false, [&](const SjEntries& hb, HB_Handle h) {
+        int32_t rc = hb.SetAxis(h, c.axis[0], c.axis[1], c.axis[2], c.axis[3], c.axis[4], c.axis[5]) |
+                     hb.SetLineWidth(h, c.width) | hb.SetLineCap(h, c.cap) |
+                     hb.SetLineType(h, c.dashStyle, 0, 2, c.dashes) | hb.InitPath(h) | hb.MovePoint(h, c.startX, 0);
+        for (int32_t line = 0; line < c.lines; ++line)
+            rc |= hb.AddLinePath(h, 14, points.data() + 14 * line);
+        return rc | hb.DrawPath(h, 0);
+    });
+}
+BENCHMARK(BM_StretchedDashesPrinterStream)->Unit(benchmark::kMillisecond);
 
 // A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
 // are made only as the job touches them.

@@ -1,6 +1,7 @@
 // Stroking a long polyline into a display list through the page-manager interface, as a
 // path stroke does: thin lines (one drawLine per segment) and wide lines with their joins,
-// in segments per second.
+// in segments per second; and round caps under an axis stretched 1e20 times up and down, each
+// a column of the page, swept back and forth over a few hundred columns.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include "FNT_Engine.h"
 #include "Imager/IMG_GraphicsContext.h"
 #include "Imager/IMG_Job.h"
+#include "Imager/IMG_Matrix.h"
 #include "Imager/IMG_PageManagerInterface.h"
 #include "Imager/IMG_Path.h"
 #include "Imager/IMG_PathStorage.h"
@@ -80,6 +82,23 @@ public:
         return pmi->endPage(pmi) == 0 && stroked;
     }
 
+    // One page with a round cap at each point, arriving from the left, by one stroker.
+    bool capIntoPage(const std::vector<IMG_Point>& points)
+    {
+        IMG_PageManagerInterface* pmi = context_.pmInterface;
+        const HB_PmParameter parameter{{2, 0, 0, 0}};
+        if (pmi->startPage(pmi, kPageWidth, kPageHeight, 0, &parameter, 0) != 0 ||
+            IMG_TagFilter_Enable(tagFilter_) != 0)
+            return false;
+        IMG_Stroker* stroker = IMG_Stroker_Create(&context_, pmi, tagFilter_, &gc_);
+        bool capped = stroker != nullptr;
+        for (size_t i = 0; capped && i < points.size(); ++i)
+            capped = stroker->cap(stroker, IMG_Point{points[i].x - 0.5f, points[i].y - 10}, points[i]) == 0;
+        if (stroker != nullptr)
+            (void)IMG_Stroker_Destroy(stroker);
+        return pmi->endPage(pmi) == 0 && capped;
+    }
+
 private:
     PmBenchHeap heap_;
     IMG_JobContext context_{};
@@ -127,5 +146,31 @@ void BM_WideLineSegmentsWithRoundJoins(benchmark::State& state)
     stroke(state, 8, 1);
 }
 BENCHMARK(BM_WideLineSegmentsWithRoundJoins)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Under (1, 0, 0, 1e20) a round cap of width 1 is a disc a pixel wide and 1e20 tall: the dashes
+// of the HB call campaign's DrawLine (colour seed 7) laid millions on a few hundred columns.
+// Caps every twentieth of a pixel, across 760 columns and back twice; in caps per second.
+void BM_RoundCapsUnderAHugeUpDownStretch(benchmark::State& state)
+{
+    StrokePage page;
+    page.gc().ctm = IMG_Matrix{1, 0, 0, 1e20f, 0, 0};
+    page.gc().lineWidth = 1;
+    page.gc().capStyle = 1;
+    std::vector<IMG_Point> points;
+    for (int32_t sweep = 0; sweep < 4; ++sweep) {
+        for (int32_t i = 0; i < 760 * 20; ++i) {
+            const float x = sweep % 2 == 0 ? 40.0f + 0.05f * float(i) : 800.0f - 0.05f * float(i);
+            points.push_back(IMG_Point{x, 500.0f + 0.01f * float(i)});
+        }
+    }
+    for (auto _ : state) {
+        if (!page.capIntoPage(points)) {
+            state.SkipWithError("caps failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_RoundCapsUnderAHugeUpDownStretch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

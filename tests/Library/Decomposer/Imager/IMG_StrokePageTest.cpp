@@ -328,3 +328,72 @@ TEST_F(StrokePageTest, AStrokeReachingFarBeyondThePageShowsOnItWhatALargerPageSh
         ASSERT_EQ(startPage(), 0);
     }
 }
+
+TEST_F(StrokePageTest, DashesUnderAHugeUpDownStretchPaintTheColumnsTheirBodiesAndCapsCover)
+{
+    // Under (1, 0, 0, 1e20) a dash of width 1 is a column band taller than the page between
+    // its ends' x, and each round cap a disc a pixel wide and as tall: every column whose
+    // centre lies within half a pixel of a dash's run across is painted on every row, every
+    // other column on none. The user lengths of the dashes are their runs across. Near-upright
+    // segments lay dozens of caps on each column, and turn back over columns painted before
+    // (discs over columns painted on every row are not filled again); the sloped line leaves
+    // columns between its dashes.
+    ASSERT_EQ(IMG_SetMatrix(job_, 1, 0, 0, 1e20f, 0, 0), 0);
+    ASSERT_EQ(HB_SetLineWidth(handle_, 1), 0);
+    ASSERT_EQ(HB_SetLineJoin(handle_, 2), 0);
+    ASSERT_EQ(HB_SetLineCap(handle_, 2), 0);
+    struct Line {
+        std::vector<IMG_Point> device;
+        float on, off;
+    };
+    const Line lines[] = {
+        {{{50.3f, 10}, {53.7f, 790}, {51.1f, 30}, {55.9f, 700}}, 0.02f, 0.03f},
+        {{{100.2f, 40}, {160.7f, 760}, {130.4f, 100}}, 0.4f, 2.1f},
+    };
+    // The dashes' runs across, each widened by the caps' radius.
+    std::vector<std::pair<double, double>> runs;
+    for (const Line& l : lines) {
+        std::vector<IMG_Point> user;
+        for (const IMG_Point& p : l.device)
+            user.push_back(IMG_Point{p.x, p.y * 1e-20f});
+        polyline(user);
+        const float dashes[2] = {l.on, l.off};
+        ASSERT_EQ(HB_SetLineType(handle_, 6, 0, 2, dashes), 0);
+        ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+        const double on = l.on, period = on + double(l.off);
+        double phase = 0;  // along the pattern's period
+        for (size_t i = 1; i < l.device.size(); ++i) {
+            const double x0 = l.device[i - 1].x, x1 = l.device[i].x;
+            const double length = std::fabs(x1 - x0), direction = x1 > x0 ? 1 : -1;
+            for (double at = 0; at < length;) {
+                const bool down = phase < on;
+                const double step = std::min(length - at, (down ? on : period) - phase);
+                if (down) {
+                    const double a = x0 + direction * at, b = x0 + direction * (at + step);
+                    runs.emplace_back(std::min(a, b) - 0.5, std::max(a, b) + 0.5);
+                }
+                at += step;
+                phase = std::fmod(phase + step, period);
+            }
+        }
+    }
+    const DlCanvas canvas = paint();
+    constexpr double kTolerance = 0.05;
+    int32_t painted = 0, empty = 0;
+    for (int32_t x = 0; x < canvas.width; ++x) {
+        const double centre = x + 0.5;
+        bool inside = false, near = false;
+        for (const auto& [low, high] : runs) {
+            inside = inside || (low + kTolerance <= centre && centre <= high - kTolerance);
+            near = near || (low - kTolerance <= centre && centre <= high + kTolerance);
+        }
+        if (!inside && near)
+            continue;
+        painted += inside ? 1 : 0;
+        empty += inside ? 0 : 1;
+        for (int32_t y = 0; y < canvas.height; ++y)
+            ASSERT_EQ(canvas.painted(x, y), inside) << "column " << x << ", row " << y;
+    }
+    EXPECT_GT(painted, 20);
+    EXPECT_GT(empty, 900);
+}

@@ -1,11 +1,16 @@
 // The stroker's pieces as requests to the page-manager interface: the thin-line rule, miter
-// limits, the round join threshold, caps, widths under a non-conformal matrix, and the
-// collected outline of a non-copy stroke, all of whose pieces turn one way.
+// limits, the round join threshold, caps, widths under a non-conformal matrix, the
+// collected outline of a non-copy stroke, all of whose pieces turn one way, and discs over
+// columns the stroke has already painted from the page's top to its bottom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "IMG_Path.h"
@@ -13,6 +18,7 @@
 #include "IMG_Stroker.h"
 #include "ImgShapeFixture.h"
 #include "MEM_Manager.h"
+#include "PageManager/PM_PixelRules.h"
 
 namespace {
 
@@ -330,4 +336,117 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     ASSERT_NE(s->path, nullptr);
     ASSERT_EQ(s->segment(s, {-50, 50}, {-8, 50}), 0);
     EXPECT_EQ(areas(s->path->storage).size(), 1u);
+}
+
+namespace {
+
+// A page that keeps every trapezoid and rectangle as it came (before the offset) and paints
+// them, moved by the offset, by the pixel-centre rule.
+struct TrapezoidPage {
+    IMG_PageManagerInterface pmi{};
+    std::vector<IMG_FillTrapezoid> trapezoids;
+    int32_t rects = 0;
+    std::vector<std::vector<bool>> painted;
+
+    TrapezoidPage(int32_t width, int32_t height, int32_t offsetX, int32_t offsetY)
+        : painted(size_t(height), std::vector<bool>(size_t(width)))
+    {
+        pmi.pageWidth = width;
+        pmi.pageHeight = height;
+        pmi.offsetX = offsetX;
+        pmi.offsetY = offsetY;
+        pmi.startDrawing = [](IMG_PageManagerInterface*, int32_t) { return 0; };
+        pmi.endDrawing = [](IMG_PageManagerInterface*) { return 0; };
+        pmi.fillTrapezoid = [](IMG_PageManagerInterface* p, IMG_FillTrapezoid* t) {
+            TrapezoidPage* page = of(p);
+            page->trapezoids.push_back(*t);
+            page->paint(t->y0, t->y1, *t);
+            return 0;
+        };
+        pmi.fillRect = [](IMG_PageManagerInterface* p, IMG_FillRect* r, uint8_t addX, uint8_t addY) {
+            TrapezoidPage* page = of(p);
+            ++page->rects;
+            const float back = addX != 0 ? 0.0f : float(p->offsetX);
+            const int32_t up = addY != 0 ? 0 : p->offsetY;
+            page->paint(r->y0 - up, r->y1 - up, IMG_FillTrapezoid{r->y0 - up, 0, r->x0 - back, r->x1 - back, 0, 0});
+            return 0;
+        };
+    }
+    static TrapezoidPage* of(IMG_PageManagerInterface* p) { return reinterpret_cast<TrapezoidPage*>(p); }
+    void paint(int32_t y0, int32_t y1, const IMG_FillTrapezoid& t)
+    {
+        const int32_t height = pmi.pageHeight, width = pmi.pageWidth;
+        for (int64_t y = std::max<int64_t>(int64_t{y0} + pmi.offsetY, 0);
+             y <= std::min<int64_t>(int64_t{y1} + pmi.offsetY, height - 1); ++y) {
+            const double k = double(y - pmi.offsetY) - y0;
+            const int32_t x0 = std::max(PM_Centre(t.x0 + k * t.dx0 + pmi.offsetX), 0);
+            const int32_t x1 = std::min(PM_Centre(t.x1 + k * t.dx1 + pmi.offsetX), width);
+            for (int32_t x = x0; x < x1; ++x)
+                painted[size_t(y)][size_t(x)] = true;
+        }
+    }
+};
+static_assert(std::is_standard_layout_v<TrapezoidPage>);
+
+}  // namespace
+
+TEST_F(StrokerTest, DiscsOverColumnsAlreadyPaintedOnEveryRowAreNotFilledAgain)
+{
+    // Under (1, 0, 0, 1e20) a round cap of width 1 is a disc a pixel wide and 1e20 tall: a
+    // column of the page (of width 2.5, two or three). 600 caps sweep across 12 columns and
+    // back, each filled alone by a stroker of its own (what every cap painted before) and all
+    // by one stroker: the page must be the same, and the one stroker fills only the few discs
+    // that reach a column it has not yet painted from top to bottom. Where the discs do not
+    // cover the page's rows, or edges that step (a slant) leave nothing known, or a clip is
+    // built, every disc is filled.
+    gc.capStyle = 1;
+    struct Case {
+        const char* name;
+        IMG_Matrix ctm;
+        float width;
+        int32_t offsetX, offsetY;
+        uint8_t clipDrawing;
+        bool fewer;
+    };
+    const Case cases[] = {
+        {"columns taller than the page", {1, 0, 0, 1e20f, 0, 0}, 1, 0, 0, 0, true},
+        {"the same with the page offset", {1, 0, 0, 1e20f, 0, 0}, 1, 7, -30, 0, true},
+        {"discs of three columns", {1, 0, 0, 1e20f, 0, 0}, 2.5f, 0, 0, 0, true},
+        {"discs 60 rows tall", {1, 0, 0, 120, 0, 0}, 1, 0, 0, 0, false},
+        {"slanted columns", {1, 0, 1e18f, 1e20f, 0, 0}, 1, 0, 0, 0, false},
+        {"a clip built", {1, 0, 0, 1e20f, 0, 0}, 1, 0, 0, 1, false},
+    };
+    std::vector<std::pair<IMG_Point, IMG_Point>> caps;
+    for (int32_t i = 0; i < 600; ++i) {
+        const float x = i < 300 ? 40.3f + 0.04f * float(i) : 52.3f - 0.037f * float(i - 300);
+        const IMG_Point p{x, 20 + 0.1f * float(i % 300)};
+        caps.emplace_back(IMG_Point{p.x - 0.5f, p.y - 10}, p);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gc.ctm = c.ctm;
+        gc.lineWidth = c.width;
+        gc.clipDrawing = c.clipDrawing;
+        TrapezoidPage one(200, 100, c.offsetX, c.offsetY), each(200, 100, c.offsetX, c.offsetY);
+        IMG_Stroker* s = IMG_Stroker_Create(&context, &one.pmi, tagFilter, &gc);
+        ASSERT_NE(s, nullptr);
+        for (const auto& [q, p] : caps) {
+            ASSERT_EQ(s->cap(s, q, p), 0);
+            IMG_Stroker* alone = IMG_Stroker_Create(&context, &each.pmi, tagFilter, &gc);
+            ASSERT_NE(alone, nullptr);
+            ASSERT_EQ(alone->cap(alone, q, p), 0);
+            EXPECT_EQ(IMG_Stroker_Destroy(alone), 0);
+        }
+        EXPECT_EQ(IMG_Stroker_Destroy(s), 0);
+        size_t count = 0;
+        for (const auto& row : each.painted)
+            count += size_t(std::count(row.begin(), row.end(), true));
+        EXPECT_GT(count, 500u);
+        EXPECT_TRUE(one.painted == each.painted);
+        ASSERT_GE(each.trapezoids.size(), caps.size());
+        if (c.fewer)
+            EXPECT_LT(one.trapezoids.size(), each.trapezoids.size() / 10);
+        else
+            EXPECT_EQ(one.trapezoids.size(), each.trapezoids.size());
+    }
 }
