@@ -7,6 +7,7 @@
 #include "RND_DLObject.h"
 #include "RND_DLRenderer.h"
 #include "RND_Painters.h"
+#include "RND_PixelCover.h"
 #include "RND_RunRow.h"
 #include "RND_Report.h"
 
@@ -75,6 +76,37 @@ static bool ChoosePainters(RndDLRenderer* r, uint8_t rowFlag, int32_t copyLoop)
     return false;
 }
 
+namespace {
+
+// How one object paints the row.
+struct ObjectPaint {
+    RndPainter painter;  // null for an object with no raster
+    uint64_t source;
+    int32_t objectClass;
+    bool solid;          // a solid colour the run row can take
+    RndSolidPaint paint;
+};
+
+ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
+{
+    ObjectPaint p{};
+    p.objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
+    std::memcpy(&p.source, object->source, sizeof p.source);
+    p.painter = r->solidPainter;
+    if ((object->word & PM_OBJECT_RASTER) != 0) {
+        const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(p.source));
+        p.painter = raster == nullptr                          ? nullptr
+                    : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter
+                                                              : r->imagePainter;
+    } else {
+        p.source &= 0xFFFFFFFF;
+        p.solid = RND_SolidPaintOf(r, p.painter, static_cast<uint32_t>(p.source), p.objectClass, &p.paint);
+    }
+    return p;
+}
+
+}  // namespace
+
 int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node, uint8_t rowFlag, int32_t copyLoop)
 {
     if (!ChoosePainters(r, rowFlag, copyLoop)) {
@@ -96,41 +128,57 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     r->withinRow = node->pixels;
     r->withinX0 = 1;
     r->withinX1 = 0;
-    auto paintFor = [&](PmDlObject* object) {
-        const auto objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
-        uint64_t source;
-        std::memcpy(&source, object->source, sizeof source);
-        RndPainter painter = r->solidPainter;
-        if ((object->word & PM_OBJECT_RASTER) != 0) {
-            const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(source));
-            painter = raster == nullptr                          ? nullptr
-                      : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter
-                                                                : r->imagePainter;
-        } else {
-            source &= 0xFFFFFFFF;
+    auto paintSpan = [&](const ObjectPaint& p, int32_t x0, int32_t x1) {
+        if (runs != nullptr) {
+            if (p.solid && RND_RunRow_Paint(runs, p.paint, x0, x1))
+                return true;
+            toPixels();
         }
-        RndSolidPaint paint{};
-        const bool solidObject = (object->word & PM_OBJECT_RASTER) == 0 &&
-                                 RND_SolidPaintOf(r, painter, static_cast<uint32_t>(source), objectClass, &paint);
-        return [=, &runs, &toPixels](int32_t x0, int32_t x1) {
-            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+        if (p.painter != RND_PaintRopSolid && p.painter != RND_PaintRopPattern) {
+            r->withinX0 = 1;
+            r->withinX1 = 0;
+        }
+        return p.painter(r, p.source, row, x0, x1, node->pixels, p.objectClass) == 0;
+    };
+    // The spans are gathered as the objects step, then painted oldest first without those that
+    // later ones cover.
+    RndPixelCover& cover = r->cover;
+    cover.count = 0;
+    auto paintGathered = [&] {
+        RND_PixelCover_Resolve(&cover, width);
+        const PmDlObject* current = nullptr;
+        ObjectPaint p{};
+        for (int32_t i = 0; i < cover.count; ++i) {
+            const RndPixelSpan& span = cover.spans[i];
+            if ((span.role & RND_SPAN_HIDDEN) != 0)
+                continue;
+            if (span.object != current) {
+                current = span.object;
+                p = PaintOf(r, span.object);
+            }
+            if (!paintSpan(p, span.x0, span.x1))
                 return false;
-            if (runs != nullptr) {
-                if (solidObject && RND_RunRow_Paint(runs, paint, x0, x1))
-                    return true;
-                toPixels();
-            }
-            if (painter != RND_PaintRopSolid && painter != RND_PaintRopPattern) {
-                r->withinX0 = 1;
-                r->withinX1 = 0;
-            }
-            return painter(r, source, row, x0, x1, node->pixels, objectClass) == 0;
+        }
+        cover.count = 0;
+        return true;
+    };
+    auto gatherFor = [&](PmDlObject* object) {
+        const ObjectPaint p = PaintOf(r, object);
+        const uint32_t role = p.painter != nullptr ? RND_PainterRole(p.painter, p.source) : 0;
+        return [=, &cover, &paintGathered](int32_t x0, int32_t x1) {
+            if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+                return false;
+            if (cover.count == cover.capacity && !paintGathered())
+                return false;
+            cover.spans[cover.count++] = RndPixelSpan{object, x0, x1, role};
+            return true;
         };
     };
-    const int32_t stepped = RND_StepList(&r->active, paintFor);
+    const int32_t stepped = RND_StepList(&r->active, gatherFor);
+    const bool painted = stepped == 0 && paintGathered();
     r->withinRow = nullptr;
     toPixels();
-    if (stepped != 0) {
+    if (!painted) {
         RND_ERROR(r->memory);
         return 1;
     }
