@@ -528,6 +528,12 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
 
 uint32_t RND_PainterRole(RndPainter painter, uint64_t source)
 {
+    // Solids first: most objects of a busy row.
+    if (painter == RND_PaintRopSolid)
+        return static_cast<uint32_t>(source) >> 24 == kRopCopy ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS
+                                                               : RND_SPAN_HIDEABLE;
+    if (painter == RND_PaintSolid32Masked || painter == RND_PaintSolid32 || painter == RND_PaintSolid8)
+        return RND_SPAN_HIDEABLE | RND_SPAN_COVERS;
     if (painter == RND_PaintImage32 || painter == RND_PaintImage8)
         return RND_SPAN_COVERS;
     if (painter == RND_PaintRopImage) {
@@ -541,12 +547,7 @@ uint32_t RND_PainterRole(RndPainter painter, uint64_t source)
         const bool copies = painter != RND_PaintRopPattern || pattern->head.code == kRopCopy;
         return copies && pattern->head.pixelKind != 0 ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS : RND_SPAN_HIDEABLE;
     }
-    if (painter == RND_PaintRopSolid)
-        return static_cast<uint32_t>(source) >> 24 == kRopCopy ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS
-                                                               : RND_SPAN_HIDEABLE;
-    return painter == RND_PaintSolid32Masked || painter == RND_PaintSolid32 || painter == RND_PaintSolid8
-               ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS
-               : 0;
+    return 0;
 }
 
 bool RND_SolidPaintOf(const RndDLRenderer* r, RndPainter painter, uint32_t word, int32_t objectClass,

@@ -15,16 +15,19 @@ bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t ma
     const int32_t capacity = std::max(maxWidth, kMinSpans);
     cover->spans = static_cast<RndPixelSpan*>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(RndPixelSpan)));
     cover->claimed = static_cast<uint64_t*>(MEM_Alloc(memory, static_cast<uint32_t>((maxWidth + 63) / 64) * 8u));
+    cover->ahead = static_cast<PmDlObject**>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(PmDlObject*)));
     cover->capacity = capacity;
-    return cover->spans != nullptr && cover->claimed != nullptr;
+    return cover->spans != nullptr && cover->claimed != nullptr && cover->ahead != nullptr;
 }
 
 void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory)
 {
     MEM_Free(memory, cover->spans);
     MEM_Free(memory, cover->claimed);
+    MEM_Free(memory, cover->ahead);
     cover->spans = nullptr;
     cover->claimed = nullptr;
+    cover->ahead = nullptr;
 }
 
 namespace {

@@ -28,6 +28,11 @@ struct RndPixelCover {
     int32_t capacity;
     int32_t count;
     uint64_t* claimed;    // a bit for each column covered by a later span
+    // The objects of the last pixel row in the order they were stepped: the next row steps
+    // nearly the same list, so the object a few places ahead is fetched while this one is
+    // stepped, not when the walk reaches it (a hint only: a stale entry costs a wasted fetch).
+    PmDlObject** ahead;   // capacity
+    int32_t aheadCount;
 };
 
 [[nodiscard]] bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth);

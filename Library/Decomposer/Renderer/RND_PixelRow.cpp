@@ -87,27 +87,79 @@ struct ObjectPaint {
     RndSolidPaint paint;
 };
 
+// The painter of an object on this row and its source as the painter takes it.
+RndPainter PainterOf(const RndDLRenderer* r, const PmDlObject* object, uint64_t* source)
+{
+    std::memcpy(source, object->source, sizeof *source);
+    if ((object->word & PM_OBJECT_RASTER) == 0) {
+        *source &= 0xFFFFFFFF;
+        return r->solidPainter;
+    }
+    const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(*source));
+    return raster == nullptr ? nullptr : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter : r->imagePainter;
+}
+
 ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
 {
     ObjectPaint p{};
     p.objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
-    std::memcpy(&p.source, object->source, sizeof p.source);
-    p.painter = r->solidPainter;
-    if ((object->word & PM_OBJECT_RASTER) != 0) {
-        const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(p.source));
-        p.painter = raster == nullptr                          ? nullptr
-                    : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter
-                                                              : r->imagePainter;
-    } else {
-        p.source &= 0xFFFFFFFF;
+    p.painter = PainterOf(r, object, &p.source);
+    if ((object->word & PM_OBJECT_RASTER) == 0)
         p.solid = RND_SolidPaintOf(r, p.painter, static_cast<uint32_t>(p.source), p.objectClass, &p.paint);
-    }
     return p;
+}
+
+// Steps the active objects (oldest first) with the row's fresh ones (oldest first) merged in
+// by number, a new one first on equal numbers, in one walk; finished objects leave the list.
+// The list stays whole when a step fails. 0, or 1 on a broken object or a failed paint.
+template <class PaintFor>
+int32_t StepMerged(PmDlObject** list, PmDlObject* fresh, RndPixelCover& cover, PaintFor&& paintFor)
+{
+    // Objects ahead by the last row's walk; each record may straddle two cache lines.
+    constexpr int32_t kAhead = 16;
+    constexpr int32_t kRecordEnd = sizeof(PmDlObject) + 4 * sizeof(int32_t) - 1;
+    int32_t walked = 0;
+    PmDlObject* active = *list;
+    PmDlObject* last = nullptr;
+    *list = nullptr;
+    auto keep = [&](PmDlObject* object) {
+        if (last != nullptr)
+            last->next = object;
+        else
+            *list = object;
+        last = object;
+    };
+    int32_t failed = 0;
+    while (active != nullptr || fresh != nullptr) {
+        PmDlObject*& from =
+            fresh != nullptr && (active == nullptr || RND_ObjectNumber(fresh) <= RND_ObjectNumber(active)) ? fresh
+                                                                                                          : active;
+        PmDlObject* object = from;
+        from = object->next;
+        if (walked < cover.capacity) {
+            if (walked + kAhead < cover.aheadCount) {
+                const auto next = reinterpret_cast<uintptr_t>(cover.ahead[walked + kAhead]);
+                __builtin_prefetch(reinterpret_cast<const void*>(next));
+                __builtin_prefetch(reinterpret_cast<const void*>(next + kRecordEnd));
+            }
+            cover.ahead[walked++] = object;
+        }
+        bool finished = false;
+        if (failed == 0 && RND_StepObject(object, paintFor(object), &finished) != 0)
+            failed = 1;
+        if (!finished)
+            keep(object);
+    }
+    if (last != nullptr)
+        last->next = nullptr;
+    cover.aheadCount = walked;
+    return failed;
 }
 
 }  // namespace
 
-int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node, uint8_t rowFlag, int32_t copyLoop)
+int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node, uint8_t rowFlag, int32_t copyLoop,
+                                PmDlObject* fresh)
 {
     if (!ChoosePainters(r, rowFlag, copyLoop)) {
         RND_ERROR(r->memory);
@@ -163,10 +215,11 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
         return true;
     };
     auto gatherFor = [&](PmDlObject* object) {
-        const ObjectPaint p = PaintOf(r, object);
-        const uint32_t role = p.painter != nullptr ? RND_PainterRole(p.painter, p.source) : 0;
+        uint64_t source;
+        const RndPainter painter = PainterOf(r, object, &source);
+        const uint32_t role = painter != nullptr ? RND_PainterRole(painter, source) : 0;
         return [=, &cover, &paintGathered](int32_t x0, int32_t x1) {
-            if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
             if (cover.count == cover.capacity && !paintGathered())
                 return false;
@@ -174,7 +227,7 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
             return true;
         };
     };
-    const int32_t stepped = RND_StepList(&r->active, gatherFor);
+    const int32_t stepped = StepMerged(&r->active, fresh, cover, gatherFor);
     const bool painted = stepped == 0 && paintGathered();
     r->withinRow = nullptr;
     toPixels();
