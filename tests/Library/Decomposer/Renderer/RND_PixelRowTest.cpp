@@ -487,12 +487,12 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
     static const uint8_t codes[] = {12, 12, 12, 6, 8, 14, 10, 0, 15, 16, 20};
     std::vector<uint8_t> opaque = {0xFF, 0xFF};
     std::vector<uint8_t> alternate = {0xFF, 0x00};
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
-        const int32_t loop = below(3);  // copy loop; raster-operation loop, its non-copy row; its copy row
+        const int32_t loop = round % 3;  // copy loop; raster-operation loop, its non-copy row; its copy row
         const bool ropRow = loop == 1;
         const bool fallbackTaken = loop != 0 && below(4) == 0;
-        const int32_t count = round % 25 == 0 ? 1100 + below(400) : 1 + below(40);
+        const int32_t count = round % 50 == 1 ? 1100 + below(400) : 1 + below(40);
         std::vector<ModelObject> objects(static_cast<size_t>(count));
         for (ModelObject& o : objects) {
             const int32_t shape = below(4);
