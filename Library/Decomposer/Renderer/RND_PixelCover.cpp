@@ -17,6 +17,7 @@ bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t ma
     cover->claimed = static_cast<uint64_t*>(MEM_Alloc(memory, static_cast<uint32_t>((maxWidth + 63) / 64) * 8u));
     cover->ahead = static_cast<PmDlObject**>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(PmDlObject*)));
     cover->capacity = capacity;
+    cover->gather = 1;
     return cover->spans != nullptr && cover->claimed != nullptr && cover->ahead != nullptr;
 }
 
@@ -78,11 +79,14 @@ int32_t Claim(uint64_t* claimed, int32_t x0, int32_t x1)
 void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
 {
     uint64_t* claimed = cover->claimed;
-    std::fill_n(claimed, (width + 63) / 64, uint64_t{0});
+    // Until the first cover nothing is claimed: the bits are cleared then, and a row of raster
+    // operations alone costs no look at them.
     int32_t free = width;
     for (int32_t i = cover->count - 1; i >= 0; --i) {
         RndPixelSpan& span = cover->spans[i];
-        if ((span.role & RND_SPAN_HIDEABLE) != 0) {
+        if ((span.role & RND_SPAN_COVERS) != 0 && free == width)
+            std::fill_n(claimed, (width + 63) / 64, uint64_t{0});
+        if ((span.role & RND_SPAN_HIDEABLE) != 0 && free != width) {
             const int32_t first = free == 0 ? -1 : FirstFree(claimed, span.x0, span.x1);
             if (first < 0) {
                 span.role |= RND_SPAN_HIDDEN;

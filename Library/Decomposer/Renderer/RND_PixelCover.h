@@ -33,6 +33,7 @@ struct RndPixelCover {
     // stepped, not when the walk reaches it (a hint only: a stale entry costs a wasted fetch).
     PmDlObject** ahead;   // capacity
     int32_t aheadCount;
+    int32_t gather;       // 1 while the last pixel row had a covering span: spans are gathered
 };
 
 [[nodiscard]] bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth);

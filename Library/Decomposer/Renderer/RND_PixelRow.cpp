@@ -99,7 +99,7 @@ RndPainter PainterOf(const RndDLRenderer* r, const PmDlObject* object, uint64_t*
     return raster == nullptr ? nullptr : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter : r->imagePainter;
 }
 
-ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
+inline ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
 {
     ObjectPaint p{};
     p.objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
@@ -115,8 +115,11 @@ ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
 template <class PaintFor>
 int32_t StepMerged(PmDlObject** list, PmDlObject* fresh, RndPixelCover& cover, PaintFor&& paintFor)
 {
-    // Objects ahead by the last row's walk; each record may straddle two cache lines.
+    // Objects ahead by the last row's walk, on rows of more objects than the nearest caches
+    // keep; each record may straddle two cache lines.
     constexpr int32_t kAhead = 16;
+    constexpr int32_t kFewObjects = 512;
+    const bool fetchAhead = cover.aheadCount >= kFewObjects;
     constexpr int32_t kRecordEnd = sizeof(PmDlObject) + 4 * sizeof(int32_t) - 1;
     int32_t walked = 0;
     PmDlObject* active = *list;
@@ -137,7 +140,7 @@ int32_t StepMerged(PmDlObject** list, PmDlObject* fresh, RndPixelCover& cover, P
         PmDlObject* object = from;
         from = object->next;
         if (walked < cover.capacity) {
-            if (walked + kAhead < cover.aheadCount) {
+            if (fetchAhead && walked + kAhead < cover.aheadCount) {
                 const auto next = reinterpret_cast<uintptr_t>(cover.ahead[walked + kAhead]);
                 __builtin_prefetch(reinterpret_cast<const void*>(next));
                 __builtin_prefetch(reinterpret_cast<const void*>(next + kRecordEnd));
@@ -214,13 +217,23 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
         cover.count = 0;
         return true;
     };
+    // A row like the one before without a cover (raster operations alone, say) has nothing to
+    // hide: its objects paint as they step, and what it finds decides for the next row.
+    const bool gather = cover.gather != 0;
+    uint32_t roles = 0;
     auto gatherFor = [&](PmDlObject* object) {
-        uint64_t source;
-        const RndPainter painter = PainterOf(r, object, &source);
-        const uint32_t role = painter != nullptr ? RND_PainterRole(painter, source) : 0;
-        return [=, &cover, &paintGathered](int32_t x0, int32_t x1) {
-            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+        ObjectPaint p;
+        if (gather)
+            p.painter = PainterOf(r, object, &p.source);
+        else
+            p = PaintOf(r, object);
+        const uint32_t role = p.painter != nullptr ? RND_PainterRole(p.painter, p.source) : 0;
+        roles |= role;
+        return [=, &cover, &paintGathered, &paintSpan](int32_t x0, int32_t x1) {
+            if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
+            if (!gather)
+                return paintSpan(p, x0, x1);
             if (cover.count == cover.capacity && !paintGathered())
                 return false;
             cover.spans[cover.count++] = RndPixelSpan{object, x0, x1, role};
@@ -229,6 +242,7 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     };
     const int32_t stepped = StepMerged(&r->active, fresh, cover, gatherFor);
     const bool painted = stepped == 0 && paintGathered();
+    cover.gather = (roles & RND_SPAN_COVERS) != 0 ? 1 : 0;
     r->withinRow = nullptr;
     toPixels();
     if (!painted) {

@@ -517,12 +517,13 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
         list.page().nonCopy = loop != 0 ? 1 : 0;
         list.page().partialRender = fallbackTaken ? 1 : 0;
         list.page().complexPattern = 1;
-        list.rows().rowFlags[1] = ropRow ? PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN : PM_FLAG_COMPLEX_PATTERN;
+        for (int32_t y : {1, 2})
+            list.rows().rowFlags[size_t(y)] = ropRow ? PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN : PM_FLAG_COMPLEX_PATTERN;
         std::vector<PmPatternRaster> patterns(objects.size());
         for (size_t i = 0; i < objects.size(); ++i) {
             const ModelObject& o = objects[i];
             if (!o.pattern) {
-                list.rectangle(uint32_t(i + 1), 1, 1, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
+                list.rectangle(uint32_t(i + 1), 1, 2, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
                                o.objectClass);
                 continue;
             }
@@ -532,20 +533,24 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
             std::memcpy(p.foreground, bytes, 4);
             std::memcpy(p.background, bytes, 4);
             p.pixels = o.transparent ? alternate.data() : opaque.data();
-            list.sourced(uint32_t(i + 1), 1, 1, o.x0, o.x1, &p, o.objectClass);
+            list.sourced(uint32_t(i + 1), 1, 2, o.x0, o.x1, &p, o.objectClass);
         }
         ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
-        ASSERT_EQ(rig.output.rows[1].check, 0);
         const std::vector<ModelPixel> want = PaintModel(objects, width, ropRow, fallbackTaken);
-        std::string classes;
-        for (int32_t x = 0; x < width; ++x) {
-            const ModelPixel& p = want[size_t(x)];
-            char text[7];
-            std::snprintf(text, sizeof text, "%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
-                          (p.value >> 16) & 0xFF);
-            ASSERT_EQ(rig.output.pixel(1, x).substr(0, 6), text) << "x " << x;
-            classes += char('0' + p.objectClass);
+        // The second row paints as the first found it: gathered after a cover, else as it steps.
+        for (int32_t y : {1, 2}) {
+            SCOPED_TRACE(y);
+            ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+            std::string classes;
+            for (int32_t x = 0; x < width; ++x) {
+                const ModelPixel& p = want[size_t(x)];
+                char text[7];
+                std::snprintf(text, sizeof text, "%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
+                              (p.value >> 16) & 0xFF);
+                ASSERT_EQ(rig.output.pixel(y, x).substr(0, 6), text) << "x " << x;
+                classes += char('0' + p.objectClass);
+            }
+            EXPECT_EQ(rig.output.classes(y), classes);
         }
-        EXPECT_EQ(rig.output.classes(1), classes);
     }
 }
