@@ -125,11 +125,12 @@ int32_t StepMerged(PmDlObject** list, PmDlObject* fresh, RndPixelCover& cover, P
     PmDlObject* active = *list;
     PmDlObject* last = nullptr;
     *list = nullptr;
+    // A link is written only where it changes: the records of a long list stay clean.
     auto keep = [&](PmDlObject* object) {
-        if (last != nullptr)
-            last->next = object;
-        else
+        if (last == nullptr)
             *list = object;
+        else if (last->next != object)
+            last->next = object;
         last = object;
     };
     int32_t failed = 0;
@@ -153,7 +154,7 @@ int32_t StepMerged(PmDlObject** list, PmDlObject* fresh, RndPixelCover& cover, P
         if (!finished)
             keep(object);
     }
-    if (last != nullptr)
+    if (last != nullptr && last->next != nullptr)
         last->next = nullptr;
     cover.aheadCount = walked;
     return failed;
