@@ -261,6 +261,36 @@ std::vector<std::pair<std::string, Bytes>> stackedPatterns()
     return seeds;
 }
 
+// Page-wide rectangles copied three hundred deep over one XORed across the page, on the largest
+// page the script makes, a hatched one among every eight: every row is a raster-operation row (the
+// XOR) and each layer was painted over the whole row in turn, where only the last shows.
+Bytes copiesOverAnOperation()
+{
+    Writer w = header(1, 0, 0, 0, 1023, 1023);
+    const auto solid = [&w](uint8_t shade) { w.u8(SetSolidColor).u8(shade).u8(255 - shade).u8(shade / 2).u8(2).u8(1); };
+    const auto rectangle = [&w](int32_t i) {
+        w.u8(DrawRectangle).xy(float(i % 3), float(i % 5)).xy(1054.0f - float(i % 7), 1054.0f).u8(1);
+    };
+    w.u8(SetDrawMode).u8(2);
+    solid(40);
+    w.u8(SetRopMode).u8(2).i32(0x5A);
+    rectangle(0);
+    w.u8(SetRopMode).u8(2).i32(0xF0);
+    for (int32_t i = 1, calls = 6; calls + 3 <= 400; ++i) {
+        if (i % 8 == 0) {
+            w.u8(SetHatchPattern).u16(0).u16(0).u8(uint32_t(i)).u8(0).u8(0).u8(255).u8(255).u8(255);
+            w.u8(2).u8(1).u8(1).u8(0).u8(0).u8(uint32_t(i / 8 % 6));
+            rectangle(i);
+            solid(uint8_t(i * 7));
+            calls += 3;
+            continue;
+        }
+        rectangle(i);
+        ++calls;
+    }
+    return w.b;
+}
+
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
 Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
                 uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
@@ -379,6 +409,7 @@ int main(int argc, char** argv)
     ok = save(scripts, kStretchedDashes.name, stretchedDashes()) && ok;
     for (const auto& [name, bytes] : stackedPatterns())
         ok = save(scripts, name, bytes) && ok;
+    ok = save(scripts, "page-wide-copies-over-a-raster-operation", copiesOverAnOperation()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

@@ -30,9 +30,9 @@ static void FreeBuffers(RndDLRenderer* r)
         MEM_Free(memory, row);
     MEM_Free(memory, r->repeatRuns);
     MEM_Free(memory, r->patternMask);
-    MEM_Free(memory, r->reversal);
     MEM_Free(memory, r->classMap);
     RND_RunRow_Destroy(&r->runRow, memory);
+    RND_PixelCover_Destroy(&r->cover, memory);
     for (EsLineNode& node : r->scratch) {
         MEM_Free(memory, node.pixelBase);
         MEM_Free(memory, node.runBase);
@@ -69,14 +69,14 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     }
     // A word of slack: clearing a row sets (width + 32) / 4 bytes.
     r->classMap = static_cast<uint8_t*>(MEM_Alloc(memory, width + 16));
-    r->reversal = static_cast<PmDlObject**>(MEM_Alloc(memory, width * sizeof(PmDlObject*)));
     r->repeatRuns = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
     r->patternMask = static_cast<uint8_t*>(MEM_Alloc(memory, width));
     r->repeatCount = -1;
     r->repeatRows = 1;
-    ok = ok && r->classMap != nullptr && r->reversal != nullptr && r->repeatRuns != nullptr &&
+    ok = ok && r->classMap != nullptr && r->repeatRuns != nullptr &&
          r->patternMask != nullptr;
     ok = RND_RunRow_Create(&r->runRow, memory, kRunRowCapacity) && ok;
+    ok = RND_PixelCover_Create(&r->cover, memory, maxWidth) && ok;
     for (uint32_t*& row : r->workRows) {
         row = static_cast<uint32_t*>(MEM_Alloc(memory, width * sizeof(uint32_t)));
         ok = ok && row != nullptr;

@@ -7,6 +7,7 @@
 #include "EdgeSink/ES_Stage.h"
 #include "RND_PageExtents.h"
 #include "RND_Painters.h"
+#include "RND_PixelCover.h"
 #include "RND_RunRow.h"
 
 struct MEM_Manager;
@@ -35,7 +36,6 @@ struct RndDLRenderer {
     CstColorConverter* converter;
     EsLineNode scratch[2];          // maxWidth runs and 32-bit pixels each
     uint8_t* classMap;              // maxWidth bytes, two bits a pixel
-    PmDlObject** reversal;          // maxWidth pointers
     uint32_t* workRows[3];          // maxWidth words each
     uint8_t* patternMask;           // maxWidth bytes: a transparent pattern's tile bytes over a span
     int32_t maxWidth;
@@ -83,6 +83,8 @@ struct RndDLRenderer {
     // A pixel row's runs while only solid colours paint it (runRowLoaded 1).
     RndRunRow runRow;
     int32_t runRowLoaded;
+    // A pixel row's spans, gathered so that those under later opaque ones are not painted.
+    RndPixelCover cover;
 };
 
 // Kind other than RND_KIND_DISPLAY_LIST gives null. Allocates from the current heap.

@@ -11,6 +11,7 @@
 #include "RND_ClassRules.h"
 #include "RND_DLRasterSupport.h"
 #include "RND_DLRenderer.h"
+#include "RND_PixelCover.h"
 #include "RND_Report.h"
 #include "RND_Rop.h"
 
@@ -522,6 +523,30 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
     RND_Rop2Constant(code, t, colour, n);
     ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
     FinishResult(d, t, n);
+    return 0;
+}
+
+uint32_t RND_PainterRole(RndPainter painter, uint64_t source)
+{
+    // Solids first: most objects of a busy row.
+    if (painter == RND_PaintRopSolid)
+        return static_cast<uint32_t>(source) >> 24 == kRopCopy ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS
+                                                               : RND_SPAN_HIDEABLE;
+    if (painter == RND_PaintSolid32Masked || painter == RND_PaintSolid32 || painter == RND_PaintSolid8)
+        return RND_SPAN_HIDEABLE | RND_SPAN_COVERS;
+    if (painter == RND_PaintImage32 || painter == RND_PaintImage8)
+        return RND_SPAN_COVERS;
+    if (painter == RND_PaintRopImage) {
+        const auto* image = RecordOf<const PmImageRaster>(source);
+        return image->pattern == nullptr && image->head.code == kRopCopy ? RND_SPAN_COVERS : 0;
+    }
+    if (painter == RND_PaintPattern32 || painter == RND_PaintPattern8 || painter == RND_PaintRopPattern) {
+        const auto* pattern = RecordOf<const PmPatternRaster>(source);
+        if (!UsablePattern(pattern))
+            return 0;
+        const bool copies = painter != RND_PaintRopPattern || pattern->head.code == kRopCopy;
+        return copies && pattern->head.pixelKind != 0 ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS : RND_SPAN_HIDEABLE;
+    }
     return 0;
 }
 

@@ -37,6 +37,11 @@ struct RndSolidPaint {
     int32_t objectClass;
 };
 
+// What painter does under its span (RND_SPAN_* of RND_PixelCover.h): every painter but the
+// image ones may be left out where later spans cover (a pattern only while it can be painted:
+// its failure must still stop the row); copies of solids, images and opaque patterns cover.
+// source as the painter takes it.
+uint32_t RND_PainterRole(RndPainter painter, uint64_t source);
 // The paint of a solid object's colour word under painter; false when painter is not one of
 // the solid painters above.
 bool RND_SolidPaintOf(const RndDLRenderer* renderer, RndPainter painter, uint32_t word, int32_t objectClass,

@@ -7,6 +7,7 @@
 #include "RND_DLObject.h"
 #include "RND_DLRenderer.h"
 #include "RND_Painters.h"
+#include "RND_PixelCover.h"
 #include "RND_RunRow.h"
 #include "RND_Report.h"
 
@@ -75,7 +76,94 @@ static bool ChoosePainters(RndDLRenderer* r, uint8_t rowFlag, int32_t copyLoop)
     return false;
 }
 
-int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node, uint8_t rowFlag, int32_t copyLoop)
+namespace {
+
+// How one object paints the row.
+struct ObjectPaint {
+    RndPainter painter;  // null for an object with no raster
+    uint64_t source;
+    int32_t objectClass;
+    bool solid;          // a solid colour the run row can take
+    RndSolidPaint paint;
+};
+
+// The painter of an object on this row and its source as the painter takes it.
+RndPainter PainterOf(const RndDLRenderer* r, const PmDlObject* object, uint64_t* source)
+{
+    std::memcpy(source, object->source, sizeof *source);
+    if ((object->word & PM_OBJECT_RASTER) == 0) {
+        *source &= 0xFFFFFFFF;
+        return r->solidPainter;
+    }
+    const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(*source));
+    return raster == nullptr ? nullptr : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter : r->imagePainter;
+}
+
+inline ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
+{
+    ObjectPaint p{};
+    p.objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
+    p.painter = PainterOf(r, object, &p.source);
+    if ((object->word & PM_OBJECT_RASTER) == 0)
+        p.solid = RND_SolidPaintOf(r, p.painter, static_cast<uint32_t>(p.source), p.objectClass, &p.paint);
+    return p;
+}
+
+// Steps the active objects (oldest first) with the row's fresh ones (oldest first) merged in
+// by number, a new one first on equal numbers, in one walk; finished objects leave the list.
+// The list stays whole when a step fails. 0, or 1 on a broken object or a failed paint.
+template <class PaintFor>
+int32_t StepMerged(PmDlObject** list, PmDlObject* fresh, RndPixelCover& cover, PaintFor&& paintFor)
+{
+    // Objects ahead by the last row's walk, on rows of more objects than the nearest caches
+    // keep; each record may straddle two cache lines.
+    constexpr int32_t kAhead = 16;
+    constexpr int32_t kFewObjects = 512;
+    const bool fetchAhead = cover.aheadCount >= kFewObjects;
+    constexpr int32_t kRecordEnd = sizeof(PmDlObject) + 4 * sizeof(int32_t) - 1;
+    int32_t walked = 0;
+    PmDlObject* active = *list;
+    PmDlObject* last = nullptr;
+    *list = nullptr;
+    // A link is written only where it changes: the records of a long list stay clean.
+    auto keep = [&](PmDlObject* object) {
+        if (last == nullptr)
+            *list = object;
+        else if (last->next != object)
+            last->next = object;
+        last = object;
+    };
+    int32_t failed = 0;
+    while (active != nullptr || fresh != nullptr) {
+        PmDlObject*& from =
+            fresh != nullptr && (active == nullptr || RND_ObjectNumber(fresh) <= RND_ObjectNumber(active)) ? fresh
+                                                                                                          : active;
+        PmDlObject* object = from;
+        from = object->next;
+        if (walked < cover.capacity) {
+            if (fetchAhead && walked + kAhead < cover.aheadCount) {
+                const auto next = reinterpret_cast<uintptr_t>(cover.ahead[walked + kAhead]);
+                __builtin_prefetch(reinterpret_cast<const void*>(next));
+                __builtin_prefetch(reinterpret_cast<const void*>(next + kRecordEnd));
+            }
+            cover.ahead[walked++] = object;
+        }
+        bool finished = false;
+        if (failed == 0 && RND_StepObject(object, paintFor(object), &finished) != 0)
+            failed = 1;
+        if (!finished)
+            keep(object);
+    }
+    if (last != nullptr && last->next != nullptr)
+        last->next = nullptr;
+    cover.aheadCount = walked;
+    return failed;
+}
+
+}  // namespace
+
+int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node, uint8_t rowFlag, int32_t copyLoop,
+                                PmDlObject* fresh)
 {
     if (!ChoosePainters(r, rowFlag, copyLoop)) {
         RND_ERROR(r->memory);
@@ -96,41 +184,69 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     r->withinRow = node->pixels;
     r->withinX0 = 1;
     r->withinX1 = 0;
-    auto paintFor = [&](PmDlObject* object) {
-        const auto objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
-        uint64_t source;
-        std::memcpy(&source, object->source, sizeof source);
-        RndPainter painter = r->solidPainter;
-        if ((object->word & PM_OBJECT_RASTER) != 0) {
-            const auto* raster = reinterpret_cast<const PmRaster*>(static_cast<uintptr_t>(source));
-            painter = raster == nullptr                          ? nullptr
-                      : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter
-                                                                : r->imagePainter;
-        } else {
-            source &= 0xFFFFFFFF;
+    auto paintSpan = [&](const ObjectPaint& p, int32_t x0, int32_t x1) {
+        if (runs != nullptr) {
+            if (p.solid && RND_RunRow_Paint(runs, p.paint, x0, x1))
+                return true;
+            toPixels();
         }
-        RndSolidPaint paint{};
-        const bool solidObject = (object->word & PM_OBJECT_RASTER) == 0 &&
-                                 RND_SolidPaintOf(r, painter, static_cast<uint32_t>(source), objectClass, &paint);
-        return [=, &runs, &toPixels](int32_t x0, int32_t x1) {
-            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+        if (p.painter != RND_PaintRopSolid && p.painter != RND_PaintRopPattern) {
+            r->withinX0 = 1;
+            r->withinX1 = 0;
+        }
+        return p.painter(r, p.source, row, x0, x1, node->pixels, p.objectClass) == 0;
+    };
+    // The spans are gathered as the objects step, then painted oldest first without those that
+    // later ones cover.
+    RndPixelCover& cover = r->cover;
+    cover.count = 0;
+    auto paintGathered = [&] {
+        RND_PixelCover_Resolve(&cover, width);
+        const PmDlObject* current = nullptr;
+        ObjectPaint p{};
+        for (int32_t i = 0; i < cover.count; ++i) {
+            const RndPixelSpan& span = cover.spans[i];
+            if ((span.role & RND_SPAN_HIDDEN) != 0)
+                continue;
+            if (span.object != current) {
+                current = span.object;
+                p = PaintOf(r, span.object);
+            }
+            if (!paintSpan(p, span.x0, span.x1))
                 return false;
-            if (runs != nullptr) {
-                if (solidObject && RND_RunRow_Paint(runs, paint, x0, x1))
-                    return true;
-                toPixels();
-            }
-            if (painter != RND_PaintRopSolid && painter != RND_PaintRopPattern) {
-                r->withinX0 = 1;
-                r->withinX1 = 0;
-            }
-            return painter(r, source, row, x0, x1, node->pixels, objectClass) == 0;
+        }
+        cover.count = 0;
+        return true;
+    };
+    // A row like the one before without a cover (raster operations alone, say) has nothing to
+    // hide: its objects paint as they step, and what it finds decides for the next row.
+    const bool gather = cover.gather != 0;
+    uint32_t roles = 0;
+    auto gatherFor = [&](PmDlObject* object) {
+        ObjectPaint p;
+        if (gather)
+            p.painter = PainterOf(r, object, &p.source);
+        else
+            p = PaintOf(r, object);
+        const uint32_t role = p.painter != nullptr ? RND_PainterRole(p.painter, p.source) : 0;
+        roles |= role;
+        return [=, &cover, &paintGathered, &paintSpan](int32_t x0, int32_t x1) {
+            if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+                return false;
+            if (!gather)
+                return paintSpan(p, x0, x1);
+            if (cover.count == cover.capacity && !paintGathered())
+                return false;
+            cover.spans[cover.count++] = RndPixelSpan{object, x0, x1, role};
+            return true;
         };
     };
-    const int32_t stepped = RND_StepList(&r->active, paintFor);
+    const int32_t stepped = StepMerged(&r->active, fresh, cover, gatherFor);
+    const bool painted = stepped == 0 && paintGathered();
+    cover.gather = (roles & RND_SPAN_COVERS) != 0 ? 1 : 0;
     r->withinRow = nullptr;
     toPixels();
-    if (stepped != 0) {
+    if (!painted) {
         RND_ERROR(r->memory);
         return 1;
     }

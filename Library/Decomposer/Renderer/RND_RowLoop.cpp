@@ -160,8 +160,8 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
             if (RND_DLRasterSupport_StartRow(r->raster, y) != 0 ||
                 PrepareNewObjects(r, y, fresh, converter, ropLoop, last) != 0)
                 return 1;
-            r->active = MergeByNumber(r->active, fresh, true);
-            if (RND_DLRenderer_PaintRow(r, y, node, flag, ropLoop ? 0 : 1) != 0)
+            // The pixel row merges the fresh objects in as it steps the list.
+            if (RND_DLRenderer_PaintRow(r, y, node, flag, ropLoop ? 0 : 1, fresh) != 0)
                 return 1;
         } else {
             OrderActive(r, false);

@@ -6,7 +6,8 @@
 // page in no order, as a hostile stroke leaves it: rows of 1,500 and more edges each. And a
 // page under a raster operation: 200 rectangles XORed over the whole page, every row a pixel row.
 // And pages of page-wide patterned rectangles, each row painted tile by tile: 24 of them under
-// raster operations, and 24 copied into gray.
+// raster operations, and 24 copied into gray. And 400 page-wide copies, solid and patterned, with
+// a few XORs among them, on rows under a raster operation: each row shows only the last layers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -292,6 +293,26 @@ void PatternLeavingStack(Page& page)
     PatternRectangles(page, codes, 3);
 }
 
+// Page-wide copies of solid colours four hundred deep, every eighth an opaque 8 x 8 pattern
+// (which takes a run row to its pixels) and every sixteenth solid an XOR, on rows under a raster
+// operation, as a busy stroke or fill leaves a page: each row shows only its last layers.
+void CopyOverdrawStack(Page& page)
+{
+    page.nonCopy();
+    for (int i = 0; i < 400; ++i) {
+        const uint16_t xs[2] = {uint16_t(i % 7), uint16_t(kWidth - 1 - i % 5)};
+        if (i % 8 == 7) {
+            PmPatternRaster* p = page.pattern(1, 8, 8, 12, uint32_t(i + 1));
+            page.add(PM_KIND_RECTANGLE | PM_OBJECT_RASTER, 0, kHeight, xs, sizeof xs, reinterpret_cast<uintptr_t>(p));
+            continue;
+        }
+        const uint8_t bytes[4] = {uint8_t(40 * i), uint8_t(255 - 9 * i), uint8_t(7 * i), uint8_t(i % 16 == 5 ? 6 : 12)};
+        uint32_t colour;
+        std::memcpy(&colour, bytes, 4);
+        page.add(PM_KIND_RECTANGLE, 0, kHeight, xs, sizeof xs, colour);
+    }
+}
+
 void PatternCopyStack(Page& page)
 {
     page.patterned();
@@ -435,6 +456,11 @@ void BM_RenderXorStackRows(benchmark::State& state)
     RenderPages(state, XorStack, kListLayout);
 }
 
+void BM_RenderCopyOverdrawRows(benchmark::State& state)
+{
+    RenderPages(state, CopyOverdrawStack, kListLayout);
+}
+
 void BM_RenderPatternRopRows(benchmark::State& state)
 {
     RenderPages(state, PatternRopStack, kListLayout);
@@ -470,6 +496,7 @@ BENCHMARK(BM_RenderSpanListRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRectangleRowsToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderCrossingLineRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderXorStackRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCopyOverdrawRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRopRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRowsToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternLeavingRows)->Unit(benchmark::kMillisecond);

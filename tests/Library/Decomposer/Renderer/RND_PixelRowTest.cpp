@@ -324,24 +324,33 @@ struct ModelObject {
     int32_t x0, x1;
     uint8_t red, green, blue, code;
     uint32_t objectClass;
-    bool pattern;  // an opaque pattern of one colour, copied
+    bool pattern;              // a pattern of one colour (red and blue alike), under patternCode
+    uint8_t patternCode = 12;
+    bool transparent = false;  // set on even tile columns only (a two-pixel tile from x 0)
+    uint8_t fourth = 0;        // the pattern colour's fourth byte
 };
 
-std::vector<ModelPixel> PaintModel(const std::vector<ModelObject>& objects, int32_t width, bool ropLoop,
+// ropRow: the row carries the non-copy flag (in the raster-operation loop); other rows copy.
+std::vector<ModelPixel> PaintModel(const std::vector<ModelObject>& objects, int32_t width, bool ropRow,
                                    bool fallbackTaken)
 {
     std::vector<ModelPixel> row(size_t(width), ModelPixel{0x00FFFFFF, 3});
     for (const ModelObject& o : objects) {
         const uint32_t colour = uint32_t(o.blue) | uint32_t(o.green) << 8 | uint32_t(o.red) << 16;
+        const uint32_t word = o.pattern ? colour | uint32_t(o.fourth) << 24 : colour;
+        const uint8_t code = o.pattern ? o.patternCode : o.code;
         for (int32_t x = o.x0; x <= o.x1; ++x) {
             ModelPixel& p = row[size_t(x)];
-            if (o.pattern || !ropLoop || o.code == 12) {
-                p = {colour, o.objectClass};
+            const bool set = !o.transparent || x % 2 == 0;
+            if (!ropRow || code == 12) {
+                if (set)
+                    p.value = word;
+                p.objectClass = o.objectClass;
                 continue;
             }
-            const uint32_t t = ModelRop2(o.code, colour, p.value) & 0x00FFFFFF;
-            const bool xorRule = !fallbackTaken && o.code == 6;
-            const bool andRule = !fallbackTaken && o.code == 8;
+            const uint32_t t = (set ? ModelRop2(code, word, p.value) : p.value) & 0x00FFFFFF;
+            const bool xorRule = !fallbackTaken && code == 6;
+            const bool andRule = !fallbackTaken && code == 8 && !o.transparent;
             if (andRule ? t == colour : t != p.value)
                 p.objectClass = xorRule ? p.objectClass ^ o.objectClass : andRule ? 0 : o.objectClass;
             p.value = t;
@@ -459,5 +468,89 @@ TEST(RndPixelRowTest, AWordWrittenBetweenObjectsThatLeaveTheDestinationIsSeenByT
         ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
         ASSERT_EQ(rig.output.rows[1].check, 0);
         EXPECT_EQ(rig.output.classes(1), c.classes);
+    }
+}
+
+// A pixel row paints what shows: spans under later opaque copies (solids, opaque patterns) are
+// left out, whole or at their ends. Every pixel and class must still be what painting every
+// layer gives, whatever lies between a hidden span and its cover: operations that read the
+// destination (every two-operand code, on solids and patterns), transparent patterns (which
+// cover nothing), pattern words with bits above the colour (which later operations that leave
+// the destination must still find), masked copies of the copy loop, and stacks deeper than the
+// spans a row gathers at once.
+TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPaints)
+{
+    constexpr int32_t width = 150;
+    std::mt19937 random(139);
+    auto below = [&](uint32_t n) { return int32_t(random() % n); };
+    const uint8_t palette[] = {0x00, 0x33, 0xFF};
+    static const uint8_t codes[] = {12, 12, 12, 6, 8, 14, 10, 0, 15, 16, 20};
+    std::vector<uint8_t> opaque = {0xFF, 0xFF};
+    std::vector<uint8_t> alternate = {0xFF, 0x00};
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t loop = round % 3;  // copy loop; raster-operation loop, its non-copy row; its copy row
+        const bool ropRow = loop == 1;
+        const bool fallbackTaken = loop != 0 && below(4) == 0;
+        const int32_t count = round % 50 == 1 ? 1100 + below(400) : 1 + below(40);
+        std::vector<ModelObject> objects(static_cast<size_t>(count));
+        for (ModelObject& o : objects) {
+            const int32_t shape = below(4);
+            o.x0 = shape == 0 ? 0 : below(width);
+            o.x1 = shape <= 1 ? width - 1 : std::min(o.x0 + below(shape == 2 ? 8 : width), width - 1);
+            auto colour = [&] { return below(2) ? palette[below(3)] : uint8_t(random()); };
+            o.red = colour();
+            o.green = colour();
+            o.blue = colour();
+            o.code = loop == 1 ? codes[below(11)] : 12;
+            o.objectClass = uint32_t(below(3));
+            o.pattern = below(3) == 0;
+            if (o.pattern) {
+                o.blue = o.red;
+                o.patternCode = loop == 0 ? 12 : codes[below(11)];
+                o.transparent = below(3) == 0;
+                o.fourth = loop != 0 && below(4) == 0 ? 0x5A : 0;
+            }
+        }
+        RndRig rig(width, 3);
+        DlBuilder list(width, 3);
+        list.page().nonCopy = loop != 0 ? 1 : 0;
+        list.page().partialRender = fallbackTaken ? 1 : 0;
+        list.page().complexPattern = 1;
+        for (int32_t y : {1, 2})
+            list.rows().rowFlags[size_t(y)] = ropRow ? PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN : PM_FLAG_COMPLEX_PATTERN;
+        std::vector<PmPatternRaster> patterns(objects.size());
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const ModelObject& o = objects[i];
+            if (!o.pattern) {
+                list.rectangle(uint32_t(i + 1), 1, 2, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
+                               o.objectClass);
+                continue;
+            }
+            PmPatternRaster& p = patterns[i];
+            p.head = PmRaster{PM_RASTER_PATTERN, uint8_t(o.transparent ? 0 : 1), 0, o.patternCode, 0, 0, 2, 1};
+            const uint8_t bytes[4] = {o.red, o.green, o.blue, o.fourth};
+            std::memcpy(p.foreground, bytes, 4);
+            std::memcpy(p.background, bytes, 4);
+            p.pixels = o.transparent ? alternate.data() : opaque.data();
+            list.sourced(uint32_t(i + 1), 1, 2, o.x0, o.x1, &p, o.objectClass);
+        }
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        const std::vector<ModelPixel> want = PaintModel(objects, width, ropRow, fallbackTaken);
+        // The second row paints as the first found it: gathered after a cover, else as it steps.
+        for (int32_t y : {1, 2}) {
+            SCOPED_TRACE(y);
+            ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
+            std::string classes;
+            for (int32_t x = 0; x < width; ++x) {
+                const ModelPixel& p = want[size_t(x)];
+                char text[7];
+                std::snprintf(text, sizeof text, "%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
+                              (p.value >> 16) & 0xFF);
+                ASSERT_EQ(rig.output.pixel(y, x).substr(0, 6), text) << "x " << x;
+                classes += char('0' + p.objectClass);
+            }
+            EXPECT_EQ(rig.output.classes(y), classes);
+        }
     }
 }

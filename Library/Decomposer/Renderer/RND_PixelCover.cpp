@@ -1,0 +1,101 @@
+#include "RND_PixelCover.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "Imager/MEM_Manager.h"
+
+// Spans gathered before the row's objects are painted: enough for a row of page-wide layers
+// in one go; a row with more is painted a batch at a time, each batch hiding only within itself.
+constexpr int32_t kMinSpans = 1024;
+
+bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth)
+{
+    *cover = RndPixelCover{};
+    const int32_t capacity = std::max(maxWidth, kMinSpans);
+    cover->spans = static_cast<RndPixelSpan*>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(RndPixelSpan)));
+    cover->claimed = static_cast<uint64_t*>(MEM_Alloc(memory, static_cast<uint32_t>((maxWidth + 63) / 64) * 8u));
+    cover->ahead = static_cast<PmDlObject**>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(PmDlObject*)));
+    cover->capacity = capacity;
+    cover->gather = 1;
+    return cover->spans != nullptr && cover->claimed != nullptr && cover->ahead != nullptr;
+}
+
+void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory)
+{
+    MEM_Free(memory, cover->spans);
+    MEM_Free(memory, cover->claimed);
+    MEM_Free(memory, cover->ahead);
+    cover->spans = nullptr;
+    cover->claimed = nullptr;
+    cover->ahead = nullptr;
+}
+
+namespace {
+
+// The bits of columns x0..x1 inside word w.
+uint64_t MaskOf(int32_t w, int32_t x0, int32_t x1)
+{
+    const int32_t low = std::max(x0 - w * 64, 0);
+    const int32_t high = std::min(x1 - w * 64, 63);
+    return (~uint64_t{0} << low) & (~uint64_t{0} >> (63 - high));
+}
+
+// The first column of x0..x1 not claimed, or -1.
+int32_t FirstFree(const uint64_t* claimed, int32_t x0, int32_t x1)
+{
+    for (int32_t w = x0 / 64; w <= x1 / 64; ++w) {
+        const uint64_t free = ~claimed[w] & MaskOf(w, x0, x1);
+        if (free != 0)
+            return w * 64 + std::countr_zero(free);
+    }
+    return -1;
+}
+
+// The last column of x0..x1 not claimed; the caller knows there is one.
+int32_t LastFree(const uint64_t* claimed, int32_t x0, int32_t x1)
+{
+    for (int32_t w = x1 / 64;; --w) {
+        const uint64_t free = ~claimed[w] & MaskOf(w, x0, x1);
+        if (free != 0 || w == x0 / 64)
+            return w * 64 + 63 - std::countl_zero(free);
+    }
+}
+
+// Claims x0..x1; the number of columns newly claimed.
+int32_t Claim(uint64_t* claimed, int32_t x0, int32_t x1)
+{
+    int32_t added = 0;
+    for (int32_t w = x0 / 64; w <= x1 / 64; ++w) {
+        const uint64_t mask = MaskOf(w, x0, x1);
+        added += std::popcount(mask & ~claimed[w]);
+        claimed[w] |= mask;
+    }
+    return added;
+}
+
+}  // namespace
+
+void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
+{
+    uint64_t* claimed = cover->claimed;
+    // Until the first cover nothing is claimed: the bits are cleared then, and a row of raster
+    // operations alone costs no look at them.
+    int32_t free = width;
+    for (int32_t i = cover->count - 1; i >= 0; --i) {
+        RndPixelSpan& span = cover->spans[i];
+        if ((span.role & RND_SPAN_COVERS) != 0 && free == width)
+            std::fill_n(claimed, (width + 63) / 64, uint64_t{0});
+        if ((span.role & RND_SPAN_HIDEABLE) != 0 && free != width) {
+            const int32_t first = free == 0 ? -1 : FirstFree(claimed, span.x0, span.x1);
+            if (first < 0) {
+                span.role |= RND_SPAN_HIDDEN;
+                continue;
+            }
+            span.x0 = first;
+            span.x1 = LastFree(claimed, first, span.x1);
+        }
+        if ((span.role & RND_SPAN_COVERS) != 0 && free != 0)
+            free -= Claim(claimed, span.x0, span.x1);
+    }
+}

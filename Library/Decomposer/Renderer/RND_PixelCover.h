@@ -1,0 +1,43 @@
+// The spans of a pixel row, gathered before they are painted: a span wholly under later spans
+// that set every bit of a pixel and its class whatever was there (opaque copies) is not
+// painted, and one partly under them only from its first to its last pixel left uncovered.
+// What a painter makes of a pixel depends on that pixel alone, so whatever the objects between
+// a hidden span and its cover do there is overwritten by the cover and seen by nothing else: a
+// row under a stack of page-wide copies paints what shows, not every layer.
+#pragma once
+#include <cstdint>
+
+struct MEM_Manager;
+struct PmDlObject;
+
+// Roles of a span: it may be left out where covered (it cannot fail and keeps no state outside
+// the row), it covers what it paints, and (set by Resolve) it is left out whole.
+constexpr uint32_t RND_SPAN_HIDEABLE = 1;
+constexpr uint32_t RND_SPAN_COVERS = 2;
+constexpr uint32_t RND_SPAN_HIDDEN = 4;
+
+struct RndPixelSpan {
+    PmDlObject* object;
+    int32_t x0;
+    int32_t x1;
+    uint32_t role;
+};
+
+struct RndPixelCover {
+    RndPixelSpan* spans;  // capacity, oldest first
+    int32_t capacity;
+    int32_t count;
+    uint64_t* claimed;    // a bit for each column covered by a later span
+    // The objects of the last pixel row in the order they were stepped: the next row steps
+    // nearly the same list, so the object a few places ahead is fetched while this one is
+    // stepped, not when the walk reaches it (a hint only: a stale entry costs a wasted fetch).
+    PmDlObject** ahead;   // capacity
+    int32_t aheadCount;
+    int32_t gather;       // 1 while the last pixel row had a covering span: spans are gathered
+};
+
+[[nodiscard]] bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth);
+void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory);
+// Walks the gathered spans newest first over a row of width columns: hideable spans under the
+// covers after them are marked hidden or cut to their uncovered ends.
+void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width);
