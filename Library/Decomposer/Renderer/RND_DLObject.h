@@ -178,6 +178,56 @@ int32_t RND_StepObject(PmDlObject* object, Paint&& paint, bool* finished)
     return 0;
 }
 
+// Steps an object by rows rows at once, painting nothing, as rows calls of RND_StepObject would
+// leave it: edges move by whole multiples of their steps in the same wrapping arithmetic, and
+// an object that ends on one of those rows takes no step past its last. 0, or 1 on a broken
+// object.
+inline int32_t RND_SkipObject(PmDlObject* object, int32_t rows, bool* finished)
+{
+    *finished = false;
+    if (rows <= 0)
+        return 0;
+    uint8_t* bytes = RND_ObjectBody(object);
+    const uint32_t kind = RND_ObjectKind(object);
+    if (kind == PM_KIND_SPAN_LIST) {
+        for (int32_t k = 0; k < rows && !*finished; ++k)
+            if (RND_StepPath(object, [](int32_t, int32_t) { return true; }, finished) != 0)
+                return 1;
+        return 0;
+    }
+    // A step never leaves a, b: each adds one to a, the last the one that reaches b.
+    const int32_t left = object->b - object->a;
+    const int32_t steps = rows < left ? rows : (left > 1 ? left : 1);
+    const auto times = static_cast<uint32_t>(steps);
+    int32_t body[4];
+    switch (kind) {
+    case PM_KIND_RECTANGLE: {
+        uint16_t xs[2];
+        std::memcpy(xs, bytes, sizeof xs);
+        if (xs[0] > xs[1])
+            return 1;
+        break;
+    }
+    case PM_KIND_EDGE:
+        std::memcpy(body, bytes, 2 * sizeof(int32_t));
+        body[0] = static_cast<int32_t>(static_cast<uint32_t>(body[0]) + times * static_cast<uint32_t>(body[1]));
+        std::memcpy(bytes, body, sizeof(int32_t));
+        break;
+    case PM_KIND_TRAPEZOID_INCLUSIVE:
+    case PM_KIND_TRAPEZOID:
+        std::memcpy(body, bytes, sizeof body);
+        body[0] = static_cast<int32_t>(static_cast<uint32_t>(body[0]) + times * static_cast<uint32_t>(body[2]));
+        body[1] = static_cast<int32_t>(static_cast<uint32_t>(body[1]) + times * static_cast<uint32_t>(body[3]));
+        std::memcpy(bytes, body, 2 * sizeof(int32_t));
+        break;
+    default:
+        return 1;
+    }
+    object->a = static_cast<uint16_t>(object->a + steps);
+    *finished = object->a >= object->b;
+    return 0;
+}
+
 // Steps every object of a list by a row, painting through paintFor(object), and unlinks the
 // objects that finish, counting them into finishedCount when given. List records are only
 // 4-byte aligned: links are followed through the records themselves. 0, or 1 on a broken
