@@ -232,33 +232,31 @@ static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, in
     const RndSpanList* list = r->spans;
     PmDlObject* previous = nullptr;
     PmDlObject* object = r->active;
-    int32_t owed = 0;  // rows the objects from here on missed while parked
     for (;;) {
-        if (object == nullptr) {
-            if (r->parkedCount == 0 || RND_SpanList_Full(list))
-                return 0;
-            const RndParked& stretch = r->parked[--r->parkedCount];
-            object = stretch.head;
-            owed = row - stretch.row;
-            LinkAfter(r, previous, object);
+        for (PmDlObject* next = nullptr; object != nullptr; object = next) {
+            next = object->next;
+            bool finished = false;
+            if (RND_StepObject(object, paintFor(object), &finished) != 0)
+                return 1;
+            if (!finished) {
+                previous = object;
+            } else {
+                LinkAfter(r, previous, next);
+                ++*finishedCount;
+            }
+            if (RND_SpanList_Full(list) && next != nullptr && r->parkRows != 0) {
+                LinkAfter(r, previous, nullptr);
+                return Park(r, next, row);
+            }
         }
-        PmDlObject* next = object->next;
-        bool finished = false;
-        if (owed > 0 && RND_SkipObject(object, owed, &finished) != 0)
+        if (r->parkedCount == 0 || RND_SpanList_Full(list))
+            return 0;
+        // The row shows through: the front-most stretch comes back, to be stepped on it.
+        PmDlObject* last = previous;
+        int32_t kept = 0;
+        if (CatchUp(r, r->parked[--r->parkedCount], row, &last, &kept) != 0)
             return 1;
-        if (!finished && RND_StepObject(object, paintFor(object), &finished) != 0)
-            return 1;
-        if (!finished) {
-            previous = object;
-        } else {
-            LinkAfter(r, previous, next);
-            ++*finishedCount;
-        }
-        if (next != nullptr && r->parkRows != 0 && RND_SpanList_Full(list)) {
-            LinkAfter(r, previous, nullptr);
-            return Park(r, next, row - owed);
-        }
-        object = next;
+        object = previous != nullptr ? previous->next : r->active;
     }
 }
 
