@@ -134,6 +134,66 @@ int32_t RND_StepPath(PmDlObject* object, Paint&& paint, bool* finished)
     return 0;
 }
 
+// The rows a span-list object is still stepped on, RND_StepPath's walk read without moving the
+// object: the count being run down is kept aside. At most most; -1 for a broken list.
+inline int32_t RND_PathRowsLeft(const PmDlObject* object, int32_t most)
+{
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object) + sizeof(PmDlObject);
+    const int32_t size = object->a;
+    int32_t pos = object->b;
+    if (size < 4 || pos > size)
+        return -1;
+    int32_t countAt = -1;  // the count byte being run down, and what is left of it
+    int32_t countLeft = 0;
+    auto count = [&](int32_t at) { return at == countAt ? countLeft : int32_t{data[at]}; };
+    auto runDown = [&](int32_t at, int32_t value) {
+        countAt = at;
+        countLeft = value - 1;
+    };
+    int32_t rows = 0;
+    while (rows < most) {
+        ++rows;
+        int32_t rowsAllowed = 1;
+        if (pos == 0) {
+            pos = 4;
+            rowsAllowed = 0;
+        } else if (pos < size && data[pos] == 0x80) {
+            if (pos + 1 >= size)
+                return -1;
+            if (count(pos + 1) != 0) {
+                runDown(pos + 1, count(pos + 1));
+                continue;
+            }
+            pos += 2;
+        }
+        for (int32_t rowsSeen = 0; pos < size && data[pos] != 0x80;) {
+            RndPathCode code;
+            if (RND_DecodePathCode(data, pos, size, &code) != 0)
+                return -1;
+            rowsSeen += code.newRow;
+            if (rowsSeen > rowsAllowed)
+                break;
+            const int32_t after = pos + code.length;
+            int32_t at = after + 1;  // the count byte, two-byte form
+            if (after >= size || data[after] > 15) {
+                pos = after;
+                continue;
+            }
+            if (data[after] != 0)
+                at = after;
+            else if (at >= size)
+                return -1;
+            if (count(at) > 1)
+                runDown(at, count(at));
+            else
+                pos = at + 1;
+        }
+        if (pos >= size)
+            return rows;
+    }
+    return rows;
+}
+
 // Steps any object by a row. Rounded and truncated two-edge objects paint nothing on a row
 // where their left end passes their right end.
 template <class Paint>

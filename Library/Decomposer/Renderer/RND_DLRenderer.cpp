@@ -30,7 +30,6 @@ static void FreeBuffers(RndDLRenderer* r)
         MEM_Free(memory, row);
     MEM_Free(memory, r->repeatRuns);
     MEM_Free(memory, r->patternMask);
-    MEM_Free(memory, r->pathCopy);
     MEM_Free(memory, r->reversal);
     MEM_Free(memory, r->classMap);
     RND_RunRow_Destroy(&r->runRow, memory);
@@ -73,12 +72,11 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     r->reversal = static_cast<PmDlObject**>(MEM_Alloc(memory, width * sizeof(PmDlObject*)));
     r->repeatRuns = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
     r->patternMask = static_cast<uint8_t*>(MEM_Alloc(memory, width));
-    r->pathCopy = static_cast<uint8_t*>(MEM_Alloc(memory, sizeof(PmDlObject) + 0x10000));
     r->repeatCount = -1;
     r->repeatRows = 1;
     r->parkRows = 1;
     ok = ok && r->classMap != nullptr && r->reversal != nullptr && r->repeatRuns != nullptr &&
-         r->patternMask != nullptr && r->pathCopy != nullptr;
+         r->patternMask != nullptr;
     ok = RND_RunRow_Create(&r->runRow, memory, kRunRowCapacity) && ok;
     for (uint32_t*& row : r->workRows) {
         row = static_cast<uint32_t*>(MEM_Alloc(memory, width * sizeof(uint32_t)));

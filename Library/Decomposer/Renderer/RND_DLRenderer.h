@@ -98,7 +98,6 @@ struct RndDLRenderer {
     RndParked parked[RND_PARKED_MOST];
     int32_t parkedCount;
     int32_t imageEnd;               // rows before this one have a parked raster object running
-    uint8_t* pathCopy;              // a span-list object at its largest, counted on without moving it
     int32_t parkRows;               // 0 steps every object on every row
     RndPainter imagePainter;
     RndPainter patternPainter;

@@ -171,21 +171,12 @@ static int32_t CatchUp(RndDLRenderer* r, const RndParked& stretch, int32_t row, 
     return 0;
 }
 
-// The rows an object has left from its next step on, at most most: a span list is stepped on a
-// copy, so that it keeps its place. -1 for a broken one.
-static int32_t RowsLeft(RndDLRenderer* r, const PmDlObject* object, int32_t most)
+// The rows an object has left from its next step on, at most most; -1 for a broken one.
+static int32_t RowsLeft(const PmDlObject* object, int32_t most)
 {
-    if (RND_ObjectKind(object) != PM_KIND_SPAN_LIST)
-        return std::max(1, object->b - object->a);
-    auto* copy = reinterpret_cast<PmDlObject*>(r->pathCopy);
-    std::memcpy(copy, object, sizeof(PmDlObject) + object->a);
-    int32_t rows = 0;
-    for (bool finished = false; !finished && rows < most;) {
-        ++rows;
-        if (RND_StepPath(copy, [](int32_t, int32_t) { return true; }, &finished) != 0)
-            return -1;
-    }
-    return rows;
+    if (RND_ObjectKind(object) == PM_KIND_SPAN_LIST)
+        return RND_PathRowsLeft(object, most);
+    return std::max(1, object->b - object->a);
 }
 
 // Parks the objects from tail on, which missed every row from row on, noting the rows those
@@ -200,7 +191,7 @@ static int32_t Park(RndDLRenderer* r, PmDlObject* tail, int32_t row)
         ++size;
         if ((object->word & PM_OBJECT_RASTER) == 0 || imageEnd >= r->height)
             continue;
-        const int32_t rows = RowsLeft(r, object, r->height - row);
+        const int32_t rows = RowsLeft(object, r->height - row);
         if (rows < 0)
             return 1;
         imageEnd = std::max(imageEnd, row + rows);

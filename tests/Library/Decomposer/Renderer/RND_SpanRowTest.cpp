@@ -405,8 +405,9 @@ CoveredPage CoveredObjects(DlBuilder& list, Tile& pattern)
     list.rectangle(20, 15, 3, 0, 199, kBlue);                              // starts behind the parked
     list.edge(44, 5, 55, Fixed(180.0), Fixed(0.1), kBlue);                 // rows 5..59
     list.rectangle(45, 20, 12, 0, 199, kRed);                              // rows 20..31, behind the parked
-    // A pattern span list, rows 35..99: width 11, x + 0 each row, 64 times.
-    PmDlObject* patterned = list.path(80, 35, 20, 30, {0x8B, 0xC0, 0x00, 0x40}, 0);
+    // A pattern span list, rows 35..101: width 11, x + 0 each row, 5 times (36..40), three rows
+    // without spans (41..43), then 58 times (44..101).
+    PmDlObject* patterned = list.path(80, 35, 20, 30, {0x8B, 0xC0, 0x05, 0x80, 0x03, 0x8B, 0xC0, 0x00, 0x3A}, 0);
     patterned->word |= PM_OBJECT_RASTER;
     const PmRaster* raster = &pattern.raster.head;
     std::memcpy(patterned->source, &raster, sizeof raster);
@@ -472,8 +473,37 @@ TEST(RndSpanParkTest, ObjectsBehindARowTakenWholeComeBackAsIfSteppedOnEveryRow)
             // Row 60 shows through: the edge has ended, the pattern span list still runs.
             EXPECT_NE(rig.output.rows[60].imageKind, ES_IMAGE_NONE);
             EXPECT_NE(rig.output.rows[47].imageKind, ES_IMAGE_NONE) << "a parked pattern keeps its rows mixed";
-            EXPECT_NE(rig.output.rows[99].imageKind, ES_IMAGE_NONE);
-            EXPECT_EQ(rig.output.rows[100].imageKind, ES_IMAGE_NONE);
+            EXPECT_NE(rig.output.rows[101].imageKind, ES_IMAGE_NONE);
+            EXPECT_EQ(rig.output.rows[102].imageKind, ES_IMAGE_NONE);
+        }
+    }
+}
+
+// A pattern span list parked on its first row, behind a cover, ends on its own row: its rows
+// are read ahead through a repeat count, rows without spans and a two-byte count, and stay
+// mixed to its last one, as when it is stepped on every row.
+TEST(RndSpanParkTest, AParkedPatternSpanListKeepsItsRowsMixedToItsLastRow)
+{
+    constexpr int32_t kPageWidth = 100;
+    constexpr int32_t kPageHeight = 40;
+    for (const int32_t park : {0, 1}) {
+        SCOPED_TRACE(park);
+        RndRig rig(kPageWidth, kPageHeight);
+        DlBuilder list(kPageWidth, kPageHeight);
+        Tile tile(1);
+        list.rectangle(10, 0, kPageHeight, 0, kPageWidth - 1, kBlue);
+        // Row 1, then rows 2..6, three rows without spans (7..9), rows 10..20.
+        PmDlObject* patterned = list.path(5, 1, 20, 30, {0x8B, 0xC0, 0x05, 0x80, 0x03, 0x8B, 0xC0, 0x00, 0x0B}, 0);
+        patterned->word |= PM_OBJECT_RASTER;
+        const PmRaster* raster = &tile.raster.head;
+        std::memcpy(patterned->source, &raster, sizeof raster);
+        rig.renderer->renderer->parkRows = park;
+        ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
+        ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
+        for (int32_t y = 0; y < kPageHeight; ++y) {
+            EXPECT_EQ(rig.output.rows[size_t(y)].imageKind, y >= 1 && y <= 20 ? ES_IMAGE_MIXED : ES_IMAGE_NONE)
+                << "row " << y;
+            EXPECT_EQ(rig.output.text(y), "0-99:0:ff000000") << "row " << y;
         }
     }
 }
