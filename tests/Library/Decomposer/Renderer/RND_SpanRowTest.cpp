@@ -391,7 +391,8 @@ struct CoveredPage {
 // trapezoid), 61..79 and 81 on (rectangles), rows 60 and 80 showing through. Under them objects
 // start in front of the parked ones and behind them, one ends, pixel rows come (45 under a
 // cover, 60 just after one), and raster objects run parked: a pattern rectangle and a pattern
-// span list that runs on past the covers, whose rows stay mixed. Out of the first cover another
+// span list that runs on past the covers, whose rows stay mixed. Objects starting one a row in
+// front of the parked ones park alone and join. Out of the first cover another
 // takes rows 30 and 31 whole, with an edge parked behind it again.
 CoveredPage CoveredObjects(DlBuilder& list, Tile& pattern)
 {
@@ -402,6 +403,8 @@ CoveredPage CoveredObjects(DlBuilder& list, Tile& pattern)
     list.rectangle(100, 10, 20, 0, 199, kRed);                              // cover, rows 10..29
     list.rectangle(90, 11, 10, 0, 50, kGreen);                              // parked on its first row
     list.trapezoid(PM_KIND_TRAPEZOID, 60, 12, 58, Fixed(60.5), Fixed(90.5), Fixed(0.5), Fixed(-0.25), kGreen);
+    list.edge(96, 13, 28, Fixed(150.0), Fixed(0.5), kRed);                  // rows 13..40, parked alone
+    list.rectangle(97, 14, 3, 60, 70, kRed);                                // parked alone, joins 96
     list.rectangle(20, 15, 3, 0, 199, kBlue);                              // starts behind the parked
     list.edge(44, 5, 55, Fixed(180.0), Fixed(0.1), kBlue);                 // rows 5..59
     list.rectangle(45, 20, 12, 0, 199, kRed);                              // rows 20..31, behind the parked
