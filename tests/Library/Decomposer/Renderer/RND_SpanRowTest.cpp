@@ -308,6 +308,21 @@ TEST_F(RndSpanPageTest, AFailingStepStopsThePageAndSaysWhere)
 
 namespace {
 
+// Every row of a rendered page as two ways of rendering it are compared: runs, image kind,
+// pixels and classes. Image runs carry their pixels' address: those rows go by pixels alone.
+std::vector<std::string> SeenRows(const RndRig& rig, int32_t width, int32_t height)
+{
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < height; ++y) {
+        const RndRow& out = rig.output.rows[size_t(y)];
+        EXPECT_EQ(out.check, 0) << "row " << y;
+        rows.push_back((out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
+                       std::to_string(out.imageKind) + " " + rig.output.pixels(y, 0, width - 1) + " " +
+                       rig.output.classes(y));
+    }
+    return rows;
+}
+
 // Rows where rectangles start and end under others that go on, an edge and a pattern among
 // them, a pixel row inside a rectangle's rows (and one ending on it), one-row rectangles and
 // one running past the page's end (returned); the page small enough to compare every row.
@@ -352,17 +367,11 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
             rig.renderer->renderer->repeatRows = repeat;
             ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
             ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
-            for (int32_t y = 0; y < kPageHeight; ++y) {
-                const RndRow& out = rig.output.rows[size_t(y)];
-                ASSERT_EQ(out.check, 0) << "row " << y;
-                // Image runs carry their pixels' address: those rows compare by pixels alone.
-                const std::string seen = (out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
-                                         rig.output.pixels(y, 0, kPageWidth - 1) + " " + rig.output.classes(y);
-                if (repeat == 0)
-                    afresh.push_back(seen);
-                else
-                    EXPECT_EQ(seen, afresh[size_t(y)]) << "row " << y;
-            }
+            const std::vector<std::string> seen = SeenRows(rig, kPageWidth, kPageHeight);
+            if (repeat == 0)
+                afresh = seen;
+            for (int32_t y = 0; y < kPageHeight; ++y)
+                EXPECT_EQ(seen[size_t(y)], afresh[size_t(y)]) << "row " << y;
             // Stepped on the five rows the page has of it; the others ended with their objects.
             EXPECT_EQ(pastTheEnd->a, 5);
             ASSERT_NE(rig.renderer->renderer->active, nullptr);
@@ -450,17 +459,11 @@ TEST(RndSpanParkTest, ObjectsBehindARowTakenWholeComeBackAsIfSteppedOnEveryRow)
             rig.renderer->renderer->parkRows = park;
             ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
             ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
-            for (int32_t y = 0; y < kPageHeight; ++y) {
-                const RndRow& out = rig.output.rows[size_t(y)];
-                ASSERT_EQ(out.check, 0) << "row " << y;
-                const std::string seen = (out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
-                                         std::to_string(out.imageKind) + " " +
-                                         rig.output.pixels(y, 0, kPageWidth - 1) + " " + rig.output.classes(y);
-                if (park == 0)
-                    everyRow.push_back(seen);
-                else
-                    EXPECT_EQ(seen, everyRow[size_t(y)]) << "row " << y;
-            }
+            const std::vector<std::string> seen = SeenRows(rig, kPageWidth, kPageHeight);
+            if (park == 0)
+                everyRow = seen;
+            for (int32_t y = 0; y < kPageHeight; ++y)
+                EXPECT_EQ(seen[size_t(y)], everyRow[size_t(y)]) << "row " << y;
             // Hidden on every row the page has of it: stepped only when every object is.
             EXPECT_EQ(page.hidden->a, park != 0 ? 0 : 38);
             // Row 30, out from under the first cover, over the red row: the edge has taken its
