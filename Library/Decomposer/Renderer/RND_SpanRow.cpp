@@ -181,7 +181,7 @@ static int32_t RowsLeft(const PmDlObject* object, int32_t most)
 
 // Parks the objects from tail on, which missed every row from row on, noting the rows those
 // with a raster still run. 0, or 1 on a broken object.
-static int32_t Park(RndDLRenderer* r, PmDlObject* tail, int32_t row)
+[[gnu::noinline, gnu::cold]] static int32_t Park(RndDLRenderer* r, PmDlObject* tail, int32_t row)
 {
     int32_t imageEnd = r->imageEnd;
     int32_t size = 0;
@@ -235,7 +235,7 @@ static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, in
                 LinkAfter(r, previous, next);
                 ++*finishedCount;
             }
-            if (RND_SpanList_Full(list) && next != nullptr && r->parkRows != 0) {
+            if (RND_SpanList_Full(list) && next != nullptr && r->parkRows != 0) [[unlikely]] {
                 LinkAfter(r, previous, nullptr);
                 return Park(r, next, row);
             }
