@@ -134,6 +134,66 @@ int32_t RND_StepPath(PmDlObject* object, Paint&& paint, bool* finished)
     return 0;
 }
 
+// The rows a span-list object is still stepped on, RND_StepPath's walk read without moving the
+// object: the count being run down is kept aside. At most most; -1 for a broken list.
+inline int32_t RND_PathRowsLeft(const PmDlObject* object, int32_t most)
+{
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object) + sizeof(PmDlObject);
+    const int32_t size = object->a;
+    int32_t pos = object->b;
+    if (size < 4 || pos > size)
+        return -1;
+    int32_t countAt = -1;  // the count byte being run down, and what is left of it
+    int32_t countLeft = 0;
+    auto count = [&](int32_t at) { return at == countAt ? countLeft : int32_t{data[at]}; };
+    auto runDown = [&](int32_t at, int32_t value) {
+        countAt = at;
+        countLeft = value - 1;
+    };
+    int32_t rows = 0;
+    while (rows < most) {
+        ++rows;
+        int32_t rowsAllowed = 1;
+        if (pos == 0) {
+            pos = 4;
+            rowsAllowed = 0;
+        } else if (pos < size && data[pos] == 0x80) {
+            if (pos + 1 >= size)
+                return -1;
+            if (count(pos + 1) != 0) {
+                runDown(pos + 1, count(pos + 1));
+                continue;
+            }
+            pos += 2;
+        }
+        for (int32_t rowsSeen = 0; pos < size && data[pos] != 0x80;) {
+            RndPathCode code;
+            if (RND_DecodePathCode(data, pos, size, &code) != 0)
+                return -1;
+            rowsSeen += code.newRow;
+            if (rowsSeen > rowsAllowed)
+                break;
+            const int32_t after = pos + code.length;
+            int32_t at = after + 1;  // the count byte, two-byte form
+            if (after >= size || data[after] > 15) {
+                pos = after;
+                continue;
+            }
+            if (data[after] != 0)
+                at = after;
+            else if (at >= size)
+                return -1;
+            if (count(at) > 1)
+                runDown(at, count(at));
+            else
+                pos = at + 1;
+        }
+        if (pos >= size)
+            return rows;
+    }
+    return rows;
+}
+
 // Steps any object by a row. Rounded and truncated two-edge objects paint nothing on a row
 // where their left end passes their right end.
 template <class Paint>
@@ -175,6 +235,56 @@ int32_t RND_StepObject(PmDlObject* object, Paint&& paint, bool* finished)
     *finished = object->a >= object->b;
     if (x0 <= x1 && !paint(x0, x1))
         return 1;
+    return 0;
+}
+
+// Steps an object by rows rows at once, painting nothing, as rows calls of RND_StepObject would
+// leave it: edges move by whole multiples of their steps in the same wrapping arithmetic, and
+// an object that ends on one of those rows takes no step past its last. 0, or 1 on a broken
+// object.
+inline int32_t RND_SkipObject(PmDlObject* object, int32_t rows, bool* finished)
+{
+    *finished = false;
+    if (rows <= 0)
+        return 0;
+    uint8_t* bytes = RND_ObjectBody(object);
+    const uint32_t kind = RND_ObjectKind(object);
+    if (kind == PM_KIND_SPAN_LIST) {
+        for (int32_t k = 0; k < rows && !*finished; ++k)
+            if (RND_StepPath(object, [](int32_t, int32_t) { return true; }, finished) != 0)
+                return 1;
+        return 0;
+    }
+    // A step never leaves a, b: each adds one to a, the last the one that reaches b.
+    const int32_t left = object->b - object->a;
+    const int32_t steps = rows < left ? rows : (left > 1 ? left : 1);
+    const auto times = static_cast<uint32_t>(steps);
+    int32_t body[4];
+    switch (kind) {
+    case PM_KIND_RECTANGLE: {
+        uint16_t xs[2];
+        std::memcpy(xs, bytes, sizeof xs);
+        if (xs[0] > xs[1])
+            return 1;
+        break;
+    }
+    case PM_KIND_EDGE:
+        std::memcpy(body, bytes, 2 * sizeof(int32_t));
+        body[0] = static_cast<int32_t>(static_cast<uint32_t>(body[0]) + times * static_cast<uint32_t>(body[1]));
+        std::memcpy(bytes, body, sizeof(int32_t));
+        break;
+    case PM_KIND_TRAPEZOID_INCLUSIVE:
+    case PM_KIND_TRAPEZOID:
+        std::memcpy(body, bytes, sizeof body);
+        body[0] = static_cast<int32_t>(static_cast<uint32_t>(body[0]) + times * static_cast<uint32_t>(body[2]));
+        body[1] = static_cast<int32_t>(static_cast<uint32_t>(body[1]) + times * static_cast<uint32_t>(body[3]));
+        std::memcpy(bytes, body, 2 * sizeof(int32_t));
+        break;
+    default:
+        return 1;
+    }
+    object->a = static_cast<uint16_t>(object->a + steps);
+    *finished = object->a >= object->b;
     return 0;
 }
 

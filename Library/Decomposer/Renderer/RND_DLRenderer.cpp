@@ -73,6 +73,7 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     r->patternMask = static_cast<uint8_t*>(MEM_Alloc(memory, width));
     r->repeatCount = -1;
     r->repeatRows = 1;
+    r->parkRows = 1;
     ok = ok && r->classMap != nullptr && r->repeatRuns != nullptr &&
          r->patternMask != nullptr;
     ok = RND_RunRow_Create(&r->runRow, memory, kRunRowCapacity) && ok;
@@ -320,6 +321,8 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
     }
     r->active = nullptr;
     r->activeAscending = 0;
+    r->parkedCount = 0;
+    r->imageEnd = 0;
     r->repeatCount = -1;
     r->repeatSteps = 0;
     if (ES_DistributorStartPage(distributor, r->fallback, static_cast<uint8_t*>(lent), lentSize, r->width, r->height,

@@ -26,6 +26,17 @@ constexpr int32_t RND_VARIANT_COPY_CONVERT = 1;
 constexpr int32_t RND_VARIANT_ROP = 2;
 constexpr int32_t RND_VARIANT_ROP_CONVERT = 3;
 
+// A stretch of the active list parked behind rows taken whole: head..last, linked as in the
+// list, missing every row from row on.
+struct RndParked {
+    PmDlObject* head;
+    PmDlObject* last;
+    int32_t row;
+    int32_t size;
+};
+// With every stretch more than twice the one in front, 2^24 objects fit.
+constexpr int32_t RND_PARKED_MOST = 24;
+
 struct RndDLRenderer {
     int32_t kind;                   // RND_KIND_DISPLAY_LIST
     MEM_Manager* memory;
@@ -77,6 +88,17 @@ struct RndDLRenderer {
     int32_t repeatSteps;            // rows repeated whose steps the objects have not taken yet
     int32_t repeatRows;             // 0 renders every row afresh
     int32_t activeAscending;        // 1 while the active list runs oldest first (pixel rows)
+    // Behind a span row taken whole by the objects in front, nothing can show: the objects
+    // behind leave the active list, parked, and are not walked while the rows stay taken. They
+    // take the rows they missed at once when a row shows through, and before a pixel row or a
+    // row starting an object that goes among them. Each row parks its own stretch, front-most
+    // on top; a stretch no more than twice the size of the one parked in front of it takes its
+    // missed rows and joins it, so that every object is caught up a few times at most.
+    // Parked raster objects still make their rows mixed, as stepping them would.
+    RndParked parked[RND_PARKED_MOST];
+    int32_t parkedCount;
+    int32_t imageEnd;               // rows before this one have a parked raster object running
+    int32_t parkRows;               // 0 steps every object on every row
     RndPainter imagePainter;
     RndPainter patternPainter;
     RndPainter solidPainter;

@@ -150,6 +150,8 @@ static int32_t RenderRowsOf(RndDLRenderer* r, const PmRowTables* rows, const Cst
         // A row that starts objects or is painted pixel by pixel repeats nothing.
         if (flag != 0 || fresh != nullptr)
             RND_DLRenderer_EndRepeat(r);
+        if (RND_DLRenderer_Unpark(r, y, fresh, flag != 0) != 0)
+            return 1;
         if (flag != 0) {
             const int32_t bytes = ropLoop ? 4 : r->pixelSize;
             if ((!ropLoop && RND_DLRenderer_ConvertRuns(r, node, converter) != 0) ||

@@ -77,6 +77,13 @@ inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
     std::memcpy(run.colour, &value, sizeof value);
 }
 
+// Whether a range over the whole row has taken every pixel left, so that nothing inserted
+// from now on shows.
+inline bool RND_SpanList_Full(const RndSpanList* list)
+{
+    return list->filled != 0;
+}
+
 // Whether every pixel of [x0, x1] is taken already (a row filled by a whole-row range, or a
 // scattered row's claimed bits), so that nothing inserted there can show. A row kept in the
 // store answers false.

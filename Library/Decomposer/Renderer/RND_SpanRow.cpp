@@ -139,6 +139,144 @@ static void RepeatRow(RndDLRenderer* r, EsLineNode* node)
         RND_DLRenderer_EndRepeat(r);
 }
 
+// Links object after previous, or first in the active list. Records are only 4-byte aligned:
+// links are set through the records themselves.
+static void LinkAfter(RndDLRenderer* r, PmDlObject* previous, PmDlObject* object)
+{
+    if (previous != nullptr)
+        previous->next = object;
+    else
+        r->active = object;
+}
+
+// Steps the objects of a parked stretch by the rows they missed before row and links those
+// still running after *last, the last of them into *last. 0, or 1 on a broken object.
+static int32_t CatchUp(RndDLRenderer* r, const RndParked& stretch, int32_t row, PmDlObject** last, int32_t* kept)
+{
+    const int32_t owed = row - stretch.row;
+    for (PmDlObject *object = stretch.head, *next = nullptr; object != nullptr; object = next) {
+        next = object->next;
+        bool finished = false;
+        if (RND_SkipObject(object, owed, &finished) != 0) {
+            LinkAfter(r, *last, nullptr);
+            return 1;
+        }
+        if (!finished) {
+            LinkAfter(r, *last, object);
+            *last = object;
+            ++*kept;
+        }
+    }
+    LinkAfter(r, *last, nullptr);
+    return 0;
+}
+
+// The rows an object has left from its next step on, at most most; -1 for a broken one.
+static int32_t RowsLeft(const PmDlObject* object, int32_t most)
+{
+    if (RND_ObjectKind(object) == PM_KIND_SPAN_LIST)
+        return RND_PathRowsLeft(object, most);
+    return std::max(1, object->b - object->a);
+}
+
+// Parks the objects from tail on, which missed every row from row on, noting the rows those
+// with a raster still run. 0, or 1 on a broken object.
+[[gnu::noinline, gnu::cold]] static int32_t Park(RndDLRenderer* r, PmDlObject* tail, int32_t row)
+{
+    int32_t imageEnd = r->imageEnd;
+    int32_t size = 0;
+    PmDlObject* last = tail;
+    for (PmDlObject* object = tail; object != nullptr; object = object->next) {
+        last = object;
+        ++size;
+        if ((object->word & PM_OBJECT_RASTER) == 0 || imageEnd >= r->height)
+            continue;
+        const int32_t rows = RowsLeft(object, r->height - row);
+        if (rows < 0)
+            return 1;
+        imageEnd = std::max(imageEnd, row + rows);
+    }
+    r->imageEnd = imageEnd;
+    r->parked[r->parkedCount++] = RndParked{tail, last, row, size};
+    while (r->parkedCount >= 2) {
+        RndParked& behind = r->parked[r->parkedCount - 2];
+        const RndParked& front = r->parked[r->parkedCount - 1];
+        if (behind.size > 2 * front.size && r->parkedCount < RND_PARKED_MOST)
+            break;
+        PmDlObject* joined = front.last;
+        int32_t kept = 0;
+        if (CatchUp(r, behind, front.row, &joined, &kept) != 0)
+            return 1;
+        behind = RndParked{front.head, joined, front.row, front.size + kept};
+        --r->parkedCount;
+    }
+    return 0;
+}
+
+// Steps the active objects by a row, front-most first, painting through paintFor(object), and
+// unlinks those that finish. Once the row is taken whole the rest are parked; when it is not
+// taken whole by the end of the list, the parked stretches take the rows they missed and go on
+// behind it, front-most first. 0, or 1 on a broken object or a failed paint.
+template <class PaintFor>
+static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, int32_t* finishedCount)
+{
+    const RndSpanList* list = r->spans;
+    PmDlObject* previous = nullptr;
+    PmDlObject* object = r->active;
+    for (;;) {
+        for (PmDlObject* next = nullptr; object != nullptr; object = next) {
+            next = object->next;
+            bool finished = false;
+            if (RND_StepObject(object, paintFor(object), &finished) != 0)
+                return 1;
+            if (!finished) {
+                previous = object;
+            } else {
+                LinkAfter(r, previous, next);
+                ++*finishedCount;
+            }
+            if (RND_SpanList_Full(list) && next != nullptr && r->parkRows != 0) [[unlikely]] {
+                LinkAfter(r, previous, nullptr);
+                return Park(r, next, row);
+            }
+        }
+        if (r->parkedCount == 0 || RND_SpanList_Full(list))
+            return 0;
+        // The row shows through: the front-most stretch comes back, to be stepped on it.
+        PmDlObject* last = previous;
+        int32_t kept = 0;
+        if (CatchUp(r, r->parked[--r->parkedCount], row, &last, &kept) != 0)
+            return 1;
+        object = previous != nullptr ? previous->next : r->active;
+    }
+}
+
+int32_t RND_DLRenderer_Unpark(RndDLRenderer* r, int32_t row, const PmDlObject* fresh, bool pixelRow)
+{
+    if (r->parkedCount == 0)
+        return 0;
+    if (!pixelRow) {
+        // Starts come newest first: the last is the one that goes furthest back.
+        const PmDlObject* oldest = fresh;
+        while (oldest != nullptr && oldest->next != nullptr)
+            oldest = oldest->next;
+        if (oldest == nullptr || RND_ObjectNumber(oldest) >= RND_ObjectNumber(r->parked[r->parkedCount - 1].head))
+            return 0;
+    }
+    PmDlObject* last = r->active;
+    while (last != nullptr && last->next != nullptr)
+        last = last->next;
+    while (r->parkedCount > 0) {
+        int32_t kept = 0;
+        if (CatchUp(r, r->parked[--r->parkedCount], row, &last, &kept) != 0) {
+            r->parkedCount = 0;
+            RND_ERROR(r->memory);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node, int32_t backgroundChoice)
 {
     if (r->repeatCount >= 0 && r->repeatBackground == backgroundChoice) {
@@ -183,10 +321,12 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
         };
     };
     int32_t finished = 0;
-    if (RND_StepList(&r->active, paintFor, &finished) != 0) {
+    if (StepActive(r, row, paintFor, &finished) != 0) {
         RND_ERROR(r->memory);
         return 1;
     }
+    if (row < r->imageEnd)
+        node->imageKind = ES_IMAGE_MIXED;
     RND_SpanList_Insert(list, ColourValue(r->backgroundRuns[backgroundChoice].colour, 0xFFFFFFFF),
                         ES_RUN_BACKGROUND, 0, width - 1);
     node->runCount = RND_SpanList_Finish(list);

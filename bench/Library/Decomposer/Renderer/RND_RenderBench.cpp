@@ -8,6 +8,9 @@
 // And pages of page-wide patterned rectangles, each row painted tile by tile: 24 of them under
 // raster operations, and 24 copied into gray. And 400 page-wide copies, solid and patterned, with
 // a few XORs among them, on rows under a raster operation: each row shows only the last layers.
+// And the dashes of a stroke under a pen wider than the page: 3,000 page-high trapezoids starting
+// down the page, a third of them taking their rows whole, each newer in front: every row hides
+// nearly all of those running.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -320,6 +323,25 @@ void PatternCopyStack(Page& page)
     PatternRectangles(page, codes, 1);
 }
 
+// A dash of a stroke under a pen wider than the page leaves trapezoids from where it starts to
+// the page's end; every third takes its rows whole, the others narrow a little a row.
+void WideDashes(Page& page)
+{
+    constexpr int kDashes = 3000;
+    for (int i = 0; i < kDashes; ++i) {
+        const int32_t top = i * (kHeight - 1) / kDashes;
+        const auto rows = uint16_t(kHeight - top);
+        if (i % 3 == 0) {
+            const int32_t body[4] = {0, (kWidth - 1) << 16, 0, 0};
+            page.add(PM_KIND_TRAPEZOID_INCLUSIVE, 0, rows, body, sizeof body, Colour(i % 29), top);
+        } else {
+            const int32_t x = (100 + i % 700) << 16;
+            const int32_t body[4] = {x, x + (3000 << 16), 1 << 8, -(1 << 8)};
+            page.add(PM_KIND_TRAPEZOID, 0, rows, body, sizeof body, Colour(i % 31), top);
+        }
+    }
+}
+
 class Rig {
 public:
     Rig(int32_t bytesPerPixel)
@@ -481,6 +503,11 @@ void BM_RenderPatternRowsToGray(benchmark::State& state)
     RenderPages(state, PatternCopyStack, kGray);
 }
 
+void BM_RenderWideDashRows(benchmark::State& state)
+{
+    RenderPages(state, WideDashes, kListLayout);
+}
+
 void BM_RenderRectangleRowsToGray(benchmark::State& state)
 {
     RenderPages(state, Rectangles, kGray);
@@ -501,3 +528,4 @@ BENCHMARK(BM_RenderPatternRopRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternRowsToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternLeavingRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanPatternRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWideDashRows)->Unit(benchmark::kMillisecond);

@@ -308,6 +308,21 @@ TEST_F(RndSpanPageTest, AFailingStepStopsThePageAndSaysWhere)
 
 namespace {
 
+// Every row of a rendered page as two ways of rendering it are compared: runs, image kind,
+// pixels and classes. Image runs carry their pixels' address: those rows go by pixels alone.
+std::vector<std::string> SeenRows(const RndRig& rig, int32_t width, int32_t height)
+{
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < height; ++y) {
+        const RndRow& out = rig.output.rows[size_t(y)];
+        EXPECT_EQ(out.check, 0) << "row " << y;
+        rows.push_back((out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
+                       std::to_string(out.imageKind) + " " + rig.output.pixels(y, 0, width - 1) + " " +
+                       rig.output.classes(y));
+    }
+    return rows;
+}
+
 // Rows where rectangles start and end under others that go on, an edge and a pattern among
 // them, a pixel row inside a rectangle's rows (and one ending on it), one-row rectangles and
 // one running past the page's end (returned); the page small enough to compare every row.
@@ -352,17 +367,11 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
             rig.renderer->renderer->repeatRows = repeat;
             ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
             ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
-            for (int32_t y = 0; y < kPageHeight; ++y) {
-                const RndRow& out = rig.output.rows[size_t(y)];
-                ASSERT_EQ(out.check, 0) << "row " << y;
-                // Image runs carry their pixels' address: those rows compare by pixels alone.
-                const std::string seen = (out.imageKind == ES_IMAGE_NONE ? rig.output.text(y) : "image") + " " +
-                                         rig.output.pixels(y, 0, kPageWidth - 1) + " " + rig.output.classes(y);
-                if (repeat == 0)
-                    afresh.push_back(seen);
-                else
-                    EXPECT_EQ(seen, afresh[size_t(y)]) << "row " << y;
-            }
+            const std::vector<std::string> seen = SeenRows(rig, kPageWidth, kPageHeight);
+            if (repeat == 0)
+                afresh = seen;
+            for (int32_t y = 0; y < kPageHeight; ++y)
+                EXPECT_EQ(seen[size_t(y)], afresh[size_t(y)]) << "row " << y;
             // Stepped on the five rows the page has of it; the others ended with their objects.
             EXPECT_EQ(pastTheEnd->a, 5);
             ASSERT_NE(rig.renderer->renderer->active, nullptr);
@@ -376,6 +385,131 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
                                            "61-199:3:ffffff00");
             EXPECT_EQ(rig.output.text(20), "0-199:3:ffffff00");
             EXPECT_EQ(rig.output.text(84), "0-9:3:ffffff00 10-70:0:00ff0000 71-199:3:ffffff00");
+        }
+    }
+}
+
+namespace {
+
+// The object hidden on every row of its own, parked until the page ends.
+struct CoveredPage {
+    PmDlObject* hidden;
+};
+
+// Objects of every kind behind page-wide covers: rows 10..29 (a rectangle), 40..59 (a
+// trapezoid), 61..79 and 81 on (rectangles), rows 60 and 80 showing through. Under them objects
+// start in front of the parked ones and behind them, one ends, pixel rows come (45 under a
+// cover, 60 just after one), and raster objects run parked: a pattern rectangle and a pattern
+// span list that runs on past the covers, whose rows stay mixed. Objects starting one a row in
+// front of the parked ones park alone and join. Out of the first cover another
+// takes rows 30 and 31 whole, with an edge parked behind it again.
+CoveredPage CoveredObjects(DlBuilder& list, Tile& pattern)
+{
+    CoveredPage page{};
+    list.edge(50, 5, 55, Fixed(10.0), Fixed(0.75), kGreen);   // rows 5..59
+    // Rows 9..56: width 5, x + 1 each row, 48 times.
+    list.path(70, 8, 100, 104, {0x85, 0xC1, 0x00, 0x30}, kBlue);
+    list.rectangle(100, 10, 20, 0, 199, kRed);                              // cover, rows 10..29
+    list.rectangle(90, 11, 10, 0, 50, kGreen);                              // parked on its first row
+    list.trapezoid(PM_KIND_TRAPEZOID, 60, 12, 58, Fixed(60.5), Fixed(90.5), Fixed(0.5), Fixed(-0.25), kGreen);
+    list.edge(96, 13, 28, Fixed(150.0), Fixed(0.5), kRed);                  // rows 13..40, parked alone
+    list.rectangle(97, 14, 3, 60, 70, kRed);                                // parked alone, joins 96
+    list.rectangle(20, 15, 3, 0, 199, kBlue);                              // starts behind the parked
+    list.edge(44, 5, 55, Fixed(180.0), Fixed(0.1), kBlue);                 // rows 5..59
+    list.rectangle(45, 20, 12, 0, 199, kRed);                              // rows 20..31, behind the parked
+    // A pattern span list, rows 35..101: width 11, x + 0 each row, 5 times (36..40), three rows
+    // without spans (41..43), then 58 times (44..101).
+    PmDlObject* patterned = list.path(80, 35, 20, 30, {0x8B, 0xC0, 0x05, 0x80, 0x03, 0x8B, 0xC0, 0x00, 0x3A}, 0);
+    patterned->word |= PM_OBJECT_RASTER;
+    const PmRaster* raster = &pattern.raster.head;
+    std::memcpy(patterned->source, &raster, sizeof raster);
+    list.rectangle(30, 38, 15, 150, 160, kBlue);                            // rows 38..52, ends parked
+    list.trapezoid(PM_KIND_TRAPEZOID_INCLUSIVE, 101, 40, 20, 0, Fixed(199.5), 0, 0, kRed);  // cover, 40..59
+    list.rectangle(110, 42, 3, 5, 15, kGreen);                              // in front of the cover
+    list.rows().rowFlags[45] = PM_FLAG_COMPLEX_PATTERN;
+    list.rows().rowFlags[60] = PM_FLAG_COMPLEX_PATTERN;
+    list.sourced(40, 50, 6, 100, 120, &pattern.raster);                     // behind the parked, raster
+    list.rectangle(102, 61, 19, 0, 199, kBlue);                             // cover, rows 61..79
+    list.rectangle(103, 81, 39, 0, 199, kGreen);                            // cover, rows 81..119
+    page.hidden = list.rectangle(95, 82, 48, 30, 40, kRed);                 // rows 82..129
+    list.page().complexPattern = 1;
+    return page;
+}
+
+}  // namespace
+
+// A row taken whole by the objects in front hides every object behind: those are parked off
+// the active list, not stepped, and take the rows they missed at once when a row shows through,
+// a pixel row comes or an object starts among them. Every row as when each object is stepped
+// on every row, in the copy loop and in the raster-operation loop.
+TEST(RndSpanParkTest, ObjectsBehindARowTakenWholeComeBackAsIfSteppedOnEveryRow)
+{
+    constexpr int32_t kPageWidth = 200;
+    constexpr int32_t kPageHeight = 120;
+    for (const int32_t nonCopy : {0, 1}) {
+        SCOPED_TRACE(nonCopy != 0 ? "raster-operation loop" : "copy loop");
+        std::vector<std::string> everyRow;
+        for (const int32_t park : {0, 1}) {
+            SCOPED_TRACE(park);
+            RndRig rig(kPageWidth, kPageHeight);
+            DlBuilder list(kPageWidth, kPageHeight);
+            Tile tile(1);
+            const CoveredPage page = CoveredObjects(list, tile);
+            list.page().nonCopy = nonCopy;
+            rig.renderer->renderer->parkRows = park;
+            ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
+            ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
+            const std::vector<std::string> seen = SeenRows(rig, kPageWidth, kPageHeight);
+            if (park == 0)
+                everyRow = seen;
+            for (int32_t y = 0; y < kPageHeight; ++y)
+                EXPECT_EQ(seen[size_t(y)], everyRow[size_t(y)]) << "row " << y;
+            // Hidden on every row the page has of it: stepped only when every object is.
+            EXPECT_EQ(page.hidden->a, park != 0 ? 0 : 38);
+            // Row 30, out from under the first cover, over the red row: the edge has taken its
+            // 25 rows, 10 + 25 x 0.75 = 28.75 to 29.5; the span list is at x 100 + 22.
+            EXPECT_EQ(rig.output.pixel(30, 27), "0000ff00");
+            EXPECT_EQ(rig.output.pixel(30, 28), "00ff0000");
+            EXPECT_EQ(rig.output.pixel(30, 29), "00ff0000");
+            EXPECT_EQ(rig.output.pixel(30, 30), "0000ff00");
+            EXPECT_EQ(rig.output.pixel(30, 121), "0000ff00");
+            EXPECT_EQ(rig.output.pixel(30, 122), "ff000000");
+            EXPECT_EQ(rig.output.pixel(30, 126), "ff000000");
+            EXPECT_EQ(rig.output.pixel(30, 127), "0000ff00");
+            // Row 60 shows through: the edge has ended, the pattern span list still runs.
+            EXPECT_NE(rig.output.rows[60].imageKind, ES_IMAGE_NONE);
+            EXPECT_NE(rig.output.rows[47].imageKind, ES_IMAGE_NONE) << "a parked pattern keeps its rows mixed";
+            EXPECT_NE(rig.output.rows[101].imageKind, ES_IMAGE_NONE);
+            EXPECT_EQ(rig.output.rows[102].imageKind, ES_IMAGE_NONE);
+        }
+    }
+}
+
+// A pattern span list parked on its first row, behind a cover, ends on its own row: its rows
+// are read ahead through a repeat count, rows without spans and a two-byte count, and stay
+// mixed to its last one, as when it is stepped on every row.
+TEST(RndSpanParkTest, AParkedPatternSpanListKeepsItsRowsMixedToItsLastRow)
+{
+    constexpr int32_t kPageWidth = 100;
+    constexpr int32_t kPageHeight = 40;
+    for (const int32_t park : {0, 1}) {
+        SCOPED_TRACE(park);
+        RndRig rig(kPageWidth, kPageHeight);
+        DlBuilder list(kPageWidth, kPageHeight);
+        Tile tile(1);
+        list.rectangle(10, 0, kPageHeight, 0, kPageWidth - 1, kBlue);
+        // Row 1, then rows 2..6, three rows without spans (7..9), rows 10..20.
+        PmDlObject* patterned = list.path(5, 1, 20, 30, {0x8B, 0xC0, 0x05, 0x80, 0x03, 0x8B, 0xC0, 0x00, 0x0B}, 0);
+        patterned->word |= PM_OBJECT_RASTER;
+        const PmRaster* raster = &tile.raster.head;
+        std::memcpy(patterned->source, &raster, sizeof raster);
+        rig.renderer->renderer->parkRows = park;
+        ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
+        ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
+        for (int32_t y = 0; y < kPageHeight; ++y) {
+            EXPECT_EQ(rig.output.rows[size_t(y)].imageKind, y >= 1 && y <= 20 ? ES_IMAGE_MIXED : ES_IMAGE_NONE)
+                << "row " << y;
+            EXPECT_EQ(rig.output.text(y), "0-99:0:ff000000") << "row " << y;
         }
     }
 }
