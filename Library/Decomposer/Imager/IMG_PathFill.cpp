@@ -274,7 +274,7 @@ bool tableMustFail(IMG_PathStorage* storage, const PointMap& map, MEM_Manager* m
     if (walkSegments(storage, counter) != 0)
         return true;
     // Edges hang on at least one level.
-    return counter.edges > 0 && IMG_EdgeTable_BytesFor(counter.edges + 1) > MEM_MostBottomBytes(memory);
+    return counter.edges > 0 && !MEM_BottomCouldHold(memory, IMG_EdgeTable_BytesFor(counter.edges + 1));
 }
 
 // Pairs of edges the crossing search may try per edge and per row covered, and what any path

@@ -79,6 +79,9 @@ int32_t MEM_HeapMiddleUnits(const MEM_Heap* heap);
 // give back (the whole top and the bottom blocks lent to it). An upper bound: holes too small
 // for a request count too.
 int64_t MEM_HeapMostBottomUnits(const MEM_Heap* heap);
+// Whether units <= MEM_HeapMostBottomUnits, its blocks walked only when the answer is not plain
+// from the parts' sizes.
+bool MEM_HeapCouldHold(const MEM_Heap* heap, int64_t units);
 // Folds as above, then lends the middle.
 void MEM_HeapLend(MEM_Heap* heap, void** address, int32_t* size);
 

@@ -145,10 +145,10 @@ int64_t MEM_MiddleBytes(MEM_Manager* manager)
     return heap == nullptr ? 0 : int64_t(MEM_HeapMiddleUnits(heap)) * MEM_UNIT_BYTES;
 }
 
-int64_t MEM_MostBottomBytes(MEM_Manager* manager)
+bool MEM_BottomCouldHold(MEM_Manager* manager, int64_t bytes)
 {
     MEM_Heap* heap = current(manager);
-    return heap == nullptr ? 0 : MEM_HeapMostBottomUnits(heap) * MEM_UNIT_BYTES;
+    return heap != nullptr && MEM_HeapCouldHold(heap, (bytes + MEM_UNIT_BYTES - 1) / MEM_UNIT_BYTES);
 }
 
 void MEM_LendFreeSpace(MEM_Manager* manager, void** address, int32_t* size)

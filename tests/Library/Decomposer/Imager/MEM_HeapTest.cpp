@@ -662,10 +662,13 @@ TEST_F(NeedMemoryTest, TheMostTheBottomCouldHandOutIsItsFreeRoomOnceTheHandlerHa
     EXPECT_EQ(MEM_HeapMiddleUnits(heap), 10);
     MEM_LockHeap(manager);
     EXPECT_EQ(MEM_HeapMostBottomUnits(heap), freeRoom());  // the handler may not run
+    EXPECT_TRUE(MEM_BottomCouldHold(manager, freeRoom() * 16));
+    EXPECT_FALSE(MEM_BottomCouldHold(manager, freeRoom() * 16 + 1));
     MEM_UnlockHeap(manager);
     const int64_t most = MEM_HeapMostBottomUnits(heap);
-    EXPECT_EQ(MEM_MostBottomBytes(manager), most * 16);
     EXPECT_GT(most, freeRoom());
+    EXPECT_TRUE(MEM_BottomCouldHold(manager, most * 16));
+    EXPECT_FALSE(MEM_BottomCouldHold(manager, most * 16 + 1));
     releaseTopBlocks(&log, 0);
     // Only the block the handler left in the top is missing.
     EXPECT_EQ(heap->topUnits, headerOf(early)->size);
@@ -676,6 +679,7 @@ TEST_F(NeedMemoryTest, TheMostTheBottomCouldHandOutIsItsFreeRoomOnceTheHandlerHa
     MEM_LendFreeSpace(manager, nullptr, nullptr);
     EXPECT_EQ(MEM_HeapMostBottomUnits(heap), 0);
     EXPECT_EQ(MEM_MiddleBytes(manager), 0);
+    EXPECT_FALSE(MEM_BottomCouldHold(manager, 1));
     MEM_ReturnFreeSpace(manager, nullptr);
     MEM_FreeTop(manager, early);
 }
