@@ -6,6 +6,7 @@
 
 #include "IMG_Matrix.h"
 #include "IMG_PageManagerInterface.h"
+#include "MEM_Heap.h"
 #include "MEM_Manager.h"
 #include "PageManager/PM_PixelRules.h"
 
@@ -845,6 +846,12 @@ int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageM
         MEM_Free(table->memory, active);
     MEM_Free(table->memory, block);
     return result;
+}
+
+int64_t IMG_EdgeTable_BytesFor(int64_t records)
+{
+    const int64_t blocks = (std::max<int64_t>(records, 0) + IMG_EdgeBlock::kRecords - 1) / IMG_EdgeBlock::kRecords;
+    return blocks * MEM_UnitsFor(sizeof(IMG_EdgeBlock)) * int64_t{MEM_UNIT_BYTES};
 }
 
 void IMG_EdgeTable_Free(IMG_EdgeTable* table)

@@ -89,3 +89,5 @@ int32_t IMG_EdgeTable_Emit(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManag
 // much of it lies off the page. 0, or -1 when memory or fillSpan fails.
 int32_t IMG_EdgeTable_EmitRows(IMG_EdgeTable* table, int32_t fillRule, IMG_PageManagerInterface* pmi);
 void IMG_EdgeTable_Free(IMG_EdgeTable* table);
+// The heap bytes a table of this many records (edges and levels) takes from the bottom.
+int64_t IMG_EdgeTable_BytesFor(int64_t records);

@@ -10,6 +10,7 @@
 #include "IMG_Job.h"
 #include "IMG_PageManagerInterface.h"
 #include "IMG_PathStorage.h"
+#include "MEM_Manager.h"
 
 namespace {
 
@@ -234,6 +235,48 @@ struct EdgeBuilder {
     }
 };
 
+// Counts the edges EdgeBuilder would make, failing where it would.
+struct EdgeCounter {
+    const PointMap& map;
+    int64_t edges = 0;
+
+    int32_t subpath(IMG_Point) { return 0; }
+    int32_t segment(IMG_Point from, IMG_Point to, bool)
+    {
+        const DevicePoint a = map(from), b = map(to);
+        if (!finite(a) || !finite(b))
+            return -1;
+        edges += a.y != b.y;
+        return 0;
+    }
+};
+
+// Points the storage holds at most: the bytes its chunks use, as if all were points.
+int64_t pointsAtMost(const IMG_PathStorage* storage)
+{
+    int64_t bytes = 0;
+    for (const IMG_PathChunk* chunk = storage->first; chunk != nullptr; chunk = chunk->next)
+        bytes += chunk->used;
+    return bytes / int64_t{sizeof(IMG_Point)};
+}
+
+// True when building the fill's edge table must fail: a point no edge can take, or more edges
+// than the heap's bottom could hold even were the need-memory handler to empty the list. On
+// the way the table would run short and the handler would render the whole page for nothing.
+// Only where the table might not fit in the room the heap has now is the path walked first (a
+// segment makes an edge and at most two levels; a subpath adds at most one closing segment per
+// point).
+bool tableMustFail(IMG_PathStorage* storage, const PointMap& map, MEM_Manager* memory)
+{
+    if (IMG_EdgeTable_BytesFor(6 * pointsAtMost(storage)) <= MEM_MiddleBytes(memory))
+        return false;
+    EdgeCounter counter{map};
+    if (walkSegments(storage, counter) != 0)
+        return true;
+    // Edges hang on at least one level.
+    return counter.edges > 0 && !MEM_BottomCouldHold(memory, IMG_EdgeTable_BytesFor(counter.edges + 1));
+}
+
 // Pairs of edges the crossing search may try per edge and per row covered, and what any path
 // may take in crossings and pairs whatever its size: small tangles keep their exact bands.
 constexpr int64_t kPairsPerEdgeOrRow = 64;
@@ -287,6 +330,10 @@ int32_t IMG_Path_FillStorage(int32_t transform, IMG_PathStorage* storage, IMG_Jo
         }
     }
 
+    // A clip being drawn puts its horizontal segments' rows in the list as the walk meets them,
+    // so its walk goes as far as it can.
+    if (gc->clipDrawing == 0 && tableMustFail(storage, map, context->memoryManager))
+        return -1;
     IMG_EdgeTable table;
     IMG_EdgeTable_Init(&table, context->memoryManager);
     EdgeBuilder builder{map, &table, pmi, gc->clipDrawing != 0};

@@ -459,6 +459,50 @@ void MEM_HeapFoldBottomEnd(MEM_Heap* heap)
     dropShortIndex(bottomOf(heap));
 }
 
+int32_t MEM_HeapMiddleUnits(const MEM_Heap* heap)
+{
+    return heap->lent ? 0 : heap->totalUnits - heap->topUnits - heap->bottomUnits;
+}
+
+namespace {
+
+bool handlerMayRun(const MEM_Heap* heap)
+{
+    return !heap->locked && heap->needMemory != nullptr && heap->userData != nullptr && heap->registrationMark != -1;
+}
+
+}  // namespace
+
+int64_t MEM_HeapMostBottomUnits(const MEM_Heap* heap)
+{
+    if (heap->lent)
+        return 0;
+    // Blocks handed out link nowhere; those lent to the top name the top's sentinel.
+    int64_t held = 0;
+    int64_t lentToTop = 0;
+    const MEM_Block* end = heap->base + heap->bottomUnits;
+    for (const MEM_Block* b = heap->base; b < end && b->size > 0; b += b->size) {
+        if (b->next == nullptr)
+            held += b->size;
+        else if (b->next == &heap->topList)
+            lentToTop += b->size;
+    }
+    if (!handlerMayRun(heap))
+        return int64_t(heap->bottomUnits) - held - lentToTop + MEM_HeapMiddleUnits(heap);
+    // The handler may free any top block, also below the mark.
+    return int64_t(heap->totalUnits) - held;
+}
+
+bool MEM_HeapCouldHold(const MEM_Heap* heap, int64_t units)
+{
+    if (heap->lent)
+        return units <= 0;
+    // What the bottom could hand out is at least the middle, and with the handler all that the
+    // bottom does not cover: only a larger need walks the bottom's blocks.
+    const int64_t least = handlerMayRun(heap) ? int64_t(heap->totalUnits) - heap->bottomUnits : MEM_HeapMiddleUnits(heap);
+    return units <= least || units <= MEM_HeapMostBottomUnits(heap);
+}
+
 MEM_Heap* MEM_CreateHeap(void* address, uint32_t bytes)
 {
     if (!usableArena(address, bytes))

@@ -72,6 +72,16 @@ void MEM_HeapFree(MEM_Heap* heap, void* block);
 void MEM_HeapFreeTop(MEM_Heap* heap, void* block);
 // Folds a free block at the end of the bottom part back into the middle, where the top can grow.
 void MEM_HeapFoldBottomEnd(MEM_Heap* heap);
+// Units between the two parts: what the bottom can grow by now without the need-memory handler.
+int32_t MEM_HeapMiddleUnits(const MEM_Heap* heap);
+// The most units the bottom could ever hand out while the blocks it handed out stay: its free
+// blocks and the middle, and, where the need-memory handler may run, all that handler could
+// give back (the whole top and the bottom blocks lent to it). An upper bound: holes too small
+// for a request count too.
+int64_t MEM_HeapMostBottomUnits(const MEM_Heap* heap);
+// Whether units <= MEM_HeapMostBottomUnits, its blocks walked only when the answer is not plain
+// from the parts' sizes.
+bool MEM_HeapCouldHold(const MEM_Heap* heap, int64_t units);
 // Folds as above, then lends the middle.
 void MEM_HeapLend(MEM_Heap* heap, void** address, int32_t* size);
 

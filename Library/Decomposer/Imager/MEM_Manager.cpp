@@ -139,6 +139,18 @@ void MEM_FoldFreeSpace(MEM_Manager* manager)
         MEM_HeapFoldBottomEnd(heap);
 }
 
+int64_t MEM_MiddleBytes(MEM_Manager* manager)
+{
+    MEM_Heap* heap = current(manager);
+    return heap == nullptr ? 0 : int64_t(MEM_HeapMiddleUnits(heap)) * MEM_UNIT_BYTES;
+}
+
+bool MEM_BottomCouldHold(MEM_Manager* manager, int64_t bytes)
+{
+    MEM_Heap* heap = current(manager);
+    return heap != nullptr && MEM_HeapCouldHold(heap, (bytes + MEM_UNIT_BYTES - 1) / MEM_UNIT_BYTES);
+}
+
 void MEM_LendFreeSpace(MEM_Manager* manager, void** address, int32_t* size)
 {
     if (MEM_Heap* heap = current(manager))

@@ -43,6 +43,10 @@ void MEM_LockHeap(MEM_Manager* manager);
 void MEM_UnlockHeap(MEM_Manager* manager);
 // The current heap's free bottom end goes back to its middle, as lending it would.
 void MEM_FoldFreeSpace(MEM_Manager* manager);
+// Bytes the current heap's bottom can grow by now (MEM_HeapMiddleUnits), and whether its bottom
+// could hand out this many in all were its need-memory handler to run (MEM_HeapCouldHold).
+int64_t MEM_MiddleBytes(MEM_Manager* manager);
+bool MEM_BottomCouldHold(MEM_Manager* manager, int64_t bytes);
 void MEM_LendFreeSpace(MEM_Manager* manager, void** address, int32_t* size);
 void MEM_ReturnFreeSpace(MEM_Manager* manager, void* address);
 int32_t MEM_GetListHeapSize(MEM_Manager* manager);

@@ -3,10 +3,13 @@
 // off the page and what reaches it crosses it thousands of times. On the printer stream (KWM)
 // and on first-generation OVRA pages; the call campaigns' busiest strokes; a raster-operation
 // run whose replay fails; dashed lines under a raster operation whose fill strands the heap's
-// room; round-capped dashes under an axis stretched 1e20 times up and down; and a job opened
-// with a huge display-list arena. Each must stay well under a second.
+// room; round-capped dashes under an axis stretched 1e20 times up and down; fills that must fail
+// on a busy page; and a job opened with a huge display-list arena. Each must stay well under a
+// second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -252,6 +255,50 @@ void BM_StretchedDashesPrinterStream(benchmark::State& state)
     });
 }
 BENCHMARK(BM_StretchedDashesPrinterStream)->Unit(benchmark::kMillisecond);
+
+// Fills that must fail on a busy page: each round draws rectangles of many colours, then a path
+// of 400,000 points whose last is no number. Its edge table would run out of room before the
+// walk met that point, and the need-memory fallback rendered and coded the whole page for a
+// fill that then failed anyway (the call campaign's kwm seed 1 call 211).
+void BM_FailingFillsOnABusyPage(benchmark::State& state)
+{
+    constexpr int32_t kRounds = 3;
+    constexpr int32_t kRectangles = 1500;
+    constexpr int32_t kPathPoints = 400000;
+    std::mt19937 random(211);
+    std::uniform_real_distribution<float> x(0.0f, 4900.0f), y(0.0f, 6900.0f), side(2.0f, 60.0f);
+    std::vector<HB_FloatPoint> rectangles;
+    std::vector<uint8_t> colours;
+    for (int32_t i = 0; i < kRounds * kRectangles; ++i) {
+        const float x0 = x(random), y0 = y(random), w = side(random), hgt = side(random);
+        rectangles.insert(rectangles.end(), {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + hgt}, {x0, y0 + hgt}});
+        for (int k = 0; k < 3; ++k)
+            colours.push_back(static_cast<uint8_t>(random()));
+    }
+    std::vector<HB_FloatPoint> path(kPathPoints);
+    for (int32_t i = 0; i < kPathPoints; ++i)
+        path[size_t(i)] = {static_cast<float>(i % 2 == 0 ? 100 : 4800), 100.0f + static_cast<float>(i) * 0.017f};
+    path.back().x = std::nanf("");
+    pages(state, false, [&](const SjEntries& hb, HB_Handle h) {
+        int32_t rc = hb.SetRopMode(h, 1, 13) | hb.SetFillMode(h, 2) | hb.SetDrawMode(h, 2);
+        for (int32_t round = 0; round < kRounds; ++round) {
+            for (int32_t i = round * kRectangles; i < (round + 1) * kRectangles; ++i) {
+                rc |= hb.SetSolidColor(h, 2, 3, &colours[size_t(i) * 3]) | hb.InitPath(h) |
+                      hb.MovePoint(h, rectangles[size_t(i) * 4].x, rectangles[size_t(i) * 4].y) |
+                      hb.AddLinePath(h, 3, &rectangles[size_t(i) * 4 + 1]) | hb.ClosePath(h) | hb.DrawPath(h, 0);
+            }
+            // Refused by design.
+            (void)hb.InitPath(h);
+            (void)hb.MovePoint(h, path[0].x, path[0].y);
+            for (size_t i = 1; i < path.size(); i += 50000)
+                (void)hb.AddLinePath(h, static_cast<uint16_t>(std::min<size_t>(50000, path.size() - i)), &path[i]);
+            (void)hb.ClosePath(h);
+            (void)hb.DrawPath(h, 0);
+        }
+        return rc;
+    });
+}
+BENCHMARK(BM_FailingFillsOnABusyPage)->Unit(benchmark::kMillisecond);
 
 // A job opened and closed with a display-list arena of 16 MiB up to 4 GiB: the arena's pages
 // are made only as the job touches them.

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "IMG_GraphicsContext.h"
+#include "IMG_Job.h"
 #include "IMG_PathFill.h"
 #include "IMG_PathStorage.h"
 #include "ImgFillDoubles.h"
 #include "ImgHeapUnits.h"
 #include "ImgPathFixture.h"
+#include "Library/Decomposer/PageManager/PmTestHeap.h"
 #include "MEM_Manager.h"
 
 namespace {
@@ -320,6 +322,92 @@ TEST_F(PathFillTest, FailuresStopTheFillAndFreeEveryEdge)
         EXPECT_TRUE(recorder.requests.empty());
     }
     EXPECT_EQ(ImgFreeUnits(heap.memory()), free);
+}
+
+// The need-memory handler of these tests: it stands for the page manager's fallback, which
+// renders the list and gives its top blocks back.
+struct ListStandIn {
+    MEM_Manager* memory = nullptr;
+    std::vector<void*> blocks;
+    int32_t calls = 0;
+};
+
+void emptyTheList(void* user, int32_t)
+{
+    auto* list = static_cast<ListStandIn*>(user);
+    ++list->calls;
+    for (void* block : list->blocks)
+        MEM_FreeTop(list->memory, block);
+    list->blocks.clear();
+}
+
+TEST_F(PathFillTest, AFillThatMustFailAnywayFailsBeforeRunningAFallback)
+{
+    // A closed zigzag of n points on a heap of its own: n edges, each point a level.
+    struct Fill {
+        Requests requests;
+        int32_t result;
+        int32_t fallbacks;
+    };
+    const auto fillZigzag = [&](int32_t n, uint32_t heapBytes, bool crowded, bool lastIsNoNumber) {
+        PmTestHeap own(heapBytes);
+        IMG_JobContext ownContext{};
+        ownContext.memoryManager = own.memory();
+        IMG_PathStorage* zigzag = IMG_PathStorage_Create(&ownContext);
+        EXPECT_NE(zigzag, nullptr);
+        std::vector<IMG_Point> points;
+        for (int32_t i = 0; i < n; ++i)
+            points.push_back({static_cast<float>(i % 2 == 0 ? 0 : 50), static_cast<float>(i) * 0.25f});
+        if (lastIsNoNumber)
+            points.back().x = std::nanf("");
+        EXPECT_EQ(IMG_PathStorage_StartSubpath(zigzag, points.data(), n), 0);
+        EXPECT_EQ(IMG_PathStorage_CloseSubpath(zigzag), 0);
+        ListStandIn list;
+        list.memory = own.memory();
+        EXPECT_EQ(MEM_SetNeedMemoryHandler(own.memory(), -1, emptyTheList, &list), 0);
+        if (crowded) {
+            // The list holds all but 64 KiB of the middle.
+            void* block = MEM_AllocTop(own.memory(), static_cast<uint32_t>(MEM_MiddleBytes(own.memory()) - (64 << 10)));
+            EXPECT_NE(block, nullptr);
+            list.blocks.push_back(block);
+        }
+        recorder.requests.clear();
+        Fill result{{}, IMG_Path_FillStorage(0, zigzag, &ownContext, &recorder.pmi, &gc), list.calls};
+        result.requests = recorder.requests;
+        emptyTheList(&list, 0);
+        EXPECT_EQ(IMG_PathStorage_Destroy(zigzag), 0);
+        return result;
+    };
+
+    struct Case {
+        const char* name;
+        int32_t points;
+        bool lastIsNoNumber;
+        int32_t result;
+        int32_t fallbacks;
+    };
+    const Case cases[] = {
+        // About 390 KiB of edges and levels: the fallback makes the room.
+        {"fits once the list is emptied", 3000, false, 0, 1},
+        // 640 KiB of edges alone on a 512 KiB heap: the fallback would render for nothing.
+        {"more edges than the whole heap", 10000, false, -1, 0},
+        // The walk would stop at the last point, after the fallback.
+        {"a point no edge can take after many edges", 3000, true, -1, 0},
+        {"fits as it is", 300, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fill crowded = fillZigzag(c.points, 512u << 10, true, c.lastIsNoNumber);
+        EXPECT_EQ(crowded.result, c.result);
+        EXPECT_EQ(crowded.fallbacks, c.fallbacks);
+        if (c.result == 0) {
+            const Fill roomy = fillZigzag(c.points, 8u << 20, false, false);
+            EXPECT_EQ(roomy.fallbacks, 0);
+            EXPECT_EQ(crowded.requests, roomy.requests);
+        } else {
+            EXPECT_TRUE(crowded.requests.empty());
+        }
+    }
 }
 
 TEST_F(PathFillTest, MissingPartsAndPointsThatAreNoNumbersAreRefused)

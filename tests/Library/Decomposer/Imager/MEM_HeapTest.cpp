@@ -637,6 +637,53 @@ TEST_F(NeedMemoryTest, HandlerIsNotEnteredWhenItCannotOrMayNotHelp)
     EXPECT_TRUE(log.values.empty());
 }
 
+TEST_F(NeedMemoryTest, TheMostTheBottomCouldHandOutIsItsFreeRoomOnceTheHandlerHasRun)
+{
+    void* early = MEM_AllocTop(manager, 100);  // below the mark: the handler leaves it
+    ASSERT_EQ(MEM_SetNeedMemoryHandler(manager, -1, releaseTopBlocks, &log), 0);
+    void* held = MEM_Alloc(manager, 3000 * 16);
+    void* hole = MEM_Alloc(manager, 2000 * 16);
+    void* pin = MEM_Alloc(manager, 100);
+    ASSERT_TRUE(early && held && hole && pin);
+    MEM_Free(manager, hole);
+    crowdTheTop(10);
+    // The top cannot grow: the bottom's hole lends the block, and the handler frees it.
+    void* lent = MEM_AllocTop(manager, 1500 * 16);
+    ASSERT_NE(lent, nullptr);
+    ASSERT_LT(headerOf(lent), heap->base + heap->bottomUnits);
+    log.topBlocks.push_back(lent);
+
+    const auto freeRoom = [&] {
+        int64_t units = heap->totalUnits - heap->bottomUnits - heap->topUnits;
+        for (const MEM_Block* b : freeBlocks(&heap->bottomList))
+            units += b->size;
+        return units;
+    };
+    EXPECT_EQ(MEM_HeapMiddleUnits(heap), 10);
+    MEM_LockHeap(manager);
+    EXPECT_EQ(MEM_HeapMostBottomUnits(heap), freeRoom());  // the handler may not run
+    EXPECT_TRUE(MEM_BottomCouldHold(manager, freeRoom() * 16));
+    EXPECT_FALSE(MEM_BottomCouldHold(manager, freeRoom() * 16 + 1));
+    MEM_UnlockHeap(manager);
+    const int64_t most = MEM_HeapMostBottomUnits(heap);
+    EXPECT_GT(most, freeRoom());
+    EXPECT_TRUE(MEM_BottomCouldHold(manager, most * 16));
+    EXPECT_FALSE(MEM_BottomCouldHold(manager, most * 16 + 1));
+    releaseTopBlocks(&log, 0);
+    // Only the block the handler left in the top is missing.
+    EXPECT_EQ(heap->topUnits, headerOf(early)->size);
+    EXPECT_EQ(freeRoom(), most - heap->topUnits);
+    EXPECT_EQ(MEM_HeapMostBottomUnits(heap), most);
+
+    // Lent out, the heap hands nothing out.
+    MEM_LendFreeSpace(manager, nullptr, nullptr);
+    EXPECT_EQ(MEM_HeapMostBottomUnits(heap), 0);
+    EXPECT_EQ(MEM_MiddleBytes(manager), 0);
+    EXPECT_FALSE(MEM_BottomCouldHold(manager, 1));
+    MEM_ReturnFreeSpace(manager, nullptr);
+    MEM_FreeTop(manager, early);
+}
+
 TEST_F(ManagerTest, TopLimitCapsTheTopPart)
 {
     ASSERT_EQ(MEM_SetNeedMemoryHandler(manager, 2048 * 16 + 15, nullptr, nullptr), 0);
