@@ -29,6 +29,9 @@ struct IMG_Stroker {
     IMG_Shape* polygonPen;
     IMG_Shape* roundPen;
     IMG_TagFilter* tagFilter;
+    // A piece drawn at once covered the whole page: under a copy every later piece paints
+    // what is already there, so none is drawn (a pen far wider than the page, dashed).
+    int32_t paintedPage;
     // the join at v between the segments a -> v and v -> b
     int32_t (*join)(IMG_Stroker* stroker, IMG_Point a, IMG_Point v, IMG_Point b);
     // the cap at the end point p of a line that arrives from q

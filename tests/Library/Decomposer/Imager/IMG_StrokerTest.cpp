@@ -331,3 +331,79 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     ASSERT_EQ(s->segment(s, {-50, 50}, {-8, 50}), 0);
     EXPECT_EQ(areas(s->path->storage).size(), 1u);
 }
+
+TEST_F(StrokerTest, UnderACopyNothingIsDrawnAfterAPieceThatHoldsThePageWithItsMargin)
+{
+    // A page of 200 x 100 with its centre at (100, 50): a piece must hold it four pixels (and a
+    // hundred-thousandth of its largest coordinate) inside each edge, a disc a pixel and a
+    // thousandth of its radius more. After one that holds it, a segment across the page is
+    // not drawn; after one that falls short, it is.
+    recorder.pmi.pageWidth = 200;
+    recorder.pmi.pageHeight = 100;
+    using Piece = std::function<int32_t(IMG_Stroker*)>;
+    struct Case {
+        const char* name;
+        IMG_Matrix ctm;
+        float width;
+        int32_t cap;
+        Piece piece;
+        bool holds;
+    };
+    const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
+    const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
+    const IMG_Matrix turned{0.8f, 0.6f, -0.6f, 0.8f, 0, 0};
+    auto segment = [](IMG_Point a, IMG_Point b) { return [=](IMG_Stroker* s) { return s->segment(s, a, b); }; };
+    auto cap = [](IMG_Point q, IMG_Point p) { return [=](IMG_Stroker* s) { return s->cap(s, q, p); }; };
+    const Case cases[] = {
+        {"level segment 5 beyond the top and bottom", identity, 110, 0, segment({-500, 50}, {700, 50}), true},
+        {"level segment 3 beyond them", identity, 106, 0, segment({-500, 50}, {700, 50}), false},
+        {"level segment ending 5 right of the page", identity, 1000, 0, segment({-500, 50}, {205, 50}), true},
+        {"level segment ending 3 right of the page", identity, 1000, 0, segment({-500, 50}, {203, 50}), false},
+        {"slanted segment", identity, 1000, 0, segment({-300, -200}, {500, 300}), true},
+        {"slanted segment short of the far corner", identity, 1000, 0, segment({-300, -200}, {120, 100}), false},
+        {"segment far out, the rounding's margin 10", identity, 2e6f, 0, segment({-1e6f, 50}, {205, 50}), false},
+        {"segment far out, 15 right of the page", identity, 2e6f, 0, segment({-1e6f, 50}, {215, 50}), true},
+        {"square cap 5 beyond the page", identity, 420, 2, cap({-500, 50}, {-5, 50}), true},
+        {"square cap 3 beyond the page", identity, 420, 2, cap({-500, 50}, {-3, 50}), false},
+        // The corners lie 111.8 from the centre.
+        {"round cap of radius 118", identity, 236, 1, cap({-500, 50}, {100, 50}), true},
+        {"round cap of radius 116", identity, 232, 1, cap({-500, 50}, {100, 50}), false},
+        {"slanted segment under a turn", turned, 1000, 0, segment({-300, -200}, {500, 300}), true},
+        {"level segment under a stretch", stretch, 110, 0, segment({-500, 50}, {700, 50}), true},
+        {"level segment 3 beyond under a stretch", stretch, 106, 0, segment({-500, 50}, {700, 50}), false},
+        {"square cap under a stretch", stretch, 420, 2, cap({-500, 50}, {-5, 50}), true},
+        // Under a stretch a disc is an ellipse, which is never taken to hold the page.
+        {"round cap under a stretch", stretch, 1000, 1, cap({-500, 50}, {100, 50}), false},
+        {"thin segment", identity, 1, 0, segment({-500, 50}, {700, 50}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gc.ctm = c.ctm;
+        gc.lineWidth = c.width;
+        gc.capStyle = c.cap;
+        IMG_Stroker* s = make();
+        ASSERT_EQ(c.piece(s), 0);
+        ASSERT_FALSE(taken().empty());
+        gc.capStyle = 0;
+        ASSERT_EQ(s->segment(s, {-500, 40}, {700, 60}), 0);
+        EXPECT_EQ(taken().empty(), c.holds);
+    }
+    // The page manager adds its offset: a page moved up by 50 is held by a piece about y 0.
+    gc.ctm = identity;
+    gc.lineWidth = 110;
+    recorder.pmi.offsetY = 50;
+    IMG_Stroker* s = make();
+    ASSERT_EQ(s->segment(s, {-500, 0}, {700, 0}), 0);
+    ASSERT_FALSE(taken().empty());
+    ASSERT_EQ(s->segment(s, {-500, -10}, {700, 10}), 0);
+    EXPECT_TRUE(taken().empty());
+    recorder.pmi.offsetY = 0;
+    // A non-copy stroke collects every piece, however wide.
+    gc.lineWidth = 1000;
+    gc.ropKind = 1;
+    gc.ropValue = 0x66;
+    s = make();
+    ASSERT_EQ(s->segment(s, {-300, -200}, {500, 300}), 0);
+    ASSERT_EQ(s->segment(s, {-500, 40}, {700, 60}), 0);
+    EXPECT_EQ(areas(s->path->storage).size(), 2u);
+}
