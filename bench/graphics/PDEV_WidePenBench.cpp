@@ -1,7 +1,8 @@
 // A dashed geometric pen far wider than the page (a million world units, square caps) stroking
 // and filling a path that crosses an A4 600-dpi page again and again, under a clip region of
 // 1340 rectangles in bands, through the DDI path call and the real decomposer (StartPage, the
-// call, SendPage). Every dash and cap would hold the page; the page shows the region once.
+// call, SendPage): the DDI campaign's stuck call. The caps of dashes that lie off the page and
+// face it hold the page; the page shows the region once.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -39,12 +40,22 @@ std::vector<RECTL> regionRects()
     return rects;
 }
 
+// As the campaign's paths come: most points on the page or just off it, one in ten within
+// +-32768 pixels and one in ten anywhere in +-2^26, so that segments run in from far away.
 std::vector<POINTFIX> pathPoints(int64_t count)
 {
     std::mt19937 random(176);
+    auto pixel = [&](LONG size) -> int64_t {
+        switch (random() % 10) {
+        case 0: return int64_t(random() % 65536) - 32768;
+        case 1: return int64_t(random() % (2u << 26)) - (1 << 26);
+        default: return int64_t(random() % uint32_t(size + 200)) - 100;
+        }
+    };
     std::vector<POINTFIX> points(static_cast<size_t>(count));
     for (POINTFIX& p : points)
-        p = {static_cast<FIX>(random() % (16 * kPageWidth)), static_cast<FIX>(random() % (16 * kPageHeight))};
+        p = {static_cast<FIX>(pixel(kPageWidth) * 16 + int64_t(random() % 16)),
+             static_cast<FIX>(pixel(kPageHeight) * 16 + int64_t(random() % 16))};
     return points;
 }
 
@@ -96,6 +107,6 @@ void BM_WideDashedPenUnderARegion(benchmark::State& state)
     state.counters["rectangles"] = static_cast<double>(rects.size());
     state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_WideDashedPenUnderARegion)->Arg(4)->Arg(64)->Arg(1365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideDashedPenUnderARegion)->Arg(16)->Arg(64)->Arg(1365)->Unit(benchmark::kMillisecond);
 
 }  // namespace
