@@ -5,6 +5,7 @@
 // face it hold the page; the page shows the region once.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
