@@ -114,6 +114,39 @@ public:
             rest.push_back(HB_FloatPoint{points[i].x, points[i].y});
         ASSERT_EQ(HB_AddLinePath(handle_, static_cast<uint16_t>(rest.size()), rest.data()), 0);
     }
+    // Ends the page and starts one three times as large each way.
+    void startLargerPage()
+    {
+        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+        page_ = HB_PageDescriptor{0, 2, 3 * kWidth, 3 * kHeight, 1, 3 * kWidth, 3 * kHeight};
+        ASSERT_EQ(HB_StartPage(handle_, &page_, &blocks_->spool, &parameter_), 0);
+    }
+    // What the page shows in the first page's area from (dx, dy), a row of '#' and '.' each.
+    Strings shownArea(int32_t dx, int32_t dy)
+    {
+        const DlCanvas canvas = paint();
+        Strings rows;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            std::string row;
+            for (int32_t x = 0; x < kWidth; ++x)
+                row += canvas.painted(x + dx, y + dy) ? '#' : '.';
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    // The two pages' areas show the same, with more than `atLeast` pixels painted; the page is
+    // ended and a first-size one started for the next case.
+    void expectSameArea(const Strings& first, const Strings& larger, size_t atLeast)
+    {
+        size_t painted = 0;
+        for (const std::string& row : first)
+            painted += size_t(std::count(row.begin(), row.end(), '#'));
+        EXPECT_GT(painted, atLeast);
+        for (int32_t y = 0; y < kHeight; ++y)
+            ASSERT_EQ(first[size_t(y)], larger[size_t(y)]) << "row " << y;
+        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+        ASSERT_EQ(startPage(), 0);
+    }
 };
 
 }  // namespace
@@ -296,12 +329,10 @@ TEST_F(StrokePageTest, AStrokeReachingFarBeyondThePageShowsOnItWhatALargerPageSh
     const IMG_Matrix ctms[] = {{1, 0, 0, 1, 0, 0}, {2, 0, 0, 1, -1500, 0}, {1, 0.25f, 0, 1, 0, -200}};
     for (const IMG_Matrix& m : ctms) {
         SCOPED_TRACE(::testing::Message() << "ctm " << m.a << " " << m.b << " " << m.c << " " << m.d);
-        std::vector<std::string> shown[2];
+        Strings shown[2];
         for (int32_t big = 0; big < 2; ++big) {
             if (big == 1) {
-                ASSERT_EQ(HB_EndPage(handle_, 0), 0);
-                page_ = HB_PageDescriptor{0, 2, 3 * kWidth, 3 * kHeight, 1, 3 * kWidth, 3 * kHeight};
-                ASSERT_EQ(HB_StartPage(handle_, &page_, &blocks_->spool, &parameter_), 0);
+                ASSERT_NO_FATAL_FAILURE(startLargerPage());
             }
             const bool moved = big == 1 && m.a == 1 && m.b == 0;
             const float dx = moved ? kWidth : 0, dy = moved ? kHeight : 0;
@@ -311,22 +342,9 @@ TEST_F(StrokePageTest, AStrokeReachingFarBeyondThePageShowsOnItWhatALargerPageSh
             ASSERT_EQ(HB_SetLineCap(handle_, 2), 0);
             polyline(line);
             ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
-            const DlCanvas canvas = paint();
-            for (int32_t y = 0; y < kHeight; ++y) {
-                std::string row;
-                for (int32_t x = 0; x < kWidth; ++x)
-                    row += canvas.painted(x + int32_t(dx), y + int32_t(dy)) ? '#' : '.';
-                shown[big].push_back(row);
-            }
+            shown[big] = shownArea(int32_t(dx), int32_t(dy));
         }
-        size_t painted = 0;
-        for (const std::string& row : shown[0])
-            painted += size_t(std::count(row.begin(), row.end(), '#'));
-        EXPECT_GT(painted, 5000u);
-        for (int32_t y = 0; y < kHeight; ++y)
-            ASSERT_EQ(shown[0][size_t(y)], shown[1][size_t(y)]) << "row " << y;
-        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
-        ASSERT_EQ(startPage(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectSameArea(shown[0], shown[1], 5000));
     }
 }
 
@@ -369,12 +387,10 @@ TEST_F(StrokePageTest, APenWiderThanThePageShowsOnItWhatALargerPageShows)
     const float clip[16] = {30, 20, 640, 300, 100, 350, 980, 420, 0, 0, 30, 800, 985, 500, 1000, 800};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> shown[2];
+        Strings shown[2];
         for (int32_t big = 0; big < 2; ++big) {
             if (big == 1) {
-                ASSERT_EQ(HB_EndPage(handle_, 0), 0);
-                page_ = HB_PageDescriptor{0, 2, 3 * kWidth, 3 * kHeight, 1, 3 * kWidth, 3 * kHeight};
-                ASSERT_EQ(HB_StartPage(handle_, &page_, &blocks_->spool, &parameter_), 0);
+                ASSERT_NO_FATAL_FAILURE(startLargerPage());
             }
             ASSERT_EQ(IMG_SetClipRegion(job_, 2, 16, clip), 0);
             ASSERT_EQ(IMG_SetMatrix(job_, c.ctm.a, c.ctm.b, c.ctm.c, c.ctm.d, c.ctm.tx, c.ctm.ty), 0);
@@ -385,22 +401,9 @@ TEST_F(StrokePageTest, APenWiderThanThePageShowsOnItWhatALargerPageShows)
             ASSERT_EQ(HB_SetLineType(handle_, c.dashed ? 6 : 1, 0, c.dashed ? 4 : 0, c.dashed ? dashes : nullptr), 0);
             polyline(c.line);
             ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
-            const DlCanvas canvas = paint();
-            for (int32_t y = 0; y < kHeight; ++y) {
-                std::string row;
-                for (int32_t x = 0; x < kWidth; ++x)
-                    row += canvas.painted(x, y) ? '#' : '.';
-                shown[big].push_back(row);
-            }
+            shown[big] = shownArea(0, 0);
         }
-        size_t painted = 0;
-        for (const std::string& row : shown[0])
-            painted += size_t(std::count(row.begin(), row.end(), '#'));
-        EXPECT_GT(painted, 20000u);
-        for (int32_t y = 0; y < kHeight; ++y)
-            ASSERT_EQ(shown[0][size_t(y)], shown[1][size_t(y)]) << "row " << y;
-        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
-        ASSERT_EQ(startPage(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectSameArea(shown[0], shown[1], 20000));
     }
 }
 

@@ -59,6 +59,24 @@ std::vector<double> areas(IMG_PathStorage* storage)
     return out;
 }
 
+// One piece of a stroke, to be drawn by a stroker made for the case.
+using Piece = std::function<int32_t(IMG_Stroker*)>;
+
+Piece segment(IMG_Point a, IMG_Point b)
+{
+    return [=](IMG_Stroker* s) { return s->segment(s, a, b); };
+}
+
+Piece join(IMG_Point a, IMG_Point v, IMG_Point b)
+{
+    return [=](IMG_Stroker* s) { return s->join(s, a, v, b); };
+}
+
+Piece cap(IMG_Point q, IMG_Point p)
+{
+    return [=](IMG_Stroker* s) { return s->cap(s, q, p); };
+}
+
 }  // namespace
 
 TEST_F(StrokerTest, ThinLinesAreOnePixelLinesAndHaveNeitherJoinsNorCaps)
@@ -279,7 +297,6 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     gc.lineWidth = 10;
     gc.joinStyle = 1;
     gc.capStyle = 1;
-    using Piece = std::function<int32_t(IMG_Stroker*)>;
     struct Case {
         const char* name;
         IMG_Matrix ctm;
@@ -288,11 +305,6 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     };
     const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
     const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
-    auto segment = [](IMG_Point a, IMG_Point b) { return [=](IMG_Stroker* s) { return s->segment(s, a, b); }; };
-    auto join = [](IMG_Point a, IMG_Point v, IMG_Point b) {
-        return [=](IMG_Stroker* s) { return s->join(s, a, v, b); };
-    };
-    auto cap = [](IMG_Point q, IMG_Point p) { return [=](IMG_Stroker* s) { return s->cap(s, q, p); }; };
     const Case cases[] = {
         {"segment ending 8 left of the page", identity, segment({-50, 50}, {-8, 50}), false},
         {"segment ending 6 left of the page", identity, segment({-50, 50}, {-6, 50}), true},
@@ -340,7 +352,6 @@ TEST_F(StrokerTest, UnderACopyNothingIsDrawnAfterAPieceThatHoldsThePageWithItsMa
     // not drawn; after one that falls short, it is.
     recorder.pmi.pageWidth = 200;
     recorder.pmi.pageHeight = 100;
-    using Piece = std::function<int32_t(IMG_Stroker*)>;
     struct Case {
         const char* name;
         IMG_Matrix ctm;
@@ -352,8 +363,6 @@ TEST_F(StrokerTest, UnderACopyNothingIsDrawnAfterAPieceThatHoldsThePageWithItsMa
     const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
     const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
     const IMG_Matrix turned{0.8f, 0.6f, -0.6f, 0.8f, 0, 0};
-    auto segment = [](IMG_Point a, IMG_Point b) { return [=](IMG_Stroker* s) { return s->segment(s, a, b); }; };
-    auto cap = [](IMG_Point q, IMG_Point p) { return [=](IMG_Stroker* s) { return s->cap(s, q, p); }; };
     const Case cases[] = {
         {"level segment 5 beyond the top and bottom", identity, 110, 0, segment({-500, 50}, {700, 50}), true},
         {"level segment 3 beyond them", identity, 106, 0, segment({-500, 50}, {700, 50}), false},
