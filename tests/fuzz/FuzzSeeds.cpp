@@ -71,9 +71,10 @@ bool save(const std::string& folder, const std::string& name, const Bytes& bytes
 
 // Opcodes of the script (HbScriptFuzz.cpp).
 enum Op : uint8_t {
-    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddBezierPath = 6, DrawRectangle = 10,
+    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddRectanglePath = 5, AddBezierPath = 6,
+    DrawRectangle = 10,
     SetRopMode = 11,
-    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineCap = 19, SetLineJoin = 20, SetLineType = 22,
+    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, ClipPath = 17, SetLineWidth = 18, SetLineCap = 19, SetLineJoin = 20, SetLineType = 22,
     DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35, SetAxis = 240,
     AdjustStroke = 241, DrawBezierAnywhere = 242,
 };
@@ -243,12 +244,14 @@ std::vector<std::pair<std::string, Bytes>> stackedPatterns()
 Bytes widePenUnderAClip()
 {
     Writer w = header(1, 0, 0, 0, 1023, 1023);
+    w.u8(InitPath);
     for (int32_t band = 0; band < 12; ++band) {
         for (int32_t i = 0; i < 3; ++i) {
             const float x = float(20 + 340 * i + 13 * band), y = float(30 + 85 * band);
-            w.u8(SetRectangleClip).xy(x, y).xy(x + 250, y + 60).u8(band == 0 && i == 0 ? 2 : 3);
+            w.u8(MovePoint).xy(x, y).u8(AddRectanglePath).xy(x + 250, y + 60).u8(ClosePath);
         }
     }
+    w.u8(ClipPath).u8(2);
     w.u8(SetLineWidth).f(1e6f).u8(SetLineCap).u8(3);
     w.u8(SetLineType).u8(2).xy(0.25f, 0.5f).u8(6).u16(0);
     for (int32_t path = 0; path < 24; ++path) {
