@@ -182,6 +182,16 @@ bool coversPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n)
     double reach = 0;
     if (n < 3 || !pageCorners(s, page, &reach))
         return false;
+    // Most pieces are far smaller than the page: their box tells at once.
+    double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int32_t i = 0; i < n; ++i) {
+        low[0] = std::min(low[0], static_cast<double>(points[i].x));
+        low[1] = std::min(low[1], static_cast<double>(points[i].y));
+        high[0] = std::max(high[0], static_cast<double>(points[i].x));
+        high[1] = std::max(high[1], static_cast<double>(points[i].y));
+    }
+    if (!(low[0] < page[0][0] && low[1] < page[0][1] && high[0] > page[2][0] && high[1] > page[2][1]))
+        return false;
     double area = 0;
     for (int32_t i = 0; i < n; ++i) {
         const IMG_Point a = points[i], b = points[(i + 1) % n];
@@ -217,6 +227,9 @@ bool discCoversPage(const IMG_Stroker* s, IMG_Point v, double radius)
     double reach = 0;
     if (!pageCorners(s, page, &reach) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(radius))
         return false;
+    const double width = page[2][0] - page[0][0], height = page[2][1] - page[0][1];
+    if (4 * radius * radius < width * width + height * height)
+        return false;
     reach = std::max({reach, std::fabs(static_cast<double>(v.x)) + radius, std::fabs(static_cast<double>(v.y)) + radius});
     const double inner = radius * (1 - 1e-3) - 1 - kCoverMargin - kCoverRounding * reach;
     for (const double* c : page) {
@@ -229,9 +242,13 @@ bool discCoversPage(const IMG_Stroker* s, IMG_Point v, double radius)
 // The four corners of a piece of width w along p0 -> p1, as the wide pen fills it.
 bool wideCoversPage(const IMG_Stroker* s, IMG_Point p0, IMG_Point p1, float w)
 {
+    // Held, the page's least width lies within both the piece's width and its length.
+    const double least = std::min(s->pmi->pageWidth, s->pmi->pageHeight);
+    if (!(w >= least))
+        return false;
     const double dx = static_cast<double>(p1.x) - p0.x, dy = static_cast<double>(p1.y) - p0.y;
     const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0))
+    if (!(length >= least))
         return false;
     const double ox = -dy * w / (2 * length), oy = dx * w / (2 * length);
     const IMG_Point corners[4] = {{static_cast<float>(p0.x + ox), static_cast<float>(p0.y + oy)},
