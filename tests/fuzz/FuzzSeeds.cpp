@@ -73,10 +73,11 @@ bool save(const std::string& folder, const std::string& name, const Bytes& bytes
 
 // Opcodes of the script (HbScriptFuzz.cpp).
 enum Op : uint8_t {
-    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddBezierPath = 6, DrawRectangle = 10,
+    InitPath = 0, MovePoint = 1, AddLinePath = 2, ClosePath = 3, DrawPath = 4, AddRectanglePath = 5, AddBezierPath = 6,
+    DrawRectangle = 10,
     SetRopMode = 11,
-    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, SetLineWidth = 18, SetLineCap = 19, SetLineJoin = 20,
-    SetLineType = 22,
+    SetDrawMode = 12, SetSolidColor = 14, SetRectangleClip = 16, ClipPath = 17, SetLineWidth = 18, SetLineCap = 19,
+    SetLineJoin = 20, SetLineType = 22,
     DrawCirclePie = 26, SetHatchPattern = 30, DrawImageMask = 33, DrawImage = 34, DrawDataFont = 35, SetAxis = 240,
     AdjustStroke = 241, DrawBezierAnywhere = 242,
 };
@@ -291,6 +292,33 @@ Bytes copiesOverAnOperation()
     return w.b;
 }
 
+// The DDI campaign's stuck call on the largest page the script makes: a pen a million pixels
+// wide, square-capped and dashed into dots three pixels apart, along paths that cross the page
+// again and again, under a clip of rectangles in bands. Every dot's cap holds the page; each
+// was sent through the clip row by row.
+Bytes widePenUnderAClip()
+{
+    Writer w = header(1, 0, 0, 0, 1023, 1023);
+    w.u8(InitPath);
+    for (int32_t band = 0; band < 12; ++band) {
+        for (int32_t i = 0; i < 3; ++i) {
+            const float x = float(20 + 340 * i + 13 * band), y = float(30 + 85 * band);
+            w.u8(MovePoint).xy(x, y).u8(AddRectanglePath).xy(x + 250, y + 60).u8(ClosePath);
+        }
+    }
+    w.u8(ClipPath).u8(2);
+    w.u8(SetLineWidth).f(1e6f).u8(SetLineCap).u8(3);
+    w.u8(SetLineType).u8(2).xy(0.25f, 0.5f).u8(6).u16(0);
+    for (int32_t path = 0; path < 24; ++path) {
+        w.u8(InitPath).u8(MovePoint).xy(-20, float(path));
+        w.u8(AddLinePath).u8(14);
+        for (int32_t i = 1; i <= 15; ++i)
+            w.xy(i % 2 != 0 ? 1075.0f : -20.0f, float(70 * i + path));
+        w.u8(DrawPath);
+    }
+    return w.b;
+}
+
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
 Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
                 uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
@@ -410,6 +438,7 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : stackedPatterns())
         ok = save(scripts, name, bytes) && ok;
     ok = save(scripts, "page-wide-copies-over-a-raster-operation", copiesOverAnOperation()) && ok;
+    ok = save(scripts, "a-dashed-pen-wider-than-the-page-under-a-clip", widePenUnderAClip()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

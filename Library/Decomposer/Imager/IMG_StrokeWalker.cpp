@@ -415,7 +415,8 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
     const double len = distance(p0, p1);
     if (!std::isfinite(len))
         return -1;
-    if (len <= kTiny)
+    // Once the page is painted whole, the dashes would draw nothing: they are not walked.
+    if (len <= kTiny || w->stroker->paintedPage != 0)
         return 0;
     const IMG_Point u{static_cast<float>((static_cast<double>(p1.x) - p0.x) / len),
                       static_cast<float>((static_cast<double>(p1.y) - p0.y) / len)};

@@ -1,5 +1,6 @@
 #include "IMG_Stroker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -145,10 +146,130 @@ bool offPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n, double re
     return offPage(s, points, n, reach, reach);
 }
 
+// ---- The page painted whole
+
+// A piece drawn at once that holds the page well inside it paints every pixel the page shows
+// (through whatever clip); under a copy, what the stroke draws after it changes nothing. The
+// margin outgrows the pixel rules, the widening and the float rounding of far corners and
+// slopes (about a millionth of the largest coordinate), and the flattening of a disc.
+constexpr double kCoverMargin = 4;
+constexpr double kCoverRounding = 1e-5;
+
+// The page's corners in the stroker's device points (the page manager adds its offset), and the
+// size they reach; false without a page.
+bool pageCorners(const IMG_Stroker* s, double corners[4][2], double* reach)
+{
+    const IMG_PageManagerInterface* pmi = s->pmi;
+    if (s->path != nullptr || pmi->pageWidth <= 0 || pmi->pageHeight <= 0)
+        return false;
+    const double x0 = -static_cast<double>(pmi->offsetX), y0 = -static_cast<double>(pmi->offsetY);
+    const double x1 = x0 + pmi->pageWidth, y1 = y0 + pmi->pageHeight;
+    const double all[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    *reach = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        corners[i][0] = all[i][0];
+        corners[i][1] = all[i][1];
+        *reach = std::max({*reach, std::fabs(all[i][0]), std::fabs(all[i][1])});
+    }
+    return true;
+}
+
+// The convex piece holds the page with the margin from each of its edges; a piece with a
+// coordinate that is no number or infinite holds nothing.
+bool coversPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n)
+{
+    double page[4][2];
+    double reach = 0;
+    if (n < 3 || !pageCorners(s, page, &reach))
+        return false;
+    // Most pieces are far smaller than the page: their box tells at once.
+    double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int32_t i = 0; i < n; ++i) {
+        low[0] = std::min(low[0], static_cast<double>(points[i].x));
+        low[1] = std::min(low[1], static_cast<double>(points[i].y));
+        high[0] = std::max(high[0], static_cast<double>(points[i].x));
+        high[1] = std::max(high[1], static_cast<double>(points[i].y));
+    }
+    if (!(low[0] < page[0][0] && low[1] < page[0][1] && high[0] > page[2][0] && high[1] > page[2][1]))
+        return false;
+    double area = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const IMG_Point a = points[i], b = points[(i + 1) % n];
+        if (!std::isfinite(a.x) || !std::isfinite(a.y))
+            return false;
+        reach = std::max({reach, std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y))});
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (area == 0)
+        return false;
+    const double turn = area > 0 ? 1 : -1;
+    const double margin = kCoverMargin + kCoverRounding * reach;
+    for (int32_t i = 0; i < n; ++i) {
+        const IMG_Point a = points[i], b = points[(i + 1) % n];
+        const double ex = static_cast<double>(b.x) - a.x, ey = static_cast<double>(b.y) - a.y;
+        const double length = std::sqrt(ex * ex + ey * ey);
+        if (length == 0)
+            continue;
+        for (const double* c : page) {
+            const double inside = turn * (ex * (c[1] - a.y) - ey * (c[0] - a.x)) / length;
+            if (!(inside >= margin))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A disc about v: its flattened outline lies within a pixel and a thousandth of the radius
+// inside the circle.
+bool discCoversPage(const IMG_Stroker* s, IMG_Point v, double radius)
+{
+    double page[4][2];
+    double reach = 0;
+    if (!pageCorners(s, page, &reach) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(radius))
+        return false;
+    const double width = page[2][0] - page[0][0], height = page[2][1] - page[0][1];
+    if (4 * radius * radius < width * width + height * height)
+        return false;
+    reach = std::max({reach, std::fabs(static_cast<double>(v.x)) + radius, std::fabs(static_cast<double>(v.y)) + radius});
+    const double inner = radius * (1 - 1e-3) - 1 - kCoverMargin - kCoverRounding * reach;
+    for (const double* c : page) {
+        if (!(std::hypot(c[0] - v.x, c[1] - v.y) <= inner))
+            return false;
+    }
+    return true;
+}
+
+// The four corners of a piece of width w along p0 -> p1, as the wide pen fills it.
+bool wideCoversPage(const IMG_Stroker* s, IMG_Point p0, IMG_Point p1, float w)
+{
+    // Held, the page's least width lies within both the piece's width and its length.
+    const double least = std::min(s->pmi->pageWidth, s->pmi->pageHeight);
+    if (!(w >= least))
+        return false;
+    const double dx = static_cast<double>(p1.x) - p0.x, dy = static_cast<double>(p1.y) - p0.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length >= least))
+        return false;
+    const double ox = -dy * w / (2 * length), oy = dx * w / (2 * length);
+    const IMG_Point corners[4] = {{static_cast<float>(p0.x + ox), static_cast<float>(p0.y + oy)},
+                                  {static_cast<float>(p1.x + ox), static_cast<float>(p1.y + oy)},
+                                  {static_cast<float>(p1.x - ox), static_cast<float>(p1.y - oy)},
+                                  {static_cast<float>(p0.x - ox), static_cast<float>(p0.y - oy)}};
+    return coversPage(s, corners, 4);
+}
+
+// Keeps a piece's result, noting when it painted the page.
+int32_t drawn(IMG_Stroker* s, int32_t result, bool covers)
+{
+    if (result == 0 && covers)
+        s->paintedPage = 1;
+    return result;
+}
+
 // A convex piece in device points: drawn at once, or added to the private path.
 int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
 {
-    if (offPage(s, points, n, 0))
+    if (s->paintedPage != 0 || offPage(s, points, n, 0))
         return 0;
     auto* pen = reinterpret_cast<IMG_PolygonShape*>(s->polygonPen);
     pen->count = n;
@@ -163,7 +284,7 @@ int32_t polygon(IMG_Stroker* s, const IMG_Point* points, int32_t n, bool widen)
         pen->widen = 0;
     const int32_t result = s->polygonPen->fillBody(s->polygonPen, s->pmi, s->gc);
     pen->widen = held;
-    return result;
+    return drawn(s, result, coversPage(s, points, n));
 }
 
 // How far across a disc's pixels may reach: its control points, which the flattening's float
@@ -197,6 +318,8 @@ int32_t generalDisc(IMG_Stroker* s, IMG_Point u, double across)
 // A disc of the line's width about v (device) whose user centre is u.
 int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
 {
+    if (s->paintedPage != 0)
+        return 0;
     auto* pen = reinterpret_cast<IMG_CircleShape*>(s->roundPen);
     // The user circle and its curves' control points lie in the square of its radius about u:
     // across, the device points lie within the radius times the ctm's x terms of v, up and down
@@ -215,7 +338,8 @@ int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
     switch (strategyOf(s)) {
     case Strategy::Conformal:
         pen->centre = v;
-        return s->roundPen->fillBody(s->roundPen, s->pmi, s->gc);
+        return drawn(s, s->roundPen->fillBody(s->roundPen, s->pmi, s->gc),
+                     discCoversPage(s, v, 0.5 * static_cast<double>(s->deviceWidth)));
     case Strategy::General:
         pen->centre = u;
         pen->radius = s->gc->lineWidth * 0.5f;
@@ -235,6 +359,8 @@ int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
 
 int32_t thinLine(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
 {
+    if (s->paintedPage != 0)
+        return 0;
     const IMG_Line line{p0.x, p0.y, p1.x, p1.y};
     return s->pmi->drawLine(s->pmi, &line);
 }
@@ -246,13 +372,13 @@ int32_t segmentConformal(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
     if (s->deviceWidth < 1.5f)
         return thinLine(s, p0, p1);
     const IMG_Point ends[2] = {p0, p1};
-    if (same(p0, p1) || offPage(s, ends, 2, 0.5 * s->deviceWidth))
+    if (s->paintedPage != 0 || same(p0, p1) || offPage(s, ends, 2, 0.5 * s->deviceWidth))
         return 0;
     auto* pen = reinterpret_cast<IMG_WideLineShape*>(s->widePen);
     pen->p0 = p0;
     pen->p1 = p1;
     pen->width = s->deviceWidth;
-    return s->widePen->fillBody(s->widePen, s->pmi, s->gc);
+    return drawn(s, s->widePen->fillBody(s->widePen, s->pmi, s->gc), wideCoversPage(s, p0, p1, s->deviceWidth));
 }
 
 int32_t segmentMapped(IMG_Stroker* s, IMG_Point p0, IMG_Point p1)
@@ -353,7 +479,7 @@ int32_t cap(IMG_Stroker* s, IMG_Point q, IMG_Point p)
     if (s->gc->capStyle == 1)
         return disc(s, p, device ? p : toUser(s, p));
     if (device) {
-        if (offPage(s, &p, 1, w))
+        if (s->paintedPage != 0 || offPage(s, &p, 1, w))
             return 0;
         const IMG_Point d = minus(p, q);
         auto* pen = reinterpret_cast<IMG_WideLineShape*>(s->widePen);
@@ -364,7 +490,7 @@ int32_t cap(IMG_Stroker* s, IMG_Point q, IMG_Point p)
         pen->widen = 0;
         const int32_t result = s->widePen->fillBody(s->widePen, s->pmi, s->gc);
         pen->widen = held;
-        return result;
+        return drawn(s, result, wideCoversPage(s, pen->p0, pen->p1, s->deviceWidth));
     }
     const IMG_Point uq = toUser(s, q), up = toUser(s, p);
     const IMG_Point d = minus(up, uq);

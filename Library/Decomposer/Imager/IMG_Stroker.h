@@ -30,6 +30,10 @@ struct IMG_Stroker {
     IMG_Shape* polygonPen;
     IMG_Shape* roundPen;
     IMG_TagFilter* tagFilter;
+    // What a copy stroke has painted so far, whose pixels later pieces need not paint again:
+    // the whole page, once a piece drawn at once covered it (a pen far wider than the page,
+    // dashed), and the columns its discs painted on every row (`painted`, below).
+    int32_t paintedPage;
     // the join at v between the segments a -> v and v -> b
     int32_t (*join)(IMG_Stroker* stroker, IMG_Point a, IMG_Point v, IMG_Point b);
     // the cap at the end point p of a line that arrives from q

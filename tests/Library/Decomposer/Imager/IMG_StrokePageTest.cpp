@@ -15,6 +15,7 @@
 #include "IMG_Page.h"
 #include "IMG_Path.h"
 #include "ImagerFixture.h"
+#include "ImgPmiSpy.h"
 
 namespace {
 
@@ -112,6 +113,39 @@ public:
         for (size_t i = 1; i < points.size(); ++i)
             rest.push_back(HB_FloatPoint{points[i].x, points[i].y});
         ASSERT_EQ(HB_AddLinePath(handle_, static_cast<uint16_t>(rest.size()), rest.data()), 0);
+    }
+    // Ends the page and starts one three times as large each way.
+    void startLargerPage()
+    {
+        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+        page_ = HB_PageDescriptor{0, 2, 3 * kWidth, 3 * kHeight, 1, 3 * kWidth, 3 * kHeight};
+        ASSERT_EQ(HB_StartPage(handle_, &page_, &blocks_->spool, &parameter_), 0);
+    }
+    // What the page shows in the first page's area from (dx, dy), a row of '#' and '.' each.
+    Strings shownArea(int32_t dx, int32_t dy)
+    {
+        const DlCanvas canvas = paint();
+        Strings rows;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            std::string row;
+            for (int32_t x = 0; x < kWidth; ++x)
+                row += canvas.painted(x + dx, y + dy) ? '#' : '.';
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    // The two pages' areas show the same, with more than `atLeast` pixels painted; the page is
+    // ended and a first-size one started for the next case.
+    void expectSameArea(const Strings& first, const Strings& larger, size_t atLeast)
+    {
+        size_t painted = 0;
+        for (const std::string& row : first)
+            painted += size_t(std::count(row.begin(), row.end(), '#'));
+        EXPECT_GT(painted, atLeast);
+        for (int32_t y = 0; y < kHeight; ++y)
+            ASSERT_EQ(first[size_t(y)], larger[size_t(y)]) << "row " << y;
+        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+        ASSERT_EQ(startPage(), 0);
     }
 };
 
@@ -295,12 +329,10 @@ TEST_F(StrokePageTest, AStrokeReachingFarBeyondThePageShowsOnItWhatALargerPageSh
     const IMG_Matrix ctms[] = {{1, 0, 0, 1, 0, 0}, {2, 0, 0, 1, -1500, 0}, {1, 0.25f, 0, 1, 0, -200}};
     for (const IMG_Matrix& m : ctms) {
         SCOPED_TRACE(::testing::Message() << "ctm " << m.a << " " << m.b << " " << m.c << " " << m.d);
-        std::vector<std::string> shown[2];
+        Strings shown[2];
         for (int32_t big = 0; big < 2; ++big) {
             if (big == 1) {
-                ASSERT_EQ(HB_EndPage(handle_, 0), 0);
-                page_ = HB_PageDescriptor{0, 2, 3 * kWidth, 3 * kHeight, 1, 3 * kWidth, 3 * kHeight};
-                ASSERT_EQ(HB_StartPage(handle_, &page_, &blocks_->spool, &parameter_), 0);
+                ASSERT_NO_FATAL_FAILURE(startLargerPage());
             }
             const bool moved = big == 1 && m.a == 1 && m.b == 0;
             const float dx = moved ? kWidth : 0, dy = moved ? kHeight : 0;
@@ -310,23 +342,98 @@ TEST_F(StrokePageTest, AStrokeReachingFarBeyondThePageShowsOnItWhatALargerPageSh
             ASSERT_EQ(HB_SetLineCap(handle_, 2), 0);
             polyline(line);
             ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
-            const DlCanvas canvas = paint();
-            for (int32_t y = 0; y < kHeight; ++y) {
-                std::string row;
-                for (int32_t x = 0; x < kWidth; ++x)
-                    row += canvas.painted(x + int32_t(dx), y + int32_t(dy)) ? '#' : '.';
-                shown[big].push_back(row);
-            }
+            shown[big] = shownArea(int32_t(dx), int32_t(dy));
         }
-        size_t painted = 0;
-        for (const std::string& row : shown[0])
-            painted += size_t(std::count(row.begin(), row.end(), '#'));
-        EXPECT_GT(painted, 5000u);
-        for (int32_t y = 0; y < kHeight; ++y)
-            ASSERT_EQ(shown[0][size_t(y)], shown[1][size_t(y)]) << "row " << y;
-        ASSERT_EQ(HB_EndPage(handle_, 0), 0);
-        ASSERT_EQ(startPage(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectSameArea(shown[0], shown[1], 5000));
     }
+}
+
+TEST_F(StrokePageTest, APenWiderThanThePageShowsOnItWhatALargerPageShows)
+{
+    // Pens about as wide as the page and far wider, solid and dashed, every cap, under a clip
+    // of four rectangles. Once a piece holds the page the rest of a copy stroke is not drawn;
+    // on a page three times as large (the same points, so that they round alike) fewer pieces
+    // hold it, and the first page's area must show the same. Pieces that hold all but a
+    // corner or an edge of the small page come up often at these widths; two are built: a
+    // segment that stops 10 short of the right edge and goes on after, and a round join
+    // whose disc misses the corners by 5 before a segment over the top left one.
+    std::vector<IMG_Point> zigzag;
+    for (int32_t i = 0; i < 24; ++i)
+        zigzag.push_back(IMG_Point{float((i * 677) % 2300 - 700), float((i * 419) % 1900 - 600)});
+    const std::vector<IMG_Point> shortOfTheEdge = {{-600, 400}, {990, 400}, {1600, 400}};
+    const std::vector<IMG_Point> shortOfTheCorners = {{500, 400}, {500, 401}, {-300, -300}};
+    const float dashes[4] = {40, 25, 3, 60};
+    const struct {
+        const char* what;
+        IMG_Matrix ctm;
+        float width;
+        uint16_t join, cap;
+        bool dashed;
+        const std::vector<IMG_Point>& line;
+    } cases[] = {
+        {"600, round", {1, 0, 0, 1, 0, 0}, 600, 2, 2, false, zigzag},
+        {"900, square caps, miters, dashed", {1, 0, 0, 1, 0, 0}, 900, 1, 3, true, zigzag},
+        {"1300, round, dashed", {1, 0, 0, 1, 0, 0}, 1300, 2, 2, true, zigzag},
+        {"1300, flat caps, bevels", {1, 0, 0, 1, 0, 0}, 1300, 3, 1, false, zigzag},
+        {"2600, square caps, dashed", {1, 0, 0, 1, 0, 0}, 2600, 1, 3, true, zigzag},
+        {"1e6, square caps, dashed", {1, 0, 0, 1, 0, 0}, 1e6f, 1, 3, true, zigzag},
+        {"400 under a stretch, square caps, dashed", {2, 0, 0, 1, 0, 0}, 400, 1, 3, true, zigzag},
+        {"700 under a shear, round", {1, 0.25f, 0, 1, 0, -200}, 700, 2, 2, true, zigzag},
+        {"a segment 10 short of the right edge", {1, 0, 0, 1, 0, 0}, 1000, 2, 1, false, shortOfTheEdge},
+        {"the same under a stretch", {2, 0, 0, 1, 0, 0}, 1000, 2, 1, false, shortOfTheEdge},
+        {"a round join 5 short of the corners", {1, 0, 0, 1, 0, 0}, 1270, 2, 1, false, shortOfTheCorners},
+    };
+    // Bands of the page, a strip down its left side and one down its right.
+    const float clip[16] = {30, 20, 640, 300, 100, 350, 980, 420, 0, 0, 30, 800, 985, 500, 1000, 800};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Strings shown[2];
+        for (int32_t big = 0; big < 2; ++big) {
+            if (big == 1) {
+                ASSERT_NO_FATAL_FAILURE(startLargerPage());
+            }
+            ASSERT_EQ(IMG_SetClipRegion(job_, 2, 16, clip), 0);
+            ASSERT_EQ(IMG_SetMatrix(job_, c.ctm.a, c.ctm.b, c.ctm.c, c.ctm.d, c.ctm.tx, c.ctm.ty), 0);
+            ASSERT_EQ(HB_SetLineWidth(handle_, c.width), 0);
+            ASSERT_EQ(HB_SetLineJoin(handle_, c.join), 0);
+            ASSERT_EQ(HB_SetLineCap(handle_, c.cap), 0);
+            ASSERT_EQ(HB_SetMiterLimit(handle_, 10), 0);
+            ASSERT_EQ(HB_SetLineType(handle_, c.dashed ? 6 : 1, 0, c.dashed ? 4 : 0, c.dashed ? dashes : nullptr), 0);
+            polyline(c.line);
+            ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+            shown[big] = shownArea(0, 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(expectSameArea(shown[0], shown[1], 20000));
+    }
+}
+
+TEST_F(StrokePageTest, APenThatHoldsThePageDrawsItOnceWhateverItsDashes)
+{
+    // A pen a million wide dashed every few pixels along a path crossing the page 400 times:
+    // every dash's end cap would hold the page. The first dash's start cap (which reaches back,
+    // away from the page), body and end cap are drawn; the end cap paints the clip's every
+    // pixel, and nothing after it reaches the page manager.
+    ASSERT_EQ(HB_SetLineWidth(handle_, 1e6f), 0);
+    ASSERT_EQ(HB_SetLineCap(handle_, 3), 0);
+    const float dashes[2] = {2, 3};
+    ASSERT_EQ(HB_SetLineType(handle_, 6, 0, 2, dashes), 0);
+    const HB_IntPoint a{100, 100}, b{700, 500};
+    ASSERT_EQ(HB_SetRectangleClip(handle_, 2, &a, &b), 0);
+    std::vector<IMG_Point> line;
+    for (int32_t i = 0; i < 400; ++i)
+        line.push_back(IMG_Point{float(i % 2 == 0 ? -50 : kWidth + 50), float(2 * i)});
+    ImgPmiSpy spy(pmi());
+    polyline(line);
+    ASSERT_EQ(HB_DrawPath(handle_, 0), 0);
+    size_t fills = 0;
+    for (const std::string& call : spy.calls)
+        fills += call.rfind("rect", 0) == 0 || call.rfind("trap", 0) == 0 ? 1 : 0;
+    EXPECT_GE(fills, 1u);
+    EXPECT_LE(fills, 7u);
+    const DlCanvas canvas = paint();
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(canvas.painted(x, y), x >= 100 && x < 700 && y >= 100 && y < 500) << x << ", " << y;
 }
 
 TEST_F(StrokePageTest, DashesUnderAHugeUpDownStretchPaintTheColumnsTheirBodiesAndCapsCover)

@@ -65,6 +65,24 @@ std::vector<double> areas(IMG_PathStorage* storage)
     return out;
 }
 
+// One piece of a stroke, to be drawn by a stroker made for the case.
+using StrokerPiece = std::function<int32_t(IMG_Stroker*)>;
+
+StrokerPiece segmentPiece(IMG_Point a, IMG_Point b)
+{
+    return [=](IMG_Stroker* s) { return s->segment(s, a, b); };
+}
+
+StrokerPiece joinPiece(IMG_Point a, IMG_Point v, IMG_Point b)
+{
+    return [=](IMG_Stroker* s) { return s->join(s, a, v, b); };
+}
+
+StrokerPiece capPiece(IMG_Point q, IMG_Point p)
+{
+    return [=](IMG_Stroker* s) { return s->cap(s, q, p); };
+}
+
 }  // namespace
 
 TEST_F(StrokerTest, ThinLinesAreOnePixelLinesAndHaveNeitherJoinsNorCaps)
@@ -285,41 +303,35 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     gc.lineWidth = 10;
     gc.joinStyle = 1;
     gc.capStyle = 1;
-    using Piece = std::function<int32_t(IMG_Stroker*)>;
     struct Case {
         const char* name;
         IMG_Matrix ctm;
-        Piece piece;
+        StrokerPiece piece;
         bool drawn;
     };
     const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
     const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
-    auto segment = [](IMG_Point a, IMG_Point b) { return [=](IMG_Stroker* s) { return s->segment(s, a, b); }; };
-    auto join = [](IMG_Point a, IMG_Point v, IMG_Point b) {
-        return [=](IMG_Stroker* s) { return s->join(s, a, v, b); };
-    };
-    auto cap = [](IMG_Point q, IMG_Point p) { return [=](IMG_Stroker* s) { return s->cap(s, q, p); }; };
     const Case cases[] = {
-        {"segment ending 8 left of the page", identity, segment({-50, 50}, {-8, 50}), false},
-        {"segment ending 6 left of the page", identity, segment({-50, 50}, {-6, 50}), true},
-        {"segment below the page", identity, segment({10, 108}, {150, 108}), false},
-        {"segment reaching the bottom row", identity, segment({10, 106}, {150, 106}), true},
-        {"segment across the page", identity, segment({-500, 50}, {700, 50}), true},
-        {"round join 8 left of the page", identity, join({-8, -100}, {-8, 50}, {-100, 50}), false},
-        {"round join 6 left of the page", identity, join({-6, -100}, {-6, 50}, {-100, 50}), true},
-        {"round cap 8 right of the page", identity, cap({100, 50}, {208, 50}), false},
-        {"round cap 6 right of the page", identity, cap({100, 50}, {206, 50}), true},
+        {"segment ending 8 left of the page", identity, segmentPiece({-50, 50}, {-8, 50}), false},
+        {"segment ending 6 left of the page", identity, segmentPiece({-50, 50}, {-6, 50}), true},
+        {"segment below the page", identity, segmentPiece({10, 108}, {150, 108}), false},
+        {"segment reaching the bottom row", identity, segmentPiece({10, 106}, {150, 106}), true},
+        {"segment across the page", identity, segmentPiece({-500, 50}, {700, 50}), true},
+        {"round join 8 left of the page", identity, joinPiece({-8, -100}, {-8, 50}, {-100, 50}), false},
+        {"round join 6 left of the page", identity, joinPiece({-6, -100}, {-6, 50}, {-100, 50}), true},
+        {"round cap 8 right of the page", identity, capPiece({100, 50}, {208, 50}), false},
+        {"round cap 6 right of the page", identity, capPiece({100, 50}, {206, 50}), true},
         // Under a stretch a vertical segment is 20 wide; the user disc of radius 5 reaches 10
         // across (its radius times the ctm's x terms) and 5 up and down (times its y terms).
-        {"stretched round join above the page", stretch, join({100, -300}, {100, -18}, {300, -18}), false},
-        {"stretched round join 8 above the page", stretch, join({100, -300}, {100, -8}, {300, -8}), false},
-        {"stretched round join reaching the page", stretch, join({100, -300}, {100, -6}, {300, -6}), true},
-        {"stretched round cap 13 left of the page", stretch, cap({-100, 50}, {-13, 50}), false},
-        {"stretched round cap 11 left of the page", stretch, cap({-100, 50}, {-11, 50}), true},
-        {"stretched round cap 8 below the page", stretch, cap({100, 50}, {100, 108}), false},
-        {"stretched round cap 6 below the page", stretch, cap({100, 50}, {100, 106}), true},
-        {"stretched segment right of the page", stretch, segment({215, 10}, {215, 90}), false},
-        {"stretched segment reaching the right column", stretch, segment({205, 10}, {205, 90}), true},
+        {"stretched round join above the page", stretch, joinPiece({100, -300}, {100, -18}, {300, -18}), false},
+        {"stretched round join 8 above the page", stretch, joinPiece({100, -300}, {100, -8}, {300, -8}), false},
+        {"stretched round join reaching the page", stretch, joinPiece({100, -300}, {100, -6}, {300, -6}), true},
+        {"stretched round cap 13 left of the page", stretch, capPiece({-100, 50}, {-13, 50}), false},
+        {"stretched round cap 11 left of the page", stretch, capPiece({-100, 50}, {-11, 50}), true},
+        {"stretched round cap 8 below the page", stretch, capPiece({100, 50}, {100, 108}), false},
+        {"stretched round cap 6 below the page", stretch, capPiece({100, 50}, {100, 106}), true},
+        {"stretched segment right of the page", stretch, segmentPiece({215, 10}, {215, 90}), false},
+        {"stretched segment reaching the right column", stretch, segmentPiece({205, 10}, {205, 90}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +348,79 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     ASSERT_NE(s->path, nullptr);
     ASSERT_EQ(s->segment(s, {-50, 50}, {-8, 50}), 0);
     EXPECT_EQ(areas(s->path->storage).size(), 1u);
+}
+
+TEST_F(StrokerTest, UnderACopyNothingIsDrawnAfterAPieceThatHoldsThePageWithItsMargin)
+{
+    // A page of 200 x 100 with its centre at (100, 50): a piece must hold it four pixels (and a
+    // hundred-thousandth of its largest coordinate) inside each edge, a disc a pixel and a
+    // thousandth of its radius more. After one that holds it, a segment across the page is
+    // not drawn; after one that falls short, it is.
+    recorder.pmi.pageWidth = 200;
+    recorder.pmi.pageHeight = 100;
+    struct Case {
+        const char* name;
+        IMG_Matrix ctm;
+        float width;
+        int32_t cap;
+        StrokerPiece piece;
+        bool holds;
+    };
+    const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
+    const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
+    const IMG_Matrix turned{0.8f, 0.6f, -0.6f, 0.8f, 0, 0};
+    const Case cases[] = {
+        {"level segment 5 beyond the top and bottom", identity, 110, 0, segmentPiece({-500, 50}, {700, 50}), true},
+        {"level segment 3 beyond them", identity, 106, 0, segmentPiece({-500, 50}, {700, 50}), false},
+        {"level segment ending 5 right of the page", identity, 1000, 0, segmentPiece({-500, 50}, {205, 50}), true},
+        {"level segment ending 3 right of the page", identity, 1000, 0, segmentPiece({-500, 50}, {203, 50}), false},
+        {"slanted segment", identity, 1000, 0, segmentPiece({-300, -200}, {500, 300}), true},
+        {"slanted segment short of the far corner", identity, 1000, 0, segmentPiece({-300, -200}, {120, 100}), false},
+        {"segment far out, the rounding's margin 10", identity, 2e6f, 0, segmentPiece({-1e6f, 50}, {205, 50}), false},
+        {"segment far out, 15 right of the page", identity, 2e6f, 0, segmentPiece({-1e6f, 50}, {215, 50}), true},
+        {"square cap 5 beyond the page", identity, 420, 2, capPiece({-500, 50}, {-5, 50}), true},
+        {"square cap 3 beyond the page", identity, 420, 2, capPiece({-500, 50}, {-3, 50}), false},
+        // The corners lie 111.8 from the centre.
+        {"round cap of radius 118", identity, 236, 1, capPiece({-500, 50}, {100, 50}), true},
+        {"round cap of radius 116", identity, 232, 1, capPiece({-500, 50}, {100, 50}), false},
+        {"slanted segment under a turn", turned, 1000, 0, segmentPiece({-300, -200}, {500, 300}), true},
+        {"level segment under a stretch", stretch, 110, 0, segmentPiece({-500, 50}, {700, 50}), true},
+        {"level segment 3 beyond under a stretch", stretch, 106, 0, segmentPiece({-500, 50}, {700, 50}), false},
+        {"square cap under a stretch", stretch, 420, 2, capPiece({-500, 50}, {-5, 50}), true},
+        // Under a stretch a disc is an ellipse, which is never taken to hold the page.
+        {"round cap under a stretch", stretch, 1000, 1, capPiece({-500, 50}, {100, 50}), false},
+        {"thin segment", identity, 1, 0, segmentPiece({-500, 50}, {700, 50}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gc.ctm = c.ctm;
+        gc.lineWidth = c.width;
+        gc.capStyle = c.cap;
+        IMG_Stroker* s = make();
+        ASSERT_EQ(c.piece(s), 0);
+        ASSERT_FALSE(taken().empty());
+        gc.capStyle = 0;
+        ASSERT_EQ(s->segment(s, {-500, 40}, {700, 60}), 0);
+        EXPECT_EQ(taken().empty(), c.holds);
+    }
+    // The page manager adds its offset: a page moved up by 50 is held by a piece about y 0.
+    gc.ctm = identity;
+    gc.lineWidth = 110;
+    recorder.pmi.offsetY = 50;
+    IMG_Stroker* s = make();
+    ASSERT_EQ(s->segment(s, {-500, 0}, {700, 0}), 0);
+    ASSERT_FALSE(taken().empty());
+    ASSERT_EQ(s->segment(s, {-500, -10}, {700, 10}), 0);
+    EXPECT_TRUE(taken().empty());
+    recorder.pmi.offsetY = 0;
+    // A non-copy stroke collects every piece, however wide.
+    gc.lineWidth = 1000;
+    gc.ropKind = 1;
+    gc.ropValue = 0x66;
+    s = make();
+    ASSERT_EQ(s->segment(s, {-300, -200}, {500, 300}), 0);
+    ASSERT_EQ(s->segment(s, {-500, 40}, {700, 60}), 0);
+    EXPECT_EQ(areas(s->path->storage).size(), 2u);
 }
 
 namespace {
