@@ -77,7 +77,7 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     ok = ok && r->classMap != nullptr && r->repeatRuns != nullptr &&
          r->patternMask != nullptr;
     ok = RND_RunRow_Create(&r->runRow, memory, kRunRowCapacity) && ok;
-    ok = RND_PixelCover_Create(&r->cover, memory, maxWidth) && ok;
+    RND_PixelCover_Init(&r->cover, maxWidth);
     for (uint32_t*& row : r->workRows) {
         row = static_cast<uint32_t*>(MEM_Alloc(memory, width * sizeof(uint32_t)));
         ok = ok && row != nullptr;

@@ -9,16 +9,36 @@
 // in one go; a row with more is painted a batch at a time, each batch hiding only within itself.
 constexpr int32_t kMinSpans = 1024;
 
-bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth)
+void RND_PixelCover_Init(RndPixelCover* cover, int32_t maxWidth)
 {
     *cover = RndPixelCover{};
-    const int32_t capacity = std::max(maxWidth, kMinSpans);
-    cover->spans = static_cast<RndPixelSpan*>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(RndPixelSpan)));
-    cover->claimed = static_cast<uint64_t*>(MEM_Alloc(memory, static_cast<uint32_t>((maxWidth + 63) / 64) * 8u));
-    cover->ahead = static_cast<PmDlObject**>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(PmDlObject*)));
-    cover->capacity = capacity;
+    cover->maxWidth = maxWidth;
     cover->gather = 1;
-    return cover->spans != nullptr && cover->claimed != nullptr && cover->ahead != nullptr;
+}
+
+bool RND_PixelCover_Reserve(RndPixelCover* cover, MEM_Manager* memory)
+{
+    if (cover->spans != nullptr)
+        return true;
+    if (cover->refused != 0)
+        return false;
+    const int32_t capacity = std::max(cover->maxWidth, kMinSpans);
+    cover->spans = static_cast<RndPixelSpan*>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(RndPixelSpan)));
+    cover->claimed = static_cast<uint64_t*>(MEM_Alloc(memory, static_cast<uint32_t>((cover->maxWidth + 63) / 64) * 8u));
+    cover->ahead = static_cast<PmDlObject**>(MEM_Alloc(memory, static_cast<uint32_t>(capacity) * sizeof(PmDlObject*)));
+    if (cover->spans == nullptr || cover->claimed == nullptr || cover->ahead == nullptr) {
+        RND_PixelCover_Destroy(cover, memory);
+        cover->refused = 1;
+        return false;
+    }
+    cover->capacity = capacity;
+    return true;
+}
+
+bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth)
+{
+    RND_PixelCover_Init(cover, maxWidth);
+    return RND_PixelCover_Reserve(cover, memory);
 }
 
 void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory)
@@ -29,6 +49,9 @@ void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory)
     cover->spans = nullptr;
     cover->claimed = nullptr;
     cover->ahead = nullptr;
+    cover->capacity = 0;
+    cover->count = 0;
+    cover->aheadCount = 0;
 }
 
 namespace {

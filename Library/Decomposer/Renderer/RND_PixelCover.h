@@ -34,8 +34,15 @@ struct RndPixelCover {
     PmDlObject** ahead;   // capacity
     int32_t aheadCount;
     int32_t gather;       // 1 while the last pixel row had a covering span: spans are gathered
+    int32_t maxWidth;
+    int32_t refused;      // 1 once the room could not be had: rows paint as they step
 };
 
+// The renderer is made with the job, from a render arena that may be its smallest: the cover
+// takes its room at the first pixel row that gathers, and a render without it paints as before.
+void RND_PixelCover_Init(RndPixelCover* cover, int32_t maxWidth);
+// Whether the cover has its room, taking it the first time; false once it was refused.
+[[nodiscard]] bool RND_PixelCover_Reserve(RndPixelCover* cover, MEM_Manager* memory);
 [[nodiscard]] bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth);
 void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory);
 // Walks the gathered spans newest first over a row of width columns: hideable spans under the

@@ -220,7 +220,7 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     };
     // A row like the one before without a cover (raster operations alone, say) has nothing to
     // hide: its objects paint as they step, and what it finds decides for the next row.
-    const bool gather = cover.gather != 0;
+    const bool gather = cover.gather != 0 && RND_PixelCover_Reserve(&cover, r->memory);
     uint32_t roles = 0;
     auto gatherFor = [&](PmDlObject* object) {
         ObjectPaint p;

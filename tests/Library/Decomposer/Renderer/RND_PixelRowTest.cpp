@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Renderer/RND_DLRasterSupport.h"
+#include "Renderer/RND_DLRenderer.h"
+#include "Renderer/RND_Renderer.h"
 #include "RndTestRig.h"
 
 namespace {
@@ -535,7 +537,12 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
             p.pixels = o.transparent ? alternate.data() : opaque.data();
             list.sourced(uint32_t(i + 1), 1, 2, o.x0, o.x1, &p, o.objectClass);
         }
+        // A render arena without room for the gathered spans paints every layer as it steps.
+        const bool roomless = round % 5 == 4;
+        if (roomless)
+            rig.renderer->renderer->cover.refused = 1;
         ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        EXPECT_EQ(rig.renderer->renderer->cover.spans == nullptr, roomless);
         const std::vector<ModelPixel> want = PaintModel(objects, width, ropRow, fallbackTaken);
         // The second row paints as the first found it: gathered after a cover, else as it steps.
         for (int32_t y : {1, 2}) {
