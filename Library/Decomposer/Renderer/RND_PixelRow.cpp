@@ -99,14 +99,13 @@ RndPainter PainterOf(const RndDLRenderer* r, const PmDlObject* object, uint64_t*
     return raster == nullptr ? nullptr : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter : r->imagePainter;
 }
 
-inline ObjectPaint PaintOf(const RndDLRenderer* r, const PmDlObject* object)
+// Filled in place: a paint made elsewhere and copied in stalls on the stores that made it.
+inline void PaintOf(const RndDLRenderer* r, const PmDlObject* object, ObjectPaint& p)
 {
-    ObjectPaint p{};
     p.objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
     p.painter = PainterOf(r, object, &p.source);
-    if ((object->word & PM_OBJECT_RASTER) == 0)
-        p.solid = RND_SolidPaintOf(r, p.painter, static_cast<uint32_t>(p.source), p.objectClass, &p.paint);
-    return p;
+    p.solid = (object->word & PM_OBJECT_RASTER) == 0 &&
+              RND_SolidPaintOf(r, p.painter, static_cast<uint32_t>(p.source), p.objectClass, &p.paint);
 }
 
 // Steps the active objects (oldest first) with the row's fresh ones (oldest first) merged in
@@ -210,7 +209,7 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
                 continue;
             if (span.object != current) {
                 current = span.object;
-                p = PaintOf(r, span.object);
+                PaintOf(r, span.object, p);
             }
             if (!paintSpan(p, span.x0, span.x1))
                 return false;
@@ -223,25 +222,36 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     const bool gather = cover.gather != 0 && RND_PixelCover_Reserve(&cover, r->memory);
     uint32_t roles = 0;
     auto gatherFor = [&](PmDlObject* object) {
-        ObjectPaint p;
-        if (gather)
-            p.painter = PainterOf(r, object, &p.source);
-        else
-            p = PaintOf(r, object);
-        const uint32_t role = p.painter != nullptr ? RND_PainterRole(p.painter, p.source) : 0;
+        uint64_t source;
+        const RndPainter painter = PainterOf(r, object, &source);
+        const uint32_t role = painter != nullptr ? RND_PainterRole(painter, source) : 0;
         roles |= role;
-        return [=, &cover, &paintGathered, &paintSpan](int32_t x0, int32_t x1) {
-            if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+        return [=, &cover, &paintGathered](int32_t x0, int32_t x1) {
+            if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
-            if (!gather)
-                return paintSpan(p, x0, x1);
             if (cover.count == cover.capacity && !paintGathered())
                 return false;
             cover.spans[cover.count++] = RndPixelSpan{object, x0, x1, role};
             return true;
         };
     };
-    const int32_t stepped = StepMerged(&r->active, fresh, cover, gatherFor);
+    // Painting as they step, the objects only say whether one covers; a solid says it from its
+    // paint, and once one has no other needs asking.
+    // The stepping object's paint stays in one place: an object steps before the next is asked.
+    ObjectPaint stepping{};
+    auto paintFor = [&](PmDlObject* object) {
+        PaintOf(r, object, stepping);
+        const ObjectPaint& p = stepping;
+        if ((roles & RND_SPAN_COVERS) == 0 && p.painter != nullptr)
+            roles |= p.solid ? (p.paint.rop ? 0 : RND_SPAN_COVERS) : RND_PainterRole(p.painter, p.source);
+        return [&p, width, &paintSpan](int32_t x0, int32_t x1) {
+            if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
+                return false;
+            return paintSpan(p, x0, x1);
+        };
+    };
+    const int32_t stepped =
+        gather ? StepMerged(&r->active, fresh, cover, gatherFor) : StepMerged(&r->active, fresh, cover, paintFor);
     const bool painted = stepped == 0 && paintGathered();
     cover.gather = (roles & RND_SPAN_COVERS) != 0 ? 1 : 0;
     r->withinRow = nullptr;
