@@ -550,6 +550,14 @@ uint32_t RND_PainterRole(RndPainter painter, uint64_t source)
     return 0;
 }
 
+bool RND_PainterCovers(RndPainter painter, uint64_t source)
+{
+    // A pattern under another operation than copy never covers, whether or not it can paint.
+    if (painter == RND_PaintRopPattern && RecordOf<const PmPatternRaster>(source)->head.code != kRopCopy)
+        return false;
+    return (RND_PainterRole(painter, source) & RND_SPAN_COVERS) != 0;
+}
+
 bool RND_SolidPaintOf(const RndDLRenderer* r, RndPainter painter, uint32_t word, int32_t objectClass,
                       RndSolidPaint* paint)
 {

@@ -42,6 +42,9 @@ struct RndSolidPaint {
 // its failure must still stop the row); copies of solids, images and opaque patterns cover.
 // source as the painter takes it.
 uint32_t RND_PainterRole(RndPainter painter, uint64_t source);
+// Whether painter covers its span, as RND_PainterRole says, asking no more than it must: a row
+// that paints as it steps asks each object until one covers.
+bool RND_PainterCovers(RndPainter painter, uint64_t source);
 // The paint of a solid object's colour word under painter; false when painter is not one of
 // the solid painters above.
 bool RND_SolidPaintOf(const RndDLRenderer* renderer, RndPainter painter, uint32_t word, int32_t objectClass,

@@ -242,8 +242,9 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     auto paintFor = [&](PmDlObject* object) {
         PaintOf(r, object, stepping);
         const ObjectPaint& p = stepping;
-        if ((roles & RND_SPAN_COVERS) == 0 && p.painter != nullptr)
-            roles |= p.solid ? (p.paint.rop ? 0 : RND_SPAN_COVERS) : RND_PainterRole(p.painter, p.source);
+        if ((roles & RND_SPAN_COVERS) == 0 && p.painter != nullptr &&
+            (p.solid ? !p.paint.rop : RND_PainterCovers(p.painter, p.source)))
+            roles |= RND_SPAN_COVERS;
         return [&p, width, &paintSpan](int32_t x0, int32_t x1) {
             if (p.painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
