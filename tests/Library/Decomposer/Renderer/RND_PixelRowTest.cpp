@@ -561,3 +561,49 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
         }
     }
 }
+
+// A row without a cover paints as it steps and says whether the next row gathers: it does once
+// an object there covers what it paints (a copy of a solid or of an opaque pattern), and not for
+// objects that read the destination or leave pixels unset.
+TEST(RndPixelRowTest, ARowPaintingAsItStepsGathersTheNextOnceAnObjectCovers)
+{
+    struct Case {
+        const char* name;
+        int32_t second;  // 0 none, 1 solid, 2 opaque pattern, 3 transparent pattern
+        uint8_t code;
+        int32_t gathers;
+    };
+    const Case cases[] = {
+        {"nothing more", 0, 12, 0},
+        {"a copied solid", 1, 12, 1},
+        {"an XOR solid", 1, 6, 0},
+        {"a copied opaque pattern", 2, 12, 1},
+        {"an XOR opaque pattern", 2, 6, 0},
+        {"a pattern leaving the destination", 2, 10, 0},
+        {"a copied transparent pattern", 3, 12, 0},
+    };
+    constexpr int32_t height = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RndRig rig(kWidth, height);
+        DlBuilder list(kWidth, height);
+        list.page().nonCopy = 1;
+        list.page().complexPattern = 1;
+        for (int32_t y : {1, 2})
+            list.rows().rowFlags[size_t(y)] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+        std::vector<uint8_t> mask = {0xFF};
+        const uint8_t colour[4] = {0x12, 0x34, 0x56, 0};
+        PmPatternRaster pattern = OneColourPattern(c.code, colour, mask.data());
+        if (c.second == 3)
+            pattern.head.pixelKind = 0;
+        // Row 1 has only the XOR: row 2 paints as it steps and its objects decide alone.
+        list.rectangle(1, 1, 2, 0, kWidth - 1, DlBuilder::Rgb(0, 0, 0xFF, 6));
+        if (c.second == 1)
+            list.rectangle(2, 2, 1, 5, 20, DlBuilder::Rgb(0x12, 0x34, 0x56, c.code));
+        else if (c.second != 0)
+            list.sourced(2, 2, 1, 5, 20, &pattern);
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[2].check, 0);
+        EXPECT_EQ(rig.renderer->renderer->cover.gather, c.gathers);
+    }
+}
