@@ -322,6 +322,7 @@ int32_t RND_DLRenderer_RenderPage(RndDLRenderer* r, EsDistributor* distributor, 
     r->active = nullptr;
     r->activeAscending = 0;
     r->parkedCount = 0;
+    r->filledAbove = 0;
     r->imageEnd = 0;
     r->repeatCount = -1;
     r->repeatSteps = 0;

@@ -99,6 +99,7 @@ struct RndDLRenderer {
     int32_t parkedCount;
     int32_t imageEnd;               // rows before this one have a parked raster object running
     int32_t parkRows;               // 0 steps every object on every row
+    int32_t filledAbove;            // 1 when the last row stepped was taken whole
     RndPainter imagePainter;
     RndPainter patternPainter;
     RndPainter solidPainter;

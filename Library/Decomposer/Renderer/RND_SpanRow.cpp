@@ -218,7 +218,7 @@ static int32_t RowsLeft(const PmDlObject* object, int32_t most)
 // taken whole by the end of the list, the parked stretches take the rows they missed and go on
 // behind it, front-most first. 0, or 1 on a broken object or a failed paint.
 template <class PaintFor>
-static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, int32_t* finishedCount)
+static int32_t StepParking(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, int32_t* finishedCount)
 {
     const RndSpanList* list = r->spans;
     PmDlObject* previous = nullptr;
@@ -227,7 +227,9 @@ static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, in
         for (PmDlObject* next = nullptr; object != nullptr; object = next) {
             next = object->next;
             bool finished = false;
-            if (RND_StepObject(object, paintFor(object), &finished) != 0)
+            // A paint of its own type: the plain walk's step stays its only caller, inlined there.
+            auto paint = paintFor(object);
+            if (RND_StepObject(object, [&](int32_t x0, int32_t x1) { return paint(x0, x1); }, &finished) != 0)
                 return 1;
             if (!finished) {
                 previous = object;
@@ -235,13 +237,17 @@ static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, in
                 LinkAfter(r, previous, next);
                 ++*finishedCount;
             }
-            if (RND_SpanList_Full(list) && next != nullptr && r->parkRows != 0) [[unlikely]] {
+            if (RND_SpanList_Full(list) && next != nullptr) [[unlikely]] {
                 LinkAfter(r, previous, nullptr);
+                r->filledAbove = 1;
                 return Park(r, next, row);
             }
         }
-        if (r->parkedCount == 0 || RND_SpanList_Full(list))
+        const bool full = RND_SpanList_Full(list);
+        if (r->parkedCount == 0 || full) {
+            r->filledAbove = full ? 1 : 0;
             return 0;
+        }
         // The row shows through: the front-most stretch comes back, to be stepped on it.
         PmDlObject* last = previous;
         int32_t kept = 0;
@@ -251,10 +257,21 @@ static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, in
     }
 }
 
-int32_t RND_DLRenderer_Unpark(RndDLRenderer* r, int32_t row, const PmDlObject* fresh, bool pixelRow)
+// Rows are taken whole in stretches: until the row above was, with nothing parked, the plain
+// walk steps every object without asking after each whether the row is full.
+template <class PaintFor>
+static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, int32_t* finishedCount)
 {
-    if (r->parkedCount == 0)
-        return 0;
+    if (r->parkedCount != 0 || r->filledAbove != 0) [[unlikely]]
+        return StepParking(r, row, paintFor, finishedCount);
+    if (RND_StepList(&r->active, paintFor, finishedCount) != 0)
+        return 1;
+    r->filledAbove = RND_SpanList_Full(r->spans) && r->parkRows != 0 ? 1 : 0;
+    return 0;
+}
+
+int32_t RND_DLRenderer_UnparkStretches(RndDLRenderer* r, int32_t row, const PmDlObject* fresh, bool pixelRow)
+{
     if (!pixelRow) {
         // Starts come newest first: the last is the one that goes furthest back.
         const PmDlObject* oldest = fresh;

@@ -5,8 +5,7 @@
 
 #include "EdgeSink/ES_LineNode.h"
 #include "PageManager/PM_DisplayList.h"
-
-struct RndDLRenderer;
+#include "RND_DLRenderer.h"
 
 // Renders the row of the renderer's active list into node; backgroundChoice 1 takes the
 // converted background run, 0 the list's own. Finished objects leave the active list. 0 or 1.
@@ -14,7 +13,12 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* renderer, int32_t row, EsLineNod
 // Before a row that is painted pixel by pixel (pixelRow), or starts the objects fresh (newest
 // first) of which one goes among the parked ones, the parked objects take the rows they missed
 // and go on behind the active ones. 0, or 1 on a broken object.
-int32_t RND_DLRenderer_Unpark(RndDLRenderer* renderer, int32_t row, const PmDlObject* fresh, bool pixelRow);
+int32_t RND_DLRenderer_UnparkStretches(RndDLRenderer* renderer, int32_t row, const PmDlObject* fresh, bool pixelRow);
+// The same, asked on every row: most rows have nothing parked.
+inline int32_t RND_DLRenderer_Unpark(RndDLRenderer* renderer, int32_t row, const PmDlObject* fresh, bool pixelRow)
+{
+    return renderer->parkedCount == 0 ? 0 : RND_DLRenderer_UnparkStretches(renderer, row, fresh, pixelRow);
+}
 // Gives the active objects the steps of the rows repeated so far and ends the repeat, before
 // a row that starts objects or is painted pixel by pixel, and at the page's end.
 void RND_DLRenderer_EndRepeat(RndDLRenderer* renderer);
