@@ -123,6 +123,7 @@ int32_t PM_DLGenerator_Fallback(PM_DLGenerator* g)
         g->page.backgroundB = g->page.outputB;
         g->page.outputA = nullptr;
         g->page.outputB = nullptr;
+        g->renderedInObject = 1;
     }
     // The new background holds the old one, so what the old one held stays said.
     g->page.backgroundNonCopy |= g->page.nonCopy;

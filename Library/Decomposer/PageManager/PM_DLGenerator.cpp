@@ -15,6 +15,7 @@
 static const char kUnit[] = "Library/Decomposer/PageManager/PM_DLGenerator.cpp";
 
 constexpr int32_t kPoolLimitBytes = 0x3E800000;
+constexpr int32_t kLeastBlocksARenderBuys = 4;
 constexpr int32_t kHeaderBytes = sizeof(PmDlObject);
 // The room checked before a span: a new span-list record with its first span. Codes
 // appended to an open record (six bytes at most) always fit in it.
@@ -84,6 +85,13 @@ static void ClearChain(PM_DLGenerator* g)
 static int32_t NewBlock(PM_DLGenerator* g)
 {
     void* element = PM_BlockPool_Get(g->blocks);
+    // A render within this object that bought the list fewer blocks than this is not run again:
+    // with the heap held elsewhere (a call's own path), each would render the page for a few spans.
+    if (element == nullptr && g->renderedInObject &&
+        PM_BlockPool_GetInUseCount(g->blocks) < kLeastBlocksARenderBuys) {
+        PM_ERROR(g->memory);
+        return 1;
+    }
     if (element == nullptr) {
         MEM_Log(g->memory, "PM : Exec Fallback from [Lack of Heap Memory (DL)] \n");
         if (PM_DLGenerator_Fallback(g) != 0 || (element = PM_BlockPool_Get(g->blocks)) == nullptr) {
@@ -304,6 +312,7 @@ int32_t PM_DLGenerator_SetAttribute(PM_DLGenerator* g, uint8_t drawClass, int32_
                                     int32_t ropWord)
 {
     ClearAttribute(g);
+    g->renderedInObject = 0;
     if (!Drawable(g) || drawClass > 2) {
         PM_ERROR(g->memory);
         return 1;

@@ -64,6 +64,7 @@ struct PM_DLGenerator {
     int32_t pageOpen;
     int32_t pageFailed;      // a fallback lost the page: nothing more is drawn or rendered
     int32_t listHandedOut;   // the Renderer has the list: no fallback may render it again
+    int32_t renderedInObject;  // a fallback rendered the page since the current object began
     PmPageRecord page;
     PmRowTables rows;
 

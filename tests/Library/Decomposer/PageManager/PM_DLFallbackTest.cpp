@@ -278,6 +278,29 @@ TEST_F(PmFallbackTest, AListFindsTheRoomTheBottomFreedWithoutAFallback)
     EXPECT_EQ(MEM_Alloc(heap->memory(), uint32_t(middle - 1100) * 16), hole);
 }
 
+// With the heap's bottom held (a call's own path can fill it), a render leaves the list room for
+// a block or two: an object that runs out again after one render fails, rather than render the
+// whole page again for every few spans. The next object may still run the fallback.
+TEST_F(PmFallbackTest, AnObjectThatARenderBoughtTooLittleRoomFailsInsteadOfRenderingAgain)
+{
+    open(1u << 20);
+    MEM_Heap* list = heap->listHeap();
+    const int32_t middle = list->totalUnits - list->topUnits - list->bottomUnits;
+    void* pin = MEM_Alloc(heap->memory(), uint32_t(middle - 2 * 1025 - 50) * 16);  // room for two blocks
+    ASSERT_NE(pin, nullptr);
+    ASSERT_EQ(begin(0x102030, 6), 0);
+    int32_t row = 0;
+    ASSERT_TRUE(spansUntilRenders(1, &row));
+    EXPECT_FALSE(spansUntilRenders(2, &row));
+    EXPECT_EQ(renders.size(), 1u);
+    EXPECT_EQ(g->pageFailed, 0);
+    ASSERT_EQ(end(), 0);
+    ASSERT_EQ(begin(0x405060, 6), 0);
+    EXPECT_TRUE(spansUntilRenders(2, &row));
+    ASSERT_EQ(end(), 0);
+    MEM_Free(heap->memory(), pin);
+}
+
 // Spans of the current object waiting in the pending tables are not part of the rendered list;
 // they go into the new one.
 TEST_F(PmFallbackTest, PendingSpansOfTheCurrentObjectGoIntoTheNewList)
