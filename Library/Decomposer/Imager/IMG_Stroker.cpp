@@ -98,15 +98,21 @@ bool deviceOffset(const IMG_Stroker* s, IMG_Point d, IMG_Point* out)
     return true;
 }
 
-// Positive area by the shoelace sum; pieces of the other turn are reversed.
-void orient(IMG_Point* points, int32_t n)
+// Twice the signed area of a closed polygon (the shoelace sum): positive turning one way.
+double shoelace(const IMG_Point* points, int32_t n)
 {
     double area = 0;
     for (int32_t i = 0; i < n; ++i) {
         const IMG_Point a = points[i], b = points[(i + 1) % n];
         area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
     }
-    if (area < 0) {
+    return area;
+}
+
+// Pieces of negative area are reversed.
+void orient(IMG_Point* points, int32_t n)
+{
+    if (shoelace(points, n) < 0) {
         for (int32_t i = 0, j = n - 1; i < j; ++i, --j)
             std::swap(points[i], points[j]);
     }
@@ -192,14 +198,13 @@ bool coversPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n)
     }
     if (!(low[0] < page[0][0] && low[1] < page[0][1] && high[0] > page[2][0] && high[1] > page[2][1]))
         return false;
-    double area = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const IMG_Point a = points[i], b = points[(i + 1) % n];
+        const IMG_Point a = points[i];
         if (!std::isfinite(a.x) || !std::isfinite(a.y))
             return false;
         reach = std::max({reach, std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y))});
-        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
     }
+    const double area = shoelace(points, n);
     if (area == 0)
         return false;
     const double turn = area > 0 ? 1 : -1;
