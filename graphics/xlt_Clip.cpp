@@ -77,7 +77,7 @@ int sendPath(PdevState* pdev, PATHOBJ* path, const FlatPathRecord* records, DWOR
     if (xlt_EmitPath(filter, path, records, count, nullptr) != 1 || gsf_SetDrawMode(filter, kFill) != 0 ||
         gsf_ClipPath(filter) != 0) {
         pdev->clipCache.state = kClipUnset;
-        return 0;
+        return xlt_DropPath(filter);
     }
     pdev->clipCache.state = kClipPath;
     return 1;

@@ -149,11 +149,10 @@ int strokeUnderWorld(const PathCall& call, const LINEATTRS* line)
 int drawPath(const PathCall& call, const LINEATTRS* line)
 {
     GraphicsStateFilter* filter = call.pdev->drawing.filter;
-    if (xlt_EmitPath(filter, call.path, nullptr, 0, nullptr) != 1)
-        return 0;
-    if (call.mode == kPathFill)
-        return gsf_SetDrawMode(filter, kPathFill) == 0 && gsf_DrawPath(filter) == 0 ? 1 : 0;
-    return strokeUnderWorld(call, line);
+    const bool drawn = xlt_EmitPath(filter, call.path, nullptr, 0, nullptr) == 1 &&
+                       (call.mode == kPathFill ? gsf_SetDrawMode(filter, kPathFill) == 0 && gsf_DrawPath(filter) == 0
+                                               : strokeUnderWorld(call, line) == 1);
+    return drawn ? 1 : xlt_DropPath(filter);
 }
 
 bool missing(const void* a, const void* b)

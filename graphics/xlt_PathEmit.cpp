@@ -76,3 +76,9 @@ int xlt_EmitPath(GraphicsStateFilter* filter, PATHOBJ* path, const FlatPathRecor
         *emitted = e.emitted;
     return ok ? 1 : 0;
 }
+
+int xlt_DropPath(GraphicsStateFilter* filter)
+{
+    (void)gsf_InitPath(filter);
+    return 0;
+}

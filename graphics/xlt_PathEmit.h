@@ -16,3 +16,8 @@ constexpr ULONG kBezierPiece = 21845;
 // Bézier run's points are no whole curves (ERROR_INVALID_PARAMETER).
 int xlt_EmitPath(GraphicsStateFilter* filter, PATHOBJ* path, const FlatPathRecord* records, DWORD count,
                  int* emitted);
+
+// InitPath after a path the decomposer could not take whole, draw or clip to: it stays the
+// decomposer's current path until the next InitPath, its points held meanwhile; on a busy page
+// they can fill the heap for the calls after it. Returns 0, the failure being passed on.
+int xlt_DropPath(GraphicsStateFilter* filter);

@@ -143,12 +143,14 @@ TEST_F(ClipTest, AFlatCopyIsTheClipAQueuedImageIsDrawnUnder)
 }
 
 // A clip path the decomposer refused leaves no clip known: the same clip goes again, after
-// InitClip. A path the engine cannot give, or a complexity it does not know, fail the clip.
+// InitClip; nor does the refused path stay the decomposer's current path, holding its points.
+// A path the engine cannot give, or a complexity it does not know, fail the clip.
 TEST_F(ClipTest, AFailedClipIsSentAgainAndAMissingPathFails)
 {
     DdiClip a = DDI_RegionClip(1, kRegionA, 2);
     Recorder::get().answer("HB_ClipPath", -1);
     apply(&a.co, nullptr, 0);
+    EXPECT_EQ(Recorder::get().names().back(), "HB_InitPath");
     Recorder::get().reset();
     EXPECT_EQ(apply(&a.co), (Lines{"HB_InitClip", "HB_MovePoint 10 10", "HB_MovePoint 60 10", "HB_ClipPath 2"}));
     Recorder::get().answer("HB_SetRectangleClip", -1);

@@ -473,3 +473,56 @@ TEST_F(PathTest, LongRunsGoInPiecesThatGoOnFromTheCurrentPoint)
     EXPECT_EQ(runs[2].substr(runs[2].size() - 7), ",999,69");
     EXPECT_EQ(Recorder::get().count("HB_DrawPath"), 1u);
 }
+
+// A path the decomposer could not take whole, or could not draw, would stay its current path
+// until the next path call, its points held meanwhile (on a busy page, most of the decomposer's
+// heap for the calls in between): the path core sends InitPath after it. A drawn path needs none:
+// DrawPath took it.
+TEST_F(PathTest, APathTheDecomposerRefusedIsLetGo)
+{
+    const std::set<std::string> pathCalls = {"HB_InitPath", "HB_MovePoint", "HB_AddLinePath", "HB_AddBezierPath",
+                                             "HB_ClosePath", "HB_DrawPath"};
+    const auto lastPathCall = [&] {
+        const Lines lines = linesOf(pathCalls);
+        return lines.empty() ? std::string() : lines.back().substr(0, lines.back().find(' '));
+    };
+    LINEATTRS wide = geometric(2, JOIN_ROUND, ENDCAP_ROUND, 1);
+    const struct {
+        const char* what;
+        const char* refused;  // the entry point that fails, or none
+        int mode;             // 1 stroke, 2 fill, 3 both
+        const char* last;
+    } rows[] = {
+        {"fill, a curve refused", "HB_AddBezierPath", 2, "HB_InitPath"},
+        {"fill, a move refused", "HB_MovePoint", 2, "HB_InitPath"},
+        {"fill, the drawing refused", "HB_DrawPath", 2, "HB_InitPath"},
+        {"geometric stroke, the drawing refused", "HB_DrawPath", 1, "HB_InitPath"},
+        {"stroke and fill, a curve refused", "HB_AddBezierPath", 3, "HB_InitPath"},
+        {"fill, drawn", nullptr, 2, "HB_DrawPath"},
+        {"geometric stroke, drawn", nullptr, 1, "HB_DrawPath"},
+    };
+    for (const auto& row : rows) {
+        GlyphPath curve(GlyphPath::Runs{
+            {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE | PD_BEZIERS,
+             {Fix(10, 10), Fix(60, 0), Fix(90, 40), Fix(30, 70)}},
+        });
+        Recorder::get().clear();
+        if (row.refused != nullptr)
+            Recorder::get().answer(row.refused, -1);
+        BOOL answer = FALSE;
+        if (row.mode == 2)
+            answer = xlt_FillPath(&doc->surface, &curve.path.po, nullptr, &black, nullptr, kCopyPen, FP_WINDINGMODE);
+        else if (row.mode == 1)
+            answer = xlt_StrokePath(&doc->surface, &curve.path.po, nullptr, &identity.xo, &black, nullptr, &wide,
+                                    kCopyPen);
+        else
+            answer = xlt_StrokeAndFillPath(&doc->surface, &curve.path.po, nullptr, &identity.xo, &black, &wide, &black,
+                                           nullptr, kCopyPen, FP_WINDINGMODE);
+        Recorder::get().reset();
+        EXPECT_EQ(answer, row.refused == nullptr ? TRUE : FALSE) << row.what;
+        if (row.refused != nullptr) {
+            EXPECT_EQ(Recorder::get().count(row.refused), 1u) << row.what << ": the refused call was made once";
+        }
+        EXPECT_EQ(lastPathCall(), row.last) << row.what;
+    }
+}
