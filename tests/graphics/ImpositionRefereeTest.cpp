@@ -16,6 +16,7 @@
 
 #include "DDC_Compiler.h"
 #include "DdiJob.h"
+#include "HostPath.h"
 #include "PdevModel.h"
 #include "StreamInspector.h"
 #include "ZephrenFolder.h"
@@ -655,4 +656,46 @@ TEST(ImpositionRefereeTest, EscapeDrawingsLandWithTheirPage)
         }
         EXPECT_EQ(pagesSeen, r.pages);
     }
+}
+
+namespace {
+
+constexpr WORD kIdSlotFrames = 1337;
+
+// A page whose one fill the driver gives up on: a square, then a Bézier run whose points are no
+// whole curves. The square and the run's move went to the decomposer before the run was found
+// wanting.
+bool pageWithRefusedFill(DjDocument& d, size_t)
+{
+    GlyphPath refused(GlyphPath::Runs{
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE,
+         {Fix(1000, 1000), Fix(3000, 1000), Fix(3000, 3000), Fix(1000, 3000)}},
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_BEZIERS, {Fix(100, 100), Fix(200, 200), Fix(300, 100)}},
+    });
+    BRUSHOBJ black{0x000000, nullptr, 0};
+    POINTL origin{0, 0};
+    return DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE &&
+           DDI_Call<PFN_DrvFillPath>(&d.driver, INDEX_DrvFillPath, &d.surface, &refused.path.po, nullptr, &black,
+                                     &origin, MIX{0x0D0D}, FLONG{FP_WINDINGMODE}) == FALSE &&
+           DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE;
+}
+
+} // namespace
+
+// The frame the engine draws round a page's slot goes as moves and lines onto the decomposer's
+// current path: a fill the driver gave up on part way must not be left there to be stroked with
+// it. The framed side of the refused fill is the framed blank side, pixel for pixel.
+TEST(ImpositionRefereeTest, ARefusedFillLeavesNoTraceInTheSlotFrame)
+{
+    ASSERT_TRUE(pdevModels());
+    const std::vector<DjSetting> framed = {{kIdSlotFrames, 1}};
+    const Printed refused = print({{}}, framed, {}, {}, pageWithRefusedFill);
+    const Printed blank = print({{}}, framed);
+    ASSERT_TRUE(refused.ok) << refused.log;
+    ASSERT_TRUE(blank.ok) << blank.log;
+    ASSERT_EQ(refused.sheets.size(), 1u);
+    ASSERT_EQ(blank.sheets.size(), 1u);
+    EXPECT_EQ(inkOf(blank.sheets[0]).size(), 1u) << "the blank side holds its frame";
+    EXPECT_EQ(inkOf(refused.sheets[0]).size(), 1u);
+    EXPECT_TRUE(refused.sheets[0].bitmap == blank.sheets[0].bitmap);
 }
