@@ -81,7 +81,8 @@ struct RndDLRenderer {
     // ends: such a row keeps its runs here and the next rows take them. Their objects are not
     // stepped row by row: the steps are added up and applied at once when the first of them
     // reaches its last row, or when a row starts objects or is a pixel row.
-    EsRun* repeatRuns;              // maxWidth
+    EsRun* repeatBase;              // maxWidth
+    EsRun* repeatRuns;              // within repeatBase, placed when a repeat starts
     int32_t repeatCount;            // runs the next row may repeat, -1 for none
     int32_t repeatBackground;       // the background choice they were rendered with
     int32_t repeatLeft;             // rows still to repeat before an object's last one is done

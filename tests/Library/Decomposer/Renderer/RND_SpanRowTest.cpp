@@ -4,12 +4,15 @@
 // order untouched: a list colour red, green, blue reads back as blue, green, red, 00.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Imager/MEM_Heap.h"
 #include "Imager/MEM_Manager.h"
 #include "Renderer/RND_DLRasterSupport.h"
 #include "Renderer/RND_DLRenderer.h"
+#include "Renderer/RND_SpanRow.h"
 #include "RndTestRig.h"
 
 namespace {
@@ -385,6 +388,34 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
                                            "61-199:3:ffffff00");
             EXPECT_EQ(rig.output.text(20), "0-199:3:ffffff00");
             EXPECT_EQ(rig.output.text(84), "0-9:3:ffffff00 10-70:0:00ff0000 71-199:3:ffffff00");
+        }
+    }
+}
+
+// A repeat copies its runs into every row's node: they are kept where the copy's loads never
+// meet the low address bits of its own recent stores (half a 4 KiB page from the node's runs),
+// inside the room they have, and at its start when the room is too small to choose.
+TEST(RndSpanRepeatTest, RepeatedRunsAreKeptHalfAPageFromTheRunsTheyAreCopiedInto)
+{
+    constexpr int32_t kMost = 600;
+    std::vector<EsRun> room(kMost + 300);
+    std::vector<EsRun> rows(300);
+    for (const int32_t count : {1, 241, 344, 500, kMost}) {
+        for (const int32_t offset : {0, 1, 37, 128, 255, 299}) {
+            SCOPED_TRACE(testing::Message() << "count " << count << " offset " << offset);
+            EsRun* base = room.data() + offset;
+            const EsRun* to = rows.data() + (offset * 7) % 280;
+            EsRun* placed = RND_RepeatRunsPlace(base, kMost, to, count);
+            ASSERT_GE(placed, base);
+            ASSERT_LE(placed + count, base + kMost);
+            const uintptr_t apart = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(placed)) % 4096;
+            if (count + 4096 / int32_t(sizeof(EsRun)) <= kMost) {
+                EXPECT_GE(apart, 2048u);
+                EXPECT_LT(apart, 2048u + sizeof(EsRun));
+            }
+            if (count == kMost) {
+                EXPECT_EQ(placed, base);
+            }
         }
     }
 }
