@@ -57,7 +57,19 @@ int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* r, const PmPatternRaster* pat
     const uint8_t* line = pattern->pixels + static_cast<size_t>(Wrap(row - pattern->head.y, h)) * static_cast<size_t>(w);
     int32_t phase = Wrap(x0 - pattern->head.x, w);
     int32_t x = x0;
+    // Where the objects in front took the row the walk goes on from the next pixel left open.
+    // A range over the whole row is walked whole: as one span it fills the row.
+    const bool skipTaken = x0 > 0 || x1 < r->width - 1;
     while (x <= x1) {
+        if (skipTaken) {
+            const int32_t open = RND_SpanList_NextOpen(r->spans, x, x1);
+            if (open > x1)
+                break;
+            if (open != x) {
+                phase = (phase + (open - x)) % w;
+                x = open;
+            }
+        }
         const bool isSet = line[phase] == 0xFF;
         const int32_t start = x;
         do {
