@@ -28,7 +28,7 @@ static void FreeBuffers(RndDLRenderer* r)
     MEM_Manager* memory = r->memory;
     for (uint32_t*& row : r->workRows)
         MEM_Free(memory, row);
-    MEM_Free(memory, r->repeatRuns);
+    MEM_Free(memory, r->repeatBase);
     MEM_Free(memory, r->patternMask);
     MEM_Free(memory, r->classMap);
     RND_RunRow_Destroy(&r->runRow, memory);
@@ -69,12 +69,13 @@ RndDLRenderer* RND_DLRenderer_Create(MEM_Manager* memory, int32_t, int32_t, int3
     }
     // A word of slack: clearing a row sets (width + 32) / 4 bytes.
     r->classMap = static_cast<uint8_t*>(MEM_Alloc(memory, width + 16));
-    r->repeatRuns = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
+    r->repeatBase = static_cast<EsRun*>(MEM_Alloc(memory, width * sizeof(EsRun)));
+    r->repeatRuns = r->repeatBase;
     r->patternMask = static_cast<uint8_t*>(MEM_Alloc(memory, width));
     r->repeatCount = -1;
     r->repeatRows = 1;
     r->parkRows = 1;
-    ok = ok && r->classMap != nullptr && r->repeatRuns != nullptr &&
+    ok = ok && r->classMap != nullptr && r->repeatBase != nullptr &&
          r->patternMask != nullptr;
     ok = RND_RunRow_Create(&r->runRow, memory, kRunRowCapacity) && ok;
     RND_PixelCover_Init(&r->cover, maxWidth);

@@ -81,7 +81,7 @@ struct RndDLRenderer {
     // ends: such a row keeps its runs here and the next rows take them. Their objects are not
     // stepped row by row: the steps are added up and applied at once when the first of them
     // reaches its last row, or when a row starts objects or is a pixel row.
-    EsRun* repeatRuns;              // maxWidth
+    EsRun* repeatRuns;              // within repeatBase, placed when a repeat starts
     int32_t repeatCount;            // runs the next row may repeat, -1 for none
     int32_t repeatBackground;       // the background choice they were rendered with
     int32_t repeatLeft;             // rows still to repeat before an object's last one is done
@@ -108,6 +108,7 @@ struct RndDLRenderer {
     int32_t runRowLoaded;
     // A pixel row's spans, gathered so that those under later opaque ones are not painted.
     RndPixelCover cover;
+    EsRun* repeatBase;              // maxWidth runs, the room repeatRuns is placed in
 };
 
 // Kind other than RND_KIND_DISPLAY_LIST gives null. Allocates from the current heap.

@@ -1,5 +1,6 @@
 #include "RND_SpanList.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -349,6 +350,18 @@ bool RND_SpanList_AllClaimed(const RndSpanList* list, int32_t x0, int32_t x1)
             return false;
     }
     return true;
+}
+
+int32_t RND_SpanList_NextOpenAfter(const RndSpanList* list, int32_t x, int32_t x1)
+{
+    for (int32_t w = x >> 6; w <= x1 >> 6; ++w) {
+        uint64_t open = ~list->claimed[w];
+        if (w == x >> 6)
+            open &= ~uint64_t{0} << (x & 63);
+        if (open != 0)
+            return std::min(w * 64 + std::countr_zero(open), x1 + 1);
+    }
+    return x1 + 1;
 }
 
 void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)

@@ -89,6 +89,18 @@ inline bool RND_SpanList_Full(const RndSpanList* list)
 // store answers false.
 bool RND_SpanList_AllClaimed(const RndSpanList* list, int32_t x0, int32_t x1);
 
+// The first pixel of [x, x1] not taken yet, x1 + 1 when none is left. A row kept in the store
+// does not say: x.
+int32_t RND_SpanList_NextOpenAfter(const RndSpanList* list, int32_t x, int32_t x1);
+inline int32_t RND_SpanList_NextOpen(const RndSpanList* list, int32_t x, int32_t x1)
+{
+    if (list->filled != 0)
+        return x1 + 1;
+    if (list->scattered == 0 || (list->claimed[x >> 6] >> (x & 63) & 1) == 0)
+        return x;
+    return RND_SpanList_NextOpenAfter(list, x, x1);
+}
+
 // The same for a scattered row.
 void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
 

@@ -1,6 +1,7 @@
 #include "RND_SpanRow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "RND_DLObject.h"
@@ -56,7 +57,19 @@ int32_t RND_DLRenderer_PatternSpans(RndDLRenderer* r, const PmPatternRaster* pat
     const uint8_t* line = pattern->pixels + static_cast<size_t>(Wrap(row - pattern->head.y, h)) * static_cast<size_t>(w);
     int32_t phase = Wrap(x0 - pattern->head.x, w);
     int32_t x = x0;
+    // Where the objects in front took the row the walk goes on from the next pixel left open.
+    // A range over the whole row is walked whole: as one span it fills the row.
+    const bool skipTaken = x0 > 0 || x1 < r->width - 1;
     while (x <= x1) {
+        if (skipTaken) {
+            const int32_t open = RND_SpanList_NextOpen(r->spans, x, x1);
+            if (open > x1)
+                break;
+            if (open != x) {
+                phase = (phase + (open - x)) % w;
+                x = open;
+            }
+        }
         const bool isSet = line[phase] == 0xFF;
         const int32_t start = x;
         do {
@@ -125,6 +138,14 @@ void RND_DLRenderer_EndRepeat(RndDLRenderer* r)
         else
             r->active = next;
     }
+}
+
+EsRun* RND_RepeatRunsPlace(EsRun* base, int32_t most, const EsRun* to, int32_t count)
+{
+    constexpr uintptr_t kPage = 4096;
+    const auto at = reinterpret_cast<uintptr_t>(base);
+    const uintptr_t shift = ((reinterpret_cast<uintptr_t>(to) + kPage / 2 - at) % kPage) / sizeof(EsRun);
+    return shift + static_cast<uintptr_t>(count) <= static_cast<uintptr_t>(most) ? base + shift : base;
 }
 
 // The row above's runs again. Its objects, all solid rectangles, paint the same until the
@@ -356,6 +377,7 @@ int32_t RND_DLRenderer_RenderRow(RndDLRenderer* r, int32_t row, EsLineNode* node
         int32_t left = INT32_MAX;
         for (const PmDlObject* object = r->active; object != nullptr; object = object->next)
             left = std::min(left, object->b - object->a);
+        r->repeatRuns = RND_RepeatRunsPlace(r->repeatBase, r->maxWidth, node->runs, node->runCount);
         std::memcpy(r->repeatRuns, node->runs, static_cast<size_t>(node->runCount) * sizeof(EsRun));
         r->repeatCount = node->runCount;
         r->repeatBackground = backgroundChoice;

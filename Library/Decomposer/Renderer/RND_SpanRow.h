@@ -19,6 +19,12 @@ inline int32_t RND_DLRenderer_Unpark(RndDLRenderer* renderer, int32_t row, const
 {
     return renderer->parkedCount == 0 ? 0 : RND_DLRenderer_UnparkStretches(renderer, row, fresh, pixelRow);
 }
+// Where in base (room for most runs) to keep count runs that rows will copy into to: half a
+// 4 KiB page apart from to in the low address bits, or at base when that leaves too little
+// room. A copy whose loads meet the low address bits of its own stores a few hundred bytes
+// back waits on them, and a repeat copies its runs on every row: where the two buffers fell
+// by chance cost a fifth of the time of a page of glyph rows.
+EsRun* RND_RepeatRunsPlace(EsRun* base, int32_t most, const EsRun* to, int32_t count);
 // Gives the active objects the steps of the rows repeated so far and ends the repeat, before
 // a row that starts objects or is painted pixel by pixel, and at the page's end.
 void RND_DLRenderer_EndRepeat(RndDLRenderer* renderer);

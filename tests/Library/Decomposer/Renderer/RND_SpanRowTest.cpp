@@ -4,12 +4,16 @@
 // order untouched: a list colour red, green, blue reads back as blue, green, red, 00.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Imager/MEM_Heap.h"
 #include "Imager/MEM_Manager.h"
 #include "Renderer/RND_DLRasterSupport.h"
 #include "Renderer/RND_DLRenderer.h"
+#include "Renderer/RND_SpanRow.h"
 #include "RndTestRig.h"
 
 namespace {
@@ -244,6 +248,116 @@ TEST_F(RndSpanPageTest, ATwoColourPatternCoversItsSpanAndIsPreparedOnceForAllIts
 
 namespace {
 
+// A w x 2 pattern of kind (0 transparent, 1 two-colour) at phase (x, 0), its tile a
+// pseudo-random scatter, and the colour it paints at a page pixel (empty where it leaves it).
+struct ScatterTile {
+    std::vector<uint8_t> pixels;
+    PmPatternRaster raster{};
+    std::string shownSet;
+    std::string shownUnset;
+
+    ScatterTile(uint8_t kind, uint16_t w, int16_t x, uint32_t seed, uint8_t shade) : pixels(size_t(w) * 2)
+    {
+        for (uint8_t& p : pixels) {
+            seed = seed * 1103515245u + 12345u;
+            p = (seed >> 16 & 1) != 0 ? 0xFF : 0x00;
+        }
+        raster.head = PmRaster{PM_RASTER_PATTERN, kind, 0, 12, x, 0, w, 2};
+        const uint8_t set[4] = {shade, 0x10, 0x20, 0};
+        const uint8_t unset[4] = {0x30, shade, 0x40, 0};
+        std::memcpy(raster.foreground, set, 4);
+        std::memcpy(raster.background, unset, 4);
+        raster.pixels = pixels.data();
+        shownSet = Shown(set);
+        shownUnset = kind == 1 ? Shown(unset) : std::string();
+    }
+    // The Renderer prepares the raster's colours in place: what it shows is taken before.
+    std::string colourAt(int32_t x, int32_t y) const
+    {
+        const int32_t w = raster.head.width;
+        const int32_t column = ((x - raster.head.x) % w + w) % w;
+        return pixels[size_t((y % 2) * w + column)] == 0xFF ? shownSet : shownUnset;
+    }
+    // Four colour bytes as the rows show them: the first three reversed, then 00.
+    static std::string Shown(const uint8_t* c)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string text;
+        for (const int i : {2, 1, 0}) {
+            text += digits[c[i] >> 4];
+            text += digits[c[i] & 15];
+        }
+        return text + "00";
+    }
+};
+
+}  // namespace
+
+// Behind stretches the objects in front took, a pattern goes on from the next pixel left open,
+// in the phase its tile has there: every pixel is what the front-most object painting it gives.
+// The front patterns of single pixels and the rectangle behind them scatter the row first; the
+// pattern over the whole row is walked whole.
+TEST_F(RndSpanPageTest, PatternsBehindTakenStretchesPaintTheirOpenPixelsInPhase)
+{
+    ScatterTile front(0, 2, 0, 0, 0x11);
+    front.pixels = {0xFF, 0, 0, 0xFF};
+    ScatterTile five(1, 5, 3, 7, 0x55);
+    ScatterTile thirteen(0, 13, 6, 11, 0x77);
+    ScatterTile whole(1, 16, 9, 5, 0x99);
+    const uint8_t blue[4] = {0, 0, 0xFF, 12};
+    const uint8_t red[4] = {0xFF, 0, 0, 12};
+    struct Layer {
+        const ScatterTile* tile;  // null: the rectangle of colour
+        const uint8_t* colour;
+        int32_t x0, x1, objectClass;
+    };
+    // Front-most first.
+    const Layer layers[] = {{&front, nullptr, 100, 2000, 1},  {nullptr, blue, 50, 2500, 1},
+                            {&five, nullptr, 20, 3000, 2},    {&thirteen, nullptr, 0, 3500, 0},
+                            {&whole, nullptr, 0, kWidth - 1, 2}, {nullptr, red, 4000, 4500, 1}};
+    constexpr int32_t kTop = 10;
+    constexpr int32_t kRows = 4;
+    uint32_t number = 7;
+    for (const Layer& layer : layers) {
+        --number;
+        uint32_t colour;
+        if (layer.tile == nullptr) {
+            std::memcpy(&colour, layer.colour, 4);
+            list.rectangle(number, kTop, kRows, layer.x0, layer.x1, colour, uint32_t(layer.objectClass));
+        } else {
+            list.sourced(number, kTop, kRows, layer.x0, layer.x1, const_cast<PmPatternRaster*>(&layer.tile->raster),
+                         uint32_t(layer.objectClass));
+        }
+    }
+    ASSERT_EQ(render(), 0);
+    for (int32_t y = kTop; y < kTop + kRows; ++y) {
+        std::string colours, classes;
+        int32_t wrong = 0;
+        for (int32_t x = 0; x < kWidth; ++x) {
+            std::string expected = "ffffff00";
+            char objectClass = '3';
+            for (const Layer& layer : layers) {
+                if (x < layer.x0 || x > layer.x1)
+                    continue;
+                const std::string c = layer.tile != nullptr ? layer.tile->colourAt(x, y) : ScatterTile::Shown(layer.colour);
+                if (!c.empty()) {
+                    expected = c;
+                    objectClass = char('0' + layer.objectClass);
+                    break;
+                }
+            }
+            classes += objectClass;
+            const std::string seen = rig.output.pixel(y, x);
+            if (seen != expected && wrong++ < 3)
+                ADD_FAILURE() << "row " << y << " pixel " << x << ": " << seen << ", not " << expected;
+        }
+        EXPECT_EQ(wrong, 0) << "row " << y;
+        EXPECT_EQ(rig.output.classes(y), classes) << "row " << y;
+    }
+}
+
+namespace {
+
 struct FailureCase {
     const char* name;
     void (*build)(DlBuilder& list, std::vector<uint8_t>& keep);
@@ -385,6 +499,34 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
                                            "61-199:3:ffffff00");
             EXPECT_EQ(rig.output.text(20), "0-199:3:ffffff00");
             EXPECT_EQ(rig.output.text(84), "0-9:3:ffffff00 10-70:0:00ff0000 71-199:3:ffffff00");
+        }
+    }
+}
+
+// A repeat copies its runs into every row's node: they are kept where the copy's loads never
+// meet the low address bits of its own recent stores (half a 4 KiB page from the node's runs),
+// inside the room they have, and at its start when the room is too small to choose.
+TEST(RndSpanRepeatTest, RepeatedRunsAreKeptHalfAPageFromTheRunsTheyAreCopiedInto)
+{
+    constexpr int32_t kMost = 600;
+    std::vector<EsRun> room(kMost + 300);
+    std::vector<EsRun> rows(300);
+    for (const int32_t count : {1, 241, 344, 500, kMost}) {
+        for (const int32_t offset : {0, 1, 37, 128, 255, 299}) {
+            SCOPED_TRACE(testing::Message() << "count " << count << " offset " << offset);
+            EsRun* base = room.data() + offset;
+            const EsRun* to = rows.data() + (offset * 7) % 280;
+            EsRun* placed = RND_RepeatRunsPlace(base, kMost, to, count);
+            ASSERT_GE(placed, base);
+            ASSERT_LE(placed + count, base + kMost);
+            const uintptr_t apart = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(placed)) % 4096;
+            if (count + 4096 / int32_t(sizeof(EsRun)) <= kMost) {
+                EXPECT_GE(apart, 2048u);
+                EXPECT_LT(apart, 2048u + sizeof(EsRun));
+            }
+            if (count == kMost) {
+                EXPECT_EQ(placed, base);
+            }
         }
     }
 }
