@@ -9,6 +9,7 @@ inline bool RND_Rop2LeavesDestination(uint32_t code)
 {
     return code >= 16;
 }
+// d does not overlap s or p.
 void RND_Rop2(uint32_t code, uint32_t* d, const uint32_t* s, int32_t count);
 void RND_Rop2Constant(uint32_t code, uint32_t* d, uint32_t s, int32_t count);
 // Three-operand codes 0..255 (low 8 bits of code): result bit = code bit (4 p + 2 s + d).
