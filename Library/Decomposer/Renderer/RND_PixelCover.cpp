@@ -85,16 +85,16 @@ int32_t LastFree(const uint64_t* claimed, int32_t x0, int32_t x1)
     }
 }
 
-// Claims x0..x1; the number of columns newly claimed.
+// Claims x0..x1; the number of words it fills.
 int32_t Claim(uint64_t* claimed, int32_t x0, int32_t x1)
 {
-    int32_t added = 0;
+    int32_t filled = 0;
     for (int32_t w = x0 / 64; w <= x1 / 64; ++w) {
-        const uint64_t mask = MaskOf(w, x0, x1);
-        added += std::popcount(mask & ~claimed[w]);
-        claimed[w] |= mask;
+        const uint64_t before = claimed[w];
+        claimed[w] |= MaskOf(w, x0, x1);
+        filled += before != ~uint64_t{0} && claimed[w] == ~uint64_t{0} ? 1 : 0;
     }
-    return added;
+    return filled;
 }
 
 }  // namespace
@@ -102,15 +102,22 @@ int32_t Claim(uint64_t* claimed, int32_t x0, int32_t x1)
 void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
 {
     uint64_t* claimed = cover->claimed;
+    const int32_t words = (width + 63) / 64;
     // Until the first cover nothing is claimed: the bits are cleared then, and a row of raster
-    // operations alone costs no look at them.
-    int32_t free = width;
+    // operations alone costs no look at them. The columns past the width count as claimed, so
+    // the row is covered once every word is full (counted without a bit count, which is a call
+    // on the baseline instruction set).
+    int32_t open = -1;  // words not yet full; -1 before the first cover
     for (int32_t i = cover->count - 1; i >= 0; --i) {
         RndPixelSpan& span = cover->spans[i];
-        if ((span.role & RND_SPAN_COVERS) != 0 && free == width)
-            std::fill_n(claimed, (width + 63) / 64, uint64_t{0});
-        if ((span.role & RND_SPAN_HIDEABLE) != 0 && free != width) {
-            const int32_t first = free == 0 ? -1 : FirstFree(claimed, span.x0, span.x1);
+        if ((span.role & RND_SPAN_COVERS) != 0 && open < 0) {
+            std::fill_n(claimed, words, uint64_t{0});
+            if (width % 64 != 0)
+                claimed[words - 1] = ~uint64_t{0} << (width % 64);
+            open = words;
+        }
+        if ((span.role & RND_SPAN_HIDEABLE) != 0 && open >= 0) {
+            const int32_t first = open == 0 ? -1 : FirstFree(claimed, span.x0, span.x1);
             if (first < 0) {
                 span.role |= RND_SPAN_HIDDEN;
                 continue;
@@ -118,7 +125,7 @@ void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
             span.x0 = first;
             span.x1 = LastFree(claimed, first, span.x1);
         }
-        if ((span.role & RND_SPAN_COVERS) != 0 && free != 0)
-            free -= Claim(claimed, span.x0, span.x1);
+        if ((span.role & RND_SPAN_COVERS) != 0 && open != 0)
+            open -= Claim(claimed, span.x0, span.x1);
     }
 }

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "RND_Painters.h"
+
 struct MEM_Manager;
 struct PmDlObject;
 
@@ -16,11 +18,15 @@ constexpr uint32_t RND_SPAN_HIDEABLE = 1;
 constexpr uint32_t RND_SPAN_COVERS = 2;
 constexpr uint32_t RND_SPAN_HIDDEN = 4;
 
+// A span carries what its object paints it with: a row of thousands of objects is not walked
+// again, each record a cache miss, to paint what it gathered.
 struct RndPixelSpan {
-    PmDlObject* object;
     int32_t x0;
     int32_t x1;
     uint32_t role;
+    uint32_t word;       // the object's word (class, raster bit)
+    RndPainter painter;  // null for an object with no raster
+    uint64_t source;     // as the painter takes it
 };
 
 struct RndPixelCover {

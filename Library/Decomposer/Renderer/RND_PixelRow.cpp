@@ -99,13 +99,22 @@ RndPainter PainterOf(const RndDLRenderer* r, const PmDlObject* object, uint64_t*
     return raster == nullptr ? nullptr : raster->rasterKind == PM_RASTER_PATTERN ? r->patternPainter : r->imagePainter;
 }
 
-// Filled in place: a paint made elsewhere and copied in stalls on the stores that made it.
+// The paint of an object of word under painter and source. Filled in place: a paint made
+// elsewhere and copied in stalls on the stores that made it.
+inline void PaintFrom(const RndDLRenderer* r, uint32_t word, RndPainter painter, uint64_t source, ObjectPaint& p)
+{
+    p.objectClass = static_cast<int32_t>(word & ES_RUN_CLASS_MASK);
+    p.painter = painter;
+    p.source = source;
+    p.solid = (word & PM_OBJECT_RASTER) == 0 &&
+              RND_SolidPaintOf(r, painter, static_cast<uint32_t>(source), p.objectClass, &p.paint);
+}
+
 inline void PaintOf(const RndDLRenderer* r, const PmDlObject* object, ObjectPaint& p)
 {
-    p.objectClass = static_cast<int32_t>(object->word & ES_RUN_CLASS_MASK);
-    p.painter = PainterOf(r, object, &p.source);
-    p.solid = (object->word & PM_OBJECT_RASTER) == 0 &&
-              RND_SolidPaintOf(r, p.painter, static_cast<uint32_t>(p.source), p.objectClass, &p.paint);
+    uint64_t source;
+    const RndPainter painter = PainterOf(r, object, &source);
+    PaintFrom(r, object->word, painter, source, p);
 }
 
 // Steps the active objects (oldest first) with the row's fresh ones (oldest first) merged in
@@ -201,15 +210,18 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     cover.count = 0;
     auto paintGathered = [&] {
         RND_PixelCover_Resolve(&cover, width);
-        const PmDlObject* current = nullptr;
+        // The spans of one object follow each other; equal inputs make the same paint.
         ObjectPaint p{};
+        uint32_t word = 0;
+        bool made = false;
         for (int32_t i = 0; i < cover.count; ++i) {
             const RndPixelSpan& span = cover.spans[i];
             if ((span.role & RND_SPAN_HIDDEN) != 0)
                 continue;
-            if (span.object != current) {
-                current = span.object;
-                PaintOf(r, span.object, p);
+            if (!made || span.painter != p.painter || span.source != p.source || span.word != word) {
+                made = true;
+                word = span.word;
+                PaintFrom(r, span.word, span.painter, span.source, p);
             }
             if (!paintSpan(p, span.x0, span.x1))
                 return false;
@@ -225,13 +237,14 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
         uint64_t source;
         const RndPainter painter = PainterOf(r, object, &source);
         const uint32_t role = painter != nullptr ? RND_PainterRole(painter, source) : 0;
+        const uint32_t word = object->word;
         roles |= role;
         return [=, &cover, &paintGathered](int32_t x0, int32_t x1) {
             if (painter == nullptr || x0 < 0 || x1 < x0 || x1 >= width)
                 return false;
             if (cover.count == cover.capacity && !paintGathered())
                 return false;
-            cover.spans[cover.count++] = RndPixelSpan{object, x0, x1, role};
+            cover.spans[cover.count++] = RndPixelSpan{x0, x1, role, word, painter, source};
             return true;
         };
     };

@@ -30,6 +30,10 @@ constexpr uint32_t Binary(uint32_t s, uint32_t d)
     return Ternary<(Code & 0x0F) | ((Code & 0x0F) << 4)>(0, s, d);
 }
 
+// Words a block: a loop of a count the compiler knows becomes vector operations at -O2, where
+// one of a count it learns at run time stays a word at a time.
+constexpr int32_t kBlock = 8;
+
 using Rop2Loop = void (*)(uint32_t*, const uint32_t*, int32_t);
 using Rop2ConstantLoop = void (*)(uint32_t*, uint32_t, int32_t);
 using Rop3Loop = void (*)(uint32_t*, const uint32_t*, const uint32_t*, int32_t);
@@ -37,14 +41,30 @@ using Rop3Loop = void (*)(uint32_t*, const uint32_t*, const uint32_t*, int32_t);
 template <uint32_t Code>
 void Rop2Loop_(uint32_t* d, const uint32_t* s, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        // A block is read whole before it is written (d does not overlap s).
+        uint32_t sv[kBlock];
+        uint32_t dv[kBlock];
+        for (int32_t k = 0; k < kBlock; ++k) {
+            sv[k] = s[i + k];
+            dv[k] = d[i + k];
+        }
+        for (int32_t k = 0; k < kBlock; ++k)
+            d[i + k] = Binary<Code>(sv[k], dv[k]);
+    }
+    for (; i < n; ++i)
         d[i] = Binary<Code>(s[i], d[i]);
 }
 
 template <uint32_t Code>
 void Rop2ConstantLoop_(uint32_t* d, uint32_t s, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int32_t k = 0; k < kBlock; ++k)
+            d[i + k] = Binary<Code>(s, d[i + k]);
+    for (; i < n; ++i)
         d[i] = Binary<Code>(s, d[i]);
 }
 

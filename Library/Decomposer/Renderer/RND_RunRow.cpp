@@ -77,9 +77,7 @@ void Apply(RndRowRun& run, const RndSolidPaint& p)
             run.objectClass = static_cast<uint32_t>(p.objectClass);
         return;
     }
-    uint32_t t = run.value;
-    RND_Rop2Constant(p.code, &t, p.value, 1);
-    t &= p.resultMask;
+    const uint32_t t = RND_Rop2Word(p.code, p.value, run.value) & p.resultMask;
     if (p.objectClass >= 0 && RND_ClassRuleHits(p.rule, t, run.value, p.value & p.resultMask))
         run.objectClass = RND_ClassRuleApply(p.rule, run.objectClass, static_cast<uint32_t>(p.objectClass));
     run.value = t;

@@ -74,7 +74,7 @@ TEST(RndPixelCoverTest, SpansWhollyUnderLaterCoversAreHiddenAndOthersCutToTheirU
         }
         cover.count = int32_t(spans.size());
         for (size_t i = 0; i < spans.size(); ++i)
-            cover.spans[i] = RndPixelSpan{nullptr, spans[i].x0, spans[i].x1, spans[i].role};
+            cover.spans[i] = RndPixelSpan{spans[i].x0, spans[i].x1, spans[i].role, 0, nullptr, 0};
         RND_PixelCover_Resolve(&cover, width);
         const std::vector<ModelSpan> want = Model(spans);
         for (size_t i = 0; i < spans.size(); ++i) {

@@ -478,8 +478,8 @@ TEST(RndPixelRowTest, AWordWrittenBetweenObjectsThatLeaveTheDestinationIsSeenByT
 // layer gives, whatever lies between a hidden span and its cover: operations that read the
 // destination (every two-operand code, on solids and patterns), transparent patterns (which
 // cover nothing), pattern words with bits above the colour (which later operations that leave
-// the destination must still find), masked copies of the copy loop, and stacks deeper than the
-// spans a row gathers at once.
+// the destination must still find), masked copies of the copy loop, stacks deeper than the
+// spans a row gathers at once, and runs of objects of one colour in different classes.
 TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPaints)
 {
     constexpr int32_t width = 150;
@@ -496,6 +496,7 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
         const bool fallbackTaken = loop != 0 && below(4) == 0;
         const int32_t count = round % 50 == 1 ? 1100 + below(400) : 1 + below(40);
         std::vector<ModelObject> objects(static_cast<size_t>(count));
+        const ModelObject* previous = nullptr;
         for (ModelObject& o : objects) {
             const int32_t shape = below(4);
             o.x0 = shape == 0 ? 0 : below(width);
@@ -513,6 +514,15 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
                 o.transparent = below(3) == 0;
                 o.fourth = loop != 0 && below(4) == 0 ? 0x5A : 0;
             }
+            // Pieces of one shape: the colour and code of the object before, in a class of their own.
+            if (previous != nullptr && !previous->pattern && below(3) == 0) {
+                const uint32_t objectClass = (previous->objectClass + 1 + uint32_t(below(2))) % 3;
+                o = *previous;
+                o.objectClass = objectClass;
+                o.x0 = below(width);
+                o.x1 = width - 1;
+            }
+            previous = &o;
         }
         RndRig rig(width, 3);
         DlBuilder list(width, 3);

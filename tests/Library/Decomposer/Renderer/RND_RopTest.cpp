@@ -61,6 +61,7 @@ TEST(RndRopTest, EveryCodeMatchesItsTruthTableOnRandomWords)
         for (size_t i = 0; i < kWords; ++i) {
             ASSERT_EQ(t[i], Reference(asTernary, 0, w.s[i], w.d[i])) << "binary code " << code << " word " << i;
             ASSERT_EQ(c[i], Reference(asTernary, 0, w.s[5], w.d[i])) << "binary code " << code << " word " << i;
+            ASSERT_EQ(RND_Rop2Word(code, w.s[i], w.d[i]), t[i]) << "binary code " << code << " word " << i;
         }
     }
 }
@@ -99,6 +100,7 @@ TEST(RndRopTest, TwoOperandCodesOf16OrMoreLeaveTheDestination)
         EXPECT_EQ(t, w.d) << code;
         RND_Rop2Constant(code, t.data(), 0xFFFFFFFF, 9);
         EXPECT_EQ(t, w.d) << code;
+        EXPECT_EQ(RND_Rop2Word(code, 0xFFFFFFFF, w.d[4]), w.d[4]) << code;
     }
 }
 
