@@ -104,10 +104,11 @@ int32_t PM_ClipManager_ForEachPiece(const PM_ClipManager* clip, int32_t x0, int3
                 return 1;
         return 0;
     }
-    if (current.kind != PM_CLIP_FIGURE)
+    // A figure's spans lie within its box.
+    if (current.kind != PM_CLIP_FIGURE || x1 < current.x0 || x0 > current.x1)
         return 0;
-    const int32_t first = y0 > 0 ? y0 : 0;
-    const int32_t last = y1 < clip->pageHeight - 1 ? y1 : clip->pageHeight - 1;
+    const int32_t first = y0 > current.y0 ? y0 : current.y0;
+    const int32_t last = y1 < current.y1 ? y1 : current.y1;
     for (int32_t y = first; y <= last; ++y)
         for (const PmClipNode* node = current.rows[y]; node != nullptr && node->x0 <= x1; node = node->next)
             if (node->x1 >= x0 && piece(y, node->x0 > x0 ? node->x0 : x0, node->x1 < x1 ? node->x1 : x1) != 0)
