@@ -401,6 +401,15 @@ int32_t PM_ClipManager_RestoreClip(PM_ClipManager* clip)
 
 // ---- Queries and drawing
 
+int32_t PM_ClipManager_GetClipBox(const PM_ClipManager* clip, PmBox* box)
+{
+    const PmClipSet& current = clip->current;
+    if (clip->state != PM_CLIP_DRAWING || (current.kind != PM_CLIP_RECT && current.kind != PM_CLIP_FIGURE))
+        return 1;
+    *box = PmBox{current.y0, current.y1, current.x0, current.x1};
+    return 0;
+}
+
 int32_t PM_ClipManager_CollectSpans(PM_ClipManager* clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                     PmClipSpan** spans, int32_t* count)
 {

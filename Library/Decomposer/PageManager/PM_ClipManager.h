@@ -76,6 +76,10 @@ int32_t PM_ClipManager_RestoreClip(PM_ClipManager* clip);
 // 2: the visible spans, in an array the caller releases with MEM_Free.
 int32_t PM_ClipManager_GetClipSpans(PM_ClipManager* clip, PmBox* box, int32_t* result, PmClipSpan** spans,
                                     int32_t* count);
+// The box the current clip's pixels lie in while drawing (a rect clip's rectangle, a free
+// figure's box, empty when it has none); 1 with no box to tell: a clip is being built or the
+// clip shows nothing.
+int32_t PM_ClipManager_GetClipBox(const PM_ClipManager* clip, PmBox* box);
 // The pieces of a box inside a free-figure (or null) current clip, in row order; the array is
 // the caller's (MEM_Free). No spans: null and 0.
 int32_t PM_ClipManager_CollectSpans(PM_ClipManager* clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
