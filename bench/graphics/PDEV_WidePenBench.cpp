@@ -60,6 +60,22 @@ std::vector<POINTFIX> pathPoints(int64_t count)
     return points;
 }
 
+// A geometric pen of the width, join and cap, dashed by the four lengths (kept in style).
+LINEATTRS dashedPen(FLOAT_LONG (&style)[4], const float (&dashes)[4], float width, ULONG join, ULONG cap)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        style[i].e = dashes[i];
+    LINEATTRS line{};
+    line.fl = LA_GEOMETRIC;
+    line.elWidth.e = width;
+    line.iJoin = join;
+    line.iEndCap = cap;
+    line.eMiterLimit = 10;
+    line.cstyle = 4;
+    line.pstyle = style;
+    return line;
+}
+
 // Pages of one stroke-and-fill call each (StartPage, the call, SendPage) under a region of the
 // rectangles, with the stroke's line and transform; calls the road refuses are counted.
 void strokeAndFillPages(benchmark::State& state, const char16_t* title, const char* documentName,
@@ -100,18 +116,7 @@ void BM_WideDashedPenUnderARegion(benchmark::State& state)
 {
     std::vector<POINTFIX> points = pathPoints(state.range(0));
     FLOAT_LONG style[4];
-    style[0].e = 12.5f;
-    style[1].e = 3.0f;
-    style[2].e = 40.0f;
-    style[3].e = 0.75f;
-    LINEATTRS line{};
-    line.fl = LA_GEOMETRIC;
-    line.elWidth.e = 1e6f;
-    line.iJoin = JOIN_MITER;
-    line.iEndCap = ENDCAP_SQUARE;
-    line.eMiterLimit = 10;
-    line.cstyle = 4;
-    line.pstyle = style;
+    LINEATTRS line = dashedPen(style, {12.5f, 3.0f, 40.0f, 0.75f}, 1e6f, JOIN_MITER, ENDCAP_SQUARE);
     DdiXform identity{{}, 1, 0, 0, 1, 0, 0};
     strokeAndFillPages(state, u"Wide Pen Bench", "benchwidepen", regionRects(), points,
                        PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, identity, line);
@@ -133,18 +138,7 @@ void BM_StretchedRoundCapsUnderASmallRegion(benchmark::State& state)
     for (POINTFIX& p : points)
         p = {static_cast<FIX>(random() % uint32_t(kPageWidth * 16)), static_cast<FIX>(random() % uint32_t(kPageHeight * 16))};
     FLOAT_LONG style[4];
-    style[0].e = 38.5f;
-    style[1].e = 37.0f;
-    style[2].e = 1.0f;
-    style[3].e = 1.0f;
-    LINEATTRS line{};
-    line.fl = LA_GEOMETRIC;
-    line.elWidth.e = 10.0f;
-    line.iJoin = JOIN_BEVEL;
-    line.iEndCap = ENDCAP_ROUND;
-    line.eMiterLimit = 10;
-    line.cstyle = 4;
-    line.pstyle = style;
+    LINEATTRS line = dashedPen(style, {38.5f, 37.0f, 1.0f, 1.0f}, 10.0f, JOIN_BEVEL, ENDCAP_ROUND);
     DdiXform stretch{{}, 2, 0, 0, 100, 0, 0};
     strokeAndFillPages(state, u"Stretched Caps Bench", "benchstretchedcaps", rects, points,
                        PD_BEGINSUBPATH | PD_ENDSUBPATH, stretch, line);
