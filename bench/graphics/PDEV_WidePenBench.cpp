@@ -1,8 +1,8 @@
-// A dashed geometric pen far wider than the page (a million world units, square caps) stroking
-// and filling a path that crosses an A4 600-dpi page again and again, under a clip region of
-// 1340 rectangles in bands, through the DDI path call and the real decomposer (StartPage, the
-// call, SendPage): the DDI campaign's stuck call. The caps of dashes that lie off the page and
-// face it hold the page; the page shows the region once.
+// Geometric pens stroking and filling paths on an A4 600-dpi page under clip regions, through the
+// DDI path call and the real decomposer (StartPage, the call, SendPage), as the DDI campaign's
+// slow calls came. A dashed pen far wider than the page (a million world units, square caps)
+// crossing the page again and again under 1340 rectangles in bands: the caps of dashes that lie
+// off the page and face it hold the page; the page shows the region once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -60,35 +60,38 @@ std::vector<POINTFIX> pathPoints(int64_t count)
     return points;
 }
 
-void BM_WideDashedPenUnderARegion(benchmark::State& state)
+// A geometric pen of the width, join and cap, dashed by the four lengths (kept in style).
+LINEATTRS dashedPen(FLOAT_LONG (&style)[4], const float (&dashes)[4], float width, ULONG join, ULONG cap)
 {
-    BenchBridgeDocument document(u"Wide Pen Bench", "benchwidepen", kPageWidth, kPageHeight);
+    for (int32_t i = 0; i < 4; ++i)
+        style[i].e = dashes[i];
+    LINEATTRS line{};
+    line.fl = LA_GEOMETRIC;
+    line.elWidth.e = width;
+    line.iJoin = join;
+    line.iEndCap = cap;
+    line.eMiterLimit = 10;
+    line.cstyle = 4;
+    line.pstyle = style;
+    return line;
+}
+
+// Pages of one stroke-and-fill call each (StartPage, the call, SendPage) under a region of the
+// rectangles, with the stroke's line and transform; calls the road refuses are counted.
+void strokeAndFillPages(benchmark::State& state, const char16_t* title, const char* documentName,
+                        const std::vector<RECTL>& rects, std::vector<POINTFIX>& points, FLONG flags, DdiXform& xform,
+                        LINEATTRS& line)
+{
+    BenchBridgeDocument document(title, documentName, kPageWidth, kPageHeight);
     if (!document.open()) {
         state.SkipWithError("the document did not start");
         return;
     }
-    const std::vector<RECTL> rects = regionRects();
     DdiClip clip = DDI_RegionClip(7, rects.data(), static_cast<ULONG>(rects.size()));
-    std::vector<POINTFIX> points = pathPoints(state.range(0));
-    const PATHDATA record{PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, static_cast<ULONG>(points.size()),
-                          points.data()};
+    const PATHDATA record{flags, static_cast<ULONG>(points.size()), points.data()};
     DdiPath path{};
     path.records = &record;
     path.recordCount = 1;
-    FLOAT_LONG style[4];
-    style[0].e = 12.5f;
-    style[1].e = 3.0f;
-    style[2].e = 40.0f;
-    style[3].e = 0.75f;
-    LINEATTRS line{};
-    line.fl = LA_GEOMETRIC;
-    line.elWidth.e = 1e6f;
-    line.iJoin = JOIN_MITER;
-    line.iEndCap = ENDCAP_SQUARE;
-    line.eMiterLimit = 10;
-    line.cstyle = 4;
-    line.pstyle = style;
-    DdiXform identity{{}, 1, 0, 0, 1, 0, 0};
     BRUSHOBJ stroke{0, nullptr, 0x000000};
     BRUSHOBJ fill{0, nullptr, 0x808080};
     POINTL origin{0, 0};
@@ -98,7 +101,7 @@ void BM_WideDashedPenUnderARegion(benchmark::State& state)
             state.SkipWithError("the page did not start");
             break;
         }
-        refused += !xlt_StrokeAndFillPath(document.surface(), &path.po, &clip.co, &identity.xo, &stroke, &line, &fill,
+        refused += !xlt_StrokeAndFillPath(document.surface(), &path.po, &clip.co, &xform.xo, &stroke, &line, &fill,
                                           &origin, kCopyPen, FP_WINDINGMODE);
         if (!pdev_SendPage(document.surface())) {
             state.SkipWithError("the page did not end");
@@ -108,6 +111,38 @@ void BM_WideDashedPenUnderARegion(benchmark::State& state)
     state.counters["rectangles"] = static_cast<double>(rects.size());
     state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
 }
+
+void BM_WideDashedPenUnderARegion(benchmark::State& state)
+{
+    std::vector<POINTFIX> points = pathPoints(state.range(0));
+    FLOAT_LONG style[4];
+    LINEATTRS line = dashedPen(style, {12.5f, 3.0f, 40.0f, 0.75f}, 1e6f, JOIN_MITER, ENDCAP_SQUARE);
+    DdiXform identity{{}, 1, 0, 0, 1, 0, 0};
+    strokeAndFillPages(state, u"Wide Pen Bench", "benchwidepen", regionRects(), points,
+                       PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, identity, line);
+}
 BENCHMARK(BM_WideDashedPenUnderARegion)->Arg(16)->Arg(64)->Arg(1365)->Unit(benchmark::kMillisecond);
+
+// Round-capped dashes under a pen stretched 50 times taller than wide (each cap a disc 20 pixels
+// across and 1000 rows tall) over page points, under a region of ten rectangles in bands 155 rows
+// tall: the DDI campaign's seed 7 call 221. The caps beyond the region's box are not built and
+// the rest walk only its rows.
+void BM_StretchedRoundCapsUnderASmallRegion(benchmark::State& state)
+{
+    const std::vector<RECTL> rects = {{138, 2417, 900, 2470},    {1000, 2417, 1685, 2470}, {1800, 2417, 2804, 2470},
+                                      {200, 2470, 700, 2500},    {760, 2470, 1500, 2500},  {1600, 2470, 2600, 2500},
+                                      {150, 2500, 1200, 2540},   {1300, 2500, 2400, 2540}, {300, 2540, 1100, 2572},
+                                      {1250, 2540, 2750, 2572}};
+    std::mt19937 random(221);
+    std::vector<POINTFIX> points(static_cast<size_t>(state.range(0)));
+    for (POINTFIX& p : points)
+        p = {static_cast<FIX>(random() % uint32_t(kPageWidth * 16)), static_cast<FIX>(random() % uint32_t(kPageHeight * 16))};
+    FLOAT_LONG style[4];
+    LINEATTRS line = dashedPen(style, {38.5f, 37.0f, 1.0f, 1.0f}, 10.0f, JOIN_BEVEL, ENDCAP_ROUND);
+    DdiXform stretch{{}, 2, 0, 0, 100, 0, 0};
+    strokeAndFillPages(state, u"Stretched Caps Bench", "benchstretchedcaps", rects, points,
+                       PD_BEGINSUBPATH | PD_ENDSUBPATH, stretch, line);
+}
+BENCHMARK(BM_StretchedRoundCapsUnderASmallRegion)->Arg(64)->Arg(1396)->Unit(benchmark::kMillisecond);
 
 }  // namespace

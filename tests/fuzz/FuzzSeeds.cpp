@@ -319,6 +319,32 @@ Bytes widePenUnderAClip()
     return w.b;
 }
 
+// Round-capped dashes under an axis stretched 50 times taller than wide (each cap a disc 20
+// pixels across and a thousand rows tall) across the page, through a clip of three rectangles
+// in one band 30 rows tall and 170 columns wide, on the largest page the script makes: the DDI
+// campaign's seed 7 call 221.
+Bytes stretchedCapsUnderASmallClip()
+{
+    Writer w = header(1, 0, 0, 0, 1023, 1023);
+    w.u8(InitPath);
+    for (int32_t i = 0; i < 3; ++i) {
+        const float x = float(420 + 60 * i);
+        w.u8(MovePoint).xy(x, 500).u8(AddRectanglePath).xy(x + 50, 520 + 5 * i).u8(ClosePath);
+    }
+    w.u8(ClipPath).u8(2);
+    setAxis(w, {2, 0, 0, 100, 0, 0});
+    w.u8(SetLineWidth).f(10).u8(SetLineCap).u8(2);
+    w.u8(SetLineType).u8(2).xy(2.0f, 1.0f).u8(6).u16(0);
+    for (int32_t path = 0; path < 16; ++path) {
+        w.u8(InitPath).u8(MovePoint).xy(1.0f + float(path), 0.5f);
+        w.u8(AddLinePath).u8(13);  // 14 points
+        for (int32_t i = 1; i <= 14; ++i)
+            w.xy(i % 2 != 0 ? 500.0f - float(path) : 1.0f + float(path), 0.5f + 0.6f * float(i));
+        w.u8(DrawPath);
+    }
+    return w.b;
+}
+
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
 Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
                 uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
@@ -439,6 +465,8 @@ int main(int argc, char** argv)
         ok = save(scripts, name, bytes) && ok;
     ok = save(scripts, "page-wide-copies-over-a-raster-operation", copiesOverAnOperation()) && ok;
     ok = save(scripts, "a-dashed-pen-wider-than-the-page-under-a-clip", widePenUnderAClip()) && ok;
+    ok = save(scripts, "round-capped-dashes-under-a-tall-stretch-through-a-small-clip", stretchedCapsUnderASmallClip()) &&
+         ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

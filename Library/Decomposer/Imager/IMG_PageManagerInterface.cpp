@@ -64,6 +64,19 @@ void resetDrawingState(PMI* pmi)
     pmi->offsetY = 0;
 }
 
+// Notes the box of the clip the page manager now holds; 0 (nothing known) when it tells none.
+int32_t noteClipBox(PMI* pmi, int32_t result)
+{
+    PmPageManager* pm = pageManager(pmi);
+    PmBox box{};
+    pmi->clipBoxed = pm != nullptr && PM_GetClipBox(pm, &box) == 0 ? 1 : 0;
+    pmi->clipX0 = box.x0;
+    pmi->clipY0 = box.y0;
+    pmi->clipX1 = box.x1;
+    pmi->clipY1 = box.y1;
+    return result;
+}
+
 int32_t destroy(PMI* pmi)
 {
     if (pmi == nullptr || pmi->context == nullptr)
@@ -86,8 +99,10 @@ int32_t startPage(PMI* pmi, int32_t width, int32_t height, int32_t flag, const H
     pmi->pageHeight = height;
     pmi->orientation = orientation;
     resetDrawingState(pmi);
+    pmi->clipBoxed = 0;
     if (PM_StartPage(pm, width, height, flag, &pmParameter->words[0]) != 0)
         return -1;
+    (void)noteClipBox(pmi, 0);
     const FntPageStart page{nullptr, height, width, 0, nullptr};
     return result(FNT_StartPage(engine, &page));
 }
@@ -183,12 +198,12 @@ int32_t endDrawing(PMI* pmi)
 
 int32_t initClip(PMI* pmi)
 {
-    return toPageManager<PM_InitClip>(pmi);
+    return noteClipBox(pmi, toPageManager<PM_InitClip>(pmi));
 }
 
 int32_t offsetClip(PMI* pmi, float dx, float dy)
 {
-    return toPageManager<PM_OffsetClip>(pmi, static_cast<int32_t>(dx), static_cast<int32_t>(dy));
+    return noteClipBox(pmi, toPageManager<PM_OffsetClip>(pmi, static_cast<int32_t>(dx), static_cast<int32_t>(dy)));
 }
 
 int32_t startClip(PMI* pmi, int32_t type, uint8_t inclusive)
@@ -197,6 +212,7 @@ int32_t startClip(PMI* pmi, int32_t type, uint8_t inclusive)
     if (pageManager(pmi) == nullptr || pmi->inclusive != 0 || type < 1 || type > 5)
         return -1;
     pmi->inclusive = inclusive;
+    pmi->clipBoxed = 0;
     return toPageManager<PM_StartClip>(pmi, kCombineMode[type - 1]);
 }
 
@@ -205,7 +221,7 @@ int32_t endClip(PMI* pmi)
     if (pageManager(pmi) == nullptr)
         return -1;
     pmi->inclusive = 0;
-    return toPageManager<PM_EndClip>(pmi);
+    return noteClipBox(pmi, toPageManager<PM_EndClip>(pmi));
 }
 
 int32_t saveClip(PMI* pmi)
@@ -215,7 +231,7 @@ int32_t saveClip(PMI* pmi)
 
 int32_t restoreClip(PMI* pmi)
 {
-    return toPageManager<PM_RestoreClip>(pmi);
+    return noteClipBox(pmi, toPageManager<PM_RestoreClip>(pmi));
 }
 
 // ---- Primitives. Requests wholly off the page draw nothing and succeed.
@@ -479,6 +495,11 @@ IMG_PageManagerInterface* IMG_PageManagerInterface_Create(IMG_JobContext* contex
                0,
                pattern,
                1,
+               0,
+               0,
+               0,
+               0,
+               0,
                0,
                0,
                0};

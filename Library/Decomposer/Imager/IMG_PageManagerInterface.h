@@ -191,6 +191,14 @@ struct IMG_PageManagerInterface {
     int32_t pageWidth;
     int32_t pageHeight;
     uint8_t inclusive;        // set while a clip is built with the inclusive rules
+    // 1: the current clip's pixels lie in page rows clipY0..clipY1, columns clipX0..clipX1 (kept
+    // through each clip change), so a drawing wholly outside draws nothing. 0: not known (a clip
+    // is being built, or the interface does not tell).
+    uint8_t clipBoxed;
+    int32_t clipX0;
+    int32_t clipY0;
+    int32_t clipX1;
+    int32_t clipY1;
 };
 static_assert(offsetof(IMG_PageManagerInterface, context) == 35 * sizeof(void*));
 

@@ -124,17 +124,21 @@ Strategy strategyOf(const IMG_Stroker* s);
 constexpr double kOffPageMargin = 2;
 
 // A piece drawn at once whose device points, each with the reach about it (across and up and
-// down), lie wholly beyond one side of the page draws nothing: it is not built. A line far
-// longer than the page has most of its pieces there. Collected pieces all go into one fill and
-// are kept.
+// down), lie wholly beyond one side of the page, or of the box of the clip the page manager
+// holds, draws nothing: it is not built. A line far longer than the page has most of its pieces
+// there, and so has a stroke across the page under a small clip. Collected pieces all go into
+// one fill and are kept.
 bool offPage(const IMG_Stroker* s, const IMG_Point* points, int32_t n, double reachX, double reachY)
 {
     if (s->path != nullptr)
         return false;
-    const double dx = s->pmi->offsetX, dy = s->pmi->offsetY;
-    const double lowX = -kOffPageMargin - reachX, lowY = -kOffPageMargin - reachY;
-    const double highX = s->pmi->pageWidth + kOffPageMargin + reachX;
-    const double highY = s->pmi->pageHeight + kOffPageMargin + reachY;
+    const IMG_PageManagerInterface* pmi = s->pmi;
+    const bool boxed = pmi->clipBoxed != 0;
+    const double dx = pmi->offsetX, dy = pmi->offsetY;
+    const double lowX = (boxed ? pmi->clipX0 : 0) - kOffPageMargin - reachX;
+    const double lowY = (boxed ? pmi->clipY0 : 0) - kOffPageMargin - reachY;
+    const double highX = (boxed ? pmi->clipX1 + 1.0 : pmi->pageWidth) + kOffPageMargin + reachX;
+    const double highY = (boxed ? pmi->clipY1 + 1.0 : pmi->pageHeight) + kOffPageMargin + reachY;
     bool left = true, right = true, above = true, below = true;
     // A coordinate that is no number compares false every way and keeps the piece.
     for (int32_t i = 0; i < n; ++i) {

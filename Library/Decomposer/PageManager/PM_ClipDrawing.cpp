@@ -113,7 +113,8 @@ struct PrimitiveBox {
 
 // Under a rectangular clip while drawing, a primitive whose box lies inside goes to the generator
 // whole and one off the clip is dropped; one across the clip's edge is cut, and what the cut
-// leaves (kByRows), like any primitive under another clip or into a build, goes row by row.
+// leaves (kByRows), like any primitive under another clip or into a build, goes row by row. One
+// off a free figure's box is dropped too.
 constexpr int32_t kByRows = -1;
 
 template <class Whole, class Cut, class Rows>
@@ -121,6 +122,8 @@ static int32_t ClipByBox(PM_ClipManager* clip, Path path, const PrimitiveBox& bo
                          Rows&& rows)
 {
     const PmClipSet& c = clip->current;
+    if (path == Path::Draw && c.kind == PM_CLIP_FIGURE && Disjoint(c, box.x0, box.y0, box.x1, box.y1))
+        return 0;
     if (path == Path::Draw && c.kind == PM_CLIP_RECT) {
         if (Inside(c, box.x0, box.y0, box.x1, box.y1))
             return Passed(clip, whole());
@@ -144,6 +147,21 @@ static int32_t LastRow(const PM_ClipManager* clip)
     return clip->pageHeight - 1;
 }
 
+// The rows a primitive's rows are walked over: the page's, and while drawing only those within
+// the clip's box (a small clip on a tall page leaves most rows of a tall primitive unwalked).
+struct RowRange {
+    int32_t first;
+    int32_t last;
+};
+
+static RowRange RowsShown(const PM_ClipManager* clip, Path path)
+{
+    const PmClipSet& c = clip->current;
+    if (path == Path::Draw && (c.kind == PM_CLIP_RECT || c.kind == PM_CLIP_FIGURE))
+        return {std::max(c.y0, 0), std::min(c.y1, LastRow(clip))};
+    return {0, LastRow(clip)};
+}
+
 // Steps an edge k rows on.
 static double Advance(double x, double dx, int64_t k)
 {
@@ -152,6 +170,15 @@ static double Advance(double x, double dx, int64_t k)
     for (int64_t i = 0; i < k; ++i)
         x += dx;
     return x;
+}
+
+// Steps an edge from its first row y0 to row `to`, which lies on the page, just as a walk of
+// the page's rows from the later of y0 and `from` would reach it (from: the row such a walk
+// starts at above a primitive that starts above the page).
+static double AdvanceTo(double x, double dx, int32_t y0, int32_t from, int32_t to)
+{
+    const int32_t top = std::max(y0, from);
+    return Advance(Advance(x, dx, int64_t{top} - y0), dx, int64_t{to} - top);
 }
 
 // ---- Rectangles, spans and columns
@@ -191,8 +218,9 @@ static int32_t FillRect(PM_ClipManager* clip, const PmRect* rect, bool inclusive
         return Passed(clip, PM_Generator_FillBox(clip->generator, &box));
     };
     return ClipByBox(clip, path, {xl, rect->y0, xr, rect->y1}, whole, cut, [&](auto&& sink) {
-        const int32_t last = std::min(rect->y1, LastRow(clip));
-        for (int32_t y = std::max(rect->y0, 0); y <= last; ++y)
+        const RowRange shown = RowsShown(clip, path);
+        const int32_t last = std::min(rect->y1, shown.last);
+        for (int32_t y = std::max(rect->y0, shown.first); y <= last; ++y)
             if (sink(y, xl, xr) != 0)
                 return 1;
         return 0;
@@ -251,8 +279,9 @@ static int32_t FillColumn(PM_ClipManager* clip, const PmSpan* column, bool inclu
         return PM_Generator_FillClipColumn(clip->generator, &held);
     };
     return ClipByBox(clip, path, {x, yt, x, yb}, piece, [&] { return Passed(clip, piece()); }, [&](auto&& sink) {
-        const int32_t last = std::min(yb, LastRow(clip));
-        for (int32_t y = std::max(yt, 0); y <= last; ++y)
+        const RowRange shown = RowsShown(clip, path);
+        const int32_t last = std::min(yb, shown.last);
+        for (int32_t y = std::max(yt, shown.first); y <= last; ++y)
             if (sink(y, x, x) != 0)
                 return 1;
         return 0;
@@ -319,21 +348,21 @@ static bool Thin(const PmTrapezoid& t)
     return t.x0 > t.x1 + t.dx1 || t.x0 + (n - 1) * t.dx0 > t.x1 + n * t.dx1;
 }
 
-// Rows of an inclusive trapezoid of more than one row, down to row `last`. Thin ones have
-// each row widened halfway toward its neighbours.
+// Rows of an inclusive trapezoid of more than one row, within `shown`. Thin ones have each row
+// widened halfway toward its neighbours.
 template <class Sink>
-static int32_t InclusiveRows(const PmTrapezoid& t, int32_t last, Sink&& sink)
+static int32_t InclusiveRows(const PmTrapezoid& t, const RowRange& shown, Sink&& sink)
 {
     const int32_t lean = Thin(t) ? (t.dx0 > 0 ? 1 : -1) : 0;
-    const int32_t end = std::min(t.y1, last);
-    const int32_t start = std::max(t.y0, 0);
+    const int32_t end = std::min(t.y1, shown.last);
+    const int32_t start = std::max(t.y0, shown.first);
     double left = t.x0;
     double right = t.x1;
     double leftBefore = 0;
     double rightBefore = 0;
     if (start > t.y0) {
-        leftBefore = Advance(left, t.dx0, int64_t{start} - 1 - t.y0);
-        rightBefore = Advance(right, t.dx1, int64_t{start} - 1 - t.y0);
+        leftBefore = AdvanceTo(left, t.dx0, t.y0, -1, start - 1);
+        rightBefore = AdvanceTo(right, t.dx1, t.y0, -1, start - 1);
         left = leftBefore + t.dx0;
         right = rightBefore + t.dx1;
     }
@@ -414,7 +443,7 @@ int32_t PM_ClipManager_FillTrapezoidInclusive(PM_ClipManager* clip, const PmTrap
         clip, path, {bx0, t.y0, bx1, t.y1},
         [&] { return PM_Generator_FillTrapezoidInclusive(clip->generator, trapezoid); },
         [&] { return Thin(t) ? kByRows : SplitAgainstRect(clip, t); },
-        [&](auto&& sink) { return InclusiveRows(t, LastRow(clip), sink); });
+        [&](auto&& sink) { return InclusiveRows(t, RowsShown(clip, path), sink); });
 }
 
 // Rows y0..y1 of a pixel-centre trapezoid under a rectangular clip. Each edge moves one way, so
@@ -482,10 +511,11 @@ int32_t PM_ClipManager_FillTrapezoid(PM_ClipManager* clip, const PmTrapezoid* tr
         return SendRows(clip, path,
                         [&](auto&& sink) { return sink(t.y0, PM_Centre(t.x0), PM_Centre(t.x1) - 1); });
     auto rows = [&](auto&& sink) {
-        const int32_t start = std::max(t.y0, 0);
-        const int32_t end = std::min(t.y1, LastRow(clip));
-        double left = Advance(t.x0, t.dx0, int64_t{start} - t.y0);
-        double right = Advance(t.x1, t.dx1, int64_t{start} - t.y0);
+        const RowRange shown = RowsShown(clip, path);
+        const int32_t start = std::max(t.y0, shown.first);
+        const int32_t end = std::min(t.y1, shown.last);
+        double left = AdvanceTo(t.x0, t.dx0, t.y0, 0, start);
+        double right = AdvanceTo(t.x1, t.dx1, t.y0, 0, start);
         for (int32_t y = start; y <= end; ++y, left += t.dx0, right += t.dx1)
             if (sink(y, PM_Centre(left), PM_Centre(right) - 1) != 0)
                 return 1;

@@ -194,8 +194,10 @@ int32_t PM_ClipManager_EndClip(PM_ClipManager* clip)
         PM_ERROR(clip->heap);
         return 1;
     }
-    if (clip->current.kind == PM_CLIP_FIGURE)
+    if (clip->current.kind == PM_CLIP_FIGURE) {
         PM_ClipSet_MergeTouching(&clip->current, clip->pageHeight);
+        PM_ClipSet_Bound(&clip->current, clip->pageHeight);
+    }
     clip->state = PM_CLIP_DRAWING;
     return 0;
 }
@@ -273,6 +275,7 @@ int32_t PM_ClipManager_OffsetClip(PM_ClipManager* clip, int32_t dx, int32_t dy)
             MoveFigureRows(&current, dy, clip->pageHeight);
         if (dx != 0)
             MoveFigureColumns(&current, dx, clip->pageWidth, clip->pageHeight);
+        PM_ClipSet_Bound(&current, clip->pageHeight);
     }
     return 0;
 }
@@ -387,6 +390,8 @@ int32_t PM_ClipManager_RestoreClip(PM_ClipManager* clip)
     }
     int16_t* record = clip->saveStack[clip->saveTop];
     const int32_t result = RestoreFrom(clip, record);
+    if (clip->current.kind == PM_CLIP_FIGURE)
+        PM_ClipSet_Bound(&clip->current, clip->pageHeight);
     MEM_Free(clip->heap, record);
     clip->saveStack[clip->saveTop--] = nullptr;
     if (result != 0)
@@ -395,6 +400,15 @@ int32_t PM_ClipManager_RestoreClip(PM_ClipManager* clip)
 }
 
 // ---- Queries and drawing
+
+int32_t PM_ClipManager_GetClipBox(const PM_ClipManager* clip, PmBox* box)
+{
+    const PmClipSet& current = clip->current;
+    if (clip->state != PM_CLIP_DRAWING || (current.kind != PM_CLIP_RECT && current.kind != PM_CLIP_FIGURE))
+        return 1;
+    *box = PmBox{current.y0, current.y1, current.x0, current.x1};
+    return 0;
+}
 
 int32_t PM_ClipManager_CollectSpans(PM_ClipManager* clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                     PmClipSpan** spans, int32_t* count)

@@ -76,6 +76,10 @@ int32_t PM_ClipManager_RestoreClip(PM_ClipManager* clip);
 // 2: the visible spans, in an array the caller releases with MEM_Free.
 int32_t PM_ClipManager_GetClipSpans(PM_ClipManager* clip, PmBox* box, int32_t* result, PmClipSpan** spans,
                                     int32_t* count);
+// The box the current clip's pixels lie in while drawing (a rect clip's rectangle, a free
+// figure's box, empty when it has none); 1 with no box to tell: a clip is being built or the
+// clip shows nothing.
+int32_t PM_ClipManager_GetClipBox(const PM_ClipManager* clip, PmBox* box);
 // The pieces of a box inside a free-figure (or null) current clip, in row order; the array is
 // the caller's (MEM_Free). No spans: null and 0.
 int32_t PM_ClipManager_CollectSpans(PM_ClipManager* clip, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -104,10 +108,11 @@ int32_t PM_ClipManager_ForEachPiece(const PM_ClipManager* clip, int32_t x0, int3
                 return 1;
         return 0;
     }
-    if (current.kind != PM_CLIP_FIGURE)
+    // A figure's spans lie within its box.
+    if (current.kind != PM_CLIP_FIGURE || x1 < current.x0 || x0 > current.x1)
         return 0;
-    const int32_t first = y0 > 0 ? y0 : 0;
-    const int32_t last = y1 < clip->pageHeight - 1 ? y1 : clip->pageHeight - 1;
+    const int32_t first = y0 > current.y0 ? y0 : current.y0;
+    const int32_t last = y1 < current.y1 ? y1 : current.y1;
     for (int32_t y = first; y <= last; ++y)
         for (const PmClipNode* node = current.rows[y]; node != nullptr && node->x0 <= x1; node = node->next)
             if (node->x1 >= x0 && piece(y, node->x0 > x0 ? node->x0 : x0, node->x1 < x1 ? node->x1 : x1) != 0)

@@ -189,6 +189,32 @@ void PM_ClipSet_MergeTouching(PmClipSet* set, int32_t height)
     }
 }
 
+void PM_ClipSet_Bound(PmClipSet* set, int32_t height)
+{
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = -1, y1 = -2;
+    for (int32_t y = 0; y < height; ++y) {
+        const PmClipNode* node = set->rows[y];
+        if (node == nullptr)
+            continue;
+        if (y0 < 0)
+            y0 = y;
+        y1 = y;
+        x0 = std::min<int32_t>(x0, node->x0);
+        while (node->next != nullptr)
+            node = node->next;
+        x1 = std::max<int32_t>(x1, node->x1);
+    }
+    if (y0 < 0) {
+        set->x0 = set->y0 = 0;
+        set->x1 = set->y1 = -1;
+        return;
+    }
+    set->x0 = x0;
+    set->y0 = y0;
+    set->x1 = x1;
+    set->y1 = y1;
+}
+
 void PM_ClipSet_ReleaseRow(PmClipSet* set, int32_t y)
 {
     ReleaseChain(set, set->rows[y]);

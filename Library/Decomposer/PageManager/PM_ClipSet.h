@@ -24,7 +24,9 @@ struct PmClipSet {
     PmClipNode** rows;  // one list head per row of the maximum page height
     PM_BlockPool* pool;
     int32_t kind;
-    int32_t x1;  // the rectangle of a rect clip, inclusive
+    // The rectangle of a rect clip, inclusive; of a bounded free figure, the box its spans lie
+    // in (empty, x1 < x0 and y1 < y0, when it has none).
+    int32_t x1;
     int32_t y1;
     int32_t x0;
     int32_t y0;
@@ -48,5 +50,9 @@ void PM_ClipSet_Empty(PmClipSet* set, int32_t height);
 [[nodiscard]] int32_t PM_ClipSet_XorRow(PmClipSet* set, int32_t y, int32_t x0, int32_t x1);
 // Joins spans that touch (one's x1 + 1 is the next one's x0) in rows 0..height - 1.
 void PM_ClipSet_MergeTouching(PmClipSet* set, int32_t height);
+// A free figure's box becomes the one its spans in rows 0..height - 1 lie in. The clip manager
+// bounds its current clip whenever that becomes a figure, so that drawings pass over the rows
+// and columns it cannot show.
+void PM_ClipSet_Bound(PmClipSet* set, int32_t height);
 // Gives every node of row y back to the pool.
 void PM_ClipSet_ReleaseRow(PmClipSet* set, int32_t y);

@@ -149,6 +149,11 @@ int32_t PM_GetClipSpans(PmPageManager* manager, PmBox* box, int32_t* result, PmC
     PM_FORWARD(GetClipSpans, box, result, spans, count);
 }
 
+int32_t PM_GetClipBox(PmPageManager* manager, PmBox* box)
+{
+    PM_FORWARD(GetClipBox, box);
+}
+
 int32_t PM_StartDrawing(PmPageManager* manager, uint8_t drawClass, int32_t colour, const PM_Pattern* pattern,
                         int32_t ropWord)
 {

@@ -53,6 +53,8 @@ int32_t PM_RestoreClip(PmPageManager* manager);
 // Tests the box against the clip. Result 0: nothing visible. Result 1: the box (cut down) is
 // visible as a whole. Result 2: the visible spans, in an array the caller releases with MEM_Free.
 int32_t PM_GetClipSpans(PmPageManager* manager, PmBox* box, int32_t* result, PmClipSpan** spans, int32_t* count);
+// The box the current clip's pixels lie in; 1 when there is none to tell (PM_ClipManager.h).
+int32_t PM_GetClipBox(PmPageManager* manager, PmBox* box);
 
 // Objects.
 int32_t PM_StartDrawing(PmPageManager* manager, uint8_t drawClass, int32_t colour, const PM_Pattern* pattern,

@@ -2,6 +2,8 @@
 // offsets, and requests at or beyond the page's edges, read back from the display list.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ImagerFixture.h"
 #include "Library/Decomposer/PageManager/DlReader.h"
 #include "PageManager/PM_PageManager.h"
@@ -231,4 +233,51 @@ TEST_F(PageManagerInterfaceTest, AnInclusiveClipMustEndBeforeAnotherStarts)
     EXPECT_EQ(pmi()->inclusive, 0);
     EXPECT_EQ(pmi()->startClip(pmi(), 2, 1), 0);
     EXPECT_EQ(pmi()->endClip(pmi()), 0);
+}
+
+TEST_F(PageManagerInterfaceTest, TheClipsBoxFollowsEveryClipChangeAndIsNotToldWhileOneIsBuilt)
+{
+    // The stroker leaves out pieces beyond this box: a stale or wrong box would lose drawing.
+    auto box = [&] {
+        const IMG_PageManagerInterface* p = pmi();
+        if (p->clipBoxed == 0)
+            return std::string("none");
+        return std::to_string(p->clipX0) + "," + std::to_string(p->clipY0) + "-" + std::to_string(p->clipX1) + "," +
+               std::to_string(p->clipY1);
+    };
+    const std::string page = "0,0-" + std::to_string(kWidth - 1) + "," + std::to_string(kHeight - 1);
+    EXPECT_EQ(box(), page);
+    auto add = [&](int32_t y0, int32_t y1, float x0, float x1) {
+        IMG_FillRect rect{y0, y1, x0, x1};
+        ASSERT_EQ(pmi()->fillRect(pmi(), &rect, 0, 0), 0);
+    };
+    // Replace with a rectangle, then union a second: a free figure.
+    ASSERT_EQ(pmi()->startClip(pmi(), 2, 0), 0);
+    EXPECT_EQ(box(), "none");
+    add(10, 19, 100.0f, 200.0f);
+    ASSERT_EQ(pmi()->endClip(pmi()), 0);
+    EXPECT_EQ(box(), "100,10-199,19");
+    ASSERT_EQ(pmi()->startClip(pmi(), 4, 0), 0);
+    add(40, 44, 30.0f, 60.0f);
+    ASSERT_EQ(pmi()->endClip(pmi()), 0);
+    EXPECT_EQ(box(), "30,10-199,44");
+    ASSERT_EQ(pmi()->saveClip(pmi()), 0);
+    ASSERT_EQ(pmi()->offsetClip(pmi(), 5.0f, -12.0f), 0);
+    EXPECT_EQ(box(), "35,0-204,32");
+    // Intersect with a band that leaves only the second rectangle's rows.
+    ASSERT_EQ(pmi()->startClip(pmi(), 1, 0), 0);
+    add(25, 40, 0.0f, float(kWidth));
+    ASSERT_EQ(pmi()->endClip(pmi()), 0);
+    EXPECT_EQ(box(), "35,28-64,32");
+    ASSERT_EQ(pmi()->restoreClip(pmi()), 0);
+    EXPECT_EQ(box(), "30,10-199,44");
+    ASSERT_EQ(pmi()->initClip(pmi()), 0);
+    EXPECT_EQ(box(), page);
+    // A new page starts with the page's box.
+    ASSERT_EQ(pmi()->startClip(pmi(), 2, 0), 0);
+    add(10, 19, 100.0f, 200.0f);
+    ASSERT_EQ(pmi()->endClip(pmi()), 0);
+    ASSERT_EQ(HB_EndPage(handle_, 0), 0);
+    ASSERT_EQ(startPage(), 0);
+    EXPECT_EQ(box(), page);
 }

@@ -297,9 +297,9 @@ TEST_F(StrokerTest, AnEndedSinglePointWithRoundCapsIsADiscAndWithoutItsEndNothin
 TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
 {
     // A page of 200 x 100; width 10 reaches 5 about the line, and two pixels more are kept for
-    // the pixel rules and the widening of thin pieces.
-    recorder.pmi.pageWidth = 200;
-    recorder.pmi.pageHeight = 100;
+    // the pixel rules and the widening of thin pieces. The same holds for the box of the clip
+    // the page manager holds: on a page of 1000 x 1000 whose clip lies in columns 200..399 and
+    // rows 300..399, the pieces moved by (200, 300) are built or not as on the small page.
     gc.lineWidth = 10;
     gc.joinStyle = 1;
     gc.capStyle = 1;
@@ -311,35 +311,49 @@ TEST_F(StrokerTest, PiecesWhollyOffThePageAreNotBuiltAndThoseThatReachItAre)
     };
     const IMG_Matrix identity{1, 0, 0, 1, 0, 0};
     const IMG_Matrix stretch{2, 0, 0, 1, 0, 0};
-    const Case cases[] = {
-        {"segment ending 8 left of the page", identity, segmentPiece({-50, 50}, {-8, 50}), false},
-        {"segment ending 6 left of the page", identity, segmentPiece({-50, 50}, {-6, 50}), true},
-        {"segment below the page", identity, segmentPiece({10, 108}, {150, 108}), false},
-        {"segment reaching the bottom row", identity, segmentPiece({10, 106}, {150, 106}), true},
-        {"segment across the page", identity, segmentPiece({-500, 50}, {700, 50}), true},
-        {"round join 8 left of the page", identity, joinPiece({-8, -100}, {-8, 50}, {-100, 50}), false},
-        {"round join 6 left of the page", identity, joinPiece({-6, -100}, {-6, 50}, {-100, 50}), true},
-        {"round cap 8 right of the page", identity, capPiece({100, 50}, {208, 50}), false},
-        {"round cap 6 right of the page", identity, capPiece({100, 50}, {206, 50}), true},
-        // Under a stretch a vertical segment is 20 wide; the user disc of radius 5 reaches 10
-        // across (its radius times the ctm's x terms) and 5 up and down (times its y terms).
-        {"stretched round join above the page", stretch, joinPiece({100, -300}, {100, -18}, {300, -18}), false},
-        {"stretched round join 8 above the page", stretch, joinPiece({100, -300}, {100, -8}, {300, -8}), false},
-        {"stretched round join reaching the page", stretch, joinPiece({100, -300}, {100, -6}, {300, -6}), true},
-        {"stretched round cap 13 left of the page", stretch, capPiece({-100, 50}, {-13, 50}), false},
-        {"stretched round cap 11 left of the page", stretch, capPiece({-100, 50}, {-11, 50}), true},
-        {"stretched round cap 8 below the page", stretch, capPiece({100, 50}, {100, 108}), false},
-        {"stretched round cap 6 below the page", stretch, capPiece({100, 50}, {100, 106}), true},
-        {"stretched segment right of the page", stretch, segmentPiece({215, 10}, {215, 90}), false},
-        {"stretched segment reaching the right column", stretch, segmentPiece({205, 10}, {205, 90}), true},
+    auto table = [&](float sx, float sy) {
+        auto at = [&](float x, float y) { return IMG_Point{x + sx, y + sy}; };
+        return std::vector<Case>{
+            {"segment ending 8 left of the page", identity, segmentPiece(at(-50, 50), at(-8, 50)), false},
+            {"segment ending 6 left of the page", identity, segmentPiece(at(-50, 50), at(-6, 50)), true},
+            {"segment below the page", identity, segmentPiece(at(10, 108), at(150, 108)), false},
+            {"segment reaching the bottom row", identity, segmentPiece(at(10, 106), at(150, 106)), true},
+            {"segment across the page", identity, segmentPiece(at(-500, 50), at(700, 50)), true},
+            {"round join 8 left of the page", identity, joinPiece(at(-8, -100), at(-8, 50), at(-100, 50)), false},
+            {"round join 6 left of the page", identity, joinPiece(at(-6, -100), at(-6, 50), at(-100, 50)), true},
+            {"round cap 8 right of the page", identity, capPiece(at(100, 50), at(208, 50)), false},
+            {"round cap 6 right of the page", identity, capPiece(at(100, 50), at(206, 50)), true},
+            // Under a stretch a vertical segment is 20 wide; the user disc of radius 5 reaches 10
+            // across (its radius times the ctm's x terms) and 5 up and down (times its y terms).
+            {"stretched round join above the page", stretch, joinPiece(at(100, -300), at(100, -18), at(300, -18)), false},
+            {"stretched round join 8 above the page", stretch, joinPiece(at(100, -300), at(100, -8), at(300, -8)), false},
+            {"stretched round join reaching the page", stretch, joinPiece(at(100, -300), at(100, -6), at(300, -6)), true},
+            {"stretched round cap 13 left of the page", stretch, capPiece(at(-100, 50), at(-13, 50)), false},
+            {"stretched round cap 11 left of the page", stretch, capPiece(at(-100, 50), at(-11, 50)), true},
+            {"stretched round cap 8 below the page", stretch, capPiece(at(100, 50), at(100, 108)), false},
+            {"stretched round cap 6 below the page", stretch, capPiece(at(100, 50), at(100, 106)), true},
+            {"stretched segment right of the page", stretch, segmentPiece(at(215, 10), at(215, 90)), false},
+            {"stretched segment reaching the right column", stretch, segmentPiece(at(205, 10), at(205, 90)), true},
+        };
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        gc.ctm = c.ctm;
-        IMG_Stroker* s = make();
-        ASSERT_EQ(c.piece(s), 0);
-        EXPECT_EQ(!taken().empty(), c.drawn);
+    for (const bool boxed : {false, true}) {
+        SCOPED_TRACE(boxed ? "under a clip's box" : "on the page");
+        recorder.pmi.pageWidth = boxed ? 1000 : 200;
+        recorder.pmi.pageHeight = boxed ? 1000 : 100;
+        recorder.pmi.clipBoxed = boxed ? 1 : 0;
+        recorder.pmi.clipX0 = 200;
+        recorder.pmi.clipY0 = 300;
+        recorder.pmi.clipX1 = 399;
+        recorder.pmi.clipY1 = 399;
+        for (const Case& c : table(boxed ? 200.0f : 0.0f, boxed ? 300.0f : 0.0f)) {
+            SCOPED_TRACE(c.name);
+            gc.ctm = c.ctm;
+            IMG_Stroker* s = make();
+            ASSERT_EQ(c.piece(s), 0);
+            EXPECT_EQ(!taken().empty(), c.drawn);
+        }
     }
+    recorder.pmi.clipBoxed = 0;
     // A non-copy stroke fills its collected pieces once: a piece off the page is kept in them.
     gc.ctm = identity;
     gc.ropKind = 1;

@@ -774,3 +774,47 @@ TEST_F(PmClipDrawingTest, ATrapezoidWhoseRightEdgeIsNoNumberIsNotWalkedRowByRow)
         }
     }
 }
+
+TEST_F(PmClipDrawingTest, UnderASmallFreeFormClipATallPrimitiveWalksOnlyTheClipsRows)
+{
+    // A clip of ten rows on a tall page: a primitive as tall as the page (a pen's disc under a
+    // tall stretch) was walked over every page row, one call a row, to show ten of them. Its
+    // rows outside the clip's box are not walked; one beside the box is not walked at all; and
+    // what shows is what its rows give inside the clip, from whatever row it starts on.
+    std::vector<RefRow> rows;
+    for (int32_t y = 40; y < 50; ++y) {
+        rows.push_back({y, 10, 30});
+        rows.push_back({y, 50, 70 - (y - 40)});
+    }
+    struct Case {
+        Primitive primitive;
+        int64_t rows;  // the most rows handed on
+    };
+    const Case cases[] = {
+        {TrapezoidP("centre", {-20, 120, 5.25, 80.75, 0.05, -0.1}, false), 10},
+        {TrapezoidP("centre from far above, stepped from the page's top", {-65530, 150, 5.25, 80.75, 1e-4, 3e-4}, false),
+         10},
+        {TrapezoidP("centre from further above", {-70000, 150, -9.9, 120.5, 1.3e-4, -2.9e-4}, false), 10},
+        {TrapezoidP("centre empty at its top", {-20, 120, 40.0, 29.0, 0.25, 0.5}, false), 10},
+        {TrapezoidP("inclusive", {-20, 120, 0.5, 90.5, 0.05, -0.1}, true), 10},
+        {TrapezoidP("inclusive from far above", {-65540, 99, 0.5, 90.5, 1e-4, -2e-4}, true), 10},
+        {TrapezoidP("thin inclusive", {-20, 120, -30.0, -29.5, 0.6, 0.6}, true), 10},
+        {TrapezoidP("thin inclusive starting inside", {45, 120, 20.0, 20.5, 0.6, 0.6}, true), 5},
+        {RectP("rect", {-20, 120, 5.5, 100.5}, false), 10},
+        {RectP("inclusive rect", {0, 99, 20.2, 60.7}, true), 10},
+        {ColumnP("column", {60, -20.5, 120.5}, true), 10},
+        {ColumnP("centre column", {20, 44.5, 120.5}, false), 5},
+        {TrapezoidP("beside the clip", {-20, 120, 75.5, 110.5, 0.0, 0.0}, false), 0},
+        {RectP("below the clip", {50, 99, 0.5, 110.5}, false), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primitive.name);
+        clipTo(rows);
+        ASSERT_EQ(clip->current.kind, PM_CLIP_FIGURE);
+        const RefPage area = clipPixels();
+        const int64_t before = ClipSpanSpy_Calls();
+        const RefPage shown = drawn(c.primitive.draw);
+        EXPECT_LE(ClipSpanSpy_Calls() - before, c.rows);
+        EXPECT_EQ(PmCompare(PmBoth(referee(c.primitive.rows), area), shown), "");
+    }
+}

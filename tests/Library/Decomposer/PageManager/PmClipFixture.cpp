@@ -1,5 +1,9 @@
 #include "PmClipFixture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "Imager/MEM_Heap.h"
 #include "PageManager/PM_BlockPool.h"
 
@@ -38,6 +42,8 @@ std::string PmClipTest::checkLists() const
     if (c.kind == PM_CLIP_RECT && (c.x0 < 0 || c.y0 < 0 || c.x1 >= w || c.y1 >= h || c.x1 < c.x0 || c.y1 < c.y0))
         return "rectangle off the page";
     int32_t nodes = 0;
+    // A drawn figure's box is the one its spans lie in, exactly.
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = -1, y1 = -1;
     for (int32_t y = 0; y < clip->maxHeight; ++y) {
         if (c.kind != PM_CLIP_FIGURE || y >= h) {
             if (c.rows[y] != nullptr)
@@ -45,11 +51,22 @@ std::string PmClipTest::checkLists() const
             continue;
         }
         for (const PmClipNode* n = c.rows[y]; n != nullptr; n = n->next, ++nodes) {
+            x0 = std::min<int32_t>(x0, n->x0);
+            x1 = std::max<int32_t>(x1, n->x1);
+            y0 = std::min(y0, y);
+            y1 = y;
             if (n->x0 > n->x1 || n->x0 < 0 || n->x1 >= w)
                 return "bad span on row " + std::to_string(y);
             if (n->next != nullptr && n->x1 + 1 >= n->next->x0)
                 return "spans overlap or touch on row " + std::to_string(y);
         }
+    }
+    if (clip->state == PM_CLIP_DRAWING && c.kind == PM_CLIP_FIGURE) {
+        const bool none = nodes == 0 && c.x1 < c.x0 && c.y1 < c.y0;
+        if (!none && (c.x0 != x0 || c.y0 != y0 || c.x1 != x1 || c.y1 != y1))
+            return "the figure's box " + std::to_string(c.x0) + "," + std::to_string(c.y0) + " - " +
+                   std::to_string(c.x1) + "," + std::to_string(c.y1) + " is not its spans' " + std::to_string(x0) +
+                   "," + std::to_string(y0) + " - " + std::to_string(x1) + "," + std::to_string(y1);
     }
     if (nodes != PM_BlockPool_GetInUseCount(c.pool))
         return "the pool has " + std::to_string(PM_BlockPool_GetInUseCount(c.pool)) + " nodes out, the lists " +
