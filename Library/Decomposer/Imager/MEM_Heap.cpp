@@ -211,6 +211,13 @@ MEM_Block* blockWithin(void* data, MEM_Block* lo, MEM_Block* hi)
 MEM_Block* placeOf(const Part& part, MEM_Block* b)
 {
     MEM_Block* p = *part.rover;
+    // Below the rover, an indexed list steps back along its back links: walking on from the
+    // rover would go round the whole list, and blocks freed just below the last one freed (a
+    // drawing's buffers given back in the order they were taken) made every free a round.
+    if (indexed(part) && p != part.sentinel && b < p) {
+        while (p != part.sentinel && b < p)
+            p = before(part, p);
+    }
     for (;;) {
         if (p == b)
             return nullptr;
