@@ -19,15 +19,21 @@ struct Arenas {
     ~Arenas() { MEM_DestroyManager(manager); }
 };
 
+// The arenas' manager, or null with the benchmark marked skipped.
+MEM_Manager* managerOf(benchmark::State& state, const Arenas& arenas)
+{
+    if (arenas.manager == nullptr)
+        state.SkipWithError("no manager");
+    return arenas.manager;
+}
+
 void BM_AllocFreeChurn(benchmark::State& state)
 {
     const size_t live = static_cast<size_t>(state.range(0));
     Arenas arenas;
-    MEM_Manager* manager = arenas.manager;
-    if (manager == nullptr) {
-        state.SkipWithError("no manager");
+    MEM_Manager* manager = managerOf(state, arenas);
+    if (manager == nullptr)
         return;
-    }
     std::mt19937 rng(7);
     std::vector<uint32_t> sizes(4096);
     for (uint32_t& s : sizes)
@@ -53,11 +59,9 @@ void BM_TakesPastSmallHoles(benchmark::State& state)
 {
     const int64_t holes = state.range(0);
     Arenas arenas;
-    MEM_Manager* manager = arenas.manager;
-    if (manager == nullptr) {
-        state.SkipWithError("no manager");
+    MEM_Manager* manager = managerOf(state, arenas);
+    if (manager == nullptr)
         return;
-    }
     std::vector<void*> small, kept;
     for (int64_t i = 0; i < holes; ++i) {
         small.push_back(MEM_Alloc(manager, 16));
@@ -88,11 +92,9 @@ void BM_BuffersGivenBackPastHoles(benchmark::State& state)
     const bool reverse = state.range(0) != 0;
     const int64_t holes = state.range(1);
     Arenas arenas;
-    MEM_Manager* manager = arenas.manager;
-    if (manager == nullptr) {
-        state.SkipWithError("no manager");
+    MEM_Manager* manager = managerOf(state, arenas);
+    if (manager == nullptr)
         return;
-    }
     std::mt19937 rng(11);
     std::vector<void*> gaps, kept;
     for (int64_t i = 0; i < holes; ++i) {
@@ -119,11 +121,9 @@ BENCHMARK(BM_BuffersGivenBackPastHoles)->Args({0, 4096})->Args({1, 4096})->Args(
 void BM_TopAllocFreeChurn(benchmark::State& state)
 {
     Arenas arenas;
-    MEM_Manager* manager = arenas.manager;
-    if (manager == nullptr) {
-        state.SkipWithError("no manager");
+    MEM_Manager* manager = managerOf(state, arenas);
+    if (manager == nullptr)
         return;
-    }
     std::vector<void*> blocks(64, nullptr);
     for (auto _ : state) {
         for (void*& b : blocks)
