@@ -1,9 +1,12 @@
 // A 256 x 256 24-bit icon drawn through DrvBitBlt on the DDI road (the engine harness,
 // libzephren.so, the real libzephdec.so), with a disc for its mask (ROP4 0xAACC) and without one
 // (0xCCCC), on one core: what a mask costs. Icons go 64 a page in a grid; the page changes are
-// not timed.
+// not timed. And the campaign's busy masked blits: a 24-bit source of 197 x 1492 under a mask of
+// noise stretched to 1044 x 5523 (0xAACC: some 67,000 tiles, each an image of the page), four a
+// page over one another.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,5 +90,66 @@ void BM_IconThroughDdi(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IconThroughDdi)->ArgName("masked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_NoiseMaskedImageThroughDdi(benchmark::State& state)
+{
+    constexpr LONG kWidth = 197, kHeight = 1492, kPerPageDrawn = 4;
+    if (benchDdiFolder().empty()) {
+        state.SkipWithError("no driver folder");
+        return;
+    }
+    DjDocument d;
+    std::string log;
+    if (!DJ_OpenDocument(d, benchDdiFolder(), log)) {
+        DJ_CloseDocument(d, nullptr);
+        state.SkipWithError(log.c_str());
+        return;
+    }
+    const LONG stride = (kWidth * 24 + 31) / 32 * 4, maskStride = (kWidth + 31) / 32 * 4;
+    std::vector<BYTE> pixels(static_cast<size_t>(stride) * kHeight), bits(static_cast<size_t>(maskStride) * kHeight);
+    uint32_t noise = 11;
+    for (BYTE& b : pixels)
+        b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+    for (BYTE& b : bits)
+        b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+    const auto surfaceOf = [](std::vector<BYTE>& data, ULONG format, LONG rowBytes) {
+        SURFOBJ s{};
+        s.iType = STYPE_BITMAP;
+        s.iBitmapFormat = format;
+        s.sizlBitmap = {kWidth, kHeight};
+        s.lDelta = rowBytes;
+        s.pvScan0 = data.data();
+        s.fjBitmap = BMF_TOPDOWN;
+        return s;
+    };
+    SURFOBJ source = surfaceOf(pixels, BMF_24BPP, stride), mask = surfaceOf(bits, BMF_1BPP, maskStride);
+    bool ok = DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
+    LONG drawn = 0;
+    for (auto _ : state) {
+        if (!ok)
+            break;
+        if (drawn == kPerPageDrawn) {
+            state.PauseTiming();
+            ok = DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE &&
+                 DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
+            drawn = 0;
+            state.ResumeTiming();
+        }
+        RECTL dest{2914 - 300 * drawn, 1297, 3958 - 300 * drawn, 6820};
+        RECTL src{0, 0, kWidth, kHeight};
+        POINTL at{0, 0};
+        ok = ok && DDI_Call<PFN_DrvStretchBltROP>(&d.driver, INDEX_DrvStretchBltROP, &d.surface, &source, &mask,
+                                                  static_cast<CLIPOBJ*>(nullptr), static_cast<XLATEOBJ*>(nullptr),
+                                                  static_cast<COLORADJUSTMENT*>(nullptr), &at, &dest, &src, &at,
+                                                  ULONG{3}, static_cast<BRUSHOBJ*>(nullptr), ROP4{0xAACC}) == TRUE;
+        ++drawn;
+    }
+    if (!ok)
+        state.SkipWithError("the masked image or a page failed");
+    DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface);
+    DJ_CloseDocument(d, nullptr);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NoiseMaskedImageThroughDdi)->Unit(benchmark::kMillisecond);
 
 }
