@@ -1,9 +1,12 @@
 // A 256 x 256 24-bit icon drawn through DrvBitBlt on the DDI road (the engine harness,
 // libzephren.so, the real libzephdec.so), with a disc for its mask (ROP4 0xAACC) and without one
 // (0xCCCC), on one core: what a mask costs. Icons go 64 a page in a grid; the page changes are
-// not timed.
+// not timed. And the campaign's busy masked blits: a 24-bit source of 197 x 1492 under a mask of
+// noise stretched to 1044 x 5523 (0xAACC: some 67,000 tiles, each an image of the page), four a
+// page over one another.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,12 +21,12 @@ constexpr LONG kPerRow = 8;
 constexpr LONG kPerPage = kPerRow * kPerRow;
 
 struct Bitmap {
-    Bitmap(ULONG format, LONG bitsPerPixel)
-        : stride((kIcon * bitsPerPixel + 31) / 32 * 4), bytes(static_cast<size_t>(stride) * kIcon)
+    Bitmap(ULONG format, LONG bitsPerPixel, LONG width = kIcon, LONG height = kIcon)
+        : stride((width * bitsPerPixel + 31) / 32 * 4), bytes(static_cast<size_t>(stride) * height)
     {
         surface.iType = STYPE_BITMAP;
         surface.iBitmapFormat = format;
-        surface.sizlBitmap = {kIcon, kIcon};
+        surface.sizlBitmap = {width, height};
         surface.lDelta = stride;
         surface.pvScan0 = bytes.data();
         surface.fjBitmap = BMF_TOPDOWN;
@@ -33,9 +36,11 @@ struct Bitmap {
     SURFOBJ surface{};
 };
 
-void BM_IconThroughDdi(benchmark::State& state)
+// A document on the DDI road whose pages take perPage drawings each (the page changes not
+// timed); draw(document, n) makes the page's nth and answers whether it succeeded.
+template <class Draw>
+void drawPages(benchmark::State& state, LONG perPage, Draw draw)
 {
-    const bool masked = state.range(0) != 0;
     if (benchDdiFolder().empty()) {
         state.SkipWithError("no driver folder");
         return;
@@ -47,6 +52,31 @@ void BM_IconThroughDdi(benchmark::State& state)
         state.SkipWithError(log.c_str());
         return;
     }
+    bool ok = DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
+    LONG drawn = 0;
+    for (auto _ : state) {
+        if (!ok)
+            break;
+        if (drawn == perPage) {
+            state.PauseTiming();
+            ok = DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE &&
+                 DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
+            drawn = 0;
+            state.ResumeTiming();
+        }
+        ok = ok && draw(d, drawn);
+        ++drawn;
+    }
+    if (!ok)
+        state.SkipWithError("a drawing or a page failed");
+    DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface);
+    DJ_CloseDocument(d, nullptr);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_IconThroughDdi(benchmark::State& state)
+{
+    const bool masked = state.range(0) != 0;
     Bitmap icon(BMF_24BPP, 24);
     for (size_t i = 0; i < icon.bytes.size(); ++i)
         icon.bytes[i] = static_cast<BYTE>(i * 13 / 7);
@@ -57,35 +87,39 @@ void BM_IconThroughDdi(benchmark::State& state)
             if (dx * dx + dy * dy <= kIcon * kIcon)
                 disc.bytes[static_cast<size_t>(y * disc.stride + x / 8)] |= static_cast<BYTE>(0x80 >> (x % 8));
         }
-    bool ok = DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
-    LONG drawn = 0;
-    for (auto _ : state) {
-        if (!ok)
-            break;
-        if (drawn == kPerPage) {
-            state.PauseTiming();
-            ok = DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface) == TRUE &&
-                 DDI_Call<PFN_DrvStartPage>(&d.driver, INDEX_DrvStartPage, &d.surface) == TRUE;
-            drawn = 0;
-            state.ResumeTiming();
-        }
+    drawPages(state, kPerPage, [&](DjDocument& d, LONG drawn) {
         const LONG x = 200 + (kIcon + 40) * (drawn % kPerRow), y = 200 + (kIcon + 40) * (drawn / kPerRow);
         RECTL rect{x, y, x + kIcon, y + kIcon};
         POINTL at{0, 0};
-        ok = ok && DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, &icon.surface,
-                                           masked ? &disc.surface : static_cast<SURFOBJ*>(nullptr),
-                                           static_cast<CLIPOBJ*>(nullptr), static_cast<XLATEOBJ*>(nullptr), &rect,
-                                           &at, masked ? &at : static_cast<POINTL*>(nullptr),
-                                           static_cast<BRUSHOBJ*>(nullptr), &at,
-                                           ROP4{masked ? 0xAACCu : 0xCCCCu}) == TRUE;
-        ++drawn;
-    }
-    if (!ok)
-        state.SkipWithError("the icon or a page failed");
-    DDI_Call<PFN_DrvSendPage>(&d.driver, INDEX_DrvSendPage, &d.surface);
-    DJ_CloseDocument(d, nullptr);
-    state.SetItemsProcessed(state.iterations());
+        return DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, &icon.surface,
+                                       masked ? &disc.surface : static_cast<SURFOBJ*>(nullptr),
+                                       static_cast<CLIPOBJ*>(nullptr), static_cast<XLATEOBJ*>(nullptr), &rect, &at,
+                                       masked ? &at : static_cast<POINTL*>(nullptr),
+                                       static_cast<BRUSHOBJ*>(nullptr), &at,
+                                       ROP4{masked ? 0xAACCu : 0xCCCCu}) == TRUE;
+    });
 }
 BENCHMARK(BM_IconThroughDdi)->ArgName("masked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_NoiseMaskedImageThroughDdi(benchmark::State& state)
+{
+    constexpr LONG kWidth = 197, kHeight = 1492;
+    Bitmap source(BMF_24BPP, 24, kWidth, kHeight), mask(BMF_1BPP, 1, kWidth, kHeight);
+    uint32_t noise = 11;
+    for (std::vector<BYTE>* bytes : {&source.bytes, &mask.bytes})
+        for (BYTE& b : *bytes)
+            b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+    drawPages(state, 4, [&](DjDocument& d, LONG drawn) {
+        RECTL dest{2914 - 300 * drawn, 1297, 3958 - 300 * drawn, 6820};
+        RECTL src{0, 0, kWidth, kHeight};
+        POINTL at{0, 0};
+        return DDI_Call<PFN_DrvStretchBltROP>(&d.driver, INDEX_DrvStretchBltROP, &d.surface, &source.surface,
+                                              &mask.surface, static_cast<CLIPOBJ*>(nullptr),
+                                              static_cast<XLATEOBJ*>(nullptr), static_cast<COLORADJUSTMENT*>(nullptr),
+                                              &at, &dest, &src, &at, ULONG{3}, static_cast<BRUSHOBJ*>(nullptr),
+                                              ROP4{0xAACC}) == TRUE;
+    });
+}
+BENCHMARK(BM_NoiseMaskedImageThroughDdi)->Unit(benchmark::kMillisecond);
 
 }

@@ -7,12 +7,14 @@
 // comparison; at a half, the source pixel a device pixel samples is a matter of rounding, so a
 // pixel may print as one of its neighbours does; along the clip's edges the decomposer rounds
 // the region's outline (4 mm in from the paper's corner, at a fraction of a pixel) either way.
+// A mask of noise (runs of a pixel or a few, no two rows alike) at 1:1 and three times.
 // A one-bit source through a table of black and white prints the same page. The same page printed on a job that turns its
 // images, and stored and replayed in reverse order, prints the same.
 #include <gtest/gtest.h>
 
 #include "HostFolderFixture.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,7 +41,7 @@ constexpr LONG kTop = 200;
 constexpr LONG kMargin = 6;
 constexpr WORD kIdReverseOrder = 1312;
 
-enum class Mask { Ones, Zeros, Disc, Checkerboard, Border };
+enum class Mask { Ones, Zeros, Disc, Checkerboard, Border, Noise };
 constexpr Mask kMasks[] = {Mask::Ones, Mask::Zeros, Mask::Disc, Mask::Checkerboard, Mask::Border};
 // Destination sides: 1:1, three times, a half.
 constexpr LONG kSides[] = {kSource, 3 * kSource, kSource / 2};
@@ -60,6 +62,11 @@ bool maskBit(Mask m, LONG x, LONG y)
         return ((x + y) & 1) != 0;
     case Mask::Border:
         return x == 0 || y == 0 || x == kSource - 1 || y == kSource - 1;
+    case Mask::Noise: {
+        // Runs of one to a few pixels that no two rows repeat.
+        const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+        return ((h * 2654435761u) >> 29) % 2 != 0;
+    }
     }
     return false;
 }
@@ -96,6 +103,16 @@ std::vector<Case> cases()
                     out.push_back({m, side, clipped, rop4, {x, y, x + side, y + side}});
                     ++n;
                 }
+    // Noise after the rest, in the cells that follow. Which source pixel a device pixel shows
+    // where the image is drawn smaller is a matter of rounding that noise leaves no neighbour
+    // to allow for: at 1:1 and three times only.
+    for (ROP4 rop4 : kRops)
+        for (bool clipped : {false, true})
+            for (LONG side : {kSource, 3 * kSource}) {
+                const LONG x = kLeft + kCell * (n % 10), y = kTop + kCell * (n / 10);
+                out.push_back({Mask::Noise, side, clipped, rop4, {x, y, x + side, y + side}});
+                ++n;
+            }
     return out;
 }
 
@@ -242,7 +259,7 @@ bool black(const SiImage& page, LONG x, LONG y)
 
 std::string nameOf(const Case& c)
 {
-    static const char* const kNames[] = {"ones", "zeros", "disc", "checkerboard", "border"};
+    static const char* const kNames[] = {"ones", "zeros", "disc", "checkerboard", "border", "noise"};
     return std::string(kNames[static_cast<int>(c.mask)]) + ", side " + std::to_string(c.side) +
            (c.clipped ? ", clipped" : "") + (c.rop4 == 0xAACC ? ", 0xAACC" : ", 0xCCAA");
 }

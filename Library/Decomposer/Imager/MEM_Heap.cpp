@@ -12,6 +12,7 @@ struct Part {
     MEM_Block* sentinel;
     MEM_Block** rover;
     MEM_Block* base;
+    MEM_Block* end;  // past the part's blocks (bottom parts), or null
 };
 
 constexpr int32_t kNone = -1;
@@ -205,12 +206,69 @@ MEM_Block* blockWithin(void* data, MEM_Block* lo, MEM_Block* hi)
     return b;
 }
 
+// Whether x is one of the index's free blocks: its key looked up from the root, so that a block
+// header read on a guess is only ever compared, never followed.
+bool inTheIndex(const Part& part, const MEM_Block* x)
+{
+    for (int32_t t = part.sentinel->link; t != kNone;) {
+        MEM_Block* tb = part.base + t;
+        if (tb == x)
+            return true;
+        t = keyLess(x, tb) ? nodeOf(tb).left : nodeOf(tb).right;
+    }
+    return false;
+}
+
+// The first free block the index holds among the few blocks that follow b in the part, stepping
+// over the blocks in use by their sizes; null when none is found there.
+MEM_Block* freeAbove(const Part& part, MEM_Block* b)
+{
+    constexpr int kSteps = 32;
+    if (part.end == nullptr || b < part.base || b >= part.end)
+        return nullptr;
+    MEM_Block* n = b;
+    for (int step = 0; step < kSteps; ++step) {
+        if (n->size < 1 || n->size > part.end - n)
+            return nullptr;
+        n += n->size;
+        if (n >= part.end)
+            return nullptr;
+        if (n->size >= 2 && inTheIndex(part, n))
+            return n;
+    }
+    return nullptr;
+}
+
+// Where the walk that places b in an indexed list starts. The rover may lie far from b either
+// way (a drawing's buffers given back in the order they were taken made every free a round of
+// the list): a few steps from it, down the back links or on along the list; when b's place is
+// not that near, the first free block the index holds a few blocks above b, and down from it.
+MEM_Block* startNear(const Part& part, MEM_Block* b)
+{
+    constexpr int kFewSteps = 16;
+    MEM_Block* p = *part.rover;
+    int steps = 0;
+    for (; p != part.sentinel && b < p && steps < kFewSteps; ++steps)
+        p = before(part, p);
+    if (p == part.sentinel || !(b < p)) {
+        MEM_Block* q = p;
+        for (; steps < kFewSteps; ++steps, q = q->next)
+            if (q == b || (q < b && b < q->next) || (q >= q->next && (b > q || b < q->next)))
+                return p;
+    }
+    if (MEM_Block* n = freeAbove(part, b))
+        p = n;
+    while (p != part.sentinel && b < p)
+        p = before(part, p);
+    return p;
+}
+
 // Where b goes in the address-ordered list: the free block it follows, or null when b is free
 // already or overlaps a free block (freed twice or never allocated: linking it would hand the
 // same memory out twice).
 MEM_Block* placeOf(const Part& part, MEM_Block* b)
 {
-    MEM_Block* p = *part.rover;
+    MEM_Block* p = indexed(part) ? startNear(part, b) : *part.rover;
     for (;;) {
         if (p == b)
             return nullptr;
@@ -371,17 +429,17 @@ MEM_Block* takeBottom(const Part& part, MEM_Block* base, int32_t* used, int32_t 
 
 Part bottomOf(MEM_Heap* heap)
 {
-    return {&heap->bottomList, &heap->bottomRover, heap->base};
+    return {&heap->bottomList, &heap->bottomRover, heap->base, heap->base + heap->bottomUnits};
 }
 
 Part topOf(MEM_Heap* heap)
 {
-    return {&heap->topList, &heap->topRover, nullptr};
+    return {&heap->topList, &heap->topRover, nullptr, nullptr};
 }
 
 Part poolOf(HB_Pool* pool)
 {
-    return {&pool->list, &pool->rover, pool->base};
+    return {&pool->list, &pool->rover, pool->base, pool->base + pool->usedUnits};
 }
 
 MEM_Block* takeHeapBottom(MEM_Heap* heap, int32_t u)

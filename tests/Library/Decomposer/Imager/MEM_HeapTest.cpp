@@ -245,6 +245,59 @@ TEST_F(HeapTest, BestFitTakesWhatAWalkOnceRoundFromTheRoverWouldTake)
     EXPECT_GT(ties, 1000);
 }
 
+// Blocks given back below the rover of an indexed bottom (a drawing's buffers freed in the order
+// they were taken): each goes in after the free block below it, merges with its neighbours and
+// becomes the rover's; back links follow; a block freed twice is refused.
+TEST_F(HeapTest, FreesBelowTheRoverOfAnIndexedBottomKeepTheListInOrder)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 400; ++i) {
+        blocks.push_back(MEM_HeapAlloc(heap, 16));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    // Blocks come from the top of the growth downwards: every other one freed leaves 200 holes.
+    ASSERT_LT(blocks[1], blocks[0]);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        MEM_HeapFree(heap, blocks[i]);
+    // No hole fits: the walk passes them all and the bottom keeps its index from then on.
+    void* large = MEM_HeapAlloc(heap, 64);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(heap->bottomList.link, -2) << "indexed";
+    const auto inOrder = [&] {
+        MEM_Block* prev = &heap->bottomList;
+        for (MEM_Block* p : freeBlocks(&heap->bottomList)) {
+            const int32_t back = prev == &heap->bottomList ? -1 : static_cast<int32_t>(prev - heap->base);
+            if ((prev != &heap->bottomList && prev + prev->size >= p) || p->link != back)
+                return false;
+            prev = p;
+        }
+        return true;
+    };
+    // The live ones from the highest address down: every free after the first lies below the
+    // rover.
+    for (size_t i = 1; i < blocks.size(); i += 2) {
+        MEM_Block* b = headerOf(blocks[i]);
+        if (i > 1) {
+            ASSERT_LT(b, heap->bottomRover) << i;
+        }
+        MEM_HeapFree(heap, blocks[i]);
+        ASSERT_TRUE(inOrder()) << i;
+        // The rover is the free block below b's place: b merged into it, or follows it.
+        MEM_Block* r = heap->bottomRover;
+        EXPECT_TRUE(r < b && (b < r + r->size || r->next == b)) << i;
+        const size_t before = freeBlocks(&heap->bottomList).size();
+        MEM_HeapFree(heap, blocks[i]);
+        EXPECT_EQ(freeBlocks(&heap->bottomList).size(), before) << "freed twice, " << i;
+    }
+    // The 400 blocks are one free block again.
+    MEM_Block* whole = headerOf(blocks[0]) + 2;
+    bool found = false;
+    for (MEM_Block* p : freeBlocks(&heap->bottomList))
+        found = found || (p <= headerOf(blocks[399]) && whole <= p + p->size);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(someFreeBlocksTouch(&heap->bottomList));
+}
+
 // Holes in address order (units): 9, 4, 6, 4, 12, 4. The rover decides among the equal ones.
 TEST_F(HeapTest, BestFitFindsTheExactHoleAmongLargerOnesAndTheFirstEqualAfterTheRover)
 {
