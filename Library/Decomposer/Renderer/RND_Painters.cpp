@@ -297,8 +297,12 @@ Tile TileOf(const PmPatternRaster* p, int32_t row, int32_t x0, size_t pixelBytes
     const int32_t h = p->head.height;
     const int32_t ox = p->head.x;
     const int32_t oy = p->head.y;
-    const int32_t xPhase = x0 < ox ? w - ox + x0 : (x0 - ox) % w;
-    const int32_t yPhase = row < oy ? h - oy + row : (row - oy) % h;
+    // Most tiles are a power of two wide and high: a mask, not a division a span.
+    auto phaseOf = [](int32_t offset, int32_t size) {
+        return (size & (size - 1)) == 0 ? offset & (size - 1) : offset % size;
+    };
+    const int32_t xPhase = x0 < ox ? w - ox + x0 : phaseOf(x0 - ox, w);
+    const int32_t yPhase = row < oy ? h - oy + row : phaseOf(row - oy, h);
     const size_t pixel = p->head.pixelKind == 2 ? pixelBytes : 1;
     return Tile{p->pixels + static_cast<size_t>(yPhase) * static_cast<size_t>(w) * pixel, xPhase, w};
 }
@@ -436,6 +440,62 @@ void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uin
         RND_ClassMap_ChangeWhere(map, x0, n, c, false, sameAsRow, sameAsRow16);
     else
         RND_ClassMap_ChangeWhere(map, x0, n, c, false, sameAsConstant, sameAsConstant16);
+}
+
+// A raster operation of a pattern over a short span, a pixel at a time in one pass: a busy row
+// is mostly spans of a few pixels, where the copies and tiled rows of the long path cost more
+// than the pixels. The same results and classes as the long path (kind: the pattern's).
+template <int Kind>
+void ShortRopPattern(RndDLRenderer* r, const PmPatternRaster* p, uint32_t code, RndClassRule rule, int32_t row,
+                     int32_t x0, int32_t n, uint32_t* d, int32_t objectClass)
+{
+    const Tile tile = TileOf(p, row, x0);
+    uint32_t set;
+    uint32_t unset;
+    std::memcpy(&set, p->foreground, sizeof set);
+    std::memcpy(&unset, p->background, sizeof unset);
+    const uint32_t mask = r->dlColourMask;
+    // A transparent pattern has no source row to compare: AND marks what changed.
+    if (Kind == 0 && rule == RndClassRule::ClearWhereSource)
+        rule = RndClassRule::SetChanged;
+    const bool sameAsSource = rule == RndClassRule::ClearWhereSource;
+    const bool toggle = rule == RndClassRule::ToggleChanged;
+    const bool classes = objectClass >= 0;
+    const uint32_t c = toggle ? static_cast<uint32_t>(objectClass)
+                              : RND_ClassRuleApply(rule, 0, static_cast<uint32_t>(objectClass));
+    const uint32_t classWord = (c & 3) * 0x55555555u;
+    uint32_t* map = ClassMap(r);
+    int32_t phase = tile.phase;
+    // A map word at a time: its sixteen pixels' hits gather into its slots.
+    for (int32_t i = 0; i < n;) {
+        const auto x = static_cast<uint32_t>(x0 + i);
+        const int32_t end = std::min(n, i + static_cast<int32_t>(16 - (x & 15)));
+        uint32_t slots = 0;
+        uint32_t shift = 30 - 2 * (x & 15);
+        for (; i < end; ++i, shift -= 2) {
+            const uint32_t before = d[i];
+            uint32_t s;
+            uint32_t result;
+            if constexpr (Kind == 2) {
+                std::memcpy(&s, tile.line + static_cast<size_t>(phase) * 4, sizeof s);
+                result = RND_Rop2Word(code, s, before);
+            } else {
+                const bool on = tile.line[phase] == 0xFF;
+                s = on ? set : unset;
+                result = Kind == 0 && !on ? before : RND_Rop2Word(code, s, before);
+            }
+            if (++phase == tile.width)
+                phase = 0;
+            const uint32_t t = result & mask;
+            d[i] = t;
+            const bool hit = sameAsSource ? t == (s & mask) : t != before;
+            slots |= (hit ? 3u : 0u) << shift;
+        }
+        if (classes) {
+            uint32_t& w = map[x >> 4];
+            w = toggle ? w ^ (classWord & slots) : (w & ~slots) | (classWord & slots);
+        }
+    }
 }
 
 // T as a copy of the destination span; the painters combine into it and copy it back.
@@ -628,8 +688,19 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
     if (RND_Rop2LeavesDestination(code) && SpanWithin(r, pixels, x0, x1))
         return 0;
     ForgetWithin(r);
-    uint32_t* t = StartResult(r, d, x0, n);
     RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
+    constexpr int32_t kShortSpan = 16;
+    if (n <= kShortSpan) {
+        const uint8_t kind = pattern->head.pixelKind;
+        if (kind == 0)
+            ShortRopPattern<0>(r, pattern, code, rule, row, x0, n, d, objectClass);
+        else if (kind == 1)
+            ShortRopPattern<1>(r, pattern, code, rule, row, x0, n, d, objectClass);
+        else
+            ShortRopPattern<2>(r, pattern, code, rule, row, x0, n, d, objectClass);
+        return 0;
+    }
+    uint32_t* t = StartResult(r, d, x0, n);
     if (pattern->head.pixelKind == 0) {
         // Only the set pixels meet colour 1: the operation runs over the whole span and the
         // unset pixels take the destination back. With no source row to compare, the AND rule

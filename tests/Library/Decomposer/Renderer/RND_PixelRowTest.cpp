@@ -328,8 +328,11 @@ struct ModelObject {
     uint32_t objectClass;
     bool pattern;              // a pattern of one colour (red and blue alike), under patternCode
     uint8_t patternCode = 12;
-    bool transparent = false;  // set on even tile columns only (a two-pixel tile from x 0)
+    bool transparent = false;  // set on even tile columns only (a two-pixel tile)
     uint8_t fourth = 0;        // the pattern colour's fourth byte
+    bool twoColour = false;    // opaque, its odd tile columns in the background colour
+    uint8_t backRed = 0, backGreen = 0;  // the background colour (blue as red)
+    int32_t origin = 0;        // the tile's first column
 };
 
 // ropRow: the row carries the non-copy flag (in the raster-operation loop); other rows copy.
@@ -341,19 +344,23 @@ std::vector<ModelPixel> PaintModel(const std::vector<ModelObject>& objects, int3
         const uint32_t colour = uint32_t(o.blue) | uint32_t(o.green) << 8 | uint32_t(o.red) << 16;
         const uint32_t word = o.pattern ? colour | uint32_t(o.fourth) << 24 : colour;
         const uint8_t code = o.pattern ? o.patternCode : o.code;
+        const uint32_t back = uint32_t(o.backRed) | uint32_t(o.backGreen) << 8 | uint32_t(o.backRed) << 16 |
+                              uint32_t(o.fourth) << 24;
         for (int32_t x = o.x0; x <= o.x1; ++x) {
             ModelPixel& p = row[size_t(x)];
-            const bool set = !o.transparent || x % 2 == 0;
+            const bool evenColumn = (x - o.origin + 2) % 2 == 0;
+            const bool set = !o.transparent || evenColumn;
+            const uint32_t source = o.twoColour && !evenColumn ? back : word;
             if (!ropRow || code == 12) {
                 if (set)
-                    p.value = word;
+                    p.value = source;
                 p.objectClass = o.objectClass;
                 continue;
             }
-            const uint32_t t = (set ? ModelRop2(code, word, p.value) : p.value) & 0x00FFFFFF;
+            const uint32_t t = (set ? ModelRop2(code, source, p.value) : p.value) & 0x00FFFFFF;
             const bool xorRule = !fallbackTaken && code == 6;
             const bool andRule = !fallbackTaken && code == 8 && !o.transparent;
-            if (andRule ? t == colour : t != p.value)
+            if (andRule ? t == (source & 0x00FFFFFF) : t != p.value)
                 p.objectClass = xorRule ? p.objectClass ^ o.objectClass : andRule ? 0 : o.objectClass;
             p.value = t;
         }
@@ -479,7 +486,9 @@ TEST(RndPixelRowTest, AWordWrittenBetweenObjectsThatLeaveTheDestinationIsSeenByT
 // destination (every two-operand code, on solids and patterns), transparent patterns (which
 // cover nothing), pattern words with bits above the colour (which later operations that leave
 // the destination must still find), masked copies of the copy loop, stacks deeper than the
-// spans a row gathers at once, and runs of objects of one colour in different classes.
+// spans a row gathers at once, and runs of objects of one colour in different classes. Patterns
+// of two colours and tiles not starting at column 0, on spans short and long, take the source
+// of each pixel from its tile column.
 TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPaints)
 {
     constexpr int32_t width = 150;
@@ -513,6 +522,10 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
                 o.patternCode = loop == 0 ? 12 : codes[below(11)];
                 o.transparent = below(3) == 0;
                 o.fourth = loop != 0 && below(4) == 0 ? 0x5A : 0;
+                o.twoColour = !o.transparent && below(2) == 0;
+                o.backRed = colour();
+                o.backGreen = colour();
+                o.origin = below(2);
             }
             // Pieces of one shape: the colour and code of the object before, in a class of their own.
             if (previous != nullptr && !previous->pattern && below(3) == 0) {
@@ -540,11 +553,13 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
                 continue;
             }
             PmPatternRaster& p = patterns[i];
-            p.head = PmRaster{PM_RASTER_PATTERN, uint8_t(o.transparent ? 0 : 1), 0, o.patternCode, 0, 0, 2, 1};
+            const uint8_t kind = o.transparent ? 0 : 1;
+            p.head = PmRaster{PM_RASTER_PATTERN, kind, 0, o.patternCode, int16_t(o.origin), 0, 2, 1};
             const uint8_t bytes[4] = {o.red, o.green, o.blue, o.fourth};
+            const uint8_t back[4] = {o.backRed, o.backGreen, o.backRed, o.fourth};
             std::memcpy(p.foreground, bytes, 4);
-            std::memcpy(p.background, bytes, 4);
-            p.pixels = o.transparent ? alternate.data() : opaque.data();
+            std::memcpy(p.background, o.twoColour ? back : bytes, 4);
+            p.pixels = o.transparent || o.twoColour ? alternate.data() : opaque.data();
             list.sourced(uint32_t(i + 1), 1, 2, o.x0, o.x1, &p, o.objectClass);
         }
         // A render arena without room for the gathered spans paints every layer as it steps.
@@ -569,6 +584,96 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
             }
             EXPECT_EQ(rig.output.classes(y), classes);
         }
+    }
+}
+
+// Raster operations of patterns over spans of every length: a few pixels (painted a pixel at a
+// time) and long ones (a row at a time) must paint what the model does, for transparent
+// patterns, patterns of one and two colours and four-byte tiles, tiles from column 0 or 1,
+// colours with bits above the colour, every two-operand code, before and after a fallback.
+TEST(RndPixelRowTest, PatternRasterOperationsOnSpansShortAndLongPaintWhatEveryLayerPaints)
+{
+    constexpr int32_t width = 150;
+    std::mt19937 random(140);
+    auto below = [&](uint32_t n) { return int32_t(random() % n); };
+    const uint8_t palette[] = {0x00, 0x33, 0xFF};
+    static const uint8_t codes[] = {6, 8, 14, 10, 0, 15, 16, 12};
+    std::vector<uint8_t> opaque = {0xFF, 0xFF};
+    std::vector<uint8_t> alternate = {0xFF, 0x00};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const bool fallbackTaken = below(4) == 0;
+        std::vector<ModelObject> objects(size_t(1 + below(60)));
+        std::vector<bool> fourByte(objects.size());
+        for (size_t i = 0; i < objects.size(); ++i) {
+            ModelObject& o = objects[i];
+            o.x0 = below(width);
+            o.x1 = std::min(o.x0 + (below(3) == 0 ? below(width) : below(20)), width - 1);
+            auto colour = [&] { return below(2) ? palette[below(3)] : uint8_t(random()); };
+            o.red = colour();
+            o.green = colour();
+            o.blue = o.red;  // the colours read the same either way round
+            o.code = codes[below(8)];
+            o.objectClass = uint32_t(below(3));
+            o.pattern = below(4) != 0;
+            if (!o.pattern)
+                continue;
+            o.patternCode = below(2) ? codes[below(8)] : uint8_t(below(17));
+            o.fourth = below(3) == 0 ? 0x5A : 0;
+            o.origin = below(2);
+            o.backRed = colour();
+            o.backGreen = colour();
+            const int32_t kind = below(4);  // transparent, one colour, two colours, four bytes
+            o.transparent = kind == 0;
+            o.twoColour = kind >= 2;
+            fourByte[i] = kind == 3;
+            if (fourByte[i])
+                o.fourth = 0;  // a tile's pixels come as colours, without a fourth byte
+        }
+        RndRig rig(width, 3);
+        DlBuilder list(width, 3);
+        list.page().nonCopy = 1;
+        list.page().partialRender = fallbackTaken ? 1 : 0;
+        list.page().complexPattern = 1;
+        list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
+        std::vector<PmPatternRaster> patterns(objects.size());
+        std::vector<std::vector<uint8_t>> tiles(objects.size());
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const ModelObject& o = objects[i];
+            if (!o.pattern) {
+                list.rectangle(uint32_t(i + 1), 1, 1, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
+                               o.objectClass);
+                continue;
+            }
+            PmPatternRaster& p = patterns[i];
+            const uint8_t bytes[4] = {o.red, o.green, o.blue, o.fourth};
+            const uint8_t back[4] = {o.backRed, o.backGreen, o.backRed, o.fourth};
+            const uint8_t kind = fourByte[i] ? 2 : o.transparent ? 0 : 1;
+            p.head = PmRaster{PM_RASTER_PATTERN, kind, 0, o.patternCode, int16_t(o.origin), 0, 2, 1};
+            std::memcpy(p.foreground, bytes, 4);
+            std::memcpy(p.background, o.twoColour ? back : bytes, 4);
+            if (fourByte[i]) {
+                tiles[i].assign(bytes, bytes + 4);
+                tiles[i].insert(tiles[i].end(), back, back + 4);
+                p.pixels = tiles[i].data();
+            } else {
+                p.pixels = o.transparent || o.twoColour ? alternate.data() : opaque.data();
+            }
+            list.sourced(uint32_t(i + 1), 1, 1, o.x0, o.x1, &p, o.objectClass);
+        }
+        ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
+        ASSERT_EQ(rig.output.rows[1].check, 0);
+        const std::vector<ModelPixel> want = PaintModel(objects, width, true, fallbackTaken);
+        std::string classes;
+        for (int32_t x = 0; x < width; ++x) {
+            const ModelPixel& p = want[size_t(x)];
+            char text[7];
+            std::snprintf(text, sizeof text, "%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
+                          (p.value >> 16) & 0xFF);
+            ASSERT_EQ(rig.output.pixel(1, x).substr(0, 6), text) << "x " << x;
+            classes += char('0' + p.objectClass);
+        }
+        EXPECT_EQ(rig.output.classes(1), classes);
     }
 }
 
