@@ -116,6 +116,29 @@ void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
                 claimed[words - 1] = ~uint64_t{0} << (width % 64);
             open = words;
         }
+        // A span inside one word (most of a busy row) is looked at once: what it claims beyond
+        // its cut ends was claimed already.
+        const auto x0 = static_cast<uint32_t>(span.x0);
+        const auto x1 = static_cast<uint32_t>(span.x1);
+        if (open >= 0 && x0 >> 6 == x1 >> 6) {
+            uint64_t& word = claimed[x0 >> 6];
+            const uint64_t bits = (~uint64_t{0} << (x0 & 63)) & (~uint64_t{0} >> (63 - (x1 & 63)));
+            if ((span.role & RND_SPAN_HIDEABLE) != 0) {
+                const uint64_t free = ~word & bits;
+                if (free == 0) {
+                    span.role |= RND_SPAN_HIDDEN;
+                    continue;
+                }
+                const auto base = static_cast<int32_t>(x0 & ~63u);
+                span.x0 = base + std::countr_zero(free);
+                span.x1 = base + 63 - std::countl_zero(free);
+            }
+            if ((span.role & RND_SPAN_COVERS) != 0 && word != ~uint64_t{0}) {
+                word |= bits;
+                open -= word == ~uint64_t{0} ? 1 : 0;
+            }
+            continue;
+        }
         if ((span.role & RND_SPAN_HIDEABLE) != 0 && open >= 0) {
             const int32_t first = open == 0 ? -1 : FirstFree(claimed, span.x0, span.x1);
             if (first < 0) {
