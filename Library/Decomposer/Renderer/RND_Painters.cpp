@@ -442,18 +442,27 @@ void ApplyClassRules(RndDLRenderer* r, uint32_t* t, const uint32_t* d, const uin
         RND_ClassMap_ChangeWhere(map, x0, n, c, false, sameAsConstant, sameAsConstant16);
 }
 
-// A raster operation of a pattern over a short span, a pixel at a time in one pass: a busy row
-// is mostly spans of a few pixels, where the copies and tiled rows of the long path cost more
-// than the pixels. The same results and classes as the long path (kind: the pattern's).
+// Spans of this many pixels or fewer take a raster operation a pixel at a time.
+constexpr int32_t kShortSpan = 16;
+// The kind of a solid colour's operation in ShortRop; patterns have theirs (0..2).
+constexpr int kSolidKind = 3;
+
+// A raster operation over a short span, a pixel at a time in one pass: a busy row is mostly
+// spans of a few pixels, where the copies and tiled rows of the long path cost more than the
+// pixels. The same results and classes as the long path. kind: the pattern's (p), or
+// kSolidKind for the colour solid (p null).
 template <int Kind>
-void ShortRopPattern(RndDLRenderer* r, const PmPatternRaster* p, uint32_t code, RndClassRule rule, int32_t row,
-                     int32_t x0, int32_t n, uint32_t* d, int32_t objectClass)
+void ShortRop(RndDLRenderer* r, const PmPatternRaster* p, uint32_t solid, uint32_t code, RndClassRule rule,
+              int32_t row, int32_t x0, int32_t n, uint32_t* d, int32_t objectClass)
 {
-    const Tile tile = TileOf(p, row, x0);
-    uint32_t set;
-    uint32_t unset;
-    std::memcpy(&set, p->foreground, sizeof set);
-    std::memcpy(&unset, p->background, sizeof unset);
+    Tile tile{nullptr, 0, 1};
+    uint32_t set = solid;
+    uint32_t unset = solid;
+    if constexpr (Kind != kSolidKind) {
+        tile = TileOf(p, row, x0);
+        std::memcpy(&set, p->foreground, sizeof set);
+        std::memcpy(&unset, p->background, sizeof unset);
+    }
     const uint32_t mask = r->dlColourMask;
     // A transparent pattern has no source row to compare: AND marks what changed.
     if (Kind == 0 && rule == RndClassRule::ClearWhereSource)
@@ -476,7 +485,10 @@ void ShortRopPattern(RndDLRenderer* r, const PmPatternRaster* p, uint32_t code, 
             const uint32_t before = d[i];
             uint32_t s;
             uint32_t result;
-            if constexpr (Kind == 2) {
+            if constexpr (Kind == kSolidKind) {
+                s = set;
+                result = RND_Rop2Word(code, s, before);
+            } else if constexpr (Kind == 2) {
                 std::memcpy(&s, tile.line + static_cast<size_t>(phase) * 4, sizeof s);
                 result = RND_Rop2Word(code, s, before);
             } else {
@@ -484,7 +496,7 @@ void ShortRopPattern(RndDLRenderer* r, const PmPatternRaster* p, uint32_t code, 
                 s = on ? set : unset;
                 result = Kind == 0 && !on ? before : RND_Rop2Word(code, s, before);
             }
-            if (++phase == tile.width)
+            if (Kind != kSolidKind && ++phase == tile.width)
                 phase = 0;
             const uint32_t t = result & mask;
             d[i] = t;
@@ -579,6 +591,11 @@ int32_t RND_PaintRopSolid(RndDLRenderer* r, uint64_t source, int32_t, int32_t x0
     if (RND_Rop2LeavesDestination(code) && SpanWithin(r, pixels, x0, x1))
         return 0;
     ForgetWithin(r);
+    if (n <= kShortSpan) {
+        ShortRop<kSolidKind>(r, nullptr, colour, code, RND_ClassRuleOf(code, r->fallbackTaken), 0, x0, n, d,
+                             objectClass);
+        return 0;
+    }
     uint32_t* t = StartResult(r, d, x0, n);
     RND_Rop2Constant(code, t, colour, n);
     ApplyClassRules(r, t, d, nullptr, colour, x0, n, objectClass, RND_ClassRuleOf(code, r->fallbackTaken));
@@ -689,15 +706,14 @@ int32_t RND_PaintRopPattern(RndDLRenderer* r, uint64_t source, int32_t row, int3
         return 0;
     ForgetWithin(r);
     RndClassRule rule = RND_ClassRuleOf(code, r->fallbackTaken);
-    constexpr int32_t kShortSpan = 16;
     if (n <= kShortSpan) {
         const uint8_t kind = pattern->head.pixelKind;
         if (kind == 0)
-            ShortRopPattern<0>(r, pattern, code, rule, row, x0, n, d, objectClass);
+            ShortRop<0>(r, pattern, 0, code, rule, row, x0, n, d, objectClass);
         else if (kind == 1)
-            ShortRopPattern<1>(r, pattern, code, rule, row, x0, n, d, objectClass);
+            ShortRop<1>(r, pattern, 0, code, rule, row, x0, n, d, objectClass);
         else
-            ShortRopPattern<2>(r, pattern, code, rule, row, x0, n, d, objectClass);
+            ShortRop<2>(r, pattern, 0, code, rule, row, x0, n, d, objectClass);
         return 0;
     }
     uint32_t* t = StartResult(r, d, x0, n);
