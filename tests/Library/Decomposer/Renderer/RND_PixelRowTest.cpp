@@ -368,6 +368,38 @@ std::vector<ModelPixel> PaintModel(const std::vector<ModelObject>& objects, int3
     return row;
 }
 
+// Lays the model's objects into the list from row `row` over `rows` rows: solids as rectangles,
+// each pattern object through the raster patternOf(i, o) fills in for it.
+template <class PatternOf>
+void ListModel(DlBuilder& list, const std::vector<ModelObject>& objects, int32_t row, int32_t rows,
+               PatternOf patternOf)
+{
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const ModelObject& o = objects[i];
+        if (o.pattern)
+            list.sourced(uint32_t(i + 1), row, rows, o.x0, o.x1, patternOf(i, o), o.objectClass);
+        else
+            list.rectangle(uint32_t(i + 1), row, rows, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
+                           o.objectClass);
+    }
+}
+
+// Row y against the model: each pixel's first `digits` hex digits (6: the colour, 8: with the
+// fourth byte) and the classes.
+void ExpectModelRow(const RndCapture& output, int32_t y, const std::vector<ModelPixel>& want, size_t digits)
+{
+    std::string classes;
+    for (size_t x = 0; x < want.size(); ++x) {
+        const ModelPixel& p = want[x];
+        char text[9];
+        std::snprintf(text, sizeof text, "%02x%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
+                      (p.value >> 16) & 0xFF, p.value >> 24);
+        ASSERT_EQ(output.pixel(y, int32_t(x)).substr(0, digits), std::string(text, digits)) << "x " << x;
+        classes += char('0' + p.objectClass);
+    }
+    EXPECT_EQ(output.classes(y), classes);
+}
+
 }  // namespace
 
 // Rows painted only by solid colours are kept as runs until a pattern needs their pixels or
@@ -411,34 +443,18 @@ TEST(RndPixelRowTest, SolidRowsKeptAsRunsPaintWhatPixelsWould)
         list.rows().rowFlags[1] = ropLoop ? PM_FLAG_NON_COPY : PM_FLAG_COMPLEX_PATTERN;
         std::vector<uint8_t> mask = {0xFF};
         std::vector<PmPatternRaster> patterns(objects.size());
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const ModelObject& o = objects[i];
-            if (!o.pattern) {
-                list.rectangle(uint32_t(i + 1), 1, 1, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
-                               o.objectClass);
-                continue;
-            }
+        ListModel(list, objects, 1, 1, [&](size_t i, const ModelObject& o) {
             PmPatternRaster& p = patterns[i];
             p.head = PmRaster{PM_RASTER_PATTERN, 1, 0, 12, 0, 0, 1, 1};
             const uint8_t bytes[4] = {o.red, o.green, o.blue, 0};
             std::memcpy(p.foreground, bytes, 4);
             std::memcpy(p.background, bytes, 4);
             p.pixels = mask.data();
-            list.sourced(uint32_t(i + 1), 1, 1, o.x0, o.x1, &p, o.objectClass);
-        }
+            return &p;
+        });
         ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
         ASSERT_EQ(rig.output.rows[1].check, 0);
-        const std::vector<ModelPixel> want = PaintModel(objects, width, ropLoop, fallbackTaken);
-        std::string classes;
-        for (int32_t x = 0; x < width; ++x) {
-            const ModelPixel& p = want[size_t(x)];
-            char text[9];
-            std::snprintf(text, sizeof text, "%02x%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
-                          (p.value >> 16) & 0xFF, p.value >> 24);
-            ASSERT_EQ(rig.output.pixel(1, x), text) << "x " << x;
-            classes += char('0' + p.objectClass);
-        }
-        EXPECT_EQ(rig.output.classes(1), classes);
+        ExpectModelRow(rig.output, 1, PaintModel(objects, width, ropLoop, fallbackTaken), 8);
     }
 }
 
@@ -545,13 +561,7 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
         for (int32_t y : {1, 2})
             list.rows().rowFlags[size_t(y)] = ropRow ? PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN : PM_FLAG_COMPLEX_PATTERN;
         std::vector<PmPatternRaster> patterns(objects.size());
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const ModelObject& o = objects[i];
-            if (!o.pattern) {
-                list.rectangle(uint32_t(i + 1), 1, 2, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
-                               o.objectClass);
-                continue;
-            }
+        ListModel(list, objects, 1, 2, [&](size_t i, const ModelObject& o) {
             PmPatternRaster& p = patterns[i];
             const uint8_t kind = o.transparent ? 0 : 1;
             p.head = PmRaster{PM_RASTER_PATTERN, kind, 0, o.patternCode, int16_t(o.origin), 0, 2, 1};
@@ -560,8 +570,8 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
             std::memcpy(p.foreground, bytes, 4);
             std::memcpy(p.background, o.twoColour ? back : bytes, 4);
             p.pixels = o.transparent || o.twoColour ? alternate.data() : opaque.data();
-            list.sourced(uint32_t(i + 1), 1, 2, o.x0, o.x1, &p, o.objectClass);
-        }
+            return &p;
+        });
         // A render arena without room for the gathered spans paints every layer as it steps.
         const bool roomless = round % 5 == 4;
         if (roomless)
@@ -573,16 +583,7 @@ TEST(RndPixelRowTest, SpansUnderLaterCopiesAreLeftOutAndTheRowIsWhatEveryLayerPa
         for (int32_t y : {1, 2}) {
             SCOPED_TRACE(y);
             ASSERT_EQ(rig.output.rows[size_t(y)].check, 0);
-            std::string classes;
-            for (int32_t x = 0; x < width; ++x) {
-                const ModelPixel& p = want[size_t(x)];
-                char text[7];
-                std::snprintf(text, sizeof text, "%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
-                              (p.value >> 16) & 0xFF);
-                ASSERT_EQ(rig.output.pixel(y, x).substr(0, 6), text) << "x " << x;
-                classes += char('0' + p.objectClass);
-            }
-            EXPECT_EQ(rig.output.classes(y), classes);
+            ExpectModelRow(rig.output, y, want, 6);
         }
     }
 }
@@ -638,13 +639,7 @@ TEST(RndPixelRowTest, PatternRasterOperationsOnSpansShortAndLongPaintWhatEveryLa
         list.rows().rowFlags[1] = PM_FLAG_NON_COPY | PM_FLAG_COMPLEX_PATTERN;
         std::vector<PmPatternRaster> patterns(objects.size());
         std::vector<std::vector<uint8_t>> tiles(objects.size());
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const ModelObject& o = objects[i];
-            if (!o.pattern) {
-                list.rectangle(uint32_t(i + 1), 1, 1, o.x0, o.x1, DlBuilder::Rgb(o.red, o.green, o.blue, o.code),
-                               o.objectClass);
-                continue;
-            }
+        ListModel(list, objects, 1, 1, [&](size_t i, const ModelObject& o) {
             PmPatternRaster& p = patterns[i];
             const uint8_t bytes[4] = {o.red, o.green, o.blue, o.fourth};
             const uint8_t back[4] = {o.backRed, o.backGreen, o.backRed, o.fourth};
@@ -659,21 +654,12 @@ TEST(RndPixelRowTest, PatternRasterOperationsOnSpansShortAndLongPaintWhatEveryLa
             } else {
                 p.pixels = o.transparent || o.twoColour ? alternate.data() : opaque.data();
             }
-            list.sourced(uint32_t(i + 1), 1, 1, o.x0, o.x1, &p, o.objectClass);
-        }
+            return &p;
+        });
         ASSERT_EQ(rig.render(list.page(), kListLayout), 0);
         ASSERT_EQ(rig.output.rows[1].check, 0);
-        const std::vector<ModelPixel> want = PaintModel(objects, width, true, fallbackTaken);
-        std::string classes;
-        for (int32_t x = 0; x < width; ++x) {
-            const ModelPixel& p = want[size_t(x)];
-            char text[7];
-            std::snprintf(text, sizeof text, "%02x%02x%02x", p.value & 0xFF, (p.value >> 8) & 0xFF,
-                          (p.value >> 16) & 0xFF);
-            ASSERT_EQ(rig.output.pixel(1, x).substr(0, 6), text) << "x " << x;
-            classes += char('0' + p.objectClass);
-        }
-        EXPECT_EQ(rig.output.classes(1), classes);
+        // A pattern colour's fourth byte may not reach the row: the colours are compared.
+        ExpectModelRow(rig.output, 1, PaintModel(objects, width, true, fallbackTaken), 6);
     }
 }
 
