@@ -391,33 +391,66 @@ void codeLiteral(OvraV1Encoder* e, W* w, const Match<S>& m, int32_t x)
     emitLiteral(w, components, count, set.depth != OVRA_DEPTH_NONE, tagOf(e, flags, leftFlags), set.orderFlag != 0);
 }
 
+// Matches shorter than this are measured outright: their first block of keys tells.
+constexpr int32_t longMatch = 16;
+
+// A source beats a long match of best pixels only if it matches pixel best too: one key tells
+// most losers apart before their whole match is measured again.
+template <int S>
+[[gnu::always_inline]] inline bool mayBeat(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s,
+                                           int32_t best, int32_t limit)
+{
+    return best < longMatch || (best < limit && ((c[best] ^ s[best]) & Keys<S>::equal) == 0);
+}
+
 // The longest match at x and its reference. Ties go to the earlier candidate: left, above,
 // above-left, above-right, far.
 template <int S>
 [[gnu::always_inline]] inline int32_t bestMatch(Match<S>& m, int32_t x, int32_t limit, int32_t* winner)
 {
-    constexpr bool UseKeys = true;
-    const uint32_t flags = flagsAt<S, UseKeys>(m, x);
-    bool met = false;
-    int32_t best = measure<S, UseKeys>(m, OVRA_ABOVE, x, limit, &met);
+    using K = typename Keys<S>::Key;
+    const K* c = m.ck + x;
+    const K* above = m.rk + x;
+    const uint32_t flags = keyFlags<S>(c[0]);
     *winner = OVRA_ABOVE;
+    bool met = false;
     if (flags & ES_RUN_SAME_AS_ABOVE)
-        return best;
-    if (int32_t left = measure<S, UseKeys>(m, OVRA_LEFT, x, limit, &met); left >= best) {
-        best = left;
+        return m.sameAsAbove ? keyMatchAbove<S>(c, above, limit, &met) : keyMatch<S>(c, above, limit);
+    int32_t best;
+    if (m.sameAsAbove) {
+        // Above first: what it meets decides which references follow. Left wins ties, so it
+        // needs only reach pixel best - 1.
+        best = keyMatchAbove<S>(c, above, limit, &met);
+        if (best == 0 || mayBeat<S>(c, c - 1, best - 1, limit)) {
+            if (int32_t left = keyMatch<S>(c, c - 1, limit); left >= best) {
+                best = left;
+                *winner = OVRA_LEFT;
+            }
+        }
+    } else {
+        // Left first, which wins ties; above then must be longer.
+        best = keyMatch<S>(c, c - 1, limit);
         *winner = OVRA_LEFT;
+        if (mayBeat<S>(c, above, best, limit)) {
+            if (int32_t length = keyMatch<S>(c, above, limit); length > best) {
+                best = length;
+                *winner = OVRA_ABOVE;
+            }
+        }
     }
-    const auto take = [&](int32_t length, int32_t reference) {
-        if (length > best) {
+    if (met || (flags & ES_RUN_CLASS_MASK) == 2)
+        return best;
+    const auto take = [&](const K* s, int32_t reference) {
+        if (!mayBeat<S>(c, s, best, limit))
+            return;
+        if (int32_t length = keyMatch<S>(c, s, limit); length > best) {
             best = length;
             *winner = reference;
         }
     };
-    if (met || (flags & ES_RUN_CLASS_MASK) == 2)
-        return best;
-    take(measure<S, UseKeys>(m, OVRA_ABOVE_LEFT, x, limit, &met), OVRA_ABOVE_LEFT);
-    take(measure<S, UseKeys>(m, OVRA_ABOVE_RIGHT, x, limit, &met), OVRA_ABOVE_RIGHT);
-    take(measure<S, UseKeys>(m, OVRA_FAR, x, limit, &met), OVRA_FAR);
+    take(above - 1, OVRA_ABOVE_LEFT);
+    take(above + 1, OVRA_ABOVE_RIGHT);
+    take(S == 1 ? c - 8 : above + 2, OVRA_FAR);
     return best;
 }
 
