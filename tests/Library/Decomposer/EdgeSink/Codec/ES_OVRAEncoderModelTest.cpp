@@ -3,7 +3,11 @@
 // block at a time, losers rejected from one pixel), the model none. Both write through the
 // same bit writer, so any difference in the bytes is a difference in the choices.
 #include <algorithm>
+#include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "EdgeSink/Codec/ES_OVRABitWriter.h"
 #include "EdgeSink/Codec/ES_OVRACodes.h"
