@@ -402,6 +402,8 @@ int xlt_DrawImage(PdevState* pdev, SURFOBJ* source, SURFOBJ* mask, const SIZEL* 
                               info->width, info->height, entries != 0 ? palette : nullptr, entries, h.colourSpace,
                               bits) != 0)
         return 0;
+    if (info->colourOnly)
+        return 1;
     if (clipPending && h.colourSpace == kSpaceRgb && mask == nullptr) {
         const int queued = xlt_QueueImage(pdev->drawing.imageQueue, clip, destination, &h, &rows.data, &rows.handle);
         if (queued == 0)

@@ -19,10 +19,12 @@ struct ImageRecord {
     XltRowStore maskRows; // a masked image's mask rows and runs, likewise (its tiles use rows)
 };
 
-// The clipped source size of one call.
+// The clipped source size of one call; colourOnly: the image only tells the page's colour (it
+// would print nothing), nothing goes to the decomposer.
 struct BltImageInfo {
     LONG width;
     LONG height;
+    bool colourOnly = false;
 };
 
 // The image record and the empty queue into their slots: 0, -2 no memory (both slots empty), -1

@@ -3,7 +3,8 @@
 // (0xCCCC), on one core: what a mask costs. Icons go 64 a page in a grid; the page changes are
 // not timed. And the campaign's busy masked blits: a 24-bit source of 197 x 1492 under a mask of
 // noise stretched to 1044 x 5523 (0xAACC: some 67,000 tiles, each an image of the page), four a
-// page over one another.
+// page over one another. And the campaign's widest: a 4-bit source of 3306 x 522 through a 16-entry
+// table under a 1:1 mask of noise (0xCCAA: some 395,000 tiles), one a page.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -121,5 +122,30 @@ void BM_NoiseMaskedImageThroughDdi(benchmark::State& state)
     });
 }
 BENCHMARK(BM_NoiseMaskedImageThroughDdi)->Unit(benchmark::kMillisecond);
+
+void BM_WideIndexedNoiseMaskThroughDdi(benchmark::State& state)
+{
+    constexpr LONG kWidth = 3306, kHeight = 522;
+    Bitmap source(BMF_4BPP, 4, kWidth, kHeight), mask(BMF_1BPP, 1, kWidth, kHeight);
+    uint32_t noise = 5;
+    for (std::vector<BYTE>* bytes : {&source.bytes, &mask.bytes})
+        for (BYTE& b : *bytes)
+            b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+    std::vector<ULONG> table(16);
+    for (ULONG& c : table)
+        c = ((noise = noise * 1103515245u + 12345u) >> 8) & 0xFFFFFF;
+    XLATEOBJ xlate{};
+    xlate.flXlate = XO_TABLE;
+    xlate.cEntries = static_cast<ULONG>(table.size());
+    xlate.pulXlate = table.data();
+    drawPages(state, 1, [&](DjDocument& d, LONG) {
+        RECTL dest{554, 4611, 554 + kWidth, 4611 + kHeight};
+        POINTL at{0, 0};
+        return DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, &source.surface, &mask.surface,
+                                       static_cast<CLIPOBJ*>(nullptr), &xlate, &dest, &at, &at,
+                                       static_cast<BRUSHOBJ*>(nullptr), &at, ROP4{0xCCAA}) == TRUE;
+    });
+}
+BENCHMARK(BM_WideIndexedNoiseMaskThroughDdi)->Unit(benchmark::kMillisecond);
 
 }

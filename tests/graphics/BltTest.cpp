@@ -4,6 +4,7 @@
 // quarter turn of large images, and the black-and-white test itself.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -572,6 +573,107 @@ TEST_F(BltTest, AMaskedImageGoesAsTheRectanglesItsMaskSelects)
         }
         EXPECT_TRUE(DDI_BlitCalls().empty());
     }
+}
+
+// A wide mask's tiles cover each selected pixel once, and go strip by strip of columns, each
+// strip over all the rows: the decomposer, which keeps so many images in a band of page rows
+// before it renders the page so far, sees every band's tiles come at the same pace rather than
+// one band filled after another.
+TEST_F(BltTest, AWideMaskedImageSpreadsItsTilesOverAllItsRows)
+{
+    constexpr LONG kWidth = 1000, kHeight = 64, kBand = 16;
+    DrawingDocument doc(u"Blt wide masked tiles", colourImages);
+    ASSERT_TRUE(doc.ok);
+    started(doc);
+    TestBitmap source(BMF_24BPP, kWidth, kHeight);
+    TestBitmap mask(BMF_1BPP, kWidth, kHeight);
+    std::vector<int> selected(size_t{kWidth} * kHeight, 0);
+    uint32_t seed = 12345;
+    for (LONG y = 0; y < kHeight; ++y)
+        for (LONG x = 0; x < kWidth; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            // Runs of a pixel or a few, and now and then a pair of rows alike.
+            const bool on = y % 7 == 1 ? (mask.row(y - 1)[x / 8] >> (7 - x % 8) & 1) != 0 : (seed >> 16) % 3 == 0;
+            if (on) {
+                mask.row(y)[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+                selected[size_t(y) * kWidth + size_t(x)] = 1;
+            }
+        }
+    Recorder::get().clear();
+    ASSERT_EQ(bitBlt(doc, &source.surface, &mask.surface, nullptr, nullptr, {10, 20, 10 + kWidth, 20 + kHeight},
+                     {0, 0}, nullptr, 0xAACC),
+              TRUE);
+    const auto images = recorded("HB_DrawImage");
+    ASSERT_FALSE(images.empty());
+    std::vector<int> drawn(selected.size(), 0);
+    std::vector<LONG> tops;
+    for (const auto& f : images) {
+        const LONG x0 = std::stol(f[kImgX]) - 10, y0 = std::stol(f[kImgY]) - 20;
+        const LONG w = std::stol(f[kImgWidth]), h = std::stol(f[kImgHeight]);
+        ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x0 + w <= kWidth && y0 + h <= kHeight) << x0 << "," << y0;
+        for (LONG y = y0; y < y0 + h; ++y)
+            for (LONG x = x0; x < x0 + w; ++x)
+                ++drawn[size_t(y) * kWidth + size_t(x)];
+        tops.push_back(y0);
+    }
+    EXPECT_TRUE(drawn == selected) << "each selected pixel once, no other";
+    // The first quarter of the tiles reaches every band, and no band has half its tiles by then.
+    std::vector<size_t> all(kHeight / kBand, 0), early(kHeight / kBand, 0);
+    for (size_t i = 0; i < tops.size(); ++i) {
+        ++all[size_t(tops[i] / kBand)];
+        if (i < tops.size() / 4)
+            ++early[size_t(tops[i] / kBand)];
+    }
+    for (size_t b = 0; b < all.size(); ++b) {
+        EXPECT_GT(early[b], 0u) << "band " << b;
+        EXPECT_LT(2 * early[b], all[b]) << "band " << b;
+    }
+}
+
+// A tile wholly outside the clip's bounds prints nothing and is not sent: a clip over the top
+// three rows takes the tiles that reach them; a region beside the destination takes none, nor
+// the ROP and the clip. While the page's colour is open such tiles still tell it.
+TEST_F(BltTest, AMaskedImageSendsNoTileWhollyOutsideTheClip)
+{
+    DrawingDocument doc(u"Blt masked tiles clipped");
+    ASSERT_TRUE(doc.ok);
+    started(doc);
+    unfiltered(doc);
+    ASSERT_EQ(pdev_PageColourSettled(doc.pdev), 0);
+    TestBitmap source(BMF_24BPP, 8, 8);
+    for (LONG y = 0; y < 8; ++y)
+        for (LONG x = 0; x < 8; ++x)
+            source.put24(x, y, 0x808080);
+    TestBitmap mask(BMF_1BPP, 8, 8);
+    // Single pixels that no row below repeats: 4 tiles a row.
+    for (LONG y = 0; y < 8; ++y)
+        mask.row(y)[0] = y % 2 == 0 ? 0xAA : 0x55;
+    const RECTL dest{10, 20, 18, 28};
+    CLIPOBJ top = rectClip(0, 0, 100, 23);
+    const RECTL beside[] = {{30, 20, 40, 28}, {30, 30, 50, 40}};
+    DdiClip region = DDI_RegionClip(77, beside, 2);
+    const struct {
+        const char* name;
+        CLIPOBJ* clip;
+        size_t tiles;
+    } cases[] = {{"no clip", nullptr, 32}, {"the top three rows", &top, 12}, {"beside", &region.co, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder::get().clear();
+        ASSERT_EQ(bitBlt(doc, &source.surface, &mask.surface, c.clip, nullptr, dest, {0, 0}, nullptr, 0xAACC), TRUE);
+        const auto images = recorded("HB_DrawImage");
+        EXPECT_EQ(images.size(), c.tiles);
+        for (const auto& f : images)
+            EXPECT_TRUE(c.clip != &top || std::stol(f[kImgY]) < 23) << f[kImgY];
+        EXPECT_EQ(recorded("HB_SetRopMode").empty(), c.tiles == 0);
+    }
+    // Grey tiles left the page's colour open; a colour one beside the clip settles it.
+    EXPECT_EQ(pdev_PageColourSettled(doc.pdev), 0);
+    source.put24(0, 0, 0x0000FF);
+    Recorder::get().clear();
+    ASSERT_EQ(bitBlt(doc, &source.surface, &mask.surface, &region.co, nullptr, dest, {0, 0}, nullptr, 0xAACC), TRUE);
+    EXPECT_TRUE(recorded("HB_DrawImage").empty());
+    EXPECT_EQ(doc.pdev->jobState.pageColourState, 2);
 }
 
 // A mask smaller than the source it should select from draws nothing and fails.

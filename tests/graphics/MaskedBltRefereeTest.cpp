@@ -7,7 +7,8 @@
 // comparison; at a half, the source pixel a device pixel samples is a matter of rounding, so a
 // pixel may print as one of its neighbours does; along the clip's edges the decomposer rounds
 // the region's outline (4 mm in from the paper's corner, at a fraction of a pixel) either way.
-// A mask of noise (runs of a pixel or a few, no two rows alike) at 1:1 and three times.
+// A mask of noise (runs of a pixel or a few, no two rows alike) at 1:1 and three times, also on
+// a source many times wider than high (its tiles go strip by strip of columns).
 // A one-bit source through a table of black and white prints the same page. The same page printed on a job that turns its
 // images, and stored and replayed in reverse order, prints the same.
 #include <gtest/gtest.h>
@@ -82,13 +83,19 @@ bool backgroundBlack(LONG x, LONG y)
     return ((x / 3 + y / 9) & 1) == 0;
 }
 
+// side: the destination's height, the source being kSource high; sourceWidth: the source's and
+// the mask's width, the destination as much wider as it is higher.
 struct Case {
     Mask mask;
     LONG side;
     bool clipped;
     ROP4 rop4;
     RECTL dest;
+    LONG sourceWidth = kSource;
 };
+
+// Noise on a wide source: several strips of tiles.
+constexpr LONG kWideSource = 700;
 
 // Every combination in a grid of cells.
 std::vector<Case> cases()
@@ -112,6 +119,15 @@ std::vector<Case> cases()
                 const LONG x = kLeft + kCell * (n % 10), y = kTop + kCell * (n / 10);
                 out.push_back({Mask::Noise, side, clipped, rop4, {x, y, x + side, y + side}});
                 ++n;
+            }
+    // Each wide one on rows of cells of its own.
+    LONG y = kTop + kCell * ((n + 9) / 10);
+    for (ROP4 rop4 : kRops)
+        for (bool clipped : {false, true})
+            for (LONG side : {kSource, 3 * kSource}) {
+                const LONG width = kWideSource * side / kSource;
+                out.push_back({Mask::Noise, side, clipped, rop4, {kLeft, y, kLeft + width, y + side}, kWideSource});
+                y += side + kCell - kSource;
             }
     return out;
 }
@@ -169,11 +185,11 @@ bool besideClipEdge(const Case& c, LONG x, LONG y)
 // inside a byte).
 ULONG sourceFormat = BMF_24BPP;
 
-TestBitmap sourceBitmap()
+TestBitmap sourceBitmap(LONG width)
 {
-    TestBitmap b(sourceFormat, kSource, kSource);
+    TestBitmap b(sourceFormat, width, kSource);
     for (LONG y = 0; y < kSource; ++y)
-        for (LONG x = 0; x < kSource; ++x) {
+        for (LONG x = 0; x < width; ++x) {
             if (sourceFormat == BMF_24BPP)
                 b.put24(x, y, sourceBlack(x, y) ? 0x000000 : 0xFFFFFF);
             else if (!sourceBlack(x, y))
@@ -182,11 +198,11 @@ TestBitmap sourceBitmap()
     return b;
 }
 
-TestBitmap maskBitmap(Mask m)
+TestBitmap maskBitmap(Mask m, LONG width)
 {
-    TestBitmap b(BMF_1BPP, kSource, kSource);
+    TestBitmap b(BMF_1BPP, width, kSource);
     for (LONG y = 0; y < kSource; ++y)
-        for (LONG x = 0; x < kSource; ++x)
+        for (LONG x = 0; x < width; ++x)
             if (maskBit(m, x, y))
                 b.row(y)[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
     return b;
@@ -211,27 +227,29 @@ bool drawBackground(DjDocument& d, const RECTL& dest)
 // a ROP otherwise.
 bool drawCases(DjDocument& d, std::string& log)
 {
-    TestBitmap source = sourceBitmap();
+    TestBitmap source = sourceBitmap(kSource);
+    TestBitmap wideSource = sourceBitmap(kWideSource);
     TestTable blackWhite({0x000000, 0xFFFFFF});
     XLATEOBJ* xlate = sourceFormat == BMF_24BPP ? nullptr : &blackWhite.xo;
     bool ok = true;
     ULONG uniq = 300;
     for (const Case& c : cases()) {
         ok = drawBackground(d, c.dest) && ok;
-        TestBitmap mask = maskBitmap(c.mask);
+        TestBitmap mask = maskBitmap(c.mask, c.sourceWidth);
+        SURFOBJ* from = c.sourceWidth == kSource ? &source.surface : &wideSource.surface;
         const std::vector<RECTL> region = staircase(c.dest);
         DdiClip clip = DDI_RegionClip(++uniq, region.data(), static_cast<ULONG>(region.size()));
         CLIPOBJ* co = c.clipped ? &clip.co : nullptr;
         RECTL dest = c.dest;
-        RECTL src{0, 0, kSource, kSource};
+        RECTL src{0, 0, c.sourceWidth, kSource};
         POINTL at{0, 0}, maskAt{0, 0};
         BOOL drawn = FALSE;
         if (c.side == kSource)
-            drawn = DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, &source.surface, &mask.surface, co,
+            drawn = DDI_Call<PFN_DrvBitBlt>(&d.driver, INDEX_DrvBitBlt, &d.surface, from, &mask.surface, co,
                                             xlate, &dest, &at, &maskAt,
                                             static_cast<BRUSHOBJ*>(nullptr), &at, c.rop4);
         else
-            drawn = DDI_Call<PFN_DrvStretchBltROP>(&d.driver, INDEX_DrvStretchBltROP, &d.surface, &source.surface,
+            drawn = DDI_Call<PFN_DrvStretchBltROP>(&d.driver, INDEX_DrvStretchBltROP, &d.surface, from,
                                                    &mask.surface, co, xlate, static_cast<COLORADJUSTMENT*>(nullptr), &at, &dest, &src, &maskAt,
                                                    ULONG{3}, static_cast<BRUSHOBJ*>(nullptr), c.rop4);
         if (drawn != TRUE)
@@ -261,6 +279,7 @@ std::string nameOf(const Case& c)
 {
     static const char* const kNames[] = {"ones", "zeros", "disc", "checkerboard", "border", "noise"};
     return std::string(kNames[static_cast<int>(c.mask)]) + ", side " + std::to_string(c.side) +
+           (c.sourceWidth != kSource ? ", " + std::to_string(c.sourceWidth) + " wide" : "") +
            (c.clipped ? ", clipped" : "") + (c.rop4 == 0xAACC ? ", 0xAACC" : ", 0xCCAA");
 }
 
@@ -299,6 +318,72 @@ SiImage onePage(const std::vector<uint8_t>& bytes)
         return {};
     }
     return SI_DecodePage(job.pages[0]);
+}
+
+// An indexed source of greys and colours through a noise mask on a wide source (its small tiles
+// go as 24-bit pixels): printed three times at the same places, masked, unmasked and not at all,
+// so that each pixel's halftone is compared with itself.
+enum class IndexedPage { Masked, Whole, Background };
+IndexedPage indexedPage = IndexedPage::Masked;
+
+struct IndexedCase {
+    LONG side;
+    ROP4 rop4;
+    RECTL dest;
+};
+
+std::vector<IndexedCase> indexedCases()
+{
+    std::vector<IndexedCase> out;
+    LONG y = kTop;
+    for (ROP4 rop4 : kRops)
+        for (LONG side : {kSource, 3 * kSource}) {
+            out.push_back({side, rop4, {kLeft, y, kLeft + kWideSource * side / kSource, y + side}});
+            y += side + kCell - kSource;
+        }
+    return out;
+}
+
+bool drawIndexed(DjDocument& d, std::string& log)
+{
+    TestTable colours({0x000000, 0xFFFFFF, 0x808080, 0x404040, 0xC0C0C0, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00,
+                       0x00FFFF, 0xFF00FF, 0x202020, 0xE0E0E0, 0x996633, 0x336699, 0x669933});
+    TestBitmap source(BMF_4BPP, kWideSource, kSource);
+    for (LONG y = 0; y < kSource; ++y)
+        for (LONG x = 0; x < kWideSource; ++x) {
+            const auto v = static_cast<BYTE>((x * 7 + y * 3 + x / 5) % 16);
+            source.row(y)[x / 2] |= static_cast<BYTE>((x & 1) != 0 ? v : v << 4);
+        }
+    TestBitmap mask = maskBitmap(Mask::Noise, kWideSource);
+    bool ok = true;
+    for (const IndexedCase& c : indexedCases()) {
+        ok = drawBackground(d, c.dest) && ok;
+        if (indexedPage == IndexedPage::Background)
+            continue;
+        const bool whole = indexedPage == IndexedPage::Whole;
+        SURFOBJ* m = whole ? nullptr : &mask.surface;
+        const ROP4 rop4 = whole ? ROP4{0xCCCC} : c.rop4;
+        RECTL dest = c.dest;
+        RECTL src{0, 0, kWideSource, kSource};
+        POINTL at{0, 0}, maskAt{0, 0};
+        const BOOL drawn = DDI_Call<PFN_DrvStretchBltROP>(
+            &d.driver, INDEX_DrvStretchBltROP, &d.surface, &source.surface, m, static_cast<CLIPOBJ*>(nullptr),
+            &colours.xo, static_cast<COLORADJUSTMENT*>(nullptr), &at, &dest, &src, whole ? nullptr : &maskAt, ULONG{3},
+            static_cast<BRUSHOBJ*>(nullptr), rop4);
+        if (drawn != TRUE)
+            log += "an indexed blit failed\n";
+        ok = drawn == TRUE && ok;
+    }
+    return ok;
+}
+
+SiImage indexedPageOf(const std::string& folder, IndexedPage which)
+{
+    indexedPage = which;
+    const DjResult printed = DJ_PrintDrawnPages(folder, {drawIndexed});
+    indexedPage = IndexedPage::Masked;
+    EXPECT_TRUE(printed.ok) << printed.log;
+    return printed.ok ? onePage(printed.job) : SiImage{};
 }
 
 class MaskedBltRefereeTest : public HostFolderFixture {};
@@ -356,6 +441,35 @@ TEST_F(MaskedBltRefereeTest, TurnedAndStoredInReverseOrderTheMaskedImagesPrintTh
         const SiImage replayed = SI_DecodePage(stored);
         ASSERT_EQ(replayed.error, "");
         EXPECT_TRUE(replayed.bitmap == page.bitmap) << "replayed";
+    }
+}
+
+TEST_F(MaskedBltRefereeTest, AnIndexedSourcePrintsAsItsWholeImageWhereTheMaskSelectsIt)
+{
+    const SiImage masked = indexedPageOf(folder, IndexedPage::Masked);
+    const SiImage whole = indexedPageOf(folder, IndexedPage::Whole);
+    const SiImage background = indexedPageOf(folder, IndexedPage::Background);
+    ASSERT_FALSE(masked.bitmap.empty());
+    ASSERT_EQ(masked.bitmap.size(), whole.bitmap.size());
+    ASSERT_EQ(masked.bitmap.size(), background.bitmap.size());
+    for (const IndexedCase& c : indexedCases()) {
+        long wrong = 0, differing = 0;
+        std::string where;
+        for (LONG y = c.dest.top - kMargin; y < c.dest.bottom + kMargin; ++y)
+            for (LONG x = c.dest.left - kMargin; x < c.dest.right + kMargin; ++x) {
+                const bool in = x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom;
+                const LONG sx = (x - c.dest.left) * kSource / c.side, sy = (y - c.dest.top) * kSource / c.side;
+                const bool selects = in && maskBit(Mask::Noise, sx, sy) == ((c.rop4 & 0xFF) == 0xCC);
+                const bool printed = black(masked, x, y);
+                differing += black(whole, x, y) != black(background, x, y) ? 1 : 0;
+                if (printed == black(selects ? whole : background, x, y))
+                    continue;
+                if (wrong++ < 4)
+                    where += " (" + std::to_string(x - c.dest.left) + "," + std::to_string(y - c.dest.top) + ")";
+            }
+        EXPECT_EQ(wrong, 0) << "side " << c.side << (c.rop4 == 0xAACC ? ", 0xAACC" : ", 0xCCAA") << ":" << where;
+        // The image and the background differ enough for the comparison to tell them apart.
+        EXPECT_GT(differing, (c.dest.right - c.dest.left) * (c.dest.bottom - c.dest.top) / 8);
     }
 }
 
