@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -102,14 +103,20 @@ void BM_IconThroughDdi(benchmark::State& state)
 }
 BENCHMARK(BM_IconThroughDdi)->ArgName("masked")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Noise from the seed into each bitmap's bytes; the seed goes on.
+void fillWithNoise(uint32_t& noise, std::initializer_list<Bitmap*> bitmaps)
+{
+    for (Bitmap* bitmap : bitmaps)
+        for (BYTE& b : bitmap->bytes)
+            b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+}
+
 void BM_NoiseMaskedImageThroughDdi(benchmark::State& state)
 {
     constexpr LONG kWidth = 197, kHeight = 1492;
     Bitmap source(BMF_24BPP, 24, kWidth, kHeight), mask(BMF_1BPP, 1, kWidth, kHeight);
     uint32_t noise = 11;
-    for (std::vector<BYTE>* bytes : {&source.bytes, &mask.bytes})
-        for (BYTE& b : *bytes)
-            b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+    fillWithNoise(noise, {&source, &mask});
     drawPages(state, 4, [&](DjDocument& d, LONG drawn) {
         RECTL dest{2914 - 300 * drawn, 1297, 3958 - 300 * drawn, 6820};
         RECTL src{0, 0, kWidth, kHeight};
@@ -128,9 +135,7 @@ void BM_WideIndexedNoiseMaskThroughDdi(benchmark::State& state)
     constexpr LONG kWidth = 3306, kHeight = 522;
     Bitmap source(BMF_4BPP, 4, kWidth, kHeight), mask(BMF_1BPP, 1, kWidth, kHeight);
     uint32_t noise = 5;
-    for (std::vector<BYTE>* bytes : {&source.bytes, &mask.bytes})
-        for (BYTE& b : *bytes)
-            b = static_cast<BYTE>((noise = noise * 1103515245u + 12345u) >> 16);
+    fillWithNoise(noise, {&source, &mask});
     std::vector<ULONG> table(16);
     for (ULONG& c : table)
         c = ((noise = noise * 1103515245u + 12345u) >> 8) & 0xFFFFFF;
