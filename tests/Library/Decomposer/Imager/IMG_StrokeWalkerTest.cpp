@@ -242,6 +242,22 @@ TEST_F(StrokeWalkerTest, TheOffsetShiftsThePatternAndAnEntryUsedUpAtAVertexEndsT
     EXPECT_FALSE(text.calls.empty());
 }
 
+// User lengths converted along each segment: a turn from level to upright doubles them here,
+// and the entries worked out on the level segment are not used on the upright one.
+TEST_F(StrokeWalkerTest, LengthsThatFollowTheDirectionAreWorkedOutForEachSegment)
+{
+    text.byDirection = true;
+    dashes(6, {10, 5});
+    subpath({{0, 0}, {30, 0}, {30, 60}}, 'o');
+    ASSERT_EQ(walk(true), 0);
+    Strings segments;
+    for (const std::string& call : text.calls)
+        if (call.rfind("segment", 0) == 0)
+            segments.push_back(call);
+    EXPECT_EQ(segments, (Strings{"segment (0,0) (10,0)", "segment (15,0) (25,0)", "segment (30,0) (30,20)",
+                                 "segment (30,30) (30,50)"}));
+}
+
 TEST_F(StrokeWalkerTest, PatternsThatCannotMoveThePenDrawNothingAndEnd)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
