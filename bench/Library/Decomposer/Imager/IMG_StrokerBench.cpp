@@ -118,14 +118,10 @@ private:
     IMG_TagFilter* tagFilter_ = nullptr;
 };
 
-void stroke(benchmark::State& state, float width, int32_t join)
+// Strokes the stored path into a page each round; segments per second.
+void strokeStored(benchmark::State& state, StrokePage& page, bool stored, int32_t segments)
 {
-    StrokePage page;
-    const auto segments = static_cast<int32_t>(state.range(0));
-    page.gc().lineWidth = width;
-    page.gc().joinStyle = join;
-    page.gc().miterLimit = 10;
-    if (!page.store(segments)) {
+    if (!stored) {
         state.SkipWithError("no path");
         return;
     }
@@ -136,6 +132,16 @@ void stroke(benchmark::State& state, float width, int32_t join)
         }
     }
     state.SetItemsProcessed(state.iterations() * segments);
+}
+
+void stroke(benchmark::State& state, float width, int32_t join)
+{
+    StrokePage page;
+    const auto segments = static_cast<int32_t>(state.range(0));
+    page.gc().lineWidth = width;
+    page.gc().joinStyle = join;
+    page.gc().miterLimit = 10;
+    strokeStored(state, page, page.store(segments), segments);
 }
 
 // Target: 1 million segments per second or more.
@@ -203,19 +209,9 @@ void dashedZigzag(benchmark::State& state, float top, IMG_Matrix ctm, float widt
     page.gc().lineStyle = 6;
     page.gc().dashArray = entries;
     page.gc().dashCount = 16;
-    if (!page.storeZigzag(segments, top)) {
-        state.SkipWithError("no path");
-        return;
-    }
-    for (auto _ : state) {
-        if (!page.strokeIntoPage()) {
-            state.SkipWithError("stroke failed");
-            break;
-        }
-    }
+    strokeStored(state, page, page.storeZigzag(segments, top), segments);
     page.gc().dashArray = nullptr;
     page.gc().dashCount = 0;
-    state.SetItemsProcessed(state.iterations() * segments);
 }
 
 void BM_DashedSegmentsAboveThePage(benchmark::State& state)
