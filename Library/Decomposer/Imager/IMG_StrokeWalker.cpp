@@ -143,12 +143,18 @@ int32_t dashedStart(IMG_StrokeWalker* w)
     return 0;
 }
 
-// An entry as a device length along p0 -> p1; the stored value when lengths are not converted.
+// An entry as a device length along p0 -> p1 (the current segment); the stored value when
+// lengths are not converted.
 float storedLength(IMG_StrokeWalker* w, int32_t j, IMG_Point p0, IMG_Point p1)
 {
     float e = w->dashArray[j];
-    if (w->convertLengths != 0)
-        (void)w->stroker->convertLength(w->stroker, p0, p1, &e);
+    if (w->convertLengths == 0)
+        return e;
+    if (w->known[j] == w->stamp)
+        return w->lengths[j];
+    (void)w->stroker->convertLength(w->stroker, p0, p1, &e);
+    w->lengths[j] = e;
+    w->known[j] = w->stamp;
     return e;
 }
 
@@ -177,6 +183,10 @@ double gapAdvance(float entry, double r)
 // gap once), each entry taken whole as the walk takes it.
 double patternPeriod(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
 {
+    const int32_t slot = 2 * w->entry + (w->phase & 1);
+    uint64_t& known = w->known[w->dashCount + slot];
+    if (known == w->stamp)
+        return w->periods[slot];
     const int32_t phase = w->phase;
     double period = 0;
     for (int32_t k = 0; k < 2 * w->dashCount; ++k) {
@@ -187,7 +197,9 @@ double patternPeriod(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         period += inGap(w) ? gapAdvance(entry, e) : e >= 1 ? e : entry > 0 ? 1 : 0;
     }
     w->phase = phase;
-    return std::isfinite(period) ? period : 0;
+    w->periods[slot] = std::isfinite(period) ? period : 0;
+    known = w->stamp;
+    return w->periods[slot];
 }
 
 // How far from its centre line a piece of the stroke can reach, caps included; a stroke wider
@@ -420,6 +432,9 @@ int32_t dashedSegment(IMG_StrokeWalker* w, IMG_Point p0, IMG_Point p1)
         return 0;
     const IMG_Point u{static_cast<float>((static_cast<double>(p1.x) - p0.x) / len),
                       static_cast<float>((static_cast<double>(p1.y) - p0.y) / len)};
+    // Lengths converted along the segment's direction are the segment's own.
+    if (w->stamp == 0 || (w->convertLengths != 0 && w->stroker->lengthsFixed == 0))
+        ++w->stamp;
     if (w->offsetApplied == 0 && w->dashOffset > 0) {
         applyOffset(w, p0, p1);
         w->offsetApplied = 1;
@@ -475,12 +490,21 @@ IMG_StrokeWalker* IMG_StrokeWalker_CreateDashed(IMG_JobContext* context, IMG_Pag
     w->dashOffset = gc->dashOffset;
     const int32_t count = gc->dashArray != nullptr ? gc->dashCount : 0;
     if (count > 0) {
-        w->dashArray = static_cast<float*>(
-            MEM_Alloc(context->memoryManager, static_cast<uint32_t>(count) * uint32_t{sizeof(float)}));
-        if (w->dashArray == nullptr) {
+        // The entries, then the lengths and periods worked out from them and their stamps.
+        const auto n = static_cast<uint64_t>(count);
+        const uint64_t bytes = n * sizeof(float) + 2 * n * sizeof(double) + 3 * n * sizeof(uint64_t) +
+                               n * sizeof(float);
+        void* block = bytes <= UINT32_MAX ? MEM_Alloc(context->memoryManager, static_cast<uint32_t>(bytes)) : nullptr;
+        if (block == nullptr) {
             MEM_Free(context->memoryManager, w);
             return nullptr;
         }
+        auto* bytesAt = static_cast<unsigned char*>(block);
+        w->periods = reinterpret_cast<double*>(bytesAt);
+        w->known = reinterpret_cast<uint64_t*>(bytesAt + 2 * n * sizeof(double));
+        w->dashArray = reinterpret_cast<float*>(bytesAt + 5 * n * sizeof(double));
+        w->lengths = w->dashArray + n;
+        std::fill(w->known, w->known + 3 * n, uint64_t{0});
         w->dashCount = count;
     }
     // Entries come from the caller: one that is negative or no number would never move the pen.
@@ -544,8 +568,8 @@ int32_t IMG_StrokeWalker_Destroy(IMG_StrokeWalker* walker)
 {
     if (walker == nullptr)
         return 0;
-    if (walker->dashArray != nullptr)
-        MEM_Free(walker->context->memoryManager, walker->dashArray);
+    if (walker->periods != nullptr)
+        MEM_Free(walker->context->memoryManager, walker->periods);
     MEM_Free(walker->context->memoryManager, walker);
     return 0;
 }

@@ -35,6 +35,13 @@ struct IMG_StrokeWalker {
     float dashOffset;
     int32_t offsetApplied;
     float dashSum;           // of the copied entries; a pattern that is not positive draws nothing
+    // The entries as device lengths and the pattern's period from each entry taken as a dash
+    // or as a gap, each worked out once for the segment stamped `stamp` (one stamp for the
+    // whole walk when the lengths are the same on every segment).
+    float* lengths;          // dashCount
+    double* periods;         // 2 * dashCount
+    uint64_t* known;         // the stamp each length, then each period, was worked out for
+    uint64_t stamp;
 };
 
 // Line styles 0 and 1 take the solid walker, the others the dashed one; null when an argument

@@ -77,13 +77,27 @@ IMG_Point vectorToDevice(const IMG_Stroker* s, IMG_Point v)
     return v;
 }
 
-// The device width of a piece running from a to b, taken in user space.
+// The device width of a piece running from a to b, taken in user space. A pen that reaches
+// 1.5 pixels in no direction answers its widest: every caller asks only whether a piece
+// reaches 1.5 or 2 pixels, and the direction's normal need not be worked out per piece.
 float pieceWidth(const IMG_Stroker* s, IMG_Point a, IMG_Point b)
 {
     const IMG_Point direction = minus(toUser(s, b), toUser(s, a));
+    if (s->widestPiece < 1.5 && std::isfinite(direction.x) && std::isfinite(direction.y))
+        return static_cast<float>(s->widestPiece);
     float w = 0;
     (void)IMG_Matrix_DeviceWidth(&s->gc->ctm, &direction, s->gc->lineWidth, &w);
     return w;
+}
+
+// A unit normal maps to no more than the ctm's largest stretch, which is at most the root of
+// its four terms squared; the normal's and the product's float rounding stay far under the
+// room given.
+double widestPiece(const IMG_GraphicsContext* gc)
+{
+    const IMG_Matrix& m = gc->ctm;
+    const double a = m.a, b = m.b, c = m.c, d = m.d;
+    return std::fabs(static_cast<double>(gc->lineWidth)) * std::sqrt(a * a + b * b + c * c + d * d) * (1 + 1e-5);
 }
 
 // Half a user width across the user segment d, mapped to the device; the normal turns so that
@@ -344,17 +358,29 @@ int32_t disc(IMG_Stroker* s, IMG_Point v, IMG_Point u)
     if (offPage(s, &v, 1, conformal ? 0.5 * s->deviceWidth : radius * across,
                 conformal ? 0.5 * s->deviceWidth : radius * upDown))
         return 0;
-    switch (strategyOf(s)) {
+    // Under a copy the disc just drawn, drawn again, paints nothing new.
+    const Strategy strategy = strategyOf(s);
+    if (strategy != Strategy::Collecting && s->lastDiscSet != 0 && same(v, s->lastDisc))
+        return 0;
+    int32_t result = 0;
+    switch (strategy) {
     case Strategy::Conformal:
         pen->centre = v;
-        return drawn(s, s->roundPen->fillBody(s->roundPen, s->pmi, s->gc),
-                     discCoversPage(s, v, 0.5 * static_cast<double>(s->deviceWidth)));
+        result = drawn(s, s->roundPen->fillBody(s->roundPen, s->pmi, s->gc),
+                       discCoversPage(s, v, 0.5 * static_cast<double>(s->deviceWidth)));
+        break;
     case Strategy::General:
         pen->centre = u;
         pen->radius = s->gc->lineWidth * 0.5f;
-        return generalDisc(s, u, radius * across);
+        result = generalDisc(s, u, radius * across);
+        break;
     case Strategy::Collecting:
         break;
+    }
+    if (strategy != Strategy::Collecting) {
+        s->lastDisc = v;
+        s->lastDiscSet = result == 0 ? 1 : 0;
+        return result;
     }
     pen->centre = u;
     pen->radius = s->gc->lineWidth * 0.5f;
@@ -572,9 +598,11 @@ IMG_Stroker* IMG_Stroker_Create(IMG_JobContext* context, IMG_PageManagerInterfac
     }
     s->join = join;
     s->cap = cap;
+    s->widestPiece = widestPiece(gc);
     if (copy && IMG_Matrix_IsNotConformal(&gc->ctm) == 0) {
         s->segment = segmentConformal;
         s->convertLength = convertConformal;
+        s->lengthsFixed = 1;
     } else {
         s->segment = segmentMapped;
         s->convertLength = convertMapped;

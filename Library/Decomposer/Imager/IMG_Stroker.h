@@ -40,7 +40,16 @@ struct IMG_Stroker {
     int32_t (*cap)(IMG_Stroker* stroker, IMG_Point q, IMG_Point p);
     int32_t (*segment)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1);
     int32_t (*convertLength)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1, float* length);
+    // 1 when convertLength gives a length the same on every segment (a conformal ctm).
+    int32_t lengthsFixed;
+    // The most a piece's device width can be in any direction (the user width times the ctm's
+    // largest stretch, with room for the rounding); infinite or no number with the ctm.
+    double widestPiece;
     IMG_StrokeColumns painted;  // what the discs drawn so far painted on every row of the page
+    // The device centre of the last disc a copy stroke drew (a cap or a round join): a dash
+    // after a gap of nothing, and a dot, start where a disc was just drawn.
+    IMG_Point lastDisc;
+    int32_t lastDiscSet;
 };
 
 // Null when an argument is missing or memory is short; the strategy follows from the raster

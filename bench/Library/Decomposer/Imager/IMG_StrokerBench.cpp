@@ -70,6 +70,17 @@ public:
         }
         return IMG_Path_StartLines(path_, points.data(), static_cast<int32_t>(points.size()), 0) == 0;
     }
+    // Steps of 1 to 4 pixels back and forth along a band 100 rows tall, from `top` down, over
+    // the page's width: a curve flattened into many short segments.
+    bool storeZigzag(int32_t segments, float top)
+    {
+        if (path_ == nullptr || tagFilter_ == nullptr)
+            return false;
+        std::vector<IMG_Point> points;
+        for (int32_t i = 0; i <= segments; ++i)
+            points.push_back(IMG_Point{static_cast<float>(i % kPageWidth), top + static_cast<float>((i * 37) % 100)});
+        return IMG_Path_StartLines(path_, points.data(), static_cast<int32_t>(points.size()), 0) == 0;
+    }
     // One page with the stroke as its one graphics object.
     bool strokeIntoPage()
     {
@@ -107,14 +118,10 @@ private:
     IMG_TagFilter* tagFilter_ = nullptr;
 };
 
-void stroke(benchmark::State& state, float width, int32_t join)
+// Strokes the stored path into a page each round; segments per second.
+void strokeStored(benchmark::State& state, StrokePage& page, bool stored, int32_t segments)
 {
-    StrokePage page;
-    const auto segments = static_cast<int32_t>(state.range(0));
-    page.gc().lineWidth = width;
-    page.gc().joinStyle = join;
-    page.gc().miterLimit = 10;
-    if (!page.store(segments)) {
+    if (!stored) {
         state.SkipWithError("no path");
         return;
     }
@@ -125,6 +132,16 @@ void stroke(benchmark::State& state, float width, int32_t join)
         }
     }
     state.SetItemsProcessed(state.iterations() * segments);
+}
+
+void stroke(benchmark::State& state, float width, int32_t join)
+{
+    StrokePage page;
+    const auto segments = static_cast<int32_t>(state.range(0));
+    page.gc().lineWidth = width;
+    page.gc().joinStyle = join;
+    page.gc().miterLimit = 10;
+    strokeStored(state, page, page.store(segments), segments);
 }
 
 // Target: 1 million segments per second or more.
@@ -174,3 +191,37 @@ void BM_RoundCapsUnderAHugeUpDownStretch(benchmark::State& state)
 BENCHMARK(BM_RoundCapsUnderAHugeUpDownStretch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A dashed stroke of user lengths (16 entries) along 200,000 short segments (the flattening of
+// the DDI call campaign's far Bezier curves, mono seed 15): above the page, where only the
+// pattern is carried, under a conformal pen 25 wide; and on the page under a stretch, a pen of
+// width 1 that is a one-pixel line every way (mono seed 14's cosmetic dashes). In segments per
+// second.
+void dashedZigzag(benchmark::State& state, float top, IMG_Matrix ctm, float width)
+{
+    static float entries[16] = {0.5f, 3, 12.25f, 0.25f, 7, 1, 30.5f, 2, 0, 4.75f, 9, 0.5f, 18, 1, 6.5f, 2.25f};
+    StrokePage page;
+    const auto segments = static_cast<int32_t>(state.range(0));
+    page.gc().ctm = ctm;
+    page.gc().lineWidth = width;
+    page.gc().capStyle = 1;
+    page.gc().joinStyle = 1;
+    page.gc().lineStyle = 6;
+    page.gc().dashArray = entries;
+    page.gc().dashCount = 16;
+    strokeStored(state, page, page.storeZigzag(segments, top), segments);
+    page.gc().dashArray = nullptr;
+    page.gc().dashCount = 0;
+}
+
+void BM_DashedSegmentsAboveThePage(benchmark::State& state)
+{
+    dashedZigzag(state, -3000, IMG_Matrix{1, 0, 0, 1, 0, 0}, 25);
+}
+BENCHMARK(BM_DashedSegmentsAboveThePage)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_ThinDashedSegmentsUnderAStretch(benchmark::State& state)
+{
+    dashedZigzag(state, 3000, IMG_Matrix{1, 0, 0, 0.7f, 0, 0}, 1);
+}
+BENCHMARK(BM_ThinDashedSegmentsUnderAStretch)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,8 @@ struct TextStroker {
     IMG_Stroker stroker{};
     Strings calls;
     float lengthFactor = 1;
+    bool byDirection = false;  // lengths grow with the segment's slope, up to twice when upright
+    int32_t conversions = 0;
     int32_t failAt = -1;  // the call that fails, counting from 0; -1 for none
 
     TextStroker()
@@ -34,8 +36,12 @@ struct TextStroker {
         stroker.cap = [](IMG_Stroker* s, IMG_Point q, IMG_Point p) {
             return of(s)->note("cap " + pointText(q) + " " + pointText(p));
         };
-        stroker.convertLength = [](IMG_Stroker* s, IMG_Point, IMG_Point, float* length) {
-            *length *= of(s)->lengthFactor;
+        stroker.convertLength = [](IMG_Stroker* s, IMG_Point p0, IMG_Point p1, float* length) {
+            TextStroker* t = of(s);
+            ++t->conversions;
+            const double dx = double(p1.x) - p0.x, dy = double(p1.y) - p0.y;
+            const double slope = t->byDirection ? std::fabs(dy) / std::hypot(dx, dy) : 0;
+            *length = static_cast<float>(*length * t->lengthFactor * (1 + slope));
             return 0;
         };
     }
@@ -236,6 +242,22 @@ TEST_F(StrokeWalkerTest, TheOffsetShiftsThePatternAndAnEntryUsedUpAtAVertexEndsT
     EXPECT_FALSE(text.calls.empty());
 }
 
+// User lengths converted along each segment: a turn from level to upright doubles them here,
+// and the entries worked out on the level segment are not used on the upright one.
+TEST_F(StrokeWalkerTest, LengthsThatFollowTheDirectionAreWorkedOutForEachSegment)
+{
+    text.byDirection = true;
+    dashes(6, {10, 5});
+    subpath({{0, 0}, {30, 0}, {30, 60}}, 'o');
+    ASSERT_EQ(walk(true), 0);
+    Strings segments;
+    for (const std::string& call : text.calls)
+        if (call.rfind("segment", 0) == 0)
+            segments.push_back(call);
+    EXPECT_EQ(segments, (Strings{"segment (0,0) (10,0)", "segment (15,0) (25,0)", "segment (30,0) (30,20)",
+                                 "segment (30,30) (30,50)"}));
+}
+
 TEST_F(StrokeWalkerTest, PatternsThatCannotMoveThePenDrawNothingAndEnd)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -350,6 +372,8 @@ void expectCapsMatched(const std::vector<Piece>& from, const std::vector<Piece>&
 // With a page, the walker draws only near it and carries the pattern over the rest unseen:
 // what lies on the page must be what the walk without a page draws there, the dashes, their
 // caps and the phase a far stretch leaves for the next segment alike, at a cost set by the page.
+// Lengths that follow each segment's direction are converted once a segment, and once a walk
+// when the stroker says they are the same on every segment.
 TEST_F(StrokeWalkerTest, DashesClippedToThePageDrawOnItWhatTheWholeWalkDraws)
 {
     constexpr int32_t kWidth = 200, kHeight = 100;
@@ -377,8 +401,13 @@ TEST_F(StrokeWalkerTest, DashesClippedToThePageDrawOnItWhatTheWholeWalkDraws)
     // walker draws around the page.
     const Box box{-1, -1, kWidth + 1, kHeight + 1};
     constexpr double kNear = 0.05;
+    enum class Lengths { same, byDirection, fixed };
+    for (const Lengths lengths : {Lengths::same, Lengths::byDirection, Lengths::fixed})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(static_cast<int>(lengths));
+        text.byDirection = lengths == Lengths::byDirection;
+        text.stroker.lengthsFixed = lengths == Lengths::fixed ? 1 : 0;
         auto walkOver = [&](int32_t width, int32_t height) {
             text.calls.clear();
             recorder.pmi.pageWidth = width;
@@ -393,8 +422,15 @@ TEST_F(StrokeWalkerTest, DashesClippedToThePageDrawOnItWhatTheWholeWalkDraws)
             return piecesOf(text.calls);
         };
         const std::vector<Piece> wholeWalk = walkOver(0, 0);
+        text.conversions = 0;
         const std::vector<Piece> clippedWalk = walkOver(kWidth, kHeight);
         EXPECT_LT(clippedWalk.size(), 1000u) << "the far stretches cost nothing";
+        if (c.style == 6) {
+            // Each entry once a segment (once a walk when fixed), and the offset once.
+            const auto entries = static_cast<int32_t>(c.entries.size());
+            const auto segments = static_cast<int32_t>(c.points.size()) - 1;
+            EXPECT_LE(text.conversions, (lengths == Lengths::fixed ? 1 : segments) * entries + 1);
+        }
         EXPECT_GT(wholeWalk.size(), 10 * clippedWalk.size());
         const std::vector<Piece> whole = meeting(wholeWalk, box, 1), clipped = meeting(clippedWalk, box, 1);
         // Along each segment of the path, every sample in the box is drawn by both or by neither.

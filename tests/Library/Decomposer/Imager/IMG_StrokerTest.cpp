@@ -204,6 +204,37 @@ TEST_F(StrokerTest, UnderAHorizontalStretchWidthsFollowTheUserSpace)
     EXPECT_FLOAT_EQ(length, 4);
 }
 
+// Under a non-conformal ctm a segment is a one-pixel line exactly where its width across is
+// under 1.5 pixels, whether or not the pen can reach that width in some other direction.
+TEST_F(StrokerTest, UnderAMappedPenASegmentIsThinExactlyWhereItsWidthIsUnderAPixelAndAHalf)
+{
+    struct Case {
+        const char* what;
+        IMG_Matrix ctm;
+        IMG_Point p0, p1;
+        bool thin;
+    };
+    const Case cases[] = {
+        {"narrow every way, upright", {1.45f, 0, 0, 0.2f, 0, 0}, {10, 10}, {10, 50}, true},
+        {"narrow every way, level", {1.45f, 0, 0, 0.2f, 0, 0}, {10, 10}, {50, 10}, true},
+        {"wide across an upright segment", {1.6f, 0, 0, 0.2f, 0, 0}, {10, 10}, {10, 50}, false},
+        {"narrow across a level one", {1.6f, 0, 0, 0.2f, 0, 0}, {10, 10}, {50, 10}, true},
+        {"sheared, wide across the falling diagonal", {1, 0.9f, 0.9f, 1, 0, 0}, {100, 100}, {110, 90}, false},
+        {"sheared, narrow across the rising one", {1, 0.9f, 0.9f, 1, 0, 0}, {100, 100}, {119, 119}, true},
+    };
+    gc.lineWidth = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gc.ctm = c.ctm;
+        IMG_Stroker* s = make();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->segment(s, c.p0, c.p1), 0);
+        const Strings pieces = taken();
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.size() == 1 && pieces[0].rfind("line ", 0) == 0, c.thin) << pieces[0];
+    }
+}
+
 TEST_F(StrokerTest, ANonCopyStrokeCollectsEveryPieceTurningOneWay)
 {
     // Under a y mirror, segments going down-left and down-right, a miter, a bevel, a round
@@ -232,6 +263,45 @@ TEST_F(StrokerTest, ANonCopyStrokeCollectsEveryPieceTurningOneWay)
     ASSERT_EQ(sums.size(), 11u);
     for (size_t i = 0; i < sums.size(); ++i)
         EXPECT_GT(sums[i], 0) << i;
+}
+
+// A dash after a gap of nothing starts where the last one's round cap was drawn, and a dot
+// draws its disc where its start cap is: under a copy the same disc again paints nothing new.
+// Collected pieces keep every disc.
+TEST_F(StrokerTest, UnderACopyADiscWhereTheLastOneWasIsNotDrawnAgain)
+{
+    gc.capStyle = 1;
+    gc.joinStyle = 1;
+    gc.lineWidth = 10;
+    const IMG_Point p{40, 40}, q{40, 70};
+    for (const IMG_Matrix ctm : {IMG_Matrix{1, 0, 0, 1, 0, 0}, IMG_Matrix{2, 0, 0, 1, 0, 0}}) {
+        SCOPED_TRACE(ctm.a);
+        gc.ctm = ctm;
+        IMG_Stroker* s = make();
+        ASSERT_EQ(s->cap(s, {0, 40}, p), 0);
+        ASSERT_FALSE(taken().empty());
+        // Facing the other way, and as a round join: the same disc.
+        ASSERT_EQ(s->cap(s, {80, 40}, p), 0);
+        ASSERT_EQ(s->join(s, {40, 0}, p, {0, 40}), 0);
+        EXPECT_TRUE(taken().empty());
+        // Elsewhere and back: both drawn.
+        ASSERT_EQ(s->cap(s, {0, 70}, q), 0);
+        EXPECT_FALSE(taken().empty());
+        ASSERT_EQ(s->cap(s, {0, 40}, p), 0);
+        EXPECT_FALSE(taken().empty());
+        // A fresh stroker draws it.
+        s = make();
+        ASSERT_EQ(s->cap(s, {80, 40}, p), 0);
+        EXPECT_FALSE(taken().empty());
+    }
+    gc.ropKind = 1;
+    gc.ropValue = 0x66;
+    gc.ctm = IMG_Matrix{1, 0, 0, 1, 0, 0};
+    IMG_Stroker* s = make();
+    ASSERT_NE(s->path, nullptr);
+    ASSERT_EQ(s->cap(s, {0, 40}, p), 0);
+    ASSERT_EQ(s->cap(s, {80, 40}, p), 0);
+    EXPECT_EQ(areas(s->path->storage).size(), 2u);
 }
 
 TEST_F(StrokerTest, AStrokerIsNotMadeWhenMemoryIsShort)
