@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
 
+#include "FNT_OutlineDriver.h"
+#include "FNT_ScanConverter.h"
 #include "FntTestKit.h"
 #include "support/ScatteredGlyph.h"
 
