@@ -126,6 +126,36 @@ int32_t allocOutput(FntRasterJob* job, int64_t bytes)
     return 0;
 }
 
+void forgetKeptScan(FntRasterizer* rz)
+{
+    FNT_RasterFree(rz->alloc, rz->kept.coords);
+    FNT_RasterFree(rz->alloc, rz->kept.flags);
+    rz->kept = FntKeptScan{};
+}
+
+bool samePen(const FntPenRecord& a, const FntPenRecord& b)
+{
+    return a.mode == b.mode && a.xSize == b.xSize && a.ySize == b.ySize && a.hairlineX == b.hairlineX &&
+           a.hairlineY == b.hairlineY;
+}
+
+int32_t spanFlags(int32_t flags)
+{
+    return flags & ~FNT_FLAG_FORM_MASK;
+}
+
+// Whether the scan's span table is the one these points give under the present configuration.
+bool keptScanServes(const FntRasterizer* rz, const float* coords, const uint8_t* flags, int32_t n,
+                    const double* box)
+{
+    const FntKeptScan& k = rz->kept;
+    return k.coords != nullptr && k.serial == rz->scan.serial && k.count == n &&
+           k.flagsWord == spanFlags(rz->flags) && samePen(k.pen, rz->pen) && k.stage == rz->stage &&
+           k.generator == rz->generator && std::memcmp(k.box, box, sizeof(k.box)) == 0 &&
+           std::memcmp(k.coords, coords, 8 * static_cast<size_t>(n)) == 0 &&
+           std::memcmp(k.flags, flags, static_cast<size_t>(n)) == 0;
+}
+
 // Everything both builders share: the glyph through the scan converter into the span table.
 // Returns 0 with the span table built, or the run's status.
 int32_t scanGlyph(FntRasterJob* job, FntRasterResult* result)
@@ -153,15 +183,29 @@ int32_t scanGlyph(FntRasterJob* job, FntRasterResult* result)
             f |= kLastPoint;
         flags[k] = f;
     }
+    if (keptScanServes(rz, coords, flags, n, result->box)) {
+        FNT_RasterFree(job->alloc, coords);
+        FNT_RasterFree(job->alloc, flags);
+        return FNT_RASTER_OK;
+    }
+    forgetKeptScan(rz);
     int32_t status = FNT_RASTER_OK;
+    int32_t crossings = 0;
     if (!finite || FNT_ScanStartGlyph(&rz->scan, result->box[0], result->box[1], result->box[2] + 2.0,
                                       result->box[3] + 2.0) != 0) {
         status = FNT_RASTER_FAILED;
     } else if (readContours(rz, coords, flags, n) != 0) {
         FNT_ScanAbortGlyph(&rz->scan);
         status = FNT_RASTER_FAILED;
-    } else if (FNT_ScanBuildSpans(&rz->scan, rz->generator) != 0) {
-        status = FNT_RASTER_FAILED;
+    } else {
+        crossings = rz->scan.edges.storeCount;
+        if (FNT_ScanBuildSpans(&rz->scan, rz->generator) != 0)
+            status = FNT_RASTER_FAILED;
+    }
+    if (status == FNT_RASTER_OK && crossings >= FNT_KEPT_SCAN_CROSSINGS && job->alloc == rz->alloc) {
+        rz->kept = FntKeptScan{coords,     flags,         n, spanFlags(rz->flags), rz->pen, rz->stage, rz->generator,
+                               {result->box[0], result->box[1], result->box[2], result->box[3]}, rz->scan.serial};
+        return status;
     }
     FNT_RasterFree(job->alloc, coords);
     FNT_RasterFree(job->alloc, flags);
@@ -264,6 +308,7 @@ void destroyRasterizerParts(FntRasterizer* rz)
     FNT_SpanGeneratorDestroy(a, rz->nonzeroDropout);
     FNT_SpanGeneratorDestroy(a, rz->evenOdd);
     FNT_SpanGeneratorDestroy(a, rz->evenOddDropout);
+    forgetKeptScan(rz);
     FNT_ScanRelease(&rz->scan);
 }
 

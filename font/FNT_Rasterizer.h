@@ -114,6 +114,24 @@ constexpr int32_t FNT_OUTPUT_EMPTY_BYTES = 112;
 constexpr int32_t FNT_OUTPUT_SPAN_COUNTS = 106;
 constexpr int32_t FNT_OUTPUT_BITMAP_DATA = 104;
 
+// The input of the last costly glyph with the configuration it was scanned under: its span
+// table stays in the scan until the scan's serial moves on, so a glyph drawn again from the same
+// points takes that table instead of being scan-converted once more. Null arrays: none kept.
+struct FntKeptScan {
+    float* coords;
+    uint8_t* flags;
+    int32_t count;
+    int32_t flagsWord; // the configuration's flags without the output form, which the spans do not depend on
+    FntPenRecord pen;
+    FntPathStage* stage;
+    FntSpanGenerator* generator;
+    double box[4];
+    uint32_t serial;
+};
+
+// A glyph of at least this many crossings keeps its input for another run.
+constexpr int32_t FNT_KEPT_SCAN_CROSSINGS = 8192;
+
 struct FntRasterizer {
     FntRasterAlloc* alloc;
     FntPathStage* plainStage;
@@ -130,6 +148,7 @@ struct FntRasterizer {
     FntPathStage* stage;
     FntSpanGenerator* generator;
     int32_t pathOpen;
+    FntKeptScan kept;
 };
 
 struct FntRasterizerHandle {

@@ -579,6 +579,7 @@ void FNT_ScanRelease(FntScan* scan)
     scan->edges = {};
     scan->spans = {};
     scan->grey = {};
+    ++scan->serial;
 }
 
 bool FNT_ScanGridFits(double x0, double y0, double x1, double y1, double penX, double penY, bool grey)
@@ -600,6 +601,7 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
 {
     FntGrid& g = scan->grid;
     FntEdgeTable& e = scan->edges;
+    ++scan->serial;
     if (e.dirty != 0)
         FNT_ScanAbortGlyph(scan);
     const bool grey = g.factor > 1;
@@ -756,6 +758,7 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
 {
     FntEdgeTable& e = scan->edges;
     FntSpanTable& t = scan->spans;
+    ++scan->serial;
     const int32_t rows = e.rows;
     const int64_t spanWords = (static_cast<int64_t>(e.storeCount) + rows) & ~int64_t{1};
     const int64_t bytes = 2 * (rows + spanWords);

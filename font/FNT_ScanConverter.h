@@ -83,6 +83,9 @@ struct FntScan {
     FntEdgeTable edges;
     FntSpanTable spans;
     FntGreyBuffers grey;
+    // Moves on whenever the grid or the span table may change: a span table kept for another
+    // run of the same glyph is good only while the serial it was built at still holds.
+    uint32_t serial;
 };
 
 // The grid limits: a glyph wider or taller than this (after the +2 and the pen) is refused.

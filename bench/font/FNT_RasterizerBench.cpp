@@ -3,7 +3,10 @@
 // mode), as packed bitmaps, emboldened, and as grey spans. Items per second are glyphs.
 // BM_GlyphOfScatteredPoints: one contour through hundreds or a thousand points scattered over
 // a 1000 x 400 pixel box (tests/support/ScatteredGlyph.h), as a TextOut glyph drawn from a
-// path can be: each row is crossed hundreds of times.
+// path can be: each row is crossed hundreds of times. It alternates with its copy a quarter
+// pixel over, so that each is scan-converted (an iteration is two glyphs).
+// BM_ScatteredGlyphAgain: the same glyph over and over, as a TextOut of thousands of copies of
+// one path glyph too big for the glyph cache draws it: the rasteriser takes the spans it kept.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -90,22 +93,35 @@ void BM_GlyphGreySpans100px(benchmark::State& state)
 }
 BENCHMARK(BM_GlyphGreySpans100px);
 
-void BM_GlyphOfScatteredPoints(benchmark::State& state)
+OutlineBuilder scatteredOutline(int64_t points, float dx)
 {
-    std::vector<OutlineBuilder> one(1);
+    OutlineBuilder b;
     ScatteredGlyph shape = kScatteredGlyph;
-    shape.points = static_cast<int32_t>(state.range(0));
+    shape.points = static_cast<int32_t>(points);
     bool first = true;
     scatteredGlyphPoints(shape, [&](float x, float y) {
         if (first)
-            one[0].move(x, y);
+            b.move(x + dx, y);
         else
-            one[0].line(x, y);
+            b.line(x + dx, y);
         first = false;
     });
-    one[0].close();
-    rasterizeGlyphs(state, FNT_MODE_GLYPH_SPANS, 0, one);
+    b.close();
+    return b;
+}
+
+void BM_GlyphOfScatteredPoints(benchmark::State& state)
+{
+    std::vector<OutlineBuilder> two{scatteredOutline(state.range(0), 0.0f), scatteredOutline(state.range(0), 0.25f)};
+    rasterizeGlyphs(state, FNT_MODE_GLYPH_SPANS, 0, two);
 }
 BENCHMARK(BM_GlyphOfScatteredPoints)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ScatteredGlyphAgain(benchmark::State& state)
+{
+    std::vector<OutlineBuilder> one{scatteredOutline(state.range(0), 0.0f)};
+    rasterizeGlyphs(state, FNT_MODE_GLYPH_SPANS, 0, one);
+}
+BENCHMARK(BM_ScatteredGlyphAgain)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

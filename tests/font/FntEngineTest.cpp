@@ -13,11 +13,13 @@
 #include "FNT_EngineState.h"
 #include "FNT_FontCache.h"
 #include "FNT_GlyphData.h"
+#include "FNT_OutlineDriver.h"
 #include "FntPageFixture.h"
 #include "Imager/IMG_TextRecords.h"
 #include "Library/Decomposer/Imager/ImgHeapUnits.h"
 #include "PageManager/PM_PageManager.h"
 #include "System.h"
+#include "support/ScatteredGlyph.h"
 
 namespace {
 
@@ -191,6 +193,30 @@ TEST_F(FntEngineTest, AGlyphIdServesTheCachedGlyphAndIdZeroNeverCaches)
     const Pixels expected = {{300, 200}, {301, 200}, {300, 201}, {310, 200}, {311, 200}, {310, 201}, {322, 201},
                              {343, 221}, {344, 221}, {343, 222}, {344, 222}};
     EXPECT_EQ(text(finish()), text(expected));
+}
+
+TEST_F(FntEngineTest, AGlyphTooBigForTheCacheIsDrawnAgainFromTheSpansTheRasteriserKept)
+{
+    // 1000 points scattered over 500 x 300: its runs are far over what the glyph cache stores, so
+    // with an id or without one the engine rasterises it at every draw; the rasteriser takes the
+    // spans it kept and the copy lands where the first one would, moved.
+    const std::vector<uint8_t> blob = scatteredGlyphBlob(ScatteredGlyph{1000, 500, 300}, 12.0f);
+    constexpr double kPlain[6] = {1, 0, 0, 1, 0, 0};
+    const FntScan& scan = state()->driver->rasterizer->rasterizer->scan;
+    ASSERT_EQ(draw(blob, 9, kPlain, 0, 340), 0);
+    const Pixels first = finish();
+    ASSERT_GT(first.size(), 10000u);
+    EXPECT_EQ(FNT_GlyphCache_LiveEntries(glyphCache()), 0);
+    const uint32_t scanned = scan.serial;
+    Pixels moved;
+    for (auto [x, y] : first)
+        moved.insert({x + 60, y + 10});
+    for (int32_t id : {9, 0}) {
+        startPage();
+        ASSERT_EQ(draw(blob, id, kPlain, 60, 350), 0);
+        EXPECT_EQ(difference(finish(), moved), "") << "id " << id;
+        EXPECT_EQ(scan.serial, scanned) << "id " << id << ": the glyph was scan-converted again";
+    }
 }
 
 TEST_F(FntEngineTest, MalformedGlyphDataIsRefusedAndDrawsNothing)

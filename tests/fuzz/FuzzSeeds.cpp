@@ -319,6 +319,46 @@ Bytes widePenUnderAClip()
     return w.b;
 }
 
+// The DDI campaign's seed 19 call 18 on the script's page: one path glyph drawn again and again,
+// too big for the glyph cache, with a cache id and without one; each copy the same outline under
+// the same matrix. The glyph is a square wound fourteen times, each lap a quarter unit wider,
+// under an axis of 80: 16,000 rows, each crossed 28 times and filled by one run.
+Bytes oneBigPathGlyphAgainAndAgain()
+{
+    constexpr int32_t kLaps = 14;
+    constexpr int32_t kPoints = 4 * kLaps;
+    constexpr float kScale = 80.0f;
+    Bytes blob(16 + 8 * kPoints + (kPoints + 3) / 2, 0);
+    const uint32_t total = uint32_t(blob.size());
+    static_assert(16 + 8 * kPoints + (kPoints + 3) / 2 > 255 && 16 + 8 * kPoints + (kPoints + 3) / 2 <= 510);
+    const float size = 40.0f;
+    const uint16_t count = kPoints;
+    const int16_t codes = kPoints + 2;
+    blob[0] = 1;
+    std::memcpy(blob.data() + 4, &total, 4);
+    std::memcpy(blob.data() + 8, &size, 4);
+    std::memcpy(blob.data() + 12, &count, 2);
+    std::memcpy(blob.data() + 14, &codes, 2);
+    for (int32_t lap = 0; lap < kLaps; ++lap) {
+        const float a = 100.0f + 0.25f * float(lap);
+        const float corners[8] = {-a, -a, a, -a, a, a, -a, a};
+        std::memcpy(blob.data() + 16 + 32 * lap, corners, sizeof corners);
+    }
+    // A move, lines, a close and the end, two codes a byte.
+    for (int32_t i = 0; i < codes; ++i) {
+        const uint8_t code = i == 0 ? 1 : i <= kPoints - 1 ? 2 : i == kPoints ? 5 : 6;
+        blob[size_t(16 + 8 * kPoints + i / 2)] |= uint8_t(i % 2 == 0 ? code << 4 : code);
+    }
+    Writer w = header();
+    setAxis(w, {kScale, 0, 0, kScale, 0, 0});
+    for (int32_t copy = 0; copy < 100; ++copy) {
+        // The script reads the blob's length as the sum of two bytes.
+        w.u8(DrawDataFont).u8(255).u8(total - 255).bytes(blob);
+        w.xy(float(copy % 5), float(copy % 3)).u8(uint32_t(copy % 2));
+    }
+    return w.b;
+}
+
 // Round-capped dashes under an axis stretched 50 times taller than wide (each cap a disc 20
 // pixels across and a thousand rows tall) across the page, through a clip of three rectangles
 // in one band 30 rows tall and 170 columns wide, on the largest page the script makes: the DDI
@@ -467,6 +507,7 @@ int main(int argc, char** argv)
     ok = save(scripts, "a-dashed-pen-wider-than-the-page-under-a-clip", widePenUnderAClip()) && ok;
     ok = save(scripts, "round-capped-dashes-under-a-tall-stretch-through-a-small-clip", stretchedCapsUnderASmallClip()) &&
          ok;
+    ok = save(scripts, "one-big-path-glyph-again-and-again", oneBigPathGlyphAgainAndAgain()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;
