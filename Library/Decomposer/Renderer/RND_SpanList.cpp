@@ -59,6 +59,7 @@ int32_t RND_SpanList_StartPage(RndSpanList* list, int32_t width, int32_t height)
         return 1;
     list->width = width;
     list->height = height;
+    list->open = width;
     return 0;
 }
 
@@ -74,6 +75,7 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
     list->rightStart = list->maxWidth;
     list->lastEnd = -1;
     list->filled = 0;
+    list->open = list->width;
     list->moved = 0;
     list->scattered = 0;
 }
@@ -81,6 +83,14 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
 static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
+}
+
+// The row's ranges have claimed count more pixels (words, scattered); once none is left open
+// the row is taken whole.
+static void Took(RndSpanList* list, int32_t count)
+{
+    if ((list->open -= count) == 0)
+        list->filled = 1;
 }
 
 namespace {
@@ -101,6 +111,22 @@ uint64_t WordMask(int32_t w, int32_t x0, int32_t x1)
     const uint64_t to = (x1 >> 6) == w ? ~uint64_t{0} >> (63 - (x1 & 63)) : ~uint64_t{0};
     return from & to;
 }
+
+// A scattered row counts its words not yet claimed to the last pixel (a count of pixels would
+// cost a bit count a word): whether a claim that turned word w's bits from was into now has
+// completed it.
+struct WholeWords {
+    int32_t lastWord;
+    uint64_t lastBits;  // the last word's bits within the row
+    explicit WholeWords(const RndSpanList* list)
+        : lastWord((list->width - 1) >> 6), lastBits(~uint64_t{0} >> (63 - ((list->width - 1) & 63)))
+    {
+    }
+    int32_t completes(int32_t w, uint64_t was, uint64_t now) const
+    {
+        return now != was && now == (w == lastWord ? lastBits : ~uint64_t{0}) ? 1 : 0;
+    }
+};
 
 // The attribute and colour of a range that claims pixels, as an index: ranges of one colour
 // in a row share it.
@@ -204,12 +230,17 @@ int32_t FewSourceOf(RndSpanList* list, uint32_t attr, uint64_t value)
 // What of [x0, x1] is unclaimed becomes the source's.
 void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
 {
+    const WholeWords whole(list);
+    int32_t took = 0;
     for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
-        const uint64_t bits = WordMask(w, x0, x1);
+        const uint64_t was = list->claimed[w];
+        const uint64_t now = was | WordMask(w, x0, x1);
         if (source > 0)
-            OwnedBy(list, source)[w] |= bits & ~list->claimed[w];
-        list->claimed[w] |= bits;
+            OwnedBy(list, source)[w] |= now & ~was;
+        list->claimed[w] = now;
+        took += whole.completes(w, was, now);
     }
+    Took(list, took);
 }
 
 void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
@@ -244,6 +275,7 @@ bool Scatter(RndSpanList* list)
     }
     std::memset(list->claimed, 0, BitWords(list->width) * sizeof(uint64_t));
     std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
+    list->open = static_cast<int32_t>(BitWords(list->width));  // the store's spans claim theirs again
     list->sourceCount = 0;
     list->lastSource = 0;
     list->few = 1;
@@ -268,6 +300,8 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     uint64_t* claimed = list->claimed;
     int32_t open = -1;  // the start of the stretch reaching the word's end, -1 for none
     int32_t source = -1;
+    const WholeWords whole(list);
+    int32_t took = 0;
     auto lay = [&](int32_t from, int32_t to) {
         if (source < 0)
             source = SourceOf(list, attr, value);
@@ -275,8 +309,10 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     };
     for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
         const uint64_t mask = WordMask(w, x0, x1);
-        uint64_t unclaimed = mask & ~claimed[w];
-        claimed[w] |= mask;
+        const uint64_t was = claimed[w];
+        uint64_t unclaimed = mask & ~was;
+        claimed[w] = was | mask;
+        took += whole.completes(w, was, claimed[w]);
         const int32_t base = w * 64;
         if (open >= 0 && (unclaimed & 1) == 0) {
             lay(open, base - 1);
@@ -298,6 +334,7 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     }
     if (open >= 0)
         lay(open, x1);
+    Took(list, took);
 }
 
 // While every claim of a row comes from a few solid sources, their bit maps say all: their
@@ -316,8 +353,10 @@ void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t
     const int32_t w = x0 >> 6;
     const uint64_t bits = WordMask(w, x0, x1);
     if (w == x1 >> 6 && (list->claimed[w] & bits) == 0) {
-        list->claimed[w] |= bits;
+        const uint64_t was = list->claimed[w];
+        list->claimed[w] = was | bits;
         LayPiece(list, x0, x1, SourceOf(list, attr, value));
+        Took(list, WholeWords(list).completes(w, was, was | bits));
         return;
     }
     ClaimStretches(list, value, attr, x0, x1);
@@ -372,10 +411,12 @@ void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t at
     const int32_t w = x0 >> 6;
     if (list->few != 0 && w == x1 >> 6 && list->sourceCount > 0 && list->sources[list->lastSource].attr == attr &&
         list->sources[list->lastSource].value == value) {
-        const uint64_t bits = WordMask(w, x0, x1);
+        const uint64_t was = list->claimed[w];
+        const uint64_t now = was | WordMask(w, x0, x1);
         if (list->lastSource > 0)
-            OwnedBy(list, list->lastSource)[w] |= bits & ~list->claimed[w];
-        list->claimed[w] |= bits;
+            OwnedBy(list, list->lastSource)[w] |= now & ~was;
+        list->claimed[w] = now;
+        Took(list, WholeWords(list).completes(w, was, now));
         return;
     }
     if (!Filled(list, value, attr, x0, x1))
@@ -410,8 +451,10 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
             store[left++] = store[right++];
         list->moved += right - from;
     }
+    int32_t took = 0;
     if (store[right].x0 > x1) {
         SetSpan(x0 <= list->lastEnd ? store[--right] : store[left++], value, attr, x0, x1);
+        took = x1 - x0 + 1;
     } else {
         // The uncovered stretches before each span the range meets, and after the last.
         // Every stretch claims a pixel, so a row never holds more spans than the store.
@@ -419,10 +462,13 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
         while (x <= x1) {
             if (store[right].x0 > x1) {
                 SetSpan(store[left++], value, attr, x, x1);
+                took += x1 - x + 1;
                 break;
             }
-            if (store[right].x0 > x)
+            if (store[right].x0 > x) {
                 SetSpan(store[left++], value, attr, x, store[right].x0 - 1);
+                took += store[right].x0 - x;
+            }
             x = store[right].x1 + 1;
             store[left++] = store[right++];
             ++list->moved;
@@ -431,6 +477,7 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
     list->leftEnd = left;
     list->rightStart = right;
     list->lastEnd = x1;
+    Took(list, took);
 }
 
 namespace {

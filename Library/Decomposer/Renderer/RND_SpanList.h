@@ -29,9 +29,12 @@ struct RndSpanList {
     int32_t leftEnd;
     int32_t rightStart;
     int32_t lastEnd;      // x1 of the range inserted last, -1 for none
-    // A range over the whole row claims every pixel left: its run fills the gaps in Finish.
+    // A range over the whole row claims every pixel left: its run fills the gaps in Finish. A
+    // row whose ranges have claimed every pixel is filled too, with no gaps left to fill: open
+    // counts the pixels no range has claimed yet (on a scattered row, the words of pixels).
     int32_t filled;
     EsRun fill;
+    int32_t open;
     EsRun* out;           // the run array being filled
     // Ranges in no order move the gap across ever more spans. Once a row has moved more than
     // a 64th of its width, it goes on scattered: each span lies at its x0 in pieces (its end
@@ -77,8 +80,8 @@ inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
     std::memcpy(run.colour, &value, sizeof value);
 }
 
-// Whether a range over the whole row has taken every pixel left, so that nothing inserted
-// from now on shows.
+// Whether a range over the whole row, or the ranges together, have taken every pixel, so that
+// nothing inserted from now on shows.
 inline bool RND_SpanList_Full(const RndSpanList* list)
 {
     return list->filled != 0;
@@ -120,6 +123,8 @@ inline void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr
     EsRun& run = x0 <= list->lastEnd ? store[--list->rightStart] : store[list->leftEnd++];
     RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
     list->lastEnd = x1;
+    if ((list->open -= x1 - x0 + 1) == 0)
+        list->filled = 1;
 }
 
 // Puts the spans into the run array in x order, merging neighbouring solid runs of equal attribute and

@@ -52,9 +52,10 @@ struct Range {
 };
 
 // Inserts the ranges and, unless told not to, the background behind them, then checks the
-// runs against a bitmap model of first claims: they cover exactly the claimed pixels in x
-// order, no two solid runs that could merge are left apart, and an image run is exactly one
-// range's unclaimed stretch: never merged with a neighbour, never cut.
+// runs against a bitmap model of first claims (and after each range whether the row is taken
+// whole): they cover exactly the claimed pixels in x order, no two solid runs that could merge
+// are left apart, and an image run is exactly one range's unclaimed stretch: never merged with
+// a neighbour, never cut.
 void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vector<Range>& ranges,
                     int32_t width = kWidth, bool background = true)
 {
@@ -83,6 +84,10 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
                 ASSERT_EQ(answer, taken) << "range " << i << ": " << a << "-" << b;
             }
         }
+        // Taken whole exactly once every pixel is claimed, in the store or scattered, by a
+        // range over the whole row or by ranges together: the objects behind are left unstepped.
+        const bool whole = std::none_of(model.begin(), model.end(), [](const Claim& c) { return c.attr == ~0u; });
+        ASSERT_EQ(RND_SpanList_Full(list), whole) << "range " << i;
     }
     if (background) {
         RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);
