@@ -60,6 +60,8 @@ int32_t RND_SpanList_StartPage(RndSpanList* list, int32_t width, int32_t height)
     list->width = width;
     list->height = height;
     list->open = width;
+    list->lastWord = (width - 1) >> 6;
+    list->lastBits = ~uint64_t{0} >> (63 - ((width - 1) & 63));
     return 0;
 }
 
@@ -114,19 +116,11 @@ uint64_t WordMask(int32_t w, int32_t x0, int32_t x1)
 
 // A scattered row counts its words not yet claimed to the last pixel (a count of pixels would
 // cost a bit count a word): whether a claim that turned word w's bits from was into now has
-// completed it.
-struct WholeWords {
-    int32_t lastWord;
-    uint64_t lastBits;  // the last word's bits within the row
-    explicit WholeWords(const RndSpanList* list)
-        : lastWord((list->width - 1) >> 6), lastBits(~uint64_t{0} >> (63 - ((list->width - 1) & 63)))
-    {
-    }
-    int32_t completes(int32_t w, uint64_t was, uint64_t now) const
-    {
-        return now != was && now == (w == lastWord ? lastBits : ~uint64_t{0}) ? 1 : 0;
-    }
-};
+// claimed its last open pixel. Rare: the count is only touched then.
+bool Completes(const RndSpanList* list, int32_t w, uint64_t was, uint64_t now)
+{
+    return now != was && now == (w == list->lastWord ? list->lastBits : ~uint64_t{0});
+}
 
 // The attribute and colour of a range that claims pixels, as an index: ranges of one colour
 // in a row share it.
@@ -230,17 +224,34 @@ int32_t FewSourceOf(RndSpanList* list, uint32_t attr, uint64_t value)
 // What of [x0, x1] is unclaimed becomes the source's.
 void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
 {
-    const WholeWords whole(list);
+    uint64_t* claimed = list->claimed;
+    uint64_t* owned = source > 0 ? OwnedBy(list, source) : nullptr;
     int32_t took = 0;
-    for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
-        const uint64_t was = list->claimed[w];
-        const uint64_t now = was | WordMask(w, x0, x1);
-        if (source > 0)
-            OwnedBy(list, source)[w] |= now & ~was;
-        list->claimed[w] = now;
-        took += whole.completes(w, was, now);
+    auto claimWord = [&](int32_t w, uint64_t bits) {
+        const uint64_t was = claimed[w];
+        if (owned != nullptr)
+            owned[w] |= bits & ~was;
+        claimed[w] = was | bits;
+        took += Completes(list, w, was, was | bits) ? 1 : 0;
+    };
+    const int32_t first = x0 >> 6;
+    const int32_t last = x1 >> 6;
+    if (first == last) {
+        claimWord(first, WordMask(first, x0, x1));
+    } else {
+        claimWord(first, ~uint64_t{0} << (x0 & 63));
+        // Words between the ends lie within the row: each is claimed whole.
+        for (int32_t w = first + 1; w < last; ++w) {
+            const uint64_t was = claimed[w];
+            if (owned != nullptr)
+                owned[w] |= ~was;
+            claimed[w] = ~uint64_t{0};
+            took += was != ~uint64_t{0} ? 1 : 0;
+        }
+        claimWord(last, ~uint64_t{0} >> (63 - (x1 & 63)));
     }
-    Took(list, took);
+    if (took != 0)
+        Took(list, took);
 }
 
 void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
@@ -300,7 +311,6 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     uint64_t* claimed = list->claimed;
     int32_t open = -1;  // the start of the stretch reaching the word's end, -1 for none
     int32_t source = -1;
-    const WholeWords whole(list);
     int32_t took = 0;
     auto lay = [&](int32_t from, int32_t to) {
         if (source < 0)
@@ -312,7 +322,7 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
         const uint64_t was = claimed[w];
         uint64_t unclaimed = mask & ~was;
         claimed[w] = was | mask;
-        took += whole.completes(w, was, claimed[w]);
+        took += Completes(list, w, was, claimed[w]) ? 1 : 0;
         const int32_t base = w * 64;
         if (open >= 0 && (unclaimed & 1) == 0) {
             lay(open, base - 1);
@@ -334,7 +344,8 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     }
     if (open >= 0)
         lay(open, x1);
-    Took(list, took);
+    if (took != 0)
+        Took(list, took);
 }
 
 // While every claim of a row comes from a few solid sources, their bit maps say all: their
@@ -356,7 +367,8 @@ void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t
         const uint64_t was = list->claimed[w];
         list->claimed[w] = was | bits;
         LayPiece(list, x0, x1, SourceOf(list, attr, value));
-        Took(list, WholeWords(list).completes(w, was, was | bits));
+        if (Completes(list, w, was, was | bits))
+            Took(list, 1);
         return;
     }
     ClaimStretches(list, value, attr, x0, x1);
@@ -416,7 +428,8 @@ void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t at
         if (list->lastSource > 0)
             OwnedBy(list, list->lastSource)[w] |= now & ~was;
         list->claimed[w] = now;
-        Took(list, WholeWords(list).completes(w, was, now));
+        if (Completes(list, w, was, now))
+            Took(list, 1);
         return;
     }
     if (!Filled(list, value, attr, x0, x1))

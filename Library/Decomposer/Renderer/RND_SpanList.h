@@ -54,6 +54,8 @@ struct RndSpanList {
     int32_t few;
     int32_t lastSource;   // the source claimed last, while few
     uint64_t* claimed;    // a bit for each claimed x
+    int32_t lastWord;     // the row's last word of bits, and its bits within the row
+    uint64_t lastBits;
     uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
 };
 

@@ -356,10 +356,12 @@ void WideStrokes(Page& page)
         const int32_t top = whole(0, kHeight - kPen);
         const int32_t drift = whole(-(1 << 13), 1 << 13);  // at most 1/8 pixel a row
         int32_t body[4] = {0, 0, drift, drift};
+        uint32_t kind = PM_KIND_TRAPEZOID;
         if (i % 4 == 0) {
             body[1] = (kPen + whole(0, 500)) << 16;
             body[2] = 0;
         } else if (i % 4 == 1) {
+            kind = PM_KIND_TRAPEZOID_INCLUSIVE;  // to the last pixel
             body[0] = (kWidth - 1 - kPen - whole(0, 500)) << 16;
             body[1] = (kWidth - 1) << 16;
             body[3] = 0;
@@ -367,7 +369,7 @@ void WideStrokes(Page& page)
             body[0] = whole(300, kWidth - 300 - kPen) << 16;
             body[1] = body[0] + (kPen << 16);
         }
-        page.add(PM_KIND_TRAPEZOID, 0, uint16_t(kPen), body, sizeof body, Colour(0), top);
+        page.add(kind, 0, uint16_t(kPen), body, sizeof body, Colour(0), top);
     }
 }
 
