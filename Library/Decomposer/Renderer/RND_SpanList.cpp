@@ -87,8 +87,8 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
     RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
 }
 
-// The row's ranges have claimed count more pixels (words, scattered); once none is left open
-// the row is taken whole.
+// The ranges of a row kept in the store have claimed count more pixels; once none is left
+// open the row is taken whole.
 static void Took(RndSpanList* list, int32_t count)
 {
     if ((list->open -= count) == 0)
@@ -114,12 +114,24 @@ uint64_t WordMask(int32_t w, int32_t x0, int32_t x1)
     return from & to;
 }
 
-// A scattered row counts its words not yet claimed to the last pixel (a count of pixels would
-// cost a bit count a word): whether a claim that turned word w's bits from was into now has
-// claimed its last open pixel. Rare: the count is only touched then.
+// Whether a claim that turned word w's bits from was into now claimed its last open pixel.
 bool Completes(const RndSpanList* list, int32_t w, uint64_t was, uint64_t now)
 {
-    return now != was && now == (w == list->lastWord ? list->lastBits : ~uint64_t{0});
+    return now == (w == list->lastWord ? list->lastBits : ~uint64_t{0}) && was != now;
+}
+
+// A scattered row asks whether it is taken whole only after a claim has completed a word, and
+// never on the paths of a pixel or two in one word (a count kept on every claim slowed rows of
+// thousands of one-pixel lines by half): a row whose last open pixels go to those is not seen
+// taken whole, and its objects behind are stepped as before.
+void TookWords(RndSpanList* list)
+{
+    const int32_t words = list->lastWord;
+    for (int32_t w = 0; w < words; ++w)
+        if (list->claimed[w] != ~uint64_t{0})
+            return;
+    if (list->claimed[words] == list->lastBits)
+        list->filled = 1;
 }
 
 // The attribute and colour of a range that claims pixels, as an index: ranges of one colour
@@ -251,7 +263,7 @@ void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
         claimWord(last, ~uint64_t{0} >> (63 - (x1 & 63)));
     }
     if (took != 0)
-        Took(list, took);
+        TookWords(list);
 }
 
 void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
@@ -286,7 +298,7 @@ bool Scatter(RndSpanList* list)
     }
     std::memset(list->claimed, 0, BitWords(list->width) * sizeof(uint64_t));
     std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
-    list->open = static_cast<int32_t>(BitWords(list->width));  // the store's spans claim theirs again
+
     list->sourceCount = 0;
     list->lastSource = 0;
     list->few = 1;
@@ -345,7 +357,7 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     if (open >= 0)
         lay(open, x1);
     if (took != 0)
-        Took(list, took);
+        TookWords(list);
 }
 
 // While every claim of a row comes from a few solid sources, their bit maps say all: their
@@ -364,11 +376,8 @@ void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t
     const int32_t w = x0 >> 6;
     const uint64_t bits = WordMask(w, x0, x1);
     if (w == x1 >> 6 && (list->claimed[w] & bits) == 0) {
-        const uint64_t was = list->claimed[w];
-        list->claimed[w] = was | bits;
+        list->claimed[w] |= bits;
         LayPiece(list, x0, x1, SourceOf(list, attr, value));
-        if (Completes(list, w, was, was | bits))
-            Took(list, 1);
         return;
     }
     ClaimStretches(list, value, attr, x0, x1);
@@ -382,6 +391,10 @@ static bool Filled(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0,
 {
     if (list->filled != 0)
         return true;
+    if (list->open == 0 && list->scattered == 0) {
+        list->filled = 1;  // the store's spans took every pixel: no gaps for fill
+        return true;
+    }
     if (x0 != 0 || x1 != list->width - 1)
         return false;
     SetSpan(list->fill, value, attr, x0, x1);
@@ -423,13 +436,10 @@ void RND_SpanList_InsertScattered(RndSpanList* list, uint64_t value, uint32_t at
     const int32_t w = x0 >> 6;
     if (list->few != 0 && w == x1 >> 6 && list->sourceCount > 0 && list->sources[list->lastSource].attr == attr &&
         list->sources[list->lastSource].value == value) {
-        const uint64_t was = list->claimed[w];
-        const uint64_t now = was | WordMask(w, x0, x1);
+        const uint64_t bits = WordMask(w, x0, x1);
         if (list->lastSource > 0)
-            OwnedBy(list, list->lastSource)[w] |= now & ~was;
-        list->claimed[w] = now;
-        if (Completes(list, w, was, now))
-            Took(list, 1);
+            OwnedBy(list, list->lastSource)[w] |= bits & ~list->claimed[w];
+        list->claimed[w] |= bits;
         return;
     }
     if (!Filled(list, value, attr, x0, x1))

@@ -30,11 +30,10 @@ struct RndSpanList {
     int32_t rightStart;
     int32_t lastEnd;      // x1 of the range inserted last, -1 for none
     // A range over the whole row claims every pixel left: its run fills the gaps in Finish. A
-    // row whose ranges have claimed every pixel is filled too, with no gaps left to fill: open
-    // counts the pixels no range has claimed yet (on a scattered row, the words of pixels).
+    // row whose ranges have claimed every pixel is filled too, with no gaps left to fill (open,
+    // below, counts down to it).
     int32_t filled;
     EsRun fill;
-    int32_t open;
     EsRun* out;           // the run array being filled
     // Ranges in no order move the gap across ever more spans. Once a row has moved more than
     // a 64th of its width, it goes on scattered: each span lies at its x0 in pieces (its end
@@ -48,15 +47,18 @@ struct RndSpanList {
     uint32_t* pieces;     // maxWidth: a piece's x1, and its source << 16; made when a row first needs them
     RndSpanSource* sources;  // maxWidth: each claims a pixel at least
     int32_t sourceCount;
+    // The pixels no range has claimed yet, while the row is kept in the store (a scattered row
+    // reads its claimed bits); at 0 the row is taken whole, filled or not yet.
+    int32_t open;
     // While every claim comes from at most four solid sources, each but the first has a bit
     // map of what it claimed (owned, three of maxWidth bits) and no pieces are laid.
     uint64_t* owned;
     int32_t few;
     int32_t lastSource;   // the source claimed last, while few
     uint64_t* claimed;    // a bit for each claimed x
+    uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
     int32_t lastWord;     // the row's last word of bits, and its bits within the row
     uint64_t lastBits;
-    uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);
@@ -86,7 +88,7 @@ inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
 // nothing inserted from now on shows.
 inline bool RND_SpanList_Full(const RndSpanList* list)
 {
-    return list->filled != 0;
+    return list->filled != 0 || list->open == 0;
 }
 
 // Whether every pixel of [x0, x1] is taken already (a row filled by a whole-row range, or a
@@ -125,8 +127,9 @@ inline void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr
     EsRun& run = x0 <= list->lastEnd ? store[--list->rightStart] : store[list->leftEnd++];
     RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
     list->lastEnd = x1;
-    if ((list->open -= x1 - x0 + 1) == 0)
-        list->filled = 1;
+    // A row this takes whole is seen so by RND_SpanList_Full, and by the next insertion, which
+    // cannot fit the gap.
+    list->open -= x1 - x0 + 1;
 }
 
 // Puts the spans into the run array in x order, merging neighbouring solid runs of equal attribute and

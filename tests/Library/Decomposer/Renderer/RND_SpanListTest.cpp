@@ -63,6 +63,7 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
     std::vector<Claim> model(size_t(width), Claim{~0u, 0});
     std::vector<int32_t> claimedBy(size_t(width), kNone);
     RND_SpanList_Begin(list, out.data());
+    bool wholeBefore = false;
     for (size_t i = 0; i < ranges.size(); ++i) {
         const Range& r = ranges[i];
         RND_SpanList_Insert(list, r.claim.colour, r.claim.attr, r.x0, r.x1);
@@ -84,10 +85,16 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
                 ASSERT_EQ(answer, taken) << "range " << i << ": " << a << "-" << b;
             }
         }
-        // Taken whole exactly once every pixel is claimed, in the store or scattered, by a
-        // range over the whole row or by ranges together: the objects behind are left unstepped.
+        // Taken whole never while a pixel is free; in the store exactly once every pixel is
+        // claimed, by a range over the whole row or by ranges together, and scattered once a
+        // range claims the last free pixels of more than a word: the objects behind are left
+        // unstepped.
         const bool whole = std::none_of(model.begin(), model.end(), [](const Claim& c) { return c.attr == ~0u; });
-        ASSERT_EQ(RND_SpanList_Full(list), whole) << "range " << i;
+        ASSERT_TRUE(whole || !RND_SpanList_Full(list)) << "range " << i;
+        if (list->scattered == 0 || (whole && !wholeBefore && r.x1 / 64 != r.x0 / 64)) {
+            ASSERT_EQ(RND_SpanList_Full(list), whole) << "range " << i;
+        }
+        wholeBefore = whole;
     }
     if (background) {
         RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);
