@@ -88,7 +88,7 @@ static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32
 }
 
 // The ranges of a row kept in the store have claimed count more pixels; once none is left
-// open the row is taken whole.
+// open (none laid inline) the row is taken whole.
 static void Took(RndSpanList* list, int32_t count)
 {
     if ((list->open -= count) == 0)
@@ -391,10 +391,6 @@ static bool Filled(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0,
 {
     if (list->filled != 0)
         return true;
-    if (list->open == 0 && list->scattered == 0) {
-        list->filled = 1;  // the store's spans took every pixel: no gaps for fill
-        return true;
-    }
     if (x0 != 0 || x1 != list->width - 1)
         return false;
     SetSpan(list->fill, value, attr, x0, x1);

@@ -47,8 +47,10 @@ struct RndSpanList {
     uint32_t* pieces;     // maxWidth: a piece's x1, and its source << 16; made when a row first needs them
     RndSpanSource* sources;  // maxWidth: each claims a pixel at least
     int32_t sourceCount;
-    // The pixels no range has claimed yet, while the row is kept in the store (a scattered row
-    // reads its claimed bits); at 0 the row is taken whole, filled or not yet.
+    // At least the pixels no range has claimed yet, while the row is kept in the store: ranges
+    // laid by the inline insertion are not counted (a count there slowed rows of glyphs and
+    // patterns by a twentieth), so such a row is seen taken whole once it goes scattered (a
+    // scattered row reads its claimed bits).
     int32_t open;
     // While every claim comes from at most four solid sources, each but the first has a bit
     // map of what it claimed (owned, three of maxWidth bits) and no pieces are laid.
@@ -85,10 +87,11 @@ inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
 }
 
 // Whether a range over the whole row, or the ranges together, have taken every pixel, so that
-// nothing inserted from now on shows.
+// nothing inserted from now on shows. Ranges that together take a row are not always seen at
+// once: false may still mean a row taken whole.
 inline bool RND_SpanList_Full(const RndSpanList* list)
 {
-    return list->filled != 0 || list->open == 0;
+    return list->filled != 0;
 }
 
 // Whether every pixel of [x0, x1] is taken already (a row filled by a whole-row range, or a
@@ -127,9 +130,6 @@ inline void RND_SpanList_Insert(RndSpanList* list, uint64_t value, uint32_t attr
     EsRun& run = x0 <= list->lastEnd ? store[--list->rightStart] : store[list->leftEnd++];
     RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
     list->lastEnd = x1;
-    // A row this takes whole is seen so by RND_SpanList_Full, and by the next insertion, which
-    // cannot fit the gap.
-    list->open -= x1 - x0 + 1;
 }
 
 // Puts the spans into the run array in x order, merging neighbouring solid runs of equal attribute and

@@ -85,14 +85,13 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
                 ASSERT_EQ(answer, taken) << "range " << i << ": " << a << "-" << b;
             }
         }
-        // Taken whole never while a pixel is free; in the store exactly once every pixel is
-        // claimed, by a range over the whole row or by ranges together, and scattered once a
-        // range claims the last free pixels of more than a word: the objects behind are left
-        // unstepped.
+        // Taken whole never while a pixel is free, and always once a range over the whole row
+        // or, scattered, a range over more than a word claims the last free pixels: the objects
+        // behind are left unstepped.
         const bool whole = std::none_of(model.begin(), model.end(), [](const Claim& c) { return c.attr == ~0u; });
         ASSERT_TRUE(whole || !RND_SpanList_Full(list)) << "range " << i;
-        if (list->scattered == 0 || (whole && !wholeBefore && r.x1 / 64 != r.x0 / 64)) {
-            ASSERT_EQ(RND_SpanList_Full(list), whole) << "range " << i;
+        if (whole && !wholeBefore && (list->scattered != 0 ? r.x1 / 64 != r.x0 / 64 : r.x1 - r.x0 + 1 == width)) {
+            ASSERT_TRUE(RND_SpanList_Full(list)) << "range " << i;
         }
         wholeBefore = whole;
     }

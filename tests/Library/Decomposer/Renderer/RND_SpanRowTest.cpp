@@ -660,41 +660,37 @@ TEST(RndSpanParkTest, AParkedPatternSpanListKeepsItsRowsMixedToItsLastRow)
 
 // Wide ranges that overlap, none over the whole row, take rows whole together (the pieces of a
 // wide pen's stroke): the objects behind are parked as behind one cover, and come back as if
-// stepped on every row where the ranges leave pixels open (row 25), with the row in its store
-// and with it gone scattered (small ranges at both ends in turn before the covers).
+// stepped on every row where the ranges leave pixels open (row 25). The row goes scattered
+// (one-pixel ranges at both ends in turn come first), as rows of such pieces in no x order do.
 TEST(RndSpanParkTest, RowsTakenWholeByOverlappingRangesParkTheObjectsBehind)
 {
     constexpr int32_t kPageWidth = 200;
     constexpr int32_t kPageHeight = 60;
-    for (const bool scattered : {false, true}) {
-        SCOPED_TRACE(scattered ? "scattered" : "store");
-        std::vector<std::string> everyRow;
-        for (const int32_t park : {0, 1}) {
-            SCOPED_TRACE(park);
-            RndRig rig(kPageWidth, kPageHeight);
-            DlBuilder list(kPageWidth, kPageHeight);
-            list.edge(3, 5, 50, Fixed(150.0), Fixed(0.5), kGreen);               // rows 5..54, behind
-            list.rectangle(6, 12, 29, 100, 150, kRed);                            // rows 12..40, behind
-            const PmDlObject* hidden = list.rectangle(5, 30, 40, 30, 40, kRed);   // rows 30..69
-            list.rectangle(100, 10, 50, 0, 100, kRed);                            // covers, rows 10..59
-            list.rectangle(101, 10, 15, 90, 199, kBlue);                          // rows 10..24
-            list.rectangle(102, 26, 34, 95, 199, kBlue);                          // rows 26..59
-            // In front: a trapezoid moving right (no row repeats the one above) and, to scatter
-            // the row, one-pixel ranges at both ends in turn.
-            list.trapezoid(PM_KIND_TRAPEZOID, 110, 10, 50, Fixed(20.5), Fixed(30.5), Fixed(1.0), Fixed(1.0), kGreen);
-            for (int32_t k = 0; scattered && k < 8; ++k) {
-                const int32_t x = k % 2 == 0 ? 4 * k : kPageWidth - 1 - 4 * k;
-                list.rectangle(uint32_t(111 + k), 10, 50, x, x, kBlue);
-            }
-            rig.renderer->renderer->parkRows = park;
-            ASSERT_NO_FATAL_FAILURE(RenderAgainst(rig, list.page(), kPageWidth, kPageHeight, park == 0, everyRow));
-            // Hidden on every row the page has of it: stepped only when every object is.
-            EXPECT_EQ(hidden->a, park != 0 ? 0 : 30);
-            // Row 25 shows through: the rectangle and the edge behind, 150 + 20 x 0.5 = 160.
-            EXPECT_EQ(rig.output.pixel(25, 101), "0000ff00");
-            EXPECT_EQ(rig.output.pixel(25, 150), "0000ff00");
-            EXPECT_EQ(rig.output.pixel(25, 151), "ffffff00");
-            EXPECT_EQ(rig.output.pixel(25, 160), "00ff0000");
+    std::vector<std::string> everyRow;
+    for (const int32_t park : {0, 1}) {
+        SCOPED_TRACE(park);
+        RndRig rig(kPageWidth, kPageHeight);
+        DlBuilder list(kPageWidth, kPageHeight);
+        list.edge(3, 5, 50, Fixed(150.0), Fixed(0.5), kGreen);               // rows 5..54, behind
+        list.rectangle(6, 12, 29, 100, 150, kRed);                            // rows 12..40, behind
+        const PmDlObject* hidden = list.rectangle(5, 30, 40, 30, 40, kRed);   // rows 30..69
+        list.rectangle(100, 10, 50, 0, 100, kRed);                            // covers, rows 10..59
+        list.rectangle(101, 10, 15, 90, 199, kBlue);                          // rows 10..24
+        list.rectangle(102, 26, 34, 95, 199, kBlue);                          // rows 26..59
+        // In front: a trapezoid moving right (no row repeats the one above) and one-pixel ranges.
+        list.trapezoid(PM_KIND_TRAPEZOID, 110, 10, 50, Fixed(20.5), Fixed(30.5), Fixed(1.0), Fixed(1.0), kGreen);
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t x = k % 2 == 0 ? 4 * k : kPageWidth - 1 - 4 * k;
+            list.rectangle(uint32_t(111 + k), 10, 50, x, x, kBlue);
         }
+        rig.renderer->renderer->parkRows = park;
+        ASSERT_NO_FATAL_FAILURE(RenderAgainst(rig, list.page(), kPageWidth, kPageHeight, park == 0, everyRow));
+        // Hidden on every row the page has of it: stepped only when every object is.
+        EXPECT_EQ(hidden->a, park != 0 ? 0 : 30);
+        // Row 25 shows through: the rectangle and the edge behind, 150 + 20 x 0.5 = 160.
+        EXPECT_EQ(rig.output.pixel(25, 101), "0000ff00");
+        EXPECT_EQ(rig.output.pixel(25, 150), "0000ff00");
+        EXPECT_EQ(rig.output.pixel(25, 151), "ffffff00");
+        EXPECT_EQ(rig.output.pixel(25, 160), "00ff0000");
     }
 }
