@@ -50,6 +50,8 @@ void RND_SpanList_Destroy(RndSpanList* list)
         MEM_Free(memory, list->claimed);
     if (list->starts != nullptr)
         MEM_Free(memory, list->starts);
+    if (list->wholeWords != nullptr)
+        MEM_Free(memory, list->wholeWords);
     MEM_Free(memory, list);
 }
 
@@ -252,14 +254,24 @@ void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
         claimWord(first, WordMask(first, x0, x1));
     } else {
         claimWord(first, ~uint64_t{0} << (x0 & 63));
-        // Words between the ends lie within the row: each is claimed whole.
-        for (int32_t w = first + 1; w < last; ++w) {
+        // Words between the ends lie within the row: each is claimed whole, and those some
+        // range took whole before are passed over in runs (wide ranges overlapping on a row).
+        uint64_t* whole = list->wholeWords;
+        for (int32_t w = first + 1; w < last;) {
+            const uint64_t passed = whole[w >> 6] >> (w & 63);
+            if ((passed & 1) != 0) {
+                w += std::countr_one(passed);
+                continue;
+            }
             const uint64_t was = claimed[w];
             if (owned != nullptr)
                 owned[w] |= ~was;
             claimed[w] = ~uint64_t{0};
             took += was != ~uint64_t{0} ? 1 : 0;
+            ++w;
         }
+        for (int32_t v = (first + 1) >> 6; v <= (last - 1) >> 6 && first + 1 < last; ++v)
+            whole[v] |= WordMask(v, first + 1, last - 1);
         claimWord(last, ~uint64_t{0} >> (63 - (x1 & 63)));
     }
     if (took != 0)
@@ -278,19 +290,23 @@ bool Scatter(RndSpanList* list)
         list->sources = static_cast<RndSpanSource*>(MEM_Alloc(list->memory, width * sizeof(RndSpanSource)));
         list->claimed = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
         list->starts = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
+        list->wholeWords = static_cast<uint64_t*>(
+            MEM_Alloc(list->memory, BitWords(static_cast<int32_t>(BitWords(list->maxWidth))) * sizeof(uint64_t)));
         list->owned = static_cast<uint64_t*>(
             MEM_Alloc(list->memory, (kFewSources - 1) * BitWords(list->maxWidth) * sizeof(uint64_t)));
         if (list->pieces == nullptr || list->sources == nullptr || list->claimed == nullptr ||
-            list->starts == nullptr || list->owned == nullptr) {
+            list->starts == nullptr || list->owned == nullptr || list->wholeWords == nullptr) {
             MEM_Free(list->memory, list->pieces);
             MEM_Free(list->memory, list->sources);
             MEM_Free(list->memory, list->claimed);
             MEM_Free(list->memory, list->starts);
+            MEM_Free(list->memory, list->wholeWords);
             MEM_Free(list->memory, list->owned);
             list->pieces = nullptr;
             list->sources = nullptr;
             list->claimed = nullptr;
             list->starts = nullptr;
+            list->wholeWords = nullptr;
             list->owned = nullptr;
             list->moved = INT32_MIN;  // not again this row
             return false;
@@ -298,6 +314,7 @@ bool Scatter(RndSpanList* list)
     }
     std::memset(list->claimed, 0, BitWords(list->width) * sizeof(uint64_t));
     std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
+    std::memset(list->wholeWords, 0, BitWords(static_cast<int32_t>(BitWords(list->width))) * sizeof(uint64_t));
 
     list->sourceCount = 0;
     list->lastSource = 0;

@@ -61,6 +61,7 @@ struct RndSpanList {
     uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
     int32_t lastWord;     // the row's last word of bits, and its bits within the row
     uint64_t lastBits;
+    uint64_t* wholeWords; // a bit for each word of claimed bits a range took whole between its ends
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);
