@@ -128,11 +128,13 @@ bool Completes(const RndSpanList* list, int32_t w, uint64_t was, uint64_t now)
 // taken whole, and its objects behind are stepped as before.
 void TookWords(RndSpanList* list)
 {
+    // Words before fullTo were found full before: claims only add bits.
     const int32_t words = list->lastWord;
-    for (int32_t w = 0; w < words; ++w)
-        if (list->claimed[w] != ~uint64_t{0})
-            return;
-    if (list->claimed[words] == list->lastBits)
+    int32_t w = list->fullTo;
+    while (w < words && list->claimed[w] == ~uint64_t{0})
+        ++w;
+    list->fullTo = w;
+    if (w == words && list->claimed[words] == list->lastBits)
         list->filled = 1;
 }
 
@@ -316,6 +318,7 @@ bool Scatter(RndSpanList* list)
     std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
     std::memset(list->wholeWords, 0, BitWords(static_cast<int32_t>(BitWords(list->width))) * sizeof(uint64_t));
 
+    list->fullTo = 0;
     list->sourceCount = 0;
     list->lastSource = 0;
     list->few = 1;

@@ -62,6 +62,7 @@ struct RndSpanList {
     int32_t lastWord;     // the row's last word of bits, and its bits within the row
     uint64_t lastBits;
     uint64_t* wholeWords; // a bit for each word of claimed bits a range took whole between its ends
+    int32_t fullTo;       // the words of claimed bits before this one are full
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);
