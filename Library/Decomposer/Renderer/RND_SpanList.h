@@ -30,8 +30,8 @@ struct RndSpanList {
     int32_t rightStart;
     int32_t lastEnd;      // x1 of the range inserted last, -1 for none
     // A range over the whole row claims every pixel left: its run fills the gaps in Finish. A
-    // row whose ranges have claimed every pixel is filled too, with no gaps left to fill (open,
-    // below, counts down to it).
+    // row whose ranges have claimed every pixel is filled too, with no gaps left to fill (open
+    // counts down to it in the store; a scattered row reads its claimed bits).
     int32_t filled;
     EsRun fill;
     EsRun* out;           // the run array being filled
