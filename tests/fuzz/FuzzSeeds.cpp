@@ -385,6 +385,28 @@ Bytes stretchedCapsUnderASmallClip()
     return w.b;
 }
 
+// A pen a third of the page wide along a path of 5,800 points anywhere on the largest page the
+// script makes: the DDI campaign's strokes under a pen 2,000 pixels wide. Every row runs
+// thousands of the stroke's wide pieces, of which the few in front take it whole together.
+Bytes widePenAcrossThePage()
+{
+    Writer w = header(1, 0, 0, 0, 1023, 1023);
+    w.u8(SetLineWidth).f(350.0f);
+    w.u8(InitPath).u8(MovePoint).xy(500, 500);
+    uint32_t state = 2000;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return float((state >> 8) % range);
+    };
+    for (int32_t call = 0; call < 390; ++call) {
+        w.u8(AddLinePath).u8(14);  // 15 points
+        for (int32_t i = 0; i < 15; ++i)
+            w.xy(next(1055), next(1055));
+    }
+    w.u8(DrawPath);
+    return w.b;
+}
+
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
 Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
                 uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
@@ -508,6 +530,7 @@ int main(int argc, char** argv)
     ok = save(scripts, "round-capped-dashes-under-a-tall-stretch-through-a-small-clip", stretchedCapsUnderASmallClip()) &&
          ok;
     ok = save(scripts, "one-big-path-glyph-again-and-again", oneBigPathGlyphAgainAndAgain()) && ok;
+    ok = save(scripts, "a-pen-a-third-of-the-page-wide-along-thousands-of-points", widePenAcrossThePage()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

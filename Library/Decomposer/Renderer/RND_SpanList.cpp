@@ -50,6 +50,8 @@ void RND_SpanList_Destroy(RndSpanList* list)
         MEM_Free(memory, list->claimed);
     if (list->starts != nullptr)
         MEM_Free(memory, list->starts);
+    if (list->wholeWords != nullptr)
+        MEM_Free(memory, list->wholeWords);
     MEM_Free(memory, list);
 }
 
@@ -59,6 +61,9 @@ int32_t RND_SpanList_StartPage(RndSpanList* list, int32_t width, int32_t height)
         return 1;
     list->width = width;
     list->height = height;
+    list->open = width;
+    list->lastWord = (width - 1) >> 6;
+    list->lastBits = ~uint64_t{0} >> (63 - ((width - 1) & 63));
     return 0;
 }
 
@@ -74,6 +79,7 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
     list->rightStart = list->maxWidth;
     list->lastEnd = -1;
     list->filled = 0;
+    list->open = list->width;
     list->moved = 0;
     list->scattered = 0;
 }
@@ -81,6 +87,14 @@ void RND_SpanList_Begin(RndSpanList* list, EsRun* runs)
 static void SetSpan(EsRun& run, uint64_t value, uint32_t attr, int32_t x0, int32_t x1)
 {
     RND_SpanList_Lay(run, RND_SpanHead(attr, x0, x1), value);
+}
+
+// The ranges of a row kept in the store have claimed count more pixels; once none is left
+// open (none laid inline) the row is taken whole.
+static void Took(RndSpanList* list, int32_t count)
+{
+    if ((list->open -= count) == 0)
+        list->filled = 1;
 }
 
 namespace {
@@ -100,6 +114,28 @@ uint64_t WordMask(int32_t w, int32_t x0, int32_t x1)
     const uint64_t from = (x0 >> 6) == w ? ~uint64_t{0} << (x0 & 63) : ~uint64_t{0};
     const uint64_t to = (x1 >> 6) == w ? ~uint64_t{0} >> (63 - (x1 & 63)) : ~uint64_t{0};
     return from & to;
+}
+
+// Whether a claim that turned word w's bits from was into now claimed its last open pixel.
+bool Completes(const RndSpanList* list, int32_t w, uint64_t was, uint64_t now)
+{
+    return now == (w == list->lastWord ? list->lastBits : ~uint64_t{0}) && was != now;
+}
+
+// A scattered row asks whether it is taken whole only after a claim has completed a word, and
+// never on the paths of a pixel or two in one word (a count kept on every claim slowed rows of
+// thousands of one-pixel lines by half): a row whose last open pixels go to those is not seen
+// taken whole, and its objects behind are stepped as before.
+void TookWords(RndSpanList* list)
+{
+    // Words before fullTo were found full before: claims only add bits.
+    const int32_t words = list->lastWord;
+    int32_t w = list->fullTo;
+    while (w < words && list->claimed[w] == ~uint64_t{0})
+        ++w;
+    list->fullTo = w;
+    if (w == words && list->claimed[words] == list->lastBits)
+        list->filled = 1;
 }
 
 // The attribute and colour of a range that claims pixels, as an index: ranges of one colour
@@ -204,12 +240,44 @@ int32_t FewSourceOf(RndSpanList* list, uint32_t attr, uint64_t value)
 // What of [x0, x1] is unclaimed becomes the source's.
 void ClaimOwned(RndSpanList* list, int32_t source, int32_t x0, int32_t x1)
 {
-    for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
-        const uint64_t bits = WordMask(w, x0, x1);
-        if (source > 0)
-            OwnedBy(list, source)[w] |= bits & ~list->claimed[w];
-        list->claimed[w] |= bits;
+    uint64_t* claimed = list->claimed;
+    uint64_t* owned = source > 0 ? OwnedBy(list, source) : nullptr;
+    int32_t took = 0;
+    auto claimWord = [&](int32_t w, uint64_t bits) {
+        const uint64_t was = claimed[w];
+        if (owned != nullptr)
+            owned[w] |= bits & ~was;
+        claimed[w] = was | bits;
+        took += Completes(list, w, was, was | bits) ? 1 : 0;
+    };
+    const int32_t first = x0 >> 6;
+    const int32_t last = x1 >> 6;
+    if (first == last) {
+        claimWord(first, WordMask(first, x0, x1));
+    } else {
+        claimWord(first, ~uint64_t{0} << (x0 & 63));
+        // Words between the ends lie within the row: each is claimed whole, and those some
+        // range took whole before are passed over in runs (wide ranges overlapping on a row).
+        uint64_t* whole = list->wholeWords;
+        for (int32_t w = first + 1; w < last;) {
+            const uint64_t passed = whole[w >> 6] >> (w & 63);
+            if ((passed & 1) != 0) {
+                w += std::countr_one(passed);
+                continue;
+            }
+            const uint64_t was = claimed[w];
+            if (owned != nullptr)
+                owned[w] |= ~was;
+            claimed[w] = ~uint64_t{0};
+            took += was != ~uint64_t{0} ? 1 : 0;
+            ++w;
+        }
+        for (int32_t v = (first + 1) >> 6; v <= (last - 1) >> 6 && first + 1 < last; ++v)
+            whole[v] |= WordMask(v, first + 1, last - 1);
+        claimWord(last, ~uint64_t{0} >> (63 - (x1 & 63)));
     }
+    if (took != 0)
+        TookWords(list);
 }
 
 void Claim(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0, int32_t x1);
@@ -224,19 +292,23 @@ bool Scatter(RndSpanList* list)
         list->sources = static_cast<RndSpanSource*>(MEM_Alloc(list->memory, width * sizeof(RndSpanSource)));
         list->claimed = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
         list->starts = static_cast<uint64_t*>(MEM_Alloc(list->memory, BitWords(list->maxWidth) * sizeof(uint64_t)));
+        list->wholeWords = static_cast<uint64_t*>(
+            MEM_Alloc(list->memory, BitWords(static_cast<int32_t>(BitWords(list->maxWidth))) * sizeof(uint64_t)));
         list->owned = static_cast<uint64_t*>(
             MEM_Alloc(list->memory, (kFewSources - 1) * BitWords(list->maxWidth) * sizeof(uint64_t)));
         if (list->pieces == nullptr || list->sources == nullptr || list->claimed == nullptr ||
-            list->starts == nullptr || list->owned == nullptr) {
+            list->starts == nullptr || list->owned == nullptr || list->wholeWords == nullptr) {
             MEM_Free(list->memory, list->pieces);
             MEM_Free(list->memory, list->sources);
             MEM_Free(list->memory, list->claimed);
             MEM_Free(list->memory, list->starts);
+            MEM_Free(list->memory, list->wholeWords);
             MEM_Free(list->memory, list->owned);
             list->pieces = nullptr;
             list->sources = nullptr;
             list->claimed = nullptr;
             list->starts = nullptr;
+            list->wholeWords = nullptr;
             list->owned = nullptr;
             list->moved = INT32_MIN;  // not again this row
             return false;
@@ -244,6 +316,9 @@ bool Scatter(RndSpanList* list)
     }
     std::memset(list->claimed, 0, BitWords(list->width) * sizeof(uint64_t));
     std::memset(list->starts, 0, BitWords(list->width) * sizeof(uint64_t));
+    std::memset(list->wholeWords, 0, BitWords(static_cast<int32_t>(BitWords(list->width))) * sizeof(uint64_t));
+
+    list->fullTo = 0;
     list->sourceCount = 0;
     list->lastSource = 0;
     list->few = 1;
@@ -268,6 +343,7 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     uint64_t* claimed = list->claimed;
     int32_t open = -1;  // the start of the stretch reaching the word's end, -1 for none
     int32_t source = -1;
+    int32_t took = 0;
     auto lay = [&](int32_t from, int32_t to) {
         if (source < 0)
             source = SourceOf(list, attr, value);
@@ -275,8 +351,10 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     };
     for (int32_t w = x0 >> 6; w <= x1 >> 6; ++w) {
         const uint64_t mask = WordMask(w, x0, x1);
-        uint64_t unclaimed = mask & ~claimed[w];
-        claimed[w] |= mask;
+        const uint64_t was = claimed[w];
+        uint64_t unclaimed = mask & ~was;
+        claimed[w] = was | mask;
+        took += Completes(list, w, was, claimed[w]) ? 1 : 0;
         const int32_t base = w * 64;
         if (open >= 0 && (unclaimed & 1) == 0) {
             lay(open, base - 1);
@@ -298,6 +376,8 @@ void ClaimStretches(RndSpanList* list, uint64_t value, uint32_t attr, int32_t x0
     }
     if (open >= 0)
         lay(open, x1);
+    if (took != 0)
+        TookWords(list);
 }
 
 // While every claim of a row comes from a few solid sources, their bit maps say all: their
@@ -410,8 +490,10 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
             store[left++] = store[right++];
         list->moved += right - from;
     }
+    int32_t took = 0;
     if (store[right].x0 > x1) {
         SetSpan(x0 <= list->lastEnd ? store[--right] : store[left++], value, attr, x0, x1);
+        took = x1 - x0 + 1;
     } else {
         // The uncovered stretches before each span the range meets, and after the last.
         // Every stretch claims a pixel, so a row never holds more spans than the store.
@@ -419,10 +501,13 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
         while (x <= x1) {
             if (store[right].x0 > x1) {
                 SetSpan(store[left++], value, attr, x, x1);
+                took += x1 - x + 1;
                 break;
             }
-            if (store[right].x0 > x)
+            if (store[right].x0 > x) {
                 SetSpan(store[left++], value, attr, x, store[right].x0 - 1);
+                took += store[right].x0 - x;
+            }
             x = store[right].x1 + 1;
             store[left++] = store[right++];
             ++list->moved;
@@ -431,6 +516,7 @@ void RND_SpanList_InsertElsewhere(RndSpanList* list, uint64_t value, uint32_t at
     list->leftEnd = left;
     list->rightStart = right;
     list->lastEnd = x1;
+    Took(list, took);
 }
 
 namespace {

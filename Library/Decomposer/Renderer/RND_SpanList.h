@@ -29,7 +29,9 @@ struct RndSpanList {
     int32_t leftEnd;
     int32_t rightStart;
     int32_t lastEnd;      // x1 of the range inserted last, -1 for none
-    // A range over the whole row claims every pixel left: its run fills the gaps in Finish.
+    // A range over the whole row claims every pixel left: its run fills the gaps in Finish. A
+    // row whose ranges have claimed every pixel is filled too, with no gaps left to fill (open
+    // counts down to it in the store; a scattered row reads its claimed bits).
     int32_t filled;
     EsRun fill;
     EsRun* out;           // the run array being filled
@@ -45,6 +47,11 @@ struct RndSpanList {
     uint32_t* pieces;     // maxWidth: a piece's x1, and its source << 16; made when a row first needs them
     RndSpanSource* sources;  // maxWidth: each claims a pixel at least
     int32_t sourceCount;
+    // At least the pixels no range has claimed yet, while the row is kept in the store: ranges
+    // laid by the inline insertion are not counted (a count there slowed rows of glyphs and
+    // patterns by a twentieth), so such a row is seen taken whole once it goes scattered (a
+    // scattered row reads its claimed bits).
+    int32_t open;
     // While every claim comes from at most four solid sources, each but the first has a bit
     // map of what it claimed (owned, three of maxWidth bits) and no pieces are laid.
     uint64_t* owned;
@@ -52,6 +59,10 @@ struct RndSpanList {
     int32_t lastSource;   // the source claimed last, while few
     uint64_t* claimed;    // a bit for each claimed x
     uint64_t* starts;     // a bit for each x where a piece starts, so Finish skips the gaps
+    int32_t lastWord;     // the row's last word of bits, and its bits within the row
+    uint64_t lastBits;
+    uint64_t* wholeWords; // a bit for each word of claimed bits a range took whole between its ends
+    int32_t fullTo;       // the words of claimed bits before this one are full
 };
 
 [[nodiscard]] RndSpanList* RND_SpanList_Create(MEM_Manager* memory, int32_t maxWidth, int32_t maxHeight);
@@ -77,8 +88,9 @@ inline void RND_SpanList_Lay(EsRun& run, uint64_t head, uint64_t value)
     std::memcpy(run.colour, &value, sizeof value);
 }
 
-// Whether a range over the whole row has taken every pixel left, so that nothing inserted
-// from now on shows.
+// Whether a range over the whole row, or the ranges together, have taken every pixel, so that
+// nothing inserted from now on shows. Ranges that together take a row are not always seen at
+// once: false may still mean a row taken whole.
 inline bool RND_SpanList_Full(const RndSpanList* list)
 {
     return list->filled != 0;

@@ -293,18 +293,27 @@ static int32_t StepActive(RndDLRenderer* r, int32_t row, PaintFor&& paintFor, in
 
 int32_t RND_DLRenderer_UnparkStretches(RndDLRenderer* r, int32_t row, const PmDlObject* fresh, bool pixelRow)
 {
+    // A span row takes back the stretches holding objects newer than its oldest start (starts
+    // come newest first: the last goes furthest back), front-most first; those behind it stay
+    // parked. A pixel row takes back every stretch.
+    uint32_t oldest = 0;
     if (!pixelRow) {
-        // Starts come newest first: the last is the one that goes furthest back.
-        const PmDlObject* oldest = fresh;
-        while (oldest != nullptr && oldest->next != nullptr)
-            oldest = oldest->next;
-        if (oldest == nullptr || RND_ObjectNumber(oldest) >= RND_ObjectNumber(r->parked[r->parkedCount - 1].head))
+        const PmDlObject* last = fresh;
+        while (last != nullptr && last->next != nullptr)
+            last = last->next;
+        if (last == nullptr)
             return 0;
+        oldest = RND_ObjectNumber(last);
     }
+    auto comesBack = [&] {
+        return r->parkedCount > 0 && (pixelRow || RND_ObjectNumber(r->parked[r->parkedCount - 1].head) > oldest);
+    };
+    if (!comesBack())
+        return 0;
     PmDlObject* last = r->active;
     while (last != nullptr && last->next != nullptr)
         last = last->next;
-    while (r->parkedCount > 0) {
+    while (comesBack()) {
         int32_t kept = 0;
         if (CatchUp(r, r->parked[--r->parkedCount], row, &last, &kept) != 0) {
             r->parkedCount = 0;

@@ -10,9 +10,10 @@
 // Renders the row of the renderer's active list into node; backgroundChoice 1 takes the
 // converted background run, 0 the list's own. Finished objects leave the active list. 0 or 1.
 int32_t RND_DLRenderer_RenderRow(RndDLRenderer* renderer, int32_t row, EsLineNode* node, int32_t backgroundChoice);
-// Before a row that is painted pixel by pixel (pixelRow), or starts the objects fresh (newest
-// first) of which one goes among the parked ones, the parked objects take the rows they missed
-// and go on behind the active ones. 0, or 1 on a broken object.
+// Before a row that is painted pixel by pixel (pixelRow), every parked object, and before a
+// row that starts the objects fresh (newest first), the parked stretches holding objects newer
+// than the oldest of them, take the rows they missed and go on behind the active ones. 0, or 1
+// on a broken object.
 int32_t RND_DLRenderer_UnparkStretches(RndDLRenderer* renderer, int32_t row, const PmDlObject* fresh, bool pixelRow);
 // The same, asked on every row: most rows have nothing parked.
 inline int32_t RND_DLRenderer_Unpark(RndDLRenderer* renderer, int32_t row, const PmDlObject* fresh, bool pixelRow)

@@ -10,7 +10,8 @@
 // a few XORs among them, on rows under a raster operation: each row shows only the last layers.
 // And the dashes of a stroke under a pen wider than the page: 3,000 page-high trapezoids starting
 // down the page, a third of them taking their rows whole, each newer in front: every row hides
-// nearly all of those running.
+// nearly all of those running. And the pieces of a stroke under a pen 2,000 pixels wide: rows
+// taken whole by a few of the hundreds of wide trapezoids running, none over the whole row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -342,6 +343,36 @@ void WideDashes(Page& page)
     }
 }
 
+// The pieces of a stroke under a pen 2,000 pixels wide, in one colour: 1,200 trapezoids 2,000
+// pixels wide and high, anywhere down the page, drifting sideways; a quarter held to the page's
+// left edge, a quarter to its right, as the page cuts them. A row runs about 340 of them and
+// those in front take it whole together, none over the whole row.
+void WideStrokes(Page& page)
+{
+    constexpr int32_t kPen = 2000;
+    std::mt19937 random(2000);
+    auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    for (int i = 0; i < 1200; ++i) {
+        const int32_t top = whole(0, kHeight - kPen);
+        const int32_t drift = whole(-(1 << 13), 1 << 13);  // at most 1/8 pixel a row
+        int32_t body[4] = {0, 0, drift, drift};
+        uint32_t kind = PM_KIND_TRAPEZOID;
+        if (i % 4 == 0) {
+            body[1] = (kPen + whole(0, 500)) << 16;
+            body[2] = 0;
+        } else if (i % 4 == 1) {
+            kind = PM_KIND_TRAPEZOID_INCLUSIVE;  // to the last pixel
+            body[0] = (kWidth - 1 - kPen - whole(0, 500)) << 16;
+            body[1] = (kWidth - 1) << 16;
+            body[3] = 0;
+        } else {
+            body[0] = whole(300, kWidth - 300 - kPen) << 16;
+            body[1] = body[0] + (kPen << 16);
+        }
+        page.add(kind, 0, uint16_t(kPen), body, sizeof body, Colour(0), top);
+    }
+}
+
 class Rig {
 public:
     Rig(int32_t bytesPerPixel)
@@ -508,6 +539,11 @@ void BM_RenderWideDashRows(benchmark::State& state)
     RenderPages(state, WideDashes, kListLayout);
 }
 
+void BM_RenderWideStrokeRows(benchmark::State& state)
+{
+    RenderPages(state, WideStrokes, kListLayout);
+}
+
 void BM_RenderRectangleRowsToGray(benchmark::State& state)
 {
     RenderPages(state, Rectangles, kGray);
@@ -529,3 +565,4 @@ BENCHMARK(BM_RenderPatternRowsToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPatternLeavingRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSpanPatternRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderWideDashRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderWideStrokeRows)->Unit(benchmark::kMillisecond);

@@ -52,9 +52,10 @@ struct Range {
 };
 
 // Inserts the ranges and, unless told not to, the background behind them, then checks the
-// runs against a bitmap model of first claims: they cover exactly the claimed pixels in x
-// order, no two solid runs that could merge are left apart, and an image run is exactly one
-// range's unclaimed stretch: never merged with a neighbour, never cut.
+// runs against a bitmap model of first claims (and after each range whether the row is taken
+// whole): they cover exactly the claimed pixels in x order, no two solid runs that could merge
+// are left apart, and an image run is exactly one range's unclaimed stretch: never merged with
+// a neighbour, never cut.
 void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vector<Range>& ranges,
                     int32_t width = kWidth, bool background = true)
 {
@@ -62,6 +63,7 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
     std::vector<Claim> model(size_t(width), Claim{~0u, 0});
     std::vector<int32_t> claimedBy(size_t(width), kNone);
     RND_SpanList_Begin(list, out.data());
+    bool wholeBefore = false;
     for (size_t i = 0; i < ranges.size(); ++i) {
         const Range& r = ranges[i];
         RND_SpanList_Insert(list, r.claim.colour, r.claim.attr, r.x0, r.x1);
@@ -83,6 +85,15 @@ void InsertAndCheck(RndSpanList* list, std::vector<EsRun>& out, const std::vecto
                 ASSERT_EQ(answer, taken) << "range " << i << ": " << a << "-" << b;
             }
         }
+        // Taken whole never while a pixel is free, and always once a range over the whole row
+        // or, scattered, a range over more than a word claims the last free pixels: the objects
+        // behind are left unstepped.
+        const bool whole = std::none_of(model.begin(), model.end(), [](const Claim& c) { return c.attr == ~0u; });
+        ASSERT_TRUE(whole || !RND_SpanList_Full(list)) << "range " << i;
+        if (whole && !wholeBefore && (list->scattered != 0 ? r.x1 / 64 != r.x0 / 64 : r.x1 - r.x0 + 1 == width)) {
+            ASSERT_TRUE(RND_SpanList_Full(list)) << "range " << i;
+        }
+        wholeBefore = whole;
     }
     if (background) {
         RND_SpanList_Insert(list, 0xFFFFFF, 3, 0, width - 1);

@@ -437,6 +437,20 @@ std::vector<std::string> SeenRows(const RndRig& rig, int32_t width, int32_t heig
     return rows;
 }
 
+// Renders the page and checks every row against reference, which the first of the ways a test
+// renders it (first) sets.
+void RenderAgainst(RndRig& rig, PmPageRecord& page, int32_t width, int32_t height, bool first,
+                   std::vector<std::string>& reference)
+{
+    ASSERT_EQ(rig.render(page, kIdentity), 0);
+    ASSERT_EQ(rig.output.rows.size(), size_t(height));
+    const std::vector<std::string> seen = SeenRows(rig, width, height);
+    if (first)
+        reference = seen;
+    for (int32_t y = 0; y < height; ++y)
+        EXPECT_EQ(seen[size_t(y)], reference[size_t(y)]) << "row " << y;
+}
+
 // Rows where rectangles start and end under others that go on, an edge and a pattern among
 // them, a pixel row inside a rectangle's rows (and one ending on it), one-row rectangles and
 // one running past the page's end (returned); the page small enough to compare every row.
@@ -479,13 +493,7 @@ TEST(RndSpanRepeatTest, RowsOfSolidRectanglesRepeatUntilAnObjectStartsOrEnds)
             const PmDlObject* pastTheEnd = RepeatPage(list, tile);
             list.page().nonCopy = nonCopy;
             rig.renderer->renderer->repeatRows = repeat;
-            ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
-            ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
-            const std::vector<std::string> seen = SeenRows(rig, kPageWidth, kPageHeight);
-            if (repeat == 0)
-                afresh = seen;
-            for (int32_t y = 0; y < kPageHeight; ++y)
-                EXPECT_EQ(seen[size_t(y)], afresh[size_t(y)]) << "row " << y;
+            ASSERT_NO_FATAL_FAILURE(RenderAgainst(rig, list.page(), kPageWidth, kPageHeight, repeat == 0, afresh));
             // Stepped on the five rows the page has of it; the others ended with their objects.
             EXPECT_EQ(pastTheEnd->a, 5);
             ASSERT_NE(rig.renderer->renderer->active, nullptr);
@@ -599,13 +607,7 @@ TEST(RndSpanParkTest, ObjectsBehindARowTakenWholeComeBackAsIfSteppedOnEveryRow)
             const CoveredPage page = CoveredObjects(list, tile);
             list.page().nonCopy = nonCopy;
             rig.renderer->renderer->parkRows = park;
-            ASSERT_EQ(rig.render(list.page(), kIdentity), 0);
-            ASSERT_EQ(rig.output.rows.size(), size_t(kPageHeight));
-            const std::vector<std::string> seen = SeenRows(rig, kPageWidth, kPageHeight);
-            if (park == 0)
-                everyRow = seen;
-            for (int32_t y = 0; y < kPageHeight; ++y)
-                EXPECT_EQ(seen[size_t(y)], everyRow[size_t(y)]) << "row " << y;
+            ASSERT_NO_FATAL_FAILURE(RenderAgainst(rig, list.page(), kPageWidth, kPageHeight, park == 0, everyRow));
             // Hidden on every row the page has of it: stepped only when every object is.
             EXPECT_EQ(page.hidden->a, park != 0 ? 0 : 38);
             // Row 30, out from under the first cover, over the red row: the edge has taken its
@@ -653,5 +655,42 @@ TEST(RndSpanParkTest, AParkedPatternSpanListKeepsItsRowsMixedToItsLastRow)
                 << "row " << y;
             EXPECT_EQ(rig.output.text(y), "0-99:0:ff000000") << "row " << y;
         }
+    }
+}
+
+// Wide ranges that overlap, none over the whole row, take rows whole together (the pieces of a
+// wide pen's stroke): the objects behind are parked as behind one cover, and come back as if
+// stepped on every row where the ranges leave pixels open (row 25). The row goes scattered
+// (one-pixel ranges at both ends in turn come first), as rows of such pieces in no x order do.
+TEST(RndSpanParkTest, RowsTakenWholeByOverlappingRangesParkTheObjectsBehind)
+{
+    constexpr int32_t kPageWidth = 200;
+    constexpr int32_t kPageHeight = 60;
+    std::vector<std::string> everyRow;
+    for (const int32_t park : {0, 1}) {
+        SCOPED_TRACE(park);
+        RndRig rig(kPageWidth, kPageHeight);
+        DlBuilder list(kPageWidth, kPageHeight);
+        list.edge(3, 5, 50, Fixed(150.0), Fixed(0.5), kGreen);               // rows 5..54, behind
+        list.rectangle(6, 12, 29, 100, 150, kRed);                            // rows 12..40, behind
+        const PmDlObject* hidden = list.rectangle(5, 30, 40, 30, 40, kRed);   // rows 30..69
+        list.rectangle(100, 10, 50, 0, 100, kRed);                            // covers, rows 10..59
+        list.rectangle(101, 10, 15, 90, 199, kBlue);                          // rows 10..24
+        list.rectangle(102, 26, 34, 95, 199, kBlue);                          // rows 26..59
+        // In front: a trapezoid moving right (no row repeats the one above) and one-pixel ranges.
+        list.trapezoid(PM_KIND_TRAPEZOID, 110, 10, 50, Fixed(20.5), Fixed(30.5), Fixed(1.0), Fixed(1.0), kGreen);
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t x = k % 2 == 0 ? 4 * k : kPageWidth - 1 - 4 * k;
+            list.rectangle(uint32_t(111 + k), 10, 50, x, x, kBlue);
+        }
+        rig.renderer->renderer->parkRows = park;
+        ASSERT_NO_FATAL_FAILURE(RenderAgainst(rig, list.page(), kPageWidth, kPageHeight, park == 0, everyRow));
+        // Hidden on every row the page has of it: stepped only when every object is.
+        EXPECT_EQ(hidden->a, park != 0 ? 0 : 30);
+        // Row 25 shows through: the rectangle and the edge behind, 150 + 20 x 0.5 = 160.
+        EXPECT_EQ(rig.output.pixel(25, 101), "0000ff00");
+        EXPECT_EQ(rig.output.pixel(25, 150), "0000ff00");
+        EXPECT_EQ(rig.output.pixel(25, 151), "ffffff00");
+        EXPECT_EQ(rig.output.pixel(25, 160), "00ff0000");
     }
 }
