@@ -459,8 +459,9 @@ template <int S>
 // few bit counts, and a pixel that no reference gives a literal at once. Quiet stretches keep
 // measuring keys: a window costs five passes over its word, which long matches never repay.
 
-// A word with this many decisions makes the next one worth a window.
-constexpr int32_t busyWord = 24;
+// A word with this many literals makes the next one worth a window: a window pays where
+// pixels no reference gives are common, not where short runs follow each other (thin lines).
+constexpr int32_t busyWord = 8;
 
 struct Window {
     uint64_t bits[OVRA_REFERENCES]; // bit i: pixel i of the word equals its source (value and class)
@@ -658,9 +659,9 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
         e->pending = 0;
         n = symbol == OVRA_RUN1;
     }
-    // Decisions in the word of the last one; whether that word decides through a window.
+    // Literals in the word of the last decision; whether that word decides through a window.
     [[maybe_unused]] int32_t word = -1;
-    [[maybe_unused]] int32_t decided = 0;
+    [[maybe_unused]] int32_t literals = 0;
     [[maybe_unused]] bool windowed = false;
     [[maybe_unused]] Window window;
     window.word = -1;
@@ -674,13 +675,13 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
         int32_t winner;
         int32_t best;
         if constexpr (UseKeys) {
-            if (const int32_t at = x >> 6; at != word) {
+            // Grey keys are measured eight to a block: a window does not repay them.
+            if (const int32_t at = x >> 6; S == 4 && at != word) {
                 // Above over a repeated image run counts pixels no bit can tell.
-                windowed = at == word + 1 && decided >= busyWord && !m.sameAsAbove && (at + 1) * 64 <= width;
+                windowed = at == word + 1 && literals >= busyWord && !m.sameAsAbove && (at + 1) * 64 <= width;
                 word = at;
-                decided = 0;
+                literals = 0;
             }
-            ++decided;
             if (windowed) {
                 if (window.word != word)
                     buildWindow<S>(m, word, window);
@@ -692,6 +693,8 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
             best = bestRunMatch<S>(m, x, limit, &winner);
         }
         if (best == 0) {
+            if constexpr (UseKeys)
+                ++literals;
             codeLiteral<S, UseKeys>(e, w, m, x);
             ++x;
             e->afterRun = 0;
