@@ -659,55 +659,22 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
         e->pending = 0;
         n = symbol == OVRA_RUN1;
     }
-    // Literals in the word of the last decision; whether that word decides through a window.
-    [[maybe_unused]] int32_t word = -1;
-    [[maybe_unused]] int32_t literals = 0;
-    [[maybe_unused]] bool windowed = false;
-    [[maybe_unused]] Window window;
-    window.word = -1;
-    window.farWord = -1;
-    while (x < width) {
-        if constexpr (!UseKeys) {
-            m.ci = runFrom(m.cur, m.ci, x);
-            m.ri = runFrom(m.ref, m.ri, x);
-        }
-        const int32_t limit = width - x;
-        int32_t winner;
-        int32_t best;
-        if constexpr (UseKeys) {
-            // Grey keys are measured eight to a block: a window does not repay them.
-            if (const int32_t at = x >> 6; S == 4 && at != word) {
-                // Above over a repeated image run counts pixels no bit can tell.
-                windowed = at == word + 1 && literals >= busyWord && !m.sameAsAbove && (at + 1) * 64 <= width;
-                word = at;
-                literals = 0;
-            }
-            if (windowed) {
-                if (window.word != word)
-                    buildWindow<S>(m, word, window);
-                best = bestWindowMatch<S>(m, window, x, limit, &winner);
-            } else {
-                best = bestMatch<S>(m, x, limit, &winner);
-            }
-        } else {
-            best = bestRunMatch<S>(m, x, limit, &winner);
-        }
+    // Writes what was decided at x; false once the line is done (a run that reaches its end goes
+    // on into the next line and is written when it ends).
+    const auto decided = [&](int32_t best, int32_t winner) {
         if (best == 0) {
-            if constexpr (UseKeys)
-                ++literals;
             codeLiteral<S, UseKeys>(e, w, m, x);
             ++x;
             e->afterRun = 0;
             --n;
-            continue;
+            return true;
         }
         const int32_t position = positionOf(e, winner);
         x += best;
         if (x == width) {
-            // The run may go on in the next line; it is written when it ends.
             e->pending = best;
             e->pendingPosition = position;
-            break;
+            return false;
         }
         // The reference of the run before cannot continue here (its run would have been
         // longer), so after a run every position moves up by one.
@@ -716,6 +683,66 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
         ES_OVRAMoveToFront(e->references, position);
         e->afterRun = best % OVRA_MAX_RUN != 0;
         n += symbol == OVRA_RUN1;
+        return true;
+    };
+    // Four-byte keyed lines count literals by word, on the literal's path alone: a word of
+    // busyWord literals sends the rest of the line through the loop that takes windows. Grey keys
+    // are measured eight to a block, and above over a repeated image run counts pixels no bit can
+    // tell: neither takes windows.
+    constexpr bool mayWindow = UseKeys && S == 4;
+    [[maybe_unused]] int32_t word = -1;
+    [[maybe_unused]] int32_t literals = 0;
+    bool busy = false;
+    while (x < width && !busy) {
+        if constexpr (!UseKeys) {
+            m.ci = runFrom(m.cur, m.ci, x);
+            m.ri = runFrom(m.ref, m.ri, x);
+        }
+        const int32_t limit = width - x;
+        int32_t winner;
+        int32_t best;
+        if constexpr (UseKeys)
+            best = bestMatch<S>(m, x, limit, &winner);
+        else
+            best = bestRunMatch<S>(m, x, limit, &winner);
+        if constexpr (mayWindow) {
+            if (best == 0) {
+                if (x >> 6 != word) {
+                    word = x >> 6;
+                    literals = 0;
+                }
+                busy = ++literals >= busyWord && !m.sameAsAbove;
+            }
+        }
+        if (!decided(best, winner))
+            break;
+    }
+    if constexpr (mayWindow) {
+        // A word after one of busyWord literals or more decides through a window.
+        bool windowed = false;
+        Window window;
+        window.word = -1;
+        window.farWord = -1;
+        while (busy && x < width) {
+            const int32_t limit = width - x;
+            if (const int32_t at = x >> 6; at != word) {
+                windowed = at == word + 1 && literals >= busyWord && (at + 1) * 64 <= width;
+                word = at;
+                literals = 0;
+            }
+            int32_t winner;
+            int32_t best;
+            if (windowed) {
+                if (window.word != word)
+                    buildWindow<S>(m, word, window);
+                best = bestWindowMatch<S>(m, window, x, limit, &winner);
+            } else {
+                best = bestMatch<S>(m, x, limit, &winner);
+            }
+            literals += best == 0;
+            if (!decided(best, winner))
+                break;
+        }
     }
     if ((n <= -8 && e->selection.orderFlag != 1) || (n >= 8 && e->selection.orderFlag != 0))
         emitToggle(w);
