@@ -1,7 +1,12 @@
 #include "RND_Colour.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CST_Pipeline.h"
 
@@ -83,7 +88,25 @@ void RND_PlacePixels(const int32_t* positions, uint8_t* pixels, uint32_t count)
     const uint32_t s1 = 8 * static_cast<uint32_t>(positions[1]);
     const uint32_t s2 = 8 * static_cast<uint32_t>(positions[2]);
     const uint32_t s3 = 8 * static_cast<uint32_t>(positions[3]);
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: the shifts are the same for every lane.
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i c0 = _mm_cvtsi32_si128(static_cast<int32_t>(s0));
+    const __m128i c1 = _mm_cvtsi32_si128(static_cast<int32_t>(s1));
+    const __m128i c2 = _mm_cvtsi32_si128(static_cast<int32_t>(s2));
+    const __m128i c3 = _mm_cvtsi32_si128(static_cast<int32_t>(s3));
+    for (; i + 4 <= count; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(pixels + 4 * static_cast<size_t>(i));
+        const __m128i v = _mm_loadu_si128(p);
+        const __m128i b0 = _mm_sll_epi32(_mm_and_si128(v, byte), c0);
+        const __m128i b1 = _mm_sll_epi32(_mm_and_si128(_mm_srli_epi32(v, 8), byte), c1);
+        const __m128i b2 = _mm_sll_epi32(_mm_and_si128(_mm_srli_epi32(v, 16), byte), c2);
+        const __m128i b3 = _mm_sll_epi32(_mm_srli_epi32(v, 24), c3);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_or_si128(b0, b1), _mm_or_si128(b2, b3)));
+    }
+#endif
+    for (; i < count; ++i) {
         uint8_t* p = pixels + 4 * static_cast<size_t>(i);
         uint32_t v;
         std::memcpy(&v, p, 4);

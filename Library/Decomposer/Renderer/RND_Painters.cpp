@@ -307,7 +307,8 @@ Tile TileOf(const PmPatternRaster* p, int32_t row, int32_t x0, size_t pixelBytes
     return Tile{p->pixels + static_cast<size_t>(yPhase) * static_cast<size_t>(w) * pixel, xPhase, w};
 }
 
-bool UsablePattern(const PmPatternRaster* p)
+// Asked of every pattern object on every row it steps: in line.
+[[gnu::always_inline]] inline bool UsablePattern(const PmPatternRaster* p)
 {
     return p->head.width > 0 && p->head.height > 0 && p->pixels != nullptr && p->head.pixelKind <= 2 &&
            p->head.x >= 0 && p->head.x < p->head.width && p->head.y >= 0 && p->head.y < p->head.height;
@@ -611,18 +612,19 @@ uint32_t RND_PainterRole(RndPainter painter, uint64_t source)
                                                                : RND_SPAN_HIDEABLE;
     if (painter == RND_PaintSolid32Masked || painter == RND_PaintSolid32 || painter == RND_PaintSolid8)
         return RND_SPAN_HIDEABLE | RND_SPAN_COVERS;
-    if (painter == RND_PaintImage32 || painter == RND_PaintImage8)
-        return RND_SPAN_COVERS;
-    if (painter == RND_PaintRopImage) {
-        const auto* image = RecordOf<const PmImageRaster>(source);
-        return image->pattern == nullptr && image->head.code == kRopCopy ? RND_SPAN_COVERS : 0;
-    }
-    if (painter == RND_PaintPattern32 || painter == RND_PaintPattern8 || painter == RND_PaintRopPattern) {
+    // Patterns next: the raster objects of a busy row.
+    if (painter == RND_PaintRopPattern || painter == RND_PaintPattern32 || painter == RND_PaintPattern8) {
         const auto* pattern = RecordOf<const PmPatternRaster>(source);
         if (!UsablePattern(pattern))
             return 0;
         const bool copies = painter != RND_PaintRopPattern || pattern->head.code == kRopCopy;
         return copies && pattern->head.pixelKind != 0 ? RND_SPAN_HIDEABLE | RND_SPAN_COVERS : RND_SPAN_HIDEABLE;
+    }
+    if (painter == RND_PaintImage32 || painter == RND_PaintImage8)
+        return RND_SPAN_COVERS;
+    if (painter == RND_PaintRopImage) {
+        const auto* image = RecordOf<const PmImageRaster>(source);
+        return image->pattern == nullptr && image->head.code == kRopCopy ? RND_SPAN_COVERS : 0;
     }
     return 0;
 }

@@ -99,17 +99,20 @@ int32_t Claim(uint64_t* claimed, int32_t x0, int32_t x1)
 
 }  // namespace
 
-void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
+int32_t RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
 {
     uint64_t* claimed = cover->claimed;
     const int32_t words = (width + 63) / 64;
+    // The spans left to paint gather at the top, oldest first: painting them then asks no span
+    // whether it was hidden, a test a busy row's spans answer at random.
+    int32_t kept = cover->count;
     // Until the first cover nothing is claimed: the bits are cleared then, and a row of raster
     // operations alone costs no look at them. The columns past the width count as claimed, so
     // the row is covered once every word is full (counted without a bit count, which is a call
     // on the baseline instruction set).
     int32_t open = -1;  // words not yet full; -1 before the first cover
     for (int32_t i = cover->count - 1; i >= 0; --i) {
-        RndPixelSpan& span = cover->spans[i];
+        RndPixelSpan span = cover->spans[i];
         if ((span.role & RND_SPAN_COVERS) != 0 && open < 0) {
             std::fill_n(claimed, words, uint64_t{0});
             if (width % 64 != 0)
@@ -125,10 +128,8 @@ void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
             const uint64_t bits = (~uint64_t{0} << (x0 & 63)) & (~uint64_t{0} >> (63 - (x1 & 63)));
             if ((span.role & RND_SPAN_HIDEABLE) != 0) {
                 const uint64_t free = ~word & bits;
-                if (free == 0) {
-                    span.role |= RND_SPAN_HIDDEN;
+                if (free == 0)
                     continue;
-                }
                 const auto base = static_cast<int32_t>(x0 & ~63u);
                 span.x0 = base + std::countr_zero(free);
                 span.x1 = base + 63 - std::countl_zero(free);
@@ -137,18 +138,19 @@ void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width)
                 word |= bits;
                 open -= word == ~uint64_t{0} ? 1 : 0;
             }
+            cover->spans[--kept] = span;
             continue;
         }
         if ((span.role & RND_SPAN_HIDEABLE) != 0 && open >= 0) {
             const int32_t first = open == 0 ? -1 : FirstFree(claimed, span.x0, span.x1);
-            if (first < 0) {
-                span.role |= RND_SPAN_HIDDEN;
+            if (first < 0)
                 continue;
-            }
             span.x0 = first;
             span.x1 = LastFree(claimed, first, span.x1);
         }
         if ((span.role & RND_SPAN_COVERS) != 0 && open != 0)
             open -= Claim(claimed, span.x0, span.x1);
+        cover->spans[--kept] = span;
     }
+    return kept;
 }

@@ -13,10 +13,9 @@ struct MEM_Manager;
 struct PmDlObject;
 
 // Roles of a span: it may be left out where covered (it cannot fail and keeps no state outside
-// the row), it covers what it paints, and (set by Resolve) it is left out whole.
+// the row), and it covers what it paints.
 constexpr uint32_t RND_SPAN_HIDEABLE = 1;
 constexpr uint32_t RND_SPAN_COVERS = 2;
-constexpr uint32_t RND_SPAN_HIDDEN = 4;
 
 // A span carries what its object paints it with: a row of thousands of objects is not walked
 // again, each record a cache miss, to paint what it gathered.
@@ -52,5 +51,6 @@ void RND_PixelCover_Init(RndPixelCover* cover, int32_t maxWidth);
 [[nodiscard]] bool RND_PixelCover_Create(RndPixelCover* cover, MEM_Manager* memory, int32_t maxWidth);
 void RND_PixelCover_Destroy(RndPixelCover* cover, MEM_Manager* memory);
 // Walks the gathered spans newest first over a row of width columns: hideable spans under the
-// covers after them are marked hidden or cut to their uncovered ends.
-void RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width);
+// covers after them are left out or cut to their uncovered ends. The spans to paint end up at
+// the top of the room, oldest first: from the index answered to count.
+[[nodiscard]] int32_t RND_PixelCover_Resolve(RndPixelCover* cover, int32_t width);

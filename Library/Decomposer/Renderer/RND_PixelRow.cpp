@@ -209,15 +209,13 @@ int32_t RND_DLRenderer_PaintRow(RndDLRenderer* r, int32_t row, EsLineNode* node,
     RndPixelCover& cover = r->cover;
     cover.count = 0;
     auto paintGathered = [&] {
-        RND_PixelCover_Resolve(&cover, width);
         // The spans of one object follow each other; equal inputs make the same paint.
         ObjectPaint p{};
         uint32_t word = 0;
         bool made = false;
-        for (int32_t i = 0; i < cover.count; ++i) {
+        const int32_t count = cover.count;
+        for (int32_t i = RND_PixelCover_Resolve(&cover, width); i < count; ++i) {
             const RndPixelSpan& span = cover.spans[i];
-            if ((span.role & RND_SPAN_HIDDEN) != 0)
-                continue;
             if (!made || span.painter != p.painter || span.source != p.source || span.word != word) {
                 made = true;
                 word = span.word;

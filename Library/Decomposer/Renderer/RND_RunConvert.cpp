@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "CST_Pipeline.h"
 #include "RND_Colour.h"
 #include "RND_DLRenderer.h"
@@ -153,7 +157,16 @@ static int32_t ConvertPixels(const RndDLRenderer* r, const CstColorConverter* co
 // The list's colour bits of every pixel; on RGB pages the fourth byte is no colour.
 static void MaskPixels(uint8_t* pixels, uint32_t count, uint32_t mask)
 {
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: the whole page's pixels pass here on a fallback's rows.
+    const __m128i bits = _mm_set1_epi32(static_cast<int32_t>(mask));
+    for (; i + 4 <= count; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(pixels + 4 * static_cast<size_t>(i));
+        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), bits));
+    }
+#endif
+    for (; i < count; ++i) {
         uint32_t value;
         std::memcpy(&value, pixels + 4 * static_cast<size_t>(i), 4);
         value &= mask;

@@ -14,6 +14,7 @@ namespace {
 struct ModelSpan {
     int32_t x0, x1;
     uint32_t role;
+    bool hidden = false;
 };
 
 // Each hideable span's first and last pixel that no later covering span paints, or hidden.
@@ -33,7 +34,7 @@ std::vector<ModelSpan> Model(const std::vector<ModelSpan>& spans)
         while (first <= spans[i].x1 && covered(first))
             ++first;
         if (first > spans[i].x1) {
-            out[i].role |= RND_SPAN_HIDDEN;
+            out[i].hidden = true;
             continue;
         }
         int32_t last = spans[i].x1;
@@ -48,7 +49,7 @@ std::vector<ModelSpan> Model(const std::vector<ModelSpan>& spans)
 }  // namespace
 
 // Random stacks of whole-row, wide and narrow spans over rows that end inside a word and on a
-// word's end, with every mix of roles: what is hidden or cut must be what the model says, and a
+// word's end, with every mix of roles: what is left out or cut must be what the model says, and a
 // span that may not be hidden (an image) or covers nothing (a raster operation, a transparent
 // pattern) must neither be left out nor hide what lies under it.
 TEST(RndPixelCoverTest, SpansWhollyUnderLaterCoversAreHiddenAndOthersCutToTheirUncoveredEnds)
@@ -74,17 +75,24 @@ TEST(RndPixelCoverTest, SpansWhollyUnderLaterCoversAreHiddenAndOthersCutToTheirU
         }
         cover.count = int32_t(spans.size());
         for (size_t i = 0; i < spans.size(); ++i)
-            cover.spans[i] = RndPixelSpan{spans[i].x0, spans[i].x1, spans[i].role, 0, nullptr, 0};
-        RND_PixelCover_Resolve(&cover, width);
+            cover.spans[i] = RndPixelSpan{spans[i].x0, spans[i].x1, spans[i].role, uint32_t(i), nullptr, 0};
+        // What is left to paint: the spans the model keeps, oldest first, each with its role and
+        // cut ends (the word carries its place in the gathering).
+        const int32_t first = RND_PixelCover_Resolve(&cover, width);
         const std::vector<ModelSpan> want = Model(spans);
-        for (size_t i = 0; i < spans.size(); ++i) {
-            SCOPED_TRACE(i);
-            const RndPixelSpan& got = cover.spans[i];
-            ASSERT_EQ(got.role, want[i].role);
-            if ((want[i].role & RND_SPAN_HIDDEN) != 0) {
+        std::vector<size_t> kept;
+        for (size_t i = 0; i < spans.size(); ++i)
+            if (want[i].hidden)
                 ++hidden;
-                continue;
-            }
+            else
+                kept.push_back(i);
+        ASSERT_EQ(cover.count - first, int32_t(kept.size()));
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const size_t i = kept[k];
+            SCOPED_TRACE(i);
+            const RndPixelSpan& got = cover.spans[size_t(first) + k];
+            ASSERT_EQ(got.word, uint32_t(i));
+            EXPECT_EQ(got.role, want[i].role);
             EXPECT_EQ(got.x0, want[i].x0);
             EXPECT_EQ(got.x1, want[i].x1);
             cut += got.x0 != spans[i].x0 || got.x1 != spans[i].x1 ? 1 : 0;

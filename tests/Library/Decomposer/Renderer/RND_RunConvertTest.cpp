@@ -86,6 +86,40 @@ TEST_F(RndRunConvertTest, UnconvertedRunsArePlacedByThePositionsOrLeftAlone)
     EXPECT_EQ(row.node.runs[1].colour[3], 0);
 }
 
+// Image runs of every length up to the row's width, placed and masked as whole words where
+// they are long enough: each pixel must come out as its own bytes moved and masked alone.
+TEST_F(RndRunConvertTest, ImageRunsOfEveryLengthArePlacedAndMaskedPixelByPixel)
+{
+    struct Setting {
+        std::array<int32_t, 4> positions;
+        uint32_t mask;
+    };
+    const Setting settings[] = {{{2, 1, 0, 3}, 0xFFFFFF}, {{3, 2, 1, 0}, 0xFFFFFFFF}, {{1, 2, 3, 0}, 0xFFFFFF},
+                                {{0, 1, 2, 3}, 0xFFFFFF}};
+    std::mt19937 random(7);
+    for (const Setting& setting : settings)
+        for (int32_t length = 1; length <= kWidth; ++length) {
+            SCOPED_TRACE(::testing::Message() << "positions " << setting.positions[0] << setting.positions[1]
+                                              << setting.positions[2] << setting.positions[3] << " length " << length);
+            EsTestRow row(kWidth, 4);
+            std::vector<uint8_t> in(size_t(4 * length));
+            for (uint8_t& b : in)
+                b = uint8_t(random());
+            EsRun& run = row.image(0, int16_t(length - 1), {});
+            std::copy(in.begin(), in.end(), run.image);
+            if (length < kWidth)
+                row.colour(int16_t(length), kWidth - 1, {1, 2, 3, 4}, 0);
+            layout(4, setting.positions[0], setting.positions[1], setting.positions[2], setting.positions[3]);
+            r->dlColourMask = setting.mask;
+            ASSERT_EQ(RND_DLRenderer_ConvertRuns(r, &row.node, nullptr), 0);
+            std::vector<uint8_t> want(in.size());
+            for (size_t i = 0; i < in.size(); i += 4)
+                for (size_t k = 0; k < 4; ++k)
+                    want[i + size_t(setting.positions[k])] = uint8_t(in[i + k] & (setting.mask >> (8 * k)));
+            EXPECT_EQ(row.bytes(0, length, 4), want);
+        }
+}
+
 TEST_F(RndRunConvertTest, ConvertedPixelsArePlacedAfterConversionAndMayNarrow)
 {
     rig.converter->outputMode = 0;

@@ -174,6 +174,37 @@ Page sparseMarks(uint32_t seed, int32_t width, int32_t height, int32_t marks)
     return page;
 }
 
+
+// Busy stretches (a decision every pixel or two, from every reference and none) beside quiet
+// ones (long runs, lines repeated from above, shifted or not) on one line: the encoder decides
+// busy words a word at a time, and matches that start in one run on past its end.
+Page busyAndQuiet(uint32_t seed, int32_t width, int32_t height)
+{
+    std::mt19937 rng(seed);
+    const Pixel inks[] = {{{0xFF, 0xFF, 0xFF, 0xFF}, 3}, {{0x10, 0x20, 0x30, 0x40}, 0}, {{0x10, 0x20, 0x30, 0x40}, 1},
+                          {{0x80, 0, 0x80, 0}, 0}, {{0x80, 0, 0x80, 0}, 3}};
+    Page page(width, height, inks[0]);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width;) {
+            const bool busy = rng() % 2 == 0;
+            const int32_t end = std::min(width, x + 20 + int32_t(rng() % (busy ? 200 : 300)));
+            const int32_t copy = int32_t(rng() % 6); // quiet: 0 one ink, 1-5 a source copied
+            const Pixel ink = inks[rng() % 5];
+            for (; x < end; ++x) {
+                Pixel& p = page.at(x, y);
+                const int32_t from = busy ? int32_t(rng() % 8) : copy;
+                const int32_t shift = from == 1 ? 0 : from == 2 ? -1 : from == 3 ? 1 : 2;
+                if (from == 0 || from >= 6 || y == 0 || x + shift < 0 || x + shift >= width)
+                    p = from == 0 && !busy ? ink : inks[rng() % 5];
+                else if (from == 5 && x >= 8)
+                    p = page.at(x - 8, y);
+                else
+                    p = page.at(x + shift, y - 1);
+            }
+        }
+    }
+    return page;
+}
 }
 
 TEST(OvraEncoderModelTest, RunsAndLiteralsAreThoseOfTryingEveryReferencePixelByPixel)
@@ -187,6 +218,7 @@ TEST(OvraEncoderModelTest, RunsAndLiteralsAreThoseOfTryingEveryReferencePixelByP
     pages.emplace_back("sparse marks", sparseMarks(3, 400, 30, 40));
     // Lines longer than one run token carries, repeated: the run goes on over several lines.
     pages.emplace_back("long blank lines", sparseMarks(5, 9000, 5, 2));
+    pages.emplace_back("busy and quiet stretches", busyAndQuiet(7, 1100, 40));
     for (const EsPixelFormat& format : {grey(), cmyk()})
         for (const auto& [name, page] : pages) {
             Model model(page, format);
