@@ -41,6 +41,10 @@ struct IMG_Stroker {
     int32_t (*segment)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1);
     int32_t (*convertLength)(IMG_Stroker* stroker, IMG_Point p0, IMG_Point p1, float* length);
     IMG_StrokeColumns painted;  // what the discs drawn so far painted on every row of the page
+    // A copy stroke's pieces reach the page as rows (the interface's strokeRows), which merge
+    // with the overlapping rows of its other pieces; the interface's value before, given back.
+    uint8_t strokeRows;
+    uint8_t strokeRowsBefore;
 };
 
 // Null when an argument is missing or memory is short; the strategy follows from the raster

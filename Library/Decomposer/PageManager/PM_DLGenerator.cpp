@@ -699,6 +699,41 @@ int32_t PM_DLGenerator_AddFixedTrapezoid(PM_DLGenerator* g, bool inclusive, int3
     return AddEdgeRecord(g, row, inclusive ? PM_KIND_TRAPEZOID_INCLUSIVE : PM_KIND_TRAPEZOID, fixed, 4, rows);
 }
 
+int32_t PM_DLGenerator_SetStrokeRows(PM_DLGenerator* g, int32_t on)
+{
+    g->strokeRows = on != 0 ? 1 : 0;
+    return 0;
+}
+
+// The pieces of one stroke overlap many times over (a round cap every few pixels of a wide
+// pen); as rows they merge in the pending lists, so the page holds their union. The rows are
+// stepped as the Renderer steps the record, so the pixels are the record's.
+int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
+                                          int32_t dx0, int32_t dx1, int32_t rows)
+{
+    if (g->strokeRows == 0 || (g->attributeFlags & PM_FLAG_NON_COPY) != 0 || !Drawable(g) || !RowsInPage(g, row, rows))
+        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+    // A row the Renderer would refuse keeps the record, and with it the Renderer's verdict.
+    int32_t edges[4] = {x0, x1, dx0, dx1};
+    for (int32_t k = 0; k < rows; ++k) {
+        int32_t first = 0;
+        int32_t last = 0;
+        PM_StepTrapezoid(!inclusive, edges, &first, &last);
+        if (first <= last && last >= g->page.width)
+            return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+    }
+    MarkRows(g, row, rows);
+    int32_t stepped[4] = {x0, x1, dx0, dx1};
+    for (int32_t y = row; y < row + rows; ++y) {
+        int32_t first = 0;
+        int32_t last = 0;
+        PM_StepTrapezoid(!inclusive, stepped, &first, &last);
+        if (first <= last && PM_DLGenerator_PutSpan(g, y, first, last) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                              int32_t rows)
 {
