@@ -705,30 +705,55 @@ int32_t PM_DLGenerator_SetStrokeRows(PM_DLGenerator* g, int32_t on)
     return 0;
 }
 
-// The pieces of one stroke overlap many times over (a round cap every few pixels of a wide
-// pen); as rows they merge in the pending lists, so the page holds their union. The rows are
-// stepped as the Renderer steps the record, so the pixels are the record's.
-int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
-                                          int32_t dx0, int32_t dx1, int32_t rows)
+// Edges inside the page's columns at both ends, with no wrap of their 16.16 steps between, are
+// inside on every row: no need to step them to see.
+static bool EdgesInColumns(const PM_DLGenerator* g, int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
 {
-    if (g->strokeRows == 0 || (g->attributeFlags & PM_FLAG_NON_COPY) != 0 || !Drawable(g) || !RowsInPage(g, row, rows))
-        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
-    // A row the Renderer would refuse keeps the record, and with it the Renderer's verdict.
-    int32_t edges[4] = {x0, x1, dx0, dx1};
+    const int64_t limit = int64_t{g->page.width} << 16;
+    const int64_t k = rows - 1;
+    const int64_t ends[4] = {x0, x1, x0 + k * dx0, x1 + k * dx1};
+    bool inside = true;
+    for (const int64_t end : ends)
+        inside = inside && end >= 0 && end < limit;
+    return inside;
+}
+
+// Some row of the trapezoid paints outside the page, which the Renderer refuses.
+static bool PaintsOffPage(const PM_DLGenerator* g, bool inclusive, const int32_t (&fixed)[4], int32_t rows)
+{
+    int32_t edges[4] = {fixed[0], fixed[1], fixed[2], fixed[3]};
     for (int32_t k = 0; k < rows; ++k) {
         int32_t first = 0;
         int32_t last = 0;
         PM_StepTrapezoid(!inclusive, edges, &first, &last);
         if (first <= last && last >= g->page.width)
-            return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+            return true;
     }
+    return false;
+}
+
+// The pieces of one stroke overlap many times over (a round cap every few pixels of a wide
+// pen); as rows they merge in the pending lists, so the page holds their union. The rows are
+// stepped as the Renderer steps the record, so the pixels are the record's; a trapezoid with a
+// row the Renderer would refuse stays a record, and with it the Renderer's verdict.
+int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
+                                          int32_t dx0, int32_t dx1, int32_t rows)
+{
+    const int32_t fixed[4] = {x0, x1, dx0, dx1};
+    if (g->strokeRows == 0 || (g->attributeFlags & PM_FLAG_NON_COPY) != 0 || !Drawable(g) ||
+        !RowsInPage(g, row, rows))
+        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+    if (!EdgesInColumns(g, x0, x1, dx0, dx1, rows) && PaintsOffPage(g, inclusive, fixed, rows))
+        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
     MarkRows(g, row, rows);
-    int32_t stepped[4] = {x0, x1, dx0, dx1};
+    // Through the pending lists from the first piece on, so that the next pieces meet its rows.
+    g->pending = 1;
+    int32_t edges[4] = {x0, x1, dx0, dx1};
     for (int32_t y = row; y < row + rows; ++y) {
         int32_t first = 0;
         int32_t last = 0;
-        PM_StepTrapezoid(!inclusive, stepped, &first, &last);
-        if (first <= last && PM_DLGenerator_PutSpan(g, y, first, last) != 0)
+        PM_StepTrapezoid(!inclusive, edges, &first, &last);
+        if (first <= last && PM_DLGenerator_AddPendingSpan(g, y, first, last) != 0)
             return 1;
     }
     return 0;
