@@ -2,7 +2,8 @@
 // DDI path call and the real decomposer (StartPage, the call, SendPage), as the DDI campaign's
 // slow calls came. A dashed pen far wider than the page (a million world units, square caps)
 // crossing the page again and again under 1340 rectangles in bands: the caps of dashes that lie
-// off the page and face it hold the page; the page shows the region once.
+// off the page and face it hold the page; the page shows the region once. Dots of a wide round
+// pen: a disc every few pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -144,5 +145,44 @@ void BM_StretchedRoundCapsUnderASmallRegion(benchmark::State& state)
                        PD_BEGINSUBPATH | PD_ENDSUBPATH, stretch, line);
 }
 BENCHMARK(BM_StretchedRoundCapsUnderASmallRegion)->Arg(64)->Arg(1396)->Unit(benchmark::kMillisecond);
+
+// Dots of a round pen 300 pixels wide, a disc every few pixels of path (the DDI campaign's seed 20
+// call 365): the discs overlap some sixty deep, and their rows reach the page as their union.
+void BM_DottedWideRoundPen(benchmark::State& state)
+{
+    BenchBridgeDocument document(u"Dotted Pen Bench", "benchdottedpen", kPageWidth, kPageHeight);
+    if (!document.open()) {
+        state.SkipWithError("the document did not start");
+        return;
+    }
+    std::mt19937 random(365);
+    std::vector<POINTFIX> points(static_cast<size_t>(state.range(0)));
+    for (POINTFIX& p : points)
+        p = {static_cast<FIX>(random() % uint32_t(kPageWidth * 16)), static_cast<FIX>(random() % uint32_t(kPageHeight * 16))};
+    const PATHDATA record{PD_BEGINSUBPATH | PD_ENDSUBPATH, static_cast<ULONG>(points.size()), points.data()};
+    DdiPath path{};
+    path.records = &record;
+    path.recordCount = 1;
+    FLOAT_LONG style[4];
+    LINEATTRS line = dashedPen(style, {0.5f, 2.0f, 1.0f, 2.5f}, 300.0f, JOIN_ROUND, ENDCAP_ROUND);
+    DdiXform identity{{}, 1, 0, 0, 1, 0, 0};
+    DdiClip clip = DDI_RectClip(9, RECTL{0, 0, kPageWidth, kPageHeight});
+    BRUSHOBJ pen{0, nullptr, 0x000000};
+    POINTL origin{0, 0};
+    int32_t refused = 0;
+    for (auto _ : state) {
+        if (!pdev_StartPage(document.surface())) {
+            state.SkipWithError("the page did not start");
+            break;
+        }
+        refused += !xlt_StrokePath(document.surface(), &path.po, &clip.co, &identity.xo, &pen, &origin, &line, kCopyPen);
+        if (!pdev_SendPage(document.surface())) {
+            state.SkipWithError("the page did not end");
+            break;
+        }
+    }
+    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DottedWideRoundPen)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -718,6 +718,18 @@ static bool EdgesInColumns(const PM_DLGenerator* g, int32_t x0, int32_t x1, int3
     return inside;
 }
 
+// A piece narrower than this at its middle row stays a record: its rows paint little, so merging
+// them saves little, and a tall narrow piece (the cap of a stretched pen is a column of the page)
+// is far cheaper as one record than as thousands of rows.
+constexpr int64_t kStrokeRowsWidth = 16;
+
+static bool WideEnoughForRows(int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
+{
+    const int64_t half = rows / 2;
+    const int64_t width = (int64_t{x1} + half * dx1) - (int64_t{x0} + half * dx0);
+    return width >= (kStrokeRowsWidth << 16);
+}
+
 // Some row of the trapezoid paints outside the page, which the Renderer refuses.
 static bool PaintsOffPage(const PM_DLGenerator* g, bool inclusive, const int32_t (&fixed)[4], int32_t rows)
 {
@@ -741,7 +753,7 @@ int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int
 {
     const int32_t fixed[4] = {x0, x1, dx0, dx1};
     if (g->strokeRows == 0 || (g->attributeFlags & PM_FLAG_NON_COPY) != 0 || !Drawable(g) ||
-        !RowsInPage(g, row, rows))
+        !RowsInPage(g, row, rows) || !WideEnoughForRows(x0, x1, dx0, dx1, rows))
         return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
     if (!EdgesInColumns(g, x0, x1, dx0, dx1, rows) && PaintsOffPage(g, inclusive, fixed, rows))
         return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
