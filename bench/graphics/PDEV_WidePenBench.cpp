@@ -77,17 +77,37 @@ LINEATTRS dashedPen(FLOAT_LONG (&style)[4], const float (&dashes)[4], float widt
     return line;
 }
 
-// Pages of one stroke-and-fill call each (StartPage, the call, SendPage) under a region of the
-// rectangles, with the stroke's line and transform; calls the road refuses are counted.
-void strokeAndFillPages(benchmark::State& state, const char16_t* title, const char* documentName,
-                        const std::vector<RECTL>& rects, std::vector<POINTFIX>& points, FLONG flags, DdiXform& xform,
-                        LINEATTRS& line)
+// Pages of one drawing call each (StartPage, draw(surface), SendPage); calls the road refuses
+// are counted.
+template <class Draw>
+void drawingPages(benchmark::State& state, const char16_t* title, const char* documentName, Draw&& draw)
 {
     BenchBridgeDocument document(title, documentName, kPageWidth, kPageHeight);
     if (!document.open()) {
         state.SkipWithError("the document did not start");
         return;
     }
+    int32_t refused = 0;
+    for (auto _ : state) {
+        if (!pdev_StartPage(document.surface())) {
+            state.SkipWithError("the page did not start");
+            break;
+        }
+        refused += !draw(document.surface());
+        if (!pdev_SendPage(document.surface())) {
+            state.SkipWithError("the page did not end");
+            break;
+        }
+    }
+    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
+}
+
+// Pages of one stroke-and-fill call each under a region of the rectangles, with the stroke's
+// line and transform.
+void strokeAndFillPages(benchmark::State& state, const char16_t* title, const char* documentName,
+                        const std::vector<RECTL>& rects, std::vector<POINTFIX>& points, FLONG flags, DdiXform& xform,
+                        LINEATTRS& line)
+{
     DdiClip clip = DDI_RegionClip(7, rects.data(), static_cast<ULONG>(rects.size()));
     const PATHDATA record{flags, static_cast<ULONG>(points.size()), points.data()};
     DdiPath path{};
@@ -96,21 +116,11 @@ void strokeAndFillPages(benchmark::State& state, const char16_t* title, const ch
     BRUSHOBJ stroke{0, nullptr, 0x000000};
     BRUSHOBJ fill{0, nullptr, 0x808080};
     POINTL origin{0, 0};
-    int32_t refused = 0;
-    for (auto _ : state) {
-        if (!pdev_StartPage(document.surface())) {
-            state.SkipWithError("the page did not start");
-            break;
-        }
-        refused += !xlt_StrokeAndFillPath(document.surface(), &path.po, &clip.co, &xform.xo, &stroke, &line, &fill,
-                                          &origin, kCopyPen, FP_WINDINGMODE);
-        if (!pdev_SendPage(document.surface())) {
-            state.SkipWithError("the page did not end");
-            break;
-        }
-    }
+    drawingPages(state, title, documentName, [&](SURFOBJ* surface) {
+        return xlt_StrokeAndFillPath(surface, &path.po, &clip.co, &xform.xo, &stroke, &line, &fill, &origin, kCopyPen,
+                                     FP_WINDINGMODE);
+    });
     state.counters["rectangles"] = static_cast<double>(rects.size());
-    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
 }
 
 void BM_WideDashedPenUnderARegion(benchmark::State& state)
@@ -150,11 +160,6 @@ BENCHMARK(BM_StretchedRoundCapsUnderASmallRegion)->Arg(64)->Arg(1396)->Unit(benc
 // call 365): the discs overlap some sixty deep, and their rows reach the page as their union.
 void BM_DottedWideRoundPen(benchmark::State& state)
 {
-    BenchBridgeDocument document(u"Dotted Pen Bench", "benchdottedpen", kPageWidth, kPageHeight);
-    if (!document.open()) {
-        state.SkipWithError("the document did not start");
-        return;
-    }
     std::mt19937 random(365);
     std::vector<POINTFIX> points(static_cast<size_t>(state.range(0)));
     for (POINTFIX& p : points)
@@ -169,19 +174,9 @@ void BM_DottedWideRoundPen(benchmark::State& state)
     DdiClip clip = DDI_RectClip(9, RECTL{0, 0, kPageWidth, kPageHeight});
     BRUSHOBJ pen{0, nullptr, 0x000000};
     POINTL origin{0, 0};
-    int32_t refused = 0;
-    for (auto _ : state) {
-        if (!pdev_StartPage(document.surface())) {
-            state.SkipWithError("the page did not start");
-            break;
-        }
-        refused += !xlt_StrokePath(document.surface(), &path.po, &clip.co, &identity.xo, &pen, &origin, &line, kCopyPen);
-        if (!pdev_SendPage(document.surface())) {
-            state.SkipWithError("the page did not end");
-            break;
-        }
-    }
-    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
+    drawingPages(state, u"Dotted Pen Bench", "benchdottedpen", [&](SURFOBJ* surface) {
+        return xlt_StrokePath(surface, &path.po, &clip.co, &identity.xo, &pen, &origin, &line, kCopyPen);
+    });
 }
 BENCHMARK(BM_DottedWideRoundPen)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 
