@@ -168,8 +168,19 @@ void BM_DottedWideRoundPen(benchmark::State& state)
     DdiPath path{};
     path.records = &record;
     path.recordCount = 1;
-    FLOAT_LONG style[4];
-    LINEATTRS line = dashedPen(style, {0.5f, 2.0f, 1.0f, 2.5f}, 300.0f, JOIN_ROUND, ENDCAP_ROUND);
+    // The campaign's entries: one-pixel dashes and a dash of none, each a disc or two.
+    FLOAT_LONG style[5];
+    const float entries[5] = {1.0f, 1.0f, 3.25f, 0.0f, 3.5f};
+    for (int32_t i = 0; i < 5; ++i)
+        style[i].e = entries[i];
+    LINEATTRS line{};
+    line.fl = LA_GEOMETRIC;
+    line.elWidth.e = 300.0f;
+    line.iJoin = JOIN_ROUND;
+    line.iEndCap = ENDCAP_ROUND;
+    line.eMiterLimit = 10;
+    line.cstyle = 5;
+    line.pstyle = style;
     DdiXform identity{{}, 1, 0, 0, 1, 0, 0};
     DdiClip clip = DDI_RectClip(9, RECTL{0, 0, kPageWidth, kPageHeight});
     BRUSHOBJ pen{0, nullptr, 0x000000};
