@@ -2,7 +2,8 @@
 // DDI path call and the real decomposer (StartPage, the call, SendPage), as the DDI campaign's
 // slow calls came. A dashed pen far wider than the page (a million world units, square caps)
 // crossing the page again and again under 1340 rectangles in bands: the caps of dashes that lie
-// off the page and face it hold the page; the page shows the region once.
+// off the page and face it hold the page; the page shows the region once. Dots of a wide round
+// pen: a disc every few pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -76,17 +77,37 @@ LINEATTRS dashedPen(FLOAT_LONG (&style)[4], const float (&dashes)[4], float widt
     return line;
 }
 
-// Pages of one stroke-and-fill call each (StartPage, the call, SendPage) under a region of the
-// rectangles, with the stroke's line and transform; calls the road refuses are counted.
-void strokeAndFillPages(benchmark::State& state, const char16_t* title, const char* documentName,
-                        const std::vector<RECTL>& rects, std::vector<POINTFIX>& points, FLONG flags, DdiXform& xform,
-                        LINEATTRS& line)
+// Pages of one drawing call each (StartPage, draw(surface), SendPage); calls the road refuses
+// are counted.
+template <class Draw>
+void drawingPages(benchmark::State& state, const char16_t* title, const char* documentName, Draw&& draw)
 {
     BenchBridgeDocument document(title, documentName, kPageWidth, kPageHeight);
     if (!document.open()) {
         state.SkipWithError("the document did not start");
         return;
     }
+    int32_t refused = 0;
+    for (auto _ : state) {
+        if (!pdev_StartPage(document.surface())) {
+            state.SkipWithError("the page did not start");
+            break;
+        }
+        refused += !draw(document.surface());
+        if (!pdev_SendPage(document.surface())) {
+            state.SkipWithError("the page did not end");
+            break;
+        }
+    }
+    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
+}
+
+// Pages of one stroke-and-fill call each under a region of the rectangles, with the stroke's
+// line and transform.
+void strokeAndFillPages(benchmark::State& state, const char16_t* title, const char* documentName,
+                        const std::vector<RECTL>& rects, std::vector<POINTFIX>& points, FLONG flags, DdiXform& xform,
+                        LINEATTRS& line)
+{
     DdiClip clip = DDI_RegionClip(7, rects.data(), static_cast<ULONG>(rects.size()));
     const PATHDATA record{flags, static_cast<ULONG>(points.size()), points.data()};
     DdiPath path{};
@@ -95,21 +116,11 @@ void strokeAndFillPages(benchmark::State& state, const char16_t* title, const ch
     BRUSHOBJ stroke{0, nullptr, 0x000000};
     BRUSHOBJ fill{0, nullptr, 0x808080};
     POINTL origin{0, 0};
-    int32_t refused = 0;
-    for (auto _ : state) {
-        if (!pdev_StartPage(document.surface())) {
-            state.SkipWithError("the page did not start");
-            break;
-        }
-        refused += !xlt_StrokeAndFillPath(document.surface(), &path.po, &clip.co, &xform.xo, &stroke, &line, &fill,
-                                          &origin, kCopyPen, FP_WINDINGMODE);
-        if (!pdev_SendPage(document.surface())) {
-            state.SkipWithError("the page did not end");
-            break;
-        }
-    }
+    drawingPages(state, title, documentName, [&](SURFOBJ* surface) {
+        return xlt_StrokeAndFillPath(surface, &path.po, &clip.co, &xform.xo, &stroke, &line, &fill, &origin, kCopyPen,
+                                     FP_WINDINGMODE);
+    });
     state.counters["rectangles"] = static_cast<double>(rects.size());
-    state.counters["refused"] = benchmark::Counter(refused, benchmark::Counter::kAvgIterations);
 }
 
 void BM_WideDashedPenUnderARegion(benchmark::State& state)
@@ -144,5 +155,40 @@ void BM_StretchedRoundCapsUnderASmallRegion(benchmark::State& state)
                        PD_BEGINSUBPATH | PD_ENDSUBPATH, stretch, line);
 }
 BENCHMARK(BM_StretchedRoundCapsUnderASmallRegion)->Arg(64)->Arg(1396)->Unit(benchmark::kMillisecond);
+
+// Dots of a round pen 300 pixels wide, a disc every few pixels of path (the DDI campaign's seed 20
+// call 365): the discs overlap some sixty deep, and their rows reach the page as their union.
+void BM_DottedWideRoundPen(benchmark::State& state)
+{
+    std::mt19937 random(365);
+    std::vector<POINTFIX> points(static_cast<size_t>(state.range(0)));
+    for (POINTFIX& p : points)
+        p = {static_cast<FIX>(random() % uint32_t(kPageWidth * 16)), static_cast<FIX>(random() % uint32_t(kPageHeight * 16))};
+    const PATHDATA record{PD_BEGINSUBPATH | PD_ENDSUBPATH, static_cast<ULONG>(points.size()), points.data()};
+    DdiPath path{};
+    path.records = &record;
+    path.recordCount = 1;
+    // The campaign's entries: one-pixel dashes and a dash of none, each a disc or two.
+    FLOAT_LONG style[5];
+    const float entries[5] = {1.0f, 1.0f, 3.25f, 0.0f, 3.5f};
+    for (int32_t i = 0; i < 5; ++i)
+        style[i].e = entries[i];
+    LINEATTRS line{};
+    line.fl = LA_GEOMETRIC;
+    line.elWidth.e = 300.0f;
+    line.iJoin = JOIN_ROUND;
+    line.iEndCap = ENDCAP_ROUND;
+    line.eMiterLimit = 10;
+    line.cstyle = 5;
+    line.pstyle = style;
+    DdiXform identity{{}, 1, 0, 0, 1, 0, 0};
+    DdiClip clip = DDI_RectClip(9, RECTL{0, 0, kPageWidth, kPageHeight});
+    BRUSHOBJ pen{0, nullptr, 0x000000};
+    POINTL origin{0, 0};
+    drawingPages(state, u"Dotted Pen Bench", "benchdottedpen", [&](SURFOBJ* surface) {
+        return xlt_StrokePath(surface, &path.po, &clip.co, &identity.xo, &pen, &origin, &line, kCopyPen);
+    });
+}
+BENCHMARK(BM_DottedWideRoundPen)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -407,6 +407,24 @@ Bytes widePenAcrossThePage()
     return w.b;
 }
 
+// Dots of a round pen 300 wide, a disc every few pixels of path, on the largest page the script
+// makes: the DDI campaign's seed 20 call 365. The discs overlap some sixty deep; as records they
+// filled the display list again and again.
+Bytes dotsOfAWideRoundPen()
+{
+    Writer w = header(1, 0, 0, 0, 1023, 1023);
+    w.u8(SetLineWidth).f(300).u8(SetLineCap).u8(2).u8(SetLineJoin).u8(2);
+    w.u8(SetLineType).u8(2).xy(0.5f, 2.0f).u8(6).u16(0);
+    for (int32_t path = 0; path < 2; ++path) {
+        w.u8(InitPath).u8(MovePoint).xy(40.0f + 9.0f * float(path), 60.0f);
+        w.u8(AddLinePath).u8(13);  // 14 points
+        for (int32_t i = 1; i <= 14; ++i)
+            w.xy(i % 2 != 0 ? 980.0f - 7.0f * float(path) : 40.0f + 5.0f * float(path), 60.0f + 65.0f * float(i));
+        w.u8(DrawPath);
+    }
+    return w.b;
+}
+
 // Image calls (ImageRecordFuzz.cpp): 32 header bytes, then palette, mask and pixels.
 Bytes imageCall(uint8_t w, uint8_t h, uint8_t space, uint8_t depth, uint8_t order, uint16_t entries,
                 uint16_t paletteBytes, uint16_t imageBytes, int8_t a, int8_t b, int8_t c, int8_t d)
@@ -531,6 +549,7 @@ int main(int argc, char** argv)
          ok;
     ok = save(scripts, "one-big-path-glyph-again-and-again", oneBigPathGlyphAgainAndAgain()) && ok;
     ok = save(scripts, "a-pen-a-third-of-the-page-wide-along-thousands-of-points", widePenAcrossThePage()) && ok;
+    ok = save(scripts, "dots-of-a-wide-round-pen", dotsOfAWideRoundPen()) && ok;
 
     const std::string calls = root + "/image_record_fuzz";
     ok = save(calls, "gray8", imageCall(16, 16, 3, 8, 1, 0, 0, 256, 16, 0, 0, 16)) && ok;

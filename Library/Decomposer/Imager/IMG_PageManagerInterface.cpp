@@ -301,8 +301,14 @@ int32_t fillTrapezoid(PMI* pmi, IMG_FillTrapezoid* t)
         y0 = 0;
     }
     const PmTrapezoid request{y0, t->y1 > pmi->pageHeight ? pmi->pageHeight : t->y1, x0, x1, t->dx0, t->dx1};
-    return pmi->inclusive != 0 ? toPageManager<PM_FillTrapezoidInclusive>(pmi, &request)
-                               : toPageManager<PM_FillTrapezoid>(pmi, &request);
+    const bool strokeRows = pmi->strokeRows != 0;
+    if (strokeRows)
+        (void)PM_SetStrokeRows(pageManager(pmi), 1);
+    const int32_t drawn = pmi->inclusive != 0 ? toPageManager<PM_FillTrapezoidInclusive>(pmi, &request)
+                                              : toPageManager<PM_FillTrapezoid>(pmi, &request);
+    if (strokeRows)
+        (void)PM_SetStrokeRows(pageManager(pmi), 0);
+    return drawn;
 }
 
 int32_t drawLine(PMI* pmi, const IMG_Line* line)
@@ -495,6 +501,7 @@ IMG_PageManagerInterface* IMG_PageManagerInterface_Create(IMG_JobContext* contex
                0,
                pattern,
                1,
+               0,
                0,
                0,
                0,

@@ -199,6 +199,9 @@ struct IMG_PageManagerInterface {
     int32_t clipY0;
     int32_t clipX1;
     int32_t clipY1;
+    // 1 while a copy stroke draws its pieces: their trapezoids reach the page as rows, which
+    // merge with the rows of the pieces around them (PM_SetStrokeRows).
+    uint8_t strokeRows;
 };
 static_assert(offsetof(IMG_PageManagerInterface, context) == 35 * sizeof(void*));
 

@@ -607,6 +607,11 @@ IMG_Stroker* IMG_Stroker_Create(IMG_JobContext* context, IMG_PageManagerInterfac
         s->segment = segmentMapped;
         s->convertLength = convertMapped;
     }
+    if (copy) {
+        s->strokeRows = 1;
+        s->strokeRowsBefore = pmi->strokeRows;
+        pmi->strokeRows = 1;
+    }
     return s;
 }
 
@@ -621,6 +626,8 @@ int32_t IMG_Stroker_Destroy(IMG_Stroker* stroker)
     if (stroker->path != nullptr)
         (void)IMG_Path_Delete(stroker->path);
     IMG_StrokeColumns_Free(&stroker->painted);
+    if (stroker->strokeRows != 0)
+        stroker->pmi->strokeRows = stroker->strokeRowsBefore;
     MEM_Free(stroker->context->memoryManager, stroker);
     return 0;
 }

@@ -50,6 +50,10 @@ struct IMG_Stroker {
     // after a gap of nothing, and a dot, start where a disc was just drawn.
     IMG_Point lastDisc;
     int32_t lastDiscSet;
+    // A copy stroke's pieces reach the page as rows (the interface's strokeRows), which merge
+    // with the overlapping rows of its other pieces; the interface's value before, given back.
+    uint8_t strokeRows;
+    uint8_t strokeRowsBefore;
 };
 
 // Null when an argument is missing or memory is short; the strategy follows from the raster

@@ -23,7 +23,7 @@ struct ListSink {
     }
     int32_t Trapezoid(bool inclusive, int32_t row, int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
     {
-        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+        return PM_DLGenerator_AddStrokeTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
     }
     int32_t LineEdge(int32_t row, int32_t x, int32_t dx, int32_t rows)
     {

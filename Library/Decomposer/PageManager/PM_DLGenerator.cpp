@@ -699,6 +699,78 @@ int32_t PM_DLGenerator_AddFixedTrapezoid(PM_DLGenerator* g, bool inclusive, int3
     return AddEdgeRecord(g, row, inclusive ? PM_KIND_TRAPEZOID_INCLUSIVE : PM_KIND_TRAPEZOID, fixed, 4, rows);
 }
 
+int32_t PM_DLGenerator_SetStrokeRows(PM_DLGenerator* g, int32_t on)
+{
+    g->strokeRows = on != 0 ? 1 : 0;
+    return 0;
+}
+
+// Edges inside the page's columns at both ends, with no wrap of their 16.16 steps between, are
+// inside on every row: no need to step them to see.
+static bool EdgesInColumns(const PM_DLGenerator* g, int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
+{
+    const int64_t limit = int64_t{g->page.width} << 16;
+    const int64_t k = rows - 1;
+    const int64_t ends[4] = {x0, x1, x0 + k * dx0, x1 + k * dx1};
+    bool inside = true;
+    for (const int64_t end : ends)
+        inside = inside && end >= 0 && end < limit;
+    return inside;
+}
+
+// A piece narrower than this at its middle row stays a record: its rows paint little, so merging
+// them saves little, and a tall narrow piece (the cap of a stretched pen is a column of the page)
+// is far cheaper as one record than as thousands of rows.
+constexpr int64_t kStrokeRowsWidth = 16;
+
+static bool WideEnoughForRows(int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
+{
+    const int64_t half = rows / 2;
+    const int64_t width = (int64_t{x1} + half * dx1) - (int64_t{x0} + half * dx0);
+    return width >= (kStrokeRowsWidth << 16);
+}
+
+// Some row of the trapezoid paints outside the page, which the Renderer refuses.
+static bool PaintsOffPage(const PM_DLGenerator* g, bool inclusive, const int32_t (&fixed)[4], int32_t rows)
+{
+    int32_t edges[4] = {fixed[0], fixed[1], fixed[2], fixed[3]};
+    for (int32_t k = 0; k < rows; ++k) {
+        int32_t first = 0;
+        int32_t last = 0;
+        PM_StepTrapezoid(!inclusive, edges, &first, &last);
+        if (first <= last && last >= g->page.width)
+            return true;
+    }
+    return false;
+}
+
+// The pieces of one stroke overlap many times over (a round cap every few pixels of a wide
+// pen); as rows they merge in the pending lists, so the page holds their union. The rows are
+// stepped as the Renderer steps the record, so the pixels are the record's; a trapezoid with a
+// row the Renderer would refuse stays a record, and with it the Renderer's verdict.
+int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
+                                          int32_t dx0, int32_t dx1, int32_t rows)
+{
+    const int32_t fixed[4] = {x0, x1, dx0, dx1};
+    if (g->strokeRows == 0 || (g->attributeFlags & PM_FLAG_NON_COPY) != 0 || !Drawable(g) ||
+        !RowsInPage(g, row, rows) || !WideEnoughForRows(x0, x1, dx0, dx1, rows))
+        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+    if (!EdgesInColumns(g, x0, x1, dx0, dx1, rows) && PaintsOffPage(g, inclusive, fixed, rows))
+        return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
+    MarkRows(g, row, rows);
+    // Through the pending lists from the first piece on, so that the next pieces meet its rows.
+    g->pending = 1;
+    int32_t edges[4] = {x0, x1, dx0, dx1};
+    for (int32_t y = row; y < row + rows; ++y) {
+        int32_t first = 0;
+        int32_t last = 0;
+        PM_StepTrapezoid(!inclusive, edges, &first, &last);
+        if (first <= last && PM_DLGenerator_AddPendingSpan(g, y, first, last) != 0)
+            return 1;
+    }
+    return 0;
+}
+
 int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                              int32_t rows)
 {

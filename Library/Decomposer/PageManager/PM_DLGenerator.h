@@ -34,6 +34,7 @@ struct PM_DLGenerator {
     uint8_t attributeFlags;  // PM_FLAG_NON_COPY, PM_FLAG_COMPLEX_PATTERN
     uint8_t threeOperand;
     uint8_t code;
+    uint8_t strokeRows;      // tall trapezoids of a copy object go in as their rows (PM_SetStrokeRows)
     int32_t drawClass;
     PmRaster* image;         // the image being drawn, or null
     PmRaster* pattern;       // the object's pattern, or null
@@ -107,6 +108,11 @@ int32_t PM_DLGenerator_AddLineEdge(PM_DLGenerator* g, int32_t row, float x, floa
 int32_t PM_DLGenerator_AddFixedLineEdge(PM_DLGenerator* g, int32_t row, int32_t x, int32_t dx, int32_t rows);
 int32_t PM_DLGenerator_AddFixedTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
                                          int32_t dx0, int32_t dx1, int32_t rows);
+// A trapezoid as the rows its record would paint, when the generator takes strokes' rows and
+// every row lies inside the page; otherwise the record.
+int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int32_t row, int32_t x0, int32_t x1,
+                                          int32_t dx0, int32_t dx1, int32_t rows);
+int32_t PM_DLGenerator_SetStrokeRows(PM_DLGenerator* g, int32_t on);
 int32_t PM_DLGenerator_AddTrapezoidInclusive(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,
                                              int32_t rows);
 int32_t PM_DLGenerator_AddTrapezoid(PM_DLGenerator* g, int32_t row, float x0, float x1, float dx0, float dx1,

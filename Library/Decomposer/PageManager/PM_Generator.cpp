@@ -71,6 +71,11 @@ int32_t PM_Generator_EndDrawing(PM_Generator* generator)
     PM_DISPATCH(EndDrawing);
 }
 
+int32_t PM_Generator_SetStrokeRows(PM_Generator* generator, int32_t on)
+{
+    PM_DISPATCH(SetStrokeRows, on);
+}
+
 int32_t PM_Generator_FillRectangleInclusive(PM_Generator* generator, const PmRect* rect)
 {
     PM_DISPATCH(FillRectangleInclusive, rect);

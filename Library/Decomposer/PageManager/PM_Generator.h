@@ -46,6 +46,7 @@ int32_t PM_Generator_EndPage(PM_Generator* generator);
 int32_t PM_Generator_SetAttribute(PM_Generator* generator, uint8_t drawClass, int32_t colour,
                                   const PM_Pattern* pattern, int32_t ropWord);
 int32_t PM_Generator_EndDrawing(PM_Generator* generator);
+int32_t PM_Generator_SetStrokeRows(PM_Generator* generator, int32_t on);
 
 int32_t PM_Generator_FillRectangleInclusive(PM_Generator* generator, const PmRect* rect);
 int32_t PM_Generator_FillRectangle(PM_Generator* generator, const PmRect* rect);

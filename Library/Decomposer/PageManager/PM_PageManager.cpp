@@ -165,6 +165,11 @@ int32_t PM_EndDrawing(PmPageManager* manager)
     return manager != nullptr ? PM_Generator_EndDrawing(manager->generator) : 1;
 }
 
+int32_t PM_SetStrokeRows(PmPageManager* manager, int32_t on)
+{
+    return manager != nullptr ? PM_Generator_SetStrokeRows(manager->generator, on) : 1;
+}
+
 int32_t PM_FillRectangleInclusive(PmPageManager* manager, const PmRect* rect)
 {
     PM_FORWARD(FillRectangleInclusive, rect);

@@ -61,6 +61,11 @@ int32_t PM_StartDrawing(PmPageManager* manager, uint8_t drawClass, int32_t colou
                         int32_t ropWord);
 int32_t PM_EndDrawing(PmPageManager* manager);
 
+// While on, the tall trapezoids of a copy object go into the display list as the rows their
+// record would paint, so that the overlapping pieces of one stroke merge row by row. For the
+// pieces of a stroke: a fill's trapezoid stays one record. Off at the start.
+int32_t PM_SetStrokeRows(PmPageManager* manager, int32_t on);
+
 // Primitives, each clipped against the current clip.
 int32_t PM_FillRectangleInclusive(PmPageManager* manager, const PmRect* rect);
 int32_t PM_FillRectangle(PmPageManager* manager, const PmRect* rect);

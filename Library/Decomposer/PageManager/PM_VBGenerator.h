@@ -63,6 +63,11 @@ int32_t PM_VBGenerator_EndPage(PM_VBGenerator* g);
 int32_t PM_VBGenerator_SetAttribute(PM_VBGenerator* g, uint8_t drawClass, int32_t colour, const PM_Pattern* pattern,
                                     int32_t ropWord);
 int32_t PM_VBGenerator_EndDrawing(PM_VBGenerator* g);
+// The page buffer paints every piece at once: nothing to merge.
+inline int32_t PM_VBGenerator_SetStrokeRows(PM_VBGenerator*, int32_t)
+{
+    return 0;
+}
 
 int32_t PM_VBGenerator_FillRectangleInclusive(PM_VBGenerator* g, const PmRect* rect);
 int32_t PM_VBGenerator_FillRectangle(PM_VBGenerator* g, const PmRect* rect);

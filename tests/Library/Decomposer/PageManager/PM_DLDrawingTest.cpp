@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Imager/MEM_Heap.h"
@@ -169,6 +170,62 @@ TEST_F(PmDrawingTest, ATallCopyTrapezoidIsOneEdgeRecordAndANonCopyOneIsSpans)
             EXPECT_EQ(canvas.rowText(i), std::to_string(a) + "-" + std::to_string(b)) << "row " << i;
         }
     }
+}
+
+TEST_F(PmDrawingTest, UnderStrokeRowsATallCopyTrapezoidIsItsRecordsRowsMergedWithTheRowsBefore)
+{
+    // The same two overlapping trapezoids, the second starting above the first's end: as
+    // records, and as rows under the stroke switch. Same pixels; the rows merge in the pending
+    // lists, one span a row.
+    const PmTrapezoid lower{20, 60, 100.3, 180.6, 0.37, -0.61};
+    const PmTrapezoid upper{10, 50, 140.8, 230.1, -0.93, 0.45};
+    std::vector<std::string> shown[2];
+    for (int32_t rows = 0; rows <= 1; ++rows) {
+        SCOPED_TRACE(rows != 0 ? "rows" : "records");
+        open(kWidth, kHeight);
+        ASSERT_EQ(PM_Generator_SetStrokeRows(generator, rows), 0);
+        ASSERT_EQ(begin(0x102030), 0);
+        ASSERT_EQ(PM_Generator_FillTrapezoid(generator, &lower), 0);
+        ASSERT_EQ(PM_Generator_FillTrapezoidInclusive(generator, &upper), 0);
+        ASSERT_EQ(end(), 0);
+        const PmPageRecord& page = finish();
+        const auto first = DlReader_Row(page, 10);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(DlReader_Kind(first[0]), rows != 0 ? PM_KIND_SPAN_LIST : PM_KIND_TRAPEZOID_INCLUSIVE);
+        DlCanvas canvas;
+        ASSERT_EQ(DlReader_Paint(page, canvas), "");
+        int32_t twice = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            shown[rows].push_back(canvas.rowText(y));
+            for (int32_t x = 0; x < kWidth; ++x)
+                twice += canvas.hitsAt(x, y) > 1 ? 1 : 0;
+        }
+        if (rows != 0)
+            EXPECT_EQ(twice, 0);
+        else
+            EXPECT_GT(twice, 1000);
+    }
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(shown[1][30], "104-239");
+}
+
+TEST_F(PmDrawingTest, UnderStrokeRowsATrapezoidWithARowOffThePageStaysARecord)
+{
+    // Its right edge leaves the page on the last rows: the record keeps the Renderer's verdict.
+    ASSERT_EQ(PM_Generator_SetStrokeRows(generator, 1), 0);
+    ASSERT_EQ(begin(0x102030), 0);
+    const PmCentreEdges edges{5, 8, 10 << 16, (kWidth - 3) << 16, 0, 1 << 16};
+    ASSERT_EQ(PM_Generator_FillCentreEdges(generator, &edges), 0);
+    const PmCentreEdges inside{20, 8, 10 << 16, (kWidth - 9) << 16, 0, 1 << 16};
+    ASSERT_EQ(PM_Generator_FillCentreEdges(generator, &inside), 0);
+    ASSERT_EQ(end(), 0);
+    const PmPageRecord& page = finish();
+    const auto off = DlReader_Row(page, 5);
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_EQ(DlReader_Kind(off[0]), PM_KIND_TRAPEZOID);
+    const auto in = DlReader_Row(page, 20);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(DlReader_Kind(in[0]), PM_KIND_SPAN_LIST);
 }
 
 TEST_F(PmDrawingTest, AOneRowTrapezoidIsOneSpanByItsRule)
