@@ -1,5 +1,6 @@
 #include "FNT_ScanConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -29,14 +30,21 @@ int32_t roundColumn(double x, int32_t maxX)
     return clampToInt(std::floor(x + 0.5), -1, maxX + 1);
 }
 
+// Grows the store by half its size (at least 7 records a row), so a glyph of many crossings
+// copies each record a bounded number of times; beyond 7 a row it takes only what the pool
+// holds without rendering the page.
 int32_t growStore(FntScan* scan)
 {
     FntEdgeTable& e = scan->edges;
-    int64_t wanted = static_cast<int64_t>(e.storeCapacity) + 7 * static_cast<int64_t>(e.rows > 0 ? e.rows : 1);
-    if (wanted * static_cast<int64_t>(sizeof(FntCrossing)) > INT32_MAX)
+    constexpr int64_t kRecord = sizeof(FntCrossing);
+    const int64_t step = 7 * static_cast<int64_t>(e.rows > 0 ? e.rows : 1);
+    const int64_t least = static_cast<int64_t>(e.storeCapacity) + step;
+    const int64_t most = std::min({static_cast<int64_t>(e.storeCapacity) + std::max<int64_t>(step, e.storeCapacity / 2),
+                                   FNT_RasterRoom(scan->alloc) / kRecord, INT32_MAX / kRecord});
+    const int64_t wanted = std::max(least, most);
+    if (wanted * kRecord > INT32_MAX)
         return 1;
-    auto* grown = static_cast<FntCrossing*>(
-        FNT_RasterAlloc(scan->alloc, static_cast<uint32_t>(wanted * static_cast<int64_t>(sizeof(FntCrossing)))));
+    auto* grown = static_cast<FntCrossing*>(FNT_RasterAlloc(scan->alloc, static_cast<uint32_t>(wanted * kRecord)));
     if (grown == nullptr)
         return 1;
     // Links are store indices, so the records move without touching heads or links.
@@ -45,6 +53,7 @@ int32_t growStore(FntScan* scan)
     FNT_RasterFree(scan->alloc, e.store);
     e.store = grown;
     e.storeCapacity = static_cast<int32_t>(wanted);
+    e.grew = 1;
     return 0;
 }
 
@@ -322,16 +331,22 @@ int32_t sortRowByColumns(FntCrossing* store, int32_t head, int32_t* columnFirst,
     return sorted;
 }
 
-void reinstateStore(FntScan* scan)
+// At a glyph's end a tall glyph's own store goes and the normal one comes back; a normal store
+// the glyph grew goes too, and the next glyph allocates the size it needs.
+void endStore(FntScan* scan)
 {
     FntEdgeTable& e = scan->edges;
-    if (e.asideStore == nullptr)
+    if (e.ownStore == 0 && e.grew == 0)
         return;
     FNT_RasterFree(scan->alloc, e.store);
-    e.store = e.asideStore;
+    e.store = e.asideStore; // null unless the store was a tall glyph's own
     e.storeCapacity = e.asideCapacity;
     e.asideStore = nullptr;
     e.asideCapacity = 0;
+    e.ownStore = 0;
+    if (e.grew != 0)
+        scan->spans.oversized = 1;
+    e.grew = 0;
 }
 
 // Makes sure a buffer holds at least bytes; its contents are not kept.
@@ -568,7 +583,7 @@ void FNT_SpanGeneratorDestroy(FntRasterAlloc* alloc, FntSpanGenerator* generator
 
 void FNT_ScanRelease(FntScan* scan)
 {
-    reinstateStore(scan);
+    endStore(scan);
     FNT_RasterFree(scan->alloc, scan->edges.store);
     FNT_RasterFree(scan->alloc, scan->edges.heads);
     FNT_RasterFree(scan->alloc, scan->spans.buffer);
@@ -602,6 +617,7 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
     FntEdgeTable& e = scan->edges;
     if (e.dirty != 0)
         FNT_ScanAbortGlyph(scan);
+    FNT_ScanEndGlyph(scan);
     const bool grey = g.factor > 1;
     if (!FNT_ScanGridFits(x0, y0, x1, y1, g.penX, g.penY, grey))
         return 1;
@@ -648,6 +664,7 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
             e.asideCapacity = e.storeCapacity;
             e.store = own;
             e.storeCapacity = needed;
+            e.ownStore = 1;
         } else {
             FNT_RasterFree(scan->alloc, e.store);
             const int32_t capacity = needed + 150;
@@ -665,7 +682,7 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
         e.heads = static_cast<int32_t*>(FNT_RasterAlloc(scan->alloc, static_cast<uint32_t>(count) * sizeof(int32_t)));
         e.headCount = e.heads != nullptr ? count : 0;
         if (e.heads == nullptr) {
-            reinstateStore(scan);
+            endStore(scan);
             return 1;
         }
         for (int32_t i = 0; i < count; ++i)
@@ -683,7 +700,21 @@ void FNT_ScanAbortGlyph(FntScan* scan)
             e.heads[i] = kNoRecord;
     e.storeCount = 0;
     e.dirty = 0;
-    reinstateStore(scan);
+    endStore(scan);
+}
+
+void FNT_ScanEndGlyph(FntScan* scan)
+{
+    FntSpanTable& t = scan->spans;
+    if (t.oversized == 0)
+        return;
+    FNT_RasterFree(scan->alloc, t.buffer);
+    t = {};
+    FntGreyBuffers& grey = scan->grey;
+    FNT_RasterFree(scan->alloc, grey.runs);
+    grey.runs = nullptr;
+    grey.runBytes = 0;
+    grey.totalRuns = 0;
 }
 
 int32_t FNT_ScanInsertEdge(FntScan* scan, FntVec a, FntVec b, int16_t weight, bool markers)
@@ -790,7 +821,7 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
     t.spanBytes = 4 * total;
     e.storeCount = 0;
     e.dirty = 0;
-    reinstateStore(scan);
+    endStore(scan);
     return result;
 }
 

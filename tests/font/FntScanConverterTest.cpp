@@ -13,6 +13,7 @@
 #include "FNT_Rasterizer.h"
 #include "FNT_ScanConverter.h"
 #include "FntTestKit.h"
+#include "MEM_Manager.h"
 
 namespace {
 
@@ -178,11 +179,101 @@ TEST_F(ScanConverterTest, CrossingStoreGrowsForManyEdgesPerRow)
         bars.rect(static_cast<float>(4 * i), 0.0f, static_cast<float>(4 * i + 2), 10.0f);
     GlyphImage image = rasterize(driver_, bars, kNonzeroDropout);
     EXPECT_EQ(image.inked(), 20 * 2 * 10) << image.picture();
-    EXPECT_GT(scan().edges.storeCapacity, 15 * 12 + 150);
     for (int i = 0; i < 20; ++i) {
         EXPECT_NE(image.at(4 * i + 1, 5), 0);
         EXPECT_EQ(image.at(4 * i + 2, 5), 0);
     }
+    // The grown store went with the glyph; the next glyph gets the store its rows ask for.
+    EXPECT_EQ(scan().edges.store, nullptr);
+    EXPECT_EQ(scan().edges.storeCapacity, 0);
+    OutlineBuilder one;
+    one.rect(0, 0, 2, 10);
+    EXPECT_EQ(rasterize(driver_, one, kNonzeroDropout).inked(), 20);
+    EXPECT_EQ(scan().edges.storeCapacity, 15 * 12 + 150);
+}
+
+TEST_F(ScanConverterTest, TallGlyphBeforeAnyOtherLeavesNoStoreBehind)
+{
+    OutlineBuilder tall;
+    tall.rect(0, 0, 10, 300);
+    EXPECT_EQ(rasterize(driver_, tall, kNonzeroDropout).inked(), 3000);
+    EXPECT_EQ(scan().edges.store, nullptr);
+    EXPECT_EQ(scan().edges.storeCapacity, 0);
+    OutlineBuilder small;
+    small.rect(0, 0, 10, 20);
+    EXPECT_EQ(rasterize(driver_, small, kNonzeroDropout).inked(), 200);
+    EXPECT_EQ(scan().edges.storeCapacity, 15 * 22 + 150);
+}
+
+TEST_F(ScanConverterTest, AGlyphThatGrewItsStoreLeavesThePoolTheRoomItFound)
+{
+    // An ordinary glyph of the same box first, so the buffers kept between glyphs are there; then
+    // 400 bars, 800 crossings a row against a store of 15 a row, as spans and as a bitmap, 1-bit
+    // and grey. Afterwards the pool's bottom folds back at least as far as before.
+    OutlineBuilder plain;
+    plain.rect(0, 0, 7982, 10);
+    OutlineBuilder bars;
+    for (int i = 0; i < 400; ++i)
+        bars.rect(static_cast<float>(20 * i), 0.0f, static_cast<float>(20 * i + 2), 10.0f);
+    for (int32_t mode : {kNonzero, 0x1155, 0x3255}) {
+        SCOPED_TRACE(mode);
+        ASSERT_GT(rasterize(driver_, plain, mode).inked(), 7900 * 10);
+        MEM_FoldFreeSpace(pool_.memory());
+        const int64_t before = MEM_MiddleBytes(pool_.memory());
+        GlyphImage image = rasterize(driver_, bars, mode);
+        EXPECT_EQ(image.inked(), 400 * 2 * 10);
+        MEM_FoldFreeSpace(pool_.memory());
+        EXPECT_GE(MEM_MiddleBytes(pool_.memory()), before);
+    }
+}
+
+TEST(ScanStoreTest, GrowsByHalfItsSizeSoEachCrossingIsCopiedAFewTimes)
+{
+    // 2500 bars 2 wide every 12 columns over 20 rows: 100,000 crossings against a store of 15 a
+    // row. Each change of the capacity is one new block and one copy of the records so far.
+    constexpr int kBars = 2500;
+    constexpr int kRows = 20;
+    FntRasterAlloc heap{1, nullptr};
+    FntScan scan{};
+    scan.alloc = &heap;
+    scan.grid.factor = 1;
+    FntSpanGenerator* nonzero = FNT_SpanGeneratorCreate(&heap, FNT_GEN_NONZERO);
+    ASSERT_NE(nonzero, nullptr);
+    ASSERT_EQ(FNT_ScanStartGlyph(&scan, 0.0, 0.0, 12.0 * kBars, kRows), 0);
+    ASSERT_EQ(scan.edges.rows, kRows);
+    int steps = 0;
+    int64_t copied = 0;
+    for (int i = 0; i < kBars; ++i) {
+        const double x = 12.0 * i;
+        const FntVec edges[2][2] = {{{x, 0.0}, {x, kRows}}, {{x + 2.0, kRows}, {x + 2.0, 0.0}}};
+        for (const auto& edge : edges) {
+            const int32_t capacity = scan.edges.storeCapacity;
+            ASSERT_EQ(FNT_ScanInsertEdge(&scan, edge[0], edge[1], 1, false), 0);
+            if (scan.edges.storeCapacity != capacity) {
+                ++steps;
+                copied += capacity; // a store grows when it is full
+            }
+        }
+    }
+    constexpr int64_t kCrossings = 2 * kBars * kRows;
+    ASSERT_EQ(scan.edges.storeCount, kCrossings);
+    EXPECT_LE(steps, 16);
+    EXPECT_LE(copied, 3 * kCrossings);
+
+    ASSERT_EQ(FNT_ScanBuildSpans(&scan, nonzero), 0);
+    ASSERT_EQ(scan.spans.rows, kRows);
+    ASSERT_EQ(scan.spans.totalSpans, kBars * kRows);
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_EQ(scan.spans.counts[r], kBars);
+        const int16_t* span = scan.spans.spans + 2 * kBars * r;
+        for (int i = 0; i < kBars; ++i)
+            ASSERT_TRUE(span[2 * i] == 12 * i && span[2 * i + 1] == 12 * i + 1) << r << " " << i;
+    }
+    FNT_ScanEndGlyph(&scan);
+    EXPECT_EQ(scan.edges.store, nullptr);
+    EXPECT_EQ(scan.spans.buffer, nullptr);
+    FNT_ScanRelease(&scan);
+    FNT_SpanGeneratorDestroy(&heap, nonzero);
 }
 
 TEST_F(ScanConverterTest, RowsOfHundredsOfCrossingsInAnyOrderFillAsTheBarsLie)
@@ -226,7 +317,12 @@ TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGiv
         seed = seed * 1664525u + 1013904223u;
         points.push_back({x, (seed >> 8) % 20000 / 100.0});
     }
-    FntRasterizer* rz = driver_->rasterizer->rasterizer;
+    // Each glyph grows its own store of up to 1.3 MB, given back after it: more than the
+    // fixture's pool holds beside the blocks the growth leaves free.
+    FntTestPool pool(16u << 20);
+    FntOutlineDriver* driver = FNT_OutlineDriver_Create(pool.memory(), 600, 600);
+    ASSERT_NE(driver, nullptr);
+    FntRasterizer* rz = driver->rasterizer->rasterizer;
     struct Case {
         const char* name;
         FntSpanGenerator* generator;
@@ -243,7 +339,7 @@ TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGiv
         std::vector<uint16_t> counts[2];
         std::vector<int16_t> spans[2];
         for (int wide = 0; wide < 2; ++wide) {
-            FntScan& s = scan();
+            FntScan& s = rz->scan;
             ASSERT_EQ(FNT_ScanStartGlyph(&s, 0.0, 0.0, wide != 0 ? 30000.0 : 600.0, 200.0), 0);
             for (size_t i = 0; i < points.size(); ++i)
                 ASSERT_EQ(FNT_ScanInsertEdge(&s, points[i], points[(i + 1) % points.size()], 1, c.markers), 0);
@@ -259,6 +355,7 @@ TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGiv
         EXPECT_EQ(counts[0], counts[1]);
         EXPECT_EQ(spans[0], spans[1]);
     }
+    FNT_OutlineDriver_Destroy(driver);
 }
 
 TEST(ScanSortRowTest, RowsComeOutInColumnOrderWithEachColumnOnceAtAboutNLogNSteps)
