@@ -183,26 +183,33 @@ TEST_F(ScanConverterTest, CrossingStoreGrowsForManyEdgesPerRow)
         EXPECT_NE(image.at(4 * i + 1, 5), 0);
         EXPECT_EQ(image.at(4 * i + 2, 5), 0);
     }
-    // The grown store went with the glyph; the next glyph gets the store its rows ask for.
-    EXPECT_EQ(scan().edges.store, nullptr);
-    EXPECT_EQ(scan().edges.storeCapacity, 0);
-    OutlineBuilder one;
-    one.rect(0, 0, 2, 10);
-    EXPECT_EQ(rasterize(driver_, one, kNonzeroDropout).inked(), 20);
-    EXPECT_EQ(scan().edges.storeCapacity, 15 * 12 + 150);
 }
 
-TEST_F(ScanConverterTest, TallGlyphBeforeAnyOtherLeavesNoStoreBehind)
+TEST_F(ScanConverterTest, AStoreMadeOrGrownForOneGlyphGoesWithItAndTheNextGetsWhatItsRowsAsk)
 {
+    // A tall glyph before any other (no store to set aside), then a glyph of eighty crossings a
+    // row that grows the normal store.
     OutlineBuilder tall;
     tall.rect(0, 0, 10, 300);
-    EXPECT_EQ(rasterize(driver_, tall, kNonzeroDropout).inked(), 3000);
-    EXPECT_EQ(scan().edges.store, nullptr);
-    EXPECT_EQ(scan().edges.storeCapacity, 0);
-    OutlineBuilder small;
-    small.rect(0, 0, 10, 20);
-    EXPECT_EQ(rasterize(driver_, small, kNonzeroDropout).inked(), 200);
-    EXPECT_EQ(scan().edges.storeCapacity, 15 * 22 + 150);
+    OutlineBuilder bars;
+    for (int i = 0; i < 40; ++i)
+        bars.rect(static_cast<float>(4 * i), 0.0f, static_cast<float>(4 * i + 2), 10.0f);
+    struct Case {
+        const char* name;
+        OutlineBuilder* glyph;
+        int inked;
+    };
+    const Case cases[] = {{"a tall glyph's own store", &tall, 3000}, {"a grown normal store", &bars, 800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rasterize(driver_, *c.glyph, kNonzeroDropout).inked(), c.inked);
+        EXPECT_EQ(scan().edges.store, nullptr);
+        EXPECT_EQ(scan().edges.storeCapacity, 0);
+        OutlineBuilder small;
+        small.rect(0, 0, 10, 20);
+        EXPECT_EQ(rasterize(driver_, small, kNonzeroDropout).inked(), 200);
+        EXPECT_EQ(scan().edges.storeCapacity, 15 * 22 + 150);
+    }
 }
 
 TEST_F(ScanConverterTest, AGlyphThatGrewItsStoreLeavesThePoolTheRoomItFound)
