@@ -230,11 +230,11 @@ int32_t renderGlyph(FntRasterJob* job, FntRasterResult* result, bool bitmap)
     releaseOutput(job);
     if (job->points->count == 0)
         return emptyGlyph(job, result, bitmap);
-    FntScan& scan = job->rasterizer->rasterizer->scan;
     int32_t status = scanGlyph(job, result);
-    if (status == FNT_RASTER_OK)
-        status = bitmap ? fillBitmapForm(job, scan) : fillSpanForm(job, scan);
-    FNT_ScanEndGlyph(&scan);
+    if (status != FNT_RASTER_OK)
+        return status;
+    FntScan& scan = job->rasterizer->rasterizer->scan;
+    status = bitmap ? fillBitmapForm(job, scan) : fillSpanForm(job, scan);
     if (status != FNT_RASTER_OK)
         return status;
     put16(job->output + 96, scan.grid.rowsOut);

@@ -53,7 +53,6 @@ int32_t growStore(FntScan* scan)
     FNT_RasterFree(scan->alloc, e.store);
     e.store = grown;
     e.storeCapacity = static_cast<int32_t>(wanted);
-    e.grew = 1;
     return 0;
 }
 
@@ -331,22 +330,16 @@ int32_t sortRowByColumns(FntCrossing* store, int32_t head, int32_t* columnFirst,
     return sorted;
 }
 
-// At a glyph's end a tall glyph's own store goes and the normal one comes back; a normal store
-// the glyph grew goes too, and the next glyph allocates the size it needs.
-void endStore(FntScan* scan)
+void reinstateStore(FntScan* scan)
 {
     FntEdgeTable& e = scan->edges;
-    if (e.ownStore == 0 && e.grew == 0)
+    if (e.asideStore == nullptr)
         return;
     FNT_RasterFree(scan->alloc, e.store);
-    e.store = e.asideStore; // null unless the store was a tall glyph's own
+    e.store = e.asideStore;
     e.storeCapacity = e.asideCapacity;
     e.asideStore = nullptr;
     e.asideCapacity = 0;
-    e.ownStore = 0;
-    if (e.grew != 0)
-        scan->spans.oversized = 1;
-    e.grew = 0;
 }
 
 // Makes sure a buffer holds at least bytes; its contents are not kept.
@@ -583,7 +576,7 @@ void FNT_SpanGeneratorDestroy(FntRasterAlloc* alloc, FntSpanGenerator* generator
 
 void FNT_ScanRelease(FntScan* scan)
 {
-    endStore(scan);
+    reinstateStore(scan);
     FNT_RasterFree(scan->alloc, scan->edges.store);
     FNT_RasterFree(scan->alloc, scan->edges.heads);
     FNT_RasterFree(scan->alloc, scan->spans.buffer);
@@ -617,7 +610,6 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
     FntEdgeTable& e = scan->edges;
     if (e.dirty != 0)
         FNT_ScanAbortGlyph(scan);
-    FNT_ScanEndGlyph(scan);
     const bool grey = g.factor > 1;
     if (!FNT_ScanGridFits(x0, y0, x1, y1, g.penX, g.penY, grey))
         return 1;
@@ -664,7 +656,6 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
             e.asideCapacity = e.storeCapacity;
             e.store = own;
             e.storeCapacity = needed;
-            e.ownStore = 1;
         } else {
             FNT_RasterFree(scan->alloc, e.store);
             const int32_t capacity = needed + 150;
@@ -682,7 +673,7 @@ int32_t FNT_ScanStartGlyph(FntScan* scan, double x0, double y0, double x1, doubl
         e.heads = static_cast<int32_t*>(FNT_RasterAlloc(scan->alloc, static_cast<uint32_t>(count) * sizeof(int32_t)));
         e.headCount = e.heads != nullptr ? count : 0;
         if (e.heads == nullptr) {
-            endStore(scan);
+            reinstateStore(scan);
             return 1;
         }
         for (int32_t i = 0; i < count; ++i)
@@ -700,21 +691,7 @@ void FNT_ScanAbortGlyph(FntScan* scan)
             e.heads[i] = kNoRecord;
     e.storeCount = 0;
     e.dirty = 0;
-    endStore(scan);
-}
-
-void FNT_ScanEndGlyph(FntScan* scan)
-{
-    FntSpanTable& t = scan->spans;
-    if (t.oversized == 0)
-        return;
-    FNT_RasterFree(scan->alloc, t.buffer);
-    t = {};
-    FntGreyBuffers& grey = scan->grey;
-    FNT_RasterFree(scan->alloc, grey.runs);
-    grey.runs = nullptr;
-    grey.runBytes = 0;
-    grey.totalRuns = 0;
+    reinstateStore(scan);
 }
 
 int32_t FNT_ScanInsertEdge(FntScan* scan, FntVec a, FntVec b, int16_t weight, bool markers)
@@ -821,7 +798,7 @@ int32_t FNT_ScanBuildSpans(FntScan* scan, FntSpanGenerator* generator)
     t.spanBytes = 4 * total;
     e.storeCount = 0;
     e.dirty = 0;
-    endStore(scan);
+    reinstateStore(scan);
     return result;
 }
 

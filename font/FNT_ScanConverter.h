@@ -31,8 +31,6 @@ struct FntEdgeTable {
     // The normal store while a tall glyph uses one of its own.
     FntCrossing* asideStore;
     int32_t asideCapacity;
-    int32_t ownStore; // the store in use is a tall glyph's own
-    int32_t grew;     // the store grew during the glyph: it goes at the glyph's end
     int32_t dirty; // heads may hold records of a glyph that did not finish
     // A row's first record in each column while a dense row is sorted; -1 between rows.
     int32_t* columnFirst;
@@ -65,9 +63,6 @@ struct FntSpanTable {
     int32_t totalSpans;
     int32_t countBytes;
     int32_t spanBytes;
-    // Sized for a glyph whose store grew: goes, with the grey runs, once the output is made, so
-    // what one busy glyph took is room for what follows.
-    int32_t oversized;
 };
 
 // Grey working memory, kept between glyphs: the output row and six coverage rows, and the
@@ -180,9 +175,6 @@ void FNT_ScanRelease(FntScan* scan);
 [[nodiscard]] int32_t FNT_ScanSortRow(FntCrossing* store, int32_t head, int64_t* steps);
 // Forgets the crossings of a glyph that failed half-way.
 void FNT_ScanAbortGlyph(FntScan* scan);
-// After the glyph's output is made: gives back the span table and grey runs of a glyph whose
-// store grew (those kept between glyphs are the sizes ordinary glyphs need).
-void FNT_ScanEndGlyph(FntScan* scan);
 
 // Edge insertion in grid units: crossings with weight, and dropout markers when asked.
 [[nodiscard]] int32_t FNT_ScanInsertEdge(FntScan* scan, FntVec a, FntVec b, int16_t weight, bool markers);

@@ -13,7 +13,6 @@
 #include "FNT_Rasterizer.h"
 #include "FNT_ScanConverter.h"
 #include "FntTestKit.h"
-#include "MEM_Manager.h"
 
 namespace {
 
@@ -179,58 +178,10 @@ TEST_F(ScanConverterTest, CrossingStoreGrowsForManyEdgesPerRow)
         bars.rect(static_cast<float>(4 * i), 0.0f, static_cast<float>(4 * i + 2), 10.0f);
     GlyphImage image = rasterize(driver_, bars, kNonzeroDropout);
     EXPECT_EQ(image.inked(), 20 * 2 * 10) << image.picture();
+    EXPECT_GT(scan().edges.storeCapacity, 15 * 12 + 150);
     for (int i = 0; i < 20; ++i) {
         EXPECT_NE(image.at(4 * i + 1, 5), 0);
         EXPECT_EQ(image.at(4 * i + 2, 5), 0);
-    }
-}
-
-TEST_F(ScanConverterTest, AStoreMadeOrGrownForOneGlyphGoesWithItAndTheNextGetsWhatItsRowsAsk)
-{
-    // A tall glyph before any other (no store to set aside), then a glyph of eighty crossings a
-    // row that grows the normal store.
-    OutlineBuilder tall;
-    tall.rect(0, 0, 10, 300);
-    OutlineBuilder bars;
-    for (int i = 0; i < 40; ++i)
-        bars.rect(static_cast<float>(4 * i), 0.0f, static_cast<float>(4 * i + 2), 10.0f);
-    struct Case {
-        const char* name;
-        OutlineBuilder* glyph;
-        int inked;
-    };
-    const Case cases[] = {{"a tall glyph's own store", &tall, 3000}, {"a grown normal store", &bars, 800}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(rasterize(driver_, *c.glyph, kNonzeroDropout).inked(), c.inked);
-        EXPECT_EQ(scan().edges.store, nullptr);
-        EXPECT_EQ(scan().edges.storeCapacity, 0);
-        OutlineBuilder small;
-        small.rect(0, 0, 10, 20);
-        EXPECT_EQ(rasterize(driver_, small, kNonzeroDropout).inked(), 200);
-        EXPECT_EQ(scan().edges.storeCapacity, 15 * 22 + 150);
-    }
-}
-
-TEST_F(ScanConverterTest, AGlyphThatGrewItsStoreLeavesThePoolTheRoomItFound)
-{
-    // An ordinary glyph of the same box first, so the buffers kept between glyphs are there; then
-    // 400 bars, 800 crossings a row against a store of 15 a row, as spans and as a bitmap, 1-bit
-    // and grey. Afterwards the pool's bottom folds back at least as far as before.
-    OutlineBuilder plain;
-    plain.rect(0, 0, 7982, 10);
-    OutlineBuilder bars;
-    for (int i = 0; i < 400; ++i)
-        bars.rect(static_cast<float>(20 * i), 0.0f, static_cast<float>(20 * i + 2), 10.0f);
-    for (int32_t mode : {kNonzero, 0x1155, 0x3255}) {
-        SCOPED_TRACE(mode);
-        ASSERT_GT(rasterize(driver_, plain, mode).inked(), 7900 * 10);
-        MEM_FoldFreeSpace(pool_.memory());
-        const int64_t before = MEM_MiddleBytes(pool_.memory());
-        GlyphImage image = rasterize(driver_, bars, mode);
-        EXPECT_EQ(image.inked(), 400 * 2 * 10);
-        MEM_FoldFreeSpace(pool_.memory());
-        EXPECT_GE(MEM_MiddleBytes(pool_.memory()), before);
     }
 }
 
@@ -276,9 +227,6 @@ TEST(ScanStoreTest, GrowsByHalfItsSizeSoEachCrossingIsCopiedAFewTimes)
         for (int i = 0; i < kBars; ++i)
             ASSERT_TRUE(span[2 * i] == 12 * i && span[2 * i + 1] == 12 * i + 1) << r << " " << i;
     }
-    FNT_ScanEndGlyph(&scan);
-    EXPECT_EQ(scan.edges.store, nullptr);
-    EXPECT_EQ(scan.spans.buffer, nullptr);
     FNT_ScanRelease(&scan);
     FNT_SpanGeneratorDestroy(&heap, nonzero);
 }
@@ -324,12 +272,7 @@ TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGiv
         seed = seed * 1664525u + 1013904223u;
         points.push_back({x, (seed >> 8) % 20000 / 100.0});
     }
-    // Each glyph grows its own store of up to 1.3 MB, given back after it: more than the
-    // fixture's pool holds beside the blocks the growth leaves free.
-    FntTestPool pool(16u << 20);
-    FntOutlineDriver* driver = FNT_OutlineDriver_Create(pool.memory(), 600, 600);
-    ASSERT_NE(driver, nullptr);
-    FntRasterizer* rz = driver->rasterizer->rasterizer;
+    FntRasterizer* rz = driver_->rasterizer->rasterizer;
     struct Case {
         const char* name;
         FntSpanGenerator* generator;
@@ -346,7 +289,7 @@ TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGiv
         std::vector<uint16_t> counts[2];
         std::vector<int16_t> spans[2];
         for (int wide = 0; wide < 2; ++wide) {
-            FntScan& s = rz->scan;
+            FntScan& s = scan();
             ASSERT_EQ(FNT_ScanStartGlyph(&s, 0.0, 0.0, wide != 0 ? 30000.0 : 600.0, 200.0), 0);
             for (size_t i = 0; i < points.size(); ++i)
                 ASSERT_EQ(FNT_ScanInsertEdge(&s, points[i], points[(i + 1) % points.size()], 1, c.markers), 0);
@@ -362,7 +305,6 @@ TEST_F(ScanConverterTest, DenseRowsSortedThroughTheColumnsGiveTheSpansMergingGiv
         EXPECT_EQ(counts[0], counts[1]);
         EXPECT_EQ(spans[0], spans[1]);
     }
-    FNT_OutlineDriver_Destroy(driver);
 }
 
 TEST(ScanSortRowTest, RowsComeOutInColumnOrderWithEachColumnOnceAtAboutNLogNSteps)

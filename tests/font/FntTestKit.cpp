@@ -8,15 +8,16 @@
 #include "MEM_Manager.h"
 
 namespace {
+constexpr uint32_t kListBytes = 4u << 20;
 constexpr uint32_t kRenderBytes = 256u << 10;
 } // namespace
 
-FntTestPool::FntTestPool(uint32_t listBytes)
+FntTestPool::FntTestPool()
 {
-    listArena_ = std::aligned_alloc(64, listBytes);
+    listArena_ = std::aligned_alloc(64, kListBytes);
     renderArena_ = std::aligned_alloc(64, kRenderBytes);
     if (listArena_ != nullptr && renderArena_ != nullptr)
-        memory_ = MEM_CreateManager(listArena_, renderArena_, listBytes, kRenderBytes, 2, "/tmp/");
+        memory_ = MEM_CreateManager(listArena_, renderArena_, kListBytes, kRenderBytes, 2, "/tmp/");
 }
 
 FntTestPool::~FntTestPool()

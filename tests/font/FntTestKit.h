@@ -14,7 +14,7 @@ struct MEM_Manager;
 
 class FntTestPool {
 public:
-    explicit FntTestPool(uint32_t listBytes = 4u << 20);
+    FntTestPool();
     ~FntTestPool();
     FntTestPool(const FntTestPool&) = delete;
     FntTestPool& operator=(const FntTestPool&) = delete;
