@@ -1,7 +1,9 @@
 #include "FNT_RasterAlloc.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "MEM_Heap.h"
 #include "MEM_Manager.h"
 
 FntRasterAlloc* FNT_RasterAllocCreate(MEM_Manager* pool)
@@ -39,4 +41,15 @@ void FNT_RasterFree(FntRasterAlloc* alloc, void* block)
         std::free(block);
     else
         MEM_Free(alloc->pool, block);
+}
+
+int64_t FNT_RasterRoom(const FntRasterAlloc* alloc)
+{
+    if (alloc == nullptr)
+        return 0;
+    if (alloc->useHeap != 0)
+        return INT64_MAX;
+    // The middle alone is sure room, less the block's header; the bottom's free blocks may be
+    // too small.
+    return std::max<int64_t>(MEM_MiddleBytes(alloc->pool) - MEM_UNIT_BYTES, 0);
 }

@@ -15,3 +15,7 @@ struct FntRasterAlloc {
 void FNT_RasterAllocDestroy(FntRasterAlloc* alloc);
 [[nodiscard]] void* FNT_RasterAlloc(FntRasterAlloc* alloc, uint32_t bytes);
 void FNT_RasterFree(FntRasterAlloc* alloc, void* block);
+// The largest block FNT_RasterAlloc surely hands out without the pool winning memory back (its
+// need-memory handler renders the page so far): a buffer grown beyond what it must have takes no
+// more, as the extra is no reason to render. The C heap sets no bound.
+[[nodiscard]] int64_t FNT_RasterRoom(const FntRasterAlloc* alloc);

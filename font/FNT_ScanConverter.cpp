@@ -1,5 +1,6 @@
 #include "FNT_ScanConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -29,14 +30,21 @@ int32_t roundColumn(double x, int32_t maxX)
     return clampToInt(std::floor(x + 0.5), -1, maxX + 1);
 }
 
+// Grows the store by half its size (at least 7 records a row), so a glyph of many crossings
+// copies each record a bounded number of times; beyond 7 a row it takes only what the pool
+// holds without rendering the page.
 int32_t growStore(FntScan* scan)
 {
     FntEdgeTable& e = scan->edges;
-    int64_t wanted = static_cast<int64_t>(e.storeCapacity) + 7 * static_cast<int64_t>(e.rows > 0 ? e.rows : 1);
-    if (wanted * static_cast<int64_t>(sizeof(FntCrossing)) > INT32_MAX)
+    constexpr int64_t kRecord = sizeof(FntCrossing);
+    const int64_t step = 7 * static_cast<int64_t>(e.rows > 0 ? e.rows : 1);
+    const int64_t least = static_cast<int64_t>(e.storeCapacity) + step;
+    const int64_t most = std::min({static_cast<int64_t>(e.storeCapacity) + std::max<int64_t>(step, e.storeCapacity / 2),
+                                   FNT_RasterRoom(scan->alloc) / kRecord, INT32_MAX / kRecord});
+    const int64_t wanted = std::max(least, most);
+    if (wanted * kRecord > INT32_MAX)
         return 1;
-    auto* grown = static_cast<FntCrossing*>(
-        FNT_RasterAlloc(scan->alloc, static_cast<uint32_t>(wanted * static_cast<int64_t>(sizeof(FntCrossing)))));
+    auto* grown = static_cast<FntCrossing*>(FNT_RasterAlloc(scan->alloc, static_cast<uint32_t>(wanted * kRecord)));
     if (grown == nullptr)
         return 1;
     // Links are store indices, so the records move without touching heads or links.

@@ -185,6 +185,52 @@ TEST_F(ScanConverterTest, CrossingStoreGrowsForManyEdgesPerRow)
     }
 }
 
+TEST(ScanStoreTest, GrowsByHalfItsSizeSoEachCrossingIsCopiedAFewTimes)
+{
+    // 2500 bars 2 wide every 12 columns over 20 rows: 100,000 crossings against a store of 15 a
+    // row. Each change of the capacity is one new block and one copy of the records so far.
+    constexpr int kBars = 2500;
+    constexpr int kRows = 20;
+    FntRasterAlloc heap{1, nullptr};
+    FntScan scan{};
+    scan.alloc = &heap;
+    scan.grid.factor = 1;
+    FntSpanGenerator* nonzero = FNT_SpanGeneratorCreate(&heap, FNT_GEN_NONZERO);
+    ASSERT_NE(nonzero, nullptr);
+    ASSERT_EQ(FNT_ScanStartGlyph(&scan, 0.0, 0.0, 12.0 * kBars, kRows), 0);
+    ASSERT_EQ(scan.edges.rows, kRows);
+    int steps = 0;
+    int64_t copied = 0;
+    for (int i = 0; i < kBars; ++i) {
+        const double x = 12.0 * i;
+        const FntVec edges[2][2] = {{{x, 0.0}, {x, kRows}}, {{x + 2.0, kRows}, {x + 2.0, 0.0}}};
+        for (const auto& edge : edges) {
+            const int32_t capacity = scan.edges.storeCapacity;
+            ASSERT_EQ(FNT_ScanInsertEdge(&scan, edge[0], edge[1], 1, false), 0);
+            if (scan.edges.storeCapacity != capacity) {
+                ++steps;
+                copied += capacity; // a store grows when it is full
+            }
+        }
+    }
+    constexpr int64_t kCrossings = 2 * kBars * kRows;
+    ASSERT_EQ(scan.edges.storeCount, kCrossings);
+    EXPECT_LE(steps, 16);
+    EXPECT_LE(copied, 3 * kCrossings);
+
+    ASSERT_EQ(FNT_ScanBuildSpans(&scan, nonzero), 0);
+    ASSERT_EQ(scan.spans.rows, kRows);
+    ASSERT_EQ(scan.spans.totalSpans, kBars * kRows);
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_EQ(scan.spans.counts[r], kBars);
+        const int16_t* span = scan.spans.spans + 2 * kBars * r;
+        for (int i = 0; i < kBars; ++i)
+            ASSERT_TRUE(span[2 * i] == 12 * i && span[2 * i + 1] == 12 * i + 1) << r << " " << i;
+    }
+    FNT_ScanRelease(&scan);
+    FNT_SpanGeneratorDestroy(&heap, nonzero);
+}
+
 TEST_F(ScanConverterTest, RowsOfHundredsOfCrossingsInAnyOrderFillAsTheBarsLie)
 {
     // 240 bars 2 wide, 3 apart, drawn in a scrambled order; every third bar touches the next,
