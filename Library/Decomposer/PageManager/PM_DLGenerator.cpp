@@ -313,6 +313,8 @@ int32_t PM_DLGenerator_SetAttribute(PM_DLGenerator* g, uint8_t drawClass, int32_
 {
     ClearAttribute(g);
     g->renderedInObject = 0;
+    g->strokeRowsSent = 0;
+    g->strokeRowsMerged = 0;
     if (!Drawable(g) || drawClass > 2) {
         PM_ERROR(g->memory);
         return 1;
@@ -723,6 +725,15 @@ static bool EdgesInColumns(const PM_DLGenerator* g, int32_t x0, int32_t x1, int3
 // is far cheaper as one record than as thousands of rows.
 constexpr int64_t kStrokeRowsWidth = 16;
 
+// Rows pay where they merge with the rows of the object's other pieces. Once an object has sent
+// eight pending lists' worth of rows and fewer than half merged (pieces hundreds of rows tall
+// that seldom meet within one list), its further pieces go as records: as rows they would only
+// fill the display list, each piece a span a row instead of one record.
+static bool RowsStillMerge(const PM_DLGenerator* g)
+{
+    return g->strokeRowsSent < 8 * int64_t{g->height} || 2 * g->strokeRowsMerged >= g->strokeRowsSent;
+}
+
 static bool WideEnoughForRows(int32_t x0, int32_t x1, int32_t dx0, int32_t dx1, int32_t rows)
 {
     const int64_t half = rows / 2;
@@ -753,7 +764,7 @@ int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int
 {
     const int32_t fixed[4] = {x0, x1, dx0, dx1};
     if (g->strokeRows == 0 || (g->attributeFlags & PM_FLAG_NON_COPY) != 0 || !Drawable(g) ||
-        !RowsInPage(g, row, rows) || !WideEnoughForRows(x0, x1, dx0, dx1, rows))
+        !RowsInPage(g, row, rows) || !WideEnoughForRows(x0, x1, dx0, dx1, rows) || !RowsStillMerge(g))
         return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
     if (!EdgesInColumns(g, x0, x1, dx0, dx1, rows) && PaintsOffPage(g, inclusive, fixed, rows))
         return PM_DLGenerator_AddFixedTrapezoid(g, inclusive, row, x0, x1, dx0, dx1, rows);
@@ -765,8 +776,14 @@ int32_t PM_DLGenerator_AddStrokeTrapezoid(PM_DLGenerator* g, bool inclusive, int
         int32_t first = 0;
         int32_t last = 0;
         PM_StepTrapezoid(!inclusive, edges, &first, &last);
-        if (first <= last && PM_DLGenerator_AddPendingSpan(g, y, first, last) != 0)
+        if (first > last)
+            continue;
+        const int32_t items = g->pendingCount;
+        if (PM_DLGenerator_AddPendingSpan(g, y, first, last) != 0)
             return 1;
+        ++g->strokeRowsSent;
+        if (g->pendingCount == items)
+            ++g->strokeRowsMerged;
     }
     return 0;
 }

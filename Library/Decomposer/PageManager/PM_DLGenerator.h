@@ -66,6 +66,8 @@ struct PM_DLGenerator {
     int32_t pageFailed;      // a fallback lost the page: nothing more is drawn or rendered
     int32_t listHandedOut;   // the Renderer has the list: no fallback may render it again
     int32_t renderedInObject;  // a fallback rendered the page since the current object began
+    int64_t strokeRowsSent;    // rows the current object's stroke pieces sent as rows, and of those
+    int64_t strokeRowsMerged;  // the ones that merged with a row already pending
     PmPageRecord page;
     PmRowTables rows;
 

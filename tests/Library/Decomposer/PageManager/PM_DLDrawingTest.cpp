@@ -209,6 +209,49 @@ TEST_F(PmDrawingTest, UnderStrokeRowsATallCopyTrapezoidIsItsRecordsRowsMergedWit
     EXPECT_EQ(shown[1][30], "104-239");
 }
 
+TEST_F(PmDrawingTest, UnderStrokeRowsPiecesWhoseRowsDoNotMergeGoOnAsRecords)
+{
+    // Two page-tall pieces side by side, drawn by turns: a row's last pending item is always the
+    // other piece's, so no row merges. After eight pending lists' worth of rows the pieces go as
+    // records; the same piece drawn again and again merges every row and stays rows. The pixels
+    // are the records' either way.
+    const PmTrapezoid left{0, kHeight - 1, 10.2f, 40.7f, 0.05f, 0.03f};
+    const PmTrapezoid right{0, kHeight - 1, 100.4f, 140.1f, -0.02f, 0.04f};
+    const struct {
+        const char* what;
+        bool alternate;
+        bool recordsAtTheEnd;
+    } cases[] = {{"pieces that never merge", true, true}, {"one piece again and again", false, false}};
+    constexpr int32_t kPieces = 24;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown[2];
+        for (int32_t rows = 0; rows <= 1; ++rows) {
+            open(kWidth, kHeight);
+            ASSERT_EQ(PM_Generator_SetStrokeRows(generator, rows), 0);
+            ASSERT_EQ(begin(0x102030), 0);
+            for (int32_t k = 0; k < kPieces; ++k)
+                ASSERT_EQ(PM_Generator_FillTrapezoid(generator, c.alternate && k % 2 != 0 ? &right : &left), 0);
+            ASSERT_EQ(end(), 0);
+            const PmPageRecord& page = finish();
+            int32_t records = 0;
+            for (const auto& item : DlReader_Row(page, 0))
+                records += DlReader_Kind(item) == PM_KIND_TRAPEZOID ? 1 : 0;
+            if (rows == 0)
+                EXPECT_EQ(records, kPieces);
+            else if (c.recordsAtTheEnd)
+                EXPECT_EQ(records, kPieces - 8);
+            else
+                EXPECT_EQ(records, 0);
+            DlCanvas canvas;
+            ASSERT_EQ(DlReader_Paint(page, canvas), "");
+            for (int32_t y = 0; y < kHeight; ++y)
+                shown[rows].push_back(canvas.rowText(y));
+        }
+        EXPECT_EQ(shown[1], shown[0]);
+    }
+}
+
 TEST_F(PmDrawingTest, UnderStrokeRowsATrapezoidWithARowOffThePageStaysARecord)
 {
     // Its right edge leaves the page on the last rows: the record keeps the Renderer's verdict.
