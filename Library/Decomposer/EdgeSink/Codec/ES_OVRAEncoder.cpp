@@ -454,133 +454,6 @@ template <int S>
     return best;
 }
 
-// ---- equality windows. A busy stretch of a line decides at every pixel or two among five
-// references; one look at each reference over a 64-pixel word makes each decision inside it a
-// few bit counts, and a pixel that no reference gives a literal at once. Quiet stretches keep
-// measuring keys: a window costs five passes over its word, which long matches never repay.
-
-// A word with this many literals makes the next one worth a window: a window pays where
-// pixels no reference gives are common, not where short runs follow each other (thin lines).
-constexpr int32_t busyWord = 8;
-
-struct Window {
-    uint64_t bits[OVRA_REFERENCES]; // bit i: pixel i of the word equals its source (value and class)
-    int32_t word;                   // of left and above; -1 before the first
-    int32_t farWord;                // of the three others, which only pixels of classes but 2 try
-};
-
-// Bit i: key i of c equals key i of s. Reads the 64 keys of both.
-template <int S>
-uint64_t equalBits(const typename Keys<S>::Key* c, const typename Keys<S>::Key* s)
-{
-    using K = typename Keys<S>::Key;
-    uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i equal = sizeof(K) == 2 ? _mm_set1_epi16(int16_t(Keys<S>::equal))
-                                         : _mm_set1_epi64x(int64_t(Keys<S>::equal));
-    const __m128i zero = _mm_setzero_si128();
-    const auto differ = [&](int32_t i) {
-        return _mm_and_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))),
-                             equal);
-    };
-    if constexpr (sizeof(K) == 2) {
-        for (int32_t i = 0; i < 64; i += 16) {
-            const __m128i z = _mm_packs_epi16(_mm_cmpeq_epi16(differ(i), zero), _mm_cmpeq_epi16(differ(i + 8), zero));
-            bits |= uint64_t(uint32_t(_mm_movemask_epi8(z))) << i;
-        }
-    } else {
-        // Four keys a step: the low and the high halves of their differences side by side.
-        for (int32_t i = 0; i < 64; i += 4) {
-            const __m128 d0 = _mm_castsi128_ps(differ(i));
-            const __m128 d1 = _mm_castsi128_ps(differ(i + 2));
-            const __m128i halves = _mm_or_si128(_mm_castps_si128(_mm_shuffle_ps(d0, d1, 0x88)),
-                                                _mm_castps_si128(_mm_shuffle_ps(d0, d1, 0xDD)));
-            const __m128i z = _mm_cmpeq_epi32(halves, zero);
-            bits |= uint64_t(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(z)))) << i;
-        }
-    }
-#else
-    for (int32_t i = 0; i < 64; ++i)
-        bits |= uint64_t(((c[i] ^ s[i]) & Keys<S>::equal) == 0) << i;
-#endif
-    return bits;
-}
-
-// The window of a word that lies wholly inside the line (its sources lie inside the key buffers):
-// left and above, and the three others once a pixel of the word tries them (an image area of
-// class-2 pixels never does).
-template <int S>
-void buildWindow(const Match<S>& m, int32_t word, Window& w)
-{
-    const auto* c = m.ck + word * 64;
-    const auto* above = m.rk + word * 64;
-    w.bits[OVRA_LEFT] = equalBits<S>(c, c - 1);
-    w.bits[OVRA_ABOVE] = equalBits<S>(c, above);
-    w.word = word;
-}
-
-template <int S>
-void buildFarWindow(const Match<S>& m, int32_t word, Window& w)
-{
-    const auto* c = m.ck + word * 64;
-    const auto* above = m.rk + word * 64;
-    w.bits[OVRA_ABOVE_LEFT] = equalBits<S>(c, above - 1);
-    w.bits[OVRA_ABOVE_RIGHT] = equalBits<S>(c, above + 1);
-    w.bits[OVRA_FAR] = equalBits<S>(c, S == 1 ? c - 8 : above + 2);
-    w.farWord = word;
-}
-
-// bestMatch inside a window: the same lengths and the same choice. A match that reaches the
-// window's end goes on through keys, when it may beat the best so far.
-template <int S>
-[[gnu::always_inline]] inline int32_t bestWindowMatch(const Match<S>& m, Window& w, int32_t x, int32_t limit,
-                                                      int32_t* winner)
-{
-    using K = typename Keys<S>::Key;
-    const int32_t shift = x & 63;
-    const K* c = m.ck + x;
-    const K* above = m.rk + x;
-    const int32_t room = 64 - shift;
-    const auto length = [&](int32_t reference, const K* s, int32_t best) {
-        // Set where the pixels differ, and past the window's end.
-        const uint64_t unequal = ~(w.bits[reference] >> shift);
-        const int32_t n = unequal == 0 ? 64 : __builtin_ctzll(unequal);
-        if (n < room)
-            return n;
-        if (!mayBeat<S>(c, s, best, limit))
-            return 0;
-        return room + keyMatch<S>(c + room, s + room, limit - room);
-    };
-    const uint32_t flags = keyFlags<S>(c[0]);
-    *winner = OVRA_ABOVE;
-    if (flags & ES_RUN_SAME_AS_ABOVE)
-        return length(OVRA_ABOVE, above, 0);
-    const bool all = (flags & ES_RUN_CLASS_MASK) != 2;
-    if (all && w.farWord != w.word)
-        buildFarWindow<S>(m, w.word, w);
-    // No reference the pixel tries gives it: a literal.
-    const uint64_t near = w.bits[OVRA_LEFT] | w.bits[OVRA_ABOVE];
-    const uint64_t any = all ? near | w.bits[OVRA_ABOVE_LEFT] | w.bits[OVRA_ABOVE_RIGHT] | w.bits[OVRA_FAR] : near;
-    if (((any >> shift) & 1) == 0)
-        return 0;
-    int32_t best = length(OVRA_LEFT, c - 1, 0);
-    *winner = OVRA_LEFT;
-    const auto take = [&](const K* s, int32_t reference) {
-        if (int32_t n = length(reference, s, best); n > best) {
-            best = n;
-            *winner = reference;
-        }
-    };
-    take(above, OVRA_ABOVE);
-    if (!all)
-        return best;
-    take(above - 1, OVRA_ABOVE_LEFT);
-    take(above + 1, OVRA_ABOVE_RIGHT);
-    take(S == 1 ? c - 8 : above + 2, OVRA_FAR);
-    return best;
-}
-
 // bestMatch for lines of colour runs, written out so that each candidate finds its first run
 // from those of x without a walk. When a run is found, m.ci and m.ri move to the runs that hold
 // its end, as far as the winner's stop tells them.
@@ -659,41 +532,7 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
         e->pending = 0;
         n = symbol == OVRA_RUN1;
     }
-    // Writes what was decided at x; false once the line is done (a run that reaches its end goes
-    // on into the next line and is written when it ends).
-    const auto decided = [&](int32_t best, int32_t winner) {
-        if (best == 0) {
-            codeLiteral<S, UseKeys>(e, w, m, x);
-            ++x;
-            e->afterRun = 0;
-            --n;
-            return true;
-        }
-        const int32_t position = positionOf(e, winner);
-        x += best;
-        if (x == width) {
-            e->pending = best;
-            e->pendingPosition = position;
-            return false;
-        }
-        // The reference of the run before cannot continue here (its run would have been
-        // longer), so after a run every position moves up by one.
-        const int32_t symbol = position - e->afterRun;
-        emitRun(w, symbol, best);
-        ES_OVRAMoveToFront(e->references, position);
-        e->afterRun = best % OVRA_MAX_RUN != 0;
-        n += symbol == OVRA_RUN1;
-        return true;
-    };
-    // Four-byte keyed lines count literals by word, on the literal's path alone: a word of
-    // busyWord literals sends the rest of the line through the loop that takes windows. Grey keys
-    // are measured eight to a block, and above over a repeated image run counts pixels no bit can
-    // tell: neither takes windows.
-    constexpr bool mayWindow = UseKeys && S == 4;
-    [[maybe_unused]] int32_t word = -1;
-    [[maybe_unused]] int32_t literals = 0;
-    bool busy = false;
-    while (x < width && !busy) {
+    while (x < width) {
         if constexpr (!UseKeys) {
             m.ci = runFrom(m.cur, m.ci, x);
             m.ri = runFrom(m.ref, m.ri, x);
@@ -705,44 +544,28 @@ void codeRuns(OvraV1Encoder* e, W* w, Match<S>& m)
             best = bestMatch<S>(m, x, limit, &winner);
         else
             best = bestRunMatch<S>(m, x, limit, &winner);
-        if constexpr (mayWindow) {
-            if (best == 0) {
-                if (x >> 6 != word) {
-                    word = x >> 6;
-                    literals = 0;
-                }
-                busy = ++literals >= busyWord && !m.sameAsAbove;
-            }
+        if (best == 0) {
+            codeLiteral<S, UseKeys>(e, w, m, x);
+            ++x;
+            e->afterRun = 0;
+            --n;
+            continue;
         }
-        if (!decided(best, winner))
+        const int32_t position = positionOf(e, winner);
+        x += best;
+        if (x == width) {
+            // The run may go on in the next line; it is written when it ends.
+            e->pending = best;
+            e->pendingPosition = position;
             break;
-    }
-    if constexpr (mayWindow) {
-        // A word after one of busyWord literals or more decides through a window.
-        bool windowed = false;
-        Window window;
-        window.word = -1;
-        window.farWord = -1;
-        while (busy && x < width) {
-            const int32_t limit = width - x;
-            if (const int32_t at = x >> 6; at != word) {
-                windowed = at == word + 1 && literals >= busyWord && (at + 1) * 64 <= width;
-                word = at;
-                literals = 0;
-            }
-            int32_t winner;
-            int32_t best;
-            if (windowed) {
-                if (window.word != word)
-                    buildWindow<S>(m, word, window);
-                best = bestWindowMatch<S>(m, window, x, limit, &winner);
-            } else {
-                best = bestMatch<S>(m, x, limit, &winner);
-            }
-            literals += best == 0;
-            if (!decided(best, winner))
-                break;
         }
+        // The reference of the run before cannot continue here (its run would have been
+        // longer), so after a run every position moves up by one.
+        const int32_t symbol = position - e->afterRun;
+        emitRun(w, symbol, best);
+        ES_OVRAMoveToFront(e->references, position);
+        e->afterRun = best % OVRA_MAX_RUN != 0;
+        n += symbol == OVRA_RUN1;
     }
     if ((n <= -8 && e->selection.orderFlag != 1) || (n >= 8 && e->selection.orderFlag != 0))
         emitToggle(w);
