@@ -49,7 +49,7 @@ bool rowIndexed8(const BYTE* row, LONG width, const bool* bw)
 bool rowIndexed4(const BYTE* row, LONG first, LONG width, const bool* bw)
 {
     for (LONG n = first; n < first + width; ++n)
-        if (!bw[(n & 1) != 0 ? row[n >> 1] & 0x0F : row[n >> 1] >> 4])
+        if (!bw[xlt_IndexAt(row, n, 4)])
             return false;
     return true;
 }

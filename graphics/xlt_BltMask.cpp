@@ -112,14 +112,13 @@ private:
         if (source_->pvScan0 == nullptr || at.x < 0 || at.y < 0 || at.x + tile.cx > source_->sizlBitmap.cx ||
             at.y + tile.cy > source_->sizlBitmap.cy)
             return false;
-        const bool nibbles = source_->iBitmapFormat == BMF_4BPP;
+        const LONG bits = source_->iBitmapFormat == BMF_4BPP ? 4 : 8;
         BYTE* p = pixels;
         for (LONG y = 0; y < tile.cy; ++y) {
             const BYTE* row =
                 static_cast<const BYTE*>(source_->pvScan0) + static_cast<ptrdiff_t>(at.y + y) * source_->lDelta;
             for (LONG x = at.x; x < at.x + tile.cx; ++x) {
-                const ULONG v = nibbles ? ((x & 1) != 0 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u) : row[x];
-                const ULONG c = colours_[v];
+                const ULONG c = colours_[xlt_IndexAt(row, x, bits)];
                 *p++ = static_cast<BYTE>(c);
                 *p++ = static_cast<BYTE>(c >> 8);
                 *p++ = static_cast<BYTE>(c >> 16);

@@ -12,6 +12,7 @@
 #include "ienc_Colour.h"
 #include "pdev_Job.h"
 #include "pdev_State.h"
+#include "xlt_Pixels.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ bool patternPixels(const RealizedBrush* r, LONG bits, BYTE* out)
             continue;
         }
         for (LONG x = 0; x < r->width; ++x, out += 3) {
-            const unsigned index = bits == 8 ? row[x] : (x & 1) != 0 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u;
+            const unsigned index = xlt_IndexAt(row, x, bits);
             if (index >= r->colourCount)
                 return false;
             pixelOf(table[index], out);

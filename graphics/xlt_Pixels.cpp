@@ -33,13 +33,6 @@ LONG bitsOfFormat(ULONG format)
     }
 }
 
-unsigned indexAt(const BYTE* row, LONG x, LONG bits)
-{
-    if (bits == 8)
-        return row[x];
-    return (x & 1) != 0 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u;
-}
-
 // The 24-bit result a pixel of the row has through the translation.
 ULONG translated(const BYTE* row, LONG x, XLATEOBJ* xlate, LONG flags, LONG bits)
 {
@@ -140,7 +133,7 @@ void xlt_TranslateRowMask(const BYTE* source, BYTE* output, XLATEOBJ* xlate, LON
         if ((flags & kXltEngine) != 0 && bitsPerPixel >= 16) {
             white = translated(source, x, xlate, flags, bitsPerPixel) == kWhite;
         } else if (bitsPerPixel == 4 || bitsPerPixel == 8) {
-            const unsigned index = indexAt(source, x, bitsPerPixel);
+            const unsigned index = xlt_IndexAt(source, x, bitsPerPixel);
             white = index < entries && (xlate->pulXlate[index] & kWhite) == kWhite;
         } else if (bitsPerPixel == 24 || bitsPerPixel == 32) {
             white = value24(source + static_cast<size_t>(x) * (bitsPerPixel / 8)) == kWhite;

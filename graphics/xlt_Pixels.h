@@ -11,6 +11,15 @@ constexpr LONG kXltEngine = 0x2; // pixels are translated
 constexpr LONG kXltSwap = 0x4;   // red and blue swapped byte-wise
 constexpr LONG kXltCopy = 0x8;   // 32-bit pixels' low three bytes as they are
 
+// Pixel x of a 4- or 8-bit row: its byte, or of byte x / 2 the high nibble for an even x and the
+// low one for an odd x.
+inline unsigned xlt_IndexAt(const BYTE* row, LONG x, LONG bits)
+{
+    if (bits == 8)
+        return row[x];
+    return (x & 1) != 0 ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4u;
+}
+
 // 0 none, 2 through the engine, 6 swap, 10 copy, probed with the four byte masks.
 [[nodiscard]] LONG xlt_ClassifyTranslation(XLATEOBJ* xlate, LONG bitsPerPixel);
 // count pixels of 16, 24 or 32 bits into 3 bytes each.
